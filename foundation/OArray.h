@@ -1,0 +1,50 @@
+// CArray: the growable, 1-based array of fixed-size elements from which every
+// list class derives. Elements sit at a power-of-two stride; capacity moves in
+// steps of 24 both ways; sorted arrays keep order through one binary search
+// with an overridable comparison. Operations trust their indexes: InsertAt
+// takes 1..count+1 and SetAt, RemoveAt and GetAt ranges inside 1..count.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/OAlloc.h"
+
+class CArray;
+
+// Called with (i, key, array): negative when the key orders before element i,
+// positive after it, 0 when equal. Only the low 16 bits count, as a signed value.
+typedef int32_t (*CompareCallback)(int32_t index, const void* key, CArray* array);
+
+class CArray : public CBase {
+ public:
+  CArray(int32_t initialCapacity, int16_t elementSize);
+  ~CArray() override;
+
+  virtual int32_t GetCount();
+  virtual void SetCapacity(int32_t n);
+  virtual void InsertAt(int32_t index, const void* source, int32_t n);
+  virtual void InsertSorted(const void* element);
+  virtual void SetAt(int32_t index, const void* source, int32_t n);
+  virtual void RemoveAt(int32_t index, int32_t n);
+  virtual int32_t Remove(const void* key);
+  virtual void RemoveAll();
+  virtual void GetAt(int32_t index, void* destination, int32_t n);
+  virtual int32_t Search(const void* key);
+  virtual void* GetItemPtr(int32_t index);
+  virtual int16_t IsEmpty();
+  // Default order: the signed 32-bit values stored at a (the key) and b.
+  virtual int16_t Compare(const void* a, const void* b);
+  virtual int16_t BinarySearch(CompareCallback callback, const void* key, int32_t* index);
+
+  int32_t fCount;
+  int16_t fElementSize;
+  int16_t fStrideShift;
+  int32_t fGrowBy;
+  int32_t fCapacity;
+  uint8_t* fData;
+};
+
+// Address of element i, unchecked.
+uint8_t* ItemPtr(CArray* array, int32_t i);
+// The default callback: the array's Compare of the key and element i.
+int32_t CompareAt(int32_t i, const void* key, CArray* array);

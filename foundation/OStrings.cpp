@@ -1,0 +1,299 @@
+// Text utilities.
+#include "foundation/OStrings.h"
+
+#include <iconv.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/OAlloc.h"
+
+namespace {
+
+char gTextBuffer[256];
+uint8_t gPascalBuffer[256];
+char gNameBuffer[256];
+uint8_t gNamePascalBuffer[256];
+char gWideBuffer[512];
+
+constexpr size_t kPascalMax = 255;
+constexpr size_t kSharedPascalMax = 254;  // length byte, characters and NUL in 256 bytes
+constexpr size_t kNameRoom = 255;         // bytes of an 8-bit name
+
+// Sets the length and, when it still fits in the 256 bytes, a NUL after the text.
+void SetPascalLength(uint8_t* p, size_t length) {
+  p[0] = static_cast<uint8_t>(length);
+  if (length + 1 < sizeof(PascalString)) p[length + 1] = 0;
+}
+
+uint16_t NameCount(const UniName* name) { return name->count > kUniNameMax ? kUniNameMax : name->count; }
+
+// Converts a name's units into 8-bit text of at most room bytes; 0 when it
+// does not fit or cannot be converted.
+size_t NameToBytes(const UniChar* units, size_t count, char* out, size_t room) {
+  if (count == 0) return 0;
+  return ConvertCharset(kFileNameCharset, "UTF-16LE", units, count * sizeof(UniChar), out, room);
+}
+
+}  // namespace
+
+// --- Formatting.
+
+char* VFormatText(char* dest, size_t destSize, const char* format, va_list args) {
+  if (!dest) {
+    dest = gTextBuffer;
+    destSize = sizeof gTextBuffer;
+  }
+  if (destSize == 0) return dest;
+  int n = std::vsnprintf(dest, destSize, format, args);
+  if (n < 0) dest[0] = 0;
+  return dest;
+}
+
+char* FormatText(char* dest, size_t destSize, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char* result = VFormatText(dest, destSize, format, args);
+  va_end(args);
+  return result;
+}
+
+char* VFormatResource(char* dest, size_t destSize, int16_t id, va_list args) {
+  char format[256];
+  LoadResourceText(format, id);
+  return VFormatText(dest, destSize, format, args);
+}
+
+char* FormatResource(char* dest, size_t destSize, int16_t id, ...) {
+  va_list args;
+  va_start(args, id);
+  char* result = VFormatResource(dest, destSize, id, args);
+  va_end(args);
+  return result;
+}
+
+uint8_t* FormatResourcePascal(uint8_t* dest, int16_t id, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, id);
+  VFormatResource(text, sizeof text, id, args);
+  va_end(args);
+  return CToPascal(dest, text);
+}
+
+char* LoadResourceText(char* dest, int16_t id) {
+  if (!dest) dest = gTextBuffer;
+  dest[0] = 0;
+  LoadStringA(nullptr, static_cast<uint16_t>(id), dest, 255);
+  return dest;
+}
+
+// --- PascalStrings.
+
+uint8_t* CopyPascal(uint8_t* dest, const uint8_t* source, uint16_t limit) {
+  size_t n = source[0];
+  if (limit != 0 && n > limit) n = limit;
+  std::memmove(dest + 1, source + 1, n);
+  SetPascalLength(dest, n);
+  return dest;
+}
+
+uint8_t* AppendPascal(uint8_t* dest, const uint8_t* source, uint16_t limit) {
+  size_t have = dest[0];
+  size_t n = source[0];
+  if (limit != 0 && n > limit) n = limit;
+  if (have + n > kPascalMax) n = kPascalMax - have;
+  std::memmove(dest + 1 + have, source + 1, n);
+  SetPascalLength(dest, have + n);
+  return dest;
+}
+
+char* PascalToC(char* dest, const uint8_t* source) {
+  if (!dest) dest = gTextBuffer;
+  size_t n = source[0];
+  std::memmove(dest, source + 1, n);
+  dest[n] = 0;
+  return dest;
+}
+
+uint8_t* CToPascal(uint8_t* dest, const char* text) {
+  size_t max = kPascalMax;
+  if (!dest) {
+    dest = gPascalBuffer;
+    max = kSharedPascalMax;
+  }
+  size_t n = strnlen(text, max);
+  std::memmove(dest + 1, text, n);
+  SetPascalLength(dest, n);
+  return dest;
+}
+
+// --- Code pages and names.
+
+size_t ConvertCharset(const char* target, const char* source, const void* input, size_t inputBytes,
+                      void* output, size_t outputRoom) {
+  iconv_t converter = iconv_open(target, source);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return 0;
+  char* in = const_cast<char*>(static_cast<const char*>(input));
+  char* out = static_cast<char*>(output);
+  size_t inLeft = inputBytes, outLeft = outputRoom;
+  size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
+  if (result != static_cast<size_t>(-1)) result = iconv(converter, nullptr, nullptr, &out, &outLeft);
+  iconv_close(converter);
+  if (result == static_cast<size_t>(-1) || inLeft != 0) return 0;
+  return outputRoom - outLeft;
+}
+
+void CToUniName(UniName* name, const char* text) {
+  size_t bytes = 0;
+  size_t n = std::strlen(text);
+  if (n > 0) bytes = ConvertCharset("UTF-16LE", kFileNameCharset, text, n, name->units, sizeof name->units);
+  name->count = static_cast<uint16_t>(bytes / sizeof(UniChar));
+}
+
+char* UniNameToC(const UniName* name, char* dest) {
+  if (!dest) dest = gNameBuffer;
+  size_t n = NameToBytes(name->units, NameCount(name), dest, kNameRoom);
+  dest[n] = 0;
+  return dest;
+}
+
+uint8_t* UniNameToPascal(const UniName* name, uint8_t* dest) {
+  if (!dest) dest = gNamePascalBuffer;
+  size_t n = NameToBytes(name->units, NameCount(name), reinterpret_cast<char*>(dest + 1), kNameRoom);
+  dest[0] = static_cast<uint8_t>(n);
+  return dest;
+}
+
+char* UniToC(const UniChar* text, char* dest) {
+  if (!dest) dest = gWideBuffer;
+  size_t count = 0;
+  while (text[count]) count++;
+  size_t n = NameToBytes(text, count, dest, kNameRoom);
+  dest[n] = 0;
+  return dest;
+}
+
+int16_t CompareUniNames(const UniName* a, const UniName* b) {
+  uint16_t na = NameCount(a), nb = NameCount(b);
+  for (uint16_t i = 0; i < na && i < nb; i++) {
+    if (a->units[i] != b->units[i]) return a->units[i] < b->units[i] ? -1 : 1;
+  }
+  if (na == nb) return 0;
+  return na < nb ? -1 : 1;
+}
+
+int16_t CompareText(const char* a, const char* b, int16_t flag) {
+  if (!a || !b) return -1;
+  DWORD flags = flag == 1 ? 0 : NORM_IGNORECASE;
+  return static_cast<int16_t>(CompareStringA(LOCALE_SYSTEM_DEFAULT, flags, a, -1, b, -1) - 2);
+}
+
+// --- Numbers.
+
+char* NumberToText(char* dest, int64_t value, int16_t radix, int16_t zero, int16_t unsignedFlag) {
+  if (!dest) dest = gTextBuffer;
+  char* out = dest;
+  if (radix < 2) {
+    *out = 0;
+    return dest;
+  }
+  uint64_t magnitude = static_cast<uint64_t>(value);
+  if (!unsignedFlag && value < 0) {
+    magnitude = 0 - magnitude;
+    *out++ = static_cast<char>(zero - 3);
+  }
+  char digits[64];
+  int count = 0;
+  do {
+    int d = static_cast<int>(magnitude % static_cast<uint64_t>(radix));
+    int c = zero + d;
+    if (c > zero + 9) c = d + 55;
+    digits[count++] = static_cast<char>(c);
+    magnitude /= static_cast<uint64_t>(radix);
+  } while (magnitude != 0 && count < 64);
+  while (count > 0) *out++ = digits[--count];
+  *out = 0;
+  return dest;
+}
+
+char* DecimalToText(int64_t value, char* dest) { return NumberToText(dest, value, 10, '0', 0); }
+
+uint8_t* NumberToPascal(uint8_t* dest, int64_t value, int16_t radix, int16_t zero, int16_t unsignedFlag) {
+  return CToPascal(dest, NumberToText(nullptr, value, radix, zero, unsignedFlag));
+}
+
+char* NumberToFixedText(char* dest, uint64_t value, int16_t width) {
+  if (width < 0) width = 0;
+  dest[width] = 0;
+  for (int i = width - 1; i >= 0; i--) {
+    dest[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return dest;
+}
+
+int64_t TextToNumber(const char* text, int16_t radix, int16_t zero, int16_t* sign) {
+  *sign = 1;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  if (*p && *p == zero - 3) {
+    *sign = -1;
+    p++;
+  }
+  uint64_t value = 0;
+  for (; *p; p++) {
+    int digit = *p - zero;
+    if (digit > 9) digit = *p - 55;
+    if (digit < 0 || digit >= radix) break;
+    value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
+  }
+  return static_cast<int64_t>(value);
+}
+
+// --- Names, escaping, byte order.
+
+char* StripExtension(char* text) {
+  char* dot = std::strrchr(text, '.');
+  if (dot) *dot = 0;
+  return text;
+}
+
+char* EscapeHex(const char* text, const char* prefix) {
+  static const char kHex[] = "0123456789abcdef";
+  char out[2048];
+  size_t n = 0, prefixLength = std::strlen(prefix);
+  for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+    unsigned char c = *p;
+    bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' ||
+                c == '+' || c == '-' || c == '.' || c == '@' || c == '_';
+    size_t need = keep ? 1 : prefixLength + 2;
+    if (n + need > sizeof out - 1) break;
+    if (keep) {
+      out[n++] = static_cast<char>(c);
+    } else {
+      std::memcpy(out + n, prefix, prefixLength);
+      n += prefixLength;
+      out[n++] = kHex[c >> 4];
+      out[n++] = kHex[c & 15];
+    }
+  }
+  out[n] = 0;
+  return DuplicateString(out);
+}
+
+uint32_t StoreBigEndian32(uint32_t* value) {
+  uint32_t v = *value;
+  uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  std::memcpy(value, bytes, 4);
+  return *value;
+}
+
+void* ReverseBytes(void* buffer, size_t length) {
+  auto* b = static_cast<uint8_t*>(buffer);
+  for (size_t i = 0, j = length; i + 1 < j; i++, j--) {
+    uint8_t t = b[i];
+    b[i] = b[j - 1];
+    b[j - 1] = t;
+  }
+  return buffer;
+}

@@ -1,0 +1,125 @@
+// The process heap and last-error value over the C library.
+#include "platform/kernel.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Every heap block is preceded by a header that records the requested size;
+// the header keeps the block aligned for any type.
+struct alignas(std::max_align_t) BlockHeader {
+  SIZE_T size;
+  uint32_t magic;
+};
+
+constexpr uint32_t kBlockMagic = 0x51424850;  // marks a live block
+int gProcessHeapTag;                            // its address is the heap handle
+thread_local DWORD gLastError = ERROR_SUCCESS;
+
+BlockHeader* HeaderOf(LPCVOID block) {
+  return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) -
+                                        sizeof(BlockHeader));
+}
+
+bool ValidHeap(HANDLE heap) { return heap == &gProcessHeapTag; }
+
+LPVOID Allocate(SIZE_T bytes, DWORD flags) {
+  if (bytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + bytes));
+  if (!header) return nullptr;
+  header->size = bytes;
+  header->magic = kBlockMagic;
+  void* block = header + 1;
+  if (flags & HEAP_ZERO_MEMORY) std::memset(block, 0, bytes);
+  return block;
+}
+
+}  // namespace
+
+HANDLE GetProcessHeap() { return &gProcessHeapTag; }
+
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+  if (!ValidHeap(heap)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  LPVOID block = Allocate(bytes, flags);
+  if (!block) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return block;
+}
+
+LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) {
+  if (!ValidHeap(heap) || !block || HeaderOf(block)->magic != kBlockMagic) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (bytes > SIZE_MAX - sizeof(BlockHeader)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  BlockHeader* old = HeaderOf(block);
+  SIZE_T oldSize = old->size;
+  auto* header = static_cast<BlockHeader*>(std::realloc(old, sizeof(BlockHeader) + bytes));
+  if (!header) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  header->size = bytes;
+  char* data = reinterpret_cast<char*>(header + 1);
+  if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize) std::memset(data + oldSize, 0, bytes - oldSize);
+  return data;
+}
+
+BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
+  if (!block) return TRUE;
+  if (!ValidHeap(heap) || HeaderOf(block)->magic != kBlockMagic) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  BlockHeader* header = HeaderOf(block);
+  header->magic = 0;
+  std::free(header);
+  return TRUE;
+}
+
+SIZE_T HeapSize(HANDLE heap, DWORD, LPCVOID block) {
+  if (!ValidHeap(heap) || !block || HeaderOf(block)->magic != kBlockMagic) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return static_cast<SIZE_T>(-1);
+  }
+  return HeaderOf(block)->size;
+}
+
+DWORD GetLastError() { return gLastError; }
+
+void SetLastError(DWORD error) { gLastError = error; }
+
+namespace {
+
+int AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+size_t TextLength(LPCSTR text, int length) {
+  return length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+}
+
+}  // namespace
+
+int CompareStringA(LCID, DWORD flags, LPCSTR a, int lengthA, LPCSTR b, int lengthB) {
+  if (!a || !b || (flags & ~NORM_IGNORECASE) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t na = TextLength(a, lengthA), nb = TextLength(b, lengthB);
+  bool fold = (flags & NORM_IGNORECASE) != 0;
+  for (size_t i = 0; i < na && i < nb; i++) {
+    int ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if (fold) {
+      ca = AsciiLower(static_cast<unsigned char>(ca));
+      cb = AsciiLower(static_cast<unsigned char>(cb));
+    }
+    if (ca != cb) return ca < cb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+  }
+  if (na == nb) return CSTR_EQUAL;
+  return na < nb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+}

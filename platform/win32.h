@@ -1,0 +1,7 @@
+// The Win32 names this program uses, implemented by our own platform layer.
+// Units include this header, never a system one, for these names.
+#pragma once
+
+#include "platform/kernel.h"
+#include "platform/resources.h"
+#include "platform/types.h"

@@ -1,0 +1,19 @@
+// The program's string table: id and text, byte for byte as the program shows
+// or writes them. Ids are grouped by subject.
+#include "platform/resources.h"
+
+namespace {
+
+constexpr ResourceString kStrings[] = {
+    // Picker titles.
+    {10166, "Please select a folder"},
+    {10167, "Please select an application"},
+    {10168, "Please select a file or a folder"},
+    // File and folder names.
+    {10723, "Quillbarrow logs"},
+    {10725, "Quillbarrow temporary files"},
+};
+
+}  // namespace
+
+StringTable ProgramStringTable() { return {kStrings, sizeof kStrings / sizeof kStrings[0]}; }
