@@ -5,10 +5,15 @@
 namespace {
 
 constexpr ResourceString kStrings[] = {
+    // Status texts of a file record.
+    {10115, "Unknown Error"},
+    {10116, "Unrecognzied File"},
     // Picker titles.
     {10166, "Please select a folder"},
     {10167, "Please select an application"},
     {10168, "Please select a file or a folder"},
+    // Progress.
+    {10216, "Preparing to write converted file... [%d]"},
     // File and folder names.
     {10723, "Quillbarrow logs"},
     {10725, "Quillbarrow temporary files"},
