@@ -127,25 +127,6 @@ char* ConvertSpan(const char* begin, size_t length, int16_t kind, int32_t* value
   return text;
 }
 
-// A converted half of a pair; an empty half is "0".
-char* ConvertHalf(const char* begin, size_t length, int16_t kind, int32_t* value) {
-  if (length == 0) {
-    auto* text = static_cast<char*>(NewBlock(kConvertedSize, __LINE__, kUnit));
-    if (!text) return nullptr;
-    std::strcpy(text, "0");
-    *value = 0;
-    return text;
-  }
-  // The half is a text of its own: its ':' and ';' count, not those of the pair.
-  auto* copy = static_cast<char*>(NewBlock(length + 1, __LINE__, kUnit));
-  if (!copy) return nullptr;
-  std::memcpy(copy, begin, length);
-  copy[length] = '\0';
-  char* text = ConvertLength(copy, kind, value);
-  FreeAndNull(&copy, __LINE__, kUnit);
-  return text;
-}
-
 }  // namespace
 
 char* ConvertLength(const char* text, int16_t kind, int32_t* value) {
@@ -155,6 +136,26 @@ char* ConvertLength(const char* text, int16_t kind, int32_t* value) {
   const char* end = semicolon ? semicolon : text + std::strlen(text);
   size_t length = end > begin ? static_cast<size_t>(end - begin) : 0;
   return ConvertSpan(begin, length, kind, value);
+}
+
+char* ConvertLengthPart(const char* begin, size_t length, int16_t kind, int32_t* value) {
+  auto* copy = static_cast<char*>(NewBlock(length + 1, __LINE__, kUnit));
+  if (!copy) return nullptr;
+  std::memcpy(copy, begin, length);
+  copy[length] = '\0';
+  char* text = ConvertLength(copy, kind, value);
+  FreeAndNull(&copy, __LINE__, kUnit);
+  return text;
+}
+
+// A converted half of a pair; an empty half is "0".
+static char* ConvertHalf(const char* begin, size_t length, int16_t kind, int32_t* value) {
+  if (length > 0) return ConvertLengthPart(begin, length, kind, value);
+  auto* text = static_cast<char*>(NewBlock(kConvertedSize, __LINE__, kUnit));
+  if (!text) return nullptr;
+  std::strcpy(text, "0");
+  *value = 0;
+  return text;
 }
 
 int32_t LengthToTwips(const char* text) {
@@ -179,6 +180,23 @@ char* LengthToFixedText(const char* text) {
 
 char* LengthToFixed(const char* text, int32_t* value) { return ConvertLength(text, kLengthFixed, value); }
 
+void AppendLengthProperty(char** propertyText, const char* name, const char* text, int16_t kind) {
+  int32_t value;
+  char* converted = ConvertLength(text, kind, &value);
+  if (!converted) return;
+  FreeAndNull(&converted, __LINE__, kUnit);
+  AppendNumberProperty(propertyText, name, value);
+}
+
+void AppendLengthPartProperty(char** propertyText, const char* name, const char* begin, size_t length,
+                              int16_t kind) {
+  int32_t value;
+  char* converted = ConvertLengthPart(begin, length, kind, &value);
+  if (!converted) return;
+  FreeAndNull(&converted, __LINE__, kUnit);
+  AppendNumberProperty(propertyText, name, value);
+}
+
 int16_t SplitLengthPair(const char* text, char** first, char** second, int32_t* firstValue,
                         int32_t* secondValue, int16_t kind) {
   const char* comma = std::strchr(text, ',');
@@ -199,29 +217,22 @@ void ConvertPointPair(const char* text, char** propertyText, const char* name, i
   int32_t firstValue = 0;
   int32_t secondValue = 0;
   if (!SplitLengthPair(text, &first, &second, &firstValue, &secondValue, kind)) return;
-  // The names are ours and short; the values are our own decimal texts.
-  char property[64];
-  size_t nameLength = std::strlen(name);
-  if (nameLength + 2 <= sizeof property) {
-    std::memcpy(property, name, nameLength);
-    property[nameLength + 1] = '\0';
-    try {
-      if (firstValue != 0) {
-        property[nameLength] = 'X';
-        AppendNumberProperty(propertyText, property, firstValue);
-      }
-      if (secondValue != 0) {
-        property[nameLength] = 'Y';
-        AppendNumberProperty(propertyText, property, secondValue);
-      }
-    } catch (...) {
-      FreeAndNull(&first, __LINE__, kUnit);
-      FreeAndNull(&second, __LINE__, kUnit);
-      throw;
-    }
-  }
+  // The texts are the decimal forms of the values, which are written instead.
   FreeAndNull(&first, __LINE__, kUnit);
   FreeAndNull(&second, __LINE__, kUnit);
+  char property[64];
+  size_t nameLength = std::strlen(name);
+  if (nameLength + 2 > sizeof property) return;
+  std::memcpy(property, name, nameLength);
+  property[nameLength + 1] = '\0';
+  if (firstValue != 0) {
+    property[nameLength] = 'X';
+    AppendNumberProperty(propertyText, property, firstValue);
+  }
+  if (secondValue != 0) {
+    property[nameLength] = 'Y';
+    AppendNumberProperty(propertyText, property, secondValue);
+  }
 }
 
 void ConvertShadowOrigin(const char* text, char** propertyText) {

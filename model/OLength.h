@@ -20,12 +20,22 @@ constexpr int16_t kLengthFixed = 3;
 // value as decimal text, or null (value unset) when no block can be had.
 char* ConvertLength(const char* text, int16_t kind, int32_t* value);
 
+// ConvertLength of the first length bytes of a text, taken as a text of its own.
+char* ConvertLengthPart(const char* begin, size_t length, int16_t kind, int32_t* value);
+
 // The value in twips (0 when no block can be had).
 int32_t LengthToTwips(const char* text);
 char* LengthToEmuText(const char* text);
 char* LengthToEmu(const char* text, int32_t* value);
 char* LengthToFixedText(const char* text);
 char* LengthToFixed(const char* text, int32_t* value);
+
+// The length of the text in the kind as the property "{\sp{\sn name}{\sv value}}";
+// nothing when no block can be had for it.
+void AppendLengthProperty(char** propertyText, const char* name, const char* text, int16_t kind);
+// The same for the first length bytes of a text.
+void AppendLengthPartProperty(char** propertyText, const char* name, const char* begin, size_t length,
+                              int16_t kind);
 
 // Splits "a,b" at its first comma and converts both halves in the kind (an
 // empty half gives "0"). Returns 1 with two new texts, 0 otherwise.
