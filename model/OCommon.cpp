@@ -498,22 +498,26 @@ CFontArray::~CFontArray() { FreeAll<Font>(this); }
 
 int16_t CFontArray::Add(const Font* font) {
   constexpr int32_t kMaxId = 0x7FFF;
-  // Draws are random while ids are plentiful; a crowded table falls back to the
-  // next free id after the last draw, and a full one has none.
-  constexpr int kDraws = 1000;
+  // Draws are random while ids are plentiful; a crowded table takes the next
+  // free id after the last draw, and a full one has none.
+  constexpr int kDraws = 100;
   if (GetCount() >= kMaxId) Throw(kNoMemory, __LINE__, kUnit);
   int32_t id = 0;
-  for (int draw = 0; draw < kDraws; draw++) {
+  for (int draw = 0; draw < kDraws && id <= 0; draw++) {
     id = RandomInt(1, kMaxId);
-    if (!FindById(static_cast<int16_t>(id))) break;
-    id = -id;
+    if (FindById(static_cast<int16_t>(id))) id = -id;
   }
   if (id < 0) {
+    uint8_t used[(kMaxId + 1) / 8] = {};
+    for (int32_t i = 1; i <= GetCount(); i++) {
+      int32_t taken = At(i)->fontUniqueID;
+      if (taken >= 1 && taken <= kMaxId) used[taken / 8] |= static_cast<uint8_t>(1 << (taken % 8));
+    }
     int32_t start = -id;
     id = 0;
     for (int32_t step = 1; step <= kMaxId && id == 0; step++) {
       int32_t candidate = (start - 1 + step) % kMaxId + 1;
-      if (!FindById(static_cast<int16_t>(candidate))) id = candidate;
+      if (!(used[candidate / 8] & (1 << (candidate % 8)))) id = candidate;
     }
     if (id == 0) Throw(kNoMemory, __LINE__, kUnit);
   }
