@@ -117,8 +117,9 @@ constexpr struct {
   const char* name;
   int16_t id;
 } kThemeFontNames[] = {
-    {"majorAscii", kMajorAsciiFont},     {"majorBidi", kMajorBidiFont}, {"majorEastAsia", kMajorEastAsiaFont},
-    {"majorHAnsi", kMajorHAnsiFont},     {"minorAscii", kMinorAsciiFont}, {"minorBidi", kMinorBidiFont},
+    {"majorAscii", kMajorAsciiFont},       {"majorBidi", kMajorBidiFont},
+    {"majorEastAsia", kMajorEastAsiaFont}, {"majorHAnsi", kMajorHAnsiFont},
+    {"minorAscii", kMinorAsciiFont},       {"minorBidi", kMinorBidiFont},
     {"minorEastAsia", kMinorEastAsiaFont}, {"minorHAnsi", kMinorHAnsiFont},
 };
 

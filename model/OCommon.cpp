@@ -262,22 +262,29 @@ struct FieldInfo {
   size_t size;
 };
 
-#define QB_FIELD(record, bit, name) {bit, #name, offsetof(record, name), sizeof(record::name)}
+#define QB_FIELD(record, bit, name) \
+  { bit, #name, offsetof(record, name), sizeof(record::name) }
 
 const FieldInfo kFormFields[] = {
-    QB_FIELD(Form, 0, styleTag),        QB_FIELD(Form, 1, txtCode),          QB_FIELD(Form, 2, txtLangVal),
-    QB_FIELD(Form, 3, txtLangEa),       QB_FIELD(Form, 4, txtLangCs),        QB_FIELD(Form, 5, txtHint),
-    QB_FIELD(Form, 6, txtFontAscii),    QB_FIELD(Form, 7, txtFontHAnsi),     QB_FIELD(Form, 8, txtFontEa),
-    QB_FIELD(Form, 9, txtFontCs),       QB_FIELD(Form, 10, txtBidi),         QB_FIELD(Form, 11, txtSize),
-    QB_FIELD(Form, 12, txtSizeCs),      QB_FIELD(Form, 13, txtFace),         QB_FIELD(Form, 14, txtFaceCs),
-    QB_FIELD(Form, 15, txtRate),        QB_FIELD(Form, 16, txtBase),         QB_FIELD(Form, 17, txtFore),
-    QB_FIELD(Form, 18, txtBack),        QB_FIELD(Form, 19, txtKern),         QB_FIELD(Form, 20, txtFill),
-    QB_FIELD(Form, 21, txtType),        QB_FIELD(Form, 22, txtData),         QB_FIELD(Form, 23, picRect),
-    QB_FIELD(Form, 24, picData),        QB_FIELD(Form, 25, borderType),      QB_FIELD(Form, 26, border),
-    QB_FIELD(Form, 27, shadingType),    QB_FIELD(Form, 28, shading),         QB_FIELD(Form, 29, txtSpacing),
-    QB_FIELD(Form, 30, underlineEffect), QB_FIELD(Form, 31, blinkingEffect), QB_FIELD(Form, 32, underlineColor),
-    QB_FIELD(Form, 33, noProof),        QB_FIELD(Form, 34, revision),        QB_FIELD(Form, 35, fieldType),
-    QB_FIELD(Form, 36, field),          QB_FIELD(Form, 37, ffData),
+    QB_FIELD(Form, 0, styleTag),         QB_FIELD(Form, 1, txtCode),
+    QB_FIELD(Form, 2, txtLangVal),       QB_FIELD(Form, 3, txtLangEa),
+    QB_FIELD(Form, 4, txtLangCs),        QB_FIELD(Form, 5, txtHint),
+    QB_FIELD(Form, 6, txtFontAscii),     QB_FIELD(Form, 7, txtFontHAnsi),
+    QB_FIELD(Form, 8, txtFontEa),        QB_FIELD(Form, 9, txtFontCs),
+    QB_FIELD(Form, 10, txtBidi),         QB_FIELD(Form, 11, txtSize),
+    QB_FIELD(Form, 12, txtSizeCs),       QB_FIELD(Form, 13, txtFace),
+    QB_FIELD(Form, 14, txtFaceCs),       QB_FIELD(Form, 15, txtRate),
+    QB_FIELD(Form, 16, txtBase),         QB_FIELD(Form, 17, txtFore),
+    QB_FIELD(Form, 18, txtBack),         QB_FIELD(Form, 19, txtKern),
+    QB_FIELD(Form, 20, txtFill),         QB_FIELD(Form, 21, txtType),
+    QB_FIELD(Form, 22, txtData),         QB_FIELD(Form, 23, picRect),
+    QB_FIELD(Form, 24, picData),         QB_FIELD(Form, 25, borderType),
+    QB_FIELD(Form, 26, border),          QB_FIELD(Form, 27, shadingType),
+    QB_FIELD(Form, 28, shading),         QB_FIELD(Form, 29, txtSpacing),
+    QB_FIELD(Form, 30, underlineEffect), QB_FIELD(Form, 31, blinkingEffect),
+    QB_FIELD(Form, 32, underlineColor),  QB_FIELD(Form, 33, noProof),
+    QB_FIELD(Form, 34, revision),        QB_FIELD(Form, 35, fieldType),
+    QB_FIELD(Form, 36, field),           QB_FIELD(Form, 37, ffData),
 };
 
 const FieldInfo kRuleFields[] = {

@@ -108,44 +108,44 @@ struct Form {
   int32_t uniqueBits;
   int32_t position;
 
-  int32_t styleTag;          // 0
-  int32_t txtCode;           // 1
-  int16_t txtLangVal;        // 2
-  int16_t txtLangEa;         // 3
-  int16_t txtLangCs;         // 4
-  int16_t txtHint;           // 5
-  int16_t txtFontAscii;      // 6
-  int16_t txtFontHAnsi;      // 7
-  int16_t txtFontEa;         // 8
-  int16_t txtFontCs;         // 9
-  int16_t txtBidi;           // 10
-  int16_t txtSize;           // 11
-  int16_t txtSizeCs;         // 12
-  uint32_t txtFace;          // 13
-  uint32_t txtFaceCs;        // 14
-  int16_t txtRate;           // 15
-  int16_t txtBase;           // 16
-  ColorRGB txtFore;          // 17
-  ColorRGB txtBack;          // 18
-  int16_t txtKern;           // 19
-  int16_t txtFill;           // 20
-  int32_t txtType;           // 21
-  int32_t txtData;           // 22
-  Rect picRect;              // 23
-  CPicture* picData;         // 24, the only pointer; see CopyForm and ReleaseForm
-  int16_t borderType;        // 25
-  Border border;             // 26
-  int16_t shadingType;       // 27
-  Shading shading;           // 28
-  int16_t txtSpacing;        // 29
-  int16_t underlineEffect;   // 30
-  int16_t blinkingEffect;    // 31
-  ColorRGB underlineColor;   // 32
-  int16_t noProof;           // 33
-  Revision revision;         // 34
-  int16_t fieldType;         // 35
-  Field field;               // 36
-  FFData ffData;             // 37
+  int32_t styleTag;         // 0
+  int32_t txtCode;          // 1
+  int16_t txtLangVal;       // 2
+  int16_t txtLangEa;        // 3
+  int16_t txtLangCs;        // 4
+  int16_t txtHint;          // 5
+  int16_t txtFontAscii;     // 6
+  int16_t txtFontHAnsi;     // 7
+  int16_t txtFontEa;        // 8
+  int16_t txtFontCs;        // 9
+  int16_t txtBidi;          // 10
+  int16_t txtSize;          // 11
+  int16_t txtSizeCs;        // 12
+  uint32_t txtFace;         // 13
+  uint32_t txtFaceCs;       // 14
+  int16_t txtRate;          // 15
+  int16_t txtBase;          // 16
+  ColorRGB txtFore;         // 17
+  ColorRGB txtBack;         // 18
+  int16_t txtKern;          // 19
+  int16_t txtFill;          // 20
+  int32_t txtType;          // 21
+  int32_t txtData;          // 22
+  Rect picRect;             // 23
+  CPicture* picData;        // 24, the only pointer; see CopyForm and ReleaseForm
+  int16_t borderType;       // 25
+  Border border;            // 26
+  int16_t shadingType;      // 27
+  Shading shading;          // 28
+  int16_t txtSpacing;       // 29
+  int16_t underlineEffect;  // 30
+  int16_t blinkingEffect;   // 31
+  ColorRGB underlineColor;  // 32
+  int16_t noProof;          // 33
+  Revision revision;        // 34
+  int16_t fieldType;        // 35
+  Field field;              // 36
+  FFData ffData;            // 37
 };
 
 // --- The paragraph format block and its row definition.
@@ -531,7 +531,7 @@ struct Style {
   int32_t styleNext;  // -1 none
   int32_t styleLink;  // -1 none
   char styleName[64];
-  int16_t styleSubCount;             // 0..9
+  int16_t styleSubCount;            // 0..9
   Style* subStyles[kMaxSubStyles];  // heap blocks, owned
 };
 

@@ -21,7 +21,8 @@ T* PointerAt(CArray* array, int32_t index) {
 
 }  // namespace
 
-CThemeFonts::CThemeFonts() : CArray(0, kPointerSize), fLatin(nullptr), fEastAsian(nullptr), fComplexScript(nullptr) {}
+CThemeFonts::CThemeFonts()
+    : CArray(0, kPointerSize), fLatin(nullptr), fEastAsian(nullptr), fComplexScript(nullptr) {}
 
 CThemeFonts::~CThemeFonts() {
   for (int32_t i = 1; i <= GetCount(); i++) {

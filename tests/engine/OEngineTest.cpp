@@ -1,11 +1,10 @@
-#include "engine/OEngine.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "model/OPicture.h"
 #include "model/OTheme.h"
@@ -271,10 +270,9 @@ TEST_F(Tables, ThemeFontNamesWithoutTypefacesGiveTheirIds) {
   struct Case {
     const char* name;
     int16_t id;
-  } cases[] = {{"majorAscii", -99},    {"majorHAnsi", -98}, {"majorBidi", -97},
-               {"majorEastAsia", -96}, {"minorAscii", -95}, {"minorHAnsi", -94},
-               {"minorBidi", -93},     {"minorEastAsia", -92}, {"Minor-HAnsi", -94},
-               {"MAJOREASTASIA", -96}, {"major-east-asia", -96}};
+  } cases[] = {{"majorAscii", -99},  {"majorHAnsi", -98},    {"majorBidi", -97},      {"majorEastAsia", -96},
+               {"minorAscii", -95},  {"minorHAnsi", -94},    {"minorBidi", -93},      {"minorEastAsia", -92},
+               {"Minor-HAnsi", -94}, {"MAJOREASTASIA", -96}, {"major-east-asia", -96}};
   for (const Case& c : cases) EXPECT_EQ(FontIdByName(c.name, b.block), c.id) << c.name;
   EXPECT_EQ(b->fonts->GetCount(), 0);
   EXPECT_EQ(FontById(-94, b.block), nullptr);

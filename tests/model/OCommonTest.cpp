@@ -1,5 +1,3 @@
-#include "model/OCommon.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "foundation/OFail.h"
+#include "model/OCommon.h"
 #include "model/OPicture.h"
 
 namespace {
@@ -131,7 +130,8 @@ TEST(Page, DefaultsForEachPaper) {
   struct Case {
     int16_t paper;
     int16_t width, height, margination;
-  } cases[] = {{2, 12240, 15840, 8640}, {1, 11899, 16838, 8299}, {0, 12240, 15840, 8640}, {-3, 12240, 15840, 8640}};
+  } cases[] = {
+      {2, 12240, 15840, 8640}, {1, 11899, 16838, 8299}, {0, 12240, 15840, 8640}, {-3, 12240, 15840, 8640}};
   for (const Case& c : cases) {
     Junk<Page> p;
     InitPage(p.get(), c.paper);
@@ -171,11 +171,13 @@ TEST(ChangeMask, BitNIsBit7MinusNMod8OfByteNDiv8) {
     int n;
     int byte;
     uint8_t mask;
-  } cases[] = {{0, 0, 0x80}, {7, 0, 0x01}, {8, 1, 0x80}, {11, 1, 0x10}, {27, 3, 0x10}, {40, 5, 0x80}, {63, 7, 0x01}};
+  } cases[] = {{0, 0, 0x80},  {7, 0, 0x01},  {8, 1, 0x80}, {11, 1, 0x10},
+               {27, 3, 0x10}, {40, 5, 0x80}, {63, 7, 0x01}};
   for (const Case& c : cases) {
     uint8_t mask[8] = {};
     SetParam(mask, c.n);
-    for (int i = 0; i < 8; i++) EXPECT_EQ(mask[i], i == c.byte ? c.mask : 0) << "bit " << c.n << " byte " << i;
+    for (int i = 0; i < 8; i++)
+      EXPECT_EQ(mask[i], i == c.byte ? c.mask : 0) << "bit " << c.n << " byte " << i;
     EXPECT_EQ(HasParam(mask, c.n), 1);
     ClearParam(mask, c.n);
     EXPECT_TRUE(AllZero(mask, 8)) << c.n;
@@ -296,7 +298,8 @@ TEST(Equality, Strings) {
     const char* a;
     const char* b;
     int16_t equal;
-  } cases[] = {{"", "", 1}, {"Arial", "Arial", 1}, {"Arial", "Arial ", 0}, {"Arial", "arial", 0}, {"Ari", "Arial", 0}};
+  } cases[] = {
+      {"", "", 1}, {"Arial", "Arial", 1}, {"Arial", "Arial ", 0}, {"Arial", "arial", 0}, {"Ari", "Arial", 0}};
   for (const Case& c : cases) EXPECT_EQ(EqualStrings(c.a, c.b), c.equal) << c.a << "|" << c.b;
 }
 
@@ -312,7 +315,8 @@ TEST(Hints, FontAndLanguageInEffect) {
   f.txtLangEa = 24;
   struct Case {
     int16_t hint, font, language;
-  } cases[] = {{0, 12, 21}, {1, 11, 21}, {2, 12, 21}, {3, 13, 23}, {4, 14, 24}, {5, 0, 0}, {7, 0, 0}, {-1, 0, 0}};
+  } cases[] = {{0, 12, 21}, {1, 11, 21}, {2, 12, 21}, {3, 13, 23},
+               {4, 14, 24}, {5, 0, 0},   {7, 0, 0},   {-1, 0, 0}};
   for (const Case& c : cases) {
     f.txtHint = c.hint;
     EXPECT_EQ(GetHint(&f), c.hint);
@@ -325,10 +329,11 @@ TEST(Languages, EncodingOfEachListedLanguage) {
   struct Case {
     int16_t language;
     int32_t encoding;
-  } cases[] = {{0x401, 0x506}, {0x402, 0x501}, {0x405, 0x501}, {0x40E, 0x501}, {0x415, 0x501}, {0x418, 0x501},
-               {0x41A, 0x501}, {0x41B, 0x501}, {0x81A, 0x501}, {0x404, 0x423}, {0x408, 0x503}, {0x40D, 0x505},
-               {0x40F, 0x416}, {0x411, 0x420}, {0x412, 0x422}, {0x419, 0x502}, {0x41E, 0x41D}, {0x41F, 0x504},
-               {0x429, 0x8C},  {0x804, 0x421}, {0x409, 0x500}, {0, 0x500},     {-1, 0x500},    {0x0C04, 0x500}};
+  } cases[] = {{0x401, 0x506}, {0x402, 0x501}, {0x405, 0x501}, {0x40E, 0x501}, {0x415, 0x501},
+               {0x418, 0x501}, {0x41A, 0x501}, {0x41B, 0x501}, {0x81A, 0x501}, {0x404, 0x423},
+               {0x408, 0x503}, {0x40D, 0x505}, {0x40F, 0x416}, {0x411, 0x420}, {0x412, 0x422},
+               {0x419, 0x502}, {0x41E, 0x41D}, {0x41F, 0x504}, {0x429, 0x8C},  {0x804, 0x421},
+               {0x409, 0x500}, {0, 0x500},     {-1, 0x500},    {0x0C04, 0x500}};
   for (const Case& c : cases) EXPECT_EQ(LanguageToEncoding(c.language), c.encoding) << std::hex << c.language;
 }
 

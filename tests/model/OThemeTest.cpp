@@ -1,8 +1,7 @@
-#include "model/OTheme.h"
-
 #include <gtest/gtest.h>
 
 #include "model/OCommon.h"
+#include "model/OTheme.h"
 
 namespace {
 
@@ -27,9 +26,10 @@ TEST(Theme, EachThemeFontIdGivesItsTypeface) {
   struct Case {
     int16_t id;
     const char* typeface;
-  } cases[] = {{-99, "Cambria"}, {-98, "Cambria"}, {-97, "Times New Roman"}, {-96, "MS Mincho"},
-               {-95, "Calibri"}, {-94, "Calibri"}, {-93, "Arial"},           {-92, nullptr},
-               {-100, nullptr},  {-91, nullptr},   {0, nullptr},             {1, nullptr}};
+  } cases[] = {{-99, "Cambria"},   {-98, "Cambria"}, {-97, "Times New Roman"},
+               {-96, "MS Mincho"}, {-95, "Calibri"}, {-94, "Calibri"},
+               {-93, "Arial"},     {-92, nullptr},   {-100, nullptr},
+               {-91, nullptr},     {0, nullptr},     {1, nullptr}};
   for (const Case& c : cases) {
     const char* typeface = theme.GetThemeFont(c.id);
     if (c.typeface)
