@@ -243,7 +243,11 @@ int64_t TextToNumber(const char* text, int16_t radix, int16_t zero, int16_t* sig
   uint64_t value = 0;
   for (; *p; p++) {
     int digit = *p - zero;
-    if (digit > 9) digit = *p - 55;
+    if (digit > 9) {
+      // Only capital letters stand for digits above 9; ':' to '@' end the number.
+      digit = *p - 55;
+      if (digit < 10) break;
+    }
     if (digit < 0 || digit >= radix) break;
     value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
   }
