@@ -133,9 +133,9 @@ TEST_F(LanguageTables, LanguageLinesGiveTagNameIdAndScripts) {
     int id;
     const char* firstScript;
   } cases[] = {
-      {"en", 1033, "Latn"}, {"ja", 0x411, "Jpan"}, {"ko", 0x412, "Hang"}, {"zh", 0x804, "Hans"},
-      {"de", 0x407, "Latn"}, {"fr", 0x40C, "Latn"}, {"ru", 0x419, "Cyrl"}, {"el", 0x408, "Grek"},
-      {"he", 0x40D, "Hebr"}, {"th", 0x41E, "Thai"}, {"hi", 0x439, "Deva"}, {"pl", 0x415, "Latn"},
+      {"en", 1033, "Latn"},  {"ja", 0x411, "Jpan"},  {"ko", 0x412, "Hang"}, {"zh", 0x804, "Hans"},
+      {"de", 0x407, "Latn"}, {"fr", 0x40C, "Latn"},  {"ru", 0x419, "Cyrl"}, {"el", 0x408, "Grek"},
+      {"he", 0x40D, "Hebr"}, {"th", 0x41E, "Thai"},  {"hi", 0x439, "Deva"}, {"pl", 0x415, "Latn"},
       {"tr", 0x41F, "Latn"}, {"haw", 0x475, "Latn"},
   };
   for (const Case& c : cases) {
@@ -272,6 +272,7 @@ TEST_F(LanguageTables, BlocksAreOrderedAndGiveTheEncodingOfTheirScript) {
       {0x20000, "CJK Unified Ideographs Extension B", 0xFFFF},
       {0xFEFF, "Arabic Presentation Forms-B", 0x506},
       {0x0900, "Devanagari", 0},
+      {0xFB01, "Alphabetic Presentation Forms", 0},  // the fi ligature is Latin
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);

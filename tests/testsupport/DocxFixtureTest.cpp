@@ -1,6 +1,4 @@
 // The packages that DocxFixture writes, read back with minizip's unzip interface.
-#include "tests/support/DocxFixture.h"
-
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
@@ -9,6 +7,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/DocxFixture.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ TEST(DocxFixture, PacksTheMinimalFixtureWithEveryPartAsItsFileHoldsIt) {
   std::vector<ReadMember> members = Unpack(path);
   std::vector<std::string> names;
   for (const ReadMember& m : members) names.push_back(m.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels",
-                                             "word/document.xml"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
+                                             "word/_rels/document.xml.rels", "word/document.xml"}));
   std::string source = DocxFixture::FixtureFolder("minimal");
   for (const ReadMember& m : members) {
     std::string expected = FileText(source + "/" + m.name);
@@ -80,8 +80,8 @@ TEST(DocxFixture, PacksTheMinimalFixtureWithEveryPartAsItsFileHoldsIt) {
 }
 
 TEST(DocxFixture, ReadFolderPutsTheContentTypesFirstThenByteOrder) {
-  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"),
-                                                            DocxMember::kStored);
+  std::vector<DocxMember> members =
+      DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"), DocxMember::kStored);
   ASSERT_EQ(members.size(), 4u);
   EXPECT_EQ(members[0].name, "[Content_Types].xml");
   for (size_t i = 2; i < members.size(); i++) EXPECT_LT(members[i - 1].name, members[i].name);
