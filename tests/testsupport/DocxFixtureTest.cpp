@@ -142,6 +142,14 @@ TEST(DocxFixture, PackagesLiveInAPrivateFolderThatGoesWithTheFixture) {
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+TEST(DocxFixture, PackingTwiceGivesTheSameBytes) {
+  DocxFixture fixture;
+  std::string first = FileText(fixture.PackFixture("minimal"));
+  std::string second = FileText(fixture.PackFolder(DocxFixture::FixtureFolder("minimal"), "again.docx"));
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+}
+
 TEST(DocxFixture, RefusesWhatItCannotPack) {
   DocxFixture fixture;
   EXPECT_THROW(fixture.Pack("sub/one.docx", {}), std::runtime_error);
