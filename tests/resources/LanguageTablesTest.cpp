@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -57,6 +58,44 @@ std::string TreeKey(const std::string& tag) {
   return key;
 }
 
+// Depth of the unbalanced binary search tree that adding the keys in their
+// order builds, as the program fills its tables.
+template <typename Key>
+size_t TreeDepth(const std::vector<Key>& keys) {
+  struct Node {
+    Key key;
+    int left = -1, right = -1;
+  };
+  std::vector<Node> nodes;
+  size_t depth = 0;
+  for (const Key& key : keys) {
+    size_t level = 1;
+    for (int at = nodes.empty() ? -1 : 0; at >= 0; level++) {
+      int& next = key < nodes[at].key ? nodes[at].left : nodes[at].right;
+      if (next < 0) {
+        next = static_cast<int>(nodes.size());
+        level++;
+        break;
+      }
+      at = next;
+    }
+    nodes.push_back({key});
+    depth = std::max(depth, level);
+  }
+  return depth;
+}
+
+// The depth of a balanced tree of N keys.
+size_t BalancedDepth(size_t n) { return std::bit_width(n); }
+
+TEST(TreeDepth, CountsTheLevelsOfTheTreeThatTheOrderBuilds) {
+  EXPECT_EQ(TreeDepth<int>({}), 0u);
+  EXPECT_EQ(TreeDepth<int>({5}), 1u);
+  EXPECT_EQ(TreeDepth<int>({1, 2, 3, 4}), 4u);
+  EXPECT_EQ(TreeDepth<int>({2, 1, 3}), 2u);
+  EXPECT_EQ(TreeDepth<int>({4, 2, 6, 1, 3, 5, 7, 8}), 4u);
+}
+
 struct Language {
   std::string name;
   int id = 0;
@@ -91,7 +130,8 @@ TEST_F(LanguageTables, AreFoundBesideTheTestProgramAsPlainText) {
 
 // --- Language table
 
-std::map<std::string, Language> ParseLanguages(const std::string& text) {
+// The languages by tree key; ORDER receives the keys in the order of the lines.
+std::map<std::string, Language> ParseLanguages(const std::string& text, std::vector<std::string>* order) {
   static const std::regex kLanguage(R"(\[([A-Za-z0-9-]+)\] ([^ ].*[^ ]) ([0-9]+))");
   static const std::regex kScript(R"( \[([A-Z][a-z]{3})\] ([^ ].*[^ ]|[^ ]))");
   std::map<std::string, Language> languages;
@@ -105,6 +145,7 @@ std::map<std::string, Language> ParseLanguages(const std::string& text) {
       EXPECT_LT(m[2].length(), static_cast<long>(kNameSize)) << line;
       EXPECT_TRUE(languages.count(TreeKey(tag)) == 0) << "duplicate tag: " << line;
       EXPECT_EQ(tag.find('-'), std::string::npos) << "only the part before '-' is looked up: " << line;
+      order->push_back(TreeKey(tag));
       current = &languages[TreeKey(tag)];
       current->name = m[2];
       current->id = std::stoi(m[3]);
@@ -125,8 +166,10 @@ std::map<std::string, Language> ParseLanguages(const std::string& text) {
 }
 
 TEST_F(LanguageTables, LanguageLinesGiveTagNameIdAndScripts) {
-  std::map<std::string, Language> languages = ParseLanguages(*mapText);
+  std::vector<std::string> order;
+  std::map<std::string, Language> languages = ParseLanguages(*mapText, &order);
   EXPECT_GE(languages.size(), 184u);  // at least every language with a two-letter code
+  EXPECT_EQ(TreeDepth(order), BalancedDepth(order.size()));
 
   struct Case {
     const char* tag;
@@ -157,7 +200,8 @@ TEST_F(LanguageTables, LanguageLinesGiveTagNameIdAndScripts) {
 
 // --- Exception table
 
-std::map<uint32_t, uint32_t> ParseExceptions(const std::string& text) {
+// The exceptions by code point; ORDER receives the code points in the order of the lines.
+std::map<uint32_t, uint32_t> ParseExceptions(const std::string& text, std::vector<uint32_t>* order) {
   static const std::regex kException(R"(([0-9A-F]{4,6}) ([^;]+); ([0-9A-F]+))");
   std::map<uint32_t, uint32_t> exceptions;
   for (const std::string& line : Lines(text)) {
@@ -169,15 +213,18 @@ std::map<uint32_t, uint32_t> ParseExceptions(const std::string& text) {
     }
     EXPECT_LT(m[2].length(), static_cast<long>(kNameSize)) << line;
     uint32_t code = Hex(m[1]);
-    EXPECT_TRUE(exceptions.empty() || exceptions.rbegin()->first < code) << "out of order: " << line;
+    EXPECT_EQ(exceptions.count(code), 0u) << "listed twice: " << line;
     exceptions[code] = Hex(m[3]);
+    order->push_back(code);
   }
   return exceptions;
 }
 
 TEST_F(LanguageTables, ExceptionsNameTheOneSingleByteCodePageOfACharacter) {
-  std::map<uint32_t, uint32_t> exceptions = ParseExceptions(*expText);
+  std::vector<uint32_t> order;
+  std::map<uint32_t, uint32_t> exceptions = ParseExceptions(*expText, &order);
   EXPECT_GT(exceptions.size(), 100u);
+  EXPECT_EQ(TreeDepth(order), BalancedDepth(order.size()));
   for (const auto& [code, encoding] : exceptions) {
     bool known = encoding == 0x41D || (encoding >= 0x501 && encoding <= 0x507);
     EXPECT_TRUE(known) << std::hex << code << ": " << encoding;
@@ -214,6 +261,7 @@ struct Block {
   std::string name;
 };
 
+// The blocks in the order of the lines.
 std::vector<Block> ParseBlocks(const std::string& text) {
   static const std::regex kBlock(R"(([0-9A-F]{4,6})\.\.([0-9A-F]{4,6}); ([^;]+); ([0-9A-F]+))");
   std::vector<Block> blocks;
@@ -227,7 +275,6 @@ std::vector<Block> ParseBlocks(const std::string& text) {
     Block block{Hex(m[1]), Hex(m[2]), Hex(m[4]), m[3]};
     EXPECT_LT(block.name.size(), kNameSize) << line;
     EXPECT_LE(block.first, block.last) << line;
-    EXPECT_TRUE(blocks.empty() || blocks.back().last < block.first) << "overlaps or out of order: " << line;
     blocks.push_back(block);
   }
   return blocks;
@@ -242,7 +289,15 @@ const Block* BlockOf(const std::vector<Block>& blocks, uint32_t code) {
 TEST_F(LanguageTables, BlocksAreOrderedAndGiveTheEncodingOfTheirScript) {
   std::vector<Block> blocks = ParseBlocks(*blkText);
   ASSERT_FALSE(blocks.empty());
-  EXPECT_EQ(blocks.front().first, 0u);
+  std::vector<uint32_t> order;
+  for (const Block& b : blocks) order.push_back(b.first);
+  EXPECT_EQ(TreeDepth(order), BalancedDepth(order.size()));
+
+  std::vector<Block> sorted = blocks;
+  std::sort(sorted.begin(), sorted.end(), [](const Block& a, const Block& b) { return a.first < b.first; });
+  EXPECT_EQ(sorted.front().first, 0u);
+  for (size_t i = 1; i < sorted.size(); i++)
+    EXPECT_LT(sorted[i - 1].last, sorted[i].first) << sorted[i - 1].name << " overlaps " << sorted[i].name;
   for (const Block& b : blocks) {
     bool known = b.encoding == 0 || b.encoding == 0xFFFF || b.encoding == 0x41D || b.encoding == 0x420 ||
                  b.encoding == 0x422 || (b.encoding >= 0x502 && b.encoding <= 0x506);
