@@ -136,7 +136,10 @@ int32_t CUnicode::Convert(const void* input, int32_t inputLength, void* output, 
   char* out = static_cast<char*>(output);
   size_t inLeft = static_cast<size_t>(inputLength);
   size_t outLeft = static_cast<size_t>(outputSize);
-  if (iconv(descriptor, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
+  // The flush writes what a converter holds back: glibc's WINDOWS-1255 keeps a
+  // final letter for a combining mark that may follow. Each call stands alone.
+  if (iconv(descriptor, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) ||
+      iconv(descriptor, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1)) {
     iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
     return 0;
   }

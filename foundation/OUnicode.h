@@ -45,10 +45,11 @@ class CUnicode : public CBase {
   // Direction 0: the byte in the low 8 bits to its first UTF-16 unit; direction
   // 1: the unit in the low 16 bits to its first byte. 0 when nothing converts.
   virtual int32_t ConvertChar(int32_t value);
-  // Converts the whole input in one call; the bytes written, or 0 when the
-  // converter is not open or the conversion fails anywhere (a character the
-  // target lacks, a malformed or incomplete sequence, too little room). A
-  // failed conversion resets the converter.
+  // Converts the whole input and flushes the converter, so that no state passes
+  // to the next call; the bytes written, or 0 when the converter is not open or
+  // the conversion fails anywhere (a character the target lacks, a malformed or
+  // incomplete sequence, too little room). A failed conversion resets the
+  // converter.
   virtual int32_t Convert(const void* input, int32_t inputLength, void* output, int32_t outputSize);
 
   iconv_t descriptor;
