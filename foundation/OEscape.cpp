@@ -20,6 +20,7 @@ struct ClassRow {
   const char* others;
 };
 
+// clang-format off
 constexpr ClassRow kClassRows[] = {
     {1, true, "*-.@_"},
     {2, true, "*-.@_"},
@@ -27,6 +28,7 @@ constexpr ClassRow kClassRows[] = {
     {8, true, " !#+,-./:=@\\_|"},
     {16, false, " %\\|"},
 };
+// clang-format on
 
 struct ClassTable {
   uint8_t bits[0x60];  // 0x20 to 0x7F
@@ -260,7 +262,9 @@ void RunStream(const void* input, uint32_t length, Out** result, uint32_t* resul
   *resultLength = writer.length;
 }
 
-void EncodeInLines(ByteBuffer* reader, ByteBuffer* writer) { EncodeBase64Stream(reader, writer, kBase64LineLength); }
+void EncodeInLines(ByteBuffer* reader, ByteBuffer* writer) {
+  EncodeBase64Stream(reader, writer, kBase64LineLength);
+}
 
 }  // namespace
 

@@ -13,6 +13,7 @@ struct EncodingRow {
 };
 
 // TextEncoding numbers to charsets, as libiconv names them.
+// clang-format off
 constexpr EncodingRow kEncodings[] = {
     {0, "MacRoman"},
     {1, "MacJapanese"},
@@ -40,6 +41,7 @@ constexpr EncodingRow kEncodings[] = {
     {0x506, "WINDOWS-1256"},
     {0x507, "WINDOWS-1257"},
 };
+// clang-format on
 
 constexpr const char kDefaultCharset[] = "MacRoman";
 
@@ -50,6 +52,7 @@ struct CharsetRow {
 
 // Every charset name the program opens, to glibc's name for it (as `iconv -l`
 // lists it). glibc has no Macintosh Japanese, Chinese, Arabic, Hebrew or Greek.
+// clang-format off
 constexpr CharsetRow kCharsets[] = {
     {"MacRoman", "MACINTOSH"},
     {"MacJapanese", nullptr},
@@ -76,6 +79,7 @@ constexpr CharsetRow kCharsets[] = {
     {"WINDOWS-1256", "WINDOWS-1256"},
     {"WINDOWS-1257", "WINDOWS-1257"},
 };
+// clang-format on
 
 constexpr const char kUtf16[] = "UTF-16LE";
 

@@ -12,8 +12,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string kLettersDigits =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+const std::string kLettersDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // Which bytes stay as they are under each class mask; every other byte is escaped.
 struct ClassCase {

@@ -26,8 +26,9 @@ int CheckSubtree(const Node* node, const Node* parent, Less less) {
 }
 
 int CheckLitTree(const CLitTree& tree) {
-  return CheckSubtree(tree.fRoot, static_cast<const LitTreeNode*>(nullptr),
-                      [](const LitTreeNode* a, const LitTreeNode* b) { return CompareNames(a->key, b->key) < 0; });
+  return CheckSubtree(
+      tree.fRoot, static_cast<const LitTreeNode*>(nullptr),
+      [](const LitTreeNode* a, const LitTreeNode* b) { return CompareNames(a->key, b->key) < 0; });
 }
 
 int CheckNumTree(const CNumTree& tree) {
@@ -59,9 +60,10 @@ TEST(CLitTree, KeysCompareLeniently) {
     TreeValue value;
   };
   const Lookup lookups[] = {
-      {"en-US", kTreeDone, 1}, {"EN-US", kTreeDone, 1}, {"enus", kTreeDone, 1},  {"e-n-u-s", kTreeDone, 1},
-      {"DE", kTreeDone, 4},    {"frca", kTreeDone, 5},  {"en", kTreeNotFound, 0}, {"en-GB", kTreeNotFound, 0},
-      {"", kTreeNotFound, 0},  {nullptr, kTreeNotFound, 0},
+      {"en-US", kTreeDone, 1},     {"EN-US", kTreeDone, 1},     {"enus", kTreeDone, 1},
+      {"e-n-u-s", kTreeDone, 1},   {"DE", kTreeDone, 4},        {"frca", kTreeDone, 5},
+      {"en", kTreeNotFound, 0},    {"en-GB", kTreeNotFound, 0}, {"", kTreeNotFound, 0},
+      {nullptr, kTreeNotFound, 0},
   };
   for (const Lookup& l : lookups) {
     TreeValue value = 0;
@@ -114,7 +116,7 @@ TEST(CNumTree, RangesFindThePointsInside) {
 
   ASSERT_EQ(tree.Add(0x0400, 0x04FF, 2), kTreeDone);
   ASSERT_EQ(tree.Add(0x0370, 0x03FF, 1), kTreeDone);
-  ASSERT_EQ(tree.Add(0x3042, 0x3042, 3), kTreeDone);        // a single number
+  ASSERT_EQ(tree.Add(0x3042, 0x3042, 3), kTreeDone);            // a single number
   ASSERT_EQ(tree.Add(0xFFFFFF00u, 0xFFFFFFFFu, 4), kTreeDone);  // ordered as unsigned
 
   struct Point {
@@ -123,10 +125,10 @@ TEST(CNumTree, RangesFindThePointsInside) {
     TreeValue value;
   };
   const Point points[] = {
-      {0x036F, kTreeNotFound, 0}, {0x0370, kTreeDone, 1},     {0x03B1, kTreeDone, 1},
-      {0x03FF, kTreeDone, 1},     {0x0400, kTreeDone, 2},     {0x0410, kTreeDone, 2},
-      {0x04FF, kTreeDone, 2},     {0x0500, kTreeNotFound, 0}, {0x3041, kTreeNotFound, 0},
-      {0x3042, kTreeDone, 3},     {0x3043, kTreeNotFound, 0}, {0xFFFFFFFFu, kTreeDone, 4},
+      {0x036F, kTreeNotFound, 0},     {0x0370, kTreeDone, 1},     {0x03B1, kTreeDone, 1},
+      {0x03FF, kTreeDone, 1},         {0x0400, kTreeDone, 2},     {0x0410, kTreeDone, 2},
+      {0x04FF, kTreeDone, 2},         {0x0500, kTreeNotFound, 0}, {0x3041, kTreeNotFound, 0},
+      {0x3042, kTreeDone, 3},         {0x3043, kTreeNotFound, 0}, {0xFFFFFFFFu, kTreeDone, 4},
       {0x7FFFFFFF, kTreeNotFound, 0},
   };
   for (const Point& p : points) {

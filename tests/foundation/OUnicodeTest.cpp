@@ -12,7 +12,9 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string Bytes(const void* p, int32_t n) { return std::string(static_cast<const char*>(p), n > 0 ? n : 0); }
+std::string Bytes(const void* p, int32_t n) {
+  return std::string(static_cast<const char*>(p), n > 0 ? n : 0);
+}
 
 std::string Utf16(const std::u16string& units) {
   std::string bytes;
@@ -100,26 +102,30 @@ struct CodePageCase {
 };
 
 const CodePageCase kCodePages[] = {
-    {0, "\x8e\xdb", u"\u00e9\u20ac"},         // Macintosh Roman
-    {3, "\x8e", u"\u00e9"},                   // Korean script code, as Roman
-    {140, "\x8e", u"\u00e9"},                 // unlisted, as Roman
-    {7, "\x80", u"\u0410"},                   // Macintosh Cyrillic
-    {29, "\x80\x81", u"\u00c4\u0100"},        // Macintosh Central European
-    {126, "\xc3\xa9", u"\u00e9"},             // UTF-8
-    {0x416, "\x80", u"\u20ac"},               // Icelandic, as Western
-    {0x41D, "\xa1", u"\u0e01"},               // Thai
+    {0, "\x8e\xdb", u"\u00e9\u20ac"},              // Macintosh Roman
+    {3, "\x8e", u"\u00e9"},                        // Korean script code, as Roman
+    {140, "\x8e", u"\u00e9"},                      // unlisted, as Roman
+    {7, "\x80", u"\u0410"},                        // Macintosh Cyrillic
+    {29, "\x80\x81", u"\u00c4\u0100"},             // Macintosh Central European
+    {126, "\xc3\xa9", u"\u00e9"},                  // UTF-8
+    {0x416, "\x80", u"\u20ac"},                    // Icelandic, as Western
+    {0x41D, "\xa1", u"\u0e01"},                    // Thai
     {0x420, "\x82\xa0\x88\x9f", u"\u3042\u4e9c"},  // Japanese
-    {0x421, "\xc4\xe3", u"\u4f60"},           // simplified Chinese
-    {0x422, "\x88\x61", u"\uac00"},           // Korean
-    {0x423, "\xa4\xa4", u"\u4e2d"},           // traditional Chinese
-    {0x500, "\x80" "A", u"\u20ac" "A"},       // Western
-    {0x501, "\x8a", u"\u0160"},               // Central European
-    {0x502, "\xc0", u"\u0410"},               // Cyrillic
-    {0x503, "\xe1", u"\u03b1"},               // Greek
-    {0x504, "\xf0", u"\u011f"},               // Turkish
-    {0x505, "\xe0", u"\u05d0"},               // Hebrew
-    {0x506, "\xc7", u"\u0627"},               // Arabic
-    {0x507, "\xe0", u"\u0105"},               // Baltic
+    {0x421, "\xc4\xe3", u"\u4f60"},                // simplified Chinese
+    {0x422, "\x88\x61", u"\uac00"},                // Korean
+    {0x423, "\xa4\xa4", u"\u4e2d"},                // traditional Chinese
+    {0x500,
+     "\x80"
+     "A",
+     u"\u20ac"
+     "A"},                       // Western
+    {0x501, "\x8a", u"\u0160"},  // Central European
+    {0x502, "\xc0", u"\u0410"},  // Cyrillic
+    {0x503, "\xe1", u"\u03b1"},  // Greek
+    {0x504, "\xf0", u"\u011f"},  // Turkish
+    {0x505, "\xe0", u"\u05d0"},  // Hebrew
+    {0x506, "\xc7", u"\u0627"},  // Arabic
+    {0x507, "\xe0", u"\u0105"},  // Baltic
 };
 
 TEST(CUnicode, ConvertsCodePagesBothWays) {
@@ -231,8 +237,14 @@ const UtfCase kUtf8ToUtf16[] = {
     {"continuation byte as lead", "A\x80", 8, -2, Utf16(u"A"), 1},
     {"lead byte F8", "\xf8\x80\x80\x80\x80", 8, -2, "", 0},
     {"lead byte FF", "A\xff", 8, -2, Utf16(u"A"), 1},
-    {"bad continuation byte", "A\xc3" "A", 8, -2, Utf16(u"A"), 1},
-    {"beyond U+10FFFF ends the conversion", "A\xf4\x90\x80\x80" "B", 8, 2, Utf16(u"A"), 1},
+    {"bad continuation byte",
+     "A\xc3"
+     "A",
+     8, -2, Utf16(u"A"), 1},
+    {"beyond U+10FFFF ends the conversion",
+     "A\xf4\x90\x80\x80"
+     "B",
+     8, 2, Utf16(u"A"), 1},
     {"largest code point", "\xf4\x8f\xbf\xbf", 8, 4, "\xff\xdb\xff\xdf", 4},
     {"empty", "", 8, 0, "", 0},
 };
@@ -253,7 +265,10 @@ const UtfCase kUtf16ToUtf8[] = {
     {"surrogate pair", "\x3d\xd8\x00\xde"s, 16, 4, "\xf0\x9f\x98\x80", 4},
     {"room of 6 takes one character", Utf16(u"AB"), 6, 1, "A", 2},
     {"room of 5 takes none", Utf16(u"AB"), 5, 0, "", 0},
-    {"high surrogate before a letter", Utf16(u"x") + "\x3d\xd8" "A\x00"s, 16, -2, "x", 2},
+    {"high surrogate before a letter",
+     Utf16(u"x") + "\x3d\xd8"
+                   "A\x00"s,
+     16, -2, "x", 2},
     {"lone high surrogate at the end", Utf16(u"xy") + "\x3d\xd8", 16, 2, "xy", 4},
     {"lone low surrogate is a value", "\x00\xdc"s, 16, 3, "\xed\xb0\x80", 2},
     {"odd length drops the stray byte", Utf16(u"A") + "B", 16, 1, "A", 2},

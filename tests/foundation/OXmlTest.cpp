@@ -18,7 +18,8 @@ namespace {
 class Parsed {
  public:
   explicit Parsed(const std::string& text)
-      : fDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), "part.xml", nullptr, XML_PARSE_NONET)) {}
+      : fDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), "part.xml", nullptr,
+                           XML_PARSE_NONET)) {}
   ~Parsed() { xmlFreeDoc(fDoc); }
   Parsed(const Parsed&) = delete;
   Parsed& operator=(const Parsed&) = delete;
@@ -43,11 +44,19 @@ TEST(CompareNames, CaseAndDashesAreIgnored) {
     int sign;  // of the result
   };
   const Case cases[] = {
-      {"fontTable", "FONTTABLE", 0}, {"fontTable", "FontTable", 0}, {"fontTable", "font-table", 0},
-      {"-a", "a", 0},                {"a-", "a", 0},                {"", "-", 0},
-      {"abc", "abd", -1},            {"abd", "abc", 1},             {"ab", "abc", -1},
-      {"abc", "ab", 1},              {"a--b", "ab", -1},  // one '-' per text per step
-      {"a_b", "a-b", -1},             {"\xe9", "\xc9", 1},  // ASCII letters only fold
+      {"fontTable", "FONTTABLE", 0},
+      {"fontTable", "FontTable", 0},
+      {"fontTable", "font-table", 0},
+      {"-a", "a", 0},
+      {"a-", "a", 0},
+      {"", "-", 0},
+      {"abc", "abd", -1},
+      {"abd", "abc", 1},
+      {"ab", "abc", -1},
+      {"abc", "ab", 1},
+      {"a--b", "ab", -1},  // one '-' per text per step
+      {"a_b", "a-b", -1},
+      {"\xe9", "\xc9", 1},  // ASCII letters only fold
       {nullptr, "", 0},
   };
   for (const Case& c : cases) {
@@ -159,14 +168,27 @@ TEST(ParseInt, Cases) {
     int32_t value;
   };
   const Case cases[] = {
-      {"-12", 3, 0, -12},  {"FF", 2, 1, 255},   {"ff", 2, 1, 0},         {"12px", 4, 0, 12},
-      {"12:30", 5, 0, 12}, {"", 0, 0, 0},       {"1234", 2, 0, 12},      {"-", 1, 0, 0},
-      {"A0", 2, 0, 0},     {"7fff", 4, 1, 7},   {"+5", 2, 0, 0},         {" 5", 2, 0, 0},
-      {"12", 0, 0, 0},     {"12", -1, 0, 0},    {"4294967297", 10, 0, 1},  // 32 bits, no test
-      {"2147483647", 10, 0, 2147483647},       {"-2147483648", 11, 0, INT32_MIN},
+      {"-12", 3, 0, -12},
+      {"FF", 2, 1, 255},
+      {"ff", 2, 1, 0},
+      {"12px", 4, 0, 12},
+      {"12:30", 5, 0, 12},
+      {"", 0, 0, 0},
+      {"1234", 2, 0, 12},
+      {"-", 1, 0, 0},
+      {"A0", 2, 0, 0},
+      {"7fff", 4, 1, 7},
+      {"+5", 2, 0, 0},
+      {" 5", 2, 0, 0},
+      {"12", 0, 0, 0},
+      {"12", -1, 0, 0},
+      {"4294967297", 10, 0, 1},  // 32 bits, no test
+      {"2147483647", 10, 0, 2147483647},
+      {"-2147483648", 11, 0, INT32_MIN},
       {nullptr, 5, 0, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseInt(c.text, c.length, c.hex), c.value) << (c.text ? c.text : "null");
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseInt(c.text, c.length, c.hex), c.value) << (c.text ? c.text : "null");
 }
 
 // --- Attributes.
@@ -177,9 +199,9 @@ TEST(GetBoolAttr, TheFiveTrueWords) {
     int16_t result;
   };
   const Case cases[] = {
-      {"true", 1}, {"TRUE", 1}, {"t", 1},  {"on", 1},    {"On", 1},    {"1", 1},   {"yes", 1},
-      {"Yes", 1},  {"false", 0}, {"f", 0}, {"off", 0},   {"0", 0},     {"no", 0},  {"maybe", 0},
-      {"", 0},     {"tr-ue", 1},  // names compare leniently
+      {"true", 1}, {"TRUE", 1},  {"t", 1},     {"on", 1},    {"On", 1},  {"1", 1},
+      {"yes", 1},  {"Yes", 1},   {"false", 0}, {"f", 0},     {"off", 0}, {"0", 0},
+      {"no", 0},   {"maybe", 0}, {"", 0},      {"tr-ue", 1},  // names compare leniently
   };
   for (const Case& c : cases) {
     Parsed part(std::string("<r xmlns:w='urn:w' w:val='") + c.value + "'/>");
@@ -258,8 +280,7 @@ TEST(GetAttrAny, FirstPresentNameInListOrder) {
 // --- Text.
 
 TEST(GetText, Latin1AndIntegers) {
-  Parsed part(
-      "<r><t>caf\xc3\xa9 \xe2\x82\xac</t><e></e><n>-17<b>3</b></n><s> </s><z>x</z></r>");
+  Parsed part("<r><t>caf\xc3\xa9 \xe2\x82\xac</t><e></e><n>-17<b>3</b></n><s> </s><z>x</z></r>");
   char* text = GetTextLatin1(part.Element("t"));
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "caf\xe9 ?");
