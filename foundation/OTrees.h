@@ -42,6 +42,8 @@ class CLitTree : public CBase {
  public:
   CLitTree() = default;
   ~CLitTree() override;
+  CLitTree(const CLitTree&) = delete;
+  CLitTree& operator=(const CLitTree&) = delete;
 
   virtual int16_t Add(const char* key, TreeValue value);
   virtual int16_t Remove(const char* key);
@@ -57,6 +59,8 @@ class CNumTree : public CBase {
  public:
   CNumTree() = default;
   ~CNumTree() override;
+  CNumTree(const CNumTree&) = delete;
+  CNumTree& operator=(const CNumTree&) = delete;
 
   // Keys are the lo values: a second range with the same lo is a duplicate.
   virtual int16_t Add(uint32_t lo, uint32_t hi, TreeValue value);

@@ -41,6 +41,8 @@ class CUnicode : public CBase {
   // the descriptor at the failure value and every conversion gives nothing.
   CUnicode(TextEncoding encoding, int16_t direction);
   ~CUnicode() override;
+  CUnicode(const CUnicode&) = delete;
+  CUnicode& operator=(const CUnicode&) = delete;
 
   // Direction 0: the byte in the low 8 bits to its first UTF-16 unit; direction
   // 1: the unit in the low 16 bits to its first byte. 0 when nothing converts.

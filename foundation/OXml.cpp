@@ -81,10 +81,14 @@ CNumTree* IdsOf(const xmlDoc* doc) {
     gPreviousHook = xmlDeregisterNodeDefault(ForgetDocument);
     gHookInstalled = true;
   }
+  auto* ids = new CNumTree;
   auto* entry = static_cast<GivenIds*>(NewBlock(sizeof(GivenIds), __LINE__, kUnit));
-  if (!entry) return nullptr;
+  if (!entry) {
+    Dispose(&ids);
+    return nullptr;
+  }
   entry->doc = doc;
-  entry->ids = new CNumTree;
+  entry->ids = ids;
   entry->next = gGivenIds;
   gGivenIds = entry;
   return entry->ids;

@@ -29,8 +29,8 @@ int16_t IsElementOn(const xmlNode* node, const char* prefix, const char* name);
 
 // The first match among node and its following siblings; with recursive 1 also
 // among their descendants, depth first in document order (a node before its
-// children). The search descends into elements only, never into entity
-// references or document type declarations.
+// children). The search descends into elements (and a document given as the
+// node), never into entity references or document type declarations.
 xmlNode* FindElement(xmlNode* node, const char* prefix, const char* name, int16_t recursive);
 
 // The nearest ancestor (never node itself) that matches; null when one of the
