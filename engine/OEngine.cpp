@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/OFail.h"
+#include "foundation/OXml.h"
 #include "model/OPicture.h"
 #include "model/OTheme.h"
 
@@ -95,24 +96,6 @@ int16_t AddFont(const Font* font, ParamBlock* block) { return block->fonts->Add(
 
 namespace {
 
-// Names compare with ASCII case ignored and one '-' per text and step passed over.
-bool SameName(const char* a, const char* b) {
-  if (a == b) return true;
-  const auto* p = reinterpret_cast<const unsigned char*>(a);
-  const auto* q = reinterpret_cast<const unsigned char*>(b);
-  for (;;) {
-    if (*p == '-') p++;
-    if (*q == '-') q++;
-    unsigned char c = *p, d = *q;
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
-    if (d >= 'A' && d <= 'Z') d = static_cast<unsigned char>(d + ('a' - 'A'));
-    if (c != d) return false;
-    if (c == 0) return true;
-    p++;
-    q++;
-  }
-}
-
 constexpr struct {
   const char* name;
   int16_t id;
@@ -125,7 +108,7 @@ constexpr struct {
 
 int16_t ThemeFontId(const char* name) {
   for (const auto& row : kThemeFontNames) {
-    if (SameName(name, row.name)) return row.id;
+    if (CompareNames(name, row.name) == 0) return row.id;
   }
   return 0;
 }
