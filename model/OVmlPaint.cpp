@@ -5,6 +5,7 @@
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
+#include "foundation/OXml.h"
 #include "model/OLength.h"
 #include "model/OShapeText.h"
 
@@ -265,4 +266,32 @@ void ConvertFillColors(const char* colors, char** propertyText) {
     }
   }
   FreeAndNull(&list, __LINE__, kUnit);
+}
+
+void ConvertBackground(const xmlNode* node, char** text) {
+  // The whole colour text is read, so that "#4f81bd [3204]" is recognised too;
+  // only its colour number reaches the text.
+  char color[kStringAttrMax + 2];
+  size_t length = 0;
+  int16_t found = 0;
+  const char* value = GetStringAttr(node, "bgcolor", &found);
+  if (!value) {
+    value = GetStringAttr(node, "color", &found);
+    if (!value) return;
+    color[length++] = '#';
+  }
+  for (; *value && length < sizeof color - 1; value++) {
+    char c = *value;
+    color[length++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  color[length] = '\0';
+  AppendShapeText(text, "\\viewbksp1{\\*\\background");
+  AppendShapeText(text,
+                  "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright0\\shpbottom0\\shpfhdr0\\shpbxmargin"
+                  "\\shpbymargin\\shpwr0\\shpwrk0\\shpfblwtxt1\\shpz0{\\sp{\\sn shapeType}{\\sv 1}}"
+                  "{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}");
+  ConvertColor(color, text, kFillColorKind);
+  AppendShapeText(text,
+                  "{\\sp{\\sn fFilled}{\\sv 1}}{\\sp{\\sn lineWidth}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}"
+                  "{\\sp{\\sn bWMode}{\\sv 9}}{\\sp{\\sn fBackground}{\\sv 1}}}}}");
 }

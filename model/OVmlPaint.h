@@ -6,6 +6,8 @@
 // and fill pictures' bytes are handled elsewhere.
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <cstdint>
 
 // The colour number of an unrecognised colour text; nothing is written for it.
@@ -45,3 +47,7 @@ void ConvertFillFocus(const char* focus, char** propertyText);
 void ConvertOpacity(const char* opacity, char** propertyText, int16_t kind);
 // A fill's "colors": stops "position colour" separated by ';'.
 void ConvertFillColors(const char* colors, char** propertyText);
+
+// The document's background element ("bgcolor", else "#" and "color") as a
+// background shape appended to the heap text; nothing without either attribute.
+void ConvertBackground(const xmlNode* node, char** text);
