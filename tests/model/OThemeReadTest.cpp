@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/OFail.h"
+#include "model/OCommon.h"
+#include "model/OTheme.h"
+
+namespace {
+
+class ThemePart {
+ public:
+  explicit ThemePart(const std::string& text) {
+    fDoc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "theme1.xml", nullptr, XML_PARSE_NONET);
+  }
+  static ThemePart FromFile() {
+    std::string path = std::string(QB_SOURCE_DIR) + "/tests/model/data/theme1.xml";
+    ThemePart part("");
+    part.fDoc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+    return part;
+  }
+  ThemePart(ThemePart&& other) noexcept : fDoc(other.fDoc) { other.fDoc = nullptr; }
+  ~ThemePart() {
+    if (fDoc) xmlFreeDoc(fDoc);
+  }
+  xmlNode* Root() const { return fDoc ? xmlDocGetRootElement(fDoc) : nullptr; }
+
+ private:
+  xmlDoc* fDoc = nullptr;
+};
+
+void ExpectTypeface(const char* got, const char* want, int16_t id) {
+  if (want)
+    EXPECT_STREQ(got, want) << id;
+  else
+    EXPECT_EQ(got, nullptr) << id;
+}
+
+uint32_t Script(const char* code) {
+  uint32_t value;
+  std::memcpy(&value, code, 4);
+  return value;
+}
+
+TEST(ThemeRead, MajorAndMinorFontsOfAThemePart) {
+  ThemePart part = ThemePart::FromFile();
+  ASSERT_NE(part.Root(), nullptr);
+  CTheme theme;
+  EXPECT_EQ(theme.Read(part.Root(), "en-US", "en-US", "en-US"), 0);
+
+  // The fmtScheme's font scheme is passed over.
+  struct Case {
+    int16_t id;
+    const char* typeface;
+  } cases[] = {{-99, "Cambria"}, {-98, "Cambria"}, {-95, "Calibri"},
+               {-94, "Calibri"}, {-100, nullptr},  {-91, nullptr}};
+  for (const Case& c : cases) ExpectTypeface(theme.GetThemeFont(c.id), c.typeface, c.id);
+
+  // A font without typeface or without script adds nothing; of two fonts with
+  // the same script the first is found.
+  EXPECT_EQ(theme.fMajorFonts->GetCount(), 3);
+  EXPECT_EQ(theme.fMinorFonts->GetCount(), 4);
+  EXPECT_STREQ(theme.fMinorFonts->FindScriptFont(Script("Jpan")), "MS Mincho");
+  EXPECT_STREQ(theme.fMajorFonts->FindScriptFont(Script("Hang")), "Malgun Gothic");
+  EXPECT_EQ(theme.fMajorFonts->FindScriptFont(Script("Hebr")), nullptr);
+  EXPECT_EQ(theme.fMinorFonts->FindScriptFont(Script("Hang")), nullptr);
+}
+
+TEST(ThemeRead, OnlyThePrefixADecides) {
+  const char* parts[] = {
+      // A default namespace without prefix.
+      "<theme xmlns=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><themeElements><fontScheme>"
+      "<minorFont><latin typeface=\"Calibri\"/></minorFont></fontScheme></themeElements></theme>",
+      // Another prefix on the right namespace.
+      "<d:theme "
+      "xmlns:d=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><d:themeElements><d:fontScheme>"
+      "<d:minorFont><d:latin typeface=\"Calibri\"/></d:minorFont></d:fontScheme></d:themeElements></d:theme>",
+  };
+  for (const char* text : parts) {
+    ThemePart part(text);
+    ASSERT_NE(part.Root(), nullptr);
+    CTheme theme;
+    EXPECT_EQ(theme.Read(part.Root(), "en", "ja", "ar"), 0);
+    EXPECT_EQ(theme.GetThemeFont(-95), nullptr);
+    EXPECT_EQ(theme.fMinorFonts->GetCount(), 0);
+  }
+  // The prefix "a" on any namespace is read; the root's own name is not tested.
+  ThemePart part(
+      "<x:anything xmlns:x=\"urn:x\" xmlns:a=\"urn:other\"><a:themeElements><a:fontScheme><a:minorFont>"
+      "<a:latin typeface=\"First\"/><a:latin typeface=\"Calibri\"/></a:minorFont></a:fontScheme>"
+      "</a:themeElements></x:anything>");
+  CTheme theme;
+  EXPECT_EQ(theme.Read(part.Root(), "en", "ja", "ar"), 0);
+  EXPECT_STREQ(theme.GetThemeFont(-95), "Calibri");  // a later latin replaces an earlier one
+}
+
+TEST(ThemeRead, NullRootAndTheIntermediateXmlChangeNothing) {
+  CTheme theme;
+  EXPECT_EQ(theme.Read(nullptr, "en", "ja", "ar"), 0);
+  for (int16_t id = -99; id <= -92; id++) EXPECT_EQ(theme.GetThemeFont(id), nullptr);
+  EXPECT_EQ(theme.SkipPart1(nullptr), 0);
+  EXPECT_EQ(theme.SkipPart2(nullptr), 0);
+  EXPECT_EQ(theme.ReadColorScheme(nullptr), 0);
+  EXPECT_EQ(theme.fColors->ReadColors(), 0);
+  ColorRGB color = {5, 6, 7};
+  EXPECT_EQ(theme.GetDefaultColor(&color), &color);
+  EXPECT_EQ(color.red, 0);
+  EXPECT_EQ(color.green, 0);
+  EXPECT_EQ(color.blue, 0);
+}
+
+}  // namespace
