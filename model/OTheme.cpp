@@ -117,6 +117,18 @@ char* CThemeFonts::FindScriptFont(uint32_t script) {
   return nullptr;
 }
 
+void CThemeFonts::FillMissingTypefaces(uint32_t latinScript, uint32_t eastAsianScript,
+                                       uint32_t complexScript) {
+  char** typefaces[] = {&fLatin, &fEastAsian, &fComplexScript};
+  const uint32_t scripts[] = {latinScript, eastAsianScript, complexScript};
+  for (size_t i = 0; i < 3; i++) {
+    char** typeface = typefaces[i];
+    if (*typeface && **typeface) continue;
+    FreeAndNull(typeface, __LINE__, kUnit);
+    if (const char* found = FindScriptFont(scripts[i])) ReplaceText(typeface, found);
+  }
+}
+
 CThemeColors::CThemeColors() : CArray(0, kPointerSize) {}
 
 CThemeColors::~CThemeColors() {

@@ -44,6 +44,11 @@ class CThemeFonts : public CArray {
   // The typeface of the first record with that script, or null.
   virtual char* FindScriptFont(uint32_t script);
 
+  // Drops each of the Latin, East Asian and complex-script typefaces, in this
+  // order, that is missing or empty, and takes a copy of the script font of
+  // the given script in its place (null when there is none).
+  void FillMissingTypefaces(uint32_t latinScript, uint32_t eastAsianScript, uint32_t complexScript);
+
   char* fLatin;
   char* fEastAsian;
   char* fComplexScript;

@@ -68,6 +68,33 @@ TEST(ThemeRead, MajorAndMinorFontsOfAThemePart) {
   EXPECT_EQ(theme.fMinorFonts->FindScriptFont(Script("Hang")), nullptr);
 }
 
+TEST(ThemeRead, MissingTypefacesComeFromTheScriptFonts) {
+  ThemePart part = ThemePart::FromFile();
+  CTheme theme;
+  theme.Read(part.Root(), "en-US", "ja-JP", "ar-SA");
+  // As the language table answers for English, Japanese and Arabic.
+  theme.fMajorFonts->FillMissingTypefaces(Script("Latn"), Script("Jpan"), Script("Arab"));
+  theme.fMinorFonts->FillMissingTypefaces(Script("Latn"), Script("Jpan"), Script("Arab"));
+  struct Case {
+    int16_t id;
+    const char* typeface;
+  } cases[] = {
+      {-99, "Cambria"}, {-96, "MS Gothic"}, {-97, "Times New Roman"},
+      {-95, "Calibri"}, {-92, "MS Mincho"},  // the first of two fonts for Jpan
+      {-93, "Arial"},
+  };
+  for (const Case& c : cases) ExpectTypeface(theme.GetThemeFont(c.id), c.typeface, c.id);
+
+  // A script the theme does not list (Latn, for a language the table does not
+  // know) drops the empty typeface and leaves none.
+  CTheme other;
+  other.Read(part.Root(), "en-US", "xx", "xx");
+  other.fMinorFonts->FillMissingTypefaces(Script("Latn"), Script("Latn"), Script("Hebr"));
+  ExpectTypeface(other.GetThemeFont(-95), "Calibri", -95);
+  ExpectTypeface(other.GetThemeFont(-92), nullptr, -92);
+  ExpectTypeface(other.GetThemeFont(-93), nullptr, -93);
+}
+
 TEST(ThemeRead, OnlyThePrefixADecides) {
   const char* parts[] = {
       // A default namespace without prefix.
