@@ -83,7 +83,7 @@ int16_t WildcardMatchStar(const char* p, const char* t) {
     c = p[1];
     if (!c) return kWildcardBadPattern;
   }
-  int16_t result = kWildcardPatternLeft;
+  int16_t result = 0;  // no attempt yet
   for (const char* s = t;; s++) {
     if (*s == c || *p == '[') result = WildcardMatch(p, s);
     if (!*s) result = kWildcardPatternLeft;
