@@ -84,8 +84,8 @@ void SetLastErrorFromErrno(int error, const char* path = nullptr);
 // A file with none of these reports FILE_ATTRIBUTE_NORMAL.
 //
 // Folder walks (FindFirstFileA) list "." and ".." first, then the entries
-// sorted by name, ASCII case ignored and then by bytes, as an NTFS folder
-// lists them. Only regular files and folders are opened by CreateFileA;
+// sorted by name, ASCII case ignored (letters compared as capitals) and then
+// by bytes, as an NTFS folder lists them. Only regular files and folders are opened by CreateFileA;
 // CreateFileA on a folder fails with ERROR_ACCESS_DENIED. DeleteFileA refuses
 // a read-only file (ERROR_ACCESS_DENIED), as Windows does. Sharing modes are
 // accepted and not enforced.

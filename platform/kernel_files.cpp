@@ -119,13 +119,14 @@ void FillAttributeData(const char* path, const struct stat& st, WIN32_FILE_ATTRI
   d->nFileSizeLow = DWORD(size & 0xFFFFFFFF);
 }
 
-int AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+int AsciiUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
-// ASCII case ignored, then bytes.
+// ASCII case ignored (letters compared as capitals, as NTFS does, so '_' sorts
+// after the letters), then bytes.
 bool NameBefore(const std::string& a, const std::string& b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; i++) {
-    int ca = AsciiLower(static_cast<unsigned char>(a[i])), cb = AsciiLower(static_cast<unsigned char>(b[i]));
+    int ca = AsciiUpper(static_cast<unsigned char>(a[i])), cb = AsciiUpper(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca < cb;
   }
   if (a.size() != b.size()) return a.size() < b.size();
