@@ -11,12 +11,12 @@
 extern HINSTANCE gInstance;
 
 // Each a 512-byte, NUL-terminated 8-bit path.
-extern char gProgramFolder[512];  // the folder of the executable
-extern char gTempFolder[512];     // "Quillbarrow temporary files" in "Temp" beside the Internet cache
-extern char gDesktopFolder[512];  // the user's Desktop
-extern char gLogFolder[512];      // "Quillbarrow logs" in the user's Documents
-extern char gExecutablePath[512]; // the executable's full path
-extern char gProgramName[512];    // the executable's file name without its extension
+extern char gProgramFolder[512];   // the folder of the executable
+extern char gTempFolder[512];      // "Quillbarrow temporary files" in "Temp" beside the Internet cache
+extern char gDesktopFolder[512];   // the user's Desktop
+extern char gLogFolder[512];       // "Quillbarrow logs" in the user's Documents
+extern char gExecutablePath[512];  // the executable's full path
+extern char gProgramName[512];     // the executable's file name without its extension
 
 // Appends the separator unless the path ends with one; an empty path becomes
 // the separator alone. The caller's buffer has room for it.

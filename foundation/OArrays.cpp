@@ -71,7 +71,8 @@ char* FileRecord::FullPath() {
   UniNameToC(&name, converted);
   size_t nf = std::strlen(folder), nn = std::strlen(converted);
   gRecordPathBuffer[0] = 0;
-  if (nf == 0 || (name.count > 0 && nn == 0) || nf + nn + 1 > sizeof gRecordPathBuffer) return gRecordPathBuffer;
+  if (nf == 0 || (name.count > 0 && nn == 0) || nf + nn + 1 > sizeof gRecordPathBuffer)
+    return gRecordPathBuffer;
   std::memcpy(gRecordPathBuffer, folder, nf);
   std::memcpy(gRecordPathBuffer + nf, converted, nn + 1);
   return gRecordPathBuffer;

@@ -12,8 +12,8 @@ static const char kUnit[] = "OFile";
 
 namespace {
 
-constexpr size_t kPathRoom = 512;     // a full path and its NUL
-constexpr size_t kLineRoom = 4096;    // the shared line buffer
+constexpr size_t kPathRoom = 512;   // a full path and its NUL
+constexpr size_t kLineRoom = 4096;  // the shared line buffer
 constexpr int32_t kTemporaryNames = 10000;
 constexpr int16_t kProbeNameId = 10712;
 constexpr int kProbeTries = 100;
@@ -39,8 +39,8 @@ const FILETIME* SecondsToFileTime(uint32_t) { return &kZeroFileTime; }
 
 // --- Construction.
 
-void CFile::Init(FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data, int16_t resources, uint32_t accessMask,
-                 uint32_t permissionWord) {
+void CFile::Init(FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data, int16_t resources,
+                 uint32_t accessMask, uint32_t permissionWord) {
   std::memset(&name, 0, sizeof name);
   std::memset(info, 0, sizeof info);
   folder[0] = 0;
@@ -67,8 +67,8 @@ CFile::CFile(const char* itemName, const char* folderText, FileTypeCode typeCode
   SetSpecText(itemName, folderText);
 }
 
-CFile::CFile(const char* path, FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data, int16_t resources,
-             uint32_t accessMask, uint32_t permissionWord) {
+CFile::CFile(const char* path, FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data,
+             int16_t resources, uint32_t accessMask, uint32_t permissionWord) {
   Init(typeCode, creatorCode, data, resources, accessMask, permissionWord);
   UniName itemName;
   char folderText[kPathRoom];
@@ -76,8 +76,8 @@ CFile::CFile(const char* path, FileTypeCode typeCode, FileTypeCode creatorCode, 
   SetSpec(&itemName, folderText);
 }
 
-CFile::CFile(FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data, int16_t resources, uint32_t accessMask,
-             uint32_t permissionWord) {
+CFile::CFile(FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data, int16_t resources,
+             uint32_t accessMask, uint32_t permissionWord) {
   Init(typeCode, creatorCode, data, resources, accessMask, permissionWord);
   isTemporary = 1;
   CopyFolder(folder, gTempFolder);
@@ -117,7 +117,8 @@ void CFile::SetTypeInfo(FileTypeCode typeCode, FileTypeCode creatorCode, int16_t
   isTemporary = 0;
 }
 
-int32_t CFile::GetTypeInfo(FileTypeCode* typeOut, FileTypeCode* creatorOut, char* nameText, char* extensionText) {
+int32_t CFile::GetTypeInfo(FileTypeCode* typeOut, FileTypeCode* creatorOut, char* nameText,
+                           char* extensionText) {
   *typeOut = kUnknownCode;
   *creatorOut = kUnknownCode;
   if (!nameText || !extensionText) return 0;
@@ -316,7 +317,8 @@ int32_t CFile::GetTimes(uint32_t* creation, uint32_t* lastAccess) {
       opened = true;
     }
     FILETIME created, accessed;
-    if (!GetFileTime(fileHandle, &created, &accessed, nullptr)) Throw(int32_t(GetLastError()), __LINE__, kUnit);
+    if (!GetFileTime(fileHandle, &created, &accessed, nullptr))
+      Throw(int32_t(GetLastError()), __LINE__, kUnit);
     *creation = FileTimeToSeconds(created);
     *lastAccess = FileTimeToSeconds(accessed);
   } catch (const CFail& fail) {

@@ -62,10 +62,11 @@ class CFile : public CBase {
   virtual int32_t PrintLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
   virtual int32_t PrintLineRes(int16_t id, ...);
   virtual int32_t CountResources(FileTypeCode type, int16_t* count);
-  virtual int32_t GetIndexedResource(void** data, uint32_t* size, FileTypeCode type, int16_t index, uint8_t* name,
-                                     int16_t* id);
+  virtual int32_t GetIndexedResource(void** data, uint32_t* size, FileTypeCode type, int16_t index,
+                                     uint8_t* name, int16_t* id);
   virtual int32_t GetResource(void** data, uint32_t* size, FileTypeCode type, int16_t id, uint8_t* name);
-  virtual int32_t AddResource(const void* data, uint32_t size, FileTypeCode type, int16_t id, const uint8_t* name);
+  virtual int32_t AddResource(const void* data, uint32_t size, FileTypeCode type, int16_t id,
+                              const uint8_t* name);
   // A read that meets the end of the file succeeds with fewer bytes; the rest
   // of the buffer keeps what it held.
   virtual int32_t Read(void* buffer, uint32_t count, int16_t origin, int32_t offset);

@@ -79,8 +79,8 @@ int32_t GetAppDisplayName(const UniName* application, const char*, char* display
   char fileName[256];
   UniNameToC(application, fileName);
   DWORD room = kAssocRoom;
-  HRESULT hr = AssocQueryStringA(ASSOCF_OPEN_BYEXENAME, ASSOCSTR_FRIENDLYAPPNAME, fileName, nullptr, displayName,
-                                 &room);
+  HRESULT hr = AssocQueryStringA(ASSOCF_OPEN_BYEXENAME, ASSOCSTR_FRIENDLYAPPNAME, fileName, nullptr,
+                                 displayName, &room);
   if (hr >= 0) return 0;
   std::strcpy(displayName, fileName);
   StripExtension(displayName);
@@ -90,7 +90,8 @@ int32_t GetAppDisplayName(const UniName* application, const char*, char* display
 int32_t OpenDocument(const UniName* name, const char* folder) {
   char path[kPathRoom];
   if (!FullPathOf(name, folder, path)) return SE_ERR_FNF;
-  intptr_t result = reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOW));
+  intptr_t result =
+      reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOW));
   if (result > 32) return 0;
   if (result == 0) return ERROR_NOT_ENOUGH_MEMORY;
   return int32_t(result);

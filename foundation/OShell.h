@@ -32,7 +32,8 @@ int32_t ChooseApplication(UniName* name, char* folder, const char* title);
 int32_t ChooseFileOrFolder(UniName* name, char* folder, const char* title, int32_t unused);
 // The save dialog does not exist yet: answers kSilentAbort, as a cancel, and
 // changes nothing, so that no file is replaced without asking.
-int32_t ChooseSaveFile(UniName* name, char* folder, const char* prompt, FileTypeCode type, FileTypeCode creator);
+int32_t ChooseSaveFile(UniName* name, char* folder, const char* prompt, FileTypeCode type,
+                       FileTypeCode creator);
 // After ChooseFolder: 0 with the folder text as diskName when the pick was a
 // drive root (empty name), else kInvalid with diskName cleared.
 int32_t CopyNameFromText(const UniName* picked, const char* pickedFolder, UniName* diskName);

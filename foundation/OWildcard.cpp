@@ -87,6 +87,7 @@ int16_t WildcardMatchStar(const char* p, const char* t) {
   for (const char* s = t;; s++) {
     if (*s == c || *p == '[') result = WildcardMatch(p, s);
     if (!*s) result = kWildcardPatternLeft;
-    if (result == kWildcardMatch || result == kWildcardPatternLeft || result == kWildcardBadPattern) return result;
+    if (result == kWildcardMatch || result == kWildcardPatternLeft || result == kWildcardBadPattern)
+      return result;
   }
 }

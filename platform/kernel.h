@@ -179,7 +179,8 @@ BOOL FindClose(HANDLE find);
 // Creation time is the status-change time; a null or zero FILETIME leaves a
 // time as it is in SetFileTime, and the creation time cannot be set.
 BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
-BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
+                 const FILETIME* lastWrite);
 // The executable's full path, whatever the module. A path that does not fit
 // the buffer is not cut: the result is 0 with ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);

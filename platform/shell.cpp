@@ -122,8 +122,10 @@ std::string FolderPath(int folder) {
       std::string path = XdgHome("XDG_CONFIG_HOME", ".config");
       return MakeFolders(path, 0700) ? path : std::string();
     }
-    case CSIDL_PERSONAL: return UserFolder("DOCUMENTS", "Documents");
-    case CSIDL_DESKTOPDIRECTORY: return UserFolder("DESKTOP", "Desktop");
+    case CSIDL_PERSONAL:
+      return UserFolder("DOCUMENTS", "Documents");
+    case CSIDL_DESKTOPDIRECTORY:
+      return UserFolder("DESKTOP", "Desktop");
     case CSIDL_INTERNET_CACHE: {
       std::string cache = XdgHome("XDG_CACHE_HOME", ".cache");
       if (!MakeFolders(cache, 0700)) return std::string();
@@ -131,7 +133,8 @@ std::string FolderPath(int folder) {
       std::string path = own + kPathSeparator + "INetCache";
       return PrivateFolder(own) && PrivateFolder(path) ? path : std::string();
     }
-    default: return std::string();
+    default:
+      return std::string();
   }
 }
 
@@ -248,13 +251,15 @@ INT Execute(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, DWORD
     if (*error == ERROR_PATH_NOT_FOUND) return SE_ERR_PNF;
     return *error == ERROR_ACCESS_DENIED ? SE_ERR_ACCESSDENIED : SE_ERR_FNF;
   }
+  // A relative path that begins with '-' would be read as an option.
+  std::string path = file[0] == '-' ? std::string(".") + kPathSeparator + file : std::string(file);
   std::vector<std::string> argv;
   bool program = parameters && IsExecutableFile(file);
   if (program) {
-    argv.push_back(file);
+    argv.push_back(path);
     for (const std::string& a : SplitParameters(parameters)) argv.push_back(a);
   } else {
-    argv = {"xdg-open", file};
+    argv = {"xdg-open", path};
   }
   int failure = Spawn(argv, directory, false, nullptr);
   if (failure == 0) return 42;
@@ -380,7 +385,8 @@ bool FindDesktopEntry(const std::string& id, DesktopEntry* entry) {
 }
 
 // The desktop entries listed for the MIME type in one group of one file.
-std::vector<std::string> ListedEntries(const std::string& path, const std::string& group, const std::string& mime) {
+std::vector<std::string> ListedEntries(const std::string& path, const std::string& group,
+                                       const std::string& mime) {
   std::vector<std::string> out;
   std::ifstream file(path);
   std::string line, current;
@@ -563,7 +569,8 @@ int QuoteArgument(const char* text, char* out, size_t room) {
   return int(q.size());
 }
 
-HRESULT AssocQueryStringA(ASSOCF flags, ASSOCSTR what, LPCSTR association, LPCSTR, LPSTR out, DWORD* outChars) {
+HRESULT AssocQueryStringA(ASSOCF flags, ASSOCSTR what, LPCSTR association, LPCSTR, LPSTR out,
+                          DWORD* outChars) {
   if (!association || !outChars || (what != ASSOCSTR_EXECUTABLE && what != ASSOCSTR_FRIENDLYAPPNAME))
     return E_INVALIDARG;
   DesktopEntry entry;
@@ -604,7 +611,8 @@ BOOL PlaySoundA(LPCSTR sound, HMODULE, DWORD flags) {
   }
   if (player.empty()) return FALSE;
   pid_t pid = 0;
-  if (Spawn({player, sound}, nullptr, true, &pid) != 0) return FALSE;
+  std::string path = sound[0] == '-' ? std::string(".") + kPathSeparator + sound : std::string(sound);
+  if (Spawn({player, path}, nullptr, true, &pid) != 0) return FALSE;
   if (flags & SND_ASYNC) {
     gSoundPlayer = pid;
   } else {

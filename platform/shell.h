@@ -48,7 +48,8 @@ HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPST
 // a folder runs "xdg-open PATH"; ShellExecuteExA with parameters and an
 // executable file runs that file directly, its parameters split as a Windows
 // command line is (blanks separate, double quotes group, backslashes escape a
-// quote). A document is never run as a program, whatever its mode bits.
+// quote). A document is never run as a program, whatever its mode bits, and
+// ShellExecuteA, which opens documents, passes no parameters.
 constexpr INT SW_SHOWNORMAL = 1;
 constexpr INT SW_SHOW = 5;
 
@@ -109,7 +110,12 @@ int QuoteArgument(const char* text, char* out, size_t room);
 typedef DWORD ASSOCF;
 constexpr ASSOCF ASSOCF_NONE = 0;
 constexpr ASSOCF ASSOCF_OPEN_BYEXENAME = 0x00000002;
-enum ASSOCSTR { ASSOCSTR_COMMAND = 1, ASSOCSTR_EXECUTABLE = 2, ASSOCSTR_FRIENDLYDOCNAME = 3, ASSOCSTR_FRIENDLYAPPNAME = 4 };
+enum ASSOCSTR {
+  ASSOCSTR_COMMAND = 1,
+  ASSOCSTR_EXECUTABLE = 2,
+  ASSOCSTR_FRIENDLYDOCNAME = 3,
+  ASSOCSTR_FRIENDLYAPPNAME = 4
+};
 
 HRESULT AssocQueryStringA(ASSOCF flags, ASSOCSTR what, LPCSTR association, LPCSTR extra, LPSTR out,
                           DWORD* outChars);

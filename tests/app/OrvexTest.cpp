@@ -1,5 +1,3 @@
-#include "app/Orvex.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/Orvex.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -37,8 +36,12 @@ TEST(SplitPath, NameAndFolderCases) {
     const char* name;
     const char* folder;
   } cases[] = {
-      {"/A/b.docx", 0, "b.docx", "/A/"}, {"/A/B/", 0, "", "/A/B/"}, {"/A/B/", 1, "B", "/A/"},
-      {"abc", 0, "", "abc/"},            {"/", 0, "", "/"},         {"/x", 1, "x", "/"},
+      {"/A/b.docx", 0, "b.docx", "/A/"},
+      {"/A/B/", 0, "", "/A/B/"},
+      {"/A/B/", 1, "B", "/A/"},
+      {"abc", 0, "", "abc/"},
+      {"/", 0, "", "/"},
+      {"/x", 1, "x", "/"},
       {"dir/\xc3\xa9t\xc3\xa9", 0, "\xc3\xa9t\xc3\xa9", "dir/"},
   };
   for (const Case& c : cases) {

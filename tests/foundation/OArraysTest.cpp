@@ -1,5 +1,3 @@
-#include "foundation/OArrays.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OArrays.h"
 #include "tests/support/TempHome.h"
 
 namespace {

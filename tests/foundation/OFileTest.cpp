@@ -1,5 +1,3 @@
-#include "foundation/OFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -13,6 +11,7 @@
 
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -226,7 +225,8 @@ TEST_F(FileTest, FolderWalksAreSortedAndStartOver) {
     std::ofstream(work + "walk/" + n).put('1');
   std::ofstream(work + "walk/bad\xff.txt").put('1');  // not UTF-8: skipped
   CFile folder("walk", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
-  std::vector<std::string> expected = {".hidden", "A.txt", "a.txt", "b.txt", "c", "Sub", "\xc3\xa9t\xc3\xa9.docx"};
+  std::vector<std::string> expected = {
+      ".hidden", "A.txt", "a.txt", "b.txt", "c", "Sub", "\xc3\xa9t\xc3\xa9.docx"};
   EXPECT_EQ(Walk(folder), expected);
   EXPECT_EQ(Walk(folder), expected);
   // A walk ended by Close starts over as well.
@@ -336,7 +336,8 @@ TEST_F(FileTest, TimesAreZeroAndLeaveTheFileClosed) {
 TEST_F(FileTest, SetHiddenClearsReadOnly) {
   Put("ro.txt", "x");
   chmod((work + "ro.txt").c_str(), 0444);
-  if (setxattr((work + "ro.txt").c_str(), "user.probe", "1", 1, 0) != 0) GTEST_SKIP() << "no user attributes here";
+  if (setxattr((work + "ro.txt").c_str(), "user.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "no user attributes here";
   CFile file("ro.txt", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
   EXPECT_EQ(file.SetHidden(), 0);
   DWORD attributes = GetFileAttributesA((work + "ro.txt").c_str());

@@ -1,5 +1,3 @@
-#include "foundation/OShell.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +10,7 @@
 
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
+#include "foundation/OShell.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -46,8 +45,10 @@ class ShellTest : public testing::Test {
     bin = home.Join("bin") + "/";
     Write(bin + "writer", "#!/bin/sh\n");
     chmod((bin + "writer").c_str(), 0755);
-    Write(home.Join(".local/share/mime/globs2"), "# comment\n50:application/rtf:*.rtf\n40:text/plain:*.txt\n");
-    Write(home.Join(".config/mimeapps.list"), "[Default Applications]\napplication/rtf=missing.desktop;writer.desktop;\n");
+    Write(home.Join(".local/share/mime/globs2"),
+          "# comment\n50:application/rtf:*.rtf\n40:text/plain:*.txt\n");
+    Write(home.Join(".config/mimeapps.list"),
+          "[Default Applications]\napplication/rtf=missing.desktop;writer.desktop;\n");
     Write(home.Join(".local/share/applications/writer.desktop"),
           "[Desktop Entry]\nType=Application\nName=Test Writer\nExec=\"" + bin + "writer\" %f\n");
     docs = home.Join("docs") + "/";
@@ -117,7 +118,8 @@ TEST_F(ShellTest, OpenDocumentStartsTheDefaultApplication) {
 }
 
 TEST_F(ShellTest, OpenDocumentWithKeepsTheDocumentOneArgument) {
-  const char* names[] = {"plain.rtf", "with blanks.rtf", "say \"hi\" now.rtf", "back\\slash\\\".rtf", "end\\"};
+  const char* names[] = {"plain.rtf", "with blanks.rtf", "say \"hi\" now.rtf", "back\\slash\\\".rtf",
+                         "end\\"};
   UniName app = Name("writer");
   for (const char* n : names) {
     launches.clear();

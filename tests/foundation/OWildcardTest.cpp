@@ -1,6 +1,6 @@
-#include "foundation/OWildcard.h"
-
 #include <gtest/gtest.h>
+
+#include "foundation/OWildcard.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ TEST(WildcardMatch, PatternsAndNames) {
       {"[a-z]", "\xe9", 4},
   };
   for (const WildcardCase& c : cases)
-    EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.result) << "pattern \"" << c.pattern << "\" text \"" << c.text << "\"";
+    EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.result)
+        << "pattern \"" << c.pattern << "\" text \"" << c.text << "\"";
 }
 
 TEST(WildcardMatch, StarHelperStartsAtAStar) {

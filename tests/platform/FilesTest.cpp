@@ -19,11 +19,21 @@ TEST(ErrnoMapping, PosixFailuresBecomeWindowsErrors) {
     int error;
     DWORD expected;
   } cases[] = {
-      {0, ERROR_SUCCESS},           {ENOENT, ERROR_FILE_NOT_FOUND},     {ENOTDIR, ERROR_PATH_NOT_FOUND},
-      {EACCES, ERROR_ACCESS_DENIED}, {EPERM, ERROR_ACCESS_DENIED},       {EISDIR, ERROR_ACCESS_DENIED},
-      {EEXIST, ERROR_FILE_EXISTS},   {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE}, {ENOSPC, ERROR_DISK_FULL},
-      {EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {EBADF, ERROR_INVALID_HANDLE},
-      {EINVAL, ERROR_INVALID_PARAMETER},   {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},  {EROFS, ERROR_WRITE_PROTECT},
+      {0, ERROR_SUCCESS},
+      {ENOENT, ERROR_FILE_NOT_FOUND},
+      {ENOTDIR, ERROR_PATH_NOT_FOUND},
+      {EACCES, ERROR_ACCESS_DENIED},
+      {EPERM, ERROR_ACCESS_DENIED},
+      {EISDIR, ERROR_ACCESS_DENIED},
+      {EEXIST, ERROR_FILE_EXISTS},
+      {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+      {ENOSPC, ERROR_DISK_FULL},
+      {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+      {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+      {EBADF, ERROR_INVALID_HANDLE},
+      {EINVAL, ERROR_INVALID_PARAMETER},
+      {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+      {EROFS, ERROR_WRITE_PROTECT},
       {EIO, ERROR_GEN_FAILURE},
   };
   for (const Case& c : cases) EXPECT_EQ(Win32ErrorFromErrno(c.error), c.expected) << "errno " << c.error;
@@ -33,7 +43,8 @@ TEST(ErrnoMapping, MissingFolderIsPathNotFound) {
   TempHome home;
   EXPECT_EQ(Win32ErrorFromErrno(ENOENT, (home.Path() + "/none.txt").c_str()), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(Win32ErrorFromErrno(ENOENT, (home.Path() + "/no/none.txt").c_str()), ERROR_PATH_NOT_FOUND);
-  HANDLE h = CreateFileA((home.Path() + "/no/none.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileA((home.Path() + "/no/none.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
@@ -44,7 +55,8 @@ TEST(FileApi, CreateReadWriteAndSizes) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW, 0, nullptr),
+            INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
   DWORD done = 0;
   ASSERT_TRUE(WriteFile(h, "hello world", 11, &done, nullptr));
@@ -112,9 +124,10 @@ TEST(FileApi, FolderWalksAreSortedByNameWithCaseIgnoredThenBytes) {
   TempHome home;
   std::string folder = home.Path() + "/w";
   fs::create_directories(folder + "/Zeta");
-  for (const char* n : {"b", "B", "a.txt", "A.TXT", "_x", "10", "9", ".dot"}) std::ofstream(folder + "/" + n) << n;
-  EXPECT_EQ(Listing(folder + "/*"),
-            (std::vector<std::string>{".", "..", ".dot", "10", "9", "A.TXT", "a.txt", "B", "b", "Zeta", "_x"}));
+  for (const char* n : {"b", "B", "a.txt", "A.TXT", "_x", "10", "9", ".dot"})
+    std::ofstream(folder + "/" + n) << n;
+  EXPECT_EQ(Listing(folder + "/*"), (std::vector<std::string>{".", "..", ".dot", "10", "9", "A.TXT", "a.txt",
+                                                              "B", "b", "Zeta", "_x"}));
   EXPECT_EQ(Listing(folder + "/*.txt"), (std::vector<std::string>{"a.txt"}));
   WIN32_FIND_DATAA data;
   EXPECT_EQ(FindFirstFileA((folder + "/*.none").c_str(), &data), INVALID_HANDLE_VALUE);

@@ -64,7 +64,8 @@ TEST(KnownFolders, FollowTheXdgFolders) {
   // The user-dirs file names other folders.
   fs::create_directories(home.Join(".config"));
   std::ofstream(home.Join(".config/user-dirs.dirs"))
-      << "# written by the desktop\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\nXDG_DESKTOP_DIR=\"/elsewhere/Desk\"\n";
+      << "# written by the "
+         "desktop\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\nXDG_DESKTOP_DIR=\"/elsewhere/Desk\"\n";
   EXPECT_EQ(Folder(CSIDL_PERSONAL), home.Join("Papers"));
   EXPECT_EQ(Folder(CSIDL_DESKTOPDIRECTORY), "/elsewhere/Desk");
   char path[MAX_PATH];
@@ -94,7 +95,8 @@ TEST(CommandLines, QuotedArgumentsComeBackWhole) {
   chmod(app.c_str(), 0755);
   std::vector<ShellLaunch> launches;
   SetShellLaunchRecord(&launches);
-  const char* texts[] = {"plain", "two words", "a \"quoted\" b", "trailing\\", "back\\\"quote", "", "\\\\server"};
+  const char* texts[] = {"plain",         "two words", "a \"quoted\" b", "trailing\\",
+                         "back\\\"quote", "",          "\\\\server"};
   for (const char* t : texts) {
     char quoted[256];
     ASSERT_GT(QuoteArgument(t, quoted, sizeof quoted), 0);
@@ -111,8 +113,9 @@ TEST(CommandLines, QuotedArgumentsComeBackWhole) {
   char tiny[4];
   EXPECT_EQ(QuoteArgument("long text", tiny, sizeof tiny), -1);
   // Verbs other than open are not known.
-  EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "print", app.c_str(), nullptr, nullptr, SW_SHOW)),
-            SE_ERR_NOASSOC);
+  EXPECT_EQ(
+      reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "print", app.c_str(), nullptr, nullptr, SW_SHOW)),
+      SE_ERR_NOASSOC);
   SetShellLaunchRecord(nullptr);
 }
 
@@ -131,10 +134,12 @@ TEST(Associations, CacheFallbackAndRoomRules) {
   EXPECT_EQ(AssocQueryStringA(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, ".NOTE", "open", out, &room), S_OK);
   EXPECT_STREQ(out, "/bin/sh");
   room = 3;
-  EXPECT_EQ(AssocQueryStringA(ASSOCF_NONE, ASSOCSTR_FRIENDLYAPPNAME, ".note", nullptr, out, &room), E_POINTER);
+  EXPECT_EQ(AssocQueryStringA(ASSOCF_NONE, ASSOCSTR_FRIENDLYAPPNAME, ".note", nullptr, out, &room),
+            E_POINTER);
   EXPECT_EQ(room, 6u);  // "Noter" and its NUL; nothing is cut
   room = sizeof out - 1;
-  EXPECT_EQ(AssocQueryStringA(ASSOCF_OPEN_BYEXENAME, ASSOCSTR_FRIENDLYAPPNAME, "sh", nullptr, out, &room), S_OK);
+  EXPECT_EQ(AssocQueryStringA(ASSOCF_OPEN_BYEXENAME, ASSOCSTR_FRIENDLYAPPNAME, "sh", nullptr, out, &room),
+            S_OK);
   EXPECT_STREQ(out, "Noter");
   EXPECT_EQ(AssocQueryStringA(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, ".none", nullptr, out, &room),
             HRESULT_FROM_WIN32(ERROR_NO_ASSOCIATION));
