@@ -188,3 +188,34 @@ TEST(Picker, ScriptedAnswersInOrderThenCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Launching, WithoutXdgOpenOrAPlayerNothingStarts) {
+  TempHome home;
+  fs::create_directories(home.Join("emptybin"));
+  Env path("PATH", home.Join("emptybin").c_str());
+  std::string doc = home.Join("doc.rtf");
+  std::ofstream(doc) << "x";
+  EXPECT_EQ(
+      reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)),
+      SE_ERR_NOASSOC);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(
+                ShellExecuteA(nullptr, "open", home.Join("none.rtf").c_str(), nullptr, nullptr, SW_SHOW)),
+            SE_ERR_FNF);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(
+                ShellExecuteA(nullptr, "open", home.Join("no/none.rtf").c_str(), nullptr, nullptr, SW_SHOW)),
+            SE_ERR_PNF);
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.lpFile = doc.c_str();
+  EXPECT_FALSE(ShellExecuteExA(&info));
+  EXPECT_EQ(GetLastError(), ERROR_NO_ASSOCIATION);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(info.hInstApp), SE_ERR_NOASSOC);
+  info.cbSize = 60;  // a structure of another layout is refused
+  EXPECT_FALSE(ShellExecuteExA(&info));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(PlaySoundA(doc.c_str(), nullptr, SND_ASYNC | SND_FILENAME));
+}
+
+}  // namespace
