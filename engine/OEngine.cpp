@@ -1,0 +1,172 @@
+// The conversion task's buffers, the ParamBlock's set-up and release, and the
+// document-table functions.
+#include "engine/OEngine.h"
+
+#include <cstring>
+
+#include "foundation/OFail.h"
+#include "model/OPicture.h"
+#include "model/OTheme.h"
+
+static const char kUnit[] = "OEngine";
+
+// --- The task.
+
+CBaseTask::CBaseTask(const TaskParams* given) : progress(nullptr), borrowedRegistries(0) {
+  if (given)
+    std::memcpy(&params, given, sizeof params);
+  else
+    std::memset(&params, 0, sizeof params);
+  std::memset(textBuffer, 0, sizeof textBuffer);
+  std::memset(dataBuffer, 0, sizeof dataBuffer);
+}
+
+CBaseTask::~CBaseTask() = default;
+
+void CBaseTask::ClearBuffers() {
+  std::memset(textBuffer, 0, sizeof textBuffer);
+  std::memset(dataBuffer, 0, sizeof dataBuffer);
+}
+
+// --- The block.
+
+ParamBlock::ParamBlock() { std::memset(static_cast<void*>(&file), 0, sizeof file); }
+
+void InitParamBlock(CBaseTask* task, ParamBlock* block) {
+  std::memset(static_cast<void*>(block), 0, sizeof *block);
+  block->textEncoding = kUTF16Encoding;
+  InitForm(&block->form);
+  InitRule(&block->rule);
+  InitPage(&block->page, task ? task->params.paper : 2);
+  if (!task) return;
+
+  task->ClearBuffers();
+  block->text = task->textBuffer;
+  block->background = task->dataBuffer;
+
+  block->theme = new CTheme();
+  ThrowIfNull(block->theme, __LINE__, kUnit);
+  block->authors = new CAuthorArray();
+  ThrowIfNull(block->authors, __LINE__, kUnit);
+  block->colors = new CColorArray();
+  ThrowIfNull(block->colors, __LINE__, kUnit);
+  block->fonts = new CFontArray();
+  ThrowIfNull(block->fonts, __LINE__, kUnit);
+  block->styles = new CStyleArray();
+  ThrowIfNull(block->styles, __LINE__, kUnit);
+}
+
+void FreeParamBlock(ParamBlock* block) {
+  if (block->listPics) {
+    for (int16_t i = 0; i < block->listPicCount; i++) Dispose(&block->listPics[i].picture);
+  }
+  FreeAndNull(&block->listDefs, __LINE__, kUnit);
+  block->listDefCount = 0;
+  FreeAndNull(&block->listOvrs, __LINE__, kUnit);
+  block->listOvrCount = 0;
+  FreeAndNull(&block->listPics, __LINE__, kUnit);
+  block->listPicCount = 0;
+
+  Dispose(&block->theme);
+  Dispose(&block->authors);
+  Dispose(&block->colors);
+  Dispose(&block->fonts);
+  Dispose(&block->styles);
+}
+
+// --- Document tables.
+
+void AddAuthor(const char* name, ParamBlock* block) { block->authors->Add(name); }
+
+int32_t FindAuthor(const char* name, ParamBlock* block) { return block->authors->Find(name); }
+
+void AddColor(const ColorRGB* color, ParamBlock* block) { block->colors->Add(color); }
+
+void AddBorderColor(const Border* border, ParamBlock* block) { AddColor(&border->borderTint, block); }
+
+void AddShadingColors(const Shading* shading, ParamBlock* block) {
+  AddColor(&shading->patternTint, block);
+  AddColor(&shading->patternFill, block);
+}
+
+int32_t FindColor(const ColorRGB* color, ParamBlock* block) { return block->colors->Find(color); }
+
+int16_t AddFont(const Font* font, ParamBlock* block) { return block->fonts->Add(font); }
+
+namespace {
+
+// Names compare with ASCII case ignored and one '-' per text and step passed over.
+bool SameName(const char* a, const char* b) {
+  if (a == b) return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(a);
+  const auto* q = reinterpret_cast<const unsigned char*>(b);
+  for (;;) {
+    if (*p == '-') p++;
+    if (*q == '-') q++;
+    unsigned char c = *p, d = *q;
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
+    if (d >= 'A' && d <= 'Z') d = static_cast<unsigned char>(d + ('a' - 'A'));
+    if (c != d) return false;
+    if (c == 0) return true;
+    p++;
+    q++;
+  }
+}
+
+constexpr struct {
+  const char* name;
+  int16_t id;
+} kThemeFontNames[] = {
+    {"majorAscii", kMajorAsciiFont},       {"majorBidi", kMajorBidiFont},
+    {"majorEastAsia", kMajorEastAsiaFont}, {"majorHAnsi", kMajorHAnsiFont},
+    {"minorAscii", kMinorAsciiFont},       {"minorBidi", kMinorBidiFont},
+    {"minorEastAsia", kMinorEastAsiaFont}, {"minorHAnsi", kMinorHAnsiFont},
+};
+
+int16_t ThemeFontId(const char* name) {
+  for (const auto& row : kThemeFontNames) {
+    if (SameName(name, row.name)) return row.id;
+  }
+  return 0;
+}
+
+// A copy of the name cut to the room of fontPCName.
+void CutName(char (&dest)[sizeof(Font::fontPCName)], const char* name) {
+  size_t length = std::strlen(name);
+  if (length > sizeof dest - 1) length = sizeof dest - 1;
+  std::memcpy(dest, name, length);
+  dest[length] = 0;
+}
+
+int16_t AddNamedFont(const char* name, ParamBlock* block) {
+  Font font;
+  std::memset(&font, 0, sizeof font);
+  CutName(font.fontPCName, name);
+  return AddFont(&font, block);
+}
+
+}  // namespace
+
+int16_t FontIdByName(const char* name, ParamBlock* block) {
+  char cut[sizeof(Font::fontPCName)];
+  CutName(cut, name);
+  uint16_t found = block->fonts->FindByName(cut);
+  if (found != 0) return static_cast<int16_t>(found);
+  int16_t themeId = ThemeFontId(cut);
+  if (themeId == 0) return AddNamedFont(cut, block);
+
+  // The typeface is resolved once: one that names a theme font again is taken
+  // as a plain name.
+  const char* typeface = block->theme->GetThemeFont(themeId);
+  if (!typeface) return themeId;
+  CutName(cut, typeface);
+  found = block->fonts->FindByName(cut);
+  if (found != 0) return static_cast<int16_t>(found);
+  return AddNamedFont(cut, block);
+}
+
+Font* FontById(int16_t id, ParamBlock* block) { return block->fonts->FindById(id); }
+
+void AddStyle(Style* style, ParamBlock* block) { block->styles->Append(style); }
+
+void RenumberFonts(ParamBlock* block) { block->fonts->Renumber(); }

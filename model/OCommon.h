@@ -1,0 +1,696 @@
+// The document model's common records: the format blocks Form, Rule (with the
+// row definition Rows) and Page with their change masks, value records,
+// defaults, copies and equality tests; the author, colour, font and style
+// tables; and the ParamBlock that carries one conversion between the engines,
+// the translators and the stories.
+//
+// Every record here is plain and fixed-size. Blocks are cleared to zero before
+// their defaults are set and copied byte for byte, padding included, so that
+// the equality tests may compare bytes.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <iosfwd>
+
+#include "foundation/OArray.h"
+#include "foundation/OArrays.h"
+#include "foundation/OStrings.h"
+
+class CPicture;
+class CTheme;
+class CProgWindow;
+
+// --- Value records.
+
+struct ColorRGB {
+  uint16_t red;
+  uint16_t green;
+  uint16_t blue;
+};
+
+constexpr ColorRGB kBlackColor = {0, 0, 0};
+constexpr ColorRGB kWhiteColor = {0xFFFF, 0xFFFF, 0xFFFF};
+// Never stored in a colour table; entry 0 of the RTF colour table.
+constexpr ColorRGB kAutomaticColor = {1, 1, 1};
+
+struct Rect {
+  int16_t top;
+  int16_t left;
+  int16_t bottom;
+  int16_t right;
+};
+
+struct Border {
+  int16_t borderSize;   // line width, twips
+  int16_t borderType;   // line style code; 0 (or -1) none, +64 when shadowed
+  ColorRGB borderTint;  // line colour
+  int16_t borderSpace;  // distance from the text, twips
+};
+
+struct Shading {
+  int16_t patternType;  // pattern code; a percentage p is p * 10 + 20, solid 1020
+  ColorRGB patternTint;
+  ColorRGB patternFill;
+};
+
+struct Revision {
+  int32_t id;
+  int16_t type;    // 0 none, 1 deletion, 2 insertion, 3 formatting, 5 comment
+  int16_t author;  // 1-based index in the author table, -1 unknown, 0 none
+  int32_t date;    // minute 0-5, hour 6-10, day 11-15, month 16-19, year - 1900 from 20
+};
+
+// --- The character format block.
+
+struct Field {
+  int16_t dirty;
+  int16_t locked;
+  char fldData[512];  // the instruction, NUL-terminated
+};
+
+// Form-field settings; every text is NUL-terminated within its width.
+struct FFData {
+  int16_t calcOnExit;
+  char ti_defaultText[64];
+  char ti_format[32];
+  char ti_maxLength[4];
+  int16_t ti_type;
+  int16_t dd_defaultIndex;
+  int16_t dd_listEntryNum;  // 0..12
+  char dd_listEntry[12][32];
+  int16_t dd_resultValue;
+  int16_t cb_checked;
+  int16_t cb_defaultState;
+  char cb_checkBoxSize[6];
+  int16_t cb_checkBoxSizeAuto;
+  int16_t enabled;
+  char entryMacro[34];
+  char exitMacro[34];
+  char name[66];
+};
+
+constexpr int16_t kMaxDropDownEntries = 12;
+
+// Theme font ids, which the font fields of a Form may hold instead of a font's id.
+constexpr int16_t kMajorAsciiFont = -99;
+constexpr int16_t kMajorHAnsiFont = -98;
+constexpr int16_t kMajorBidiFont = -97;
+constexpr int16_t kMajorEastAsiaFont = -96;
+constexpr int16_t kMinorAsciiFont = -95;
+constexpr int16_t kMinorHAnsiFont = -94;
+constexpr int16_t kMinorBidiFont = -93;
+constexpr int16_t kMinorEastAsiaFont = -92;
+
+// The comment on each field is its bit in changeBits.
+struct Form {
+  uint8_t changeBits[8];
+  int32_t uniqueBits;
+  int32_t position;
+
+  int32_t styleTag;         // 0
+  int32_t txtCode;          // 1
+  int16_t txtLangVal;       // 2
+  int16_t txtLangEa;        // 3
+  int16_t txtLangCs;        // 4
+  int16_t txtHint;          // 5
+  int16_t txtFontAscii;     // 6
+  int16_t txtFontHAnsi;     // 7
+  int16_t txtFontEa;        // 8
+  int16_t txtFontCs;        // 9
+  int16_t txtBidi;          // 10
+  int16_t txtSize;          // 11
+  int16_t txtSizeCs;        // 12
+  uint32_t txtFace;         // 13
+  uint32_t txtFaceCs;       // 14
+  int16_t txtRate;          // 15
+  int16_t txtBase;          // 16
+  ColorRGB txtFore;         // 17
+  ColorRGB txtBack;         // 18
+  int16_t txtKern;          // 19
+  int16_t txtFill;          // 20
+  int32_t txtType;          // 21
+  int32_t txtData;          // 22
+  Rect picRect;             // 23
+  CPicture* picData;        // 24, the only pointer; see CopyForm and ReleaseForm
+  int16_t borderType;       // 25
+  Border border;            // 26
+  int16_t shadingType;      // 27
+  Shading shading;          // 28
+  int16_t txtSpacing;       // 29
+  int16_t underlineEffect;  // 30
+  int16_t blinkingEffect;   // 31
+  ColorRGB underlineColor;  // 32
+  int16_t noProof;          // 33
+  Revision revision;        // 34
+  int16_t fieldType;        // 35
+  Field field;              // 36
+  FFData ffData;            // 37
+};
+
+// --- The paragraph format block and its row definition.
+
+struct Frame {
+  int16_t width;
+  int16_t height;
+  int16_t horizPosFrameReference;
+  int16_t horizPosDistance;
+  int16_t horizPosTypeWithinFrame;
+  int16_t vertPosFrameReference;
+  int16_t vertPosDistance;
+  int16_t vertPosTypeWithinFrame;
+  int16_t txtWrapType;
+  int16_t txtdistanceFromMainText;
+  int16_t txthorizDistanceFromFrame;
+  int16_t txtvertDistanceFromFrame;
+  int16_t txtoverlay;
+  int16_t txtPositionVertical;
+  int16_t dropcapLines;
+  int16_t dropcapType;
+  int16_t anchorLock;
+};
+
+struct Level {
+  int32_t ls;  // list override number; 0 = not in a list
+  int16_t ilvl;
+  int16_t wTabBefore;
+  int16_t wTabAfter;
+  char font[130];
+  int32_t textLength;  // UTF-16 units
+  UniChar* text;       // not owned by the Rule
+};
+
+struct Tab {
+  int16_t tabJust;
+  int16_t tabLead;
+  int16_t tabIndent;
+  int16_t decAlign;
+};
+
+constexpr int16_t kMaxTabs = 65;
+
+struct Tabs {
+  int16_t count;  // 0..65
+  Tab tab[kMaxTabs];
+};
+
+struct TableWidth {
+  int16_t type;  // 0 none, 1 automatic, 2 percent, 3 twips
+  int32_t w;
+};
+
+struct RowHeight {
+  int16_t rule;  // 0 automatic, 1 exactly, 2 at least
+  int32_t value;
+};
+
+constexpr int16_t kMaxGridColumns = 64;
+
+struct TblGrid {
+  int16_t numOfColumns;  // 0..64
+  int16_t columnRightPos[kMaxGridColumns];
+};
+
+struct TblPlacement {
+  int16_t floatingTable;
+  int32_t leftFromText;
+  int32_t rightFromText;
+  int32_t topFromText;
+  int32_t bottomFromText;
+  int16_t vertAnchor;
+  int16_t horzAnchor;
+  int16_t tblpXSpec;
+  int32_t tblpX;
+  int16_t tblpYSpec;
+  int32_t tblpY;
+};
+
+struct TblBorders {
+  Border top;
+  Border left;
+  Border bottom;
+  Border right;
+  Border insideH;
+  Border insideV;
+};
+
+struct TblMargins {
+  TableWidth top;
+  TableWidth left;
+  TableWidth bottom;
+  TableWidth right;
+};
+
+struct Cell {
+  int16_t attributes;
+  TableWidth tcW;
+  int16_t gridSpan;
+  int16_t hmerge;
+  int16_t vmerge;
+  TblBorders tcBorders;
+  Shading shd;
+  int16_t noWrap;
+  TblMargins tcMar;
+  int16_t textFlow;
+  int16_t tcFitText;
+  int16_t vAlign;
+};
+
+constexpr int16_t kMaxCells = 65;
+
+// The row definition has a mask of its own: bits 0-32 the table and row
+// properties in field order (the six table borders 12-17, the table cell
+// margins 20-23), 33-51 the default cell's properties, 52 rows, 53 cells.
+struct Rows {
+  uint8_t changeBits[8];
+  int32_t uniqueBits;
+  int32_t styleTag;
+  TblGrid tblGrid;
+  TblPlacement tblpPr;
+  int16_t tblOverlap;
+  int16_t tblRtl;
+  int16_t bidiVisual;
+  int16_t tblStyleRowBandSize;
+  int16_t tblStyleColBandSize;
+  TableWidth tblW;
+  int16_t jc;
+  TableWidth tblCellSpacing;
+  TableWidth tblInd;
+  TblBorders tblBorders;
+  Shading shd;
+  int16_t tblLayout;
+  TblMargins tblCellMar;
+  int16_t tblLook;
+  int16_t divId;
+  int16_t gridBefore;
+  int16_t gridAfter;
+  TableWidth wBefore;
+  TableWidth wAfter;
+  int16_t cantSplit;
+  RowHeight trHeight;
+  int16_t tblHeader;
+  Cell defaultCell;
+  int16_t rows;  // 0..65 cells in use
+  Cell cells[kMaxCells];
+};
+
+// The comment on each field is its bit in changeBits.
+struct Rule {
+  uint8_t changeBits[8];
+  int32_t uniqueBits;
+  int32_t position;
+
+  int32_t styleTag;                   // 0
+  int16_t language;                   // 1
+  int16_t direction;                  // 2
+  int16_t justification;              // 3
+  int32_t indentLeft;                 // 4
+  int32_t indentLeftCh;               // 5
+  int32_t indentFirst;                // 6
+  int32_t indentFirstCh;              // 7
+  int32_t indentRight;                // 8
+  int32_t indentRightCh;              // 9
+  int32_t indentHanging;              // 10
+  int32_t indentHangingCh;            // 11
+  int16_t leading;                    // 12
+  int16_t spaceBefore;                // 13
+  int16_t spaceAfter;                 // 14
+  int16_t leadingUnit;                // 15
+  int16_t spaceBeforeUnit;            // 16
+  int16_t spaceAfterUnit;             // 17
+  int16_t contextualSpacing;          // 18
+  int16_t cellOfRow;                  // 19
+  int16_t lastCellOfRow;              // 20
+  int16_t vertical;                   // 21
+  int16_t backward;                   // 22
+  int16_t rotated;                    // 23
+  int16_t borderType;                 // 24
+  int16_t borderDistanceFromText;     // 25
+  int16_t outlineLevelOrSubdocument;  // 26
+  int16_t keepandPageBreak;           // 27
+  int16_t forceNumbering;             // 28
+  int16_t shadingType;                // 29
+  Shading shading;                    // 30
+  Border borderTop;                   // 31
+  Border borderLeft;                  // 32
+  Border borderBottom;                // 33
+  Border borderRight;                 // 34
+  Border borderBetween;               // 35
+  int16_t frameType;                  // 36
+  Frame frame;                        // 37
+  Level level;                        // 38
+  Tabs tabs;                          // 39
+  Rows rows;                          // 40
+};
+
+// --- The section format block.
+
+struct NoteFormat {
+  int16_t hasNotes;
+  int16_t format;
+  int16_t restartType;
+  int16_t startAt;
+  int16_t docPlacement;
+  int16_t pagePlacement;
+  char separator[256];
+  char separatorContinuous[256];
+};
+
+struct LineNumber {
+  int16_t hasLineNumber;
+  int16_t countBy;
+  int16_t startAt;
+  int16_t fromText;
+  int16_t restartType;
+};
+
+struct PageNumber {
+  int16_t hasPageNumber;
+  int16_t format;
+  int16_t hasChapterNumber;
+  int16_t headingLevel;
+  int16_t separator;
+  int16_t restartType;
+  int16_t startAt;
+};
+
+constexpr int16_t kMaxColumns = 12;
+
+struct ColumnsDesc {
+  int16_t columnWidth[kMaxColumns];
+  int16_t columnSpace[kMaxColumns];
+};
+
+// The comment on each field is its bit in changeBits.
+struct Page {
+  uint8_t changeBits[8];
+  int32_t uniqueBits;
+  int32_t position;
+
+  int32_t styleTag;                 // 0
+  int16_t pageWidth;                // 1
+  int16_t pageHeight;               // 2
+  int16_t leftMargin;               // 3
+  int16_t topMargin;                // 4
+  int16_t rightMargin;              // 5
+  int16_t bottomMargin;             // 6
+  int16_t direction;                // 7
+  int16_t orientation;              // 8
+  int16_t margination;              // 9
+  int16_t columns;                  // 10
+  int16_t spaceBetweenColumns;      // 11
+  int16_t lineBetweenColumns;       // 12
+  int16_t notEqualWidthColumns;     // 13
+  ColumnsDesc columnsDesc;          // 14
+  int16_t gutter;                   // 15
+  int16_t rtlGutter;                // 16
+  int16_t headers;                  // 17
+  int16_t headerEdge;               // 18
+  int16_t footerEdge;               // 19
+  int16_t textFlow;                 // 20
+  NoteFormat footnote;              // 21
+  NoteFormat endnote;               // 22
+  LineNumber lineNumber;            // 23
+  PageNumber pageNumber;            // 24
+  int16_t borderType;               // 25
+  Border borderTop;                 // 26
+  Border borderLeft;                // 27
+  Border borderBottom;              // 28
+  Border borderRight;               // 29
+  int16_t borderArt;                // 30
+  int16_t borderMarginMeasurement;  // 31
+  int16_t borderOptions;            // 32
+  int16_t textVerticalAlignment;    // 33
+  int16_t mirrorMargins;            // 34
+  int16_t titlePage;                // 35
+};
+
+// --- Block initialisers. Each clears the whole record, then stores the defaults.
+Form* InitForm(Form* form);
+// Also sets bit 27 (widow and orphan control is a given value).
+Rule* InitRule(Rule* rule);
+// Paper 1 is an A4 page of 11899 x 16838 twips; any other code a Letter page.
+Page* InitPage(Page* page, int16_t paper);
+
+// --- Change masks. Bit n lives in byte n / 8 at bit 7 - (n mod 8); block is the
+// address of the mask (the first byte of every format block). A bit outside
+// 0..63 raises kSilentAbort and changes nothing.
+void SetParam(void* block, int32_t n);
+void ClearParam(void* block, int32_t n);
+int16_t HasParam(const void* block, int32_t n);
+// The eight mask bytes read as one little-endian number, as masks are shown.
+uint64_t ChangeBitsValue(const void* block);
+
+// --- Copies: every byte of the source record; they return the destination and
+// allocate nothing. CopyForm shares picData and CopyRule the level text.
+ColorRGB* CopyColor(ColorRGB* dst, const ColorRGB* src);
+Rect* CopyRect(Rect* dst, const Rect* src);
+Border* CopyBorder(Border* dst, const Border* src);
+Shading* CopyShading(Shading* dst, const Shading* src);
+Revision* CopyRevision(Revision* dst, const Revision* src);
+Field* CopyField(Field* dst, const Field* src);
+Frame* CopyFrame(Frame* dst, const Frame* src);
+NoteFormat* CopyNoteFormat(NoteFormat* dst, const NoteFormat* src);
+Form* CopyForm(Form* dst, const Form* src);
+Rule* CopyRule(Rule* dst, const Rule* src);
+Page* CopyPage(Page* dst, const Page* src);
+// A Rule owns nothing: the same as CopyRule.
+Rule* DuplicateRule(Rule* dst, const Rule* src);
+// Deletes the picture (picData becomes null); nothing else.
+Form* ReleaseForm(Form* form);
+Rule* ReleaseRule(Rule* rule);
+
+// --- Equality over the records' whole width: 1 when equal, else 0.
+int16_t EqualColors(const ColorRGB* a, const ColorRGB* b);
+int16_t EqualRects(const Rect* a, const Rect* b);
+int16_t EqualBorders(const Border* a, const Border* b);
+int16_t EqualShadings(const Shading* a, const Shading* b);
+int16_t EqualRevisions(const Revision* a, const Revision* b);
+int16_t EqualFrames(const Frame* a, const Frame* b);
+// The text pointer counts: the same text in two buffers differs.
+int16_t EqualLevels(const Level* a, const Level* b);
+// The column widths and spaces of two pages.
+int16_t EqualColumns(const Page* a, const Page* b);
+int16_t EqualFields(const Field* a, const Field* b);
+int16_t EqualFFData(const FFData* a, const FFData* b);
+// Two NUL-terminated texts of the same length and bytes.
+int16_t EqualStrings(const char* a, const char* b);
+
+// --- Font and language in effect for the form's character class (txtHint).
+int16_t GetHint(const Form* form);
+int16_t GetHintFont(const Form* form);
+int16_t GetHintLanguage(const Form* form);
+// The text encoding of 8-bit text in a Windows language; 0x500 for any id not listed.
+int32_t LanguageToEncoding(int16_t languageId);
+
+// The C library's shared calendar record of the local time now; valid until the
+// next call of this or of localtime.
+struct tm* FetchLocalTime();
+
+// --- Test output: the fields that differ from the block's defaults.
+void PrintTo(const Form& form, std::ostream* os);
+void PrintTo(const Rule& rule, std::ostream* os);
+void PrintTo(const Page& page, std::ostream* os);
+
+// --- Records of the document tables.
+
+struct MacFace {
+  int32_t a;
+  int32_t r;
+};
+
+struct Font {
+  int16_t fontUniqueID;  // 1..32767, given by the table
+  int16_t fontMacFont;
+  int16_t fontMacSize;
+  MacFace fontMacFace;
+  int16_t fontMacFlag;
+  int16_t fontMacLanguage;
+  int16_t fontRTFNumber;  // 0-based position after Renumber
+  int16_t fontFamily;     // 0 nil, 1 roman, 2 swiss, 3 modern, 4 script, 5 decor, 6 tech, 7 bidi
+  int16_t fontCharset;
+  char fontPanose[20];
+  char fontAltName[256];
+  char fontPCName[256];  // the name looked up and written
+  char fontMacName[256];
+};
+
+constexpr int16_t kMaxSubStyles = 9;
+
+struct Style {
+  Form form;
+  Rule rule;
+  Page page;
+  int16_t styleAttr;  // condition of a table style's sub-style (a cell's attributes bit)
+  int16_t styleType;  // 1 section, 2 paragraph, 3 character, 4 table, 5 numbering
+  int16_t styleFlag;  // 1 = the default style of its type
+  int32_t styleIndx;  // from 1; the blocks' styleTag
+  int32_t styleSort;
+  int32_t styleBits;
+  int32_t styleBase;  // -1 none
+  int32_t styleNext;  // -1 none
+  int32_t styleLink;  // -1 none
+  char styleName[64];
+  int16_t styleSubCount;            // 0..9
+  Style* subStyles[kMaxSubStyles];  // heap blocks, owned
+};
+
+// --- The document tables. Each holds pointers to heap records it owns, 1-based,
+// appended in the order of the calls.
+
+// Author names, compared exactly.
+class CAuthorArray : public CArray {
+ public:
+  CAuthorArray();
+  ~CAuthorArray() override;
+
+  // Appends a copy of the name unless it is present.
+  virtual void Add(const char* name);
+  // 1-based index, or -1.
+  virtual int32_t Find(const char* name);
+  // Null outside 1..count.
+  virtual char* Get(int16_t index);
+};
+
+// Colours, each once; never the automatic colour. An entry's index is its
+// number in the RTF colour table.
+class CColorArray : public CArray {
+ public:
+  CColorArray();
+  ~CColorArray() override;
+
+  virtual void Add(const ColorRGB* color);
+  virtual int32_t Find(const ColorRGB* color);
+};
+
+// Fonts under ids drawn at random, unique within the table.
+class CFontArray : public CArray {
+ public:
+  CFontArray();
+  ~CFontArray() override;
+
+  // Appends a copy under a new id and returns the id; the font given is not
+  // changed. A table that holds 32767 fonts has no id left: kNoMemory.
+  virtual int16_t Add(const Font* font);
+  // The id of the first font of that name, case ignored, else 0.
+  virtual uint16_t FindByName(const char* name);
+  virtual Font* FindById(int16_t id);
+  // fontRTFNumber := 0-based position; returns the count.
+  virtual int32_t Renumber();
+
+  // The font at the 1-based index, unchecked.
+  Font* At(int32_t index);
+};
+
+// Styles, owned with their sub-styles.
+class CStyleArray : public CArray {
+ public:
+  CStyleArray();
+  ~CStyleArray() override;
+
+  // The table owns the heap record from then on.
+  virtual void Append(Style* style);
+
+  // The style at the 1-based index, unchecked.
+  Style* At(int32_t index);
+};
+
+// --- The parameter block.
+
+// List records belong to the lists; the block holds their arrays.
+struct ListDef;
+struct ListOvr;
+
+// A picture bullet of the lists.
+struct ListPic {
+  CPicture* picture;  // owned
+  int32_t listPicBulletId;
+};
+
+struct Head {
+  int16_t defaultLanguage;
+  int16_t defaultTabWidth;
+  int16_t pageStartNumber;
+  int16_t mirrorMargins;
+  int16_t borderOptions;  // 0x01 aligned with the page edges, 0x04 no header, 0x08 no footer
+  int16_t headers;        // 2 = different odd and even headers
+  char originalFileType[128];
+  char originalFileName[128];
+  char originalTitle[128];
+  char originalSubject[128];
+  char originalAuthor[128];
+  uint32_t originalFileSize;
+  uint32_t originalFileCrDt;
+  uint32_t originalFileMdDt;
+  int32_t numOfPages;
+  int32_t numOfWords;
+  int32_t numOfCharsNoSpace;
+  int32_t numOfCharsWithSpace;
+  int16_t trackRevisions;
+  int16_t trackFormatting;
+  int16_t revisionDisplay;
+  int16_t revisionBar;
+  int16_t adjustLineHeightInTable;
+  int16_t allowSpaceOfSameStyleInTable;
+  int16_t forgetLastTabAlignment;
+  int16_t layoutTableRowsApart;
+  int16_t useWord97LineBreakRules;
+  int16_t doNotUseHTMLParaAuSP;
+  int16_t balanceSBDB;
+  int16_t ulTrailSpace;
+  int16_t backslashToYen;
+  int16_t spaceForUL;
+  int16_t shapeLayoutLikeWW8;
+  int16_t footnoteLayoutLikeWW8;
+  int16_t characterSpacingControl;
+  int16_t applyBreakingRules;
+  int16_t useWord2002TableStyleRules;
+  int16_t doNotShadeFormData;
+  int16_t alignTablesRowByRow;
+};
+
+constexpr int32_t kUTF16Encoding = 0xFFFF;
+// Room of the run-text buffer, in UTF-16 units, and of the background buffer.
+constexpr int32_t kRunTextUnits = 32767;
+constexpr int32_t kBackgroundBytes = 1024;
+
+// Set up and released by the engine unit (InitParamBlock, FreeParamBlock),
+// which also defines the constructor. The block owns its theme, tables and list
+// arrays; it borrows text, background, progress and checkFile.
+struct ParamBlock {
+  ParamBlock();  // clears file; everything else waits for InitParamBlock
+
+  int16_t request;
+  int16_t sheet;
+  int16_t storyKind;
+  int32_t textEncoding;  // 0xFFFF UTF-16, else the 8-bit code page of text
+  int32_t textLength;    // UTF-16 units, or bytes; 0 ends a story
+  UniChar* text;         // the task's buffer of 32767 units
+  int32_t backgroundLength;
+  char* background;  // the task's buffer of 1024 bytes, NUL-terminated
+  CTheme* theme;
+  CColorArray* colors;
+  CFontArray* fonts;
+  CStyleArray* styles;
+  CAuthorArray* authors;
+  CProgWindow* progress;
+  int16_t listDefCount;
+  ListDef* listDefs;
+  int16_t listOvrCount;
+  ListOvr* listOvrs;
+  int16_t listPicCount;
+  ListPic* listPics;
+  Form form;
+  Rule rule;
+  Page page;
+  Head head;
+  PascalString mark;
+  FileRecord* checkFile;
+  FileRecord file;
+  int32_t storyType;  // 0 first page, 1 default (odd), 2 even
+  int32_t storyMark;  // section of a header or footer
+  char storyName[128];
+  int32_t mainStoryLength;
+  int32_t sheetCount;
+  int32_t tableRowCount;
+};

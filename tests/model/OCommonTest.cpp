@@ -1,0 +1,523 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/OFail.h"
+#include "model/OCommon.h"
+#include "model/OPicture.h"
+
+namespace {
+
+// Blocks big enough to matter live on the heap; the record is value-initialised
+// garbage first, so that an initialiser is seen to set every byte.
+template <typename T>
+struct Junk {
+  Junk() {
+    bytes = static_cast<T*>(NewBlock(sizeof(T), __LINE__, "OCommonTest"));
+    std::memset(static_cast<void*>(bytes), 0xA5, sizeof(T));
+  }
+  ~Junk() { FreeAndNull(&bytes, __LINE__, "OCommonTest"); }
+  T* operator->() { return bytes; }
+  T* get() { return bytes; }
+  T* bytes;
+};
+
+int16_t FailCode(void (*raise)(void*), void* block) {
+  try {
+    raise(block);
+  } catch (const CFail& fail) {
+    EXPECT_STREQ(fail.fUnitName, "OCommon");
+    return fail.fCode;
+  }
+  return 0;
+}
+
+bool AllZero(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  for (size_t i = 0; i < n; i++)
+    if (b[i]) return false;
+  return true;
+}
+
+TEST(Form, DefaultsAndAnEmptyMask) {
+  Junk<Form> f;
+  InitForm(f.get());
+  EXPECT_EQ(ChangeBitsValue(f.get()), 0u);
+  EXPECT_EQ(f->uniqueBits, 0);
+  EXPECT_EQ(f->position, 0);
+  EXPECT_EQ(f->styleTag, -1);
+  EXPECT_EQ(f->txtCode, 0);
+  EXPECT_EQ(f->txtLangVal, 1033);
+  EXPECT_EQ(f->txtLangEa, 1041);
+  EXPECT_EQ(f->txtLangCs, 1037);
+  EXPECT_EQ(f->txtHint, 0);
+  EXPECT_EQ(f->txtFontAscii, -99);
+  EXPECT_EQ(f->txtFontHAnsi, -98);
+  EXPECT_EQ(f->txtFontEa, -96);
+  EXPECT_EQ(f->txtFontCs, -97);
+  EXPECT_EQ(f->txtSize, 100);
+  EXPECT_EQ(f->txtSizeCs, 100);
+  EXPECT_EQ(f->txtRate, 1000);
+  EXPECT_EQ(f->txtFace, 0u);
+  EXPECT_TRUE(EqualColors(&f->txtFore, &kBlackColor));
+  EXPECT_TRUE(EqualColors(&f->txtBack, &kWhiteColor));
+  EXPECT_TRUE(EqualColors(&f->underlineColor, &kBlackColor));
+  EXPECT_EQ(f->picData, nullptr);
+  Border noBorder = {0, 0, kBlackColor, 0};
+  Shading shading = {0, kWhiteColor, kWhiteColor};
+  EXPECT_TRUE(EqualBorders(&f->border, &noBorder));
+  EXPECT_TRUE(EqualShadings(&f->shading, &shading));
+  EXPECT_TRUE(AllZero(&f->revision, sizeof f->revision));
+  EXPECT_TRUE(AllZero(&f->field, sizeof f->field));
+  EXPECT_TRUE(AllZero(&f->ffData, sizeof f->ffData));
+}
+
+// Initialisers set every byte, padding included, so equal blocks compare equal
+// byte by byte however dirty their memory was.
+TEST(Blocks, InitialisersSetEveryByte) {
+  Junk<Form> f;
+  Form clean;
+  std::memset(&clean, 0, sizeof clean);
+  EXPECT_EQ(std::memcmp(InitForm(f.get()), InitForm(&clean), sizeof clean), 0);
+
+  Junk<Rule> r1;
+  Rule* r2 = static_cast<Rule*>(NewBlock(sizeof(Rule), __LINE__, "OCommonTest"));
+  std::memset(static_cast<void*>(r2), 0, sizeof(Rule));
+  EXPECT_EQ(std::memcmp(InitRule(r1.get()), InitRule(r2), sizeof(Rule)), 0);
+  FreeAndNull(&r2, __LINE__, "OCommonTest");
+
+  Junk<Page> p;
+  Page cleanPage;
+  std::memset(&cleanPage, 0, sizeof cleanPage);
+  EXPECT_EQ(std::memcmp(InitPage(p.get(), 1), InitPage(&cleanPage, 1), sizeof cleanPage), 0);
+}
+
+TEST(Rule, DefaultsMarkOnlyWidowControl) {
+  Junk<Rule> r;
+  InitRule(r.get());
+  EXPECT_EQ(ChangeBitsValue(r.get()), 0x0000000010000000u);
+  for (int n = 0; n < 64; n++) EXPECT_EQ(HasParam(r.get(), n), n == 27 ? 1 : 0) << n;
+  EXPECT_EQ(r->styleTag, -1);
+  EXPECT_EQ(r->keepandPageBreak, 8);
+  EXPECT_EQ(r->leading, 240);
+  EXPECT_EQ(r->leadingUnit, -1);
+  EXPECT_EQ(r->spaceBeforeUnit, -1);
+  EXPECT_EQ(r->spaceAfterUnit, -1);
+  EXPECT_EQ(r->spaceBefore, 0);
+  EXPECT_EQ(r->justification, 0);
+  Shading shading = {0, kWhiteColor, kWhiteColor};
+  EXPECT_TRUE(EqualShadings(&r->shading, &shading));
+  EXPECT_TRUE(AllZero(&r->frame, sizeof r->frame));
+  EXPECT_TRUE(AllZero(&r->level, sizeof r->level));
+  EXPECT_EQ(r->tabs.count, 0);
+
+  const Rows& rows = r->rows;
+  EXPECT_EQ(ChangeBitsValue(&rows), 0u);
+  EXPECT_EQ(rows.tblStyleRowBandSize, 1);
+  EXPECT_EQ(rows.tblStyleColBandSize, 1);
+  EXPECT_EQ(rows.rows, 0);
+  EXPECT_EQ(rows.styleTag, 0);
+  EXPECT_EQ(rows.tblGrid.numOfColumns, 0);
+  EXPECT_TRUE(EqualShadings(&rows.shd, &shading));
+  EXPECT_TRUE(EqualShadings(&rows.defaultCell.shd, &shading));
+  EXPECT_TRUE(AllZero(&rows.cells, sizeof rows.cells));
+}
+
+TEST(Page, DefaultsForEachPaper) {
+  struct Case {
+    int16_t paper;
+    int16_t width, height, margination;
+  } cases[] = {
+      {2, 12240, 15840, 8640}, {1, 11899, 16838, 8299}, {0, 12240, 15840, 8640}, {-3, 12240, 15840, 8640}};
+  for (const Case& c : cases) {
+    Junk<Page> p;
+    InitPage(p.get(), c.paper);
+    SCOPED_TRACE(c.paper);
+    EXPECT_EQ(ChangeBitsValue(p.get()), 0u);
+    EXPECT_EQ(p->pageWidth, c.width);
+    EXPECT_EQ(p->pageHeight, c.height);
+    EXPECT_EQ(p->margination, c.margination);
+    EXPECT_EQ(p->leftMargin, 1800);
+    EXPECT_EQ(p->topMargin, 1440);
+    EXPECT_EQ(p->rightMargin, 1800);
+    EXPECT_EQ(p->bottomMargin, 1440);
+    EXPECT_EQ(p->columns, 1);
+    EXPECT_EQ(p->styleTag, 0);
+    EXPECT_TRUE(AllZero(&p->columnsDesc, sizeof p->columnsDesc));
+    for (const NoteFormat* note : {&p->footnote, &p->endnote}) {
+      EXPECT_EQ(note->hasNotes, 0);
+      EXPECT_EQ(note->format, 1);
+      EXPECT_EQ(note->restartType, 1);
+      EXPECT_EQ(note->startAt, 1);
+      EXPECT_EQ(note->docPlacement, 0);
+      EXPECT_EQ(note->pagePlacement, 1);
+      EXPECT_TRUE(AllZero(note->separator, sizeof note->separator));
+      EXPECT_TRUE(AllZero(note->separatorContinuous, sizeof note->separatorContinuous));
+    }
+    LineNumber lines = {0, 1, 1, 0, 0};
+    PageNumber pages = {0, 0, 0, 0, 0, 1, 1};
+    EXPECT_EQ(std::memcmp(&p->lineNumber, &lines, sizeof lines), 0);
+    EXPECT_EQ(std::memcmp(&p->pageNumber, &pages, sizeof pages), 0);
+    EXPECT_EQ(p->borderType, 0);
+    EXPECT_EQ(p->titlePage, 0);
+  }
+}
+
+TEST(ChangeMask, BitNIsBit7MinusNMod8OfByteNDiv8) {
+  struct Case {
+    int n;
+    int byte;
+    uint8_t mask;
+  } cases[] = {{0, 0, 0x80},  {7, 0, 0x01},  {8, 1, 0x80}, {11, 1, 0x10},
+               {27, 3, 0x10}, {40, 5, 0x80}, {63, 7, 0x01}};
+  for (const Case& c : cases) {
+    uint8_t mask[8] = {};
+    SetParam(mask, c.n);
+    for (int i = 0; i < 8; i++)
+      EXPECT_EQ(mask[i], i == c.byte ? c.mask : 0) << "bit " << c.n << " byte " << i;
+    EXPECT_EQ(HasParam(mask, c.n), 1);
+    ClearParam(mask, c.n);
+    EXPECT_TRUE(AllZero(mask, 8)) << c.n;
+    EXPECT_EQ(HasParam(mask, c.n), 0);
+  }
+}
+
+TEST(ChangeMask, ReadsAsOneLittleEndianNumber) {
+  Form f;
+  InitForm(&f);
+  SetParam(&f, 0);
+  EXPECT_EQ(ChangeBitsValue(&f), 0x80u);
+  SetParam(&f, 11);
+  EXPECT_EQ(ChangeBitsValue(&f), 4224u);
+  uint8_t mask[8] = {};
+  SetParam(mask, 8);
+  EXPECT_EQ(ChangeBitsValue(mask), 0x8000u);
+}
+
+TEST(ChangeMask, BitsOutside0To63RaiseAndChangeNothing) {
+  for (int n : {64, -1, 65535, 65536 + 3}) {
+    uint8_t mask[16] = {};
+    static int bit;
+    bit = n;
+    EXPECT_EQ(FailCode([](void* m) { SetParam(m, bit); }, mask), kSilentAbort) << n;
+    EXPECT_EQ(FailCode([](void* m) { ClearParam(m, bit); }, mask), kSilentAbort) << n;
+    EXPECT_EQ(FailCode([](void* m) { HasParam(m, bit); }, mask), kSilentAbort) << n;
+    EXPECT_TRUE(AllZero(mask, sizeof mask)) << n;
+  }
+}
+
+TEST(ChangeMask, RowsMaskIsApartFromTheRulesMask) {
+  Rule r;
+  InitRule(&r);
+  SetParam(&r, 40);
+  SetParam(&r.rows, 31);
+  EXPECT_EQ(HasParam(&r, 40), 1);
+  EXPECT_EQ(HasParam(&r, 31), 0);
+  EXPECT_EQ(HasParam(&r.rows, 31), 1);
+  EXPECT_EQ(HasParam(&r.rows, 40), 0);
+}
+
+TEST(Copies, CopyEveryByteAndShareThePointers) {
+  Junk<Form> src;
+  CPicture* picture = new CPicture();
+  src->picData = picture;
+  Form dst;
+  InitForm(&dst);
+  EXPECT_EQ(CopyForm(&dst, src.get()), &dst);
+  EXPECT_EQ(std::memcmp(&dst, src.get(), sizeof dst), 0);
+  EXPECT_EQ(dst.picData, picture);
+  ReleaseForm(&dst);
+  EXPECT_EQ(dst.picData, nullptr);
+  ReleaseForm(&dst);  // nothing left to release
+
+  Junk<Rule> rsrc;
+  UniChar text[2] = {'1', '.'};
+  rsrc->level.text = text;
+  Junk<Rule> rdst;
+  EXPECT_EQ(CopyRule(rdst.get(), rsrc.get()), rdst.get());
+  EXPECT_EQ(std::memcmp(rdst.get(), rsrc.get(), sizeof(Rule)), 0);
+  EXPECT_EQ(rdst->level.text, text);
+  InitRule(rdst.get());
+  EXPECT_EQ(DuplicateRule(rdst.get(), rsrc.get()), rdst.get());
+  EXPECT_EQ(std::memcmp(rdst.get(), rsrc.get(), sizeof(Rule)), 0);
+  EXPECT_EQ(ReleaseRule(rdst.get()), rdst.get());
+  EXPECT_EQ(rdst->level.text, text);
+
+  Junk<Page> psrc;
+  Page pdst;
+  InitPage(&pdst, 2);
+  CopyPage(&pdst, psrc.get());
+  EXPECT_EQ(std::memcmp(&pdst, psrc.get(), sizeof pdst), 0);
+
+  NoteFormat note;
+  CopyNoteFormat(&note, &psrc->footnote);
+  EXPECT_EQ(std::memcmp(&note, &psrc->footnote, sizeof note), 0);
+  Field field;
+  CopyField(&field, &src->field);
+  EXPECT_TRUE(EqualFields(&field, &src->field));
+}
+
+TEST(Equality, ComparesWholeRecords) {
+  Field a, b;
+  std::memset(&a, 0, sizeof a);
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(a.fldData, "PAGE");
+  std::strcpy(b.fldData, "PAGE");
+  EXPECT_EQ(EqualFields(&a, &b), 1);
+  b.fldData[100] = 'x';  // beyond the terminator still counts
+  EXPECT_EQ(EqualFields(&a, &b), 0);
+
+  Level la, lb;
+  std::memset(&la, 0, sizeof la);
+  std::memset(&lb, 0, sizeof lb);
+  UniChar t1[1] = {'a'}, t2[1] = {'a'};
+  la.text = t1;
+  lb.text = t2;
+  la.textLength = lb.textLength = 1;
+  EXPECT_EQ(EqualLevels(&la, &lb), 0);
+  lb.text = t1;
+  EXPECT_EQ(EqualLevels(&la, &lb), 1);
+
+  Page p1, p2;
+  InitPage(&p1, 2);
+  InitPage(&p2, 1);
+  EXPECT_EQ(EqualColumns(&p1, &p2), 1);  // the sizes differ, the columns do not
+  p2.columnsDesc.columnSpace[11] = 720;
+  EXPECT_EQ(EqualColumns(&p1, &p2), 0);
+
+  ColorRGB c1 = {10, 20, 30}, c2 = {10, 20, 31};
+  EXPECT_EQ(EqualColors(&c1, &c2), 0);
+  EXPECT_EQ(EqualColors(&c1, &c1), 1);
+}
+
+TEST(Equality, Strings) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int16_t equal;
+  } cases[] = {
+      {"", "", 1}, {"Arial", "Arial", 1}, {"Arial", "Arial ", 0}, {"Arial", "arial", 0}, {"Ari", "Arial", 0}};
+  for (const Case& c : cases) EXPECT_EQ(EqualStrings(c.a, c.b), c.equal) << c.a << "|" << c.b;
+}
+
+TEST(Hints, FontAndLanguageInEffect) {
+  Form f;
+  InitForm(&f);
+  f.txtFontAscii = 11;
+  f.txtFontHAnsi = 12;
+  f.txtFontCs = 13;
+  f.txtFontEa = 14;
+  f.txtLangVal = 21;
+  f.txtLangCs = 23;
+  f.txtLangEa = 24;
+  struct Case {
+    int16_t hint, font, language;
+  } cases[] = {{0, 12, 21}, {1, 11, 21}, {2, 12, 21}, {3, 13, 23},
+               {4, 14, 24}, {5, 0, 0},   {7, 0, 0},   {-1, 0, 0}};
+  for (const Case& c : cases) {
+    f.txtHint = c.hint;
+    EXPECT_EQ(GetHint(&f), c.hint);
+    EXPECT_EQ(GetHintFont(&f), c.font) << c.hint;
+    EXPECT_EQ(GetHintLanguage(&f), c.language) << c.hint;
+  }
+}
+
+TEST(Languages, EncodingOfEachListedLanguage) {
+  struct Case {
+    int16_t language;
+    int32_t encoding;
+  } cases[] = {{0x401, 0x506}, {0x402, 0x501}, {0x405, 0x501}, {0x40E, 0x501}, {0x415, 0x501},
+               {0x418, 0x501}, {0x41A, 0x501}, {0x41B, 0x501}, {0x81A, 0x501}, {0x404, 0x423},
+               {0x408, 0x503}, {0x40D, 0x505}, {0x40F, 0x416}, {0x411, 0x420}, {0x412, 0x422},
+               {0x419, 0x502}, {0x41E, 0x41D}, {0x41F, 0x504}, {0x429, 0x8C},  {0x804, 0x421},
+               {0x409, 0x500}, {0, 0x500},     {-1, 0x500},    {0x0C04, 0x500}};
+  for (const Case& c : cases) EXPECT_EQ(LanguageToEncoding(c.language), c.encoding) << std::hex << c.language;
+}
+
+TEST(PrintTo, ShowsOnlyFieldsThatDifferFromTheDefaults) {
+  Form f;
+  InitForm(&f);
+  f.txtSize = 120;
+  SetParam(&f, 11);
+  std::ostringstream out;
+  PrintTo(f, &out);
+  EXPECT_NE(out.str().find("11 txtSize=120"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("mask 0x1000"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("styleTag"), std::string::npos) << out.str();
+
+  Page p;
+  InitPage(&p, 1);
+  std::ostringstream pageOut;
+  PrintTo(p, &pageOut);
+  EXPECT_EQ(pageOut.str().find("pageWidth"), std::string::npos) << pageOut.str();
+  p.columns = 2;
+  PrintTo(p, &pageOut);
+  EXPECT_NE(pageOut.str().find("10 columns=2"), std::string::npos) << pageOut.str();
+}
+
+// --- Tables.
+
+TEST(ColorTable, KeepsTheOrderOfFirstRegistrationWithoutRepeatsOrTheAutomaticColour) {
+  CColorArray colors;
+  colors.Add(&kAutomaticColor);
+  EXPECT_EQ(colors.GetCount(), 0);
+  EXPECT_EQ(colors.Find(&kAutomaticColor), -1);
+  ColorRGB red = {0xFFFF, 0, 0}, nearRed = {0xFFFE, 0, 0};
+  colors.Add(&kBlackColor);
+  colors.Add(&red);
+  colors.Add(&kBlackColor);
+  colors.Add(&nearRed);
+  colors.Add(&kAutomaticColor);
+  EXPECT_EQ(colors.GetCount(), 3);
+  EXPECT_EQ(colors.Find(&kBlackColor), 1);
+  EXPECT_EQ(colors.Find(&red), 2);
+  EXPECT_EQ(colors.Find(&nearRed), 3);
+  EXPECT_EQ(colors.Find(&kWhiteColor), -1);
+}
+
+TEST(AuthorTable, ExactNamesOnce) {
+  CAuthorArray authors;
+  EXPECT_EQ(authors.Get(0), nullptr);
+  EXPECT_EQ(authors.Get(1), nullptr);
+  authors.Add("Ann Smith");
+  authors.Add("Bob");
+  authors.Add("Ann Smith");
+  EXPECT_EQ(authors.GetCount(), 2);
+  EXPECT_EQ(authors.Find("Ann Smith"), 1);
+  EXPECT_EQ(authors.Find("Bob"), 2);
+  EXPECT_EQ(authors.Find("ann smith"), -1);
+  EXPECT_EQ(authors.Find("Ann"), -1);
+  EXPECT_STREQ(authors.Get(2), "Bob");
+  EXPECT_EQ(authors.Get(0), nullptr);
+  EXPECT_EQ(authors.Get(3), nullptr);
+  EXPECT_EQ(authors.Get(-1), nullptr);
+}
+
+Font NamedFont(const char* name) {
+  Font font;
+  std::memset(&font, 0, sizeof font);
+  std::strcpy(font.fontPCName, name);
+  return font;
+}
+
+TEST(FontTable, IdsAreUniqueInRangeAndRenumberFollowsTheTableOrder) {
+  CFontArray fonts;
+  EXPECT_EQ(fonts.Renumber(), 0);
+  std::vector<int16_t> ids;
+  const char* names[] = {"Arial", "Times New Roman", "Courier"};
+  for (const char* name : names) {
+    Font font = NamedFont(name);
+    font.fontFamily = 2;
+    font.fontUniqueID = 7;
+    font.fontRTFNumber = 99;
+    int16_t id = fonts.Add(&font);
+    EXPECT_EQ(font.fontUniqueID, 7);  // the font given is not changed
+    EXPECT_GE(id, 1);
+    EXPECT_LE(id, 0x7FFF);
+    for (int16_t other : ids) EXPECT_NE(id, other);
+    ids.push_back(id);
+  }
+  EXPECT_EQ(fonts.Renumber(), 3);
+  for (int i = 0; i < 3; i++) {
+    Font* font = fonts.FindById(ids[i]);
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->fontPCName, names[i]);
+    EXPECT_EQ(font->fontRTFNumber, i);
+    EXPECT_EQ(font->fontFamily, 2);
+  }
+  EXPECT_EQ(fonts.FindByName("ARIAL"), static_cast<uint16_t>(ids[0]));
+  EXPECT_EQ(fonts.FindByName("courier"), static_cast<uint16_t>(ids[2]));
+  EXPECT_EQ(fonts.FindByName("Helvetica"), 0);
+  EXPECT_EQ(fonts.FindById(-94), nullptr);
+}
+
+// Fills the table directly with fonts under the given ids.
+void FillFonts(CFontArray* fonts, int16_t skippedId) {
+  for (int32_t id = 1; id <= 0x7FFF; id++) {
+    if (id == skippedId) continue;
+    auto* font = static_cast<Font*>(NewBlock(sizeof(Font), __LINE__, "OCommonTest"));
+    ASSERT_NE(font, nullptr);
+    std::memset(font, 0, sizeof(Font));
+    font->fontUniqueID = static_cast<int16_t>(id);
+    fonts->InsertAt(fonts->GetCount() + 1, &font, 1);
+  }
+}
+
+TEST(FontTable, ACrowdedTableFindsItsLastFreeIdAndAFullOneFails) {
+  CFontArray crowded;
+  FillFonts(&crowded, 12345);
+  Font font = NamedFont("Last");
+  EXPECT_EQ(crowded.Add(&font), 12345);
+  EXPECT_EQ(crowded.GetCount(), 0x7FFF);
+
+  int16_t code = 0;
+  try {
+    crowded.Add(&font);
+  } catch (const CFail& fail) {
+    code = fail.fCode;
+  }
+  EXPECT_EQ(code, kNoMemory);
+  EXPECT_EQ(crowded.GetCount(), 0x7FFF);
+}
+
+Style* NewStyle(const char* name) {
+  auto* style = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
+  std::memset(static_cast<void*>(style), 0, sizeof(Style));
+  InitForm(&style->form);
+  InitRule(&style->rule);
+  InitPage(&style->page, 2);
+  std::strcpy(style->styleName, name);
+  return style;
+}
+
+// The leak checker of the sanitizer build sees whether the sub-styles go too.
+TEST(StyleTable, OwnsItsStylesWithTheirSubStyles) {
+  CStyleArray* styles = new CStyleArray();
+  Style* table = NewStyle("Grid");
+  table->styleSubCount = 2;
+  table->subStyles[0] = NewStyle("firstRow");
+  table->subStyles[1] = NewStyle("lastRow");
+  styles->Append(NewStyle("Normal"));
+  styles->Append(table);
+  // A count past the room of the record frees what the record can hold.
+  Style* odd = NewStyle("Odd");
+  odd->styleSubCount = 40;
+  for (int i = 0; i < kMaxSubStyles; i++) odd->subStyles[i] = NewStyle("sub");
+  styles->Append(odd);
+  EXPECT_EQ(styles->GetCount(), 3);
+  EXPECT_STREQ(styles->At(2)->styleName, "Grid");
+  Dispose(&styles);
+  EXPECT_EQ(styles, nullptr);
+}
+
+// --- Pictures: the object as far as the blocks need it.
+
+TEST(Picture, StartsEmptyAndReleasesWhatItOwns) {
+  CPicture* picture = new CPicture();
+  EXPECT_EQ(picture->fName, nullptr);
+  EXPECT_EQ(picture->fFlag, 0);
+  EXPECT_EQ(picture->fType, 0);
+  EXPECT_TRUE(AllZero(&picture->fRect, sizeof(Rect)));
+  EXPECT_TRUE(AllZero(&picture->fOriginalRect, sizeof(Rect)));
+  EXPECT_TRUE(AllZero(&picture->fCropRect, sizeof(Rect)));
+  EXPECT_EQ(picture->fPictureLength, 0);
+  EXPECT_EQ(picture->fRTFLength, 0);
+  EXPECT_EQ(picture->fPictureData, nullptr);
+  EXPECT_EQ(picture->fRTFData, nullptr);
+  picture->fName = DuplicateString("_x0000_i1025");
+  picture->fPictureData = static_cast<uint8_t*>(NewBlock(100, __LINE__, "OCommonTest"));
+  picture->fPictureLength = 100;
+  picture->fRTFData = DuplicateString("{\\shp}");
+  picture->fRTFLength = 6;
+  picture->fFlag = 1;
+  Form f;
+  InitForm(&f);
+  f.picData = picture;
+  ReleaseForm(&f);
+  EXPECT_EQ(f.picData, nullptr);
+}
+
+}  // namespace
