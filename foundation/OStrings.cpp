@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OUnicode.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ uint8_t* CToPascal(uint8_t* dest, const char* text) {
 
 size_t ConvertCharset(const char* target, const char* source, const void* input, size_t inputBytes,
                       void* output, size_t outputRoom) {
-  iconv_t converter = iconv_open(target, source);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return 0;
+  iconv_t converter = OpenCharsetConverter(target, source);
+  if (converter == NoConverter()) return 0;
   char* in = const_cast<char*>(static_cast<const char*>(input));
   char* out = static_cast<char*>(output);
   size_t inLeft = inputBytes, outLeft = outputRoom;
@@ -243,7 +244,11 @@ int64_t TextToNumber(const char* text, int16_t radix, int16_t zero, int16_t* sig
   uint64_t value = 0;
   for (; *p; p++) {
     int digit = *p - zero;
-    if (digit > 9) digit = *p - 55;
+    if (digit > 9) {
+      // Only capital letters stand for digits above 9; ':' to '@' end the number.
+      digit = *p - 55;
+      if (digit < 10) break;
+    }
     if (digit < 0 || digit >= radix) break;
     value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
   }

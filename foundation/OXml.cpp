@@ -1,0 +1,320 @@
+// XML node helpers.
+#include "foundation/OXml.h"
+
+#include <libxml/globals.h>
+
+#include <cstring>
+
+#include "foundation/OAlloc.h"
+#include "foundation/ORandom.h"
+#include "foundation/OStrings.h"
+#include "foundation/OTrees.h"
+#include "foundation/OUnicode.h"
+
+static const char kUnit[] = "OXml";
+
+namespace {
+
+constexpr char kIdAttribute[] = "AutoUniqueTag";
+constexpr int32_t kFirstId = 0x7FFF;
+constexpr int32_t kLastId = 0x7FFFFFFF;
+constexpr int16_t kParseIntMax = 32767;
+
+constexpr const char* kTrueWords[] = {"true", "t", "on", "1", "yes"};
+
+char gAttrBuffer[kStringAttrMax + 1];
+
+const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+const char* C(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+uint8_t Fold(char c) {
+  auto b = static_cast<uint8_t>(c);
+  return (b >= 'A' && b <= 'Z') ? static_cast<uint8_t>(b + ('a' - 'A')) : b;
+}
+
+int16_t ParseWhole(const char* text) {
+  size_t n = std::strlen(text);
+  return static_cast<int16_t>(n > size_t(kParseIntMax) ? kParseIntMax : n);
+}
+
+bool Descends(const xmlNode* node) {
+  return node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE ||
+         node->type == XML_DOCUMENT_FRAG_NODE;
+}
+
+// The numbers GetOrMakeId gave out in one document, each to its element.
+struct GivenIds {
+  const xmlDoc* doc;
+  CNumTree* ids;
+  GivenIds* next;
+};
+
+GivenIds* gGivenIds = nullptr;
+CNumTree* gDocumentlessIds = nullptr;  // elements that belong to no document
+bool gHookInstalled = false;
+xmlDeregisterNodeFunc gPreviousHook = nullptr;
+
+void ForgetDocument(xmlNode* node) {
+  if (node && (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE)) {
+    for (GivenIds** link = &gGivenIds; *link; link = &(*link)->next) {
+      GivenIds* entry = *link;
+      if (entry->doc != reinterpret_cast<const xmlDoc*>(node)) continue;
+      *link = entry->next;
+      Dispose(&entry->ids);
+      FreeAndNull(&entry, __LINE__, kUnit);
+      break;
+    }
+  }
+  if (gPreviousHook) gPreviousHook(node);
+}
+
+// The tree of the element's document, made on first use; null without memory.
+CNumTree* IdsOf(const xmlDoc* doc) {
+  if (!doc) {
+    if (!gDocumentlessIds) gDocumentlessIds = new CNumTree;
+    return gDocumentlessIds;
+  }
+  for (GivenIds* entry = gGivenIds; entry; entry = entry->next) {
+    if (entry->doc == doc) return entry->ids;
+  }
+  if (!gHookInstalled) {
+    gPreviousHook = xmlDeregisterNodeDefault(ForgetDocument);
+    gHookInstalled = true;
+  }
+  auto* ids = new CNumTree;
+  auto* entry = static_cast<GivenIds*>(NewBlock(sizeof(GivenIds), __LINE__, kUnit));
+  if (!entry) {
+    Dispose(&ids);
+    return nullptr;
+  }
+  entry->doc = doc;
+  entry->ids = ids;
+  entry->next = gGivenIds;
+  gGivenIds = entry;
+  return entry->ids;
+}
+
+}  // namespace
+
+int16_t CompareNames(const char* a, const char* b) {
+  if (a == b) return 0;
+  if (!a) a = "";
+  if (!b) b = "";
+  for (;;) {
+    if (*a == '-') a++;
+    if (*b == '-') b++;
+    uint8_t ca = Fold(*a), cb = Fold(*b);
+    if (ca != cb) return static_cast<int16_t>(ca - cb);
+    if (ca == 0) return 0;
+    a++;
+    b++;
+  }
+}
+
+int16_t IsElement(const xmlNode* node, const char* prefix, const char* name) {
+  if (!node || node->type != XML_ELEMENT_NODE) return 0;
+  if (prefix) {
+    if (!node->ns || !node->ns->prefix || CompareNames(prefix, C(node->ns->prefix)) != 0) return 0;
+  }
+  return CompareNames(name, C(node->name)) == 0 ? 1 : 0;
+}
+
+int16_t IsElementOn(const xmlNode* node, const char* prefix, const char* name) {
+  if (!IsElement(node, prefix, name)) return 0;
+  int16_t found = 0;
+  int16_t on = GetBoolAttr(node, "val", &found);
+  return (!found || on) ? 1 : 0;
+}
+
+xmlNode* FindElement(xmlNode* node, const char* prefix, const char* name, int16_t recursive) {
+  int32_t depth = 0;
+  xmlNode* n = node;
+  while (n) {
+    if (IsElement(n, prefix, name)) return n;
+    if (recursive && n->children && Descends(n)) {
+      n = n->children;
+      depth++;
+      continue;
+    }
+    while (!n->next && depth > 0) {
+      n = n->parent;
+      depth--;
+    }
+    n = n->next;
+  }
+  return nullptr;
+}
+
+xmlNode* FindAncestorList(xmlNode* node, const char* prefix, const char* name, int16_t count,
+                          const char* const* stops) {
+  if (!node) return nullptr;
+  for (xmlNode* a = node->parent; a; a = a->parent) {
+    for (int16_t i = 0; i < count; i++) {
+      if (IsElement(a, stops[2 * i], stops[2 * i + 1])) return nullptr;
+    }
+    if (IsElement(a, prefix, name)) return a;
+  }
+  return nullptr;
+}
+
+xmlNode* FindChildOfAncestor(xmlNode* node, const char* ancestorPrefix, const char* ancestorName,
+                             const char* childPrefix, const char* childName) {
+  xmlNode* ancestor = FindAncestorList(node, ancestorPrefix, ancestorName, 0, nullptr);
+  if (!ancestor) return nullptr;
+  return FindElement(ancestor->children, childPrefix, childName, 0);
+}
+
+int32_t ParseInt(const char* text, int16_t length, int16_t hexadecimal) {
+  if (!text || length <= 0) return 0;
+  uint32_t base = hexadecimal == 1 ? 16 : 10;
+  int16_t i = 0;
+  bool negative = text[0] == '-';
+  if (negative) i = 1;
+  uint32_t value = 0;
+  for (; i < length; i++) {
+    char c = text[i];
+    uint32_t digit;
+    if (c >= '0' && c <= '9')
+      digit = uint32_t(c - '0');
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = uint32_t(c - 'A' + 10);
+    else
+      break;
+    value = value * base + digit;
+  }
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+// --- Attributes.
+
+int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found) {
+  if (found) *found = 0;
+  if (!node || !name) return 0;
+  xmlChar* value = xmlGetProp(node, X(name));
+  if (!value) return 0;
+  if (found) *found = 1;
+  int16_t result = 0;
+  for (const char* word : kTrueWords) {
+    if (CompareNames(C(value), word) == 0) result = 1;
+  }
+  xmlFree(value);
+  return result;
+}
+
+char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found) {
+  if (found) *found = 0;
+  if (!node || !name) return nullptr;
+  xmlChar* value = xmlGetProp(node, X(name));
+  if (!value) return nullptr;
+  if (found) *found = 1;
+  char* result = nullptr;
+  size_t n = std::strlen(C(value));
+  if (n <= size_t(kStringAttrMax)) {
+    std::memcpy(gAttrBuffer, value, n + 1);
+    result = gAttrBuffer;
+  }
+  xmlFree(value);
+  return result;
+}
+
+int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found) {
+  if (found) *found = 0;
+  if (!node || !name) return 0;
+  xmlChar* value = xmlGetProp(node, X(name));
+  if (!value) return 0;
+  if (found) *found = 1;
+  int32_t result = ParseInt(C(value), ParseWhole(C(value)), 0);
+  xmlFree(value);
+  return result;
+}
+
+namespace {
+
+// The first of the names present on node, or null (found 0).
+const char* FirstPresent(const xmlNode* node, int16_t* found, int16_t count, const char* const* names) {
+  if (found) *found = 0;
+  if (!node) return nullptr;
+  for (int16_t i = 0; i < count; i++) {
+    if (names[i] && xmlHasProp(node, X(names[i]))) return names[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int16_t GetBoolAttrList(const xmlNode* node, int16_t* found, int16_t count, const char* const* names) {
+  const char* name = FirstPresent(node, found, count, names);
+  return name ? GetBoolAttr(node, name, found) : 0;
+}
+
+char* GetStringAttrList(const xmlNode* node, int16_t* found, int16_t count, const char* const* names) {
+  const char* name = FirstPresent(node, found, count, names);
+  return name ? GetStringAttr(node, name, found) : nullptr;
+}
+
+int32_t GetIntAttrList(const xmlNode* node, int16_t* found, int16_t count, const char* const* names) {
+  const char* name = FirstPresent(node, found, count, names);
+  return name ? GetIntAttr(node, name, found) : 0;
+}
+
+// --- Element text.
+
+char* GetTextLatin1(const xmlNode* node) {
+  if (!node) return nullptr;
+  xmlChar* text = xmlNodeGetContent(node);
+  if (!text) return nullptr;
+  size_t n = std::strlen(C(text));
+  char* block = nullptr;
+  if (n > 0 && n < size_t(INT32_MAX - 2)) {
+    block = static_cast<char*>(NewBlock(n + 2, __LINE__, kUnit));
+    if (block) {
+      auto room = static_cast<int32_t>(n + 1);
+      auto consumed = static_cast<int32_t>(n);
+      Utf8ToLatin1(block, &room, text, &consumed);
+      block[room] = 0;
+      if (room == 0) FreeAndNull(&block, __LINE__, kUnit);
+    }
+  }
+  xmlFree(text);
+  return block;
+}
+
+int32_t GetTextInt(const xmlNode* node) {
+  if (!node) return 0;
+  xmlChar* text = xmlNodeGetContent(node);
+  if (!text) return 0;
+  int32_t result = ParseInt(C(text), ParseWhole(C(text)), 0);
+  xmlFree(text);
+  return result;
+}
+
+// --- Identities.
+
+int32_t GetOrMakeId(xmlNode* element) {
+  if (!element || element->type != XML_ELEMENT_NODE) return 0;
+  CNumTree* ids = IdsOf(element->doc);
+  // Only the attribute written below (no namespace) is ours; a tag under
+  // another prefix, or one this unit did not give to this very element, is not.
+  xmlChar* tag = xmlGetNoNsProp(element, X(kIdAttribute));
+  if (tag) {
+    int32_t value = ParseInt(C(tag), ParseWhole(C(tag)), 0);
+    xmlFree(tag);
+    TreeValue owner = 0;
+    if (ids && value >= kFirstId && ids->Find(static_cast<uint32_t>(value), &owner) == kTreeDone &&
+        owner == reinterpret_cast<TreeValue>(element)) {
+      return value;
+    }
+  }
+  int32_t id = 0;
+  int16_t status = kTreeDuplicate;
+  while (status == kTreeDuplicate) {
+    id = RandomInt(kFirstId, kLastId);
+    status = ids ? ids->Add(static_cast<uint32_t>(id), static_cast<uint32_t>(id),
+                            reinterpret_cast<TreeValue>(element))
+                 : kTreeDone;
+  }
+  char text[16];
+  DecimalToText(id, text);
+  xmlSetProp(element, X(kIdAttribute), X(text));
+  return id;
+}

@@ -1,0 +1,109 @@
+// Helpers over parsed libxml2 trees: finding elements among siblings,
+// descendants and ancestors by prefix and local name, comparing names leniently
+// (ASCII case and '-' ignored), reading attributes (by local name, whatever
+// their namespace) and element text as booleans, integers and 8-bit text, and
+// giving elements an integer identity. None of them raises; a null node gives
+// 0 or null and found 0. A null prefix accepts any prefix or none.
+//
+// Shared result buffer: GetStringAttr and GetStringAttrAny return one static
+// buffer of 2048 bytes and a terminator; copy the text before the next call
+// of either.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstdint>
+
+constexpr int32_t kStringAttrMax = 2048;
+
+// 0 when the names are equal, ASCII case ignored and one '-' per text passed
+// over at each step; otherwise the difference of the first differing (folded)
+// characters. A null text counts as empty.
+int16_t CompareNames(const char* a, const char* b);
+
+// 1 when node is an element with that local name and, when prefix is not null,
+// a namespace prefix equal to it; 0 otherwise.
+int16_t IsElement(const xmlNode* node, const char* prefix, const char* name);
+// IsElement, and its "val" attribute is absent or reads true.
+int16_t IsElementOn(const xmlNode* node, const char* prefix, const char* name);
+
+// The first match among node and its following siblings; with recursive 1 also
+// among their descendants, depth first in document order (a node before its
+// children). The search descends into elements (and a document given as the
+// node), never into entity references or document type declarations.
+xmlNode* FindElement(xmlNode* node, const char* prefix, const char* name, int16_t recursive);
+
+// The nearest ancestor (never node itself) that matches; null when one of the
+// stop elements, given as count (prefix, name) pairs in stops, comes first, or
+// when the root is passed. A stop element that is also the wanted one stops.
+xmlNode* FindAncestorList(xmlNode* node, const char* prefix, const char* name, int16_t count,
+                          const char* const* stops);
+// FindAncestor(node, prefix, name, count, stopPrefix1, stopName1, ...): count is
+// kept to the pairs actually given.
+template <typename... Stops>
+xmlNode* FindAncestor(xmlNode* node, const char* prefix, const char* name, int16_t count, Stops... stops) {
+  static_assert(sizeof...(Stops) % 2 == 0, "stop elements come as (prefix, name) pairs");
+  const char* list[] = {static_cast<const char*>(stops)..., nullptr};
+  constexpr int16_t pairs = sizeof...(Stops) / 2;
+  return FindAncestorList(node, prefix, name, count < pairs ? count : pairs, list);
+}
+
+// The first matching child (not deeper) of the nearest matching ancestor.
+xmlNode* FindChildOfAncestor(xmlNode* node, const char* ancestorPrefix, const char* ancestorName,
+                             const char* childPrefix, const char* childName);
+
+// A signed integer from at most length characters of text: a leading '-', then
+// decimal digits, or in base 16 (hexadecimal 1) also 'A' to 'F'; any other
+// character ends the number. No overflow test; 0 without a leading digit.
+int32_t ParseInt(const char* text, int16_t length, int16_t hexadecimal);
+
+// Attribute readers. *found (when found is not null) is 1 when the attribute is
+// present, even when its value is unusable, and 0 when it is absent.
+// "true", "t", "on", "1" and "yes" (compared by CompareNames) are true.
+int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found);
+// The value in the shared buffer; null when absent or longer than 2048 bytes.
+char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found);
+// The value as a decimal integer; 0 when absent.
+int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found);
+
+// The readers above for the first of the count names in names that is present.
+int16_t GetBoolAttrList(const xmlNode* node, int16_t* found, int16_t count, const char* const* names);
+char* GetStringAttrList(const xmlNode* node, int16_t* found, int16_t count, const char* const* names);
+int32_t GetIntAttrList(const xmlNode* node, int16_t* found, int16_t count, const char* const* names);
+
+// GetBoolAttrAny(node, found, count, name1, name2, ...) and the like: count is
+// kept to the names actually given.
+template <typename... Names>
+int16_t GetBoolAttrAny(const xmlNode* node, int16_t* found, int16_t count, Names... names) {
+  const char* list[] = {static_cast<const char*>(names)..., nullptr};
+  constexpr int16_t given = sizeof...(Names);
+  return GetBoolAttrList(node, found, count < given ? count : given, list);
+}
+template <typename... Names>
+char* GetStringAttrAny(const xmlNode* node, int16_t* found, int16_t count, Names... names) {
+  const char* list[] = {static_cast<const char*>(names)..., nullptr};
+  constexpr int16_t given = sizeof...(Names);
+  return GetStringAttrList(node, found, count < given ? count : given, list);
+}
+template <typename... Names>
+int32_t GetIntAttrAny(const xmlNode* node, int16_t* found, int16_t count, Names... names) {
+  const char* list[] = {static_cast<const char*>(names)..., nullptr};
+  constexpr int16_t given = sizeof...(Names);
+  return GetIntAttrList(node, found, count < given ? count : given, list);
+}
+
+// The node's text in Latin-1 ('?' for characters above U+00FF), NUL-terminated,
+// in a new heap block (FreeAndNull); null when it is empty or memory is short.
+char* GetTextLatin1(const xmlNode* node);
+// The node's text as a decimal integer; 0 when it has none.
+int32_t GetTextInt(const xmlNode* node);
+
+// The element's identity in its document: a number from 32767 to 2147483647,
+// kept in the element's "AutoUniqueTag" attribute and the same for as long as
+// the tree exists. No two elements of one document get the same number: a tag
+// that the element carries but that was not given to it here (one that came
+// with the parsed document, a copy's, a declared default) is replaced by a new
+// one. The numbers given out are remembered per document until xmlFreeDoc,
+// through libxml2's node-deregistration hook, which this unit installs (and
+// chains) on its first use. 0 for a null element or a node that is not one.
+int32_t GetOrMakeId(xmlNode* element);

@@ -1,0 +1,417 @@
+#include "foundation/OXml.h"
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/OAlloc.h"
+#include "foundation/ORandom.h"
+
+namespace {
+
+// A part parsed from memory the way package parts are: no network, no DTD
+// loading, no entity substitution.
+class Parsed {
+ public:
+  explicit Parsed(const std::string& text)
+      : fDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), "part.xml", nullptr,
+                           XML_PARSE_NONET)) {}
+  ~Parsed() { xmlFreeDoc(fDoc); }
+  Parsed(const Parsed&) = delete;
+  Parsed& operator=(const Parsed&) = delete;
+
+  xmlDoc* Doc() const { return fDoc; }
+  xmlNode* Root() const { return xmlDocGetRootElement(fDoc); }
+  // The first element of that local name in document order.
+  xmlNode* Element(const char* name) const { return FindElement(Root(), nullptr, name, 1); }
+
+ private:
+  xmlDoc* fDoc;
+};
+
+const char kW[] = "xmlns:w='urn:w' xmlns:v='urn:v'";
+
+// --- Names.
+
+TEST(CompareNames, CaseAndDashesAreIgnored) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;  // of the result
+  };
+  const Case cases[] = {
+      {"fontTable", "FONTTABLE", 0},
+      {"fontTable", "FontTable", 0},
+      {"fontTable", "font-table", 0},
+      {"-a", "a", 0},
+      {"a-", "a", 0},
+      {"", "-", 0},
+      {"abc", "abd", -1},
+      {"abd", "abc", 1},
+      {"ab", "abc", -1},
+      {"abc", "ab", 1},
+      {"a--b", "ab", -1},  // one '-' per text per step
+      {"a_b", "a-b", -1},
+      {"\xe9", "\xc9", 1},  // ASCII letters only fold
+      {nullptr, "", 0},
+  };
+  for (const Case& c : cases) {
+    int result = CompareNames(c.a, c.b);
+    int sign = result < 0 ? -1 : (result > 0 ? 1 : 0);
+    EXPECT_EQ(sign, c.sign) << (c.a ? c.a : "null") << " / " << c.b;
+  }
+  const char* same = "x";
+  EXPECT_EQ(CompareNames(same, same), 0);
+}
+
+// --- Elements.
+
+TEST(IsElement, PrefixAndLocalName) {
+  Parsed part(std::string("<w:document ") + kW + "><w:font-Table/><fontTable/><v:shape/>text</w:document>");
+  xmlNode* prefixed = part.Root()->children;
+  xmlNode* plain = prefixed->next;
+  xmlNode* shape = plain->next;
+  xmlNode* text = shape->next;
+
+  EXPECT_EQ(IsElement(prefixed, "w", "fontTable"), 1);
+  EXPECT_EQ(IsElement(prefixed, "W", "FONTTABLE"), 1);
+  EXPECT_EQ(IsElement(prefixed, nullptr, "fonttable"), 1);
+  EXPECT_EQ(IsElement(prefixed, "v", "fontTable"), 0);
+  EXPECT_EQ(IsElement(plain, "w", "fontTable"), 0);  // no prefix never matches a given one
+  EXPECT_EQ(IsElement(plain, nullptr, "fontTable"), 1);
+  EXPECT_EQ(IsElement(shape, nullptr, "shape"), 1);
+  EXPECT_EQ(IsElement(text, nullptr, "text"), 0);  // not an element
+  EXPECT_EQ(IsElement(nullptr, nullptr, "x"), 0);
+}
+
+TEST(IsElementOn, ValAttribute) {
+  Parsed part(std::string("<r ") + kW +
+              "><w:b/><w:b w:val='0'/><w:b w:val='false'/><w:b w:val='On'/><w:b val='off'/>"
+              "<w:b w:val='maybe'/><w:i/></r>");
+  std::vector<int> expected = {1, 0, 0, 1, 0, 0};
+  xmlNode* n = part.Root()->children;
+  for (int on : expected) {
+    EXPECT_EQ(IsElementOn(n, "w", "b"), on);
+    n = n->next;
+  }
+  EXPECT_EQ(IsElementOn(n, "w", "b"), 0);  // another element
+}
+
+TEST(FindElement, DocumentOrderAndSiblings) {
+  Parsed part(
+      "<r><a><x id='1'><x id='2'/></x></a><b><x id='3'/></b><x id='4'/><c/></r>"
+      "<!-- after -->");
+  xmlNode* first = part.Root()->children;  // a
+  int16_t found = 0;
+
+  xmlNode* x = FindElement(first, nullptr, "x", 1);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(GetIntAttr(x, "id", &found), 1);  // a parent before its children
+
+  x = FindElement(first, nullptr, "x", 0);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(GetIntAttr(x, "id", &found), 4);  // siblings only
+
+  x = FindElement(first->next, nullptr, "x", 1);
+  EXPECT_EQ(GetIntAttr(x, "id", &found), 3);
+
+  // The start node itself counts; the search never climbs above it.
+  xmlNode* inner = FindElement(first, nullptr, "x", 1)->children;
+  EXPECT_EQ(FindElement(inner, nullptr, "x", 0), inner);
+  EXPECT_EQ(FindElement(inner, nullptr, "c", 1), nullptr);
+  EXPECT_EQ(FindElement(first, nullptr, "missing", 1), nullptr);
+  EXPECT_EQ(FindElement(nullptr, nullptr, "x", 1), nullptr);
+}
+
+TEST(FindElement, DoesNotFollowEntitiesOrDeclarations) {
+  Parsed part("<!DOCTYPE r [<!ENTITY e '<hidden/>'>]><r>&e;<shown/></r>");
+  ASSERT_NE(part.Doc(), nullptr);
+  EXPECT_EQ(FindElement(part.Root()->children, nullptr, "hidden", 1), nullptr);
+  EXPECT_EQ(FindElement(reinterpret_cast<xmlNode*>(part.Doc()), nullptr, "hidden", 1), nullptr);
+  EXPECT_NE(FindElement(reinterpret_cast<xmlNode*>(part.Doc()), nullptr, "shown", 1), nullptr);
+}
+
+TEST(FindAncestor, StopsAndNeverTheNodeItself) {
+  Parsed part(std::string("<w:body ") + kW +
+              "><w:tr><w:tc><w:p id='inRow'/></w:tc><w:tcPr/></w:tr>"
+              "<w:tr><v:textbox><w:p id='inBox'/></v:textbox></w:tr><w:tr id='row'/></w:body>");
+  xmlNode* inRow = part.Element("p");
+  xmlNode* inBox = FindElement(part.Element("textbox"), nullptr, "p", 1);
+  xmlNode* row = part.Root()->children;
+
+  EXPECT_EQ(FindAncestor(inRow, "w", "tr", 1, "v", "textbox"), row);
+  EXPECT_EQ(FindAncestor(inBox, "w", "tr", 1, "v", "textbox"), nullptr);
+  EXPECT_NE(FindAncestor(inBox, "w", "tr", 0), nullptr);
+  EXPECT_EQ(FindAncestor(row, "w", "tr", 0), nullptr);  // not itself, and none above
+  // A stop element that is also the wanted one stops.
+  EXPECT_EQ(FindAncestor(inRow, "w", "tr", 2, "v", "shape", nullptr, "TR"), nullptr);
+  // The count keeps to the pairs given.
+  EXPECT_EQ(FindAncestor(inRow, "w", "tr", 9, "v", "shape"), row);
+  EXPECT_EQ(FindAncestor(nullptr, "w", "tr", 0), nullptr);
+
+  EXPECT_EQ(FindChildOfAncestor(inRow, "w", "tr", "w", "tcPr"), row->children->next);
+  EXPECT_EQ(FindChildOfAncestor(inRow, "w", "tr", "w", "p"), nullptr);  // children only
+  EXPECT_EQ(FindChildOfAncestor(inRow, "w", "tbl", "w", "tcPr"), nullptr);
+}
+
+// --- Numbers.
+
+TEST(ParseInt, Cases) {
+  struct Case {
+    const char* text;
+    int16_t length;
+    int16_t hex;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"-12", 3, 0, -12},
+      {"FF", 2, 1, 255},
+      {"ff", 2, 1, 0},
+      {"12px", 4, 0, 12},
+      {"12:30", 5, 0, 12},
+      {"", 0, 0, 0},
+      {"1234", 2, 0, 12},
+      {"-", 1, 0, 0},
+      {"A0", 2, 0, 0},
+      {"7fff", 4, 1, 7},
+      {"+5", 2, 0, 0},
+      {" 5", 2, 0, 0},
+      {"12", 0, 0, 0},
+      {"12", -1, 0, 0},
+      {"4294967297", 10, 0, 1},  // 32 bits, no test
+      {"2147483647", 10, 0, 2147483647},
+      {"-2147483648", 11, 0, INT32_MIN},
+      {nullptr, 5, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseInt(c.text, c.length, c.hex), c.value) << (c.text ? c.text : "null");
+}
+
+// --- Attributes.
+
+TEST(GetBoolAttr, TheFiveTrueWords) {
+  struct Case {
+    const char* value;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"true", 1}, {"TRUE", 1},  {"t", 1},     {"on", 1},    {"On", 1},  {"1", 1},
+      {"yes", 1},  {"Yes", 1},   {"false", 0}, {"f", 0},     {"off", 0}, {"0", 0},
+      {"no", 0},   {"maybe", 0}, {"", 0},      {"tr-ue", 1},  // names compare leniently
+  };
+  for (const Case& c : cases) {
+    Parsed part(std::string("<r xmlns:w='urn:w' w:val='") + c.value + "'/>");
+    int16_t found = 0;
+    EXPECT_EQ(GetBoolAttr(part.Root(), "val", &found), c.result) << c.value;
+    EXPECT_EQ(found, 1) << c.value;
+  }
+  Parsed part("<r/>");
+  int16_t found = 1;
+  EXPECT_EQ(GetBoolAttr(part.Root(), "val", &found), 0);
+  EXPECT_EQ(found, 0);
+  found = 1;
+  EXPECT_EQ(GetBoolAttr(nullptr, "val", &found), 0);
+  EXPECT_EQ(found, 0);
+}
+
+TEST(GetStringAttr, SharedBufferOf2048Bytes) {
+  std::string fits(2048, 'a'), tooLong(2049, 'b');
+  Parsed part("<r fits='" + fits + "' long='" + tooLong + "' x='1' y='2' w:z='3' xmlns:w='urn:w'/>");
+  int16_t found = 0;
+
+  char* value = GetStringAttr(part.Root(), "fits", &found);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(std::string(value), fits);
+  EXPECT_EQ(found, 1);
+
+  found = 0;
+  EXPECT_EQ(GetStringAttr(part.Root(), "long", &found), nullptr);
+  EXPECT_EQ(found, 1);
+
+  // Every result lives in the same buffer: the next call overwrites it.
+  char* x = GetStringAttr(part.Root(), "x", &found);
+  char* y = GetStringAttr(part.Root(), "y", &found);
+  EXPECT_EQ(x, y);
+  EXPECT_STREQ(x, "2");
+  char* z = GetStringAttrAny(part.Root(), &found, 2, "missing", "z");
+  EXPECT_EQ(z, x);
+  EXPECT_STREQ(z, "3");  // by local name, whatever the prefix
+
+  found = 1;
+  EXPECT_EQ(GetStringAttr(part.Root(), "missing", &found), nullptr);
+  EXPECT_EQ(found, 0);
+}
+
+TEST(GetIntAttr, DecimalValues) {
+  Parsed part("<r a='-40' b='12pt' c='x' d='0x10'/>");
+  struct Case {
+    const char* name;
+    int32_t value;
+    int16_t found;
+  };
+  const Case cases[] = {{"a", -40, 1}, {"b", 12, 1}, {"c", 0, 1}, {"d", 0, 1}, {"e", 0, 0}};
+  for (const Case& c : cases) {
+    int16_t found = 9;
+    EXPECT_EQ(GetIntAttr(part.Root(), c.name, &found), c.value) << c.name;
+    EXPECT_EQ(found, c.found) << c.name;
+  }
+}
+
+TEST(GetAttrAny, FirstPresentNameInListOrder) {
+  Parsed part("<r w='5' h='7' flag='on'/>");
+  int16_t found = 0;
+  EXPECT_EQ(GetIntAttrAny(part.Root(), &found, 3, "width", "h", "w"), 7);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(GetIntAttrAny(part.Root(), &found, 2, "w", "h"), 5);
+  EXPECT_EQ(GetIntAttrAny(part.Root(), &found, 2, "x", "y"), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(GetIntAttrAny(part.Root(), &found, 1, "x", "h"), 0);  // only count names count
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(GetBoolAttrAny(part.Root(), &found, 2, "on", "flag"), 1);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(GetStringAttrAny(part.Root(), &found, 0), nullptr);
+  EXPECT_EQ(found, 0);
+}
+
+// --- Text.
+
+TEST(GetText, Latin1AndIntegers) {
+  Parsed part("<r><t>caf\xc3\xa9 \xe2\x82\xac</t><e></e><n>-17<b>3</b></n><s> </s><z>x</z></r>");
+  char* text = GetTextLatin1(part.Element("t"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "caf\xe9 ?");
+  FreeAndNull(&text, __LINE__, "test");
+
+  EXPECT_EQ(GetTextLatin1(part.Element("e")), nullptr);
+  text = GetTextLatin1(part.Element("s"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, " ");
+  FreeAndNull(&text, __LINE__, "test");
+  EXPECT_EQ(GetTextLatin1(nullptr), nullptr);
+
+  EXPECT_EQ(GetTextInt(part.Element("n")), -173);  // the text of the descendants too
+  EXPECT_EQ(GetTextInt(part.Element("z")), 0);
+  EXPECT_EQ(GetTextInt(part.Element("e")), 0);
+}
+
+// --- Identities.
+
+// Hands out the given numbers in turn, then the generator's own.
+class ScriptedRandom : public CRandom {
+ public:
+  explicit ScriptedRandom(std::vector<int32_t> values) : CRandom(1802, 9373), fValues(std::move(values)) {}
+  int32_t IntRange(int32_t lo, int32_t hi) override {
+    EXPECT_EQ(lo, 32767);
+    EXPECT_EQ(hi, 2147483647);
+    if (fNext < fValues.size()) return fValues[fNext++];
+    return CRandom::IntRange(lo, hi);
+  }
+
+ private:
+  std::vector<int32_t> fValues;
+  size_t fNext = 0;
+};
+
+class GetOrMakeIdTest : public ::testing::Test {
+ protected:
+  void Script(std::vector<int32_t> values) {
+    fScripted = new ScriptedRandom(std::move(values));
+    gRandom = fScripted;
+  }
+  void TearDown() override {
+    if (!fScripted) return;
+    gRandom = fSaved;
+    Dispose(&fScripted);
+  }
+  static std::string Tag(xmlNode* element) {
+    xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>("AutoUniqueTag"));
+    std::string text = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return text;
+  }
+
+  CRandom* fSaved = gRandom;
+  ScriptedRandom* fScripted = nullptr;
+};
+
+TEST_F(GetOrMakeIdTest, SameElementSameValue) {
+  Parsed part("<r><a/>text<b/></r>");
+  xmlNode* a = part.Element("a");
+  int32_t id = GetOrMakeId(a);
+  EXPECT_GE(id, 32767);
+  EXPECT_EQ(GetOrMakeId(a), id);
+  EXPECT_EQ(Tag(a), std::to_string(id));
+  EXPECT_NE(GetOrMakeId(part.Element("b")), id);
+  EXPECT_EQ(GetOrMakeId(nullptr), 0);
+  EXPECT_EQ(GetOrMakeId(a->next), 0);  // a text node
+}
+
+TEST_F(GetOrMakeIdTest, DrawnNumbersNeverRepeatInADocument) {
+  Script({40000, 40000, 40000, 50000});
+  Parsed part("<r><a/><b/></r>");
+  xmlNode* a = part.Element("a");
+  xmlNode* b = part.Element("b");
+  EXPECT_EQ(GetOrMakeId(a), 40000);
+  EXPECT_EQ(GetOrMakeId(b), 50000);  // 40000 is taken: drawn again
+  EXPECT_EQ(GetOrMakeId(a), 40000);
+  EXPECT_EQ(GetOrMakeId(b), 50000);
+}
+
+TEST_F(GetOrMakeIdTest, NumbersOfOtherDocumentsDoNotCount) {
+  Script({40000, 40000});
+  Parsed one("<r/>"), two("<r/>");
+  EXPECT_EQ(GetOrMakeId(one.Root()), 40000);
+  EXPECT_EQ(GetOrMakeId(two.Root()), 40000);
+}
+
+TEST_F(GetOrMakeIdTest, TagsThatCameWithTheDocumentAreReplaced) {
+  Script({60000, 70000, 80000, 90000, 40000});
+  // Two elements carry the same tag, one a tag under a prefix, one a declared
+  // default; the drawn 40000 is what both of the first two carry.
+  Parsed part(
+      "<!DOCTYPE r [<!ATTLIST d AutoUniqueTag CDATA '40000'>]>"
+      "<r xmlns:x='urn:x'><a AutoUniqueTag='40000'/><b AutoUniqueTag='40000'/>"
+      "<c x:AutoUniqueTag='40000'/><d/><e/></r>");
+  ASSERT_NE(part.Doc(), nullptr);
+  const char* names[] = {"a", "b", "c", "d", "e"};
+  std::set<int32_t> ids;
+  for (const char* name : names) ids.insert(GetOrMakeId(part.Element(name)));
+  EXPECT_EQ(ids, (std::set<int32_t>{40000, 60000, 70000, 80000, 90000}));
+  for (const char* name : names) {
+    int32_t id = GetOrMakeId(part.Element(name));
+    EXPECT_EQ(Tag(part.Element(name)), std::to_string(id)) << name;
+    EXPECT_EQ(GetOrMakeId(part.Element(name)), id) << name;
+  }
+}
+
+TEST_F(GetOrMakeIdTest, CopiesGetTheirOwnNumber) {
+  Script({40000, 50000});
+  Parsed part("<r><a/></r>");
+  xmlNode* a = part.Element("a");
+  EXPECT_EQ(GetOrMakeId(a), 40000);
+  xmlNode* copy = xmlAddChild(part.Root(), xmlCopyNode(a, 1));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Tag(copy), "40000");
+  EXPECT_EQ(GetOrMakeId(copy), 50000);
+  EXPECT_EQ(GetOrMakeId(a), 40000);
+}
+
+TEST_F(GetOrMakeIdTest, ManyElementsAllDistinct) {
+  std::string text = "<r>";
+  for (int i = 0; i < 3000; i++) text += "<p/>";
+  text += "</r>";
+  Parsed part(text);
+  std::set<int32_t> ids;
+  for (xmlNode* p = part.Root()->children; p; p = p->next) {
+    int32_t id = GetOrMakeId(p);
+    ASSERT_GE(id, 32767);
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), 3000u);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "tests/support/DocxFixture.h"
+
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kContentTypes[] = "[Content_Types].xml";
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("DocxFixture: " + what); }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Raw deflate data (no zlib header), as a zip member holds it.
+std::string Deflate(const std::string& bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    Fail("deflateInit2");
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) Fail("deflate");
+  return out;
+}
+
+void WriteMember(zipFile zip, const DocxMember& member) {
+  zip_fileinfo info{};
+  info.tmz_date.tm_year = 2000;  // a fixed date keeps the packages identical from run to run
+  info.tmz_date.tm_mday = 1;
+  int method = member.method == DocxMember::kDeflated ? Z_DEFLATED : 0;
+  int level = member.method == DocxMember::kDeflated ? Z_DEFAULT_COMPRESSION : 0;
+  std::string data = member.bytes;
+  if (member.badCrc && method == Z_DEFLATED) data = Deflate(member.bytes);
+  if (zipOpenNewFileInZip2(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, level,
+                           member.badCrc ? 1 : 0) != ZIP_OK)
+    Fail("cannot add " + member.name);
+  if (!data.empty() && zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) != ZIP_OK)
+    Fail("cannot write " + member.name);
+  int closed;
+  if (member.badCrc) {
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(member.bytes.data()),
+                      static_cast<uInt>(member.bytes.size()));
+    closed = zipCloseFileInZipRaw(zip, member.bytes.size(), crc ^ 0x5A5A5A5AUL);
+  } else {
+    closed = zipCloseFileInZip(zip);
+  }
+  if (closed != ZIP_OK) Fail("cannot close " + member.name);
+}
+
+}  // namespace
+
+DocxFixture::DocxFixture() {
+  std::string pattern = (fs::temp_directory_path() / "qb-docx-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) Fail("cannot make a temporary folder");
+  fFolder = pattern;
+}
+
+DocxFixture::~DocxFixture() {
+  std::error_code ignored;
+  fs::remove_all(fFolder, ignored);
+}
+
+std::vector<DocxMember> DocxFixture::ReadFolder(const std::string& folder, DocxMember::Method method) {
+  if (!fs::is_directory(folder)) Fail("no fixture folder " + folder);
+  std::vector<DocxMember> members;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    DocxMember member;
+    member.name = fs::relative(entry.path(), folder).generic_string();
+    member.bytes = ReadFile(entry.path());
+    member.method = method;
+    members.push_back(std::move(member));
+  }
+  std::sort(members.begin(), members.end(), [](const DocxMember& a, const DocxMember& b) {
+    bool aFirst = a.name == kContentTypes, bFirst = b.name == kContentTypes;
+    if (aFirst != bFirst) return aFirst;
+    return a.name < b.name;
+  });
+  return members;
+}
+
+std::string DocxFixture::Pack(const std::string& fileName, const std::vector<DocxMember>& members) {
+  if (fileName.empty() || fileName.find('/') != std::string::npos) Fail("bad package name " + fileName);
+  std::string path = fFolder + "/" + fileName;
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) Fail("cannot create " + path);
+  try {
+    for (const DocxMember& member : members) WriteMember(zip, member);
+  } catch (...) {
+    zipClose(zip, nullptr);
+    throw;
+  }
+  if (zipClose(zip, nullptr) != ZIP_OK) Fail("cannot finish " + path);
+  return path;
+}
+
+std::string DocxFixture::PackFolder(const std::string& folder, const std::string& fileName) {
+  return Pack(fileName, ReadFolder(folder));
+}
