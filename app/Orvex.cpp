@@ -1,6 +1,8 @@
 // The quiet flag and the XML error handler.
 #include "app/Orvex.h"
 
+#include <libxml/parser.h>
+
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -21,6 +23,9 @@ bool gXmlFailed = false;
 
 void XmlErrorHandler(void*, xmlErrorPtr error) {
   if (!error || error->level != XML_ERR_FATAL) return;
+  // The parse is abandoned at its first fatal error, which alone is shown.
+  if (error->domain == XML_FROM_PARSER && error->ctxt) xmlStopParser(static_cast<xmlParserCtxtPtr>(error->ctxt));
+  if (gXmlFailed) return;
   if (gQuiet != 1) {
     char text[512];
     text[0] = 0;

@@ -29,8 +29,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-std::u16string U(const char16_t* text) { return std::u16string(text); }
-
 template <typename F>
 CFail Caught(F body) {
   try {
@@ -40,15 +38,6 @@ CFail Caught(F body) {
   }
   ADD_FAILURE() << "nothing was raised";
   return CFail(0, 0, nullptr);
-}
-
-// The attribute's text in the tree, or "<absent>".
-std::string Attribute(CStream& view, const char* name) {
-  xmlChar* value = xmlGetProp(view.element, reinterpret_cast<const xmlChar*>(name));
-  if (!value) return "<absent>";
-  std::string text(reinterpret_cast<char*>(value));
-  xmlFree(value);
-  return text;
 }
 
 std::string Content(CStream& view) {

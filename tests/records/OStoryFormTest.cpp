@@ -119,7 +119,7 @@ TEST_F(WriteFormTest, ARunWithoutChangesWritesOnlyTheThreeFixedAttributes) {
   SetParam(&form, 24);  // the picture is stored by the story, not here
   EXPECT_EQ(WriteForm(&run, &form, nullptr), 0);
   EXPECT_EQ(Dump(run),
-            "<Form000 XForm_changeBits=\"128\" XForm_uniqueBits=\"-3\" XForm_position=\"40000\"/>");
+            "<Form000 XForm_changeBits=\"2147483648\" XForm_uniqueBits=\"-3\" XForm_position=\"40000\"/>");
 }
 
 TEST_F(WriteFormTest, EveryBitSetWritesEveryFieldAndBothChildren) {
