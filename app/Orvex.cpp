@@ -1,8 +1,6 @@
 // The quiet flag and the XML error handler.
 #include "app/Orvex.h"
 
-#include <libxml/parser.h>
-
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -23,8 +21,7 @@ bool gXmlFailed = false;
 
 void XmlErrorHandler(void*, xmlErrorPtr error) {
   if (!error || error->level != XML_ERR_FATAL) return;
-  // The parse is abandoned at its first fatal error, which alone is shown.
-  if (error->domain == XML_FROM_PARSER && error->ctxt) xmlStopParser(static_cast<xmlParserCtxtPtr>(error->ctxt));
+  // Only the first fatal error of a parse is shown; the parser may report more.
   if (gXmlFailed) return;
   if (gQuiet != 1) {
     char text[512];

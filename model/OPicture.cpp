@@ -165,9 +165,10 @@ void CPicture::SetPictureData(const void* data, int32_t length, const Rect* rect
 int16_t CPicture::Restore(CStream* element) {
   try {
     ThrowIfNull(element, __LINE__, kUnit);
-    ThrowIfError(element->Read(nullptr, nullptr, "fName %r fFlag %d fType %d fRect %R fOriginalRect %R fCropRect %R",
-                               {&fName, &fFlag, &fType, &fRect, &fOriginalRect, &fCropRect}),
-                 __LINE__, kUnit);
+    ThrowIfError(
+        element->Read(nullptr, nullptr, "fName %r fFlag %d fType %d fRect %R fOriginalRect %R fCropRect %R",
+                      {&fName, &fFlag, &fType, &fRect, &fOriginalRect, &fCropRect}),
+        __LINE__, kUnit);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;
@@ -192,9 +193,10 @@ int16_t CPicture::Store(CStream* element) {
   try {
     ThrowIfNull(element, __LINE__, kUnit);
     if (fName) {
-      ThrowIfError(element->Write(nullptr, 0, "fName %r fFlag %d fType %d fRect %R fOriginalRect %R fCropRect %R",
-                                  {fName, &fFlag, &fType, &fRect, &fOriginalRect, &fCropRect}),
-                   __LINE__, kUnit);
+      ThrowIfError(
+          element->Write(nullptr, 0, "fName %r fFlag %d fType %d fRect %R fOriginalRect %R fCropRect %R",
+                         {fName, &fFlag, &fType, &fRect, &fOriginalRect, &fCropRect}),
+          __LINE__, kUnit);
     } else {
       ThrowIfError(element->Write(nullptr, 0, "fFlag %d fType %d fRect %R fOriginalRect %R fCropRect %R",
                                   {&fFlag, &fType, &fRect, &fOriginalRect, &fCropRect}),

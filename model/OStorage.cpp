@@ -36,7 +36,8 @@ char* Reserve(GrowableBuffer* buffer, size_t need, size_t initial) {
   if (buffer->data && buffer->size >= need) return buffer->data;
   size_t size = buffer->size ? buffer->size : initial;
   while (size < need) size *= 2;
-  void* block = buffer->data ? ResizeBlock(buffer->data, size, __LINE__, kUnit) : NewBlock(size, __LINE__, kUnit);
+  void* block =
+      buffer->data ? ResizeBlock(buffer->data, size, __LINE__, kUnit) : NewBlock(size, __LINE__, kUnit);
   ThrowIfNull(block, __LINE__, kUnit);
   buffer->data = static_cast<char*>(block);
   buffer->size = size;
@@ -571,12 +572,13 @@ int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, Field
     xmlChar* content = xmlNodeGetContent(element);
     if (content && *content) {
       char* decoded = UrlUnescape(reinterpret_cast<char*>(content));
-      int32_t bytes = int32_t(std::strlen(decoded));
+      size_t bytes = std::strlen(decoded);
       auto* block = static_cast<UniChar*>(NewBlock(uint64_t(bytes) * 4, __LINE__, kUnit));
       *text = block;
       if (block) {
-        int32_t out = bytes * 4;
-        int32_t in = bytes;
+        // A UTF-8 byte gives at most two bytes of UTF-16, so the room never runs out.
+        int32_t out = bytes * 4 > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(bytes * 4);
+        int32_t in = int32_t(bytes);
         Utf8ToUtf16(block, &out, decoded, &in);
         if (length) *length = out / 2;
       }

@@ -116,8 +116,8 @@ class FieldArg {
   FieldArg(const MacFace* value) : FieldArg(kMacFace, value, false) {}
 
   Kind fKind;
-  bool fWritable;       // the variable may be filled (Read)
-  size_t fCapacity;     // bytes of a character array, else 0
+  bool fWritable;        // the variable may be filled (Read)
+  size_t fCapacity;      // bytes of a character array, else 0
   const void* fAddress;  // the variable; for kText the text itself
 
  private:

@@ -5,7 +5,6 @@
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 
-
 namespace {
 
 // The attribute of each stored field, in bit order: bit, field list, and the
@@ -60,15 +59,16 @@ constexpr int16_t kDropDownField = 5;
 
 void WriteFFData(CStream* node, const FFData* d) {
   CStream child(node, "FFDATA", 1);
-  child.Write(nullptr, 0,
-              "XffData_calcOnExit %d XffData_ti_defaultText %s XffData_ti_format %s XffData_ti_maxLength %s "
-              "XffData_ti_type %d XffData_cb_checked %d XffData_cb_defaultState %d XffData_cb_checkBoxSize %s "
-              "XffData_cb_checkBoxSizeAuto %d XffData_dd_defaultIndex %d XffData_dd_listEntryNum %d "
-              "XffData_dd_resultValue %d XffData_enabled %d XffData_entryMacro %s XffData_exitMacro %s "
-              "XffData_name %s",
-              {&d->calcOnExit, &d->ti_defaultText, &d->ti_format, &d->ti_maxLength, &d->ti_type, &d->cb_checked,
-               &d->cb_defaultState, &d->cb_checkBoxSize, &d->cb_checkBoxSizeAuto, &d->dd_defaultIndex,
-               &d->dd_listEntryNum, &d->dd_resultValue, &d->enabled, &d->entryMacro, &d->exitMacro, &d->name});
+  child.Write(
+      nullptr, 0,
+      "XffData_calcOnExit %d XffData_ti_defaultText %s XffData_ti_format %s XffData_ti_maxLength %s "
+      "XffData_ti_type %d XffData_cb_checked %d XffData_cb_defaultState %d XffData_cb_checkBoxSize %s "
+      "XffData_cb_checkBoxSizeAuto %d XffData_dd_defaultIndex %d XffData_dd_listEntryNum %d "
+      "XffData_dd_resultValue %d XffData_enabled %d XffData_entryMacro %s XffData_exitMacro %s "
+      "XffData_name %s",
+      {&d->calcOnExit, &d->ti_defaultText, &d->ti_format, &d->ti_maxLength, &d->ti_type, &d->cb_checked,
+       &d->cb_defaultState, &d->cb_checkBoxSize, &d->cb_checkBoxSizeAuto, &d->dd_defaultIndex,
+       &d->dd_listEntryNum, &d->dd_resultValue, &d->enabled, &d->entryMacro, &d->exitMacro, &d->name});
 }
 
 }  // namespace

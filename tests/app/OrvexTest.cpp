@@ -1,5 +1,3 @@
-#include "app/Orvex.h"
-
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "platform/alert.h"
 

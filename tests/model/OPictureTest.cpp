@@ -1,5 +1,3 @@
-#include "model/OPicture.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "foundation/OFail.h"
+#include "model/OPicture.h"
 #include "tests/support/TempHome.h"
 
 namespace {

@@ -24,7 +24,8 @@ class FieldListTest : public ::testing::Test {
   }
 
   void SetAttribute(const char* name, const std::string& value) {
-    xmlSetProp(view.element, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(value.c_str()));
+    xmlSetProp(view.element, reinterpret_cast<const xmlChar*>(name),
+               reinterpret_cast<const xmlChar*>(value.c_str()));
   }
 
   int AttributeCount() {
@@ -214,12 +215,8 @@ TEST_F(FieldListTest, AListEndsAtANameWithoutConversionOrAConversionOfAnotherLen
     const char* list;
     const char* written;  // the attributes that exist afterwards
   } cases[] = {
-      {"A %d B", "A"},
-      {"A %d B %ld C %d", "A"},
-      {"A %d B %", "A"},
-      {"A d", ""},
-      {"", ""},
-      {"   A   %d    B   %d  ", "AB"},
+      {"A %d B", "A"}, {"A %d B %ld C %d", "A"},        {"A %d B %", "A"}, {"A d", ""},
+      {"", ""},        {"   A   %d    B   %d  ", "AB"},
   };
   for (const Case& c : cases) {
     CStream fresh(storage.GetRootStream(), "Fresh", 1);
@@ -253,7 +250,9 @@ TEST_F(FieldListTest, AnArgumentThatDoesNotMatchItsLetterRaisesInvalidAndChanges
     const char* what;
     int16_t code;
   } results[] = {
-      {"d with int32", CodeOf([&] { view.Write(nullptr, 0, "A %d B %l", {&small, &small}); })},
+      {"d with int32", CodeOf([&] {
+         view.Write(nullptr, 0, "A %d B %l", {&small, &small});
+       })},
       {"l with int16", CodeOf([&] { view.Write(nullptr, 0, "A %l", {&small}); })},
       {"u with int32", CodeOf([&] { view.Write(nullptr, 0, "A %u", {&large}); })},
       {"s with uint32", CodeOf([&] { view.Write(nullptr, 0, "A %s", {&unsignedValue}); })},

@@ -1,5 +1,3 @@
-#include "model/OStorage.h"
-
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
 
@@ -12,6 +10,7 @@
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "model/OCommon.h"
+#include "model/OStorage.h"
 #include "platform/alert.h"
 #include "tests/support/TempHome.h"
 
@@ -147,8 +146,7 @@ TEST_F(StorageTest, WritingTextAppendsItsEscapedUtf8) {
   view.Write(plain.data(), int32_t(plain.size()), nullptr);
   EXPECT_EQ(Content(view), "Plain text, 1+1=2 / a_b-c.d: e@f!#|\\");
   view.Write(u"\"$%&'()*;<>?[]^`{}~", 19, nullptr);
-  EXPECT_EQ(Content(view).substr(plain.size()),
-            "%22%24%25%26%27%28%29%2A%3B%3C%3E%3F%5B%5D%5E%60%7B%7D%7E");
+  EXPECT_EQ(Content(view).substr(plain.size()), "%22%24%25%26%27%28%29%2A%3B%3C%3E%3F%5B%5D%5E%60%7B%7D%7E");
 }
 
 TEST_F(StorageTest, TwoWritesReadBackAsOneText) {

@@ -1,5 +1,3 @@
-#include "records/OStoryForm.h"
-
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 
@@ -10,6 +8,7 @@
 
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
+#include "records/OStoryForm.h"
 
 namespace {
 
