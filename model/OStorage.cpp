@@ -14,6 +14,10 @@
 
 static const char kUnit[] = "OStorage";
 
+// The answer of a save that could not write its file: the system's write-fault
+// error value, which the batch reports as a plain conversion failure.
+constexpr int16_t kSaveFailed = 29;
+
 namespace {
 
 // A growable heap block that lives for the run. The work buffer holds UTF-8
@@ -692,6 +696,6 @@ void CStorage::DontSave() { mode = 0; }
 int16_t CStorage::Save() {
   if (!document || !fPath || mode != 1) return 0;
   mode = 0;
-  if (xmlSaveFileEnc(fPath, document, "UTF-8") < 0) return kFileInaccessible;
+  if (xmlSaveFileEnc(fPath, document, "UTF-8") < 0) return kSaveFailed;
   return 0;
 }

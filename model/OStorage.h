@@ -176,8 +176,8 @@ class CStorage : public CBase {
   virtual void DontSave();
 
   // Saves now, when there is a document, a path and mode 1, and answers 0 or
-  // kFileInaccessible when the file could not be written. Either way the
-  // storage saves nothing more on destruction.
+  // 29 (the write-fault error value) when the file could not be written.
+  // Either way the storage saves nothing more on destruction.
   int16_t Save();
 
   xmlNodePtr root;
