@@ -1,9 +1,14 @@
-// The program's folders and the path helpers.
+// Start-up state: the program's folders, the path helpers, the quiet flag and
+// the XML error handler.
 #include "app/Orvex.h"
 
 #include <cstring>
 
+#include "foundation/OFail.h"
 #include "foundation/OFile.h"
+#include "platform/alert.h"
+
+static const char kUnit[] = "Orvex";
 
 namespace {
 
@@ -167,3 +172,42 @@ void GetExecutablePath() {
 }
 
 HWND MainWindowHandle() { return nullptr; }
+
+// --- XML errors.
+
+int16_t gQuiet = 0;
+
+namespace {
+
+// Error icon, one button.
+constexpr DWORD kFailureAlertStyle = 1;
+
+bool gXmlFailed = false;
+
+}  // namespace
+
+void XmlErrorHandler(void*, xmlErrorPtr error) {
+  if (!error || error->level != XML_ERR_FATAL) return;
+  // Only the first fatal error of a parse is shown; the parser may report more.
+  if (gXmlFailed) return;
+  if (gQuiet != 1) {
+    char text[512];
+    text[0] = 0;
+    if (error->message) {
+      std::strncpy(text, error->message, sizeof text - 1);
+      text[sizeof text - 1] = 0;
+    }
+    size_t length = std::strlen(text);
+    if (length > 0) text[length - 1] = 0;
+    ShowPlatformAlert(kFailureAlertStyle, text);
+  }
+  gXmlFailed = true;
+}
+
+void ResetXmlFailure() { gXmlFailed = false; }
+
+void ThrowIfXmlFailed() {
+  if (!gXmlFailed) return;
+  gXmlFailed = false;
+  Throw(kSilentAbort, __LINE__, kUnit);
+}

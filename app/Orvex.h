@@ -1,9 +1,13 @@
-// The application shell's start-up globals: the program's folders, the path
-// helpers that every subsystem uses to
-// split and join 8-bit paths. The folders are fixed once at start-up; every
+// The application shell's process-wide state and start-up services: the
+// program's folders and the path helpers that every subsystem uses to split and
+// join 8-bit paths, the records a batch carries into the import and export
+// halves, the quiet flag of file identification and the receiver of the XML
+// library's errors. The folders are fixed once at start-up; every
 // folder path ends with kPathSeparator. A folder that cannot be found or made
 // stays empty (never the root folder), and whatever needs it fails on its own.
 #pragma once
+
+#include <libxml/xmlerror.h>
 
 #include <cstdint>
 
@@ -57,3 +61,17 @@ HWND MainWindowHandle();
 struct TaskParams {
   int16_t paper;  // paper of the batch's ParamBlocks: 1 A4, else Letter; the driver sets 2
 };
+
+// 1 while a file's kind is being identified: XML errors then show nothing.
+extern int16_t gQuiet;
+
+// The structured error callback given to libxml2 (xmlSetStructuredErrorFunc,
+// no context). A fatal error shows the parser's message as an alert, unless
+// gQuiet is 1, and is recorded; it never raises through the library.
+void XmlErrorHandler(void* context, xmlErrorPtr error);
+
+// Forgets a recorded fatal error; a parser's caller calls it before parsing.
+void ResetXmlFailure();
+// After the parser has returned: raises kSilentAbort when a fatal error was
+// recorded since the last reset, and forgets it.
+void ThrowIfXmlFailed();
