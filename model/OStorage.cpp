@@ -9,6 +9,7 @@
 #include "app/Orvex.h"
 #include "foundation/OEscape.h"
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
 #include "foundation/OUnicode.h"
 #include "model/OCommon.h"
 
@@ -649,8 +650,20 @@ void FreeDocument(xmlDocPtr document) {
 
 }  // namespace
 
-CStorage::CStorage(const char* path, int16_t mode)
+CStorage::CStorage(CFile* file, int16_t mode)
+    : root(nullptr), document(nullptr), rootStream(nullptr), file(file), mode(mode), fPath(nullptr) {
+  const char* path = file ? file->FullPath() : nullptr;
+  // A file whose path does not fit names nothing.
+  if (path && !*path) Throw(kInvalid, __LINE__, kUnit);
+  Open(path);
+}
+
+CStorage::CStorage(const std::string& path, int16_t mode)
     : root(nullptr), document(nullptr), rootStream(nullptr), file(nullptr), mode(mode), fPath(nullptr) {
+  Open(path.c_str());
+}
+
+void CStorage::Open(const char* path) {
   try {
     if (path) {
       fPath = DuplicateString(path);

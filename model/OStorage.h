@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OStrings.h"
@@ -166,7 +167,9 @@ class CStorage : public CBase {
   // saved to path on destruction when there is a path; mode 0: the file at path
   // is parsed (huge text nodes allowed). kNoMemory when any step yields nothing;
   // kSilentAbort when the parser reported a fatal error.
-  CStorage(const char* path, int16_t mode);
+  CStorage(CFile* file, int16_t mode);
+  // The same for a file named by its full path.
+  CStorage(const std::string& path, int16_t mode);
   // Saves when there is a document, a path and mode 1; frees the tree.
   ~CStorage() override;
 
@@ -187,5 +190,7 @@ class CStorage : public CBase {
   int16_t mode;
 
  private:
+  void Open(const char* path);
+
   char* fPath;  // heap copy of the file's full path, or null
 };

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/Orvex.h"
+#include "foundation/OArrays.h"
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
 #include "platform/alert.h"
@@ -171,6 +173,22 @@ TEST_F(StorageTest, ControlCharactersPercentAmpersandAndAccentsRoundTripThroughT
   CStorage storage(path.c_str(), 0);
   CStream view(storage.GetRootStream(), "Text", 0);
   EXPECT_EQ(ReadText(view), text);
+}
+
+TEST_F(StorageTest, AStorageOnAFileObjectSavesToAndReadsFromItsPath) {
+  std::string path = PathOf("through-file.xml");
+  {
+    CFile file(path.c_str(), kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ | GENERIC_WRITE, 0);
+    CStorage storage(&file, 1);
+    EXPECT_EQ(storage.file, &file);
+    CStream view(storage.GetRootStream(), "Text", 1);
+    view.Write(u"kept", 4, nullptr);
+  }
+  EXPECT_NE(ReadFile(path).find("<Text>kept</Text>"), std::string::npos);
+  CFile file(path.c_str(), kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, 0);
+  CStorage storage(&file, 0);
+  CStream view(storage.GetRootStream(), "Text", 0);
+  EXPECT_EQ(ReadText(view), u"kept");
 }
 
 TEST_F(StorageTest, ALongRunThatNeedsEscapingEverywhereComesBackWhole) {
