@@ -1,8 +1,58 @@
-// The application shell: the records a batch of conversions carries from the
-// batch driver into the import and export halves.
+// The application shell's process-wide state and start-up services: the
+// program's folders and the path helpers that every subsystem uses to split and
+// join 8-bit paths, the records a batch carries into the import and export
+// halves, the quiet flag of file identification and the receiver of the XML
+// library's errors. The folders are fixed once at start-up; every
+// folder path ends with kPathSeparator. A folder that cannot be found or made
+// stays empty (never the root folder), and whatever needs it fails on its own.
 #pragma once
 
+#include <libxml/xmlerror.h>
+
 #include <cstdint>
+
+#include "foundation/OStrings.h"
+#include "platform/win32.h"
+
+// The program's module, kept first thing at start-up.
+extern HINSTANCE gInstance;
+
+// Each a 512-byte, NUL-terminated 8-bit path.
+extern char gProgramFolder[512];   // the folder of the executable
+extern char gTempFolder[512];      // "Quillbarrow temporary files" in "Temp" beside the Internet cache
+extern char gDesktopFolder[512];   // the user's Desktop
+extern char gLogFolder[512];       // "Quillbarrow logs" in the user's Documents
+extern char gExecutablePath[512];  // the executable's full path
+extern char gProgramName[512];     // the executable's file name without its extension
+
+// Appends the separator unless the path ends with one; an empty path becomes
+// the separator alone. The caller's buffer has room for it.
+void AddTrailingSeparator(char* path);
+// Splits path into its last component (name) and the folder before it, with
+// its separator (folder, 512 bytes). With dropTrailing 1 one trailing
+// separator is removed first. A path without a separator becomes the folder
+// (a separator appended) with an empty name. Returns 0, or
+// ERROR_FILENAME_EXCED_RANGE, with name and folder cleared, when the path
+// or its last component does not fit.
+int32_t SplitPath(const char* path, UniName* name, char* folder, int16_t dropTrailing);
+// The folder followed by the name (512 bytes in result, no separator added);
+// an empty text when the two do not fit or the name cannot be converted.
+char* MakeFullPath(const UniName* name, const char* folder, char* result);
+
+// Shared result buffers, one per routine, rebuilt by every call.
+char* GetAppDataFolder();
+char* GetProgramFolder();
+// gProgramFolder followed by name; empty when the program's folder is unknown.
+char* GetProgramFile(const char* name);
+
+void InitProgramFolder();
+void InitTempFolder();
+void InitDesktopFolder();
+void InitLogFolder();
+void GetExecutablePath();
+
+// The owner of every picker: null until the main window exists.
+HWND MainWindowHandle();
 
 // The parameters of one batch. The batch driver fills one; the task works on
 // its own copy. The batch's other parameters (registries, file lists, log,
@@ -11,3 +61,17 @@
 struct TaskParams {
   int16_t paper;  // paper of the batch's ParamBlocks: 1 A4, else Letter; the driver sets 2
 };
+
+// 1 while a file's kind is being identified: XML errors then show nothing.
+extern int16_t gQuiet;
+
+// The structured error callback given to libxml2 (xmlSetStructuredErrorFunc,
+// no context). A fatal error shows the parser's message as an alert, unless
+// gQuiet is 1, and is recorded; it never raises through the library.
+void XmlErrorHandler(void* context, xmlErrorPtr error);
+
+// Forgets a recorded fatal error; a parser's caller calls it before parsing.
+void ResetXmlFailure();
+// After the parser has returned: raises kSilentAbort when a fatal error was
+// recorded since the last reset, and forgets it.
+void ThrowIfXmlFailed();

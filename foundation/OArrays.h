@@ -53,6 +53,7 @@ class CTypeArray : public CArray {
   int16_t Compare(const void* a, const void* b) override;
 
   virtual int32_t AddRecord(const FileRecord* record, int16_t sorted);
+  // The index the record had, 0 (nothing changed) when it is not there.
   virtual int32_t RemoveRecord(const FileRecord* record);
   virtual int32_t FindRecord(const FileRecord* record);
   virtual FileRecord* GetRecord(int32_t index);

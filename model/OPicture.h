@@ -1,21 +1,59 @@
 // CPicture: one picture or drawing of a document: the bytes of one image file,
 // their kind, three rectangles and the RTF shape text made at import. The
-// picture owns its name and both blocks.
+// picture owns its name and both blocks. It is stored as one element of the
+// intermediate XML: its attributes, a "PIC-DATA" child with the picture bytes
+// and an "RTF-DATA" child with the shape text, both in Base64.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
+#include "model/OStorage.h"
 
 class CPicture : public CBase {
  public:
   // A new picture: every field null or 0, all three rectangles empty.
   CPicture();
-  CPicture(const CPicture&) = delete;
+  // A picture read back from its element; what could be read is kept.
+  explicit CPicture(CStream* element);
+  // A deep copy: name, fields and both blocks (kNoMemory when a block cannot
+  // be had).
+  CPicture(const CPicture& other);
   CPicture& operator=(const CPicture&) = delete;
   // Releases the name and both blocks.
   ~CPicture() override;
+
+  // The fields themselves: callers neither free them nor keep them beyond the
+  // picture's life. The rectangles may be changed in place.
+  virtual const char* GetName();
+  virtual int16_t GetFlag();
+  virtual int16_t GetType();
+  virtual Rect* GetRect();
+  virtual Rect* GetOriginalRect();
+  virtual Rect* GetCropRect();
+  virtual int32_t GetPictureDataLength();
+  virtual int32_t GetRTFDataLength();
+  virtual uint8_t* GetPictureData();
+  virtual char* GetRTFData();
+
+  // Takes a copy of length bytes (inflated from the zlib format when compressed
+  // is 1) as the picture bytes, and the three rectangles. Data that do not
+  // inflate into ten times their length leave no picture bytes. kNoMemory when
+  // a block cannot be had.
+  virtual void SetPictureData(const void* data, int32_t length, const Rect* rect, const Rect* originalRect,
+                              const Rect* cropRect, int16_t compressed);
+  // Reads the picture from its element: 0, or the code of the failure that
+  // stopped the attributes. A missing or unreadable child leaves no bytes of
+  // its kind.
+  virtual int16_t Restore(CStream* element);
+  // Writes the picture into its element: 0, or the code of the first failure
+  // (what was written before it stays). A picture without a name writes no
+  // name attribute.
+  virtual int16_t Store(CStream* element);
+  // Do nothing; kInvalid.
+  virtual int16_t ReservedA(void* a);
+  virtual int16_t ReservedB(void* a, void* b);
 
   char* fName;             // shape id of the drawing, or null
   int16_t fFlag;           // 1 when fRTFData is present
@@ -28,3 +66,10 @@ class CPicture : public CBase {
   uint8_t* fPictureData;
   char* fRTFData;  // RTF shape text followed by a NUL
 };
+
+// CopyForm, then the copy gets a picture of its own (a copy of the source's).
+Form* DuplicateForm(Form* dst, const Form* src);
+
+// Decompresses one zlib-format block in one call: the bytes written, or -1 for
+// any failure, output that does not fit included.
+int32_t InflateBuffer(const void* source, void* destination, int32_t sourceLength, int32_t capacity);

@@ -5,3 +5,4 @@
 #include "platform/kernel.h"
 #include "platform/resources.h"
 #include "platform/types.h"
+#include "platform/shell.h"

@@ -15,6 +15,7 @@ constexpr ResourceString kStrings[] = {
     // Progress.
     {10216, "Preparing to write converted file... [%d]"},
     // File and folder names.
+    {10712, "Quillbarrow.tmp"},
     {10723, "Quillbarrow logs"},
     {10725, "Quillbarrow temporary files"},
 };

@@ -1,0 +1,508 @@
+// CFile over the ANSI file calls of the platform layer.
+#include "foundation/OFile.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "app/Orvex.h"
+#include "foundation/OFail.h"
+
+static const char kUnit[] = "OFile";
+
+namespace {
+
+constexpr size_t kPathRoom = 512;   // a full path and its NUL
+constexpr size_t kLineRoom = 4096;  // the shared line buffer
+constexpr int32_t kTemporaryNames = 10000;
+constexpr int16_t kProbeNameId = 10712;
+constexpr int kProbeTries = 100;
+
+char gLineBuffer[kLineRoom];
+const FILETIME kZeroFileTime = {0, 0};
+
+constexpr FileTypeCode kUnknownCode = MakeTypeCode('?', '?', '?', '?');
+
+// Copies text into a 512-byte folder when it fits, else leaves it empty.
+void CopyFolder(char* folder, const char* text) {
+  size_t n = text ? std::strlen(text) : 0;
+  if (n >= kPathRoom) n = 0;
+  if (n) std::memcpy(folder, text, n);
+  folder[n] = 0;
+}
+
+}  // namespace
+
+uint32_t FileTimeToSeconds(FILETIME) { return 0; }
+
+const FILETIME* SecondsToFileTime(uint32_t) { return &kZeroFileTime; }
+
+// --- Construction.
+
+void CFile::Init(FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data, int16_t resources,
+                 uint32_t accessMask, uint32_t permissionWord) {
+  std::memset(&name, 0, sizeof name);
+  std::memset(info, 0, sizeof info);
+  folder[0] = 0;
+  type = typeCode;
+  creator = creatorCode;
+  dataFork = data;
+  resourceFork = resources;
+  isTemporary = 0;
+  fileHandle = INVALID_HANDLE_VALUE;
+  findHandle = INVALID_HANDLE_VALUE;
+  access = accessMask;
+  permission = permissionWord;
+}
+
+CFile::CFile(const UniName* itemName, const char* folderText, FileTypeCode typeCode, FileTypeCode creatorCode,
+             int16_t data, int16_t resources, uint32_t accessMask, uint32_t permissionWord) {
+  Init(typeCode, creatorCode, data, resources, accessMask, permissionWord);
+  SetSpec(itemName, folderText);
+}
+
+CFile::CFile(const char* itemName, const char* folderText, FileTypeCode typeCode, FileTypeCode creatorCode,
+             int16_t data, int16_t resources, uint32_t accessMask, uint32_t permissionWord) {
+  Init(typeCode, creatorCode, data, resources, accessMask, permissionWord);
+  SetSpecText(itemName, folderText);
+}
+
+CFile::CFile(const char* path, FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data,
+             int16_t resources, uint32_t accessMask, uint32_t permissionWord) {
+  Init(typeCode, creatorCode, data, resources, accessMask, permissionWord);
+  UniName itemName;
+  char folderText[kPathRoom];
+  SplitPath(path, &itemName, folderText, 0);
+  SetSpec(&itemName, folderText);
+}
+
+CFile::CFile(FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data, int16_t resources,
+             uint32_t accessMask, uint32_t permissionWord) {
+  Init(typeCode, creatorCode, data, resources, accessMask, permissionWord);
+  isTemporary = 1;
+  CopyFolder(folder, gTempFolder);
+}
+
+CFile::~CFile() { Close(); }
+
+// --- Names and codes.
+
+void CFile::SetSpec(const UniName* itemName, const char* folderText) {
+  Close();
+  if (itemName)
+    std::memcpy(&name, itemName, sizeof name);
+  else
+    std::memset(&name, 0, sizeof name);
+  CopyFolder(folder, folderText);
+}
+
+void CFile::SetSpecText(const char* itemName, const char* folderText) {
+  UniName converted;
+  std::memset(&converted, 0, sizeof converted);
+  if (itemName) CToUniName(&converted, itemName);
+  SetSpec(&converted, folderText);
+  // A name that cannot be converted names nothing, not the folder itself.
+  if (itemName && itemName[0] && converted.count == 0) folder[0] = 0;
+}
+
+void CFile::SetTypeInfo(FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data, int16_t resources,
+                        uint32_t accessMask, uint32_t permissionWord) {
+  Close();
+  type = typeCode;
+  creator = creatorCode;
+  dataFork = data;
+  resourceFork = resources;
+  access = accessMask;
+  permission = permissionWord;
+  isTemporary = 0;
+}
+
+int32_t CFile::GetTypeInfo(FileTypeCode* typeOut, FileTypeCode* creatorOut, char* nameText,
+                           char* extensionText) {
+  *typeOut = kUnknownCode;
+  *creatorOut = kUnknownCode;
+  if (!nameText || !extensionText) return 0;
+  std::strcpy(nameText, "???");
+  std::strcpy(extensionText, "???");
+  char converted[256];
+  UniNameToC(&name, converted);
+  std::strcpy(nameText, converted);
+  const char* dot = std::strrchr(nameText, '.');
+  if (dot && std::strlen(dot) <= 4) {
+    size_t i = 0;
+    for (const char* p = dot + 1; *p; p++, i++) {
+      char c = *p;
+      extensionText[i] = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+    }
+    extensionText[i] = 0;
+  }
+  return 0;
+}
+
+int32_t CFile::BuildPath(char* out) {
+  out[0] = 0;
+  if (!folder[0]) return ERROR_PATH_NOT_FOUND;
+  char converted[256];
+  converted[0] = 0;
+  if (name.count > 0) {
+    UniNameToC(&name, converted);
+    if (!converted[0]) return ERROR_INVALID_NAME;
+  }
+  size_t nf = std::strlen(folder), nn = std::strlen(converted);
+  if (nf + nn + 1 > kPathRoom) return ERROR_FILENAME_EXCED_RANGE;
+  std::memcpy(out, folder, nf);
+  std::memcpy(out + nf, converted, nn + 1);
+  return 0;
+}
+
+char* CFile::FullPath() {
+  char path[kPathRoom];
+  BuildPath(path);
+  std::strcpy(gLineBuffer, path);
+  return gLineBuffer;
+}
+
+UniName* CFile::GetName() { return &name; }
+
+uint8_t* CFile::GetInfoBlock() { return info; }
+
+char* CFile::GetFolder() { return folder; }
+
+// --- Create, open, close, delete.
+
+int32_t CFile::ChooseTemporaryName(char* path) {
+  for (int32_t counter = 1; counter <= kTemporaryNames; counter++) {
+    char text[16];
+    std::snprintf(text, sizeof text, "ktemp_%04d", int(counter));
+    CToUniName(&name, text);
+    int32_t status = BuildPath(path);
+    if (status != 0) {
+      std::memset(&name, 0, sizeof name);
+      return status;
+    }
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
+  }
+  std::memset(&name, 0, sizeof name);
+  return ERROR_FILE_EXISTS;
+}
+
+int32_t CFile::Create(int16_t replace) {
+  char path[kPathRoom];
+  int32_t status = 0;
+  if (isTemporary == 1 && name.count == 0) {
+    status = ChooseTemporaryName(path);
+    if (status != 0) return status;
+  }
+  if (replace == 1) Delete();
+  status = BuildPath(path);
+  if (status != 0) return status;
+  HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return int32_t(GetLastError());
+  fileHandle = h;
+  return Close();
+}
+
+int32_t CFile::Open() {
+  char path[kPathRoom];
+  int32_t status = BuildPath(path);
+  if (status != 0) return status;
+  if (fileHandle != INVALID_HANDLE_VALUE) {
+    CloseHandle(fileHandle);
+    fileHandle = INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return int32_t(GetLastError());
+  fileHandle = h;
+  return 0;
+}
+
+int32_t CFile::Close() {
+  if (fileHandle != INVALID_HANDLE_VALUE) {
+    if (!CloseHandle(fileHandle)) return int32_t(GetLastError());
+    fileHandle = INVALID_HANDLE_VALUE;
+  }
+  if (findHandle != INVALID_HANDLE_VALUE) {
+    if (!FindClose(findHandle)) return int32_t(GetLastError());
+    findHandle = INVALID_HANDLE_VALUE;
+  }
+  return 0;
+}
+
+int32_t CFile::Delete() {
+  int32_t status = 0;
+  if (fileHandle != INVALID_HANDLE_VALUE) status = Close();
+  if (status != 0) return status;
+  char path[kPathRoom];
+  status = BuildPath(path);
+  if (status != 0) return status;
+  if (!DeleteFileA(path)) return int32_t(GetLastError());
+  return 0;
+}
+
+int32_t CFile::ReservedOpA(int32_t, int32_t) { return 0; }
+
+int32_t CFile::ReservedOpB(int32_t) { return 0; }
+
+// --- Log lines.
+
+int32_t CFile::WriteLine(const char* format, va_list args) {
+  int n = std::vsnprintf(gLineBuffer, kLineRoom - 2, format, args);
+  size_t length = n < 0 ? 0 : (size_t(n) > kLineRoom - 3 ? kLineRoom - 3 : size_t(n));
+  gLineBuffer[length++] = '\r';
+  gLineBuffer[length++] = '\n';
+  gLineBuffer[length] = 0;
+  Write(gLineBuffer, uint32_t(length), 2, 0);
+  return 0;
+}
+
+int32_t CFile::PrintLine(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteLine(format, args);
+  va_end(args);
+  return 0;
+}
+
+int32_t CFile::PrintLineRes(int16_t id, ...) {
+  char format[256];
+  LoadResourceText(format, id);
+  va_list args;
+  va_start(args, id);
+  WriteLine(format, args);
+  va_end(args);
+  return 0;
+}
+
+// --- Resources: none on this platform.
+
+int32_t CFile::CountResources(FileTypeCode, int16_t* count) {
+  if (count) *count = 0;
+  return 0;
+}
+
+int32_t CFile::GetIndexedResource(void**, uint32_t*, FileTypeCode, int16_t, uint8_t*, int16_t*) { return 0; }
+
+int32_t CFile::GetResource(void**, uint32_t*, FileTypeCode, int16_t, uint8_t*) { return 0; }
+
+int32_t CFile::AddResource(const void*, uint32_t, FileTypeCode, int16_t, const uint8_t*) { return 0; }
+
+// --- Data.
+
+int32_t CFile::Read(void* buffer, uint32_t count, int16_t origin, int32_t offset) {
+  if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  if (SetFilePointer(fileHandle, offset, nullptr, DWORD(origin)) == INVALID_SET_FILE_POINTER)
+    return int32_t(GetLastError());
+  DWORD done = 0;
+  if (!ReadFile(fileHandle, buffer, count, &done, nullptr)) return int32_t(GetLastError());
+  return 0;
+}
+
+int32_t CFile::Write(const void* buffer, uint32_t count, int16_t origin, int32_t offset) {
+  if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  if (SetFilePointer(fileHandle, offset, nullptr, DWORD(origin)) == INVALID_SET_FILE_POINTER)
+    return int32_t(GetLastError());
+  DWORD done = 0;
+  if (!WriteFile(fileHandle, buffer, count, &done, nullptr)) return int32_t(GetLastError());
+  return 0;
+}
+
+int32_t CFile::GetTimes(uint32_t* creation, uint32_t* lastAccess) {
+  bool opened = false;
+  int32_t status = 0;
+  try {
+    if (fileHandle == INVALID_HANDLE_VALUE) {
+      ThrowIfError(Open(), __LINE__, kUnit);
+      opened = true;
+    }
+    FILETIME created, accessed;
+    if (!GetFileTime(fileHandle, &created, &accessed, nullptr))
+      Throw(int32_t(GetLastError()), __LINE__, kUnit);
+    *creation = FileTimeToSeconds(created);
+    *lastAccess = FileTimeToSeconds(accessed);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    status = fail.fCode;
+  }
+  if (opened) Close();
+  return status;
+}
+
+int32_t CFile::SetTimes(uint32_t* creation, uint32_t* lastAccess) {
+  bool opened = false;
+  int32_t status = 0;
+  try {
+    if (fileHandle == INVALID_HANDLE_VALUE) {
+      ThrowIfError(Open(), __LINE__, kUnit);
+      opened = true;
+    }
+    if (!SetFileTime(fileHandle, SecondsToFileTime(*creation), SecondsToFileTime(*lastAccess), nullptr))
+      Throw(int32_t(GetLastError()), __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    status = fail.fCode;
+  }
+  if (opened) Close();
+  return status;
+}
+
+int32_t CFile::GetSize(uint32_t* size) {
+  if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  DWORD value = GetFileSize(fileHandle, nullptr);
+  if (value == INVALID_FILE_SIZE) return int32_t(GetLastError());
+  *size = value;
+  return 0;
+}
+
+int32_t CFile::SetSize(uint32_t size) {
+  if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  LONG high = 0;
+  if (SetFilePointer(fileHandle, LONG(size), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != ERROR_SUCCESS)
+    return int32_t(GetLastError());
+  if (!SetEndOfFile(fileHandle)) return int32_t(GetLastError());
+  return 0;
+}
+
+int32_t CFile::Tell(uint32_t* position) {
+  if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  DWORD at = SetFilePointer(fileHandle, 0, nullptr, FILE_CURRENT);
+  if (at == INVALID_SET_FILE_POINTER) return int32_t(GetLastError());
+  *position = at;
+  return 0;
+}
+
+int32_t CFile::Seek(int16_t origin, int32_t offset) {
+  if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  if (SetFilePointer(fileHandle, offset, nullptr, DWORD(origin)) == INVALID_SET_FILE_POINTER)
+    return int32_t(GetLastError());
+  return 0;
+}
+
+uint32_t CFile::SizeOrZero() {
+  uint32_t size = 0;
+  return GetSize(&size) == 0 ? size : 0;
+}
+
+uint32_t CFile::CreationTime() {
+  uint32_t creation = 0, lastAccess = 0;
+  return GetTimes(&creation, &lastAccess) == 0 ? creation : 0;
+}
+
+uint32_t CFile::AccessTime() {
+  uint32_t creation = 0, lastAccess = 0;
+  return GetTimes(&creation, &lastAccess) == 0 ? lastAccess : 0;
+}
+
+// --- The item on disk.
+
+int16_t CFile::Exists() {
+  char path[kPathRoom];
+  if (BuildPath(path) != 0) return 0;
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+}
+
+int32_t CFile::GetForkInfo(int16_t* hasData, int16_t* hasResources, int16_t* isFolder, int16_t* isFolder2) {
+  char path[kPathRoom];
+  int32_t status = BuildPath(path);
+  if (status != 0) return status;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return int32_t(GetLastError());
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    *isFolder = 1;
+    *isFolder2 = 1;
+  } else {
+    *hasData = (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0) ? 1 : 0;
+    *hasResources = 0;
+  }
+  return 0;
+}
+
+int32_t CFile::CreateFolder() {
+  char path[kPathRoom];
+  int32_t status = BuildPath(path);
+  if (status != 0) return status;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : kNotAFolder;
+  if (!CreateDirectoryA(path, nullptr)) return int32_t(GetLastError());
+  return 0;
+}
+
+CFile* CFile::NextEntry() {
+  char path[kPathRoom];
+  if (BuildPath(path) != 0) return nullptr;
+  size_t n = std::strlen(path);
+  if (n + 3 > kPathRoom) return nullptr;  // the separator, "*" and the NUL must fit
+  WIN32_FIND_DATAA entry;
+  bool found;
+  if (findHandle == INVALID_HANDLE_VALUE) {
+    char pattern[kPathRoom];
+    std::memcpy(pattern, path, n);
+    pattern[n] = kPathSeparator;
+    pattern[n + 1] = '*';
+    pattern[n + 2] = 0;
+    // The object names a folder: its path must not already end with the separator.
+    if (n > 0 && path[n - 1] == kPathSeparator) pattern[n] = '*', pattern[n + 1] = 0;
+    findHandle = FindFirstFileA(pattern, &entry);
+    found = findHandle != INVALID_HANDLE_VALUE;
+  } else {
+    found = FindNextFileA(findHandle, &entry);
+  }
+  char childFolder[kPathRoom];
+  std::memcpy(childFolder, path, n + 1);
+  AddTrailingSeparator(childFolder);
+  while (found) {
+    if (CompareText(entry.cFileName, ".", 0) != 0 && CompareText(entry.cFileName, "..", 0) != 0) {
+      CFile* child = new CFile(entry.cFileName, childFolder, kUnknownCode, kUnknownCode, 1, 0,
+                               GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
+      if (child->name.count > 0) return child;
+      Dispose(&child);
+    }
+    found = FindNextFileA(findHandle, &entry);
+  }
+  if (findHandle != INVALID_HANDLE_VALUE) FindClose(findHandle);
+  findHandle = INVALID_HANDLE_VALUE;
+  return nullptr;
+}
+
+int16_t CFile::CanWriteFolder() {
+  char path[kPathRoom];
+  if (BuildPath(path) != 0) return 0;
+  char probeFolder[kPathRoom];
+  std::strcpy(probeFolder, path);
+  if (std::strlen(probeFolder) + 1 >= kPathRoom) return 0;
+  AddTrailingSeparator(probeFolder);
+  char base[256];
+  LoadResourceText(base, kProbeNameId);
+  int16_t result = 0;
+  for (int attempt = 0; attempt < kProbeTries; attempt++) {
+    char probeName[300];
+    if (attempt == 0)
+      std::snprintf(probeName, sizeof probeName, "%s", base);
+    else
+      std::snprintf(probeName, sizeof probeName, "%s.%d", base, attempt);
+    CFile probe(probeName, probeFolder, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
+                GENERIC_READ | GENERIC_WRITE);
+    int32_t status = probe.Create(0);
+    if (status == int32_t(ERROR_FILE_EXISTS)) continue;  // a file of someone else's: never touched
+    try {
+      ThrowIfError(status, __LINE__, kUnit);
+      result = 1;
+      probe.Delete();
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+    }
+    break;
+  }
+  return result;
+}
+
+int32_t CFile::SetHidden() {
+  char path[kPathRoom];
+  int32_t status = BuildPath(path);
+  if (status != 0) return status;
+  if (!SetFileAttributesA(path, FILE_ATTRIBUTE_HIDDEN)) return int32_t(GetLastError());
+  return 0;
+}

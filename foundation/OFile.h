@@ -1,0 +1,119 @@
+// CFile, the program's one handle on an item of the file system: a name and a
+// folder, with create, open, read, write, size, seek, delete, folder creation
+// and walks, the writable-folder probe and log lines. Type and creator codes
+// live in memory only, and the resource operations store and find nothing.
+//
+// Shared buffer: FullPath, PrintLine and PrintLineRes of every object use one
+// 4096-byte line buffer; a FullPath result is valid until the next such call.
+//
+// Paths are never cut: a full path (folder and name) holds at most 511 bytes,
+// and an object whose path does not fit, whose name cannot be converted, or
+// whose folder is empty names nothing; its operations fail with
+// ERROR_FILENAME_EXCED_RANGE, ERROR_INVALID_NAME or ERROR_PATH_NOT_FOUND and
+// FullPath gives an empty text.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/OAlloc.h"
+#include "foundation/OStrings.h"
+#include "platform/win32.h"
+
+// All file times of the program are 0: FileTimeToSeconds gives 0, and
+// SecondsToFileTime gives one shared zero time, which leaves a time unchanged.
+uint32_t FileTimeToSeconds(FILETIME time);
+const FILETIME* SecondsToFileTime(uint32_t seconds);
+
+class CFile : public CBase {
+ public:
+  CFile(const UniName* name, const char* folder, FileTypeCode type, FileTypeCode creator, int16_t dataFork,
+        int16_t resourceFork, uint32_t access, uint32_t permission);
+  CFile(const char* name, const char* folder, FileTypeCode type, FileTypeCode creator, int16_t dataFork,
+        int16_t resourceFork, uint32_t access, uint32_t permission);
+  // A full path, split at its last separator.
+  CFile(const char* path, FileTypeCode type, FileTypeCode creator, int16_t dataFork, int16_t resourceFork,
+        uint32_t access, uint32_t permission);
+  // A temporary file in gTempFolder, named "ktemp_%04d" by its first Create.
+  CFile(FileTypeCode type, FileTypeCode creator, int16_t dataFork, int16_t resourceFork, uint32_t access,
+        uint32_t permission);
+  ~CFile() override;
+
+  // Statuses: 0, kNotOpen (6), kNotAFolder (20) or a Windows error value.
+  virtual void SetSpec(const UniName* name, const char* folder);
+  virtual void SetSpecText(const char* name, const char* folder);
+  virtual void SetTypeInfo(FileTypeCode type, FileTypeCode creator, int16_t dataFork, int16_t resourceFork,
+                           uint32_t access, uint32_t permission);
+  // nameText holds 256 bytes, extensionText 4.
+  virtual int32_t GetTypeInfo(FileTypeCode* type, FileTypeCode* creator, char* nameText, char* extensionText);
+  // Creates the file and leaves it closed. A temporary object takes the first
+  // free "ktemp_%04d" (1 to 9999, then 10000); with every one of them taken
+  // it fails with ERROR_FILE_EXISTS.
+  virtual int32_t Create(int16_t replace);
+  // 0 when the folder is there or made; kNotAFolder, with the item left as it
+  // is, when something other than a folder has the name.
+  virtual int32_t CreateFolder();
+  virtual int32_t Delete();
+  virtual int32_t ReservedOpA(int32_t a, int32_t b);
+  virtual int32_t ReservedOpB(int32_t a);
+  virtual int32_t Open();
+  virtual int32_t Close();
+  // Appends one formatted line and CR LF at the end of the file; a line of
+  // more than 4093 characters is cut there. Always 0.
+  virtual int32_t PrintLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  virtual int32_t PrintLineRes(int16_t id, ...);
+  virtual int32_t CountResources(FileTypeCode type, int16_t* count);
+  virtual int32_t GetIndexedResource(void** data, uint32_t* size, FileTypeCode type, int16_t index,
+                                     uint8_t* name, int16_t* id);
+  virtual int32_t GetResource(void** data, uint32_t* size, FileTypeCode type, int16_t id, uint8_t* name);
+  virtual int32_t AddResource(const void* data, uint32_t size, FileTypeCode type, int16_t id,
+                              const uint8_t* name);
+  // A read that meets the end of the file succeeds with fewer bytes; the rest
+  // of the buffer keeps what it held.
+  virtual int32_t Read(void* buffer, uint32_t count, int16_t origin, int32_t offset);
+  virtual int32_t Write(const void* buffer, uint32_t count, int16_t origin, int32_t offset);
+  virtual int32_t GetTimes(uint32_t* creation, uint32_t* lastAccess);
+  virtual int32_t SetTimes(uint32_t* creation, uint32_t* lastAccess);
+  virtual int32_t GetSize(uint32_t* size);
+  virtual int32_t SetSize(uint32_t size);
+  virtual int32_t Tell(uint32_t* position);
+  virtual int32_t Seek(int16_t origin, int32_t offset);
+  virtual int16_t Exists();
+  virtual int32_t GetForkInfo(int16_t* hasData, int16_t* hasResources, int16_t* isFolder, int16_t* isFolder2);
+  // 1 when a file can be made in the folder this object names. The probe takes
+  // a name that is free, so that no file of the user's is replaced, and only
+  // the file it made is deleted.
+  virtual int16_t CanWriteFolder();
+  virtual int32_t SetHidden();
+  // The next entry of the folder this object names, a new object owned by the
+  // caller; null at the end (the next call starts over). "." and ".." and
+  // names that are not valid in the file-name code page are skipped.
+  virtual CFile* NextEntry();
+  virtual UniName* GetName();
+  virtual uint8_t* GetInfoBlock();
+  virtual char* GetFolder();
+  virtual char* FullPath();
+  virtual uint32_t SizeOrZero();
+  virtual uint32_t CreationTime();
+  virtual uint32_t AccessTime();
+
+  UniName name;
+  FileTypeCode type;
+  FileTypeCode creator;
+  uint8_t info[80];
+  int16_t dataFork;
+  int16_t resourceFork;
+  int16_t isTemporary;
+  HANDLE fileHandle;
+  HANDLE findHandle;
+  uint32_t access;
+  uint32_t permission;
+  char folder[512];
+
+ private:
+  void Init(FileTypeCode type, FileTypeCode creator, int16_t dataFork, int16_t resourceFork, uint32_t access,
+            uint32_t permission);
+  // The full path into out (512 bytes): 0, or the error of a path that names nothing.
+  int32_t BuildPath(char* out);
+  int32_t WriteLine(const char* format, va_list args);
+  int32_t ChooseTemporaryName(char* path);
+};

@@ -1,0 +1,196 @@
+// The intermediate XML store: CStorage owns the libxml2 tree ("Root_Storage")
+// that joins the import and export halves, CStream is a view of one element.
+// A view's attributes are written and read through field lists: a text such as
+// "XForm_txtSize %d XForm_txtFore %C" names each attribute and its letter, and
+// one FieldArg per field refers to the caller's variable.
+//
+// Shared buffers: CStream::Read and CStream::Write share one work buffer and
+// one value buffer, and escape through the escaper's shared buffer; neither may
+// be entered again while one runs.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "foundation/OAlloc.h"
+#include "foundation/OStrings.h"
+
+class CFile;
+struct Border;
+struct ColorRGB;
+struct MacFace;
+struct Rect;
+struct Revision;
+struct RowHeight;
+struct Shading;
+struct TableWidth;
+
+// Two signed 16-bit values, vertical then horizontal (field letter P).
+struct Point {
+  int16_t v;
+  int16_t h;
+};
+
+// Copies of the two-member records; each copies its two members and returns dst.
+Point* CopyPoint(Point* dst, const Point* src);
+MacFace* CopyMacFace(MacFace* dst, const MacFace* src);
+TableWidth* CopyTableWidth(TableWidth* dst, const TableWidth* src);
+RowHeight* CopyRowHeight(RowHeight* dst, const RowHeight* src);
+
+// One argument of a field list: the address of the caller's variable and its
+// type (for a character array also its capacity). CStream::Write reads the
+// variable, CStream::Read fills it; a letter that does not match its argument's
+// type raises kInvalid. The letters and what they take:
+//   b h u   uint32_t            d  int16_t          l  int32_t
+//   v       uint64_t or the 8 mask bytes of a block (little-endian number)
+//   p       PascalString
+//   r       a heap text: char** (read fills a null pointer with a new block),
+//           or for writing a const char*
+//   s       a char array (capacity known), or for writing a const char*
+//   B Border  C ColorRGB  H RowHeight  P Point  R Rect  S Shading
+//   V Revision  W TableWidth  t MacFace
+// Read needs a non-const address; const addresses serve Write only.
+class FieldArg {
+ public:
+  enum Kind : uint8_t {
+    kInt16,
+    kInt32,
+    kUInt32,
+    kUInt64,
+    kMaskBytes,
+    kPascal,
+    kText,
+    kHeapText,
+    kCharArray,
+    kBorder,
+    kColor,
+    kRowHeight,
+    kPoint,
+    kRect,
+    kShading,
+    kRevision,
+    kTableWidth,
+    kMacFace,
+  };
+
+  FieldArg(int16_t* value) : FieldArg(kInt16, value, true) {}
+  FieldArg(const int16_t* value) : FieldArg(kInt16, value, false) {}
+  FieldArg(int32_t* value) : FieldArg(kInt32, value, true) {}
+  FieldArg(const int32_t* value) : FieldArg(kInt32, value, false) {}
+  FieldArg(uint32_t* value) : FieldArg(kUInt32, value, true) {}
+  FieldArg(const uint32_t* value) : FieldArg(kUInt32, value, false) {}
+  FieldArg(uint64_t* value) : FieldArg(kUInt64, value, true) {}
+  FieldArg(const uint64_t* value) : FieldArg(kUInt64, value, false) {}
+  FieldArg(uint8_t (*mask)[8]) : FieldArg(kMaskBytes, mask, true) {}
+  FieldArg(const uint8_t (*mask)[8]) : FieldArg(kMaskBytes, mask, false) {}
+  FieldArg(uint8_t (*text)[256]) : FieldArg(kPascal, text, true) {}
+  FieldArg(const uint8_t (*text)[256]) : FieldArg(kPascal, text, false) {}
+  // A text to write (r or s); null writes an empty text.
+  FieldArg(const char* text) : FieldArg(kText, text, false) {}
+  FieldArg(char** text) : FieldArg(kHeapText, text, true) {}
+  FieldArg(char* const* text) : FieldArg(kHeapText, text, false) {}
+  template <size_t N>
+  FieldArg(char (*text)[N]) : FieldArg(kCharArray, text, true, N) {}
+  template <size_t N>
+  FieldArg(const char (*text)[N]) : FieldArg(kCharArray, text, false, N) {}
+  FieldArg(Border* value) : FieldArg(kBorder, value, true) {}
+  FieldArg(const Border* value) : FieldArg(kBorder, value, false) {}
+  FieldArg(ColorRGB* value) : FieldArg(kColor, value, true) {}
+  FieldArg(const ColorRGB* value) : FieldArg(kColor, value, false) {}
+  FieldArg(RowHeight* value) : FieldArg(kRowHeight, value, true) {}
+  FieldArg(const RowHeight* value) : FieldArg(kRowHeight, value, false) {}
+  FieldArg(Point* value) : FieldArg(kPoint, value, true) {}
+  FieldArg(const Point* value) : FieldArg(kPoint, value, false) {}
+  FieldArg(Rect* value) : FieldArg(kRect, value, true) {}
+  FieldArg(const Rect* value) : FieldArg(kRect, value, false) {}
+  FieldArg(Shading* value) : FieldArg(kShading, value, true) {}
+  FieldArg(const Shading* value) : FieldArg(kShading, value, false) {}
+  FieldArg(Revision* value) : FieldArg(kRevision, value, true) {}
+  FieldArg(const Revision* value) : FieldArg(kRevision, value, false) {}
+  FieldArg(TableWidth* value) : FieldArg(kTableWidth, value, true) {}
+  FieldArg(const TableWidth* value) : FieldArg(kTableWidth, value, false) {}
+  FieldArg(MacFace* value) : FieldArg(kMacFace, value, true) {}
+  FieldArg(const MacFace* value) : FieldArg(kMacFace, value, false) {}
+
+  Kind fKind;
+  bool fWritable;        // the variable may be filled (Read)
+  size_t fCapacity;      // bytes of a character array, else 0
+  const void* fAddress;  // the variable; for kText the text itself
+
+ private:
+  FieldArg(Kind kind, const void* address, bool writable, size_t capacity = 0)
+      : fKind(kind), fWritable(writable), fCapacity(capacity), fAddress(address) {}
+};
+
+typedef std::initializer_list<FieldArg> FieldArgs;
+
+class CStream : public CBase {
+ public:
+  // parent null, create 1: a new element not attached to any tree (it is the
+  // caller's until linked or freed); parent null, other create: no element yet.
+  // parent given, create 0: its first child element of that name, else kNoMemory;
+  // parent given, create not 0: a new last child of that name.
+  CStream(CStream* parent, const char* name, int16_t create);
+  // The element stays in the tree.
+  ~CStream() override;
+
+  // Unlinks the element and its subtree: it is neither found nor saved. The
+  // detached subtree is kept until the document is freed, so the view and any
+  // other view below it stay valid.
+  virtual int16_t Remove();
+  // A heap copy (DuplicateString, freed by the caller) of the content exactly
+  // as stored, still escaped, and its length in bytes; both untouched when the
+  // element has no content (or text is null).
+  virtual int16_t GetContent(char** text, int32_t* length);
+  // Reads the content, when text is not null, into a new UTF-16 block (not
+  // terminated; the caller frees it) with its length in units; untouched when
+  // there is no content. Then applies the field list, when not null.
+  virtual int16_t Read(UniChar** text, int32_t* length, const char* fields, FieldArgs args = {});
+  // Appends length bytes to the content unchanged.
+  virtual int16_t SetContent(const void* bytes, int32_t length);
+  // Appends count UTF-16 units of text, as UTF-8 %-escaped, to the content
+  // (whatever their number), then writes one attribute per field of the list.
+  virtual int16_t Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args = {});
+  // From first along its siblings: the first element named name exactly.
+  virtual xmlNodePtr FindChild(xmlNodePtr first, const char* name);
+
+  xmlNodePtr element;
+};
+
+class CStorage : public CBase {
+ public:
+  // mode 1 (or no path): a new document "1.0" with the root "Root_Storage",
+  // saved to path on destruction when there is a path; mode 0: the file at path
+  // is parsed (huge text nodes allowed). kNoMemory when any step yields nothing;
+  // kSilentAbort when the parser reported a fatal error.
+  CStorage(CFile* file, int16_t mode);
+  // The same for a file named by its full path.
+  CStorage(const std::string& path, int16_t mode);
+  // Saves when there is a document, a path and mode 1; frees the tree.
+  ~CStorage() override;
+
+  // The root view; callers never delete it.
+  virtual CStream* GetRootStream();
+  // Mode 0: destruction saves nothing.
+  virtual void DontSave();
+
+  // Saves now, when there is a document, a path and mode 1, and answers 0 or
+  // 29 (the write-fault error value) when the file could not be written.
+  // Either way the storage saves nothing more on destruction.
+  int16_t Save();
+
+  xmlNodePtr root;
+  xmlDocPtr document;
+  CStream* rootStream;
+  CFile* file;
+  int16_t mode;
+
+ private:
+  void Open(const char* path);
+
+  char* fPath;  // heap copy of the file's full path, or null
+};

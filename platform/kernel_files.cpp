@@ -1,0 +1,583 @@
+// Files, folders and folder walks of the platform layer over POSIX, with the
+// errno mapping that every POSIX failure of the layer goes through.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+
+namespace {
+
+constexpr uint32_t kFileMagic = 0x51424648;  // a live file handle
+constexpr uint32_t kFindMagic = 0x51424657;  // a live folder walk
+const char kAttributeName[] = "user.quillbarrow.attributes";
+constexpr DWORD kExtendedBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+constexpr uint64_t kEpochDifference = 11644473600ULL;  // seconds from 1601 to 1970
+
+struct FileObject {
+  uint32_t magic;
+  int fd;
+};
+
+struct FindEntry {
+  std::string name;
+  WIN32_FIND_DATAA data;
+};
+
+struct FindObject {
+  uint32_t magic;
+  std::vector<FindEntry> entries;
+  size_t next;
+};
+
+FileObject* AsFile(HANDLE h) {
+  if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
+  auto* f = static_cast<FileObject*>(h);
+  return f->magic == kFileMagic ? f : nullptr;
+}
+
+FindObject* AsFind(HANDLE h) {
+  if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
+  auto* f = static_cast<FindObject*>(h);
+  return f->magic == kFindMagic ? f : nullptr;
+}
+
+bool FolderOfPathExists(const char* path) {
+  std::string p(path);
+  while (p.size() > 1 && p.back() == kPathSeparator) p.pop_back();
+  size_t cut = p.rfind(kPathSeparator);
+  if (cut == std::string::npos) return true;  // relative to the working folder
+  std::string folder = cut == 0 ? std::string(1, kPathSeparator) : p.substr(0, cut);
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FILETIME ToFileTime(const struct timespec& t) {
+  uint64_t ticks = (uint64_t(t.tv_sec) + kEpochDifference) * 10000000ULL + uint64_t(t.tv_nsec) / 100;
+  return FILETIME{DWORD(ticks & 0xFFFFFFFF), DWORD(ticks >> 32)};
+}
+
+bool IsZero(const FILETIME* t) { return !t || (t->dwLowDateTime == 0 && t->dwHighDateTime == 0); }
+
+struct timespec ToTimespec(const FILETIME* t) {
+  struct timespec ts;
+  if (IsZero(t)) {
+    ts.tv_sec = 0;
+    ts.tv_nsec = UTIME_OMIT;
+    return ts;
+  }
+  uint64_t ticks = (uint64_t(t->dwHighDateTime) << 32) | t->dwLowDateTime;
+  uint64_t seconds = ticks / 10000000ULL;
+  ts.tv_sec = seconds >= kEpochDifference ? time_t(seconds - kEpochDifference) : 0;
+  ts.tv_nsec = long((ticks % 10000000ULL) * 100);
+  return ts;
+}
+
+// The name's last component begins with '.'.
+bool DotName(const char* path) {
+  std::string p(path);
+  while (p.size() > 1 && p.back() == kPathSeparator) p.pop_back();
+  size_t cut = p.rfind(kPathSeparator);
+  std::string last = cut == std::string::npos ? p : p.substr(cut + 1);
+  return !last.empty() && last[0] == '.' && last != "." && last != "..";
+}
+
+DWORD StoredBits(const char* path) {
+  char text[32];
+  ssize_t n = getxattr(path, kAttributeName, text, sizeof text - 1);
+  if (n <= 0) return 0;
+  text[n] = 0;
+  return DWORD(std::strtoul(text, nullptr, 10)) & kExtendedBits;
+}
+
+DWORD AttributesOf(const char* path, const struct stat& st) {
+  DWORD a = StoredBits(path);
+  if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
+  if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  if (DotName(path)) a |= FILE_ATTRIBUTE_HIDDEN;
+  return a == 0 ? FILE_ATTRIBUTE_NORMAL : a;
+}
+
+void FillAttributeData(const char* path, const struct stat& st, WIN32_FILE_ATTRIBUTE_DATA* d) {
+  d->dwFileAttributes = AttributesOf(path, st);
+  d->ftCreationTime = ToFileTime(st.st_ctim);
+  d->ftLastAccessTime = ToFileTime(st.st_atim);
+  d->ftLastWriteTime = ToFileTime(st.st_mtim);
+  uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+  d->nFileSizeHigh = DWORD(size >> 32);
+  d->nFileSizeLow = DWORD(size & 0xFFFFFFFF);
+}
+
+int AsciiUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
+// ASCII case ignored (letters compared as capitals, as NTFS does, so '_' sorts
+// after the letters), then bytes.
+bool NameBefore(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; i++) {
+    int ca = AsciiUpper(static_cast<unsigned char>(a[i])), cb = AsciiUpper(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+bool AllPattern(const std::string& pattern) { return pattern == "*" || pattern == "*.*"; }
+
+bool FillFindData(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* out) {
+  if (name.size() >= sizeof out->cFileName) return false;
+  std::string full = folder + kPathSeparator + name;
+  struct stat st;
+  if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) return false;
+  std::memset(out, 0, sizeof *out);
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  FillAttributeData(full.c_str(), st, &d);
+  if (name == "." || name == "..") d.dwFileAttributes &= ~FILE_ATTRIBUTE_HIDDEN;
+  if (d.dwFileAttributes == 0) d.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+  out->dwFileAttributes = d.dwFileAttributes;
+  out->ftCreationTime = d.ftCreationTime;
+  out->ftLastAccessTime = d.ftLastAccessTime;
+  out->ftLastWriteTime = d.ftLastWriteTime;
+  out->nFileSizeHigh = d.nFileSizeHigh;
+  out->nFileSizeLow = d.nFileSizeLow;
+  std::memcpy(out->cFileName, name.c_str(), name.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+DWORD Win32ErrorFromErrno(int error, const char* path) {
+  switch (error) {
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return (path && !FolderOfPathExists(path)) ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case EBUSY:
+      return ERROR_BUSY;
+    case ETXTBSY:
+      return ERROR_SHARING_VIOLATION;
+    case ELOOP:
+      return ERROR_CANT_RESOLVE_FILENAME;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
+    case ENOTSUP:
+      return ERROR_NOT_SUPPORTED;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+void SetLastErrorFromErrno(int error, const char* path) { SetLastError(Win32ErrorFromErrno(error, path)); }
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+                   HANDLE) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  bool read = access & GENERIC_READ, write = access & GENERIC_WRITE;
+  flags |= (read && write) ? O_RDWR : (write ? O_WRONLY : O_RDONLY);
+  switch (disposition) {
+    case CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT | O_TRUNC;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
+    case TRUNCATE_EXISTING:
+      flags |= O_TRUNC;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+  }
+  int fd = open(path, flags, 0666);
+  if (fd < 0) {
+    SetLastErrorFromErrno(errno, path);
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  auto* object = new FileObject{kFileMagic, fd};
+  SetLastError(ERROR_SUCCESS);
+  return object;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* done, LPVOID) {
+  FileObject* f = AsFile(file);
+  if (done) *done = 0;
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  DWORD total = 0;
+  while (total < count) {
+    ssize_t n = read(f->fd, static_cast<char*>(buffer) + total, count - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastErrorFromErrno(errno);
+      if (done) *done = total;
+      return FALSE;
+    }
+    if (n == 0) break;
+    total += DWORD(n);
+  }
+  if (done) *done = total;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* done, LPVOID) {
+  FileObject* f = AsFile(file);
+  if (done) *done = 0;
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  DWORD total = 0;
+  while (total < count) {
+    ssize_t n = write(f->fd, static_cast<const char*>(buffer) + total, count - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastErrorFromErrno(errno);
+      if (done) *done = total;
+      return FALSE;
+    }
+    total += DWORD(n);
+  }
+  if (done) *done = total;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
+  FileObject* f = AsFile(file);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int whence = method == FILE_BEGIN     ? SEEK_SET
+               : method == FILE_CURRENT ? SEEK_CUR
+               : method == FILE_END     ? SEEK_END
+                                        : -1;
+  if (whence < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int64_t offset = distance;
+  if (distanceHigh) offset = int64_t((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distance));
+  off_t base = 0;
+  if (whence == SEEK_CUR) base = lseek(f->fd, 0, SEEK_CUR);
+  if (whence == SEEK_END) {
+    struct stat st;
+    base = fstat(f->fd, &st) == 0 ? st.st_size : -1;
+  }
+  if (base < 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (int64_t(base) + offset < 0) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t at = lseek(f->fd, off_t(int64_t(base) + offset), SEEK_SET);
+  if (at < 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = LONG(uint64_t(at) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return DWORD(uint64_t(at) & 0xFFFFFFFF);
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+  FileObject* f = AsFile(file);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  off_t at = lseek(f->fd, 0, SEEK_CUR);
+  if (at < 0 || ftruncate(f->fd, at) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
+  FileObject* f = AsFile(file);
+  struct stat st;
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  if (fstat(f->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_FILE_SIZE;
+  }
+  uint64_t size = uint64_t(st.st_size);
+  if (sizeHigh) *sizeHigh = DWORD(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return DWORD(size & 0xFFFFFFFF);
+}
+
+BOOL CloseHandle(HANDLE object) {
+  FileObject* f = AsFile(object);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  int fd = f->fd;
+  f->magic = 0;
+  delete f;
+  if (close(fd) != 0 && errno != EINTR) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR path) {
+  struct stat st;
+  if (!path || lstat(path, &st) != 0) {
+    SetLastErrorFromErrno(path ? errno : EINVAL, path);
+    return FALSE;
+  }
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (unlink(path) != 0) {
+    SetLastErrorFromErrno(errno, path);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
+  if (!path || mkdir(path, 0777) != 0) {
+    int error = path ? errno : EINVAL;
+    SetLastError(error == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(error, path));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR path) {
+  struct stat st;
+  if (!path || stat(path, &st) != 0) {
+    SetLastErrorFromErrno(path ? errno : EINVAL, path);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return AttributesOf(path, st);
+}
+
+BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+  struct stat st;
+  if (!path || !information || level != GetFileExInfoStandard) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (stat(path, &st) != 0) {
+    SetLastErrorFromErrno(errno, path);
+    return FALSE;
+  }
+  FillAttributeData(path, st, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information));
+  return TRUE;
+}
+
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+  struct stat st;
+  if (!path || stat(path, &st) != 0) {
+    SetLastErrorFromErrno(path ? errno : EINVAL, path);
+    return FALSE;
+  }
+  mode_t mode = st.st_mode & 07777;
+  mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+  if (mode != (st.st_mode & 07777) && chmod(path, mode) != 0) {
+    SetLastErrorFromErrno(errno, path);
+    return FALSE;
+  }
+  DWORD bits = attributes & kExtendedBits;
+  int result;
+  if (bits) {
+    char text[16];
+    int n = std::snprintf(text, sizeof text, "%u", unsigned(bits));
+    result = setxattr(path, kAttributeName, text, size_t(n), 0);
+  } else {
+    result = removexattr(path, kAttributeName);
+    if (result != 0 && (errno == ENODATA || errno == ENOTSUP)) result = 0;
+  }
+  if (result != 0) {
+    SetLastErrorFromErrno(errno, path);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+  if (!pattern || !data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string whole(pattern);
+  size_t cut = whole.rfind(kPathSeparator);
+  std::string folder =
+      cut == std::string::npos ? "." : (cut == 0 ? std::string(1, kPathSeparator) : whole.substr(0, cut));
+  std::string match = cut == std::string::npos ? whole : whole.substr(cut + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) {
+    int error = errno;
+    SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(error));
+    return INVALID_HANDLE_VALUE;
+  }
+  std::vector<std::string> names;
+  bool all = AllPattern(match);
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name(entry->d_name);
+    if (all || fnmatch(match.c_str(), name.c_str(), 0) == 0) names.push_back(name);
+  }
+  closedir(dir);
+  auto dots = [](const std::string& n) { return n == "." ? 0 : (n == ".." ? 1 : 2); };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    if (dots(a) != dots(b)) return dots(a) < dots(b);
+    return NameBefore(a, b);
+  });
+  std::string base = folder == std::string(1, kPathSeparator) ? std::string() : folder;
+  auto* find = new FindObject{kFindMagic, {}, 0};
+  for (const std::string& name : names) {
+    FindEntry e;
+    e.name = name;
+    if (FillFindData(base, name, &e.data)) find->entries.push_back(e);
+  }
+  if (find->entries.empty()) {
+    find->magic = 0;
+    delete find;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  *data = find->entries[0].data;
+  find->next = 1;
+  return find;
+}
+
+BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+  FindObject* find = AsFind(handle);
+  if (!find || !data) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (find->next >= find->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  *data = find->entries[find->next++].data;
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE handle) {
+  FindObject* find = AsFind(handle);
+  if (!find) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  find->magic = 0;
+  delete find;
+  return TRUE;
+}
+
+BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+  FileObject* f = AsFile(file);
+  struct stat st;
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (fstat(f->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  if (creation) *creation = ToFileTime(st.st_ctim);
+  if (lastAccess) *lastAccess = ToFileTime(st.st_atim);
+  if (lastWrite) *lastWrite = ToFileTime(st.st_mtim);
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+  FileObject* f = AsFile(file);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (IsZero(lastAccess) && IsZero(lastWrite)) return TRUE;
+  struct timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
+  if (futimens(f->fd, times) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n < 0) {
+    SetLastErrorFromErrno(errno);
+    return 0;
+  }
+  if (!buffer || DWORD(n) + 1 > size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(buffer, path, size_t(n));
+  buffer[n] = 0;
+  SetLastError(ERROR_SUCCESS);
+  return DWORD(n);
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Orvex.h"
+#include "foundation/OFail.h"
+#include "platform/alert.h"
+
+namespace {
+
+struct Alert {
+  DWORD style;
+  std::string text;
+};
+std::vector<Alert> gAlerts;
+
+class XmlErrorHandlerTest : public ::testing::Test {
+ protected:
+  XmlErrorHandlerTest() {
+    gAlerts.clear();
+    gQuiet = 0;
+    ResetXmlFailure();
+    SetAlertHook([](DWORD style, const char* text) { gAlerts.push_back({style, text}); });
+  }
+  ~XmlErrorHandlerTest() override {
+    SetAlertHook(nullptr);
+    gQuiet = 0;
+    ResetXmlFailure();
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+  }
+
+  static void Report(int level, const char* message) {
+    xmlError error;
+    std::memset(&error, 0, sizeof error);
+    error.level = static_cast<xmlErrorLevel>(level);
+    error.message = const_cast<char*>(message);
+    XmlErrorHandler(nullptr, &error);
+  }
+
+  static int16_t RaisedCode() {
+    try {
+      ThrowIfXmlFailed();
+    } catch (const CFail& fail) {
+      EXPECT_STREQ(fail.fUnitName, "Orvex");
+      return fail.fCode;
+    }
+    return 0;
+  }
+};
+
+TEST_F(XmlErrorHandlerTest, OnlyFatalErrorsCount) {
+  Report(XML_ERR_NONE, "none\n");
+  Report(XML_ERR_WARNING, "warning\n");
+  Report(XML_ERR_ERROR, "error\n");
+  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_EQ(RaisedCode(), 0);
+}
+
+TEST_F(XmlErrorHandlerTest, AFatalErrorShowsItsMessageWithoutTheLineFeedAndIsRaisedOnce) {
+  Report(XML_ERR_FATAL, "Premature end of data\n");
+  ASSERT_EQ(gAlerts.size(), 1u);
+  EXPECT_EQ(gAlerts[0].text, "Premature end of data");
+  EXPECT_EQ(gAlerts[0].style, 1u);
+  EXPECT_EQ(RaisedCode(), kSilentAbort);
+  EXPECT_EQ(RaisedCode(), 0);
+}
+
+TEST_F(XmlErrorHandlerTest, MessagesAreCutToTheBufferAndEmptyOnesStayEmpty) {
+  struct Case {
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {std::string(600, 'm'), std::string(510, 'm')},
+      {"", ""},
+      {"x", ""},
+  };
+  for (const Case& c : cases) {
+    gAlerts.clear();
+    ResetXmlFailure();
+    Report(XML_ERR_FATAL, c.message.c_str());
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].text, c.shown);
+  }
+  gAlerts.clear();
+  ResetXmlFailure();
+  Report(XML_ERR_FATAL, nullptr);
+  ASSERT_EQ(gAlerts.size(), 1u);
+  EXPECT_EQ(gAlerts[0].text, "");
+}
+
+TEST_F(XmlErrorHandlerTest, WhileIdentifyingNothingIsShownButTheFailureStands) {
+  gQuiet = 1;
+  Report(XML_ERR_FATAL, "not XML\n");
+  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_EQ(RaisedCode(), kSilentAbort);
+}
+
+TEST_F(XmlErrorHandlerTest, OneParseShowsOnlyItsFirstFatalError) {
+  xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
+  const char broken[] = "<a><b></a><c></d>";
+  xmlDocPtr doc = xmlReadMemory(broken, int(sizeof broken - 1), "broken.xml", nullptr, 0);
+  EXPECT_EQ(doc, nullptr);
+  if (doc) xmlFreeDoc(doc);
+  EXPECT_EQ(gAlerts.size(), 1u);
+  EXPECT_EQ(RaisedCode(), kSilentAbort);
+
+  // A reset before the next parse: its first error is shown again.
+  ResetXmlFailure();
+  doc = xmlReadMemory(broken, int(sizeof broken - 1), "broken.xml", nullptr, 0);
+  if (doc) xmlFreeDoc(doc);
+  EXPECT_EQ(gAlerts.size(), 2u);
+}
+
+}  // namespace

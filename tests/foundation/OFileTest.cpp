@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Orvex.h"
+#include "foundation/OFail.h"
+#include "foundation/OFile.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr FileTypeCode kAny = MakeTypeCode('?', '?', '?', '?');
+constexpr uint32_t kReadWrite = GENERIC_READ | GENERIC_WRITE;
+
+class FileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(home.Join("work"));
+    work = home.Join("work") + "/";
+    fs::create_directories(home.Join("temp"));
+    std::snprintf(gTempFolder, sizeof gTempFolder, "%s/", home.Join("temp").c_str());
+  }
+  void TearDown() override { gTempFolder[0] = 0; }
+
+  void Put(const std::string& relative, const std::string& bytes) {
+    std::ofstream(work + relative, std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& relative) {
+    std::ifstream in(work + relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool There(const std::string& relative) { return fs::exists(fs::symlink_status(work + relative)); }
+
+  TempHome home;
+  std::string work;
+};
+
+TEST_F(FileTest, CreateLeavesTheFileClosedAndEmpty) {
+  CFile file("new.txt", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(file.Exists(), 0);
+  ASSERT_EQ(file.Create(0), 0);
+  EXPECT_EQ(file.Exists(), 1);
+  EXPECT_EQ(file.fileHandle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(file.Write("x", 1, 0, 0), kNotOpen);
+  EXPECT_EQ(Get("new.txt"), "");
+}
+
+TEST_F(FileTest, CreateWithoutReplaceKeepsAnExistingFile) {
+  Put("old.txt", "keep me");
+  CFile file("old.txt", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(file.Create(0), int32_t(ERROR_FILE_EXISTS));
+  EXPECT_EQ(Get("old.txt"), "keep me");
+  EXPECT_EQ(file.Create(1), 0);
+  EXPECT_EQ(Get("old.txt"), "");
+}
+
+TEST_F(FileTest, OpenReadsAndWritesAtTheGivenOrigins) {
+  Put("data.bin", "0123456789");
+  CFile file("data.bin", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  CFile missing("none.bin", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(missing.Open(), int32_t(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(file.Open(), 0);
+  char buffer[8];
+  std::memset(buffer, '#', sizeof buffer);
+  ASSERT_EQ(file.Read(buffer, 3, 0, 2), 0);
+  EXPECT_EQ(std::string(buffer, 3), "234");
+  ASSERT_EQ(file.Read(buffer, 2, 1, 1), 0);  // from the current position (5), one on
+  EXPECT_EQ(std::string(buffer, 2), "67");
+  // Reading past the end succeeds with what there is; the rest stays.
+  std::memset(buffer, '#', sizeof buffer);
+  ASSERT_EQ(file.Read(buffer, 8, 2, -3), 0);
+  EXPECT_EQ(std::string(buffer, 8), "789#####");
+  uint32_t position = 0;
+  ASSERT_EQ(file.Tell(&position), 0);
+  EXPECT_EQ(position, 10u);
+  ASSERT_EQ(file.Write("AB", 2, 0, 0), 0);
+  ASSERT_EQ(file.Write("Z", 1, 2, 0), 0);
+  EXPECT_EQ(file.Read(buffer, 1, 0, -1), int32_t(ERROR_NEGATIVE_SEEK));
+  uint32_t size = 0;
+  ASSERT_EQ(file.GetSize(&size), 0);
+  EXPECT_EQ(size, 11u);
+  EXPECT_EQ(file.SizeOrZero(), 11u);
+  ASSERT_EQ(file.SetSize(4), 0);
+  ASSERT_EQ(file.Tell(&position), 0);
+  EXPECT_EQ(position, 4u);
+  ASSERT_EQ(file.Seek(0, 1), 0);
+  ASSERT_EQ(file.Tell(&position), 0);
+  EXPECT_EQ(position, 1u);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(Get("data.bin"), "AB23");
+}
+
+TEST_F(FileTest, DataOperationsOnAClosedFileAreNotOpen) {
+  CFile file("closed.bin", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  char buffer[4];
+  uint32_t value = 0;
+  EXPECT_EQ(file.Read(buffer, 4, 0, 0), kNotOpen);
+  EXPECT_EQ(file.Write(buffer, 4, 0, 0), kNotOpen);
+  EXPECT_EQ(file.GetSize(&value), kNotOpen);
+  EXPECT_EQ(file.SetSize(0), kNotOpen);
+  EXPECT_EQ(file.Tell(&value), kNotOpen);
+  EXPECT_EQ(file.Seek(0, 0), kNotOpen);
+  EXPECT_EQ(file.SizeOrZero(), 0u);
+  EXPECT_EQ(file.Close(), 0);
+}
+
+TEST_F(FileTest, PrintLineAppendsWithCrLfWhereverThePositionIs) {
+  Put("log.txt", "head\r\n");
+  CFile file("log.txt", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  ASSERT_EQ(file.Open(), 0);
+  ASSERT_EQ(file.Seek(0, 0), 0);
+  EXPECT_EQ(file.PrintLine("%s - %d", "line", 7), 0);
+  // A string-table format that ends with a line feed keeps it before CR LF.
+  ResourceString rows[] = {{20001, "Converted %s\n"}};
+  SetStringTableOverride({rows, 1});
+  EXPECT_EQ(file.PrintLineRes(20001, "a.docx"), 0);
+  SetStringTableOverride({nullptr, 0});
+  std::string longLine(5000, 'x');
+  EXPECT_EQ(file.PrintLine("%s", longLine.c_str()), 0);
+  file.Close();
+  EXPECT_EQ(Get("log.txt"), "head\r\nline - 7\r\nConverted a.docx\n\r\n" + std::string(4093, 'x') + "\r\n");
+  // On a closed object the line is lost without a report.
+  EXPECT_EQ(file.PrintLine("lost"), 0);
+  EXPECT_EQ(Get("log.txt").find("lost"), std::string::npos);
+}
+
+TEST_F(FileTest, TemporaryNamesTakeTheFirstFreeNumber) {
+  CFile first(kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(first.isTemporary, 1);
+  EXPECT_STREQ(first.GetFolder(), gTempFolder);
+  ASSERT_EQ(first.Create(0), 0);
+  EXPECT_EQ(std::string(UniNameToC(first.GetName(), nullptr)), "ktemp_0001");
+  CFile second(kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  ASSERT_EQ(second.Create(0), 0);
+  EXPECT_EQ(std::string(UniNameToC(second.GetName(), nullptr)), "ktemp_0002");
+  CFile third(kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  ASSERT_EQ(third.Create(0), 0);
+  EXPECT_EQ(std::string(UniNameToC(third.GetName(), nullptr)), "ktemp_0003");
+  // A gap is reused; the object keeps its name for a later Create.
+  ASSERT_EQ(first.Delete(), 0);
+  CFile fourth(kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  ASSERT_EQ(fourth.Create(0), 0);
+  EXPECT_EQ(std::string(UniNameToC(fourth.GetName(), nullptr)), "ktemp_0001");
+  EXPECT_EQ(second.Create(1), 0);
+  EXPECT_EQ(std::string(UniNameToC(second.GetName(), nullptr)), "ktemp_0002");
+  // SetTypeInfo ends the temporary state.
+  fourth.SetTypeInfo(kAny, kAny, 1, 0, GENERIC_READ, GENERIC_READ);
+  EXPECT_EQ(fourth.isTemporary, 0);
+}
+
+TEST_F(FileTest, TemporaryCreateFailsWhenEveryNameIsTaken) {
+  std::string temp = gTempFolder;
+  for (int i = 1; i <= 9999; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ktemp_%04d", i);
+    std::ofstream(temp + name).put('x');
+  }
+  CFile last(kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  ASSERT_EQ(last.Create(0), 0);
+  EXPECT_EQ(std::string(UniNameToC(last.GetName(), nullptr)), "ktemp_10000");
+  CFile none(kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(none.Create(0), int32_t(ERROR_FILE_EXISTS));
+  EXPECT_EQ(none.GetName()->count, 0);
+  // Nothing of the existing files changed.
+  std::ifstream in(temp + "ktemp_0001");
+  EXPECT_EQ(in.get(), 'x');
+}
+
+TEST_F(FileTest, TemporaryFileWithoutATemporaryFolderFails) {
+  gTempFolder[0] = 0;
+  CFile file(kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(file.Create(0), int32_t(ERROR_PATH_NOT_FOUND));
+  EXPECT_STREQ(file.FullPath(), "");
+  EXPECT_FALSE(fs::exists("ktemp_0001"));
+}
+
+TEST_F(FileTest, TypeInfoExtensionTable) {
+  struct Case {
+    const char* name;
+    const char* extension;
+  } cases[] = {
+      {"Report.RTF", "rtf"}, {"Report.docx", "???"}, {"README", "???"}, {"a.b.TxT", "txt"},
+      {"dot.", ""},          {".rc", "rc"},          {"x.Doc", "doc"},
+  };
+  for (const Case& c : cases) {
+    CFile file(c.name, work.c_str(), MakeTypeCode('R', 'T', 'F', ' '), MakeTypeCode('M', 'S', 'W', 'D'), 1, 0,
+               GENERIC_READ, GENERIC_READ);
+    FileTypeCode type = 0, creator = 0;
+    char name[256], extension[8];
+    EXPECT_EQ(file.GetTypeInfo(&type, &creator, name, extension), 0);
+    EXPECT_EQ(type, kAny);
+    EXPECT_EQ(creator, kAny);
+    EXPECT_STREQ(name, c.name);
+    EXPECT_STREQ(extension, c.extension) << c.name;
+    EXPECT_EQ(file.GetTypeInfo(&type, &creator, nullptr, extension), 0);
+  }
+}
+
+std::vector<std::string> Walk(CFile& folder) {
+  std::vector<std::string> names;
+  std::string parent = folder.FullPath();
+  if (parent.back() != '/') parent += '/';
+  while (CFile* entry = folder.NextEntry()) {
+    names.push_back(UniNameToC(entry->GetName(), nullptr));
+    EXPECT_EQ(std::string(entry->GetFolder()), parent);
+    Dispose(&entry);
+  }
+  return names;
+}
+
+TEST_F(FileTest, FolderWalksAreSortedAndStartOver) {
+  fs::create_directories(work + "walk/Sub");
+  for (const char* n : {"b.txt", "A.txt", "a.txt", ".hidden", "c", "\xc3\xa9t\xc3\xa9.docx"})
+    std::ofstream(work + "walk/" + n).put('1');
+  std::ofstream(work + "walk/bad\xff.txt").put('1');  // not UTF-8: skipped
+  CFile folder("walk", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  std::vector<std::string> expected = {
+      ".hidden", "A.txt", "a.txt", "b.txt", "c", "Sub", "\xc3\xa9t\xc3\xa9.docx"};
+  EXPECT_EQ(Walk(folder), expected);
+  EXPECT_EQ(Walk(folder), expected);
+  // A walk ended by Close starts over as well.
+  CFile* first = folder.NextEntry();
+  ASSERT_NE(first, nullptr);
+  Dispose(&first);
+  EXPECT_EQ(folder.Close(), 0);
+  EXPECT_EQ(Walk(folder), expected);
+}
+
+TEST_F(FileTest, FolderWalkOfAnEmptyOrMissingFolder) {
+  fs::create_directories(work + "empty");
+  CFile empty("empty", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(empty.NextEntry(), nullptr);
+  EXPECT_EQ(empty.NextEntry(), nullptr);
+  CFile missing("missing", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(missing.NextEntry(), nullptr);
+  // An object built from a folder path with an empty name walks that folder.
+  std::ofstream(work + "empty/one").put('1');
+  CFile byPath((work + "empty/").c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(byPath.GetName()->count, 0);
+  EXPECT_EQ(Walk(byPath), std::vector<std::string>{"one"});
+}
+
+TEST_F(FileTest, CreateFolderCases) {
+  CFile fresh("made", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(fresh.CreateFolder(), 0);
+  EXPECT_TRUE(fs::is_directory(work + "made"));
+  EXPECT_EQ(fresh.CreateFolder(), 0);
+  // A user's file of that name stays; the status says it is not a folder.
+  Put("taken", "user data");
+  CFile taken("taken", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(taken.CreateFolder(), kNotAFolder);
+  EXPECT_EQ(Get("taken"), "user data");
+  CFile deep("a/b", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(deep.CreateFolder(), int32_t(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(FileTest, ExistsAndForkInfo) {
+  Put("full", "abc");
+  Put("empty", "");
+  fs::create_directories(work + "folder");
+  struct Case {
+    const char* name;
+    int16_t exists;
+    int32_t status;
+    int16_t flags[4];
+  } cases[] = {
+      {"full", 1, 0, {1, 0, 9, 9}},  // a file leaves the folder flags alone
+      {"empty", 1, 0, {0, 0, 9, 9}},
+      {"folder", 1, 0, {9, 9, 1, 1}},
+      {"none", 0, int32_t(ERROR_FILE_NOT_FOUND), {9, 9, 9, 9}},
+  };
+  for (const Case& c : cases) {
+    CFile file(c.name, work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+    EXPECT_EQ(file.Exists(), c.exists) << c.name;
+    int16_t f[4] = {9, 9, 9, 9};
+    EXPECT_EQ(file.GetForkInfo(&f[0], &f[1], &f[2], &f[3]), c.status) << c.name;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(f[i], c.flags[i]) << c.name << " flag " << i;
+  }
+}
+
+TEST_F(FileTest, CanWriteFolderProbesWithoutTouchingUserFiles) {
+  fs::create_directories(work + "out");
+  CFile out("out", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(out.CanWriteFolder(), 1);
+  EXPECT_TRUE(fs::is_empty(work + "out"));
+  // A user's file named like the probe is neither replaced nor deleted.
+  std::ofstream(work + "out/Quillbarrow.tmp") << "mine";
+  EXPECT_EQ(out.CanWriteFolder(), 1);
+  std::ifstream in(work + "out/Quillbarrow.tmp");
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "mine");
+  EXPECT_EQ(std::distance(fs::directory_iterator(work + "out"), fs::directory_iterator()), 1);
+  CFile missing("missing", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(missing.CanWriteFolder(), 0);
+  EXPECT_FALSE(fs::exists(work + "missing"));
+  if (geteuid() != 0) {
+    fs::create_directories(work + "locked");
+    chmod((work + "locked").c_str(), 0500);
+    CFile locked("locked", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+    EXPECT_EQ(locked.CanWriteFolder(), 0);
+    chmod((work + "locked").c_str(), 0700);
+  }
+}
+
+TEST_F(FileTest, TimesAreZeroAndLeaveTheFileClosed) {
+  Put("t.txt", "x");
+  CFile file("t.txt", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  uint32_t creation = 7, lastAccess = 7;
+  EXPECT_EQ(file.GetTimes(&creation, &lastAccess), 0);
+  EXPECT_EQ(creation, 0u);
+  EXPECT_EQ(lastAccess, 0u);
+  EXPECT_EQ(file.fileHandle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(file.SetTimes(&creation, &lastAccess), 0);
+  EXPECT_EQ(file.fileHandle, INVALID_HANDLE_VALUE);
+  CFile missing("none", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(missing.GetTimes(&creation, &lastAccess), int32_t(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(missing.CreationTime(), 0u);
+  EXPECT_EQ(FileTimeToSeconds(FILETIME{123, 456}), 0u);
+  const FILETIME* zero = SecondsToFileTime(99);
+  EXPECT_EQ(zero, SecondsToFileTime(1));
+  EXPECT_EQ(zero->dwLowDateTime | zero->dwHighDateTime, 0u);
+}
+
+TEST_F(FileTest, SetHiddenClearsReadOnly) {
+  Put("ro.txt", "x");
+  chmod((work + "ro.txt").c_str(), 0444);
+  if (setxattr((work + "ro.txt").c_str(), "user.probe", "1", 1, 0) != 0)
+    GTEST_SKIP() << "no user attributes here";
+  CFile file("ro.txt", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(file.SetHidden(), 0);
+  DWORD attributes = GetFileAttributesA((work + "ro.txt").c_str());
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_FALSE(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+TEST_F(FileTest, DeleteRemovesTheFileAndClosesItFirst) {
+  Put("gone.txt", "x");
+  CFile file("gone.txt", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  ASSERT_EQ(file.Open(), 0);
+  EXPECT_EQ(file.Delete(), 0);
+  EXPECT_EQ(file.fileHandle, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(There("gone.txt"));
+  EXPECT_EQ(file.Delete(), int32_t(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(FileTest, PathsThatDoNotFitNameNothing) {
+  std::string longFolder = work + std::string(300, 'f') + "/";
+  UniName name;
+  CToUniName(&name, std::string(250, 'n').c_str());
+  ASSERT_EQ(name.count, 250);
+  CFile file(&name, longFolder.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_STREQ(file.FullPath(), "");
+  EXPECT_EQ(file.Create(0), int32_t(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_EQ(file.Exists(), 0);
+  // A name that cannot be converted names nothing, not its folder.
+  CFile bad("bad\xff", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(bad.Exists(), 0);
+  EXPECT_STREQ(bad.FullPath(), "");
+  // The resource operations find and store nothing.
+  int16_t count = 5;
+  EXPECT_EQ(file.CountResources(kAny, &count), 0);
+  EXPECT_EQ(count, 0);
+  void* data = nullptr;
+  uint32_t size = 3;
+  EXPECT_EQ(file.GetResource(&data, &size, kAny, 128, nullptr), 0);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(size, 3u);
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// Field lists: the text each letter writes, how it reads back, the grammar's
+// early ends, and the checks of the typed arguments.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/OFail.h"
+#include "model/OCommon.h"
+#include "model/OStorage.h"
+
+namespace {
+
+class FieldListTest : public ::testing::Test {
+ protected:
+  FieldListTest() : storage(nullptr, 1), view(storage.GetRootStream(), "Element", 1) {}
+
+  std::string Attribute(const char* name) {
+    xmlChar* value = xmlGetProp(view.element, reinterpret_cast<const xmlChar*>(name));
+    if (!value) return "<absent>";
+    std::string text(reinterpret_cast<char*>(value));
+    xmlFree(value);
+    return text;
+  }
+
+  void SetAttribute(const char* name, const std::string& value) {
+    xmlSetProp(view.element, reinterpret_cast<const xmlChar*>(name),
+               reinterpret_cast<const xmlChar*>(value.c_str()));
+  }
+
+  int AttributeCount() {
+    int n = 0;
+    for (xmlAttrPtr a = view.element->properties; a; a = a->next) n++;
+    return n;
+  }
+
+  CStorage storage;
+  CStream view;
+};
+
+template <typename F>
+int16_t CodeOf(F body) {
+  try {
+    body();
+  } catch (const CFail& fail) {
+    return fail.fCode;
+  }
+  return 0;
+}
+
+TEST_F(FieldListTest, NumbersAreWrittenInTheirLetterAndReadBack) {
+  struct Case {
+    const char* list;
+    int64_t value;
+    const char* text;
+  } cases[] = {
+      {"XForm_txtSize %d", 24, "24"},
+      {"XForm_txtSize %d", -12, "-12"},
+      {"XForm_txtSize %d", -32768, "-32768"},
+      {"n %l", -70000, "-70000"},
+      {"n %l", 2147483647, "2147483647"},
+      {"n %u", 4000000000LL, "4000000000"},
+      {"n %b", 5, "101"},
+      {"n %b", 0, "0"},
+      {"n %h", 0xBEEF, "BEEF"},
+      {"n %h", 0xFFFFFFFFLL, "FFFFFFFF"},
+  };
+  for (const Case& c : cases) {
+    char letter = c.list[std::strlen(c.list) - 1];
+    const char* name = letter == 'd' && c.list[0] == 'X' ? "XForm_txtSize" : "n";
+    switch (letter) {
+      case 'd': {
+        int16_t v = int16_t(c.value), back = 0;
+        view.Write(nullptr, 0, c.list, {&v});
+        EXPECT_EQ(Attribute(name), c.text) << c.list;
+        view.Read(nullptr, nullptr, c.list, {&back});
+        EXPECT_EQ(back, v) << c.list;
+        break;
+      }
+      case 'l': {
+        int32_t v = int32_t(c.value), back = 0;
+        view.Write(nullptr, 0, c.list, {&v});
+        EXPECT_EQ(Attribute(name), c.text) << c.list;
+        view.Read(nullptr, nullptr, c.list, {&back});
+        EXPECT_EQ(back, v) << c.list;
+        break;
+      }
+      default: {
+        uint32_t v = uint32_t(c.value), back = 1;
+        view.Write(nullptr, 0, c.list, {&v});
+        EXPECT_EQ(Attribute(name), c.text) << c.list;
+        view.Read(nullptr, nullptr, c.list, {&back});
+        EXPECT_EQ(back, v) << c.list;
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(FieldListTest, TheMaskIsWrittenAsItsBytesReadAsOneLittleEndianNumber) {
+  uint8_t mask[8] = {0};
+  SetParam(mask, 0);
+  SetParam(mask, 11);
+  const uint8_t expected[8] = {0x80, 0x10, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(std::memcmp(mask, expected, 8), 0);
+  view.Write(nullptr, 0, "XForm_changeBits %v", {&mask});
+  EXPECT_EQ(Attribute("XForm_changeBits"), "4224");
+
+  uint8_t all[8];
+  std::memset(all, 0xFF, 8);
+  view.Write(nullptr, 0, "all %v", {&all});
+  EXPECT_EQ(Attribute("all"), "18446744073709551615");
+
+  uint8_t back[8] = {0};
+  view.Read(nullptr, nullptr, "XForm_changeBits %v all %v", {&back, &all});
+  EXPECT_EQ(std::memcmp(back, expected, 8), 0);
+  uint64_t wide = 0;
+  view.Read(nullptr, nullptr, "all %v", {&wide});
+  EXPECT_EQ(wide, ~uint64_t(0));
+}
+
+TEST_F(FieldListTest, CompositesAreWrittenInTheirFormatAndKeepTheirSigns) {
+  Border border = {4, 1, {0, 0, 65535}, 0};
+  ColorRGB color = {65535, 0, 0};
+  RowHeight height;
+  std::memset(&height, 0, sizeof height);
+  height.rule = 2;
+  height.value = -300;
+  Point point = {-5, 7};
+  Rect rect = {-1, 2, -3, 4};
+  Shading shading = {-20, {1, 2, 3}, {65535, 5, 6}};
+  Revision revision;
+  std::memset(&revision, 0, sizeof revision);
+  revision = {5, 1, 0, 123456};
+  TableWidth width;
+  std::memset(&width, 0, sizeof width);
+  width.type = 3;
+  width.w = -108;
+  MacFace face = {-70000, 70000};
+  view.Write(nullptr, 0, "B %B C %C H %H P %P R %R S %S V %V W %W t %t",
+             {&border, &color, &height, &point, &rect, &shading, &revision, &width, &face});
+  EXPECT_EQ(Attribute("B"), "s4t1r0g0b65535p0");
+  EXPECT_EQ(Attribute("C"), "r65535g0b0");
+  EXPECT_EQ(Attribute("H"), "h2v-300");
+  EXPECT_EQ(Attribute("P"), "v-5h7");
+  EXPECT_EQ(Attribute("R"), "t-1l2b-3r4");
+  EXPECT_EQ(Attribute("S"), "t-20r1g2b3s65535h5c6");
+  EXPECT_EQ(Attribute("V"), "i5t1a0d123456");
+  EXPECT_EQ(Attribute("W"), "t3w-108");
+  EXPECT_EQ(Attribute("t"), "a-70000r70000");
+
+  Border border2;
+  ColorRGB color2;
+  RowHeight height2;
+  Point point2;
+  Rect rect2;
+  Shading shading2;
+  Revision revision2;
+  TableWidth width2;
+  MacFace face2;
+  std::memset(&border2, 0x55, sizeof border2);
+  std::memset(&shading2, 0x55, sizeof shading2);
+  std::memset(&revision2, 0x55, sizeof revision2);
+  view.Read(nullptr, nullptr, "B %B C %C H %H P %P R %R S %S V %V W %W t %t",
+            {&border2, &color2, &height2, &point2, &rect2, &shading2, &revision2, &width2, &face2});
+  EXPECT_TRUE(EqualBorders(&border, &border2));
+  EXPECT_TRUE(EqualColors(&color, &color2));
+  EXPECT_EQ(height2.rule, 2);
+  EXPECT_EQ(height2.value, -300);
+  EXPECT_EQ(point2.v, -5);
+  EXPECT_EQ(point2.h, 7);
+  EXPECT_TRUE(EqualRects(&rect, &rect2));
+  EXPECT_TRUE(EqualShadings(&shading, &shading2));
+  EXPECT_TRUE(EqualRevisions(&revision, &revision2));
+  EXPECT_EQ(width2.type, 3);
+  EXPECT_EQ(width2.w, -108);
+  EXPECT_EQ(face2.a, -70000);
+  EXPECT_EQ(face2.r, 70000);
+}
+
+TEST_F(FieldListTest, CompositePiecesAreReadInOrderAndMissingOnesAreZero) {
+  struct Case {
+    const char* value;
+    ColorRGB expected;
+  } cases[] = {
+      {"r5", {5, 0, 0}},
+      {"", {0, 0, 0}},
+      {"r1g2b3", {1, 2, 3}},
+      {"rg7b8", {7, 8, 0}},  // letters next to each other are one separator
+      {"g9", {9, 0, 0}},     // only the order of the pieces counts
+      {"r-1g70000b0", {65535, 4464, 0}},
+  };
+  for (const Case& c : cases) {
+    SetAttribute("C", c.value);
+    ColorRGB color = {11, 22, 33};
+    view.Read(nullptr, nullptr, "C %C", {&color});
+    EXPECT_EQ(color.red, c.expected.red) << c.value;
+    EXPECT_EQ(color.green, c.expected.green) << c.value;
+    EXPECT_EQ(color.blue, c.expected.blue) << c.value;
+  }
+}
+
+TEST_F(FieldListTest, AnEmptyNumberReadsZeroAndAnAbsentOneLeavesItsVariable) {
+  SetAttribute("empty", "");
+  SetAttribute("second", "42");
+  int16_t empty = 9, absent = 9, second = 0;
+  view.Read(nullptr, nullptr, "empty %d absent %d second %d", {&empty, &absent, &second});
+  EXPECT_EQ(empty, 0);
+  EXPECT_EQ(absent, 9);
+  EXPECT_EQ(second, 42);
+}
+
+TEST_F(FieldListTest, AListEndsAtANameWithoutConversionOrAConversionOfAnotherLength) {
+  struct Case {
+    const char* list;
+    const char* written;  // the attributes that exist afterwards
+  } cases[] = {
+      {"A %d B", "A"}, {"A %d B %ld C %d", "A"},        {"A %d B %", "A"}, {"A d", ""},
+      {"", ""},        {"   A   %d    B   %d  ", "AB"},
+  };
+  for (const Case& c : cases) {
+    CStream fresh(storage.GetRootStream(), "Fresh", 1);
+    int16_t a = 1, b = 2, cc = 3;
+    EXPECT_EQ(fresh.Write(nullptr, 0, c.list, {&a, &b, &cc}), 0) << c.list;
+    std::string names;
+    for (xmlAttrPtr attribute = fresh.element->properties; attribute; attribute = attribute->next) {
+      names += reinterpret_cast<const char*>(attribute->name);
+    }
+    EXPECT_EQ(names, c.written) << c.list;
+  }
+}
+
+TEST_F(FieldListTest, AnUnknownLetterTakesNoArgument) {
+  int16_t value = 5;
+  view.Write(nullptr, 0, "A %x B %d", {&value});
+  EXPECT_EQ(Attribute("A"), "<absent>");
+  EXPECT_EQ(Attribute("B"), "5");
+  int16_t back = 0;
+  view.Read(nullptr, nullptr, "A %x B %d", {&back});
+  EXPECT_EQ(back, 5);
+}
+
+TEST_F(FieldListTest, AnArgumentThatDoesNotMatchItsLetterRaisesInvalidAndChangesNothing) {
+  int16_t small = 1;
+  int32_t large = 2;
+  uint32_t unsignedValue = 3;
+  char text[8] = "x";
+  const int16_t constant = 4;
+  struct Case {
+    const char* what;
+    int16_t code;
+  } results[] = {
+      {"d with int32", CodeOf([&] {
+         view.Write(nullptr, 0, "A %d B %l", {&small, &small});
+       })},
+      {"l with int16", CodeOf([&] { view.Write(nullptr, 0, "A %l", {&small}); })},
+      {"u with int32", CodeOf([&] { view.Write(nullptr, 0, "A %u", {&large}); })},
+      {"s with uint32", CodeOf([&] { view.Write(nullptr, 0, "A %s", {&unsignedValue}); })},
+      {"r with array", CodeOf([&] { view.Read(nullptr, nullptr, "A %r", {&text}); })},
+      {"C with int16", CodeOf([&] { view.Write(nullptr, 0, "A %C", {&small}); })},
+      {"too few", CodeOf([&] { view.Write(nullptr, 0, "A %d B %d", {&small}); })},
+      {"read into const", CodeOf([&] { view.Read(nullptr, nullptr, "A %d", {&constant}); })},
+      {"read into text", CodeOf([&] { view.Read(nullptr, nullptr, "A %s", {"text"}); })},
+  };
+  for (const Case& c : results) EXPECT_EQ(c.code, kInvalid) << c.what;
+  EXPECT_EQ(AttributeCount(), 0);
+  EXPECT_EQ(small, 1);
+}
+
+TEST_F(FieldListTest, TextsAreEscapedAndReadBack) {
+  PascalString pascal;
+  CToPascal(pascal, "50% <off>");
+  char array[32] = "a&b \"c\"";
+  const char* heap = "caf\xC3\xA9";
+  view.Write(nullptr, 0, "P %p S %s R %r L %s", {&pascal, &array, heap, "literal"});
+  EXPECT_EQ(Attribute("P"), "50%25 %3Coff%3E");
+  EXPECT_EQ(Attribute("S"), "a%26b %22c%22");
+  EXPECT_EQ(Attribute("R"), "caf%C3%A9");
+  EXPECT_EQ(Attribute("L"), "literal");
+
+  PascalString pascalBack;
+  char arrayBack[32];
+  char* heapBack = nullptr;
+  view.Read(nullptr, nullptr, "P %p S %s R %r", {&pascalBack, &arrayBack, &heapBack});
+  EXPECT_EQ(pascalBack[0], 9);
+  EXPECT_EQ(std::memcmp(pascalBack + 1, "50% <off>", 9), 0);
+  EXPECT_STREQ(arrayBack, "a&b \"c\"");
+  ASSERT_NE(heapBack, nullptr);
+  EXPECT_STREQ(heapBack, "caf\xC3\xA9");
+  FreeAndNull(&heapBack, __LINE__, "test");
+}
+
+TEST_F(FieldListTest, ALongTextIsStillEscapedAndComesBackUnchanged) {
+  // 600 characters that all need escaping: 1800 characters escaped.
+  char text[601];
+  for (int i = 0; i < 600; i++) text[i] = "%<&\x01\xC3"[i % 5];
+  text[600] = 0;
+  view.Write(nullptr, 0, "XField_fldData %s", {&text});
+  std::string stored = Attribute("XField_fldData");
+  EXPECT_EQ(stored.size(), 1800u);
+  EXPECT_EQ(stored.substr(0, 15), "%25%3C%26%01%C3");
+  char back[601];
+  view.Read(nullptr, nullptr, "XField_fldData %s", {&back});
+  EXPECT_STREQ(back, text);
+}
+
+TEST_F(FieldListTest, ATextReadBackNeverPassesItsDestination) {
+  std::string longText(100, 'x');
+  view.Write(nullptr, 0, "S %s", {longText.c_str()});
+  char small[10];
+  std::memset(small, '#', sizeof small);
+  struct {
+    char array[10];
+    char guard[4];
+  } bounded;
+  std::memset(&bounded, '#', sizeof bounded);
+  view.Read(nullptr, nullptr, "S %s S %s", {&small, &bounded.array});
+  EXPECT_STREQ(small, "xxxxxxxxx");
+  EXPECT_EQ(std::memcmp(bounded.guard, "####", 4), 0);
+
+  char* block = static_cast<char*>(NewBlock(6, __LINE__, "test"));
+  char* given = block;
+  view.Read(nullptr, nullptr, "S %r", {&block});
+  EXPECT_EQ(block, given);
+  EXPECT_STREQ(block, "xxxxx");
+  FreeAndNull(&block, __LINE__, "test");
+
+  PascalString pascal;
+  std::string huge(400, 'y');
+  view.Write(nullptr, 0, "H %s", {huge.c_str()});
+  view.Read(nullptr, nullptr, "H %p", {&pascal});
+  EXPECT_EQ(pascal[0], 255);
+}
+
+TEST_F(FieldListTest, ANullTextIsWrittenEmpty) {
+  const char* none = nullptr;
+  view.Write(nullptr, 0, "N %s", {none});
+  EXPECT_EQ(Attribute("N"), "");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ErrnoMapping, PosixFailuresBecomeWindowsErrors) {
+  struct Case {
+    int error;
+    DWORD expected;
+  } cases[] = {
+      {0, ERROR_SUCCESS},
+      {ENOENT, ERROR_FILE_NOT_FOUND},
+      {ENOTDIR, ERROR_PATH_NOT_FOUND},
+      {EACCES, ERROR_ACCESS_DENIED},
+      {EPERM, ERROR_ACCESS_DENIED},
+      {EISDIR, ERROR_ACCESS_DENIED},
+      {EEXIST, ERROR_FILE_EXISTS},
+      {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+      {ENOSPC, ERROR_DISK_FULL},
+      {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+      {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+      {EBADF, ERROR_INVALID_HANDLE},
+      {EINVAL, ERROR_INVALID_PARAMETER},
+      {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+      {EROFS, ERROR_WRITE_PROTECT},
+      {EIO, ERROR_GEN_FAILURE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Win32ErrorFromErrno(c.error), c.expected) << "errno " << c.error;
+}
+
+TEST(ErrnoMapping, MissingFolderIsPathNotFound) {
+  TempHome home;
+  EXPECT_EQ(Win32ErrorFromErrno(ENOENT, (home.Path() + "/none.txt").c_str()), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Win32ErrorFromErrno(ENOENT, (home.Path() + "/no/none.txt").c_str()), ERROR_PATH_NOT_FOUND);
+  HANDLE h = CreateFileA((home.Path() + "/no/none.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST(FileApi, CreateReadWriteAndSizes) {
+  TempHome home;
+  std::string path = home.Path() + "/f.bin";
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(h, "hello world", 11, &done, nullptr));
+  EXPECT_EQ(done, 11u);
+  EXPECT_EQ(GetFileSize(h, nullptr), 11u);
+  EXPECT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);
+  char buffer[16] = {0};
+  ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(done, 5u);
+  EXPECT_EQ(std::string(buffer, 5), "world");
+  EXPECT_EQ(SetFilePointer(h, -100, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_EQ(SetFilePointer(h, 5, nullptr, FILE_BEGIN), 5u);
+  ASSERT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), 5u);
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h == INVALID_HANDLE_VALUE ? nullptr : INVALID_HANDLE_VALUE));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  // A folder is not opened as a file.
+  EXPECT_EQ(CreateFileA(home.Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(FileApi, AttributesDeleteAndFolders) {
+  TempHome home;
+  std::string folder = home.Path() + "/d";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryA(folder.c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(GetFileAttributesA(folder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  std::ofstream(folder + "/plain") << "abc";
+  std::ofstream(folder + "/.dot") << "abc";
+  EXPECT_EQ(GetFileAttributesA((folder + "/plain").c_str()), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributesA((folder + "/.dot").c_str()), FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(GetFileAttributesA((folder + "/none").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExA((folder + "/plain").c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 3u);
+  EXPECT_NE(data.ftLastWriteTime.dwHighDateTime, 0u);
+  ASSERT_TRUE(SetFileAttributesA((folder + "/plain").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesA((folder + "/plain").c_str()), FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(DeleteFileA((folder + "/plain").c_str()));  // read-only files stay, as on Windows
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(SetFileAttributesA((folder + "/plain").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(DeleteFileA((folder + "/plain").c_str()));
+  EXPECT_FALSE(DeleteFileA(folder.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+std::vector<std::string> Listing(const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(data.cFileName);
+  while (FindNextFileA(find, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(find));
+  return names;
+}
+
+TEST(FileApi, FolderWalksAreSortedByNameWithCaseIgnoredThenBytes) {
+  TempHome home;
+  std::string folder = home.Path() + "/w";
+  fs::create_directories(folder + "/Zeta");
+  for (const char* n : {"b", "B", "a.txt", "A.TXT", "_x", "10", "9", ".dot"})
+    std::ofstream(folder + "/" + n) << n;
+  EXPECT_EQ(Listing(folder + "/*"), (std::vector<std::string>{".", "..", ".dot", "10", "9", "A.TXT", "a.txt",
+                                                              "B", "b", "Zeta", "_x"}));
+  EXPECT_EQ(Listing(folder + "/*.txt"), (std::vector<std::string>{"a.txt"}));
+  WIN32_FIND_DATAA data;
+  EXPECT_EQ(FindFirstFileA((folder + "/*.none").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(FindFirstFileA((folder + "/missing/*").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  HANDLE find = FindFirstFileA((folder + "/Z*").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+  FindClose(find);
+}
+
+TEST(ModulePath, IsTheRunningExecutable) {
+  char path[512];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  ASSERT_GT(n, 0u);
+  EXPECT_EQ(std::string(path), fs::read_symlink("/proc/self/exe").string());
+  char tiny[4];
+  EXPECT_EQ(GetModuleFileNameA(nullptr, tiny, sizeof tiny), 0u);  // never cut
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+}  // namespace
