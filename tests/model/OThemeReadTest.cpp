@@ -6,6 +6,7 @@
 
 #include "foundation/OFail.h"
 #include "model/OCommon.h"
+#include "model/OStorage.h"
 #include "model/OTheme.h"
 
 namespace {
@@ -127,8 +128,14 @@ TEST(ThemeRead, NullRootAndTheIntermediateXmlChangeNothing) {
   CTheme theme;
   EXPECT_EQ(theme.Read(nullptr, "en", "ja", "ar"), 0);
   for (int16_t id = -99; id <= -92; id++) EXPECT_EQ(theme.GetThemeFont(id), nullptr);
-  EXPECT_EQ(theme.SkipPart1(nullptr), 0);
-  EXPECT_EQ(theme.SkipPart2(nullptr), 0);
+  // The "THEME" element of the intermediate XML stays empty either way.
+  CStream* element = new CStream(nullptr, "THEME", 1);
+  EXPECT_EQ(theme.SkipPart2(element), 0);
+  EXPECT_EQ(theme.SkipPart1(element), 0);
+  EXPECT_EQ(element->element->properties, nullptr);
+  EXPECT_EQ(element->element->children, nullptr);
+  xmlFreeNode(element->element);
+  Dispose(&element);
   EXPECT_EQ(theme.ReadColorScheme(nullptr), 0);
   EXPECT_EQ(theme.fColors->ReadColors(), 0);
   ColorRGB color = {5, 6, 7};
