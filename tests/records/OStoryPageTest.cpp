@@ -12,15 +12,6 @@ namespace {
 
 using namespace records_test;
 
-// Distinct 16-bit values, every other one negative.
-struct Counter {
-  int16_t n;
-  int16_t Next() {
-    int16_t v = n++;
-    return v % 2 ? v : int16_t(-v);
-  }
-};
-
 // Every field a value of its own and every change bit set, as the story writer
 // gives the first section run of a story. The border tints have the reds 11
 // (top), 12 (left), 13 (bottom) and 14 (right).
@@ -162,48 +153,72 @@ TEST_F(WritePageTest, EveryBitWritesEveryKeyAndChildInOrderAndOffersTheBorderCol
   ColorDocument doc;
   Page p = DistinctPage();
   EXPECT_EQ(WritePage(&run, &p, &doc.block), 0);
-  EXPECT_EQ(AttributeNames(run.element), (std::vector<std::string>{
-                                             "XPage_changeBits",
-                                             "XPage_uniqueBits",
-                                             "XPage_position",
-                                             "XPage_styleTag",
-                                             "XPage_pageWidth",
-                                             "XPage_pageHeight",
-                                             "XPage_leftMargin",
-                                             "XPage_topMargin",
-                                             "XPage_rightMargin",
-                                             "XPage_bottomMargin",
-                                             "XPage_direction",
-                                             "XPage_orientation",
-                                             "XPage_margination",
-                                             "XPage_columns",
-                                             "XPage_spaceBetweenColumns",
-                                             "XPage_lineBetweenColumns",
-                                             "XPage_notEqualWidthColumns",
-                                             "XPage_gutter",
-                                             "XPage_rtlGutter",
-                                             "XPage_headers",
-                                             "XPage_headerEdge",
-                                             "XPage_footerEdge",
-                                             "XPage_textFlow",
-                                             "XPage_borderType",
-                                             "XPage_borderTop",
-                                             "XPage_borderLeft",
-                                             "XPage_borderBottom",
-                                             "XPage_borderRight",
-                                             "XPage_borderArt",
-                                             "XPage_borderMarginMeasurement",
-                                             "XPage_borderOptions",
-                                             "XPage_textVerticalAlignment",
-                                             "XPage_mirrorMargins",
-                                             "XPage_titlePage",
-                                         }));
-  EXPECT_EQ(Attribute(run.element, "XPage_changeBits"), "18446744073709551615");
-  EXPECT_EQ(Attribute(run.element, "XPage_pageWidth"), "-300");
-  EXPECT_EQ(Attribute(run.element, "XPage_pageHeight"), "301");
+  // Each key carries its own field: the values are those DistinctPage gives.
+  EXPECT_EQ(Attributes(run.element), (std::vector<std::pair<std::string, std::string>>{
+                                         {"XPage_changeBits", "18446744073709551615"},
+                                         {"XPage_uniqueBits", "28673"},
+                                         {"XPage_position", "123456"},
+                                         {"XPage_styleTag", "-654321"},
+                                         {"XPage_pageWidth", "-300"},
+                                         {"XPage_pageHeight", "301"},
+                                         {"XPage_leftMargin", "-302"},
+                                         {"XPage_topMargin", "303"},
+                                         {"XPage_rightMargin", "-304"},
+                                         {"XPage_bottomMargin", "305"},
+                                         {"XPage_direction", "-306"},
+                                         {"XPage_orientation", "307"},
+                                         {"XPage_margination", "-308"},
+                                         {"XPage_columns", "309"},
+                                         {"XPage_spaceBetweenColumns", "-310"},
+                                         {"XPage_lineBetweenColumns", "311"},
+                                         {"XPage_notEqualWidthColumns", "-312"},
+                                         {"XPage_gutter", "313"},
+                                         {"XPage_rtlGutter", "-314"},
+                                         {"XPage_headers", "315"},
+                                         {"XPage_headerEdge", "-316"},
+                                         {"XPage_footerEdge", "317"},
+                                         {"XPage_textFlow", "-318"},
+                                         {"XPage_borderType", "319"},
+                                         {"XPage_borderTop", "s-374t375r11g65376b377p-378"},
+                                         {"XPage_borderLeft", "s379t-380r12g65381b382p383"},
+                                         {"XPage_borderBottom", "s-384t385r13g65386b387p-388"},
+                                         {"XPage_borderRight", "s389t-390r14g65391b392p393"},
+                                         {"XPage_borderArt", "-320"},
+                                         {"XPage_borderMarginMeasurement", "321"},
+                                         {"XPage_borderOptions", "-322"},
+                                         {"XPage_textVerticalAlignment", "323"},
+                                         {"XPage_mirrorMargins", "-324"},
+                                         {"XPage_titlePage", "325"},
+                                     }));
   EXPECT_EQ(ChildNames(run.element), (std::vector<std::string>{"COLUMNS", "FOOTNOTEFORMAT", "ENDNOTEFORMAT",
                                                                "LINENUMBER", "PAGENUMBER"}));
   EXPECT_EQ(doc.colors.offered, (std::vector<uint16_t>{11, 12, 13, 14}));
+
+  // The children carry their own records' fields.
+  typedef std::vector<std::pair<std::string, std::string>> Pairs;
+  xmlNodePtr footnote = run.element->children->next;
+  EXPECT_EQ(Attribute(footnote, "XFootnote_separator"), "-- %22100%25%22 %5B%E9%5D --");
+  xmlNodePtr endnote = footnote->next;
+  EXPECT_EQ(Attributes(endnote), (Pairs{{"XFootnote_hasNotes", "-356"},
+                                        {"XFootnote_format", "357"},
+                                        {"XFootnote_restartType", "-358"},
+                                        {"XFootnote_startAt", "359"},
+                                        {"XFootnote_docPlacement", "-360"},
+                                        {"XFootnote_pagePlacement", "361"},
+                                        {"XFootnote_separator", "%3Cend%3E%3B"},
+                                        {"XFootnote_separatorContinuous", "%09%7Bmore%7D"}}));
+  EXPECT_EQ(Attributes(endnote->next), (Pairs{{"XLineNumber_hasLineNumber", "-362"},
+                                              {"XLineNumber_countBy", "363"},
+                                              {"XLineNumber_startAt", "-364"},
+                                              {"XLineNumber_fromText", "365"},
+                                              {"XLineNumber_restartType", "-366"}}));
+  EXPECT_EQ(Attributes(endnote->next->next), (Pairs{{"XPageNumber_hasPageNumber", "367"},
+                                                    {"XPageNumber_format", "-368"},
+                                                    {"XPageNumber_hasChapterNumber", "369"},
+                                                    {"XPageNumber_headingLevel", "-370"},
+                                                    {"XPageNumber_separator", "371"},
+                                                    {"XPageNumber_restartType", "-372"},
+                                                    {"XPageNumber_startAt", "373"}}));
 }
 
 TEST_F(WritePageTest, ColumnsHoldAllTwelveEntriesWhateverTheColumnCount) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/OEngine.h"
@@ -17,6 +18,15 @@
 #include "tests/support/TempHome.h"
 
 namespace records_test {
+
+// Distinct 16-bit values, every other one negative.
+struct Counter {
+  int16_t n;
+  int16_t Next() {
+    int16_t v = n++;
+    return v % 2 ? v : int16_t(-v);
+  }
+};
 
 // The element as libxml2 writes it, without indentation.
 inline std::string Dump(xmlNodePtr node) {
@@ -40,6 +50,17 @@ inline std::vector<std::string> AttributeNames(xmlNodePtr node) {
   for (xmlAttrPtr a = node->properties; a; a = a->next)
     names.push_back(reinterpret_cast<const char*>(a->name));
   return names;
+}
+
+// Each attribute's name and value, in their order.
+inline std::vector<std::pair<std::string, std::string>> Attributes(xmlNodePtr node) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (xmlAttrPtr a = node->properties; a; a = a->next) {
+    xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+    pairs.emplace_back(reinterpret_cast<const char*>(a->name), value ? reinterpret_cast<char*>(value) : "");
+    if (value) xmlFree(value);
+  }
+  return pairs;
 }
 
 // The value of an attribute, or "(absent)".
