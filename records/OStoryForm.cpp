@@ -119,22 +119,31 @@ struct ChildView {
 
   // create 0 finds the first child of that name (kNoMemory when there is
   // none), create 1 appends a new one.
-  CStream* Open(CStream* parent, const char* name, int16_t create) {
+  void Open(CStream* parent, const char* name, int16_t create) {
     Dispose(&view);
     view = new CStream(parent, name, create);
     ThrowIfNull(view, __LINE__, kUnit);
-    return view;
   }
+};
 
-  void Write(const char* fields, FieldArgs args) { view->Write(nullptr, 0, fields, args); }
-  void Read(const char* fields, FieldArgs args) { view->Read(nullptr, nullptr, fields, args); }
+// Writes or reads one field list on the held view.
+struct Store {
+  ChildView* child;
+  void operator()(const char* fields, FieldArgs args) const { child->view->Write(nullptr, 0, fields, args); }
+};
+
+struct Load {
+  ChildView* child;
+  void operator()(const char* fields, FieldArgs args) const {
+    child->view->Read(nullptr, nullptr, fields, args);
+  }
 };
 
 }  // namespace
 
 int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
   ChildView child;
-  auto write = [&child](const char* fields, FieldArgs args) { child.Write(fields, args); };
+  Store write{&child};
   try {
     for (const FormKey& key : kFormKeys) {
       if (key.bit == kAlways || HasParam(form, key.bit) == 1) {
@@ -175,7 +184,7 @@ int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
 
 int16_t ReadForm(CStream* node, Form* form) {
   ChildView child;
-  auto read = [&child](const char* fields, FieldArgs args) { child.Read(fields, args); };
+  Load read{&child};
   try {
     // Every key, whatever changeBits says; picData has none.
     for (const FormKey& key : kFormKeys) node->Read(nullptr, nullptr, key.fields, {key.target(form)});
