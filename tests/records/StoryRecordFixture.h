@@ -20,10 +20,13 @@ inline std::string Dump(const CStream& view) {
   return text;
 }
 
+// The names of the element's children and attributes in their order. A node
+// that libxml2 left without a name (an allocation that failed) is passed over.
 inline std::vector<std::string> ChildNames(const CStream& view) {
   std::vector<std::string> names;
   for (xmlNodePtr child = view.element->children; child; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE) names.push_back(reinterpret_cast<const char*>(child->name));
+    if (child->type == XML_ELEMENT_NODE && child->name)
+      names.push_back(reinterpret_cast<const char*>(child->name));
   }
   return names;
 }
@@ -31,7 +34,7 @@ inline std::vector<std::string> ChildNames(const CStream& view) {
 inline std::vector<std::string> AttributeNames(const CStream& view) {
   std::vector<std::string> names;
   for (xmlAttrPtr a = view.element->properties; a; a = a->next) {
-    names.push_back(reinterpret_cast<const char*>(a->name));
+    if (a->name) names.push_back(reinterpret_cast<const char*>(a->name));
   }
   return names;
 }
