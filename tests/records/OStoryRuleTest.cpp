@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
 
 #include <cstdlib>
