@@ -174,7 +174,7 @@ int16_t CRelationshipsTable::GetTarget(const char* id, int16_t* internal, char**
 int16_t CRelationshipsTable::ResolveTarget(const char* target, char* path) {
   size_t n = 0;
   path[0] = 0;
-  if (!target) return 0;
+  if (!target || !*target) return 0;
   bool fromRoot = target[0] == '/';
   if (!fromRoot && !AppendSegments(path, &n, baseDirectory)) return 0;
   if (!AppendSegments(path, &n, target) || n == 0) return 0;

@@ -73,7 +73,7 @@ class CRelationshipsTable : public CArray {
   virtual int16_t ParsePart(const char* path, xmlDocPtr* document, xmlNodePtr* root);
 
   // The member path of an internal target into path (kMemberPathMax + 1
-  // bytes): 1, or 0 when it climbs out of the package or does not fit.
+  // bytes): 1, or 0 when it is empty, climbs out of the package or does not fit.
   int16_t ResolveTarget(const char* target, char* path);
 
   CUnzipper* package;
