@@ -78,7 +78,7 @@ class CLanguage : public CBase {
   virtual uint32_t ScriptCode(const char* tag);
   virtual TextEncoding CharEncoding(UniChar character, int16_t languageId);
 
-  CLitTree* languages;  // tag -> LanguageEntry
+  CLitTree* languages;   // tag -> LanguageEntry
   CNumTree* exceptions;  // code point -> CharRangeEntry
   CNumTree* blocks;      // code-point range -> CharRangeEntry
 

@@ -192,8 +192,8 @@ int16_t CRelationshipsTable::ReadTarget(const char* id, int16_t* internal, char*
   return ReadPart(path, buffer, size) == 0 ? 1 : 0;
 }
 
-int16_t CRelationshipsTable::ParseTarget(const char* id, int16_t* internal, char** target, xmlDocPtr* document,
-                                         xmlNodePtr* root) {
+int16_t CRelationshipsTable::ParseTarget(const char* id, int16_t* internal, char** target,
+                                         xmlDocPtr* document, xmlNodePtr* root) {
   *document = nullptr;
   *root = nullptr;
   if (!GetTarget(id, internal, target) || !*internal) return 0;

@@ -34,9 +34,11 @@ int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
   try {
     ThrowIfError(unzLocateFile(archive, name, 1), __LINE__, kUnit);
     unz_file_info64 info;
-    ThrowIfError(unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0), __LINE__, kUnit);
+    ThrowIfError(unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0), __LINE__,
+                 kUnit);
     // The directory's size decides the block, so it is held to the cap first.
-    if (info.uncompressed_size == 0 || info.uncompressed_size > kMaxMemberSize) Throw(kInvalid, __LINE__, kUnit);
+    if (info.uncompressed_size == 0 || info.uncompressed_size > kMaxMemberSize)
+      Throw(kInvalid, __LINE__, kUnit);
     uint32_t wanted = static_cast<uint32_t>(info.uncompressed_size);
     block = static_cast<uint8_t*>(NewBlock(wanted, __LINE__, kUnit));
     ThrowIfNull(block, __LINE__, kUnit);

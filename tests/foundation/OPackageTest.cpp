@@ -68,12 +68,15 @@ void SetRecordedSize(const std::string& path, const std::string& name, uint32_t 
   WriteFile(path, bytes);
 }
 
-std::string Text(const void* buffer, uint32_t size) { return std::string(static_cast<const char*>(buffer), size); }
+std::string Text(const void* buffer, uint32_t size) {
+  return std::string(static_cast<const char*>(buffer), size);
+}
 
 // Text of a long member that deflates well and needs several reads.
 std::string LongText() {
   std::string text;
-  for (uint64_t i = 0; text.size() < (3u << 20); i++) text += "line " + std::to_string(i * 7919 % 100003) + "\n";
+  for (uint64_t i = 0; text.size() < (3u << 20); i++)
+    text += "line " + std::to_string(i * 7919 % 100003) + "\n";
   return text;
 }
 
@@ -110,20 +113,21 @@ class PackageTest : public ::testing::Test {
 
 TEST_F(PackageTest, MembersAreReadWholeOrRefused) {
   std::string longText = LongText();
-  std::string path = fixture.Pack("members.docx", {
-                                                      {"word/document.xml", "<w:document/>"},
-                                                      {"stored.xml", "<stored/>", DocxMember::kStored},
-                                                      {"long.txt", longText},
-                                                      {"empty-stored", "", DocxMember::kStored},
-                                                      {"empty-deflated", ""},
-                                                      {"crc-stored", "checked", DocxMember::kStored, true},
-                                                      {"crc-deflated", "checked as well", DocxMember::kDeflated, true},
-                                                      {"ends-early", "recorded longer than it is"},
-                                                      {"ends-early-stored", "recorded longer", DocxMember::kStored},
-                                                      {"goes-on", "recorded shorter than it is"},
-                                                      {"huge", "recorded beyond the cap", DocxMember::kStored},
-                                                      {"huge-deflated", "recorded as 4 GB"},
-                                                  });
+  std::string path =
+      fixture.Pack("members.docx", {
+                                       {"word/document.xml", "<w:document/>"},
+                                       {"stored.xml", "<stored/>", DocxMember::kStored},
+                                       {"long.txt", longText},
+                                       {"empty-stored", "", DocxMember::kStored},
+                                       {"empty-deflated", ""},
+                                       {"crc-stored", "checked", DocxMember::kStored, true},
+                                       {"crc-deflated", "checked as well", DocxMember::kDeflated, true},
+                                       {"ends-early", "recorded longer than it is"},
+                                       {"ends-early-stored", "recorded longer", DocxMember::kStored},
+                                       {"goes-on", "recorded shorter than it is"},
+                                       {"huge", "recorded beyond the cap", DocxMember::kStored},
+                                       {"huge-deflated", "recorded as 4 GB"},
+                                   });
   SetRecordedSize(path, "ends-early", 26 + 100);
   SetRecordedSize(path, "ends-early-stored", 15 + 1);
   SetRecordedSize(path, "goes-on", 20);
@@ -294,14 +298,15 @@ TEST_F(PackageTest, RelationshipsOfAPartLoad) {
   std::vector<std::string> ids;
   for (int32_t i = 1; i <= table.GetCount(); i++)
     ids.push_back((*reinterpret_cast<CRelationship**>(table.GetItemPtr(i)))->Id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"rIdStyles", "rIdNote", "rIdLink", "rIdExternalMember", "rIdAbsolute",
-                                           "rIdParent", "rIdDots", "rIdOutside", "rIdMissing", "rIdPrefixed"}));
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"rIdStyles", "rIdNote", "rIdLink", "rIdExternalMember", "rIdAbsolute",
+                                      "rIdParent", "rIdDots", "rIdOutside", "rIdMissing", "rIdPrefixed"}));
 
   struct Case {
     const char* id;
     int16_t internal;
     const char* target;
-    int16_t read;            // ReadTarget's result
+    int16_t read;             // ReadTarget's result
     const char* fixtureFile;  // what it reads
   };
   const Case cases[] = {
@@ -309,7 +314,8 @@ TEST_F(PackageTest, RelationshipsOfAPartLoad) {
       {"ridstyles", 1, "styles.xml", 1, "word/styles.xml"},  // Ids compare without case: the first wins
       {"rIdNote", 1, "media/note.txt", 1, "word/media/note.txt"},
       {"rIdLink", 0, "https://example.org/", 0, nullptr},
-      {"rIdExternalMember", 0, "word/styles.xml", 0, nullptr},  // external: never read, though a member has its name
+      {"rIdExternalMember", 0, "word/styles.xml", 0,
+       nullptr},  // external: never read, though a member has its name
       {"rIdAbsolute", 1, "/word/styles.xml", 1, "word/styles.xml"},
       {"rIdParent", 1, "../customXml/item1.xml", 1, "customXml/item1.xml"},
       {"rIdDots", 1, "./media/../styles.xml", 1, "word/styles.xml"},
@@ -382,17 +388,19 @@ TEST_F(PackageTest, BrokenRelationshipPartsLeaveTheTableEmpty) {
   const std::string relationships =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
       "<Relationship Id=\"rId1\" Target=\"a.xml\"/></Relationships>";
-  std::string path = fixture.Pack("broken-rels.docx", {
-                                                          {"word/_rels/good.xml.rels", relationships},
-                                                          {"word/_rels/malformed.xml.rels", "<Relationships><Relat"},
-                                                          {"word/_rels/other.xml.rels", "<Types><Relationship Id=\"rId1\" Target=\"a.xml\"/></Types>"},
-                                                          {"word/_rels/empty.xml.rels", ""},
-                                                          {"word/_rels/crc.xml.rels", relationships, DocxMember::kDeflated, true},
-                                                      });
+  std::string path = fixture.Pack(
+      "broken-rels.docx",
+      {
+          {"word/_rels/good.xml.rels", relationships},
+          {"word/_rels/malformed.xml.rels", "<Relationships><Relat"},
+          {"word/_rels/other.xml.rels", "<Types><Relationship Id=\"rId1\" Target=\"a.xml\"/></Types>"},
+          {"word/_rels/empty.xml.rels", ""},
+          {"word/_rels/crc.xml.rels", relationships, DocxMember::kDeflated, true},
+      });
   CRelationshipsTable table;
   ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
-  const std::string parts[] = {"malformed.xml", "other.xml", "empty.xml", "crc.xml", "absent.xml",
-                               std::string(250, 'p')};
+  const std::string parts[] = {"malformed.xml", "other.xml",  "empty.xml",
+                               "crc.xml",       "absent.xml", std::string(250, 'p')};
   for (const std::string& part : parts) {
     SCOPED_TRACE(part.substr(0, 20));
     table.LoadRelationships("good.xml");
@@ -409,8 +417,12 @@ TEST_F(PackageTest, TargetsAreBounded) {
   std::string relationships =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
       "<Relationship Id=\"rIdClimb\" Target=\"../../outside.xml\"/>"
-      "<Relationship Id=\"rIdLong\" Target=\"" + longTarget + "\"/>"
-      "<Relationship Id=\"rIdHuge\" Target=\"" + tooLongForAttribute + "\"/>"
+      "<Relationship Id=\"rIdLong\" Target=\"" +
+      longTarget +
+      "\"/>"
+      "<Relationship Id=\"rIdHuge\" Target=\"" +
+      tooLongForAttribute +
+      "\"/>"
       "<Relationship Id=\"rIdEmpty\" Target=\"\"/>"
       "</Relationships>";
   // Members whose names the unresolved targets would spell.
@@ -514,7 +526,8 @@ TEST_F(PackageTest, EveryCorpusDocumentOpensAndItsMainPartParses) {
       char* target = nullptr;
       void* buffer = nullptr;
       uint32_t size = 0;
-      EXPECT_EQ(table.ReadTarget(relationship->Id, &internal, &target, &buffer, &size), 1) << relationship->Target;
+      EXPECT_EQ(table.ReadTarget(relationship->Id, &internal, &target, &buffer, &size), 1)
+          << relationship->Target;
       if (buffer) targetsRead++;
       FreeAndNull(&buffer, __LINE__, "OPackageTest");
     }
