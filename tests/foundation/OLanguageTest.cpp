@@ -322,8 +322,8 @@ TEST_F(LanguageTablesTest, CreateLanguageMakesTheGlobal) {
 TEST(ShippedLanguageTables, AnswerForCommonCharactersAndTags) {
   char saved[sizeof gProgramFolder];
   std::strcpy(saved, gProgramFolder);
-  std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-  std::snprintf(gProgramFolder, sizeof gProgramFolder, "%s/", folder.c_str());
+  InitProgramFolder();  // the folder of this test program, as start-up finds the program's
+  std::string folder = gProgramFolder;
   CLanguage* language = nullptr;
   try {
     language = new CLanguage();
