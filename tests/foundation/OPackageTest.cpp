@@ -379,6 +379,9 @@ TEST_F(PackageTest, RelationshipsOfAPartLoad) {
   table.LoadRelationships(nullptr);
   EXPECT_EQ(table.GetCount(), 0);
   table.LoadRelationships("document.xml");
+  // Opening a package keeps the relationships; closing ends both.
+  ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
+  EXPECT_EQ(table.GetCount(), 10);
   table.Close();
   EXPECT_EQ(table.GetCount(), 0);
   EXPECT_EQ(table.package, nullptr);
