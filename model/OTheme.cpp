@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/OFail.h"
+#include "foundation/OLanguage.h"
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
 
@@ -40,6 +41,13 @@ uint32_t ScriptCodeOf(const char* text) {
   return value;
 }
 
+// The first script of the tag's language in the language tables; "Latn", as
+// for a language the tables do not list, before the tables are loaded.
+uint32_t FirstScriptOf(const char* tag) {
+  if (!gLanguage) return MakeScriptCode("Latn");
+  return gLanguage->ScriptCode(tag ? tag : "");
+}
+
 }  // namespace
 
 CThemeFonts::CThemeFonts()
@@ -59,9 +67,6 @@ CThemeFonts::~CThemeFonts() {
 
 int16_t CThemeFonts::ReadFonts(const xmlNode* element, const char* latinTag, const char* eastAsianTag,
                                const char* complexTag) {
-  (void)latinTag;
-  (void)eastAsianTag;
-  (void)complexTag;
   try {
     for (const xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
       char** typeface = nullptr;
@@ -87,6 +92,7 @@ int16_t CThemeFonts::ReadFonts(const xmlNode* element, const char* latinTag, con
         if (value) AddScriptFont(code, value);
       }
     }
+    FillMissingTypefaces(FirstScriptOf(latinTag), FirstScriptOf(eastAsianTag), FirstScriptOf(complexTag));
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;

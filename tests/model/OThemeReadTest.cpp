@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/Orvex.h"
 #include "foundation/OFail.h"
+#include "foundation/OLanguage.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
 #include "model/OTheme.h"
@@ -69,13 +71,34 @@ TEST(ThemeRead, MajorAndMinorFontsOfAThemePart) {
   EXPECT_EQ(theme.fMinorFonts->FindScriptFont(Script("Hang")), nullptr);
 }
 
-TEST(ThemeRead, MissingTypefacesComeFromTheScriptFonts) {
+// The language tables that ship beside this test program, as gLanguage.
+class ThemeWithLanguages : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::strcpy(fSavedFolder, gProgramFolder);
+    fSavedLanguage = gLanguage;
+    InitProgramFolder();
+    try {
+      fLanguage = new CLanguage();
+    } catch (const CFail& fail) {
+      FAIL() << "the language tables do not load: " << fail.fCode;
+    }
+  }
+  void TearDown() override {
+    Dispose(&fLanguage);
+    gLanguage = fSavedLanguage;
+    std::strcpy(gProgramFolder, fSavedFolder);
+  }
+
+  CLanguage* fLanguage = nullptr;
+  CLanguage* fSavedLanguage = nullptr;
+  char fSavedFolder[sizeof gProgramFolder];
+};
+
+TEST_F(ThemeWithLanguages, MissingTypefacesComeFromTheFirstScriptOfTheLanguage) {
   ThemePart part = ThemePart::FromFile();
   CTheme theme;
-  theme.Read(part.Root(), "en-US", "ja-JP", "ar-SA");
-  // As the language table answers for English, Japanese and Arabic.
-  theme.fMajorFonts->FillMissingTypefaces(Script("Latn"), Script("Jpan"), Script("Arab"));
-  theme.fMinorFonts->FillMissingTypefaces(Script("Latn"), Script("Jpan"), Script("Arab"));
+  EXPECT_EQ(theme.Read(part.Root(), "en-US", "ja-JP", "ar-SA"), 0);
   struct Case {
     int16_t id;
     const char* typeface;
@@ -86,14 +109,29 @@ TEST(ThemeRead, MissingTypefacesComeFromTheScriptFonts) {
   };
   for (const Case& c : cases) ExpectTypeface(theme.GetThemeFont(c.id), c.typeface, c.id);
 
-  // A script the theme does not list (Latn, for a language the table does not
-  // know) drops the empty typeface and leaves none.
+  // A language the tables do not know looks up Latn, which the theme does not
+  // list: the empty typeface is dropped and none is left. Hebrew has no
+  // minor script font either.
   CTheme other;
-  other.Read(part.Root(), "en-US", "xx", "xx");
-  other.fMinorFonts->FillMissingTypefaces(Script("Latn"), Script("Latn"), Script("Hebr"));
+  EXPECT_EQ(other.Read(part.Root(), "en-US", "qqq", "he-IL"), 0);
   ExpectTypeface(other.GetThemeFont(-95), "Calibri", -95);
   ExpectTypeface(other.GetThemeFont(-92), nullptr, -92);
+  ExpectTypeface(other.GetThemeFont(-96), nullptr, -96);
   ExpectTypeface(other.GetThemeFont(-93), nullptr, -93);
+}
+
+TEST(ThemeRead, FillingTakesTheScriptFontOfEachGivenScript) {
+  CThemeFonts fonts;
+  fonts.AddScriptFont(Script("Latn"), "Latin Face");
+  fonts.AddScriptFont(Script("Jpan"), "Japanese Face");
+  fonts.fEastAsian = DuplicateString("");
+  fonts.fComplexScript = DuplicateString("Kept");
+  fonts.FillMissingTypefaces(Script("Latn"), Script("Jpan"), Script("Arab"));
+  EXPECT_STREQ(fonts.fLatin, "Latin Face");
+  EXPECT_STREQ(fonts.fEastAsian, "Japanese Face");
+  EXPECT_STREQ(fonts.fComplexScript, "Kept");
+  // Copies: the script fonts keep their own texts.
+  EXPECT_NE(fonts.fLatin, fonts.FindScriptFont(Script("Latn")));
 }
 
 TEST(ThemeRead, OnlyThePrefixADecides) {
