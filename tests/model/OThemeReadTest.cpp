@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
+#include "foundation/ORelationship.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
 #include "model/OTheme.h"
@@ -118,6 +122,39 @@ TEST_F(ThemeWithLanguages, MissingTypefacesComeFromTheFirstScriptOfTheLanguage) 
   ExpectTypeface(other.GetThemeFont(-92), nullptr, -92);
   ExpectTypeface(other.GetThemeFont(-96), nullptr, -96);
   ExpectTypeface(other.GetThemeFont(-93), nullptr, -93);
+}
+
+// The theme parts of documents written by others.
+TEST_F(ThemeWithLanguages, CorpusThemesGiveTheirFonts) {
+  std::filesystem::path corpus = std::filesystem::path(QB_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus))
+    if (entry.path().extension() == ".docx") paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
+
+  int themes = 0;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    CRelationshipsTable table;
+    try {
+      table.Open(path.c_str(), "word");
+    } catch (const CFail& fail) {
+      ADD_FAILURE() << "does not open: " << fail.fCode;
+      continue;
+    }
+    xmlDocPtr document = nullptr;
+    xmlNodePtr root = nullptr;
+    if (table.ParsePart("word/theme/theme1.xml", &document, &root) != 0) continue;
+    CTheme theme;
+    EXPECT_EQ(theme.Read(root, "en-US", "ja-JP", "ar-SA"), 0);
+    // Every theme names its major and minor Latin typefaces.
+    EXPECT_NE(theme.GetThemeFont(-99), nullptr);
+    EXPECT_NE(theme.GetThemeFont(-95), nullptr);
+    themes++;
+    xmlFreeDoc(document);
+  }
+  EXPECT_GT(themes, 0);
 }
 
 TEST(ThemeRead, FillingTakesTheScriptFontOfEachGivenScript) {
