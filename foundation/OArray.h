@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/OAlloc.h"
 
@@ -48,3 +49,14 @@ class CArray : public CBase {
 uint8_t* ItemPtr(CArray* array, int32_t i);
 // The default callback: the array's Compare of the key and element i.
 int32_t CompareAt(int32_t i, const void* key, CArray* array);
+
+// Element size of the arrays that hold object or record pointers.
+constexpr int16_t kPointerSize = static_cast<int16_t>(sizeof(void*));
+
+// The pointer stored as element i of a pointer array, unchecked.
+template <typename T>
+T* PointerAt(CArray* array, int32_t i) {
+  T* p = nullptr;
+  std::memcpy(&p, ItemPtr(array, i), sizeof p);
+  return p;
+}

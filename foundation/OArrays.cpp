@@ -16,11 +16,7 @@ constexpr uint32_t kIdMask = 0x03FFFFFF;  // the 26 bits a record keeps
 
 char gRecordPathBuffer[512];
 
-FileRecord* RecordAt(CArray* array, int32_t i) {
-  FileRecord* record;
-  std::memcpy(&record, ItemPtr(array, i), sizeof record);
-  return record;
-}
+FileRecord* RecordAt(CArray* array, int32_t i) { return PointerAt<FileRecord>(array, i); }
 
 }  // namespace
 
@@ -94,7 +90,7 @@ int32_t CompareRecordSpecs(int32_t i, const void* key, CArray* array) {
 
 // --- CTypeArray.
 
-CTypeArray::CTypeArray() : CArray(0, sizeof(void*)) {}
+CTypeArray::CTypeArray() : CArray(0, kPointerSize) {}
 
 CTypeArray::~CTypeArray() { RemoveAll(); }
 

@@ -51,11 +51,7 @@ bool AppendSegments(char* path, size_t* n, const char* text) {
   return true;
 }
 
-CRelationship* RelationshipAt(CArray* array, int32_t index) {
-  CRelationship* relationship;
-  std::memcpy(&relationship, ItemPtr(array, index), sizeof relationship);
-  return relationship;
-}
+CRelationship* RelationshipAt(CArray* array, int32_t index) { return PointerAt<CRelationship>(array, index); }
 
 }  // namespace
 
@@ -67,7 +63,7 @@ CRelationship::~CRelationship() {
   FreeAndNull(&Target, __LINE__, kUnit);
 }
 
-CRelationshipsTable::CRelationshipsTable() : CArray(0, sizeof(void*)), package(nullptr) {
+CRelationshipsTable::CRelationshipsTable() : CArray(0, kPointerSize), package(nullptr) {
   baseDirectory[0] = 0;
 }
 

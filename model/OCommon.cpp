@@ -426,15 +426,6 @@ void PrintTo(const Page& page, std::ostream* os) {
 
 namespace {
 
-constexpr int16_t kPointerSize = static_cast<int16_t>(sizeof(void*));
-
-template <typename T>
-T* PointerAt(CArray* array, int32_t index) {
-  T* p = nullptr;
-  std::memcpy(&p, ItemPtr(array, index), sizeof p);
-  return p;
-}
-
 // Appends an owned block; the block is freed when the array cannot grow.
 template <typename T>
 void AppendOwned(CArray* array, T* block) {

@@ -12,15 +12,6 @@ static const char kUnit[] = "OTheme";
 
 namespace {
 
-constexpr int16_t kPointerSize = static_cast<int16_t>(sizeof(void*));
-
-template <typename T>
-T* PointerAt(CArray* array, int32_t index) {
-  T* p = nullptr;
-  std::memcpy(&p, ItemPtr(array, index), sizeof p);
-  return p;
-}
-
 // Every theme element is matched by this prefix, whatever its namespace.
 constexpr char kPrefix[] = "a";
 
