@@ -5,6 +5,7 @@
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
+#include "records/OStoryFields.h"
 
 static const char kUnit[] = "OStory";
 
@@ -110,34 +111,6 @@ void ListEntryFields(Apply apply, FFDataRecord* d, int16_t i) {
 }
 
 const char kListEntryName[] = "FFDDLIST%03d";
-
-// The one child view held at a time, released on every way out.
-struct ChildView {
-  CStream* view = nullptr;
-
-  ~ChildView() { Dispose(&view); }
-
-  // create 0 finds the first child of that name (kNoMemory when there is
-  // none), create 1 appends a new one.
-  void Open(CStream* parent, const char* name, int16_t create) {
-    Dispose(&view);
-    view = new CStream(parent, name, create);
-    ThrowIfNull(view, __LINE__, kUnit);
-  }
-};
-
-// Writes or reads one field list on the held view.
-struct Store {
-  ChildView* child;
-  void operator()(const char* fields, FieldArgs args) const { child->view->Write(nullptr, 0, fields, args); }
-};
-
-struct Load {
-  ChildView* child;
-  void operator()(const char* fields, FieldArgs args) const {
-    child->view->Read(nullptr, nullptr, fields, args);
-  }
-};
 
 }  // namespace
 
