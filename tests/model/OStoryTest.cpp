@@ -862,6 +862,10 @@ TEST(StoryRoundTrip, TextAndRunsComeBackAsStored) {
     block.page.pageHeight = 12240;
     unicode(u"end");
 
+    // The writers registered the colours of the runs in the block's table.
+    ColorRGB red = {0xFFFF, 0, 0};
+    EXPECT_GE(FindColor(&red, &block), 1);
+
     storedForms = story.forms;
     storedRules = story.rules;
     storedPages = story.pages;
@@ -909,6 +913,44 @@ TEST(StoryRoundTrip, TextAndRunsComeBackAsStored) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->GetType(), 9);
   Dispose(&back);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoryRoundTrip, LevelTextsLoadOncePerRunThatStoredOne) {
+  EnsureLanguage();
+  StoryDocument doc;
+  CStory story(nullptr, &doc.sheet, nullptr, nullptr, kMainStory, -1, 1);
+  Form form;
+  Rule rule;
+  Page page;
+  InitForm(&form);
+  InitRule(&rule);
+  InitPage(&page, 2);
+  UniChar first[] = u"1.";
+  UniChar second[] = u"a)";
+  rule.level = {1, 0, 0, 0, "Symbol", 2, first};
+  story.AddText(u"ab", 2, &form, &rule, &page, 0);
+  rule.indentLeft = 360;  // a new run that shares the level text
+  story.AddText(u"c", 1, &form, &rule, &page, 0);
+  rule.level.text = second;
+  rule.level.ilvl = 1;
+  story.AddText(u"d", 1, &form, &rule, &page, 0);
+
+  LoadedStory loaded;
+  loaded.Load(story);
+  ASSERT_EQ(loaded.nRules, 4);
+  ASSERT_NE(loaded.rules[0].level.text, nullptr);
+  EXPECT_EQ(std::u16string(loaded.rules[0].level.text, 2), u"1.");
+  EXPECT_EQ(loaded.rules[1].level.text, loaded.rules[0].level.text);
+  EXPECT_EQ(loaded.rules[1].indentLeft, 360);
+  ASSERT_NE(loaded.rules[2].level.text, nullptr);
+  EXPECT_NE(loaded.rules[2].level.text, loaded.rules[1].level.text);
+  EXPECT_EQ(std::u16string(loaded.rules[2].level.text, 2), u"a)");
+  EXPECT_EQ(loaded.rules[2].level.ilvl, 1);
+  // LoadedStory frees them with FreeRuleRuns: each block once.
 }
 
 }  // namespace
