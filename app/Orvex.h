@@ -62,6 +62,16 @@ struct TaskParams {
   int16_t paper;  // paper of the batch's ParamBlocks: 1 A4, else Letter; the driver sets 2
 };
 
+// The export switches of a batch, one global record that is reset before every
+// batch and read by the export engine.
+struct ExportOptions {
+  int16_t scalePercent;  // share of each story's length that is exported; reset to 100
+  uint8_t flags;         // 0x01 attach stored pictures, 0x02 apply table rules; reset to 0x07
+  uint16_t kindMask;     // bit k - 1 enables story kind k (1 header ... 8 graphic); reset to 0x00FF
+};
+
+inline ExportOptions gExportOptions = {};
+
 // 1 while a file's kind is being identified: XML errors then show nothing.
 extern int16_t gQuiet;
 

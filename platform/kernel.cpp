@@ -1,6 +1,8 @@
 // The process heap and last-error value over the C library.
 #include "platform/kernel.h"
 
+#include <time.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -123,3 +125,24 @@ int CompareStringA(LCID, DWORD flags, LPCSTR a, int lengthA, LPCSTR b, int lengt
   if (na == nb) return CSTR_EQUAL;
   return na < nb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
 }
+
+namespace {
+
+uint64_t MonotonicMilliseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
+}
+
+// Taken while the program is being loaded, so that the count starts near 0.
+const uint64_t gProcessStart = MonotonicMilliseconds();
+TickCountSource gTickCountSource = nullptr;
+
+}  // namespace
+
+DWORD GetTickCount() {
+  if (gTickCountSource) return gTickCountSource();
+  return DWORD(MonotonicMilliseconds() - gProcessStart);
+}
+
+void SetTickCountSource(TickCountSource source) { gTickCountSource = source; }

@@ -184,3 +184,12 @@ BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAcce
 // The executable's full path, whatever the module. A path that does not fit
 // the buffer is not cut: the result is 0 with ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
+// --- Time. Milliseconds since the process started, in 32 bits (it wraps after
+// about 49.7 days).
+DWORD GetTickCount();
+
+// Test hook: while set, GetTickCount answers what the source answers. Passing
+// null restores the process clock.
+typedef DWORD (*TickCountSource)();
+void SetTickCountSource(TickCountSource source);

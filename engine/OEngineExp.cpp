@@ -1,0 +1,43 @@
+// Run-table lookups and the object-kind filter of the export engine.
+#include "engine/OEngineExp.h"
+
+#include "app/Orvex.h"
+
+namespace {
+
+constexpr int32_t kNoChange = 0x7FFFFFFF;
+
+template <typename Block, Block* (*Copy)(Block*, const Block*)>
+int32_t NextChange(const Block* table, int32_t count, int32_t position, Block* format) {
+  if (!table) return kNoChange;
+  for (int32_t i = 1; i < count; i++) {
+    if (table[i].position > position) {
+      Copy(format, &table[i - 1]);
+      // A negative position could carry the distance past 32 bits.
+      int64_t distance = int64_t(table[i].position) - int64_t(position);
+      return distance > kNoChange ? kNoChange : int32_t(distance);
+    }
+  }
+  return kNoChange;
+}
+
+}  // namespace
+
+int32_t NextFormChange(const Form* forms, int32_t count, int32_t position, Form* format) {
+  return NextChange<Form, CopyForm>(forms, count, position, format);
+}
+
+int32_t NextRuleChange(const Rule* rules, int32_t count, int32_t position, Rule* format) {
+  return NextChange<Rule, CopyRule>(rules, count, position, format);
+}
+
+int32_t NextPageChange(const Page* pages, int32_t count, int32_t position, Page* format) {
+  return NextChange<Page, CopyPage>(pages, count, position, format);
+}
+
+int16_t IsKindEnabled(ParamBlock* block, uint16_t kindBit) {
+  if (kindBit & gExportOptions.kindMask) return 1;
+  block->textLength = 0;
+  if (block->text) block->text[0] = 0;
+  return 0;
+}

@@ -1,0 +1,15 @@
+// The status line of the progress sink, from the string table.
+#include "model/OProgress.h"
+
+#include <cstdarg>
+
+#include "foundation/OStrings.h"
+
+void CProgressSink::SetStatus(int16_t id, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, id);
+  VFormatResource(text, sizeof text, id, args);
+  va_end(args);
+  ShowStatus(text);
+}

@@ -1,0 +1,712 @@
+// CStory: the story element and its views, text input with the change
+// detection that decides which runs to store, and loading a story back whole.
+#include "model/OStory.h"
+
+#include <cstring>
+
+#include "foundation/OFail.h"
+#include "foundation/OLanguage.h"
+#include "foundation/ORandom.h"
+#include "foundation/OStrings.h"
+#include "foundation/OUnicode.h"
+#include "model/OPicture.h"
+#include "model/OProgress.h"
+#include "platform/win32.h"
+#include "records/OStoryForm.h"
+#include "records/OStoryPage.h"
+#include "records/OStoryRule.h"
+
+static const char kUnit[] = "OStory";
+
+namespace {
+
+constexpr const char* kStoryNames[] = {
+    "nullStory",     "headerStory",  "footerStory",  "fieldStory", "commentStory", "bookMarkStory",
+    "footnoteStory", "endnoteStory", "graphicStory", "mainStory",  "tableStory",
+};
+
+constexpr int32_t kSentinelPosition = 0x7FFFFFFF;
+constexpr int32_t kTickInterval = 80;
+constexpr int16_t kPreparingStatus = 10216;
+
+// The story text buffer: AddChunk converts into it, AddText gathers into it.
+UniChar gStoryText[kStoryTextUnits];
+
+// The 8-bit scripts whose converters are made together and kept.
+constexpr TextEncoding kScriptEncodings[] = {0, 1, 2, 3, 4, 5, 7, 29};
+constexpr int kScriptCount = sizeof kScriptEncodings / sizeof kScriptEncodings[0];
+CUnicode* gScriptConverters[kScriptCount];
+bool gScriptConvertersMade = false;
+
+void MakeScriptConverters() {
+  for (int i = 0; i < kScriptCount; i++) {
+    if (!gScriptConverters[i]) {
+      gScriptConverters[i] = new CUnicode(kScriptEncodings[i], kToUnicode);
+      ThrowIfNull(gScriptConverters[i], __LINE__, kUnit);
+    }
+  }
+  gScriptConvertersMade = true;
+}
+
+CUnicode* ScriptConverter(TextEncoding encoding) {
+  for (int i = 0; i < kScriptCount; i++) {
+    if (kScriptEncodings[i] == encoding) return gScriptConverters[i];
+  }
+  return nullptr;
+}
+
+// --- Script classes of the character format (txtHint).
+
+int16_t ScriptClass(int32_t txtCode, int16_t current) {
+  if (txtCode >= 0x420 && txtCode <= 0x423) return 4;
+  if (txtCode == 0x500) return 1;
+  if (txtCode >= 0x501 && txtCode <= 0x504) return 2;
+  if (txtCode == 0x505 || txtCode == 0x506) return 3;
+  if (txtCode == 0x507) return 2;
+  return current;
+}
+
+int16_t* ClassFont(Form* form, int16_t scriptClass) {
+  switch (scriptClass) {
+    case 0:
+    case 2:
+      return &form->txtFontHAnsi;
+    case 1:
+      return &form->txtFontAscii;
+    case 3:
+      return &form->txtFontCs;
+    case 4:
+      return &form->txtFontEa;
+    default:
+      return nullptr;
+  }
+}
+
+// --- Object items.
+
+constexpr UniChar kPictureItem = 1;
+constexpr UniChar kTableReferenceItem = 10;
+
+// Items numbered with the running number of the call.
+bool IsNumberedItem(UniChar c) {
+  return (c >= 2 && c <= 8) || c == 11 || c == 12 || (c >= 14 && c <= 17) || (c >= 20 && c <= 31);
+}
+
+// --- Change detection: one row per compared field, in bit order.
+
+template <typename Block>
+struct FieldTest {
+  int16_t bit;
+  bool (*equal)(const Block* a, const Block* b);
+};
+
+#define SAME(field) [](const auto* a, const auto* b) { return a->field == b->field; }
+#define SAME_BY(test, field) [](const auto* a, const auto* b) { return test(&a->field, &b->field) != 0; }
+#define SAME_BYTES(field) \
+  [](const auto* a, const auto* b) { return std::memcmp(&a->field, &b->field, sizeof a->field) == 0; }
+
+const FieldTest<Form> kFormTests[] = {
+    {0, SAME(styleTag)},
+    {1, SAME(txtCode)},
+    {2, SAME(txtLangVal)},
+    {3, SAME(txtLangEa)},
+    {4, SAME(txtLangCs)},
+    {5, SAME(txtHint)},
+    {6, SAME(txtFontAscii)},
+    {7, SAME(txtFontHAnsi)},
+    {8, SAME(txtFontEa)},
+    {9, SAME(txtFontCs)},
+    {10, SAME(txtBidi)},
+    {11, SAME(txtSize)},
+    {12, SAME(txtSizeCs)},
+    {13, SAME(txtFace)},
+    {14, SAME(txtFaceCs)},
+    {15, SAME(txtRate)},
+    {16, SAME(txtBase)},
+    {17, SAME_BY(EqualColors, txtFore)},
+    {18, SAME_BY(EqualColors, txtBack)},
+    {19, SAME(txtKern)},
+    {20, SAME(txtFill)},
+    {21, SAME(txtType)},
+    {22, SAME(txtData)},
+    {23, SAME_BY(EqualRects, picRect)},
+    {24, SAME(picData)},
+    {25, SAME(borderType)},
+    {26, SAME_BY(EqualBorders, border)},
+    {27, SAME(shadingType)},
+    {28, SAME_BY(EqualShadings, shading)},
+    {29, SAME(txtSpacing)},
+    {30, SAME(underlineEffect)},
+    {31, SAME(blinkingEffect)},
+    {32, SAME_BY(EqualColors, underlineColor)},
+    {33, SAME(noProof)},
+    {34, SAME_BY(EqualRevisions, revision)},
+    {35, SAME(fieldType)},
+    {36, SAME_BY(EqualFields, field)},
+    {37, SAME_BY(EqualFFData, ffData)},
+};
+
+const FieldTest<Rule> kRuleTests[] = {
+    {0, SAME(styleTag)},
+    {1, SAME(language)},
+    {2, SAME(direction)},
+    {3, SAME(justification)},
+    {4, SAME(indentLeft)},
+    {5, SAME(indentLeftCh)},
+    {6, SAME(indentFirst)},
+    {7, SAME(indentFirstCh)},
+    {8, SAME(indentRight)},
+    {9, SAME(indentRightCh)},
+    {10, SAME(indentHanging)},
+    {11, SAME(indentHangingCh)},
+    {12, SAME(leading)},
+    {13, SAME(spaceBefore)},
+    {14, SAME(spaceAfter)},
+    {15, SAME(leadingUnit)},
+    {16, SAME(spaceBeforeUnit)},
+    {17, SAME(spaceAfterUnit)},
+    {18, SAME(contextualSpacing)},
+    {19, SAME(cellOfRow)},
+    {20, SAME(lastCellOfRow)},
+    {21, SAME(vertical)},
+    {22, SAME(backward)},
+    {23, SAME(rotated)},
+    {24, SAME(borderType)},
+    {25, SAME(borderDistanceFromText)},
+    {26, SAME(outlineLevelOrSubdocument)},
+    {27, SAME(keepandPageBreak)},
+    {28, SAME(forceNumbering)},
+    {29, SAME(shadingType)},
+    {30, SAME_BY(EqualShadings, shading)},
+    {31, SAME_BY(EqualBorders, borderTop)},
+    {32, SAME_BY(EqualBorders, borderLeft)},
+    {33, SAME_BY(EqualBorders, borderBottom)},
+    {34, SAME_BY(EqualBorders, borderRight)},
+    {35, SAME_BY(EqualBorders, borderBetween)},
+    {36, SAME(frameType)},
+    {37, SAME_BY(EqualFrames, frame)},
+    {38, SAME_BY(EqualLevels, level)},
+    {39, SAME_BYTES(tabs)},
+    {40, SAME_BYTES(rows)},
+};
+
+const FieldTest<Page> kPageTests[] = {
+    {0, SAME(styleTag)},
+    {1, SAME(pageWidth)},
+    {2, SAME(pageHeight)},
+    {3, SAME(leftMargin)},
+    {4, SAME(topMargin)},
+    {5, SAME(rightMargin)},
+    {6, SAME(bottomMargin)},
+    {7, SAME(direction)},
+    {8, SAME(orientation)},
+    {9, SAME(margination)},
+    {10, SAME(columns)},
+    {11, SAME(spaceBetweenColumns)},
+    {12, SAME(lineBetweenColumns)},
+    {13, SAME(notEqualWidthColumns)},
+    {14, [](const Page* a, const Page* b) { return EqualColumns(a, b) != 0; }},
+    {15, SAME(gutter)},
+    {16, SAME(rtlGutter)},
+    {17, SAME(headers)},
+    {18, SAME(headerEdge)},
+    {19, SAME(footerEdge)},
+    {20, SAME(textFlow)},
+    {21, SAME_BYTES(footnote)},
+    {22, SAME_BYTES(endnote)},
+    {23, SAME_BYTES(lineNumber)},
+    {24, SAME_BYTES(pageNumber)},
+    {25, SAME(borderType)},
+    {26, SAME_BY(EqualBorders, borderTop)},
+    {27, SAME_BY(EqualBorders, borderLeft)},
+    {28, SAME_BY(EqualBorders, borderBottom)},
+    {29, SAME_BY(EqualBorders, borderRight)},
+    {30, SAME(borderArt)},
+    {31, SAME(borderMarginMeasurement)},
+    {32, SAME(borderOptions)},
+    {33, SAME(textVerticalAlignment)},
+    {34, SAME(mirrorMargins)},
+    {35, SAME(titlePage)},
+};
+
+#undef SAME
+#undef SAME_BY
+#undef SAME_BYTES
+
+template <typename Block, size_t N>
+int16_t Diff(Block* block, const Block* current, int16_t first, const FieldTest<Block> (&tests)[N]) {
+  if (first == 1) {
+    std::memset(block->changeBits, 0xFF, sizeof block->changeBits);
+    return 1;
+  }
+  int16_t answer = block->uniqueBits != current->uniqueBits ? 1 : 0;
+  for (const FieldTest<Block>& test : tests) {
+    if (!test.equal(block, current)) {
+      SetParam(block, test.bit);
+      answer = 1;
+    }
+  }
+  return answer;
+}
+
+// The next run of a container: raises the count attribute and makes the run
+// element (the caller's view).
+CStream* NewRun(CStream* container, const char* countField, const char* nameFormat) {
+  int32_t count = 0;
+  container->Read(nullptr, nullptr, countField, {&count});
+  count++;
+  container->Write(nullptr, 0, countField, {&count});
+  char name[32];
+  FormatText(name, sizeof name, nameFormat, int(count - 1));
+  CStream* run = new CStream(container, name, 1);
+  ThrowIfNull(run, __LINE__, kUnit);
+  return run;
+}
+
+}  // namespace
+
+// --- Construction.
+
+CStory::CStory(ParamBlock* block, CStream* parent, StoryCallback callback, void* extra, int16_t kind,
+               int32_t number, int16_t create)
+    : fStory(nullptr), fText(nullptr), fForms(nullptr), fRules(nullptr), fPages(nullptr) {
+  Init(block, parent, callback, extra, nullptr, kind, number, create);
+}
+
+CStory::CStory(ParamBlock* block, CStory* owner, StoryCallback callback, void* extra, int32_t number,
+               int16_t create)
+    : fStory(nullptr), fText(nullptr), fForms(nullptr), fRules(nullptr), fPages(nullptr) {
+  ThrowIfNullInvalid(owner, __LINE__, kUnit);
+  Init(block, owner->fParent, callback, extra, owner, kTableStory, number, create);
+}
+
+CStory::CStory() : fStory(nullptr), fText(nullptr), fForms(nullptr), fRules(nullptr), fPages(nullptr) {
+  Init(nullptr, nullptr, nullptr, nullptr, nullptr, kNullStory, 0, 1);
+}
+
+CStory::~CStory() {
+  // The elements of an in-memory story belong to no document: they go with it.
+  xmlNodePtr freeElement = nullptr;
+  if (!fParent && fStory && fStory->element && !fStory->element->parent && !fStory->element->doc) {
+    freeElement = fStory->element;
+  }
+  ReleaseViews();
+  if (freeElement) xmlFreeNode(freeElement);
+}
+
+void CStory::ReleaseViews() {
+  Dispose(&fPages);
+  Dispose(&fRules);
+  Dispose(&fForms);
+  Dispose(&fText);
+  Dispose(&fStory);
+}
+
+void CStory::Init(ParamBlock* block, CStream* parent, StoryCallback callback, void* extra, CStory* owner,
+                  int16_t kind, int32_t number, int16_t create) {
+  fParamBlock = block;
+  fCallback = callback;
+  fParent = parent;
+  fOwner = owner;
+  fExtra = extra;
+  fStory = fText = fForms = fRules = fPages = nullptr;
+  InitForm(&fForm);
+  InitRule(&fRule);
+  InitPage(&fPage, 2);
+  fFirstForm = fFirstRule = fFirstPage = 1;
+  fCharCount = 0;
+  fNumber = number;
+  fPictureCount = 0;
+  fTickCount = 0;
+  fTickTime = 0;
+  fLastForm = fLastRule = fLastPage = nullptr;
+
+  xmlNodePtr freeElement = nullptr;
+  try {
+    if (kind < kNullStory || kind > kTableStory) Throw(kInvalid, __LINE__, kUnit);
+    char name[64];
+    if (number == -1) {
+      FormatText(name, sizeof name, "%s", kStoryNames[kind]);
+    } else {
+      FormatText(name, sizeof name, "%s%04d", kStoryNames[kind], int(number));
+    }
+    // Without a parent only create 1 makes an element, as the store does.
+    int16_t mode = create ? 1 : 0;
+    fStory = new CStream(parent, name, mode);
+    ThrowIfNull(fStory, __LINE__, kUnit);
+    ThrowIfNull(fStory->element, __LINE__, kUnit);
+    if (!parent) freeElement = fStory->element;
+    fText = new CStream(fStory, "TEXT", mode);
+    ThrowIfNull(fText, __LINE__, kUnit);
+    fForms = new CStream(fStory, "FORM", mode);
+    ThrowIfNull(fForms, __LINE__, kUnit);
+    fRules = new CStream(fStory, "RULE", mode);
+    ThrowIfNull(fRules, __LINE__, kUnit);
+    fPages = new CStream(fStory, "PAGE", mode);
+    ThrowIfNull(fPages, __LINE__, kUnit);
+    if (create == 1 && block) {
+      ThrowIfError(fStory->Write(nullptr, 0, "StoryType %l StoryMark %l StoryName %s",
+                                 {&block->storyType, &block->storyMark, &block->storyName}),
+                   __LINE__, kUnit);
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    ReleaseViews();
+    if (freeElement) xmlFreeNode(freeElement);
+    throw;
+  }
+}
+
+int32_t CStory::Complete(void* argument) {
+  if (!fCallback) return 1;
+  return fCallback(argument, this, fOwner, fNumber, fExtra);
+}
+
+void CStory::Remove() {
+  if (fStory) fStory->Remove();
+}
+
+void CStory::RunsHook(Form*, int32_t, Rule*, int32_t, Page*, int32_t) {}
+
+void CStory::StoryHook(void*) {}
+
+// --- Text input.
+
+void CStory::AddChunk(ParamBlock* block) {
+  const UniChar* text = block->text;
+  int32_t length = block->textLength;
+  if (block->textEncoding != kUTF16Encoding) {
+    if (!gScriptConvertersMade) MakeScriptConverters();
+    TextEncoding encoding = TextEncoding(block->textEncoding);
+    CUnicode* converter = ScriptConverter(encoding);
+    // Another code page gets a converter of its own for this chunk, so that
+    // its bytes are never taken for UTF-16 units.
+    CUnicode* own = nullptr;
+    if (!converter) {
+      own = new CUnicode(encoding, kToUnicode);
+      ThrowIfNull(own, __LINE__, kUnit);
+      converter = own;
+    }
+    int32_t bytes = 0;
+    if (text && length > 0) {
+      bytes = converter->Convert(text, length, gStoryText, int32_t(sizeof gStoryText));
+    }
+    Dispose(&own);
+    text = gStoryText;
+    length = bytes / 2;
+  }
+  AddText(text, length, &block->form, &block->rule, &block->page, 0);
+}
+
+void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule, Page* page, int16_t value) {
+  int16_t running = int16_t(RandomInt(100, 300));
+  if (count > 0) {
+    ThrowIfNullInvalid(gLanguage, __LINE__, kUnit);
+    // gathered never passes the character read, so text may be the buffer itself.
+    int32_t gathered = 0;
+    for (int32_t i = 0; i < count; i++) {
+      UniChar c = text[i];
+      std::memset(form->changeBits, 0, sizeof form->changeBits);
+      std::memset(rule->changeBits, 0, sizeof rule->changeBits);
+      std::memset(page->changeBits, 0, sizeof page->changeBits);
+      form->position = rule->position = page->position = 0;
+      form->txtType = 0;
+
+      if (c == kPictureItem) {
+        if (form->picData) {
+          WritePicture(form->picData, -1);
+          form->txtType = fPictureCount | 0x10000;
+          form->picData = nullptr;
+        }
+      } else if (c == kTableReferenceItem) {
+        form->txtType = int32_t(value) | 0xA0000;
+      } else if (IsNumberedItem(c)) {
+        form->txtType = (int32_t(c) << 16) | int32_t(running);
+        running++;
+      }
+
+      gStoryText[gathered++] = c;
+
+      int16_t hint = form->txtHint;
+      int16_t font = GetHintFont(form);
+      int16_t language = GetHintLanguage(form);
+      form->txtCode = int32_t(gLanguage->CharEncoding(c, language));
+      int16_t scriptClass = ScriptClass(form->txtCode, hint);
+      if (scriptClass != hint) {
+        int16_t* field = ClassFont(form, scriptClass);
+        if (field) *field = font;
+        form->txtHint = scriptClass;
+      }
+
+      if (DiffForm(form)) WriteFormRun(form);
+      if (DiffRule(rule)) WriteRuleRun(rule);
+      if (DiffPage(page)) WritePageRun(page);
+      fCharCount++;
+
+      // A full buffer goes to the tree now; the rest follows in the next piece.
+      if (gathered == kStoryTextUnits) {
+        ThrowIfError(fText->Write(gStoryText, gathered, nullptr), __LINE__, kUnit);
+        gathered = 0;
+      }
+    }
+    if (gathered > 0) ThrowIfError(fText->Write(gStoryText, gathered, nullptr), __LINE__, kUnit);
+  }
+  RunsHook(form, 1, rule, 1, page, 1);
+}
+
+// --- Runs.
+
+int16_t CStory::DiffForm(Form* form) { return Diff(form, &fForm, fFirstForm, kFormTests); }
+
+int16_t CStory::DiffRule(Rule* rule) { return Diff(rule, &fRule, fFirstRule, kRuleTests); }
+
+int16_t CStory::DiffPage(Page* page) { return Diff(page, &fPage, fFirstPage, kPageTests); }
+
+void CStory::WriteFormRun(Form* form) {
+  CStream* run = nullptr;
+  form->position = fCharCount;
+  try {
+    run = NewRun(fForms, "Formz %l", "Form%03d");
+    ThrowIfError(WriteForm(run, form, fParamBlock), __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  CopyForm(&fForm, form);
+  fFirstForm = 0;
+  Dispose(&run);
+}
+
+void CStory::WriteRuleRun(Rule* rule) {
+  CStream* run = nullptr;
+  rule->position = fCharCount;
+  try {
+    run = NewRun(fRules, "Rulez %l", "Rule%03d");
+    ThrowIfError(WriteRule(run, rule, fParamBlock), __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  CopyRule(&fRule, rule);
+  fFirstRule = 0;
+  Dispose(&run);
+}
+
+void CStory::WritePageRun(Page* page) {
+  CStream* run = nullptr;
+  page->position = fCharCount;
+  try {
+    run = NewRun(fPages, "Pagez %l", "Page%03d");
+    ThrowIfError(WritePage(run, page, fParamBlock), __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  CopyPage(&fPage, page);
+  fFirstPage = 0;
+  Dispose(&run);
+}
+
+void CStory::WritePicture(CPicture* picture, int32_t number) {
+  if (number == -1) number = ++fPictureCount;
+  CStream* element = nullptr;
+  try {
+    char name[32];
+    FormatText(name, sizeof name, "Picture%06d", int(number));
+    element = new CStream(fStory, name, 1);
+    ThrowIfNull(element, __LINE__, kUnit);
+    ThrowIfNullInvalid(picture, __LINE__, kUnit);
+    ThrowIfError(picture->Store(element), __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  Dispose(&element);
+}
+
+void CStory::WriteRowCount(int32_t count) {
+  ThrowIfError(fStory->Write(nullptr, 0, "StoryRows %l", {&count}), __LINE__, kUnit);
+}
+
+// --- Loading.
+
+namespace {
+
+// The count attribute of a container, checked before it sizes an array: every
+// run starts at a character of its own, so a story has no more runs of a kind
+// than characters.
+int32_t RunCount(CStream* container, const char* countField, int32_t textLength) {
+  int32_t count = 0;
+  ThrowIfError(container->Read(nullptr, nullptr, countField, {&count}), __LINE__, kUnit);
+  if (count <= 0 || count > textLength || count == kSentinelPosition) Throw(kInvalid, __LINE__, kUnit);
+  return count;
+}
+
+template <typename Block>
+Block* NewRunArray(int32_t count) {
+  auto* runs = static_cast<Block*>(NewBlock(uint64_t(count + 1) * sizeof(Block), __LINE__, kUnit));
+  ThrowIfNull(runs, __LINE__, kUnit);
+  return runs;
+}
+
+template <typename Block>
+void SetSentinel(Block* sentinel) {
+  std::memset(sentinel, 0, sizeof *sentinel);
+  sentinel->position = kSentinelPosition;
+}
+
+}  // namespace
+
+void CStory::Load(UniChar** text, int32_t* textLength, Form** forms, int32_t* formCount, Rule** rules,
+                  int32_t* ruleCount, Page** pages, int32_t* pageCount, int32_t* storyType,
+                  int32_t* storyMark, char (*storyName)[128], CProgressSink* progress, int32_t tickBase) {
+  fTickCount = tickBase + 1;
+  fLastForm = fLastRule = fLastPage = nullptr;
+
+  ThrowIfError(fStory->Read(nullptr, nullptr, "StoryType %l StoryMark %l StoryName %s",
+                            {storyType, storyMark, storyName}),
+               __LINE__, kUnit);
+
+  UniChar* loaded = nullptr;
+  int32_t length = 0;
+  ThrowIfError(fText->Read(&loaded, &length, nullptr), __LINE__, kUnit);
+  if (loaded) {
+    *text = loaded;
+    *textLength = length;
+  }
+
+  int32_t count = RunCount(fForms, "Formz %l", length);
+  Form* formRuns = NewRunArray<Form>(count);
+  *forms = formRuns;
+  *formCount = count + 1;
+  for (int32_t i = 0; i < count; i++) {
+    if (i > 0) CopyForm(&formRuns[i], &formRuns[i - 1]);
+    ReadFormRun(&formRuns[i], i, i == 0 ? 1 : 0);
+    Tick(progress);
+  }
+  SetSentinel(&formRuns[count]);
+
+  count = RunCount(fRules, "Rulez %l", length);
+  Rule* ruleRuns = NewRunArray<Rule>(count);
+  // Until every run is read, the runs not yet read share no level text.
+  std::memset(ruleRuns, 0, sizeof(Rule) * size_t(count + 1));
+  *rules = ruleRuns;
+  *ruleCount = count + 1;
+  for (int32_t i = 0; i < count; i++) {
+    if (i > 0) CopyRule(&ruleRuns[i], &ruleRuns[i - 1]);
+    ReadRuleRun(&ruleRuns[i], i, i == 0 ? 1 : 0);
+    Tick(progress);
+  }
+  SetSentinel(&ruleRuns[count]);
+
+  count = RunCount(fPages, "Pagez %l", length);
+  Page* pageRuns = NewRunArray<Page>(count);
+  *pages = pageRuns;
+  *pageCount = count + 1;
+  for (int32_t i = 0; i < count; i++) {
+    if (i > 0) CopyPage(&pageRuns[i], &pageRuns[i - 1]);
+    ReadPageRun(&pageRuns[i], i, i == 0 ? 1 : 0);
+  }
+  SetSentinel(&pageRuns[count]);
+}
+
+xmlNodePtr CStory::FindRun(CStream* container, const char* name, xmlNodePtr* last) {
+  xmlNodePtr node = nullptr;
+  if (*last) {
+    node = (*last)->next;
+    while (node && node->type != XML_ELEMENT_NODE) node = node->next;
+    if (node && std::strcmp(reinterpret_cast<const char*>(node->name), name) != 0) node = nullptr;
+  }
+  if (!node && container->element) node = container->FindChild(container->element->children, name);
+  if (node) *last = node;
+  return node;
+}
+
+namespace {
+
+// Reads one stored run into block with reader; a missing or unreadable run is
+// absorbed and leaves what the block held.
+template <typename Block>
+void ReadRun(xmlNodePtr node, Block* block, int16_t (*reader)(CStream*, Block*)) {
+  CStream* run = nullptr;
+  try {
+    ThrowIfNull(node, __LINE__, kUnit);
+    run = new CStream(nullptr, nullptr, 0);
+    ThrowIfNull(run, __LINE__, kUnit);
+    run->element = node;
+    ThrowIfError(reader(run, block), __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  Dispose(&run);
+}
+
+}  // namespace
+
+void CStory::ReadFormRun(Form* form, int32_t index, int16_t clear) {
+  if (clear == 1) std::memset(form, 0, sizeof *form);
+  form->picData = nullptr;
+  char name[32];
+  FormatText(name, sizeof name, "Form%03d", int(index));
+  ReadRun(FindRun(fForms, name, &fLastForm), form, ReadForm);
+}
+
+void CStory::ReadRuleRun(Rule* rule, int32_t index, int16_t clear) {
+  if (clear == 1) std::memset(rule, 0, sizeof *rule);
+  char name[32];
+  FormatText(name, sizeof name, "Rule%03d", int(index));
+  ReadRun(FindRun(fRules, name, &fLastRule), rule, ReadRule);
+}
+
+void CStory::ReadPageRun(Page* page, int32_t index, int16_t clear) {
+  if (clear == 1) std::memset(page, 0, sizeof *page);
+  char name[32];
+  FormatText(name, sizeof name, "Page%03d", int(index));
+  ReadRun(FindRun(fPages, name, &fLastPage), page, ReadPage);
+}
+
+CPicture* CStory::ReadPicture(int32_t number) {
+  CStream* element = nullptr;
+  CPicture* picture = nullptr;
+  try {
+    char name[32];
+    FormatText(name, sizeof name, "Picture%06d", int(number));
+    element = new CStream(fStory, name, 0);
+    ThrowIfNull(element, __LINE__, kUnit);
+    picture = new CPicture(element);
+    ThrowIfNull(picture, __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    Dispose(&picture);
+  }
+  Dispose(&element);
+  return picture;
+}
+
+int32_t CStory::ReadRowCount() {
+  int32_t count = 0;
+  try {
+    ThrowIfError(fStory->Read(nullptr, nullptr, "StoryRows %l", {&count}), __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    count = 0;
+  }
+  return count;
+}
+
+void CStory::Tick(CProgressSink* progress) {
+  if (!progress) return;
+  double now = double(GetTickCount());
+  if (double(fTickTime) < now - kTickInterval) {
+    progress->SetStatus(kPreparingStatus, int(fTickCount));
+    fTickTime = int32_t(uint32_t(now));
+    fTickCount++;
+  }
+  if (progress->Poll() == 1) Throw(kSilentAbort, __LINE__, kUnit);
+}
+
+void FreeRuleRuns(Rule** rules, int32_t count) {
+  Rule* runs = *rules;
+  if (!runs) return;
+  for (int32_t i = 0; i < count; i++) {
+    UniChar* levelText = runs[i].level.text;
+    if (levelText && (i == 0 || runs[i - 1].level.text != levelText)) FreeBlock(levelText);
+  }
+  FreeAndNull(rules, __LINE__, kUnit);
+}

@@ -1,0 +1,166 @@
+// CStory: one flow of text of the document (the main text, a header, a note, a
+// table...) kept in one element of the intermediate XML with its text and its
+// character, paragraph and section runs. At import it takes chunks of text and
+// stores a run only where a format changes, with only the fields that changed;
+// at export it is loaded back whole, every run complete. The run records
+// themselves are written and read by the format records (records/OStory*).
+//
+// Shared buffers: the story text buffer and the 8-bit converters serve every
+// story; AddChunk and AddText run for one story at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/OAlloc.h"
+#include "model/OCommon.h"
+#include "model/OStorage.h"
+
+class CPicture;
+class CProgressSink;
+
+// Story kinds; each names the story's element.
+constexpr int16_t kNullStory = 0;
+constexpr int16_t kHeaderStory = 1;
+constexpr int16_t kFooterStory = 2;
+constexpr int16_t kFieldStory = 3;
+constexpr int16_t kCommentStory = 4;
+constexpr int16_t kBookMarkStory = 5;
+constexpr int16_t kFootnoteStory = 6;
+constexpr int16_t kEndnoteStory = 7;
+constexpr int16_t kGraphicStory = 8;
+constexpr int16_t kMainStory = 9;
+constexpr int16_t kTableStory = 10;
+
+// Room of the story text buffer, in UTF-16 units: AddText writes the text of
+// one call to the tree in pieces of at most this many units.
+constexpr int32_t kStoryTextUnits = 32767;
+
+class CStory;
+
+// Called by CStory::Complete with (its argument, the story, the owner story,
+// the story's number, the extra value given at construction).
+typedef int32_t (*StoryCallback)(void* argument, CStory* story, CStory* owner, int32_t number, void* extra);
+
+class CStory : public CBase {
+ public:
+  // A story of any kind under parent. create 0 finds the first element of the
+  // story's name, any other value makes a new one. A failure releases what was
+  // made and passes out of the constructor.
+  CStory(ParamBlock* block, CStream* parent, StoryCallback callback, void* extra, int16_t kind,
+         int32_t number, int16_t create);
+  // A table story: kind kTableStory beside its owner's element.
+  CStory(ParamBlock* block, CStory* owner, StoryCallback callback, void* extra, int32_t number,
+         int16_t create);
+  // An in-memory story: "nullStory0000" with its children, outside any
+  // document; its elements are freed with the story.
+  CStory();
+  // Releases the views; the elements stay in their tree.
+  ~CStory() override;
+
+  CStory(const CStory&) = delete;
+  CStory& operator=(const CStory&) = delete;
+
+  // The kind must lie in kNullStory..kTableStory (kInvalid otherwise). With
+  // create 1 and a block, "StoryType", "StoryMark" and "StoryName" are written
+  // from the block.
+  virtual void Init(ParamBlock* block, CStream* parent, StoryCallback callback, void* extra, CStory* owner,
+                    int16_t kind, int32_t number, int16_t create);
+  // The callback's result, or 1 without a callback.
+  virtual int32_t Complete(void* argument);
+  // Detaches the story element from its tree; afterwards the story may only
+  // be destroyed.
+  virtual void Remove();
+  // Reads the story back whole. The text (not terminated) and three run arrays
+  // are new heap blocks that the caller owns, also when a failure passes out
+  // after they were handed out; each array ends with a sentinel run (changeBits
+  // 0, position 0x7FFFFFFF) that its count includes. Release the Rule array
+  // with FreeRuleRuns. The header values are left as they were when absent,
+  // and so are the text outputs when the story has no text. Raises kInvalid
+  // when a kind has no run or more runs than the text has characters,
+  // kNoMemory when an array cannot be had, kSilentAbort when Stop is pressed.
+  virtual void Load(UniChar** text, int32_t* textLength, Form** forms, int32_t* formCount, Rule** rules,
+                    int32_t* ruleCount, Page** pages, int32_t* pageCount, int32_t* storyType,
+                    int32_t* storyMark, char (*storyName)[128], CProgressSink* progress, int32_t tickBase);
+  // Extension points; they do nothing.
+  virtual void RunsHook(Form* forms, int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages,
+                        int32_t pageCount);
+  virtual void StoryHook(void* argument);
+
+  // Adds the chunk the block holds: UTF-16 text, or 8-bit text converted
+  // first. The block's form, rule and page are updated as AddText says.
+  virtual void AddChunk(ParamBlock* block);
+  // Appends count characters with the three formats. Control items are tagged
+  // in the Form's txtType so that each object becomes a run of its own; value
+  // is the number a table reference (item 10) carries. Afterwards the blocks
+  // hold the state of the last character: in each, the change bits and
+  // position of the run it stored, or zero when it stored none of that kind.
+  // A failing text write passes out; the runs stored before it stay.
+  virtual void AddText(const UniChar* text, int32_t count, Form* form, Rule* rule, Page* page, int16_t value);
+
+  // Store the block as the next run of its kind at the current character
+  // count, and make a copy of it the current block. A failure is absorbed.
+  virtual void WriteFormRun(Form* form);
+  virtual void WriteRuleRun(Rule* rule);
+  virtual void WritePageRun(Page* page);
+  // Stores the picture (which stays the caller's) as "Picture%06d" under the
+  // number, or the next automatic number for -1. A failure is absorbed.
+  virtual void WritePicture(CPicture* picture, int32_t number);
+  // Writes "StoryRows"; a failure is raised.
+  virtual void WriteRowCount(int32_t count);
+  // 1 when the block is to be stored as a new run: it differs from the
+  // current block in uniqueBits or in a compared field, or no run of its kind
+  // was stored yet. Sets the change bits of the fields that differ (all 64 for
+  // the first run) and changes nothing else.
+  virtual int16_t DiffForm(Form* form);
+  virtual int16_t DiffRule(Rule* rule);
+  virtual int16_t DiffPage(Page* page);
+
+  // Overlay the block with the stored run of that index (zeroed first when
+  // clear is 1). A missing or unreadable run leaves the block as it was.
+  virtual void ReadFormRun(Form* form, int32_t index, int16_t clear);
+  virtual void ReadRuleRun(Rule* rule, int32_t index, int16_t clear);
+  virtual void ReadPageRun(Page* page, int32_t index, int16_t clear);
+  // A new picture restored from "Picture%06d" (the caller's), or null.
+  virtual CPicture* ReadPicture(int32_t number);
+  // "StoryRows", or 0 when it is absent or unreadable.
+  virtual int32_t ReadRowCount();
+  // With a sink: shows string 10216 with fTickCount at most every 80 ms, then
+  // polls for Stop and raises kSilentAbort when it was pressed.
+  virtual void Tick(CProgressSink* progress);
+
+  ParamBlock* fParamBlock;
+  StoryCallback fCallback;
+  CStream* fParent;
+  CStream* fStory;
+  CStream* fText;
+  CStream* fForms;
+  CStream* fRules;
+  CStream* fPages;
+  CStory* fOwner;
+  Form fForm;
+  Rule fRule;
+  Page fPage;
+  int16_t fFirstForm;
+  int16_t fFirstRule;
+  int16_t fFirstPage;
+  void* fExtra;
+  int32_t fCharCount;
+  int32_t fNumber;
+  int32_t fPictureCount;
+  int32_t fTickCount;
+  int32_t fTickTime;
+
+ private:
+  void ReleaseViews();
+  // The run element name under container, found from the last one read when
+  // the runs are read in order; null when there is none.
+  xmlNodePtr FindRun(CStream* container, const char* name, xmlNodePtr* last);
+
+  xmlNodePtr fLastForm;  // the run elements read last, to find the next one
+  xmlNodePtr fLastRule;
+  xmlNodePtr fLastPage;
+};
+
+// Frees a loaded Rule array with the level texts its runs read (a run that
+// read none shares its predecessor's, which is freed once), and nulls it.
+void FreeRuleRuns(Rule** rules, int32_t count);

@@ -1,0 +1,115 @@
+// The table walker and the row counter of table stories.
+#include "model/OTable.h"
+
+#include <cstring>
+
+#include "engine/OEngineExp.h"
+#include "foundation/OFail.h"
+#include "model/OStory.h"
+
+static const char kUnit[] = "OTable";
+
+namespace {
+
+constexpr UniChar kCellEndItem = 0x10;
+
+}  // namespace
+
+CTable::CTable(CStory* story)
+    : story(story),
+      text(nullptr),
+      forms(nullptr),
+      rules(nullptr),
+      pages(nullptr),
+      charCount(0),
+      nForms(0),
+      nRules(0),
+      nPages(0) {}
+
+CTable::~CTable() { Release(); }
+
+void CTable::Release() {
+  FreeAndNull(&text, __LINE__, kUnit);
+  FreeAndNull(&forms, __LINE__, kUnit);
+  FreeRuleRuns(&rules, nRules);
+  FreeAndNull(&pages, __LINE__, kUnit);
+  charCount = nForms = nRules = nPages = 0;
+}
+
+int32_t CTable::CountRows() {
+  int32_t count = 0;
+  try {
+    Release();
+    ThrowIfNullInvalid(story, __LINE__, kUnit);
+    int32_t kind = 0;
+    int32_t mark = 0;
+    char name[128] = {};
+    story->Load(&text, &charCount, &forms, &nForms, &rules, &nRules, &pages, &nPages, &kind, &mark, &name,
+                nullptr, 0);
+    RowCell cells[kRowCellRoom];
+    Rows rowDefinition;
+    std::memset(&rowDefinition, 0, sizeof rowDefinition);
+    int32_t position = 0;
+    int32_t cellCount = 0;
+    do {
+      NextRow(&position, &cellCount, cells, kRowCellRoom, &rowDefinition);
+      count++;
+    } while (position < charCount);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  return count;
+}
+
+void CTable::NextRow(int32_t* position, int32_t* cellCount, RowCell* cells, int32_t room,
+                     Rows* rowDefinition) {
+  Form form;
+  Rule rule;
+  Page page;
+  InitForm(&form);
+  InitRule(&rule);
+  InitPage(&page, 2);
+
+  // Each cell start copies the runs in effect there; the Rule tells a row end.
+  auto record = [&](int32_t start) {
+    RowCell cell;
+    cell.start = start;
+    cell.formDistance = NextFormChange(forms, nForms, start, &form);
+    cell.ruleDistance = NextRuleChange(rules, nRules, start, &rule);
+    cell.pageDistance = NextPageChange(pages, nPages, start, &page);
+    if (*cellCount < room) cells[(*cellCount)++] = cell;
+  };
+
+  int32_t p = *position;
+  *cellCount = 0;
+  record(p);
+  for (int32_t i = p; i < charCount; i++) {
+    if (text[i] != kCellEndItem) continue;
+    record(i + 1);
+    if (rule.lastCellOfRow == 1) {
+      CopyRows(rowDefinition, &rule.rows);
+      *position = i + 2;
+      return;
+    }
+  }
+  *cellCount = 0;
+  *position = charCount + 1;
+}
+
+int32_t CountTableRows(void*, CStory* story, CStory*, int32_t, void*) {
+  CTable* table = nullptr;
+  try {
+    table = new CTable(story);
+    ThrowIfNull(table, __LINE__, kUnit);
+    int32_t rows = table->CountRows();
+    story->WriteRowCount(rows);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    Dispose(&table);
+    return 0;
+  }
+  Dispose(&table);
+  return 1;
+}
+
+void CopyRows(Rows* dst, const Rows* src) { std::memcpy(dst, src, sizeof *dst); }

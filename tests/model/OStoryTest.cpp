@@ -1,0 +1,956 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/OEngine.h"
+#include "foundation/OFail.h"
+#include "model/OPicture.h"
+#include "model/OStory.h"
+#include "tests/model/StoryTestSupport.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+int16_t FailCode(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const CFail& fail) {
+    return fail.fCode;
+  }
+  return 0;
+}
+
+// The change mask with the one bit set.
+uint64_t MaskOf(int bit) {
+  uint8_t mask[8] = {};
+  SetParam(mask, bit);
+  return ChangeBitsValue(mask);
+}
+
+// A block set up with the tables that the record writers fill.
+class BlockHolder {
+ public:
+  BlockHolder() : task(new CBaseTask(nullptr)) {
+    InitParamBlock(task, &block);
+    block.storyType = 2;
+    block.storyMark = 3;
+    std::strcpy(block.storyName, "Text Box 1");
+  }
+  ~BlockHolder() {
+    FreeParamBlock(&block);
+    Dispose(&task);
+  }
+
+  CBaseTask* task;
+  ParamBlock block;
+};
+
+// --- The story element.
+
+TEST(StoryElement, NameFromKindAndNumber) {
+  struct Case {
+    int16_t kind;
+    int32_t number;
+    const char* name;
+  };
+  const Case cases[] = {
+      {kMainStory, -1, "mainStory"},
+      {kHeaderStory, 0, "headerStory0000"},
+      {kHeaderStory, 12345, "headerStory12345"},
+      {kTableStory, 12, "tableStory0012"},
+      {kGraphicStory, 10000, "graphicStory10000"},
+      {kNullStory, 7, "nullStory0007"},
+      {kFootnoteStory, 3, "footnoteStory0003"},
+  };
+  StoryDocument doc;
+  for (const Case& c : cases) {
+    CStory story(nullptr, &doc.sheet, nullptr, nullptr, c.kind, c.number, 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(story.fStory->element->name), c.name);
+    EXPECT_EQ(ChildNames(story.fStory->element), (std::vector<std::string>{"TEXT", "FORM", "RULE", "PAGE"}));
+  }
+  EXPECT_EQ(ChildNames(doc.sheet.element).size(), sizeof cases / sizeof cases[0]);
+}
+
+TEST(StoryElement, HeaderAttributesOnlyWithABlock) {
+  StoryDocument doc;
+  BlockHolder holder;
+  CStory with(&holder.block, &doc.sheet, nullptr, nullptr, kGraphicStory, 0, 1);
+  EXPECT_EQ(Attribute(with.fStory->element, "StoryType"), "2");
+  EXPECT_EQ(Attribute(with.fStory->element, "StoryMark"), "3");
+  EXPECT_EQ(Attribute(with.fStory->element, "StoryName"), "Text Box 1");
+  CStory without(nullptr, &doc.sheet, nullptr, nullptr, kGraphicStory, 1, 1);
+  EXPECT_EQ(Attribute(without.fStory->element, "StoryType"), "<none>");
+  EXPECT_EQ(Attribute(without.fStory->element, "StoryName"), "<none>");
+}
+
+TEST(StoryElement, InMemoryStoryBelongsToNoDocument) {
+  CStory story;
+  xmlNodePtr element = story.fStory->element;
+  EXPECT_STREQ(reinterpret_cast<const char*>(element->name), "nullStory0000");
+  EXPECT_EQ(element->parent, nullptr);
+  EXPECT_EQ(element->doc, nullptr);
+  EXPECT_EQ(ChildNames(element), (std::vector<std::string>{"TEXT", "FORM", "RULE", "PAGE"}));
+  EXPECT_EQ(story.fParamBlock, nullptr);
+  EXPECT_EQ(story.fNumber, 0);
+}
+
+TEST(StoryElement, TableStoryLivesBesideItsOwner) {
+  StoryDocument doc;
+  CStory main(nullptr, &doc.sheet, nullptr, nullptr, kMainStory, -1, 1);
+  CStory table(nullptr, &main, nullptr, nullptr, 4, 1);
+  EXPECT_EQ(table.fOwner, &main);
+  EXPECT_EQ(table.fStory->element->parent, doc.sheet.element);
+  EXPECT_EQ(ChildNames(doc.sheet.element), (std::vector<std::string>{"mainStory", "tableStory0004"}));
+}
+
+TEST(StoryElement, FindModeFindsTheFirstAndFailsOnAMissingElement) {
+  StoryDocument doc;
+  {
+    CStory first(nullptr, &doc.sheet, nullptr, nullptr, kFooterStory, 2, 1);
+    int32_t rows = 5;
+    first.WriteRowCount(rows);
+    CStory second(nullptr, &doc.sheet, nullptr, nullptr, kFooterStory, 2, 1);
+  }
+  EXPECT_EQ(ChildNames(doc.sheet.element).size(), 2u);
+  CStory found(nullptr, &doc.sheet, nullptr, nullptr, kFooterStory, 2, 0);
+  EXPECT_EQ(found.ReadRowCount(), 5);
+  EXPECT_EQ(FailCode([&] { CStory missing(nullptr, &doc.sheet, nullptr, nullptr, kFooterStory, 3, 0); }),
+            kNoMemory);
+  EXPECT_EQ(FailCode([&] { CStory bad(nullptr, &doc.sheet, nullptr, nullptr, 11, 0, 1); }), kInvalid);
+  EXPECT_EQ(FailCode([&] { CStory bad(nullptr, &doc.sheet, nullptr, nullptr, -1, 0, 1); }), kInvalid);
+  EXPECT_EQ(ChildNames(doc.sheet.element).size(), 2u);
+}
+
+TEST(StoryElement, RemoveDetachesTheElement) {
+  StoryDocument doc;
+  {
+    CStory story(nullptr, &doc.sheet, nullptr, nullptr, kCommentStory, 0, 1);
+    story.Remove();
+  }
+  EXPECT_TRUE(ChildNames(doc.sheet.element).empty());
+  EXPECT_NE(FailCode([&] { CStory gone(nullptr, &doc.sheet, nullptr, nullptr, kCommentStory, 0, 0); }), 0);
+}
+
+struct CallbackRecord {
+  void* argument;
+  CStory* story;
+  CStory* owner;
+  int32_t number;
+  void* extra;
+};
+CallbackRecord gCallback;
+
+int32_t RecordingCallback(void* argument, CStory* story, CStory* owner, int32_t number, void* extra) {
+  gCallback = {argument, story, owner, number, extra};
+  return 7;
+}
+
+TEST(StoryElement, CompleteCallsTheCallback) {
+  StoryDocument doc;
+  CStory main(nullptr, &doc.sheet, nullptr, nullptr, kMainStory, -1, 1);
+  EXPECT_EQ(main.Complete(nullptr), 1);
+  int extra = 0;
+  int argument = 0;
+  CStory table(nullptr, &main, RecordingCallback, &extra, 9, 1);
+  EXPECT_EQ(table.Complete(&argument), 7);
+  EXPECT_EQ(gCallback.argument, &argument);
+  EXPECT_EQ(gCallback.story, &table);
+  EXPECT_EQ(gCallback.owner, &main);
+  EXPECT_EQ(gCallback.number, 9);
+  EXPECT_EQ(gCallback.extra, &extra);
+}
+
+// --- Change detection.
+
+class Diffs : public ::testing::Test {
+ protected:
+  Diffs() : story(nullptr, &doc.sheet, nullptr, nullptr, kMainStory, -1, 1) {
+    InitForm(&form);
+    InitRule(&rule);
+    InitPage(&page, 2);
+  }
+
+  StoryDocument doc;
+  CStory story;
+  Form form;
+  Rule rule;
+  Page page;
+};
+
+TEST_F(Diffs, TheFirstBlockOfEachKindHasEveryBit) {
+  EXPECT_EQ(story.DiffForm(&form), 1);
+  EXPECT_EQ(story.DiffRule(&rule), 1);
+  EXPECT_EQ(story.DiffPage(&page), 1);
+  EXPECT_EQ(ChangeBitsValue(&form), ~uint64_t(0));
+  EXPECT_EQ(ChangeBitsValue(&rule), ~uint64_t(0));
+  EXPECT_EQ(ChangeBitsValue(&page), ~uint64_t(0));
+}
+
+TEST_F(Diffs, EqualBlocksAnswerZeroWhateverTheirPosition) {
+  story.WriteFormRun(&form);
+  story.WriteRuleRun(&rule);
+  story.WritePageRun(&page);
+  Form same = form;
+  std::memset(same.changeBits, 0, 8);
+  same.position = 99;
+  EXPECT_EQ(story.DiffForm(&same), 0);
+  EXPECT_EQ(ChangeBitsValue(&same), 0u);
+  Rule sameRule = rule;
+  std::memset(sameRule.changeBits, 0, 8);
+  sameRule.position = 42;
+  EXPECT_EQ(story.DiffRule(&sameRule), 0);
+  Page samePage = page;
+  std::memset(samePage.changeBits, 0, 8);
+  EXPECT_EQ(story.DiffPage(&samePage), 0);
+}
+
+TEST_F(Diffs, UniqueBitsAloneMakeARunWithoutBits) {
+  story.WriteFormRun(&form);
+  Form other = form;
+  std::memset(other.changeBits, 0, 8);
+  other.uniqueBits = 5;
+  EXPECT_EQ(story.DiffForm(&other), 1);
+  EXPECT_EQ(ChangeBitsValue(&other), 0u);
+}
+
+TEST_F(Diffs, EachChangedFieldSetsItsBit) {
+  story.WriteFormRun(&form);
+  story.WriteRuleRun(&rule);
+  story.WritePageRun(&page);
+
+  struct FormCase {
+    int bit;
+    void (*change)(Form*);
+  };
+  const FormCase formCases[] = {
+      {1, [](Form* f) { f->txtCode = 0x505; }},
+      {8, [](Form* f) { f->txtFontEa = 3; }},
+      {17, [](Form* f) { f->txtFore.red = 0x8000; }},
+      {21, [](Form* f) { f->txtType = 0x1B0096; }},
+      {24, [](Form* f) { f->picData = reinterpret_cast<CPicture*>(f); }},
+      {36, [](Form* f) { std::strcpy(f->field.fldData, "PAGE"); }},
+      {37, [](Form* f) { f->ffData.dd_listEntry[11][3] = 'x'; }},
+  };
+  for (const FormCase& c : formCases) {
+    Form changed = form;
+    std::memset(changed.changeBits, 0, 8);
+    c.change(&changed);
+    EXPECT_EQ(story.DiffForm(&changed), 1) << c.bit;
+    EXPECT_EQ(ChangeBitsValue(&changed), MaskOf(c.bit)) << c.bit;
+  }
+
+  struct RuleCase {
+    int bit;
+    void (*change)(Rule*);
+  };
+  const RuleCase ruleCases[] = {
+      {20, [](Rule* r) { r->lastCellOfRow = 1; }},
+      {35, [](Rule* r) { r->borderBetween.borderSize = 4; }},
+      {39, [](Rule* r) { r->tabs.tab[64].tabIndent = 1; }},
+      {40, [](Rule* r) { r->rows.cells[64].vAlign = 2; }},
+  };
+  for (const RuleCase& c : ruleCases) {
+    Rule changed = rule;
+    std::memset(changed.changeBits, 0, 8);
+    c.change(&changed);
+    EXPECT_EQ(story.DiffRule(&changed), 1) << c.bit;
+    EXPECT_TRUE(HasParam(&changed, c.bit)) << c.bit;
+    EXPECT_EQ(std::popcount(ChangeBitsValue(&changed)), 1) << c.bit;
+  }
+
+  struct PageCase {
+    int bit;
+    void (*change)(Page*);
+  };
+  const PageCase pageCases[] = {
+      {14, [](Page* p) { p->columnsDesc.columnSpace[11] = 720; }},
+      {22, [](Page* p) { p->endnote.separator[200] = 'x'; }},
+      {35, [](Page* p) { p->titlePage = 1; }},
+  };
+  for (const PageCase& c : pageCases) {
+    Page changed = page;
+    std::memset(changed.changeBits, 0, 8);
+    c.change(&changed);
+    EXPECT_EQ(story.DiffPage(&changed), 1) << c.bit;
+    EXPECT_TRUE(HasParam(&changed, c.bit)) << c.bit;
+    EXPECT_EQ(std::popcount(ChangeBitsValue(&changed)), 1) << c.bit;
+  }
+}
+
+TEST_F(Diffs, LevelTextsCountByWhereTheyAre) {
+  UniChar first[] = u"1.";
+  UniChar second[] = u"1.";
+  rule.level.text = first;
+  rule.level.textLength = 2;
+  story.WriteRuleRun(&rule);
+  Rule other = rule;
+  std::memset(other.changeBits, 0, 8);
+  other.level.text = second;
+  EXPECT_EQ(story.DiffRule(&other), 1);
+  EXPECT_TRUE(HasParam(&other, 38));
+}
+
+// --- Runs, pictures and the row count.
+
+TEST_F(Diffs, RunsAreNumberedAndPlacedAtTheCharacterCount) {
+  story.fCharCount = 12;
+  story.WriteFormRun(&form);
+  EXPECT_EQ(form.position, 12);
+  EXPECT_EQ(story.fFirstForm, 0);
+  EXPECT_EQ(Attribute(story.fForms->element, "Formz"), "1");
+  xmlNodePtr run = Child(story.fForms->element, "Form000");
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(Attribute(run, "XForm_position"), "12");
+  EXPECT_EQ(std::memcmp(&story.fForm, &form, sizeof form), 0);
+
+  for (int i = 1; i < 1001; i++) story.WriteFormRun(&form);
+  EXPECT_EQ(Attribute(story.fForms->element, "Formz"), "1001");
+  std::vector<std::string> names = ChildNames(story.fForms->element);
+  ASSERT_EQ(names.size(), 1001u);
+  EXPECT_EQ(names[999], "Form999");
+  EXPECT_EQ(names[1000], "Form1000");
+
+  story.WriteRuleRun(&rule);
+  story.WritePageRun(&page);
+  EXPECT_EQ(Attribute(story.fRules->element, "Rulez"), "1");
+  EXPECT_EQ(Attribute(story.fPages->element, "Pagez"), "1");
+  EXPECT_NE(Child(story.fRules->element, "Rule000"), nullptr);
+  EXPECT_NE(Child(story.fPages->element, "Page000"), nullptr);
+}
+
+TEST(StoryPictures, AutomaticAndGivenNumbers) {
+  StoryDocument doc;
+  CStory story(nullptr, &doc.sheet, nullptr, nullptr, kMainStory, -1, 1);
+  CPicture picture;
+  story.WritePicture(&picture, -1);
+  story.WritePicture(&picture, -1);
+  story.WritePicture(&picture, 5);
+  story.WritePicture(&picture, -1);
+  EXPECT_EQ(ChildNames(story.fStory->element),
+            (std::vector<std::string>{"TEXT", "FORM", "RULE", "PAGE", "Picture000001", "Picture000002",
+                                      "Picture000005", "Picture000003"}));
+  EXPECT_EQ(story.fPictureCount, 3);
+}
+
+TEST(StoryPictures, ReadBackByNumber) {
+  StoryDocument doc;
+  CStory story(nullptr, &doc.sheet, nullptr, nullptr, kMainStory, -1, 1);
+  CPicture picture;
+  picture.fName = DuplicateString("_x0000_i1025");
+  picture.fType = 7;
+  picture.fRect = {0, 0, 720, 1440};
+  story.WritePicture(&picture, 4);
+  CPicture* back = story.ReadPicture(4);
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(back->GetName(), "_x0000_i1025");
+  EXPECT_EQ(back->GetType(), 7);
+  EXPECT_TRUE(EqualRects(back->GetRect(), &picture.fRect));
+  Dispose(&back);
+  EXPECT_EQ(story.ReadPicture(1), nullptr);
+}
+
+TEST(StoryRows, CountIsAbsentOrWhatWasWritten) {
+  StoryDocument doc;
+  CStory story(nullptr, &doc.sheet, nullptr, nullptr, kTableStory, 0, 1);
+  EXPECT_EQ(story.ReadRowCount(), 0);
+  story.WriteRowCount(7);
+  EXPECT_EQ(Attribute(story.fStory->element, "StoryRows"), "7");
+  EXPECT_EQ(story.ReadRowCount(), 7);
+}
+
+// --- Text input.
+
+// A story whose stored runs and RunsHook calls are recorded.
+class RecordingStory : public CStory {
+ public:
+  RecordingStory(ParamBlock* block, CStream* parent)
+      : CStory(block, parent, nullptr, nullptr, kMainStory, -1, 1) {}
+
+  void WriteFormRun(Form* form) override {
+    CStory::WriteFormRun(form);
+    forms.push_back(*form);
+  }
+  void WriteRuleRun(Rule* rule) override {
+    CStory::WriteRuleRun(rule);
+    rules.push_back(*rule);
+  }
+  void WritePageRun(Page* page) override {
+    CStory::WritePageRun(page);
+    pages.push_back(*page);
+  }
+  void RunsHook(Form* f, int32_t, Rule* r, int32_t, Page* p, int32_t) override {
+    hooks++;
+    lastHook = {f, r, p};
+  }
+
+  std::vector<Form> forms;
+  std::vector<Rule> rules;
+  std::vector<Page> pages;
+  int hooks = 0;
+  struct {
+    Form* f;
+    Rule* r;
+    Page* p;
+  } lastHook = {};
+};
+
+class TextInput : public ::testing::Test {
+ protected:
+  TextInput() : story(nullptr, &doc.sheet) {
+    EnsureLanguage();
+    SeedRandom(1802, 9373);
+    InitForm(&form);
+    InitRule(&rule);
+    InitPage(&page, 2);
+  }
+
+  void Add(const std::u16string& text, int16_t value = 0) {
+    story.AddText(text.data(), int32_t(text.size()), &form, &rule, &page, value);
+  }
+  std::string StoredText() { return Content(story.fText); }
+
+  StoryDocument doc;
+  RecordingStory story;
+  Form form;
+  Rule rule;
+  Page page;
+};
+
+TEST_F(TextInput, TheFirstCharacterStoresARunOfEachKind) {
+  Add(u"ab");
+  ASSERT_EQ(story.forms.size(), 1u);
+  ASSERT_EQ(story.rules.size(), 1u);
+  ASSERT_EQ(story.pages.size(), 1u);
+  EXPECT_EQ(story.forms[0].position, 0);
+  EXPECT_EQ(ChangeBitsValue(&story.forms[0]), ~uint64_t(0));
+  EXPECT_EQ(story.fCharCount, 2);
+  EXPECT_EQ(StoredText(), "ab");
+  // The second character stored nothing: the blocks say so.
+  EXPECT_EQ(ChangeBitsValue(&form), 0u);
+  EXPECT_EQ(form.position, 0);
+  EXPECT_EQ(story.hooks, 1);
+}
+
+TEST_F(TextInput, ControlItemsAreStoredWithTheText) {
+  std::u16string text = {u'a', 0x05, u'b'};
+  Add(text);
+  EXPECT_EQ(StoredText(), "a%05b");
+  EXPECT_EQ(story.fCharCount, 3);
+}
+
+TEST_F(TextInput, NothingAddedStillCallsTheHook) {
+  Form before = form;
+  story.AddText(u"x", 0, &form, &rule, &page, 0);
+  EXPECT_EQ(std::memcmp(&before, &form, sizeof form), 0);
+  EXPECT_EQ(StoredText(), "<none>");
+  EXPECT_EQ(story.hooks, 1);
+  EXPECT_EQ(story.lastHook.f, &form);
+  EXPECT_EQ(story.lastHook.r, &rule);
+  EXPECT_EQ(story.lastHook.p, &page);
+}
+
+TEST_F(TextInput, ItemTags) {
+  struct Case {
+    UniChar item;
+    int16_t value;
+    int32_t upper;  // txtType >> 16, or -1 for the running number's item
+    bool numbered;
+  };
+  const Case cases[] = {
+      {0x00, 0, 0, false},   {0x01, 0, 0, false},   {0x09, 0, 0, false},    {0x0D, 0, 0, false},
+      {0x12, 0, 0, false},   {0x13, 0, 0, false},   {0x0A, 12, 0xA, false}, {0x02, 0, 0x02, true},
+      {0x08, 0, 0x08, true}, {0x0B, 0, 0x0B, true}, {0x0C, 0, 0x0C, true},  {0x0E, 0, 0x0E, true},
+      {0x11, 0, 0x11, true}, {0x14, 0, 0x14, true}, {0x1B, 0, 0x1B, true},  {0x1F, 0, 0x1F, true},
+  };
+  for (const Case& c : cases) {
+    std::u16string text(1, char16_t(c.item));
+    story.AddText(text.data(), 1, &form, &rule, &page, c.value);
+    EXPECT_EQ(form.txtType >> 16, c.upper) << int(c.item);
+    int32_t lower = form.txtType & 0xFFFF;
+    if (c.numbered) {
+      EXPECT_GE(lower, 100) << int(c.item);
+      EXPECT_LE(lower, 300) << int(c.item);
+    } else if (c.item == 0x0A) {
+      EXPECT_EQ(lower, 12);
+    } else {
+      EXPECT_EQ(form.txtType, 0) << int(c.item);
+    }
+  }
+}
+
+TEST_F(TextInput, NumberedItemsInARowAreSeparateRuns) {
+  Add(u"a");
+  size_t before = story.forms.size();
+  std::u16string text = {0x1B, 0x1B, u'x'};
+  Add(text);
+  ASSERT_EQ(story.forms.size(), before + 3);
+  const Form& first = story.forms[before];
+  const Form& second = story.forms[before + 1];
+  EXPECT_EQ(first.txtType >> 16, 0x1B);
+  EXPECT_EQ(second.txtType >> 16, 0x1B);
+  EXPECT_EQ((second.txtType & 0xFFFF), (first.txtType & 0xFFFF) + 1);
+  EXPECT_EQ(story.forms[before + 2].txtType, 0);
+  EXPECT_EQ(story.forms[before + 2].position, 3);
+}
+
+TEST_F(TextInput, TheRunningNumberFollowsTheSeed) {
+  auto numbers = [this]() {
+    std::vector<int32_t> drawn;
+    for (int i = 0; i < 3; i++) {
+      std::u16string item(1, char16_t(0x02));
+      story.AddText(item.data(), 1, &form, &rule, &page, 0);
+      drawn.push_back(form.txtType & 0xFFFF);
+    }
+    return drawn;
+  };
+  SeedRandom(17, 4242);
+  std::vector<int32_t> first = numbers();
+  SeedRandom(17, 4242);
+  EXPECT_EQ(numbers(), first);
+}
+
+TEST_F(TextInput, TableReferencesOfOneValueShareARun) {
+  Add(u"a");
+  size_t before = story.forms.size();
+  std::u16string text = {0x0A, 0x0A};
+  Add(text, 12);
+  EXPECT_EQ(story.forms.size(), before + 1);
+  EXPECT_EQ(story.forms.back().txtType, 0xA000C);
+  // A negative value keeps its sign in the lower half.
+  Add(std::u16string(1, char16_t(0x0A)), -1);
+  EXPECT_EQ(form.txtType, -1);
+}
+
+TEST_F(TextInput, APictureItemStoresThePicture) {
+  CPicture picture;
+  picture.fType = 9;
+  form.picData = &picture;
+  std::u16string text = {0x01};
+  Add(text);
+  EXPECT_EQ(form.picData, nullptr);
+  EXPECT_EQ(form.txtType, 0x10001);
+  EXPECT_NE(Child(story.fStory->element, "Picture000001"), nullptr);
+  form.picData = &picture;
+  Add(text);
+  EXPECT_EQ(form.txtType, 0x10002);
+  EXPECT_NE(Child(story.fStory->element, "Picture000002"), nullptr);
+}
+
+TEST_F(TextInput, ScriptClassesChooseTheFont) {
+  struct Case {
+    const char* what;
+    int16_t hint;
+    UniChar c;
+    int16_t expectHint;
+    int16_t Form::*changed;  // the font field that takes the font in effect, or null
+  };
+  const Case cases[] = {
+      {"ASCII from class 0", 0, u'A', 1, &Form::txtFontAscii},
+      {"East Asian from ASCII", 1, 0x4E2D, 4, &Form::txtFontEa},
+      {"Hebrew from ASCII", 1, 0x05E8, 3, &Form::txtFontCs},
+      {"Cyrillic from ASCII", 1, 0x0420, 2, &Form::txtFontHAnsi},
+      {"ASCII stays ASCII", 1, u'b', 1, nullptr},
+      {"East Asian stays", 4, 0x4E2D, 4, nullptr},
+      {"Thai keeps the class in effect", 3, 0x0E28, 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    Form f;
+    InitForm(&f);
+    f.txtHint = c.hint;
+    f.txtFontHAnsi = 5;
+    f.txtFontAscii = 7;
+    f.txtFontEa = 8;
+    f.txtFontCs = 9;
+    int16_t font = GetHintFont(&f);
+    Form before = f;
+    std::u16string text(1, char16_t(c.c));
+    story.AddText(text.data(), 1, &f, &rule, &page, 0);
+    EXPECT_EQ(f.txtHint, c.expectHint) << c.what;
+    for (int16_t Form::*field :
+         {&Form::txtFontHAnsi, &Form::txtFontAscii, &Form::txtFontEa, &Form::txtFontCs}) {
+      int16_t expected = field == c.changed ? font : before.*field;
+      EXPECT_EQ(f.*field, expected) << c.what;
+    }
+  }
+}
+
+TEST_F(TextInput, TheEncodingComesFromTheLanguageTables) {
+  Add(u"A");
+  EXPECT_EQ(form.txtCode, int32_t(gLanguage->CharEncoding(u'A', form.txtLangVal)));
+  EXPECT_EQ(form.txtCode, 0x500);
+  std::u16string hebrew(1, char16_t(0x05E8));
+  Add(hebrew);
+  EXPECT_EQ(form.txtCode, 0x505);
+}
+
+TEST_F(TextInput, ALongCallIsWrittenInPiecesWithoutLoss) {
+  std::u16string text(kStoryTextUnits * 2 + 5, u'z');
+  text[0] = u'a';
+  text[kStoryTextUnits] = u'b';
+  text[text.size() - 1] = u'c';
+  Add(text);
+  EXPECT_EQ(story.fCharCount, int32_t(text.size()));
+  std::string stored = StoredText();
+  ASSERT_EQ(stored.size(), text.size());
+  EXPECT_EQ(stored[0], 'a');
+  EXPECT_EQ(stored[kStoryTextUnits], 'b');
+  EXPECT_EQ(stored.back(), 'c');
+}
+
+// --- Chunks.
+
+class Chunks : public TextInput {
+ protected:
+  void AddBytes(const std::string& bytes, int32_t encoding) {
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    holder.block.text = reinterpret_cast<UniChar*>(buffer);
+    holder.block.textLength = int32_t(bytes.size());
+    holder.block.textEncoding = encoding;
+    story.AddChunk(&holder.block);
+  }
+
+  BlockHolder holder;
+  char buffer[512] = {};
+};
+
+TEST_F(Chunks, UnicodeChunksPassUnchanged) {
+  holder.block.text = holder.task->textBuffer;
+  std::u16string text = u"Hi\u00E9";
+  std::memcpy(holder.block.text, text.data(), text.size() * 2);
+  holder.block.textLength = 3;
+  holder.block.textEncoding = kUTF16Encoding;
+  story.AddChunk(&holder.block);
+  EXPECT_EQ(StoredText(), "Hi%C3%A9");
+  EXPECT_EQ(story.forms.size(), 1u);
+  // The block's form is where the chunk left it: its last character stored no run.
+  EXPECT_EQ(ChangeBitsValue(&holder.block.form), 0u);
+  EXPECT_EQ(holder.block.form.txtHint, 1);
+}
+
+TEST_F(Chunks, EightBitScriptsAreConverted) {
+  AddBytes("caf\x8E", 0);   // Macintosh Roman
+  AddBytes("\x80\xE0", 7);  // Macintosh Cyrillic
+  EXPECT_EQ(StoredText(), "caf%C3%A9%D0%90%D0%B0");
+  EXPECT_EQ(story.fCharCount, 6);
+}
+
+TEST_F(Chunks, OtherCodePagesAreConvertedToo) {
+  AddBytes("\xE9t\xE9", 0x500);  // Western, as the plain-text reader gives it
+  EXPECT_EQ(StoredText(), "%C3%A9t%C3%A9");
+}
+
+TEST_F(Chunks, AChunkThatDoesNotConvertAddsNothing) {
+  AddBytes("\xFF\xFE", 126);  // not UTF-8
+  EXPECT_EQ(StoredText(), "<none>");
+  EXPECT_EQ(story.fCharCount, 0);
+  EXPECT_EQ(story.hooks, 1);
+}
+
+// --- Loading.
+
+class Loading : public TextInput {};
+
+TEST_F(Loading, OneRunLoadsWithItsSentinel) {
+  Add(u"abc");
+  LoadedStory loaded;
+  loaded.Load(story);
+  EXPECT_EQ(loaded.Text(), u"abc");
+  ASSERT_EQ(loaded.nForms, 2);
+  EXPECT_EQ(loaded.forms[1].position, 0x7FFFFFFF);
+  EXPECT_EQ(ChangeBitsValue(&loaded.forms[1]), 0u);
+  EXPECT_EQ(ChangeBitsValue(&loaded.forms[0]), ~uint64_t(0));
+  EXPECT_EQ(loaded.nRules, 2);
+  EXPECT_EQ(loaded.nPages, 2);
+  EXPECT_EQ(loaded.rules[1].position, 0x7FFFFFFF);
+  EXPECT_EQ(loaded.pages[1].position, 0x7FFFFFFF);
+  // No header attributes: the outputs keep what they held.
+  EXPECT_EQ(loaded.type, -5);
+  EXPECT_STREQ(loaded.name, "unchanged");
+}
+
+TEST_F(Loading, AStoryWithoutTextFailsBeforeAnyArray) {
+  LoadedStory loaded;
+  EXPECT_EQ(FailCode([&] { loaded.Load(story); }), kInvalid);
+  EXPECT_EQ(loaded.forms, nullptr);
+  EXPECT_EQ(loaded.rules, nullptr);
+  EXPECT_EQ(loaded.text, nullptr);
+}
+
+TEST_F(Loading, AMissingRunKeepsThePreviousValues) {
+  Add(u"a");
+  form.txtFore = {1000, 2000, 3000};
+  Add(u"b");
+  form.styleTag = 4;
+  Add(u"c");
+  ASSERT_EQ(story.forms.size(), 3u);
+  EXPECT_EQ(ChangeBitsValue(&story.forms[1]), MaskOf(17));
+  xmlNodePtr second = Child(story.fForms->element, "Form001");
+  ASSERT_NE(second, nullptr);
+  xmlUnlinkNode(second);
+  xmlFreeNode(second);
+
+  LoadedStory loaded;
+  loaded.Load(story);
+  ASSERT_EQ(loaded.nForms, 4);
+  EXPECT_EQ(std::memcmp(&loaded.forms[1], &loaded.forms[0], sizeof(Form)), 0);
+  EXPECT_EQ(loaded.forms[2].styleTag, 4);
+  EXPECT_EQ(loaded.forms[2].position, 2);
+  EXPECT_EQ(loaded.forms[2].txtFore.red, 0);
+}
+
+TEST_F(Loading, RunCountsAreCheckedBeforeTheySizeAnything) {
+  Add(u"abc");
+  struct Case {
+    CStream* container;
+    const char* attribute;
+    const char* value;
+  };
+  const Case cases[] = {
+      {story.fForms, "Formz", "0"},          {story.fForms, "Formz", "-3"},
+      {story.fForms, "Formz", "2147483647"}, {story.fForms, "Formz", "4"},
+      {story.fRules, "Rulez", "1000000000"}, {story.fPages, "Pagez", "-1"},
+  };
+  for (const Case& c : cases) {
+    xmlNodePtr element = c.container->element;
+    std::string saved = Attribute(element, c.attribute);
+    xmlSetProp(element, reinterpret_cast<const xmlChar*>(c.attribute),
+               reinterpret_cast<const xmlChar*>(c.value));
+    LoadedStory loaded;
+    EXPECT_EQ(FailCode([&] { loaded.Load(story); }), kInvalid) << c.attribute << " " << c.value;
+    xmlSetProp(element, reinterpret_cast<const xmlChar*>(c.attribute),
+               reinterpret_cast<const xmlChar*>(saved.c_str()));
+  }
+  LoadedStory loaded;
+  EXPECT_EQ(FailCode([&] { loaded.Load(story); }), 0);
+}
+
+TEST_F(Loading, HeaderValuesComeBack) {
+  StoryDocument other;
+  BlockHolder holder;
+  CStory story2(&holder.block, &other.sheet, nullptr, nullptr, kHeaderStory, 0, 1);
+  story2.AddText(u"x", 1, &form, &rule, &page, 0);
+  LoadedStory loaded;
+  loaded.Load(story2);
+  EXPECT_EQ(loaded.type, 2);
+  EXPECT_EQ(loaded.mark, 3);
+  EXPECT_STREQ(loaded.name, "Text Box 1");
+}
+
+TEST_F(Loading, AnInMemoryStoryLoads) {
+  CStory memory;
+  memory.AddText(u"note", 4, &form, &rule, &page, -1);
+  LoadedStory loaded;
+  loaded.Load(memory);
+  EXPECT_EQ(loaded.Text(), u"note");
+  EXPECT_EQ(loaded.nForms, 2);
+}
+
+// --- Progress while loading.
+
+TEST(StoryTick, ShowsAtMostEvery80MillisecondsAndPollsEveryTime) {
+  StoryDocument doc;
+  CStory story(nullptr, &doc.sheet, nullptr, nullptr, kMainStory, -1, 1);
+  FakeClock clock(1000);
+  FakeProgress progress;
+  story.fTickCount = 5;
+  story.Tick(&progress);
+  FakeClock::now = 1050;
+  story.Tick(&progress);
+  EXPECT_EQ(progress.texts, (std::vector<std::string>{"Preparing to write converted file... [5]"}));
+  EXPECT_EQ(progress.polls, 2);
+  EXPECT_EQ(story.fTickTime, 1000);
+  FakeClock::now = 1081;
+  story.Tick(&progress);
+  ASSERT_EQ(progress.texts.size(), 2u);
+  EXPECT_EQ(progress.texts[1], "Preparing to write converted file... [6]");
+  story.Tick(nullptr);
+  EXPECT_EQ(progress.polls, 3);
+}
+
+TEST_F(Loading, ReportsProgressFromTheTickBaseAndStopsOnRequest) {
+  // Runs at every character: each character differs in its paragraph style.
+  for (int i = 0; i < 6; i++) {
+    rule.styleTag = i;
+    form.styleTag = i;
+    Add(u"x");
+  }
+  FakeClock clock(10000);
+  {
+    FakeProgress progress;
+    LoadedStory loaded;
+    loaded.Load(story, &progress, 4);
+    // Twelve Form and Rule runs polled; the clock stood still, so one text.
+    EXPECT_EQ(progress.polls, 12);
+    EXPECT_EQ(progress.texts, (std::vector<std::string>{"Preparing to write converted file... [5]"}));
+  }
+  {
+    FakeProgress progress(8);
+    LoadedStory loaded;
+    EXPECT_EQ(FailCode([&] { loaded.Load(story, &progress, 0); }), kSilentAbort);
+    EXPECT_EQ(progress.polls, 8);
+    // What was handed out stays the caller's.
+    EXPECT_NE(loaded.forms, nullptr);
+    EXPECT_NE(loaded.rules, nullptr);
+    EXPECT_EQ(loaded.pages, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- A story written, saved, parsed and loaded again.
+
+Rule WithoutLevelText(const Rule& rule) {
+  Rule copy = rule;
+  copy.level.text = nullptr;
+  return copy;
+}
+
+TEST(StoryRoundTrip, TextAndRunsComeBackAsStored) {
+  TempHome home;
+  std::string path = home.Join("story.xml");
+  EnsureLanguage();
+  SeedRandom(1802, 9373);
+  BlockHolder holder;
+  ParamBlock& block = holder.block;
+  block.text = holder.task->textBuffer;
+
+  std::vector<Form> storedForms;
+  std::vector<Rule> storedRules;
+  std::vector<Page> storedPages;
+  {
+    CStorage storage(path, 1);
+    CStream sheet(storage.GetRootStream(), "Sheet000", 1);
+    RecordingStory story(&block, &sheet);
+
+    auto unicode = [&](const std::u16string& text) {
+      std::memcpy(block.text, text.data(), text.size() * 2);
+      block.textLength = int32_t(text.size());
+      block.textEncoding = kUTF16Encoding;
+      story.AddChunk(&block);
+    };
+    auto bytes = [&](const std::string& text, int32_t encoding) {
+      std::memcpy(block.text, text.data(), text.size());
+      block.textLength = int32_t(text.size());
+      block.textEncoding = encoding;
+      story.AddChunk(&block);
+    };
+
+    block.form.txtSize = 24;
+    block.form.txtFore = {0xFFFF, 0, 0};
+    block.rule.indentLeft = 720;
+    block.page.columns = 2;
+    unicode(u"Hello ");
+    block.form.txtFace = 1;
+    bytes("caf\x8E", 0);
+    unicode(u"\r");
+    block.rule.justification = 1;
+    block.rule.spaceAfter = 120;
+    unicode(u"next");
+    CPicture picture;
+    picture.fType = 9;
+    picture.fRect = {0, 0, 100, 200};
+    block.form.picData = &picture;
+    unicode(std::u16string(1, char16_t(0x01)));
+    EXPECT_EQ(block.form.picData, nullptr);
+    block.page.pageWidth = 15840;
+    block.page.pageHeight = 12240;
+    unicode(u"end");
+
+    // The writers registered the colours of the runs in the block's table.
+    ColorRGB red = {0xFFFF, 0, 0};
+    EXPECT_GE(FindColor(&red, &block), 1);
+
+    storedForms = story.forms;
+    storedRules = story.rules;
+    storedPages = story.pages;
+  }
+  // Only the runs that changed were stored.
+  ASSERT_EQ(storedForms.size(), 4u);
+  ASSERT_EQ(storedRules.size(), 2u);
+  ASSERT_EQ(storedPages.size(), 2u);
+  EXPECT_EQ(storedForms[1].position, 6);
+  EXPECT_EQ(storedForms[2].position, 15);
+  EXPECT_EQ(storedForms[2].txtType, 0x10001);
+  EXPECT_EQ(storedForms[3].position, 16);
+  EXPECT_EQ(storedRules[1].position, 11);
+  EXPECT_EQ(storedPages[1].position, 16);
+  EXPECT_EQ(ChangeBitsValue(&storedForms[1]), MaskOf(13));
+
+  CStorage parsed(path, 0);
+  CStream sheet(parsed.GetRootStream(), "Sheet000", 0);
+  CStory story(nullptr, &sheet, nullptr, nullptr, kMainStory, -1, 0);
+  LoadedStory loaded;
+  loaded.Load(story);
+  EXPECT_EQ(loaded.Text(),
+            u"Hello caf\u00E9\rnext\x01"
+            u"end");
+  ASSERT_EQ(loaded.nForms, 5);
+  ASSERT_EQ(loaded.nRules, 3);
+  ASSERT_EQ(loaded.nPages, 3);
+  for (size_t i = 0; i < storedForms.size(); i++) {
+    EXPECT_EQ(std::memcmp(&loaded.forms[i], &storedForms[i], sizeof(Form)), 0)
+        << i << ": " << ::testing::PrintToString(loaded.forms[i]) << " vs "
+        << ::testing::PrintToString(storedForms[i]);
+  }
+  for (size_t i = 0; i < storedRules.size(); i++) {
+    Rule a = WithoutLevelText(loaded.rules[i]);
+    Rule b = WithoutLevelText(storedRules[i]);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof(Rule)), 0)
+        << i << ": " << ::testing::PrintToString(a) << " vs " << ::testing::PrintToString(b);
+  }
+  for (size_t i = 0; i < storedPages.size(); i++) {
+    EXPECT_EQ(std::memcmp(&loaded.pages[i], &storedPages[i], sizeof(Page)), 0)
+        << i << ": " << ::testing::PrintToString(loaded.pages[i]) << " vs "
+        << ::testing::PrintToString(storedPages[i]);
+  }
+  CPicture* back = story.ReadPicture(storedForms[2].txtType & 0xFFFF);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetType(), 9);
+  Dispose(&back);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoryRoundTrip, LevelTextsLoadOncePerRunThatStoredOne) {
+  EnsureLanguage();
+  StoryDocument doc;
+  CStory story(nullptr, &doc.sheet, nullptr, nullptr, kMainStory, -1, 1);
+  Form form;
+  Rule rule;
+  Page page;
+  InitForm(&form);
+  InitRule(&rule);
+  InitPage(&page, 2);
+  UniChar first[] = u"1.";
+  UniChar second[] = u"a)";
+  rule.level = {1, 0, 0, 0, "Symbol", 2, first};
+  story.AddText(u"ab", 2, &form, &rule, &page, 0);
+  rule.indentLeft = 360;  // a new run that shares the level text
+  story.AddText(u"c", 1, &form, &rule, &page, 0);
+  rule.level.text = second;
+  rule.level.ilvl = 1;
+  story.AddText(u"d", 1, &form, &rule, &page, 0);
+
+  LoadedStory loaded;
+  loaded.Load(story);
+  ASSERT_EQ(loaded.nRules, 4);
+  ASSERT_NE(loaded.rules[0].level.text, nullptr);
+  EXPECT_EQ(std::u16string(loaded.rules[0].level.text, 2), u"1.");
+  EXPECT_EQ(loaded.rules[1].level.text, loaded.rules[0].level.text);
+  EXPECT_EQ(loaded.rules[1].indentLeft, 360);
+  ASSERT_NE(loaded.rules[2].level.text, nullptr);
+  EXPECT_NE(loaded.rules[2].level.text, loaded.rules[1].level.text);
+  EXPECT_EQ(std::u16string(loaded.rules[2].level.text, 2), u"a)");
+  EXPECT_EQ(loaded.rules[2].level.ilvl, 1);
+  // LoadedStory frees them with FreeRuleRuns: each block once.
+}
+
+}  // namespace

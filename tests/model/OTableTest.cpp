@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/OStory.h"
+#include "model/OTable.h"
+#include "tests/model/StoryTestSupport.h"
+
+namespace {
+
+constexpr UniChar kCellEnd = 0x10;
+
+// Fills a table story: each row's cells as texts, each cell closed by a
+// cell-end mark, then the row-end mark whose paragraph run ends the row and
+// carries a row definition of that many cells (cell i's vAlign is i).
+class TableBuilder {
+ public:
+  explicit TableBuilder(CStory* story) : story(story) {
+    EnsureLanguage();
+    InitForm(&form);
+    InitRule(&rule);
+    InitPage(&page, 2);
+  }
+
+  void Put(UniChar c, int16_t lastCell) {
+    rule.lastCellOfRow = lastCell;
+    story->AddText(&c, 1, &form, &rule, &page, 0);
+  }
+
+  void Row(const std::vector<std::u16string>& cells, int16_t styleTag = 0) {
+    for (const std::u16string& cell : cells) {
+      for (UniChar c : cell) Put(c, 0);
+      Put(kCellEnd, 0);
+    }
+    rule.rows.rows = int16_t(cells.size());
+    rule.rows.styleTag = styleTag;
+    for (size_t i = 0; i < cells.size() && i < size_t(kMaxCells); i++) rule.rows.cells[i].vAlign = int16_t(i);
+    Put(kCellEnd, 1);
+  }
+
+  CStory* story;
+  Form form;
+  Rule rule;
+  Page page;
+};
+
+class TableWalk : public ::testing::Test {
+ protected:
+  TableWalk()
+      : main(nullptr, &doc.sheet, nullptr, nullptr, kMainStory, -1, 1),
+        story(nullptr, &main, CountTableRows, nullptr, 0, 1),
+        builder(&story) {}
+
+  StoryDocument doc;
+  CStory main;
+  CStory story;
+  TableBuilder builder;
+};
+
+TEST_F(TableWalk, TwoRowsOfThreeCells) {
+  builder.Row({u"a", u"bc", u"d"}, 11);
+  builder.Row({u"e", u"f", u"g"}, 22);
+  CTable table(&story);
+  EXPECT_EQ(table.CountRows(), 2);
+
+  // The walk itself, from the loaded story.
+  RowCell cells[kRowCellRoom];
+  Rows definition;
+  std::memset(&definition, 0, sizeof definition);
+  int32_t position = 0;
+  int32_t count = 0;
+  table.NextRow(&position, &count, cells, kRowCellRoom, &definition);
+  ASSERT_EQ(count, 4);
+  EXPECT_EQ(cells[0].start, 0);
+  EXPECT_EQ(cells[1].start, 2);
+  EXPECT_EQ(cells[2].start, 5);
+  EXPECT_EQ(cells[3].start, 7);  // the row-end mark
+  EXPECT_EQ(position, 8);
+  EXPECT_EQ(definition.styleTag, 11);
+  EXPECT_EQ(definition.rows, 3);
+  // The row-end mark's paragraph run starts at 7 and the next one at 8.
+  EXPECT_EQ(cells[2].ruleDistance, 2);
+  EXPECT_EQ(cells[3].ruleDistance, 1);
+  EXPECT_EQ(cells[0].pageDistance, 0x7FFFFFFF);
+
+  table.NextRow(&position, &count, cells, kRowCellRoom, &definition);
+  ASSERT_EQ(count, 4);
+  EXPECT_EQ(cells[0].start, 8);
+  EXPECT_EQ(position, 15);
+  EXPECT_EQ(definition.styleTag, 22);
+  EXPECT_EQ(position, table.charCount);
+}
+
+TEST_F(TableWalk, TextAfterTheLastRowIsOneMoreRowWithoutCells) {
+  builder.Row({u"a", u"b"});
+  builder.Put(u'z', 0);
+  CTable table(&story);
+  EXPECT_EQ(table.CountRows(), 2);
+  RowCell cells[kRowCellRoom];
+  Rows definition;
+  int32_t position = 4;
+  int32_t count = -1;
+  table.NextRow(&position, &count, cells, kRowCellRoom, &definition);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(position, table.charCount + 1);
+}
+
+TEST_F(TableWalk, ARowOfSixtyFiveCellsFitsTheList) {
+  builder.Row(std::vector<std::u16string>(kMaxCells, u"x"));
+  CTable table(&story);
+  EXPECT_EQ(table.CountRows(), 1);
+  RowCell cells[kRowCellRoom + 1];
+  cells[kRowCellRoom].start = -77;
+  Rows definition;
+  int32_t position = 0;
+  int32_t count = 0;
+  table.NextRow(&position, &count, cells, kRowCellRoom, &definition);
+  EXPECT_EQ(count, kMaxCells + 1);
+  EXPECT_EQ(cells[kMaxCells].start, 2 * kMaxCells);
+  EXPECT_EQ(cells[kRowCellRoom].start, -77);
+  EXPECT_EQ(definition.rows, kMaxCells);
+  EXPECT_EQ(definition.cells[64].vAlign, 64);
+}
+
+TEST_F(TableWalk, ALongerRowStopsAtTheRoomAndStillCountsOnce) {
+  builder.Row(std::vector<std::u16string>(80, u"y"));
+  builder.Row({u"a"});
+  CTable table(&story);
+  EXPECT_EQ(table.CountRows(), 2);
+  RowCell cells[8];
+  cells[7].start = -77;
+  Rows definition;
+  int32_t position = 0;
+  int32_t count = 0;
+  table.NextRow(&position, &count, cells, 7, &definition);
+  EXPECT_EQ(count, 7);
+  EXPECT_EQ(cells[7].start, -77);
+  EXPECT_EQ(position, 161);
+}
+
+TEST_F(TableWalk, OnlyTheRunAfterACellEndCanEndARow) {
+  builder.Put(u'a', 1);  // says last cell, but follows no cell-end mark
+  builder.Put(u'b', 0);
+  builder.Put(kCellEnd, 0);
+  builder.Put(u'c', 0);
+  CTable table(&story);
+  EXPECT_EQ(table.CountRows(), 1);
+  RowCell cells[kRowCellRoom];
+  Rows definition;
+  int32_t position = 0;
+  int32_t count = -1;
+  table.NextRow(&position, &count, cells, kRowCellRoom, &definition);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(position, 5);
+}
+
+TEST_F(TableWalk, AnEmptyTableCountsNoRowButTheCountIsStored) {
+  CTable table(&story);
+  EXPECT_EQ(table.CountRows(), 0);
+  EXPECT_EQ(story.Complete(nullptr), 1);
+  EXPECT_EQ(Attribute(story.fStory->element, "StoryRows"), "0");
+}
+
+TEST_F(TableWalk, CompletionStoresTheRowCount) {
+  builder.Row({u"a", u"b", u"c"});
+  builder.Row({u"d", u"e", u"f"});
+  EXPECT_EQ(story.Complete(nullptr), 1);
+  EXPECT_EQ(story.ReadRowCount(), 2);
+}
+
+TEST(CountTableRows, AFailureReportsZero) {
+  StoryDocument doc;
+  CStory story(nullptr, &doc.sheet, nullptr, nullptr, kTableStory, 0, 1);
+  // A story without an element to write on.
+  xmlNodePtr element = story.fStory->element;
+  story.fStory->element = nullptr;
+  EXPECT_EQ(CountTableRows(nullptr, &story, nullptr, 0, nullptr), 0);
+  story.fStory->element = element;
+}
+
+TEST(CopyRows, CopiesEveryCell) {
+  Rows source;
+  std::memset(&source, 0, sizeof source);
+  source.rows = 65;
+  source.tblGrid.numOfColumns = 3;
+  source.cells[64].tcW = {3, 1440};
+  source.defaultCell.noWrap = 1;
+  Rows copy;
+  std::memset(&copy, 0xAB, sizeof copy);
+  CopyRows(&copy, &source);
+  EXPECT_EQ(std::memcmp(&copy, &source, sizeof copy), 0);
+}
+
+}  // namespace

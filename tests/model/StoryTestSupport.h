@@ -1,0 +1,129 @@
+// Helpers of the story and table tests: an in-memory document with a sheet,
+// the language tables, a seeded random generator, a fake progress window and
+// clock, and the outputs of a story load.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Orvex.h"
+#include "foundation/OLanguage.h"
+#include "foundation/ORandom.h"
+#include "model/OProgress.h"
+#include "model/OStorage.h"
+#include "model/OStory.h"
+#include "platform/win32.h"
+
+// The one CLanguage, loaded from the tables beside the test program as
+// start-up loads them; it lasts for the run.
+inline void EnsureLanguage() {
+  if (gLanguage) return;
+  InitProgramFolder();
+  gLanguage = new CLanguage();
+}
+
+// Replaces the run's generator by one seeded with the two values.
+inline void SeedRandom(int32_t ij, int32_t kl) {
+  Dispose(&gRandom);
+  gRandom = new CRandom(ij, kl);
+}
+
+// A document with no file behind it, and one sheet element under its root.
+struct StoryDocument {
+  StoryDocument() : storage(static_cast<CFile*>(nullptr), 1), sheet(storage.GetRootStream(), "Sheet000", 1) {}
+
+  CStorage storage;
+  CStream sheet;
+};
+
+// Records every status text; answers Stop on its stopAt-th poll (never for 0).
+class FakeProgress : public CProgressSink {
+ public:
+  explicit FakeProgress(int stopAt = 0) : stopAt(stopAt) {}
+  void ShowStatus(const char* text) override { texts.push_back(text); }
+  int16_t Poll() override { return ++polls == stopAt ? 1 : 0; }
+
+  std::vector<std::string> texts;
+  int polls = 0;
+  int stopAt;
+};
+
+// Sets the process clock for its lifetime.
+class FakeClock {
+ public:
+  explicit FakeClock(DWORD start) {
+    now = start;
+    SetTickCountSource(&Now);
+  }
+  ~FakeClock() { SetTickCountSource(nullptr); }
+  static DWORD Now() { return now; }
+
+  static inline DWORD now = 0;
+};
+
+// The outputs of CStory::Load, released with the object.
+struct LoadedStory {
+  ~LoadedStory() {
+    FreeAndNull(&text, __LINE__, "test");
+    FreeAndNull(&forms, __LINE__, "test");
+    FreeRuleRuns(&rules, nRules);
+    FreeAndNull(&pages, __LINE__, "test");
+  }
+  void Load(CStory& story, CProgressSink* progress = nullptr, int32_t tickBase = 0) {
+    story.Load(&text, &length, &forms, &nForms, &rules, &nRules, &pages, &nPages, &type, &mark, &name,
+               progress, tickBase);
+  }
+  std::u16string Text() const { return text ? std::u16string(text, size_t(length)) : std::u16string(); }
+
+  UniChar* text = nullptr;
+  int32_t length = 0;
+  Form* forms = nullptr;
+  int32_t nForms = 0;
+  Rule* rules = nullptr;
+  int32_t nRules = 0;
+  Page* pages = nullptr;
+  int32_t nPages = 0;
+  int32_t type = -5;
+  int32_t mark = -5;
+  char name[128] = "unchanged";
+};
+
+// The element's content as stored, or "<none>".
+inline std::string Content(CStream* view) {
+  char* text = nullptr;
+  int32_t length = 0;
+  view->GetContent(&text, &length);
+  if (!text) return "<none>";
+  std::string result(text, size_t(length));
+  FreeAndNull(&text, __LINE__, "test");
+  return result;
+}
+
+// The attribute's value, or "<none>".
+inline std::string Attribute(xmlNodePtr element, const char* name) {
+  xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
+  if (!value) return "<none>";
+  std::string result(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return result;
+}
+
+// The names of the element children, in order.
+inline std::vector<std::string> ChildNames(xmlNodePtr element) {
+  std::vector<std::string> names;
+  for (xmlNodePtr node = element ? element->children : nullptr; node; node = node->next) {
+    if (node->type == XML_ELEMENT_NODE) names.push_back(reinterpret_cast<const char*>(node->name));
+  }
+  return names;
+}
+
+inline xmlNodePtr Child(xmlNodePtr element, const char* name) {
+  for (xmlNodePtr node = element ? element->children : nullptr; node; node = node->next) {
+    if (node->type == XML_ELEMENT_NODE && std::string(reinterpret_cast<const char*>(node->name)) == name) {
+      return node;
+    }
+  }
+  return nullptr;
+}
