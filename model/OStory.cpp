@@ -421,7 +421,8 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
       } else if (c == kTableReferenceItem) {
         form->txtType = int32_t(value) | 0xA0000;
       } else if (IsNumberedItem(c)) {
-        form->txtType = (int32_t(c) << 16) | int32_t(running);
+        // The number keeps its 16 bits; past 32767 it must not spill into the item code.
+        form->txtType = (int32_t(c) << 16) | int32_t(uint16_t(running));
         running++;
       }
 

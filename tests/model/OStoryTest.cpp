@@ -497,6 +497,17 @@ TEST_F(TextInput, NumberedItemsInARowAreSeparateRuns) {
   EXPECT_EQ(story.forms[before + 2].position, 3);
 }
 
+TEST_F(TextInput, ARunningNumberPast32767LeavesTheItemCodeIntact) {
+  Add(u"a");
+  size_t before = story.forms.size();
+  std::u16string items(32767, char16_t(0x1B));
+  Add(items);
+  ASSERT_EQ(story.forms.size(), before + items.size());
+  for (size_t i = before; i < story.forms.size(); i++) {
+    ASSERT_EQ(story.forms[i].txtType >> 16, 0x1B) << i;
+  }
+}
+
 TEST_F(TextInput, TheRunningNumberFollowsTheSeed) {
   auto numbers = [this]() {
     std::vector<int32_t> drawn;
