@@ -9,6 +9,8 @@
 
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
+#include "model/OPictureBytes.h"
+#include "model/OPictureKinds.h"
 #include "model/OStorage.h"
 
 class CPicture : public CBase {
@@ -55,6 +57,26 @@ class CPicture : public CBase {
   virtual int16_t ReservedA(void* a);
   virtual int16_t ReservedB(void* a, void* b);
 
+  // --- Kinds and sizes of picture bytes (model/OPictureKinds.cpp).
+  // kPictureGif for a name holding "gif", else kPictureJpeg for "jpg" or
+  // "jpeg", else kPicturePng for "png", else 0; case-sensitive.
+  virtual int16_t KindFromExtension(const char* name);
+  // Width and height of a PNG (a pixel is a point): 0 without an IHDR chunk
+  // within length bytes.
+  virtual void GetPngSize(const uint8_t* data, int32_t length, PictureSize* size);
+  // Width and height of a placeable metafile's bounding box in twips; nothing
+  // when length does not hold the placeable header.
+  virtual void GetWmfSize(const uint8_t* data, int32_t length, PictureSize* size);
+  // Width, height and density of a JPEG from its header; kJpegError when the
+  // header cannot be read.
+  virtual void GetJpegSize(const uint8_t* data, int32_t length, PictureSize* size);
+  // Every field 0.
+  virtual void ClearSize(PictureSize* size);
+  // The kind by the first signature that matches (and the size of JPEG, PNG
+  // and placeable metafiles); nothing for null data or fewer than 2 bytes, and
+  // the kind stays when no signature matches. Raises kJpegError.
+  virtual void SniffPictureKind(const uint8_t* data, int32_t length, PictureSize* size);
+
   char* fName;             // shape id of the drawing, or null
   int16_t fFlag;           // 1 when fRTFData is present
   int16_t fType;           // kind of the picture bytes; 0 unknown or none
@@ -69,7 +91,3 @@ class CPicture : public CBase {
 
 // CopyForm, then the copy gets a picture of its own (a copy of the source's).
 Form* DuplicateForm(Form* dst, const Form* src);
-
-// Decompresses one zlib-format block in one call: the bytes written, or -1 for
-// any failure, output that does not fit included.
-int32_t InflateBuffer(const void* source, void* destination, int32_t sourceLength, int32_t capacity);
