@@ -629,7 +629,9 @@ int16_t CStream::Write(const UniChar* text, int32_t count, const char* fields, F
 
 xmlNodePtr CStream::FindChild(xmlNodePtr first, const char* name) {
   for (xmlNodePtr node = first; node; node = node->next) {
-    if (node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0) {
+    // An element whose name could not be allocated has none; it matches nothing.
+    if (node->type == XML_ELEMENT_NODE && node->name &&
+        std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0) {
       return node;
     }
   }

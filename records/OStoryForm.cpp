@@ -1,66 +1,100 @@
-// WriteForm.
+// WriteForm and ReadForm. One table of keys and one set of child field lists
+// serve both directions, so the two can never disagree on a key or a field.
 #include "records/OStoryForm.h"
 
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
+#include "records/OStoryFields.h"
+
+static const char kUnit[] = "OStory";
 
 namespace {
 
-// The attribute of each stored field, in bit order: bit, field list, and the
-// field's address. Bit 24 (the picture) is stored by the story on its own.
+// One attribute of the element: the field's bit (-1 for the three keys every
+// element carries), its field list, and the field's address in a block to
+// write from or to read into. Bit 24 (the picture) is stored by the story on
+// its own and has no key.
 struct FormKey {
   int16_t bit;
   const char* fields;
-  FieldArg (*arg)(const Form* form);
+  FieldArg (*source)(const Form* form);
+  FieldArg (*target)(Form* form);
 };
 
+template <auto Member>
+FieldArg SourceOf(const Form* form) {
+  return &(form->*Member);
+}
+
+template <auto Member>
+FieldArg TargetOf(Form* form) {
+  return &(form->*Member);
+}
+
+template <auto Member>
+constexpr FormKey Key(int16_t bit, const char* fields) {
+  return {bit, fields, &SourceOf<Member>, &TargetOf<Member>};
+}
+
+constexpr int16_t kAlways = -1;
+
+// In the order of the element: the three fixed keys, then by bit.
 constexpr FormKey kFormKeys[] = {
-    {0, "XForm_styleTag %l", [](const Form* f) -> FieldArg { return &f->styleTag; }},
-    {1, "XForm_txtCode %l", [](const Form* f) -> FieldArg { return &f->txtCode; }},
-    {2, "XForm_txtLangVal %d", [](const Form* f) -> FieldArg { return &f->txtLangVal; }},
-    {3, "XForm_txtLangEa %d", [](const Form* f) -> FieldArg { return &f->txtLangEa; }},
-    {4, "XForm_txtLangCs %d", [](const Form* f) -> FieldArg { return &f->txtLangCs; }},
-    {5, "XForm_txtHint %d", [](const Form* f) -> FieldArg { return &f->txtHint; }},
-    {6, "XForm_txtFontAscii %d", [](const Form* f) -> FieldArg { return &f->txtFontAscii; }},
-    {7, "XForm_txtFontHAnsi %d", [](const Form* f) -> FieldArg { return &f->txtFontHAnsi; }},
-    {8, "XForm_txtFontEa %d", [](const Form* f) -> FieldArg { return &f->txtFontEa; }},
-    {9, "XForm_txtFontCs %d", [](const Form* f) -> FieldArg { return &f->txtFontCs; }},
-    {10, "XForm_txtBidi %d", [](const Form* f) -> FieldArg { return &f->txtBidi; }},
-    {11, "XForm_txtSize %d", [](const Form* f) -> FieldArg { return &f->txtSize; }},
-    {12, "XForm_txtSizeCs %d", [](const Form* f) -> FieldArg { return &f->txtSizeCs; }},
-    {13, "XForm_txtFace %u", [](const Form* f) -> FieldArg { return &f->txtFace; }},
-    {14, "XForm_txtFaceCs %u", [](const Form* f) -> FieldArg { return &f->txtFaceCs; }},
-    {15, "XForm_txtRate %d", [](const Form* f) -> FieldArg { return &f->txtRate; }},
-    {16, "XForm_txtBase %d", [](const Form* f) -> FieldArg { return &f->txtBase; }},
-    {17, "XForm_txtFore %C", [](const Form* f) -> FieldArg { return &f->txtFore; }},
-    {18, "XForm_txtBack %C", [](const Form* f) -> FieldArg { return &f->txtBack; }},
-    {19, "XForm_txtKern %d", [](const Form* f) -> FieldArg { return &f->txtKern; }},
-    {20, "XForm_txtFill %d", [](const Form* f) -> FieldArg { return &f->txtFill; }},
-    {21, "XForm_txtType %l", [](const Form* f) -> FieldArg { return &f->txtType; }},
-    {22, "XForm_txtData %l", [](const Form* f) -> FieldArg { return &f->txtData; }},
-    {23, "XForm_picRect %R", [](const Form* f) -> FieldArg { return &f->picRect; }},
-    {25, "XForm_borderType %d", [](const Form* f) -> FieldArg { return &f->borderType; }},
-    {26, "XForm_border %B", [](const Form* f) -> FieldArg { return &f->border; }},
-    {27, "XForm_shadingType %d", [](const Form* f) -> FieldArg { return &f->shadingType; }},
-    {28, "XForm_shading %S", [](const Form* f) -> FieldArg { return &f->shading; }},
-    {29, "XForm_txtSpacing %d", [](const Form* f) -> FieldArg { return &f->txtSpacing; }},
-    {30, "XForm_underlineEffect %d", [](const Form* f) -> FieldArg { return &f->underlineEffect; }},
-    {31, "XForm_blinkingEffect %d", [](const Form* f) -> FieldArg { return &f->blinkingEffect; }},
-    {32, "XForm_underlineColor %C", [](const Form* f) -> FieldArg { return &f->underlineColor; }},
-    {33, "XForm_noProof %d", [](const Form* f) -> FieldArg { return &f->noProof; }},
-    {34, "XForm_revision %V", [](const Form* f) -> FieldArg { return &f->revision; }},
-    {35, "XForm_fieldType %d", [](const Form* f) -> FieldArg { return &f->fieldType; }},
+    Key<&Form::changeBits>(kAlways, "XForm_changeBits %v"),
+    Key<&Form::uniqueBits>(kAlways, "XForm_uniqueBits %l"),
+    Key<&Form::position>(kAlways, "XForm_position %l"),
+    Key<&Form::styleTag>(0, "XForm_styleTag %l"),
+    Key<&Form::txtCode>(1, "XForm_txtCode %l"),
+    Key<&Form::txtLangVal>(2, "XForm_txtLangVal %d"),
+    Key<&Form::txtLangEa>(3, "XForm_txtLangEa %d"),
+    Key<&Form::txtLangCs>(4, "XForm_txtLangCs %d"),
+    Key<&Form::txtHint>(5, "XForm_txtHint %d"),
+    Key<&Form::txtFontAscii>(6, "XForm_txtFontAscii %d"),
+    Key<&Form::txtFontHAnsi>(7, "XForm_txtFontHAnsi %d"),
+    Key<&Form::txtFontEa>(8, "XForm_txtFontEa %d"),
+    Key<&Form::txtFontCs>(9, "XForm_txtFontCs %d"),
+    Key<&Form::txtBidi>(10, "XForm_txtBidi %d"),
+    Key<&Form::txtSize>(11, "XForm_txtSize %d"),
+    Key<&Form::txtSizeCs>(12, "XForm_txtSizeCs %d"),
+    Key<&Form::txtFace>(13, "XForm_txtFace %u"),
+    Key<&Form::txtFaceCs>(14, "XForm_txtFaceCs %u"),
+    Key<&Form::txtRate>(15, "XForm_txtRate %d"),
+    Key<&Form::txtBase>(16, "XForm_txtBase %d"),
+    Key<&Form::txtFore>(17, "XForm_txtFore %C"),
+    Key<&Form::txtBack>(18, "XForm_txtBack %C"),
+    Key<&Form::txtKern>(19, "XForm_txtKern %d"),
+    Key<&Form::txtFill>(20, "XForm_txtFill %d"),
+    Key<&Form::txtType>(21, "XForm_txtType %l"),
+    Key<&Form::txtData>(22, "XForm_txtData %l"),
+    Key<&Form::picRect>(23, "XForm_picRect %R"),
+    Key<&Form::borderType>(25, "XForm_borderType %d"),
+    Key<&Form::border>(26, "XForm_border %B"),
+    Key<&Form::shadingType>(27, "XForm_shadingType %d"),
+    Key<&Form::shading>(28, "XForm_shading %S"),
+    Key<&Form::txtSpacing>(29, "XForm_txtSpacing %d"),
+    Key<&Form::underlineEffect>(30, "XForm_underlineEffect %d"),
+    Key<&Form::blinkingEffect>(31, "XForm_blinkingEffect %d"),
+    Key<&Form::underlineColor>(32, "XForm_underlineColor %C"),
+    Key<&Form::noProof>(33, "XForm_noProof %d"),
+    Key<&Form::revision>(34, "XForm_revision %V"),
+    Key<&Form::fieldType>(35, "XForm_fieldType %d"),
 };
 
 constexpr int16_t kFieldBit = 36;
 constexpr int16_t kFFDataBit = 37;
 constexpr int16_t kDropDownField = 5;
 
-void WriteFFData(CStream* node, const FFData* d) {
-  CStream child(node, "FFDATA", 1);
-  child.Write(
-      nullptr, 0,
+// The field lists of the children. Each takes an operation that writes or
+// reads one list on a view, and a record that is const for writing.
+template <typename Apply, typename FieldRecord>
+void FieldFields(Apply apply, FieldRecord* f) {
+  apply("XField_dirty %d XField_locked %d XField_fldData %s", {&f->dirty, &f->locked, &f->fldData});
+}
+
+template <typename Apply, typename FFDataRecord>
+void FFDataFields(Apply apply, FFDataRecord* d) {
+  apply(
       "XffData_calcOnExit %d XffData_ti_defaultText %s XffData_ti_format %s XffData_ti_maxLength %s "
       "XffData_ti_type %d XffData_cb_checked %d XffData_cb_defaultState %d XffData_cb_checkBoxSize %s "
       "XffData_cb_checkBoxSizeAuto %d XffData_dd_defaultIndex %d XffData_dd_listEntryNum %d "
@@ -71,40 +105,94 @@ void WriteFFData(CStream* node, const FFData* d) {
        &d->dd_listEntryNum, &d->dd_resultValue, &d->enabled, &d->entryMacro, &d->exitMacro, &d->name});
 }
 
+template <typename Apply, typename FFDataRecord>
+void ListEntryFields(Apply apply, FFDataRecord* d, int16_t i) {
+  apply("XffData_dd_listEntry %s", {&d->dd_listEntry[i]});
+}
+
+const char kListEntryName[] = "FFDDLIST%03d";
+
 }  // namespace
 
 int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
+  ChildView child;
+  Store write{&child};
   try {
-    node->Write(nullptr, 0, "XForm_changeBits %v", {&form->changeBits});
-    node->Write(nullptr, 0, "XForm_uniqueBits %l", {&form->uniqueBits});
-    node->Write(nullptr, 0, "XForm_position %l", {&form->position});
     for (const FormKey& key : kFormKeys) {
-      if (HasParam(form, key.bit)) node->Write(nullptr, 0, key.fields, {key.arg(form)});
+      if (key.bit == kAlways || HasParam(form, key.bit) == 1) {
+        node->Write(nullptr, 0, key.fields, {key.source(form)});
+      }
     }
-    if (HasParam(form, kFieldBit)) {
-      CStream child(node, "FIELD", 1);
-      child.Write(nullptr, 0, "XField_dirty %d XField_locked %d XField_fldData %s",
-                  {&form->field.dirty, &form->field.locked, &form->field.fldData});
+    if (HasParam(form, kFieldBit) == 1) {
+      child.Open(node, "FIELD", 1);
+      FieldFields(write, &form->field);
+      Dispose(&child.view);
     }
-    if (HasParam(form, kFFDataBit)) {
-      WriteFFData(node, &form->ffData);
+    if (HasParam(form, kFFDataBit) == 1) {
+      child.Open(node, "FFDATA", 1);
+      FFDataFields(write, &form->ffData);
+      Dispose(&child.view);
       if (form->fieldType == kDropDownField) {
         // The count comes from the document: never past the twelve entries.
         for (int16_t i = 0; i < form->ffData.dd_listEntryNum && i < kMaxDropDownEntries; i++) {
-          char name[16];
-          FormatText(name, sizeof name, "FFDDLIST%03d", i);
-          CStream entry(node, name, 1);
-          entry.Write(nullptr, 0, "XffData_dd_listEntry %s", {&form->ffData.dd_listEntry[i]});
+          child.Open(node, FormatText(nullptr, 0, kListEntryName, i), 1);
+          ListEntryFields(write, &form->ffData, i);
+          Dispose(&child.view);
         }
       }
     }
     if (doc) {
-      if (HasParam(form, 17)) AddColor(&form->txtFore, doc);
-      if (HasParam(form, 18)) AddColor(&form->txtBack, doc);
-      if (HasParam(form, 26)) AddBorderColor(&form->border, doc);
-      if (HasParam(form, 28)) AddShadingColors(&form->shading, doc);
-      if (HasParam(form, 32)) AddColor(&form->underlineColor, doc);
+      if (HasParam(form, 17) == 1) AddColor(&form->txtFore, doc);
+      if (HasParam(form, 18) == 1) AddColor(&form->txtBack, doc);
+      if (HasParam(form, 26) == 1) AddBorderColor(&form->border, doc);
+      if (HasParam(form, 28) == 1) AddShadingColors(&form->shading, doc);
+      if (HasParam(form, 32) == 1) AddColor(&form->underlineColor, doc);
     }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return fail.fCode;
+  }
+  return 0;
+}
+
+int16_t ReadForm(CStream* node, Form* form) {
+  ChildView child;
+  Load read{&child};
+  try {
+    // Every key, whatever changeBits says; picData has none.
+    for (const FormKey& key : kFormKeys) node->Read(nullptr, nullptr, key.fields, {key.target(form)});
+
+    try {
+      child.Open(node, "FIELD", 0);
+      FieldFields(read, &form->field);
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+    }
+    Dispose(&child.view);
+
+    try {
+      child.Open(node, "FFDATA", 0);
+      FFDataFields(read, &form->ffData);
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+    }
+    Dispose(&child.view);
+
+    // The entries go by the count alone (a run that is no drop-down field has
+    // no list child, so the first lookup ends the loop). The count may come
+    // from the document: it is kept within the entries the record holds.
+    FFData* data = &form->ffData;
+    if (data->dd_listEntryNum > kMaxDropDownEntries) data->dd_listEntryNum = kMaxDropDownEntries;
+    try {
+      for (int16_t i = 0; i < data->dd_listEntryNum; i++) {
+        child.Open(node, FormatText(nullptr, 0, kListEntryName, i), 0);
+        ListEntryFields(read, data, i);
+        Dispose(&child.view);
+      }
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+    }
+    Dispose(&child.view);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;

@@ -1,6 +1,7 @@
 // Character format storage of the stories: a Form as the "XForm_" attributes
 // of one element of the intermediate XML, with its FIELD, FFDATA and
-// "FFDDLIST%03d" children. Only the fields whose change bit is set are stored.
+// "FFDDLIST%03d" children. Only the fields whose change bit is set are stored;
+// reading lays whatever the element holds over the block it is given.
 #pragma once
 
 #include <cstdint>
@@ -12,3 +13,9 @@
 // doc's colour table. 0, or the code of the failure that ended the write (what
 // was written before it stays).
 int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc);
+// Lays the element of node over form: a field whose attribute or child is
+// absent keeps its value, and picData is never touched. A missing child is
+// passed over; the drop-down entries stop at the first missing one and at the
+// twelve the record holds, and a larger count is brought down to twelve. 0, or
+// the code of the failure that ended the reading of the attributes.
+int16_t ReadForm(CStream* node, Form* form);

@@ -15,6 +15,9 @@ constexpr ResourceString kStrings[] = {
     // Progress.
     {10216, "Preparing to write converted file... [%d]"},
     // File and folder names.
+    {10707, "Quillbarrow.map"},
+    {10708, "Quillbarrow.exp"},
+    {10709, "Quillbarrow.blk"},
     {10712, "Quillbarrow.tmp"},
     {10723, "Quillbarrow logs"},
     {10725, "Quillbarrow temporary files"},

@@ -1,0 +1,244 @@
+// The package object: relationships of a part, and parts by path or by Id.
+#include "foundation/ORelationship.h"
+
+#include <libxml/parser.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/Orvex.h"
+#include "foundation/OFail.h"
+#include "foundation/OStrings.h"
+#include "foundation/OXml.h"
+
+static const char kUnit[] = "ORelationship";
+
+CRelationshipsTable* gRelationshipsTable = nullptr;
+
+namespace {
+
+// A heap copy of the attribute's value; null when it is absent or too long.
+char* CopyAttribute(const xmlNode* node, const char* name) {
+  char* value = GetStringAttr(node, name, nullptr);
+  if (!value) return nullptr;
+  char* copy = DuplicateString(value);
+  ThrowIfNull(copy, __LINE__, kUnit);
+  return copy;
+}
+
+// Appends the segments of text ('/' between them) to the path of n bytes,
+// each followed by '/': "." and empty segments are passed over, ".." removes
+// the last one. False when ".." climbs above the root or the path outgrows a
+// member name.
+bool AppendSegments(char* path, size_t* n, const char* text) {
+  for (const char* p = text; *p;) {
+    const char* slash = std::strchr(p, '/');
+    size_t length = slash ? static_cast<size_t>(slash - p) : std::strlen(p);
+    if (length == 2 && p[0] == '.' && p[1] == '.') {
+      if (*n == 0) return false;
+      size_t at = *n - 1;  // the '/' that ends the last segment
+      while (at > 0 && path[at - 1] != '/') at--;
+      *n = at;
+    } else if (length > 0 && !(length == 1 && p[0] == '.')) {
+      if (*n + length > size_t(kMemberPathMax)) return false;
+      std::memcpy(path + *n, p, length);
+      *n += length;
+      path[(*n)++] = '/';
+    }
+    if (!slash) break;
+    p = slash + 1;
+  }
+  return true;
+}
+
+CRelationship* RelationshipAt(CArray* array, int32_t index) {
+  CRelationship* relationship;
+  std::memcpy(&relationship, ItemPtr(array, index), sizeof relationship);
+  return relationship;
+}
+
+}  // namespace
+
+CRelationship::CRelationship(char* id, char* target, int16_t internalFlag)
+    : Id(id), Target(target), internal(internalFlag) {}
+
+CRelationship::~CRelationship() {
+  FreeAndNull(&Id, __LINE__, kUnit);
+  FreeAndNull(&Target, __LINE__, kUnit);
+}
+
+CRelationshipsTable::CRelationshipsTable() : CArray(0, sizeof(void*)), package(nullptr) {
+  baseDirectory[0] = 0;
+}
+
+CRelationshipsTable::~CRelationshipsTable() {
+  Dispose(&package);
+  RemoveAll();
+}
+
+void CRelationshipsTable::RemoveAll() {
+  for (int32_t i = 1; i <= fCount; i++) {
+    CRelationship* relationship = RelationshipAt(this, i);
+    Dispose(&relationship);
+  }
+  CArray::RemoveAll();
+}
+
+int16_t CRelationshipsTable::AddRelationship(CRelationship* relationship) {
+  if (!relationship || FindById(relationship->Id)) return 0;
+  InsertAt(fCount + 1, &relationship, 1);
+  return 1;
+}
+
+CRelationship* CRelationshipsTable::FindById(const char* id) {
+  if (!id) return nullptr;
+  for (int32_t i = 1; i <= fCount; i++) {
+    CRelationship* relationship = RelationshipAt(this, i);
+    if (CompareText(relationship->Id, id, 0) == 0) return relationship;
+  }
+  return nullptr;
+}
+
+int16_t CRelationshipsTable::Close() {
+  Dispose(&package);
+  RemoveAll();
+  return 0;
+}
+
+int16_t CRelationshipsTable::Open(const char* path, const char* directory) {
+  Dispose(&package);
+  if (!path) return 0;
+  size_t length = directory ? std::strlen(directory) : 0;
+  if (length + 1 >= sizeof baseDirectory) Throw(kInvalid, __LINE__, kUnit);
+  package = new CUnzipper(path);
+  baseDirectory[0] = 0;
+  if (length > 0) {
+    std::memcpy(baseDirectory, directory, length);
+    baseDirectory[length] = '/';
+    baseDirectory[length + 1] = 0;
+  }
+  return 0;
+}
+
+void CRelationshipsTable::LoadRelationships(const char* partName) {
+  RemoveAll();
+  if (!partName) return;
+  char path[kMemberPathMax + 1];
+  int length = std::snprintf(path, sizeof path, "%s_rels/%s.rels", baseDirectory, partName);
+  if (length < 0 || length > kMemberPathMax) return;  // names no member
+  xmlDocPtr document = nullptr;
+  xmlNodePtr root = nullptr;
+  if (ParsePart(path, &document, &root) != 0) return;
+  if (!IsElement(root, nullptr, "Relationships")) {
+    xmlFreeDoc(document);
+    return;
+  }
+  char* id = nullptr;
+  char* target = nullptr;
+  CRelationship* relationship = nullptr;
+  try {
+    for (xmlNode* child = root->children; child; child = child->next) {
+      if (!IsElement(child, nullptr, "Relationship")) continue;
+      id = CopyAttribute(child, "Id");
+      target = CopyAttribute(child, "Target");
+      const char* mode = GetStringAttr(child, "TargetMode", nullptr);
+      int16_t internal = mode && CompareNames(mode, "External") == 0 ? 0 : 1;
+      if (id && target) {
+        relationship = new CRelationship(id, target, internal);
+        id = target = nullptr;
+        if (AddRelationship(relationship)) relationship = nullptr;
+        Dispose(&relationship);  // the first relationship with an Id wins
+      }
+      FreeAndNull(&id, __LINE__, kUnit);
+      FreeAndNull(&target, __LINE__, kUnit);
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    FreeAndNull(&id, __LINE__, kUnit);
+    FreeAndNull(&target, __LINE__, kUnit);
+    Dispose(&relationship);
+    xmlFreeDoc(document);
+    throw;
+  }
+  xmlFreeDoc(document);
+}
+
+int16_t CRelationshipsTable::GetTarget(const char* id, int16_t* internal, char** target) {
+  CRelationship* relationship = FindById(id);
+  if (!relationship) return 0;
+  *internal = relationship->internal;
+  *target = relationship->Target;
+  return 1;
+}
+
+int16_t CRelationshipsTable::ResolveTarget(const char* target, char* path) {
+  size_t n = 0;
+  path[0] = 0;
+  if (!target || !*target) return 0;
+  bool fromRoot = target[0] == '/';
+  if (!fromRoot && !AppendSegments(path, &n, baseDirectory)) return 0;
+  if (!AppendSegments(path, &n, target) || n == 0) return 0;
+  path[n - 1] = 0;  // the '/' after the last segment
+  return 1;
+}
+
+int16_t CRelationshipsTable::ReadTarget(const char* id, int16_t* internal, char** target, void** buffer,
+                                        uint32_t* size) {
+  *buffer = nullptr;
+  *size = 0;
+  if (!GetTarget(id, internal, target) || !*internal) return 0;
+  char path[kMemberPathMax + 1];
+  if (!ResolveTarget(*target, path)) return 0;
+  return ReadPart(path, buffer, size) == 0 ? 1 : 0;
+}
+
+int16_t CRelationshipsTable::ParseTarget(const char* id, int16_t* internal, char** target,
+                                         xmlDocPtr* document, xmlNodePtr* root) {
+  *document = nullptr;
+  *root = nullptr;
+  if (!GetTarget(id, internal, target) || !*internal) return 0;
+  char path[kMemberPathMax + 1];
+  if (!ResolveTarget(*target, path)) return 0;
+  return ParsePart(path, document, root) == 0 ? 1 : 0;
+}
+
+int16_t CRelationshipsTable::ReadPart(const char* path, void** buffer, uint32_t* size) {
+  *buffer = nullptr;
+  *size = 0;
+  if (!package) return kInvalid;
+  try {
+    return package->ReadEntry(path, buffer, size);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return fail.fCode;
+  }
+}
+
+int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xmlNodePtr* root) {
+  *document = nullptr;
+  *root = nullptr;
+  void* bytes = nullptr;
+  uint32_t size = 0;
+  int16_t status = ReadPart(path, &bytes, &size);
+  if (status != 0) return status;
+  xmlDocPtr parsed = nullptr;
+  try {
+    // A package is someone else's file: no network, no DTD loading, no entity substitution.
+    ResetXmlFailure();
+    parsed = xmlReadMemory(static_cast<const char*>(bytes), static_cast<int>(size), nullptr, nullptr,
+                           XML_PARSE_NONET);
+    FreeAndNull(&bytes, __LINE__, kUnit);
+    ThrowIfXmlFailed();
+    ThrowIfNull(parsed, __LINE__, kUnit);
+    xmlNodePtr element = xmlDocGetRootElement(parsed);
+    ThrowIfNull(element, __LINE__, kUnit);
+    *document = parsed;
+    *root = element;
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    FreeAndNull(&bytes, __LINE__, kUnit);
+    if (parsed) xmlFreeDoc(parsed);
+    return fail.fCode;
+  }
+  return 0;
+}

@@ -1,0 +1,84 @@
+// CRelationshipsTable: the open .docx package, the relationships of the part
+// being read and the base directory that relationship targets resolve
+// against; parts come out as bytes or as parsed XML trees.
+//
+// Targets: a target beginning with '/' starts at the package root, any other
+// starts at the base directory; "." and ".." segments are resolved. A target
+// that climbs out of the package, whose path does not fit a member name, or
+// that is marked External is never read as a part. Parts are parsed without
+// network access and without loading DTDs or substituting entities.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstdint>
+
+#include "foundation/OArray.h"
+#include "foundation/OUnzip.h"
+
+// The longest member path: minizip refuses names of 256 characters or more.
+constexpr int kMemberPathMax = 255;
+
+class CRelationship : public CBase {
+ public:
+  // Takes ownership of both heap texts.
+  CRelationship(char* id, char* target, int16_t internal);
+  ~CRelationship() override;
+  CRelationship(const CRelationship&) = delete;
+  CRelationship& operator=(const CRelationship&) = delete;
+
+  char* Id;
+  char* Target;
+  int16_t internal;  // 1 inside the package, 0 for TargetMode "External"
+};
+
+class CRelationshipsTable : public CArray {
+ public:
+  // No package, no relationships, an empty base directory.
+  CRelationshipsTable();
+  ~CRelationshipsTable() override;
+  CRelationshipsTable(const CRelationshipsTable&) = delete;
+  CRelationshipsTable& operator=(const CRelationshipsTable&) = delete;
+
+  // Deletes every relationship and empties the array.
+  void RemoveAll() override;
+  // 1 when appended; 0 when its Id is there already (the caller keeps it).
+  virtual int16_t AddRelationship(CRelationship* relationship);
+  // The first relationship with that Id, case ignored; null when none.
+  virtual CRelationship* FindById(const char* id);
+  // Closes the package and deletes every relationship.
+  virtual int16_t Close();
+  // Closes any open package; with a path opens that package (kNoMemory, passed
+  // on, when it cannot be) with the base directory "directory/" (the package
+  // root for an empty or null directory). The relationships stay.
+  virtual int16_t Open(const char* path, const char* directory);
+  // Replaces the relationships with those of "BASE_rels/PART.rels"; a missing,
+  // unreadable or malformed relationship part leaves the table empty.
+  // Exhausted memory is raised.
+  virtual void LoadRelationships(const char* partName);
+  // 1 when the Id is known, with *internal and *target set; else 0, outputs untouched.
+  virtual int16_t GetTarget(const char* id, int16_t* internal, char** target);
+  // 1 when the Id is known and its part was read (the caller frees the
+  // buffer); the flag and target are set whenever the Id is known.
+  virtual int16_t ReadTarget(const char* id, int16_t* internal, char** target, void** buffer, uint32_t* size);
+  // 1 when the Id is known and its part parsed (the caller frees the document).
+  virtual int16_t ParseTarget(const char* id, int16_t* internal, char** target, xmlDocPtr* document,
+                              xmlNodePtr* root);
+  // The member read whole (not zero-terminated, the caller frees it): 0 or
+  // the failure's code, kInvalid without a package.
+  virtual int16_t ReadPart(const char* path, void** buffer, uint32_t* size);
+  // The member parsed: 0 or the failure's code (kSilentAbort after a fatal
+  // parse error, kNoMemory for a document without a root); the caller frees
+  // the document with xmlFreeDoc.
+  virtual int16_t ParsePart(const char* path, xmlDocPtr* document, xmlNodePtr* root);
+
+  // The member path of an internal target into path (kMemberPathMax + 1
+  // bytes): 1, or 0 when it is empty, climbs out of the package or does not fit.
+  int16_t ResolveTarget(const char* target, char* path);
+
+  CUnzipper* package;
+  char baseDirectory[512];
+};
+
+// The program's package object, made at start-up with no package open.
+extern CRelationshipsTable* gRelationshipsTable;

@@ -1,0 +1,66 @@
+// Reading members of a zip archive.
+#include "foundation/OUnzip.h"
+
+#include "foundation/OFail.h"
+
+static const char kUnit[] = "OUnzip";
+
+namespace {
+
+// Bytes asked of one unzReadCurrentFile call.
+constexpr uint32_t kReadStep = 1u << 20;
+
+}  // namespace
+
+CUnzipper::CUnzipper(const char* path) : archive(nullptr) {
+  if (path) archive = unzOpen64(path);
+  if (!archive) Throw(kNoMemory, __LINE__, kUnit);
+}
+
+CUnzipper::~CUnzipper() {
+  if (!archive) return;
+  unzCloseCurrentFile(archive);
+  unzClose(archive);
+  archive = nullptr;
+}
+
+int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
+  *buffer = nullptr;
+  *size = 0;
+  if (!archive || !name) return kInvalid;
+  uint8_t* block = nullptr;
+  bool opened = false;
+  int16_t status = 0;
+  try {
+    ThrowIfError(unzLocateFile(archive, name, 1), __LINE__, kUnit);
+    unz_file_info64 info;
+    ThrowIfError(unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0), __LINE__,
+                 kUnit);
+    // The directory's size decides the block, so it is held to the cap first.
+    if (info.uncompressed_size == 0 || info.uncompressed_size > kMaxMemberSize)
+      Throw(kInvalid, __LINE__, kUnit);
+    uint32_t wanted = static_cast<uint32_t>(info.uncompressed_size);
+    block = static_cast<uint8_t*>(NewBlock(wanted, __LINE__, kUnit));
+    ThrowIfNull(block, __LINE__, kUnit);
+    ThrowIfError(unzOpenCurrentFile(archive), __LINE__, kUnit);
+    opened = true;
+    for (uint32_t done = 0; done < wanted;) {
+      uint32_t step = wanted - done < kReadStep ? wanted - done : kReadStep;
+      int got = unzReadCurrentFile(archive, block + done, step);
+      // A member that ends before its recorded size, or a damaged one.
+      if (got <= 0) Throw(kInvalid, __LINE__, kUnit);
+      done += static_cast<uint32_t>(got);
+    }
+    opened = false;
+    // Everything was read, so minizip compares the CRC-32 here.
+    ThrowIfError(unzCloseCurrentFile(archive), __LINE__, kUnit);
+    *buffer = block;
+    *size = wanted;
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    if (opened) unzCloseCurrentFile(archive);
+    FreeAndNull(&block, __LINE__, kUnit);
+    status = fail.fCode;
+  }
+  return status;
+}

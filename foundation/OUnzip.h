@@ -1,0 +1,33 @@
+// CUnzipper: one open zip archive (a .docx package) from which members are
+// read whole into heap blocks. The sizes in the zip directory are not trusted:
+// a member larger than kMaxMemberSize is refused, a member that ends before
+// its recorded size fails, and a CRC-32 that does not match fails.
+#pragma once
+
+#include <minizip/unzip.h>
+
+#include <cstdint>
+
+#include "foundation/OAlloc.h"
+
+// The largest member that is read into memory.
+constexpr uint64_t kMaxMemberSize = uint64_t(256) << 20;
+
+class CUnzipper : public CBase {
+ public:
+  // Raises kNoMemory when the file cannot be opened or is not a zip archive.
+  explicit CUnzipper(const char* path);
+  ~CUnzipper() override;
+  CUnzipper(const CUnzipper&) = delete;
+  CUnzipper& operator=(const CUnzipper&) = delete;
+
+  // Reads the member of that name (case counts) into a new heap block that
+  // the caller frees; it is not zero-terminated. 0, or the failure's code with
+  // *buffer null and *size 0: kInvalid (22) without an archive, for an empty
+  // member, one that is larger than kMaxMemberSize or that ends early;
+  // kNoMemory; minizip's codes unchanged (-100 not in the archive, -102 a name
+  // of 256 characters or more, -105 a CRC-32 that does not match).
+  virtual int16_t ReadEntry(const char* name, void** buffer, uint32_t* size);
+
+  unzFile archive;
+};

@@ -1,0 +1,542 @@
+// The package reader: members read whole from zip packages that the tests
+// pack (including broken ones), relationships of a part and the parts they
+// name, and every document of the shared corpus.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Orvex.h"
+#include "foundation/OFail.h"
+#include "foundation/ORelationship.h"
+#include "foundation/OUnzip.h"
+#include "foundation/OXml.h"
+#include "platform/alert.h"
+#include "tests/support/DocxFixture.h"
+
+namespace {
+
+std::vector<std::string> gAlerts;
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+uint32_t Read32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; i--) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+uint16_t Read16(const std::string& bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+void Write32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Rewrites the uncompressed size that the zip records for a member, in its
+// local header and in the central directory, as a damaged or hostile package
+// would carry it.
+void SetRecordedSize(const std::string& path, const std::string& name, uint32_t size) {
+  std::string bytes = FileBytes(path);
+  int patched = 0;
+  for (size_t at = 0; at + 46 <= bytes.size(); at++) {
+    uint32_t signature = Read32(bytes, at);
+    if (signature == 0x04034B50 && bytes.compare(at + 30, Read16(bytes, at + 26), name) == 0 &&
+        Read16(bytes, at + 26) == name.size()) {
+      Write32(bytes, at + 22, size);
+      patched++;
+    } else if (signature == 0x02014B50 && Read16(bytes, at + 28) == name.size() &&
+               bytes.compare(at + 46, name.size(), name) == 0) {
+      Write32(bytes, at + 24, size);
+      patched++;
+    }
+  }
+  ASSERT_EQ(patched, 2) << name;
+  WriteFile(path, bytes);
+}
+
+std::string Text(const void* buffer, uint32_t size) {
+  return std::string(static_cast<const char*>(buffer), size);
+}
+
+// Text of a long member that deflates well and needs several reads.
+std::string LongText() {
+  std::string text;
+  for (uint64_t i = 0; text.size() < (3u << 20); i++)
+    text += "line " + std::to_string(i * 7919 % 100003) + "\n";
+  return text;
+}
+
+// Routes the XML library's errors to the program's handler and keeps its alerts.
+class PackageTest : public ::testing::Test {
+ protected:
+  PackageTest() {
+    gAlerts.clear();
+    gQuiet = 0;
+    ResetXmlFailure();
+    xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
+    SetAlertHook([](DWORD, const char* text) { gAlerts.push_back(text); });
+  }
+  ~PackageTest() override {
+    SetAlertHook(nullptr);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    ResetXmlFailure();
+  }
+
+  // The code that Open raises, or 0.
+  static int16_t OpenStatus(CRelationshipsTable& table, const char* path, const char* directory) {
+    try {
+      table.Open(path, directory);
+    } catch (const CFail& fail) {
+      return fail.fCode;
+    }
+    return 0;
+  }
+
+  DocxFixture fixture;
+};
+
+// --- Members.
+
+TEST_F(PackageTest, MembersAreReadWholeOrRefused) {
+  std::string longText = LongText();
+  std::string path =
+      fixture.Pack("members.docx", {
+                                       {"word/document.xml", "<w:document/>"},
+                                       {"stored.xml", "<stored/>", DocxMember::kStored},
+                                       {"long.txt", longText},
+                                       {"empty-stored", "", DocxMember::kStored},
+                                       {"empty-deflated", ""},
+                                       {"crc-stored", "checked", DocxMember::kStored, true},
+                                       {"crc-deflated", "checked as well", DocxMember::kDeflated, true},
+                                       {"ends-early", "recorded longer than it is"},
+                                       {"ends-early-stored", "recorded longer", DocxMember::kStored},
+                                       {"goes-on", "recorded shorter than it is"},
+                                       {"huge", "recorded beyond the cap", DocxMember::kStored},
+                                       {"huge-deflated", "recorded as 4 GB"},
+                                   });
+  SetRecordedSize(path, "ends-early", 26 + 100);
+  SetRecordedSize(path, "ends-early-stored", 15 + 1);
+  SetRecordedSize(path, "goes-on", 20);
+  SetRecordedSize(path, "huge", static_cast<uint32_t>(kMaxMemberSize + 1));
+  SetRecordedSize(path, "huge-deflated", 0xFFFFFFFFu);
+
+  struct Case {
+    std::string name;
+    int16_t status;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"word/document.xml", 0, "<w:document/>"},
+      {"stored.xml", 0, "<stored/>"},
+      {"long.txt", 0, longText},
+      {"Word/document.xml", -100, ""},  // case counts
+      {"word/document.XML", -100, ""},
+      {"nothing", -100, ""},
+      {std::string(255, 'n'), -100, ""},
+      {std::string(256, 'n'), -102, ""},
+      {"empty-stored", kInvalid, ""},
+      {"empty-deflated", kInvalid, ""},
+      {"crc-stored", -105, ""},
+      {"crc-deflated", -105, ""},
+      {"ends-early", kInvalid, ""},
+      {"ends-early-stored", kInvalid, ""},
+      {"goes-on", -105, ""},
+      {"huge", kInvalid, ""},
+      {"huge-deflated", kInvalid, ""},
+  };
+  CUnzipper zip(path.c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 40));
+    void* buffer = reinterpret_cast<void*>(1);
+    uint32_t size = 99;
+    EXPECT_EQ(zip.ReadEntry(c.name.c_str(), &buffer, &size), c.status);
+    if (c.status == 0) {
+      ASSERT_NE(buffer, nullptr);
+      EXPECT_EQ(Text(buffer, size), c.bytes);
+    } else {
+      EXPECT_EQ(buffer, nullptr);
+      EXPECT_EQ(size, 0u);
+    }
+    FreeAndNull(&buffer, __LINE__, "OPackageTest");
+  }
+  // A failed read leaves the archive usable.
+  void* buffer = nullptr;
+  uint32_t size = 0;
+  EXPECT_EQ(zip.ReadEntry("stored.xml", &buffer, &size), 0);
+  EXPECT_EQ(Text(buffer, size), "<stored/>");
+  FreeAndNull(&buffer, __LINE__, "OPackageTest");
+}
+
+TEST_F(PackageTest, OnlyZipArchivesOpen) {
+  std::string good = fixture.PackFixture("relations");
+  std::string notZip = fixture.Folder() + "/not-a-zip.docx";
+  WriteFile(notZip, "PK but nothing else of a zip archive\n");
+  std::string empty = fixture.Folder() + "/empty.docx";
+  WriteFile(empty, "");
+
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, good.c_str(), "word"), 0);
+  EXPECT_STREQ(table.baseDirectory, "word/");
+  for (const std::string& path : {notZip, empty, fixture.Folder() + "/missing.docx"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), kNoMemory);
+    EXPECT_EQ(table.package, nullptr);
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(table.ReadPart("word/document.xml", &buffer, &size), kInvalid);
+  }
+  try {
+    CUnzipper zip(notZip.c_str());
+    ADD_FAILURE() << "a file that is not a zip opened";
+  } catch (const CFail& fail) {
+    EXPECT_EQ(fail.fCode, kNoMemory);
+    EXPECT_STREQ(fail.fUnitName, "OUnzip");
+  }
+}
+
+TEST_F(PackageTest, ReadsAndParsesPartsByPath) {
+  std::string path = fixture.PackFixture("relations");
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
+
+  void* buffer = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(table.ReadPart("word/document.xml", &buffer, &size), 0);
+  EXPECT_EQ(Text(buffer, size), FileBytes(DocxFixture::FixtureFolder("relations") + "/word/document.xml"));
+  FreeAndNull(&buffer, __LINE__, "OPackageTest");
+
+  xmlDocPtr document = nullptr;
+  xmlNodePtr root = nullptr;
+  ASSERT_EQ(table.ParsePart("word/styles.xml", &document, &root), 0);
+  EXPECT_TRUE(IsElement(root, "w", "styles"));
+  EXPECT_TRUE(FindElement(root->children, "w", "style", 0));
+  xmlFreeDoc(document);
+
+  EXPECT_EQ(table.ParsePart("word/missing.xml", &document, &root), -100);
+  EXPECT_EQ(document, nullptr);
+  EXPECT_EQ(root, nullptr);
+  EXPECT_TRUE(gAlerts.empty());
+
+  // Open without a path only closes the package.
+  ASSERT_EQ(OpenStatus(table, nullptr, nullptr), 0);
+  EXPECT_EQ(table.package, nullptr);
+  EXPECT_EQ(table.ReadPart("word/document.xml", &buffer, &size), kInvalid);
+  EXPECT_EQ(table.ParsePart("word/document.xml", &document, &root), kInvalid);
+  EXPECT_EQ(document, nullptr);
+}
+
+TEST_F(PackageTest, PartsThatDoNotParseAreFailures) {
+  std::string path = fixture.Pack("broken.docx", {
+                                                     {"broken.xml", "<a><b></a>"},
+                                                     {"text.txt", "plain text"},
+                                                     {"comment.xml", "<!-- a comment and no element -->"},
+                                                 });
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), ""), 0);
+  for (const char* name : {"broken.xml", "text.txt", "comment.xml"}) {
+    SCOPED_TRACE(name);
+    gAlerts.clear();
+    xmlDocPtr document = reinterpret_cast<xmlDocPtr>(1);
+    xmlNodePtr root = reinterpret_cast<xmlNodePtr>(1);
+    EXPECT_EQ(table.ParsePart(name, &document, &root), kSilentAbort);
+    EXPECT_EQ(document, nullptr);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(gAlerts.size(), 1u);
+  }
+  // The recorded failure was taken: the next parse starts clean.
+  EXPECT_NO_THROW(ThrowIfXmlFailed());
+}
+
+TEST_F(PackageTest, EntitiesOfAPartAreNotLoaded) {
+  std::string secret = fixture.Folder() + "/secret.txt";
+  WriteFile(secret, "the secret text");
+  std::string part = "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY secret SYSTEM \"file://" + secret +
+                     "\">]>\n<d>&secret;</d>\n";
+  std::string path = fixture.Pack("entity.docx", {{"word/document.xml", part}});
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
+  xmlDocPtr document = nullptr;
+  xmlNodePtr root = nullptr;
+  ASSERT_EQ(table.ParsePart("word/document.xml", &document, &root), 0);
+  xmlChar* content = xmlNodeGetContent(root);
+  std::string text = content ? reinterpret_cast<char*>(content) : "";
+  xmlFree(content);
+  xmlChar* dump = nullptr;
+  int dumpSize = 0;
+  xmlDocDumpMemory(document, &dump, &dumpSize);
+  std::string whole(reinterpret_cast<char*>(dump), static_cast<size_t>(dumpSize));
+  xmlFree(dump);
+  xmlFreeDoc(document);
+  EXPECT_EQ(text.find("secret text"), std::string::npos) << text;
+  EXPECT_EQ(whole.find("secret text"), std::string::npos) << whole;
+}
+
+// --- Relationships.
+
+TEST_F(PackageTest, RelationshipsOfAPartLoad) {
+  std::string path = fixture.PackFixture("relations");
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
+  table.LoadRelationships("document.xml");
+
+  // Skipped: the duplicate Id (in other case), the one without Target, the
+  // one without Id and the element that is not a Relationship.
+  std::vector<std::string> ids;
+  for (int32_t i = 1; i <= table.GetCount(); i++)
+    ids.push_back((*reinterpret_cast<CRelationship**>(table.GetItemPtr(i)))->Id);
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"rIdStyles", "rIdNote", "rIdLink", "rIdExternalMember", "rIdAbsolute",
+                                      "rIdParent", "rIdDots", "rIdOutside", "rIdMissing", "rIdPrefixed"}));
+
+  struct Case {
+    const char* id;
+    int16_t internal;
+    const char* target;
+    int16_t read;             // ReadTarget's result
+    const char* fixtureFile;  // what it reads
+  };
+  const Case cases[] = {
+      {"rIdStyles", 1, "styles.xml", 1, "word/styles.xml"},
+      {"ridstyles", 1, "styles.xml", 1, "word/styles.xml"},  // Ids compare without case: the first wins
+      {"rIdNote", 1, "media/note.txt", 1, "word/media/note.txt"},
+      {"rIdLink", 0, "https://example.org/", 0, nullptr},
+      {"rIdExternalMember", 0, "word/styles.xml", 0,
+       nullptr},  // external: never read, though a member has its name
+      {"rIdAbsolute", 1, "/word/styles.xml", 1, "word/styles.xml"},
+      {"rIdParent", 1, "../customXml/item1.xml", 1, "customXml/item1.xml"},
+      {"rIdDots", 1, "./media/../styles.xml", 1, "word/styles.xml"},
+      {"rIdOutside", 1, "../../customXml/item1.xml", 0, nullptr},
+      {"rIdMissing", 1, "missing.xml", 0, nullptr},
+      {"rIdPrefixed", 1, "styles.xml", 1, "word/styles.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    int16_t internal = -1;
+    char* target = nullptr;
+    ASSERT_EQ(table.GetTarget(c.id, &internal, &target), 1);
+    EXPECT_EQ(internal, c.internal);
+    EXPECT_STREQ(target, c.target);
+
+    internal = -1;
+    target = nullptr;
+    void* buffer = reinterpret_cast<void*>(1);
+    uint32_t size = 7;
+    EXPECT_EQ(table.ReadTarget(c.id, &internal, &target, &buffer, &size), c.read);
+    EXPECT_EQ(internal, c.internal);
+    EXPECT_STREQ(target, c.target);
+    if (c.read) {
+      EXPECT_EQ(Text(buffer, size), FileBytes(DocxFixture::FixtureFolder("relations") + "/" + c.fixtureFile));
+    } else {
+      EXPECT_EQ(buffer, nullptr);
+      EXPECT_EQ(size, 0u);
+    }
+    FreeAndNull(&buffer, __LINE__, "OPackageTest");
+  }
+
+  // Unknown Ids leave the outputs as they were.
+  int16_t internal = 5;
+  char* target = nullptr;
+  void* buffer = nullptr;
+  uint32_t size = 0;
+  for (const char* id : {"rIdNoTarget", "rIdOther", "rIdNothing"}) {
+    EXPECT_EQ(table.GetTarget(id, &internal, &target), 0) << id;
+    EXPECT_EQ(table.ReadTarget(id, &internal, &target, &buffer, &size), 0) << id;
+  }
+  EXPECT_EQ(internal, 5);
+  EXPECT_EQ(target, nullptr);
+
+  xmlDocPtr document = nullptr;
+  xmlNodePtr root = nullptr;
+  ASSERT_EQ(table.ParseTarget("rIdParent", &internal, &target, &document, &root), 1);
+  EXPECT_TRUE(IsElement(root, nullptr, "item"));
+  xmlFreeDoc(document);
+  EXPECT_EQ(table.ParseTarget("rIdNote", &internal, &target, &document, &root), 0);  // not XML
+  EXPECT_EQ(document, nullptr);
+  EXPECT_EQ(table.ParseTarget("rIdLink", &internal, &target, &document, &root), 0);
+  EXPECT_EQ(internal, 0);
+  gAlerts.clear();
+
+  // A part without a relationship part empties the table.
+  table.LoadRelationships("styles.xml");
+  EXPECT_EQ(table.GetCount(), 0);
+  EXPECT_EQ(table.ReadTarget("rIdStyles", &internal, &target, &buffer, &size), 0);
+  table.LoadRelationships("document.xml");
+  EXPECT_EQ(table.GetCount(), 10);
+  table.LoadRelationships(nullptr);
+  EXPECT_EQ(table.GetCount(), 0);
+  table.LoadRelationships("document.xml");
+  // Opening a package keeps the relationships; closing ends both.
+  ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
+  EXPECT_EQ(table.GetCount(), 10);
+  table.Close();
+  EXPECT_EQ(table.GetCount(), 0);
+  EXPECT_EQ(table.package, nullptr);
+}
+
+TEST_F(PackageTest, BrokenRelationshipPartsLeaveTheTableEmpty) {
+  const std::string relationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Target=\"a.xml\"/></Relationships>";
+  std::string path = fixture.Pack(
+      "broken-rels.docx",
+      {
+          {"word/_rels/good.xml.rels", relationships},
+          {"word/_rels/malformed.xml.rels", "<Relationships><Relat"},
+          {"word/_rels/other.xml.rels", "<Types><Relationship Id=\"rId1\" Target=\"a.xml\"/></Types>"},
+          {"word/_rels/empty.xml.rels", ""},
+          {"word/_rels/crc.xml.rels", relationships, DocxMember::kDeflated, true},
+      });
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
+  const std::string parts[] = {"malformed.xml", "other.xml",  "empty.xml",
+                               "crc.xml",       "absent.xml", std::string(250, 'p')};
+  for (const std::string& part : parts) {
+    SCOPED_TRACE(part.substr(0, 20));
+    table.LoadRelationships("good.xml");
+    ASSERT_EQ(table.GetCount(), 1);
+    table.LoadRelationships(part.c_str());
+    EXPECT_EQ(table.GetCount(), 0);
+  }
+  EXPECT_EQ(gAlerts.size(), 1u);  // the malformed part's fatal error
+}
+
+TEST_F(PackageTest, TargetsAreBounded) {
+  std::string longTarget(300, 't');
+  std::string tooLongForAttribute(kStringAttrMax + 1, 'x');
+  std::string relationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rIdClimb\" Target=\"../../outside.xml\"/>"
+      "<Relationship Id=\"rIdLong\" Target=\"" +
+      longTarget +
+      "\"/>"
+      "<Relationship Id=\"rIdHuge\" Target=\"" +
+      tooLongForAttribute +
+      "\"/>"
+      "<Relationship Id=\"rIdEmpty\" Target=\"\"/>"
+      "</Relationships>";
+  // Members whose names the unresolved targets would spell.
+  std::string path = fixture.Pack("climb.docx", {
+                                                    {"word/_rels/document.xml.rels", relationships},
+                                                    {"word/../../outside.xml", "<outside/>"},
+                                                    {"word", "<folder/>"},
+                                                });
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
+  table.LoadRelationships("document.xml");
+  EXPECT_EQ(table.GetCount(), 3);  // a value beyond the attribute limit counts as absent
+
+  void* buffer = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(table.ReadPart("word/../../outside.xml", &buffer, &size), 0);
+  FreeAndNull(&buffer, __LINE__, "OPackageTest");
+  int16_t internal = 0;
+  char* target = nullptr;
+  for (const char* id : {"rIdClimb", "rIdLong", "rIdEmpty", "rIdHuge"}) {
+    EXPECT_EQ(table.ReadTarget(id, &internal, &target, &buffer, &size), 0) << id;
+    EXPECT_EQ(buffer, nullptr);
+  }
+  EXPECT_EQ(table.GetTarget("rIdLong", &internal, &target), 1);
+  EXPECT_EQ(std::string(target), longTarget);
+}
+
+TEST(PackageTargets, ResolveWithinThePackage) {
+  struct Case {
+    const char* base;
+    std::string target;
+    std::string path;  // empty: refused
+  };
+  const Case cases[] = {
+      {"word/", "styles.xml", "word/styles.xml"},
+      {"word/", "media/image1.png", "word/media/image1.png"},
+      {"word/", "/word/media/image1.png", "word/media/image1.png"},
+      {"word/", "/docProps/core.xml", "docProps/core.xml"},
+      {"word/", "../customXml/item1.xml", "customXml/item1.xml"},
+      {"word/", "./media//./image1.png", "word/media/image1.png"},
+      {"word/", "media/../../word/styles.xml", "word/styles.xml"},
+      {"word/", "../../outside.xml", ""},
+      {"word/", "/../outside.xml", ""},
+      {"word/", "media/../../../outside.xml", ""},
+      {"word/", "..", ""},
+      {"word/", "", ""},
+      {"word/", "/", ""},
+      {"", "document.xml", "document.xml"},
+      {"", "../document.xml", ""},
+      // Member names hold at most 255 characters.
+      {"word/", std::string(250, 'a'), "word/" + std::string(250, 'a')},
+      {"word/", std::string(251, 'a'), ""},
+      {"", std::string(255, 'a'), std::string(255, 'a')},
+      {"", "/" + std::string(256, 'a'), ""},
+      {"word/", std::string(245, 'a') + "/../" + std::string(200, 'b'), "word/" + std::string(200, 'b')},
+      {"word/", std::string(kStringAttrMax, 'c'), ""},
+  };
+  CRelationshipsTable table;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.substr(0, 40));
+    std::strcpy(table.baseDirectory, c.base);
+    char path[kMemberPathMax + 1];
+    int16_t resolved = table.ResolveTarget(c.target.c_str(), path);
+    EXPECT_EQ(resolved, c.path.empty() ? 0 : 1);
+    if (resolved) {
+      EXPECT_EQ(std::string(path), c.path);
+    }
+  }
+}
+
+// --- Documents written by others.
+
+TEST_F(PackageTest, EveryCorpusDocumentOpensAndItsMainPartParses) {
+  std::filesystem::path corpus = std::filesystem::path(QB_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus))
+    if (entry.path().extension() == ".docx") paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
+  ASSERT_FALSE(paths.empty());
+
+  int targetsRead = 0;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    CRelationshipsTable table;
+    ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
+    xmlDocPtr document = nullptr;
+    xmlNodePtr root = nullptr;
+    ASSERT_EQ(table.ParsePart("word/document.xml", &document, &root), 0);
+    EXPECT_TRUE(IsElement(root, nullptr, "document"));
+    xmlFreeDoc(document);
+
+    table.LoadRelationships("document.xml");
+    EXPECT_GT(table.GetCount(), 0);
+    // Every part that the main part's relationships name inside the package
+    // is there, however its target is written.
+    for (int32_t i = 1; i <= table.GetCount(); i++) {
+      CRelationship* relationship = *reinterpret_cast<CRelationship**>(table.GetItemPtr(i));
+      if (!relationship->internal) continue;
+      int16_t internal = 0;
+      char* target = nullptr;
+      void* buffer = nullptr;
+      uint32_t size = 0;
+      EXPECT_EQ(table.ReadTarget(relationship->Id, &internal, &target, &buffer, &size), 1)
+          << relationship->Target;
+      if (buffer) targetsRead++;
+      FreeAndNull(&buffer, __LINE__, "OPackageTest");
+    }
+  }
+  EXPECT_GT(targetsRead, 0);
+  EXPECT_TRUE(gAlerts.empty()) << gAlerts.front();
+}
+
+}  // namespace
