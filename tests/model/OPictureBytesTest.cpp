@@ -7,7 +7,7 @@
 
 #include "foundation/OFail.h"
 #include "model/OPictureBytes.h"
-#include "tests/model/OPictureTestBytes.h"
+#include "tests/model/OPictureTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "foundation/OFail.h"
 #include "model/OPicture.h"
 #include "model/OPictureKinds.h"
-#include "tests/model/OPictureTestBytes.h"
+#include "tests/model/OPictureTestSupport.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
-// Small picture files built in memory for tests: JPEG headers (with or without
-// a JFIF marker, cut short where asked), PNG signatures with their IHDR chunk,
-// placeable metafile headers and enhanced metafile headers.
+// Test support of the picture units: small picture files built in memory
+// (JPEG headers with or without a JFIF marker, cut short where asked, PNG
+// signatures with their IHDR chunk, placeable and enhanced metafile headers),
+// and parsed WordprocessingML fragments.
 #pragma once
+
+#include <libxml/tree.h>
 
 #include <cstdint>
 #include <string>
@@ -25,3 +28,21 @@ Bytes MakePlaceableWmf(int16_t left, int16_t top, int16_t right, int16_t bottom,
 // count bytes of an enhanced metafile header (record 1, " EMF" at 40).
 Bytes MakeEmf(size_t count);
 Bytes ToBytes(const std::string& text);
+
+// A fragment of WordprocessingML parsed inside a root element that declares
+// the prefixes w, wp, a, pic, v, o, w10 and r.
+class XmlFragment {
+ public:
+  explicit XmlFragment(const std::string& xml);
+  ~XmlFragment();
+  XmlFragment(const XmlFragment&) = delete;
+  XmlFragment& operator=(const XmlFragment&) = delete;
+
+  // The first element of that prefix and name, in document order; null when none.
+  xmlNode* Find(const char* prefix, const char* name) const;
+  // The first w:pict, w:object or w:drawing.
+  xmlNode* Drawing() const;
+
+ private:
+  xmlDoc* fDocument;
+};

@@ -1,4 +1,8 @@
-#include "tests/model/OPictureTestBytes.h"
+#include "tests/model/OPictureTestSupport.h"
+
+#include <libxml/parser.h>
+
+#include "foundation/OXml.h"
 
 namespace {
 
@@ -73,3 +77,37 @@ Bytes MakeEmf(size_t count) {
 }
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+XmlFragment::XmlFragment(const std::string& xml) {
+  std::string text =
+      "<root xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+      " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+      " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
+      " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\""
+      " xmlns:w10=\"urn:schemas-microsoft-com:office:word\""
+      " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+      xml + "</root>";
+  fDocument = xmlReadMemory(text.data(), int(text.size()), "fragment.xml", nullptr, XML_PARSE_NONET);
+}
+
+XmlFragment::~XmlFragment() { xmlFreeDoc(fDocument); }
+
+xmlNode* XmlFragment::Find(const char* prefix, const char* name) const {
+  return fDocument ? FindElement(xmlDocGetRootElement(fDocument), prefix, name, 1) : nullptr;
+}
+
+xmlNode* XmlFragment::Drawing() const {
+  xmlNode* root = fDocument ? xmlDocGetRootElement(fDocument) : nullptr;
+  for (xmlNode* node = root; node;) {
+    if (IsElement(node, "w", "pict") || IsElement(node, "w", "object") || IsElement(node, "w", "drawing"))
+      return node;
+    if (node->children) {
+      node = node->children;
+      continue;
+    }
+    while (node && !node->next) node = node->parent;
+    if (node) node = node->next;
+  }
+  return nullptr;
+}
