@@ -1,0 +1,137 @@
+// DrawingML placement attributes to shape text.
+#include "model/ODrawingML.h"
+
+#include <cstring>
+
+#include "foundation/OXml.h"
+#include "model/OShapeText.h"
+#include "model/OVmlGeometry.h"
+
+namespace {
+
+constexpr int32_t kEmusPerTwip = 635;
+
+struct Reference {
+  const char* keyword;
+  const char* word;
+  int32_t code;
+};
+
+constexpr Reference kHorizontalReferences[] = {
+    {"margin", "\\shpbxmargin", 0},      {"page", "\\shpbxpage", 1},
+    {"column", "\\shpbxcolumn", 2},      {"character", "\\shpbxcolumn", 3},
+    {"rightMargin", "\\shpbxmargin", 0}, {"leftMargin", "\\shpbxmargin", 0},
+};
+
+constexpr Reference kVerticalReferences[] = {
+    {"margin", "\\shpbymargin", 0},
+    {"page", "\\shpbypage", 1},
+    {"paragraph", "\\shpbypara", 2},
+    {"line", "\\shpbypara", 3},
+};
+
+struct Keyword {
+  const char* text;
+  int32_t code;
+};
+
+constexpr Keyword kHorizontalAlignments[] = {
+    {"left", 1},   {"leftMargin", 1},   {"center", 2},  {"right", 3},         {"rightMargin", 3},
+    {"inside", 4}, {"insideMargin", 4}, {"outside", 5}, {"outsideMargin", 5},
+};
+
+constexpr Keyword kVerticalAlignments[] = {
+    {"top", 1},    {"center", 2},       {"bottom", 3},  {"bottomMargin", 3},
+    {"inside", 4}, {"insideMargin", 4}, {"outside", 5}, {"outsideMargin", 5},
+};
+
+struct Lock {
+  const char* attribute;
+  const char* property;
+};
+
+constexpr Lock kLocks[] = {
+    {"noChangeAspect", "fLockAspectRatio"},
+    {"noGrp", "fLockAgainstGrouping"},
+    {"noResize", "fLockAdjustHandles"},
+    {"noSelect", "fLockAgainstSelect"},
+};
+
+template <size_t N>
+void ConvertReference(const char* keyword, char** shapeText, char** propertyText, const char* property,
+                      const Reference (&table)[N]) {
+  for (const Reference& row : table) {
+    if (std::strcmp(keyword, row.keyword) == 0) {
+      AppendShapeText(shapeText, row.word);
+      AppendNumberProperty(propertyText, property, row.code);
+      return;
+    }
+  }
+}
+
+template <size_t N>
+void ConvertAlign(const char* keyword, char** propertyText, const char* property, const Keyword (&table)[N]) {
+  for (const Keyword& row : table) {
+    if (std::strcmp(keyword, row.text) == 0) {
+      AppendNumberProperty(propertyText, property, row.code);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void ConvertRelativeFromH(const char* keyword, char** shapeText, char** propertyText) {
+  ConvertReference(keyword, shapeText, propertyText, "posrelh", kHorizontalReferences);
+}
+
+void ConvertRelativeFromV(const char* keyword, char** shapeText, char** propertyText) {
+  ConvertReference(keyword, shapeText, propertyText, "posrelv", kVerticalReferences);
+}
+
+void ConvertAlignH(const char* keyword, char** propertyText) {
+  ConvertAlign(keyword, propertyText, "posh", kHorizontalAlignments);
+}
+
+void ConvertAlignV(const char* keyword, char** propertyText) {
+  ConvertAlign(keyword, propertyText, "posv", kVerticalAlignments);
+}
+
+int16_t ConvertWrapText(const xmlNode* wrap, char** shapeText) {
+  int16_t found = 0;
+  const char* side = GetStringAttr(wrap, "wrapText", &found);
+  if (!side) return 0;
+  return ConvertWrapSide(side, shapeText);
+}
+
+void ConvertFrameLocks(const xmlNode* locks, char** propertyText) {
+  for (const Lock& row : kLocks) {
+    int16_t found = 0;
+    if (GetBoolAttr(locks, row.attribute, &found) && found)
+      AppendNumberProperty(propertyText, row.property, 1);
+  }
+}
+
+void ConvertExtent(const xmlNode* extent, Rect* rect, int32_t* width, int32_t* height) {
+  *width = 0;
+  *height = 0;
+  int16_t found = 0;
+  int32_t cx = GetIntAttr(extent, "cx", &found);
+  if (found) *width = cx / kEmusPerTwip;
+  int32_t cy = GetIntAttr(extent, "cy", &found);
+  if (found) *height = cy / kEmusPerTwip;
+  if (*width != 0 || *height != 0) {
+    rect->top = 0;
+    rect->left = 0;
+    rect->bottom = static_cast<int16_t>(*height);
+    rect->right = static_cast<int16_t>(*width);
+  }
+}
+
+void ConvertDocPr(const xmlNode* docPr, char** propertyText) {
+  int16_t found = 0;
+  if (GetBoolAttr(docPr, "hidden", &found) && found) AppendNumberProperty(propertyText, "fHidden", 1);
+  // The name is copied out of the shared attribute buffer while it holds it.
+  const char* name = GetStringAttr(docPr, "name", &found);
+  if (name) AppendTextProperty(propertyText, "wzName", name);
+}

@@ -1,0 +1,28 @@
+// DrawingML placement of a drawing (wp:inline, wp:anchor) as shape-text words
+// and shape properties: the horizontal and vertical references and alignments,
+// the wrap side, the frame locks, the extent (635 EMUs to the twip) and the
+// drawing's name and visibility. Keywords outside the tables write nothing.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstdint>
+
+#include "model/OCommon.h"
+
+// "relativeFrom" of wp:positionH / wp:positionV: the reference word to the shape
+// text and posrelh / posrelv to the property text.
+void ConvertRelativeFromH(const char* keyword, char** shapeText, char** propertyText);
+void ConvertRelativeFromV(const char* keyword, char** shapeText, char** propertyText);
+// The text of wp:align as posh / posv.
+void ConvertAlignH(const char* keyword, char** propertyText);
+void ConvertAlignV(const char* keyword, char** propertyText);
+// The wrap element's "wrapText" through ConvertWrapSide; 0 when it is absent.
+int16_t ConvertWrapText(const xmlNode* wrap, char** shapeText);
+// a:graphicFrameLocks: fLockAspectRatio, fLockAgainstGrouping, fLockAdjustHandles, fLockAgainstSelect.
+void ConvertFrameLocks(const xmlNode* locks, char** propertyText);
+// wp:extent: width and height in twips; the rectangle {0, 0, height, width}
+// when either is not 0.
+void ConvertExtent(const xmlNode* extent, Rect* rect, int32_t* width, int32_t* height);
+// wp:docPr: fHidden and wzName.
+void ConvertDocPr(const xmlNode* docPr, char** propertyText);

@@ -1,0 +1,188 @@
+// Growing shape texts, decimal numbers, bounds and the checked value writers.
+#include "model/OShapeText.h"
+
+#include <cstring>
+
+#include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
+
+static const char kUnit[] = "OPicture";
+
+namespace {
+
+constexpr uint64_t kMinimumGrowth = 1024;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One character of a UTF-8 text: its code point and its length in bytes. A
+// malformed or cut sequence counts as U+FFFD over one byte.
+uint32_t NextCodePoint(const unsigned char* p, size_t left, size_t* used) {
+  *used = 1;
+  unsigned char lead = p[0];
+  if (lead < 0x80) return lead;
+  size_t extra;
+  uint32_t cp;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    return 0xFFFD;
+  }
+  if (extra >= left) return 0xFFFD;
+  for (size_t i = 1; i <= extra; i++) {
+    if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not characters.
+  static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  *used = extra + 1;
+  return cp;
+}
+
+void AppendUnicodeUnit(char** text, uint16_t unit) {
+  char number[12];
+  AppendShapeText(text, "\\u");
+  AppendShapeText(text, FormatDecimal(static_cast<int16_t>(unit), number, sizeof number));
+  AppendShapeText(text, "?");
+}
+
+}  // namespace
+
+void AppendShapeText(char** text, const char* piece) {
+  uint64_t capacity = *text ? static_cast<uint64_t>(BlockSize(*text)) : 0;
+  uint64_t used = *text ? std::strlen(*text) : 0;
+  uint64_t added = std::strlen(piece);
+  uint64_t needed = used + added + 1;
+  if (needed >= capacity) {
+    uint64_t growth = needed > kMinimumGrowth ? needed : kMinimumGrowth;
+    void* grown = ResizeBlock(*text, capacity + growth, __LINE__, kUnit);
+    ThrowIfNull(grown, __LINE__, kUnit);
+    *text = static_cast<char*>(grown);
+  }
+  std::memcpy(*text + used, piece, added + 1);
+}
+
+char* FormatDecimal(int32_t value, char* buffer, size_t size) {
+  if (size == 0) return buffer;
+  char digits[12];
+  size_t count = 0;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[count++] = '-';
+  size_t written = 0;
+  while (count > 0 && written + 1 < size) buffer[written++] = digits[--count];
+  buffer[written] = '\0';
+  return buffer;
+}
+
+void AppendBounds(char** shapeText, char** propertyText, int16_t relative, int32_t left, int32_t top,
+                  int32_t right, int32_t bottom) {
+  if (relative) {
+    AppendNumberProperty(propertyText, "relLeft", left);
+    AppendNumberProperty(propertyText, "relTop", top);
+    AppendNumberProperty(propertyText, "relRight", right);
+    AppendNumberProperty(propertyText, "relBottom", bottom);
+    return;
+  }
+  static const char* const kWords[] = {"\\shpleft", "\\shptop", "\\shpright", "\\shpbottom"};
+  const int32_t values[] = {left, top, right, bottom};
+  char number[20];
+  for (int i = 0; i < 4; i++) {
+    AppendShapeText(shapeText, kWords[i]);
+    AppendShapeText(shapeText, FormatDecimal(values[i], number, sizeof number));
+  }
+}
+
+void AppendNumberProperty(char** text, const char* name, int32_t value) {
+  char number[20];
+  AppendShapeText(text, "{\\sp{\\sn ");
+  AppendShapeText(text, name);
+  AppendShapeText(text, "}{\\sv ");
+  AppendShapeText(text, FormatDecimal(value, number, sizeof number));
+  AppendShapeText(text, "}}");
+}
+
+int16_t IsShapeNumber(const char* text, size_t length) {
+  if (!text) return 0;
+  size_t i = 0;
+  if (i < length && text[i] == '-') i++;
+  if (i == length) return 0;
+  for (; i < length; i++) {
+    if (!IsDigit(text[i])) return 0;
+  }
+  return 1;
+}
+
+int16_t AppendNumericProperty(char** text, const char* name, const char* value, size_t length) {
+  if (!IsShapeNumber(value, length)) return 0;
+  AppendShapeText(text, "{\\sp{\\sn ");
+  AppendShapeText(text, name);
+  AppendShapeText(text, "}{\\sv ");
+  AppendEscapedText(text, value, length);
+  AppendShapeText(text, "}}");
+  return 1;
+}
+
+void AppendEscapedText(char** text, const char* value, size_t length) {
+  if (!value) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(value);
+  // Plain characters go in runs; everything else one escape at a time.
+  char run[128];
+  size_t inRun = 0;
+  auto flush = [&]() {
+    if (inRun == 0) return;
+    run[inRun] = '\0';
+    AppendShapeText(text, run);
+    inRun = 0;
+  };
+  size_t i = 0;
+  while (i < length) {
+    size_t used;
+    uint32_t cp = NextCodePoint(p + i, length - i, &used);
+    i += used;
+    if (cp >= 0x20 && cp < 0x7F) {
+      if (inRun + 2 >= sizeof run) flush();
+      if (cp == '\\' || cp == '{' || cp == '}') run[inRun++] = '\\';
+      run[inRun++] = static_cast<char>(cp);
+      continue;
+    }
+    flush();
+    if (cp >= 0x10000) {
+      uint32_t v = cp - 0x10000;
+      AppendUnicodeUnit(text, static_cast<uint16_t>(0xD800 + (v >> 10)));
+      AppendUnicodeUnit(text, static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      AppendUnicodeUnit(text, static_cast<uint16_t>(cp));
+    }
+  }
+  flush();
+}
+
+void AppendTextProperty(char** text, const char* name, const char* value) {
+  AppendShapeText(text, "{\\sp{\\sn ");
+  AppendShapeText(text, name);
+  AppendShapeText(text, "}{\\sv ");
+  if (value) AppendEscapedText(text, value, std::strlen(value));
+  AppendShapeText(text, "}}");
+}
+
+int16_t IsSafeShapeId(const char* id) {
+  if (!id || !*id) return 0;
+  for (const char* p = id; *p; p++) {
+    char c = *p;
+    bool safe =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_' || c == '-' || c == '.';
+    if (!safe) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,55 @@
+// Shape text: the RTF that a picture or drawing carries beside its bytes. Two
+// growing heap texts (the shape text with its control words, the property text
+// with the shape's "{\sp{\sn name}{\sv value}}" groups), decimal numbers, a
+// shape's bounds, and the safe writing of values that come from a document.
+//
+// Everything taken from a document goes through the checked writers below:
+// text values are escaped (backslash and braces) and written per character,
+// numbers are written only when they are numbers, and shape ids are accepted
+// only whole. A document can therefore never open or close an RTF group of its
+// own inside the shape text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Appends the piece to the heap text at *text, growing the block first when the
+// text, the piece and the NUL do not fit; *text may move. A null *text starts a
+// new block. Raises kNoMemory when the block cannot grow (the text is kept).
+void AppendShapeText(char** text, const char* piece);
+
+// The signed value as decimal text, at most size - 1 characters and a NUL.
+// Returns the buffer.
+char* FormatDecimal(int32_t value, char* buffer, size_t size);
+
+// Relative (a shape inside a group): the four relLeft ... relBottom properties
+// go to the property text. Otherwise \shpleft ... \shpbottom go to the shape text.
+void AppendBounds(char** shapeText, char** propertyText, int16_t relative, int32_t left, int32_t top,
+                  int32_t right, int32_t bottom);
+
+// --- Properties and safe values.
+
+// "{\sp{\sn name}{\sv value}}" with the value as decimal.
+void AppendNumberProperty(char** text, const char* name, int32_t value);
+
+// 1 when the first length bytes of the text are a whole decimal number: an
+// optional '-' and at least one digit, nothing else.
+int16_t IsShapeNumber(const char* text, size_t length);
+
+// "{\sp{\sn name}{\sv value}}" with the value copied, when it is a number
+// (IsShapeNumber); otherwise nothing is written. Returns 1 when written.
+int16_t AppendNumericProperty(char** text, const char* name, const char* value, size_t length);
+
+// The first length bytes of a UTF-8 text as RTF text: printable ASCII as it is,
+// '\', '{' and '}' behind a backslash, every other character (non-ASCII, control
+// characters) as "\uN?" per character, N the signed 16-bit UTF-16 unit (two
+// escapes for a character beyond U+FFFF); a malformed byte counts as U+FFFD.
+void AppendEscapedText(char** text, const char* value, size_t length);
+
+// "{\sp{\sn name}{\sv value}}" with the NUL-terminated value escaped.
+void AppendTextProperty(char** text, const char* name, const char* value);
+
+// 1 when the id is not empty and holds only letters, digits, '_', '-' and '.'.
+// A shape id names the graphic story of its text box, so it is never rewritten:
+// an id with any other character is refused whole.
+int16_t IsSafeShapeId(const char* id);
