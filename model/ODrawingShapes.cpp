@@ -149,8 +149,8 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
                    {"distR", "dxWrapDistRight"},
                    {"distT", "dyWrapDistTop"}};
   for (const auto& distance : distances) {
-    int32_t value = GetIntAttr(anchor, distance.attribute, &found);
-    if (found) AppendNumberProperty(properties, distance.property, value);
+    char* value = GetStringAttr(anchor, distance.attribute, &found);
+    if (found && value) AppendNumericProperty(properties, distance.property, value, std::strlen(value));
   }
   if (GetBoolAttr(anchor, "hidden", &found) && found)
     AppendShapeText(properties, "{\\sp{\\sn fHidden}{\\sv 1}}");

@@ -123,12 +123,17 @@ TEST(DrawingShapes, AnAnchorInAHeaderAndAnAnchoredDiagram) {
   EXPECT_STREQ(diagram.state.shapeText, "");
 }
 
-TEST(DrawingShapes, DistancesAreCheckedNumbers) {
-  Drawing drawing("<w:drawing><wp:anchor distL=\"12}{\\evil\" distR=\"-40\"><wp:docPr id=\"1\"/>" + kPicture +
-                  "</wp:anchor></w:drawing>");
+TEST(DrawingShapes, DistancesAreWrittenOnlyAsNumbers) {
+  Drawing drawing(
+      "<w:drawing><wp:anchor distT=\"1.5\" distB=\"\" distL=\"12}{\\evil\" distR=\"-40\"><wp:docPr "
+      "id=\"1\"/>" +
+      kPicture + "</wp:anchor></w:drawing>");
   std::string text = drawing.state.shapeText;
   EXPECT_EQ(text.find("evil"), std::string::npos) << text;
-  EXPECT_NE(text.find("{\\sp{\\sn dxWrapDistLeft}{\\sv 12}}{\\sp{\\sn dxWrapDistRight}{\\sv -40}}"),
+  EXPECT_EQ(text.find("dxWrapDistLeft"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dyWrapDistTop"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dyWrapDistBottom"), std::string::npos) << text;
+  EXPECT_NE(text.find("{\\sp{\\sn fBehindDocument}{\\sv 0}}{\\sp{\\sn dxWrapDistRight}{\\sv -40}}"),
             std::string::npos)
       << text;
 }

@@ -241,6 +241,7 @@ TEST(PictureImport, PicturesOfAPackageThroughTheirRelationships) {
       {"5", 0, 0, 0},
       {"6", 0, 0, 0},
       {"_x0000_i1027", kPictureEmf, int32_t(emf.size()), 0},
+      {"8", kPicturePng, int32_t(png.size()), 0},
   };
   ASSERT_EQ(pictures.size(), sizeof expected / sizeof expected[0]);
   for (size_t i = 0; i < pictures.size(); i++) {
@@ -266,6 +267,9 @@ TEST(PictureImport, PicturesOfAPackageThroughTheirRelationships) {
   EXPECT_TRUE(SameRect(*pictures[5]->GetRect(), 0, 0, 0, 0));
   // The object's own size comes from dxaOrig and dyaOrig.
   EXPECT_TRUE(SameRect(*pictures[6]->GetOriginalRect(), 0, 0, 1440, 2880));
+  // Without an extent the frame is the picture's own size.
+  EXPECT_TRUE(SameRect(*pictures[7]->GetRect(), 0, 0, 1000, 2000));
+  EXPECT_TRUE(SameRect(*pictures[7]->GetOriginalRect(), 0, 0, 1000, 2000));
 }
 
 // --- The documents of the corpus.

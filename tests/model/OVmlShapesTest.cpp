@@ -203,4 +203,49 @@ TEST(VmlShapes, NestedGroupsKeepEveryShape) {
   EXPECT_EQ(open, 0);
 }
 
+TEST(VmlShapes, FillsStrokesAndShadows) {
+  struct Case {
+    const char* name;
+    const char* xml;
+    const char* properties;
+  } cases[] = {
+      {"a pattern fill picture marks where the fill goes",
+       "<v:rect id=\"r\"><v:fill on=\"t\" src=\"x.png\" type=\"pattern\" color=\"red\"/></v:rect>",
+       "{\\sp{\\sn fFilled}{\\sv 1}}{\\sp{\\sn fillType}{\\sv 1}}{\\sp{\\sn fillBlip}{\\sv }}"
+       "{\\sp{\\sn fillColor}{\\sv 255}}"},
+      {"a line's fill picture is a line fill",
+       "<v:line id=\"l\"><v:fill src=\"x.png\" filltype=\"tile\"/></v:line>",
+       "{\\sp{\\sn fNoshadeHR}{\\sv 0}}{\\sp{\\sn lineFillBlip}{\\sv }}{\\sp{\\sn fLayoutInCell}"},
+      {"a tiled fill picture of a rectangle has no marker",
+       "<v:rect id=\"r\"><v:fill src=\"x.png\" type=\"tile\"/></v:rect>",
+       "{\\sp{\\sn fNoshadeHR}{\\sv 0}}{\\sp{\\sn fillType}{\\sv 2}}{\\sp{\\sn fLayoutInCell}"},
+      {"a stroke",
+       "<v:rect id=\"r\"><v:stroke on=\"t\" weight=\"2pt\" color=\"blue\" dashstyle=\"dash\" "
+       "endarrow=\"classic\"/>"
+       "</v:rect>",
+       "{\\sp{\\sn fLine}{\\sv 1}}{\\sp{\\sn lineWidth}{\\sv 25400}}{\\sp{\\sn lineColor}{\\sv 16711680}}"
+       "{\\sp{\\sn lineDashing}{\\sv 6}}{\\sp{\\sn lineEndArrowhead}{\\sv 2}}"},
+      {"a shadow", "<v:rect id=\"r\"><v:shadow on=\"t\" color=\"gray\" offset=\"2pt,3pt\"/></v:rect>",
+       "{\\sp{\\sn fShadow}{\\sv 1}}{\\sp{\\sn shadowColor}{\\sv 8421504}}{\\sp{\\sn shadowOffsetX}{\\sv "
+       "25400}}"
+       "{\\sp{\\sn shadowOffsetY}{\\sv 38100}}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = Convert(std::string("<w:pict>") + c.xml + "</w:pict>");
+    EXPECT_NE(text.find(c.properties), std::string::npos) << text;
+  }
+  std::string tiled =
+      Convert("<w:pict><v:rect id=\"r\"><v:fill src=\"x.png\" type=\"tile\"/></v:rect></w:pict>");
+  EXPECT_EQ(tiled.find("Blip"), std::string::npos);
+}
+
+TEST(VmlShapes, TextBoxIdsThatAreNotSafeAreRefused) {
+  std::string text = Convert(
+      "<w:pict><v:shape id=\"Text Box 2\" style=\"position:absolute;left:0\"><v:textbox/></v:shape>"
+      "<v:shape id=\"a}{b\" style=\"position:absolute;left:0\"><v:textbox/></v:shape></w:pict>");
+  EXPECT_EQ(text.find("UUTT8SS"), std::string::npos) << text;
+  EXPECT_EQ(text.find("shptxt"), std::string::npos) << text;
+}
+
 }  // namespace
