@@ -3,6 +3,10 @@
 // picture owns its name and both blocks. It is stored as one element of the
 // intermediate XML: its attributes, a "PIC-DATA" child with the picture bytes
 // and an "RTF-DATA" child with the shape text, both in Base64.
+//
+// The import from a w:pict, w:object or w:drawing element is declared here and
+// defined by topic: OPictureImport.cpp (the driver, shape ids, picture bytes),
+// OVmlShapes.cpp, ODrawingShapes.cpp and OPictureKinds.cpp (kinds and sizes).
 #pragma once
 
 #include <libxml/tree.h>
