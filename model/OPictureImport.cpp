@@ -54,10 +54,13 @@ bool IsEmptyRect(const Rect& rect) {
   return rect.top == 0 && rect.left == 0 && rect.bottom == 0 && rect.right == 0;
 }
 
-void ReplaceBytes(uint8_t** data, int32_t* length, uint8_t* bytes, int32_t count) {
+// The bytes read replace those read before; more than a picture's length can
+// count are dropped.
+void ReplaceBytes(uint8_t** data, int32_t* length, uint8_t* bytes, uint32_t count) {
+  if (count > uint32_t(INT32_MAX)) FreeAndNull(&bytes, __LINE__, kUnit);
   FreeAndNull(data, __LINE__, kUnit);
   *data = bytes;
-  *length = bytes ? count : 0;
+  *length = bytes ? int32_t(count) : 0;
 }
 
 }  // namespace
@@ -161,8 +164,7 @@ void CPicture::ReadBinData(xmlNode* binData, uint8_t** data, int32_t* length, ch
       DecodeBase64(reinterpret_cast<const char*>(text), uint32_t(std::strlen(reinterpret_cast<char*>(text))),
                    &bytes, &count);
     }
-    if (count > uint32_t(INT32_MAX)) FreeAndNull(&bytes, __LINE__, kUnit);
-    ReplaceBytes(data, length, bytes, int32_t(count));
+    ReplaceBytes(data, length, bytes, count);
     if (*data) {
       int16_t found = 0;
       char* given = GetStringAttr(binData, "name", &found);
@@ -225,7 +227,7 @@ void CPicture::GetVmlPicture(xmlNode* node, uint8_t** data, int32_t* length, cha
   uint32_t count = 0;
   if (gRelationshipsTable && gRelationshipsTable->ReadTarget(relationship, &internal, &target,
                                                              reinterpret_cast<void**>(&bytes), &count) == 1) {
-    ReplaceBytes(data, length, bytes, int32_t(count));
+    ReplaceBytes(data, length, bytes, count);
     SniffPictureKind(*data, *length, size);
   }
 }
@@ -244,7 +246,7 @@ int16_t CPicture::ReadBlip(xmlNode* blip, uint8_t** data, int32_t* length, char*
   if (!gRelationshipsTable || gRelationshipsTable->ReadTarget(relationship, &internal, &target,
                                                               reinterpret_cast<void**>(&bytes), &count) != 1)
     return 0;
-  ReplaceBytes(data, length, bytes, int32_t(count));
+  ReplaceBytes(data, length, bytes, count);
   if (*length > 0) SniffPictureKind(*data, *length, size);
   return 1;
 }
