@@ -64,6 +64,32 @@ TEST(JpegHeader, ErrorsOfTheLibraryAreJpegErrors) {
   EXPECT_EQ(header.width, 8u);
 }
 
+// Every cut of a JPEG either still gives the header or is a JPEG error; none
+// reads past the bytes given (the sanitizer build checks) or hangs.
+TEST(JpegHeader, EveryCutOfAJpegEndsCleanly) {
+  Bytes jpeg = MakeJpeg(300, 150, true, 1, 300, 300);
+  size_t scanHeaderEnd = MakeJpeg(300, 150, true, 1, 300, 300, JpegEnd::kAfterScanHeader).size();
+  // Inside the scan header the library may or may not accept what the
+  // end-of-image marker supplies in place of the missing bytes.
+  size_t scanMarkerEnd = scanHeaderEnd - 8;
+  for (size_t length = 0; length <= jpeg.size(); length++) {
+    SCOPED_TRACE(length);
+    Bytes cut(jpeg.begin(), jpeg.begin() + long(length));
+    JpegHeader header;
+    int16_t status = ReadJpegHeader(cut.data(), int32_t(cut.size()), &header);
+    if (length < scanMarkerEnd) {
+      EXPECT_EQ(status, kJpegError);
+    } else if (length >= scanHeaderEnd) {
+      EXPECT_EQ(status, 0);
+    } else {
+      EXPECT_TRUE(status == 0 || status == kJpegError);
+    }
+    if (status == 0) {
+      EXPECT_EQ(header.width, 300u);
+    }
+  }
+}
+
 TEST(JpegMemorySource, SkipsStayInsideThePictureAndTheEndIsAnEndOfImageMarker) {
   const uint8_t bytes[] = {1, 2, 3, 4, 5};
   jpeg_decompress_struct object;
