@@ -1,12 +1,11 @@
 // CPicture: the object, its copy, its stored form, and DuplicateForm.
 #include "model/OPicture.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "foundation/OEscape.h"
 #include "foundation/OFail.h"
+#include "model/OPictureBytes.h"
 
 static const char kUnit[] = "OPicture";
 
@@ -223,19 +222,4 @@ Form* DuplicateForm(Form* dst, const Form* src) {
     dst->picData = new CPicture(*src->picData);
   }
   return dst;
-}
-
-int32_t InflateBuffer(const void* source, void* destination, int32_t sourceLength, int32_t capacity) {
-  if (!source || !destination || sourceLength < 0 || capacity < 0) return -1;
-  z_stream stream;
-  std::memset(&stream, 0, sizeof stream);
-  stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
-  stream.avail_in = uInt(sourceLength);
-  stream.next_out = static_cast<Bytef*>(destination);
-  stream.avail_out = uInt(capacity);
-  if (inflateInit(&stream) != Z_OK) return -1;
-  int result = inflate(&stream, Z_FINISH);
-  int32_t written = int32_t(stream.total_out);
-  if (inflateEnd(&stream) != Z_OK || result != Z_STREAM_END) return -1;
-  return written;
 }

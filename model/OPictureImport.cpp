@@ -1,0 +1,340 @@
+// CPicture's import from WordprocessingML: the driver ParseXML, the shape id,
+// whether a drawing is inline, and the reading of at most one picture's bytes,
+// from Base64 text in the element or from a package part named by a
+// relationship id. The VML and DrawingML conversions to shape text are in
+// OVmlShapes.cpp and ODrawingShapes.cpp.
+#include <libxml/tree.h>
+
+#include <cstring>
+
+#include "foundation/OEscape.h"
+#include "foundation/OFail.h"
+#include "foundation/ORelationship.h"
+#include "foundation/OXml.h"
+#include "model/OLength.h"
+#include "model/OPicture.h"
+#include "model/OShapeText.h"
+#include "model/OVmlGeometry.h"
+#include "model/OVmlPaint.h"
+#include "model/OVmlStyle.h"
+
+static const char kUnit[] = "OPicture";
+
+namespace {
+
+constexpr int32_t kShapeTextCapacity = 32768;
+constexpr int32_t kPropertyTextCapacity = 16384;
+constexpr int32_t kTextBoxTextCapacity = 32768;
+constexpr size_t kNameBufferSize = 256;
+
+// The VML elements that are shapes of a drawing (and give its id).
+const char* const kVmlShapeNames[] = {"shape",     "line", "polyline", "curve", "rect",
+                                      "roundrect", "oval", "arc",      "image"};
+
+bool IsVmlDrawingShape(const xmlNode* node) {
+  for (const char* name : kVmlShapeNames)
+    if (IsElement(node, "v", name)) return true;
+  return false;
+}
+
+// An empty text in a new block of capacity bytes.
+char* NewText(int32_t capacity) {
+  char* text = static_cast<char*>(NewBlock(uint64_t(capacity), __LINE__, kUnit));
+  ThrowIfNull(text, __LINE__, kUnit);
+  text[0] = 0;
+  return text;
+}
+
+// The height and width of a picture size as the low 16 bits of a rectangle.
+Rect SizeRect(const PictureSize& size) {
+  return Rect{0, 0, int16_t(uint16_t(size.height)), int16_t(uint16_t(size.width))};
+}
+
+bool IsEmptyRect(const Rect& rect) {
+  return rect.top == 0 && rect.left == 0 && rect.bottom == 0 && rect.right == 0;
+}
+
+// The bytes read replace those read before; more than a picture's length can
+// count are dropped.
+void ReplaceBytes(uint8_t** data, int32_t* length, uint8_t* bytes, uint32_t count) {
+  if (count > uint32_t(INT32_MAX)) FreeAndNull(&bytes, __LINE__, kUnit);
+  FreeAndNull(data, __LINE__, kUnit);
+  *data = bytes;
+  *length = bytes ? int32_t(count) : 0;
+}
+
+}  // namespace
+
+xmlNode* FirstElementChild(xmlNode* node) {
+  if (!node) return nullptr;
+  for (xmlNode* child = node->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) return child;
+  return nullptr;
+}
+
+// --- Shape ids.
+
+int16_t CopyShapeId(xmlNode* element, char** name) {
+  int16_t found = 0;
+  char* id = GetStringAttr(element, "id", &found);
+  if (!found) return 0;
+  if (!*name && id) {
+    *name = DuplicateString(id);
+    ThrowIfNull(*name, __LINE__, kUnit);
+  }
+  return 1;
+}
+
+void FindVmlShapeId(xmlNode* node, char** name) {
+  xmlNode* first = FirstElementChild(node);
+  if (IsElement(first, "v", "group")) {
+    CopyShapeId(first, name);
+    return;
+  }
+  for (xmlNode* child = node->children; child; child = child->next)
+    if (IsVmlDrawingShape(child) && CopyShapeId(child, name)) return;
+  for (xmlNode* child = node->children; child; child = child->next)
+    if (IsElement(child, "w", "binData") && CopyShapeId(child, name)) return;
+}
+
+void FindDrawingShapeId(xmlNode* node, char** name) {
+  xmlNode* first = FirstElementChild(node);
+  if (!IsElement(first, "wp", "anchor") && !IsElement(first, "wp", "inline")) return;
+  for (xmlNode* child = first->children; child; child = child->next) {
+    if (IsElement(child, "wp", "docPr")) {
+      CopyShapeId(child, name);
+      return;
+    }
+  }
+}
+
+void FindShapeId(xmlNode* node, char** name) {
+  if (IsElement(node, "w", "pict") || IsElement(node, "w", "object"))
+    FindVmlShapeId(node, name);
+  else if (IsElement(node, "w", "drawing"))
+    FindDrawingShapeId(node, name);
+}
+
+// --- The picture made from an element.
+
+CPicture::CPicture(xmlNode* node) : CPicture() { ParseXML(node); }
+
+void CPicture::HeaderFooterFlag(xmlNode* node, char** shapeText) {
+  bool inHeaderOrFooter = FindAncestor(node, "w", "hdr", 0) || FindAncestor(node, "w", "ftr", 0);
+  AppendShapeText(shapeText, inHeaderOrFooter ? "\\shpfhdr1" : "\\shpfhdr0");
+}
+
+int16_t CPicture::IsVmlShapeInline(xmlNode* element) {
+  char* style = GetStringAttr(element, "style", nullptr);
+  return style ? IsVmlStyleInline(style) : 0;
+}
+
+int16_t CPicture::IsInline(xmlNode* node) {
+  if (IsElement(node, "w", "pict") || IsElement(node, "w", "object")) return IsVmlInline(node);
+  if (IsElement(node, "w", "drawing")) return IsDrawingInline(node);
+  return 0;
+}
+
+int16_t CPicture::IsDrawingInline(xmlNode* node) {
+  return IsElement(FirstElementChild(node), "wp", "inline") ? 1 : 0;
+}
+
+int16_t CPicture::IsVmlInline(xmlNode* node) {
+  if (IsElement(FirstElementChild(node), "v", "group")) return 0;
+  for (xmlNode* child = node ? node->children : nullptr; child; child = child->next)
+    if (IsVmlDrawingShape(child)) return IsVmlShapeInline(child);
+  return 0;
+}
+
+void CPicture::Convert(xmlNode* node, PictureConversion* state) {
+  if (IsElement(node, "w", "pict") || IsElement(node, "w", "object"))
+    ConvertVml(node, state);
+  else if (IsElement(node, "w", "drawing"))
+    ConvertDrawing(node, state);
+}
+
+// --- Picture bytes.
+
+void CPicture::ReadBinData(xmlNode* binData, uint8_t** data, int32_t* length, char* name, PictureSize* size) {
+  xmlChar* text = xmlNodeGetContent(binData);
+  try {
+    uint8_t* bytes = nullptr;
+    uint32_t count = 0;
+    if (text) {
+      DecodeBase64(reinterpret_cast<const char*>(text), uint32_t(std::strlen(reinterpret_cast<char*>(text))),
+                   &bytes, &count);
+    }
+    ReplaceBytes(data, length, bytes, count);
+    if (*data) {
+      int16_t found = 0;
+      char* given = GetStringAttr(binData, "name", &found);
+      if (found && given) {
+        size_t n = std::strlen(given);
+        if (n >= kNameBufferSize) n = kNameBufferSize - 2;
+        std::memcpy(name, given, n);
+        name[n] = 0;
+        SniffPictureKind(*data, *length, size);
+      }
+    }
+  } catch (...) {
+    xmlFree(text);
+    throw;
+  }
+  xmlFree(text);
+}
+
+// Walks the w:binData children of parent: the index-th is read. Returns 1 once
+// one was read; counter counts those passed over.
+static int16_t ReadIndexedBinData(CPicture* picture, xmlNode* parent, int16_t* counter, int16_t index,
+                                  uint8_t** data, int32_t* length, char* name, PictureSize* size,
+                                  xmlNode** lastShape) {
+  int16_t read = 0;
+  for (xmlNode* child = parent->children; child; child = child->next) {
+    if (IsElement(child, "w", "binData")) {
+      if (!read && *counter == index) {
+        picture->ReadBinData(child, data, length, name, size);
+        read = 1;
+      } else if (!read) {
+        (*counter)++;
+      }
+    } else if (lastShape && IsElement(child, "v", "shape")) {
+      *lastShape = child;
+    }
+  }
+  return read;
+}
+
+void CPicture::GetVmlPicture(xmlNode* node, uint8_t** data, int32_t* length, char* name, PictureSize* size,
+                             int16_t index) {
+  xmlNode* element = node;
+  xmlNode* first = FirstElementChild(node);
+  if (IsElement(first, "v", "group")) element = first;
+  int16_t counter = 0;
+  xmlNode* lastShape = nullptr;
+  int16_t read = ReadIndexedBinData(this, element, &counter, index, data, length, name, size, &lastShape);
+  if (!read && counter == index && lastShape)
+    read = ReadIndexedBinData(this, lastShape, &counter, index, data, length, name, size, nullptr);
+  if (read) return;
+  xmlNode* imageData = FindElement(element->children, "v", "imagedata", 1);
+  int16_t found = 0;
+  char* id = imageData ? GetStringAttr(imageData, "id", &found) : nullptr;
+  if (!found || !id) return;
+  char relationship[kStringAttrMax + 1];
+  std::strcpy(relationship, id);
+  int16_t internal = 0;
+  char* target = nullptr;
+  uint8_t* bytes = nullptr;
+  uint32_t count = 0;
+  if (gRelationshipsTable && gRelationshipsTable->ReadTarget(relationship, &internal, &target,
+                                                             reinterpret_cast<void**>(&bytes), &count) == 1) {
+    ReplaceBytes(data, length, bytes, count);
+    SniffPictureKind(*data, *length, size);
+  }
+}
+
+int16_t CPicture::ReadBlip(xmlNode* blip, uint8_t** data, int32_t* length, char*, PictureSize* size,
+                           int16_t) {
+  int16_t found = 0;
+  char* id = GetStringAttr(blip, "embed", &found);
+  if (!found || !id) return 0;
+  char relationship[kStringAttrMax + 1];
+  std::strcpy(relationship, id);
+  int16_t internal = 0;
+  char* target = nullptr;
+  uint8_t* bytes = nullptr;
+  uint32_t count = 0;
+  if (!gRelationshipsTable || gRelationshipsTable->ReadTarget(relationship, &internal, &target,
+                                                              reinterpret_cast<void**>(&bytes), &count) != 1)
+    return 0;
+  ReplaceBytes(data, length, bytes, count);
+  if (*length > 0) SniffPictureKind(*data, *length, size);
+  return 1;
+}
+
+void CPicture::GetDrawingPicture(xmlNode* node, uint8_t** data, int32_t* length, char* name,
+                                 PictureSize* size, int16_t index) {
+  xmlNode* pic = FindElement(node ? node->children : nullptr, "pic", "pic", 1);
+  if (!pic) return;
+  for (xmlNode* fill = pic->children; fill; fill = fill->next) {
+    if (!IsElement(fill, "pic", "blipFill")) continue;
+    for (xmlNode* blip = fill->children; blip; blip = blip->next)
+      if (IsElement(blip, "a", "blip")) ReadBlip(blip, data, length, name, size, index);
+  }
+}
+
+void CPicture::GetPicture(xmlNode* node, uint8_t** data, int32_t* length, char* name, PictureSize* size,
+                          int16_t index) {
+  if (IsElement(node, "w", "pict") || IsElement(node, "w", "object")) {
+    GetVmlPicture(node, data, length, name, size, index);
+    if (IsElement(node, "w", "object") && size->height == 0 && size->width == 0) {
+      int16_t found = 0;
+      int32_t width = GetIntAttr(node, "dxaOrig", &found);
+      if (found) size->width = width;
+      int32_t height = GetIntAttr(node, "dyaOrig", &found);
+      if (found) size->height = height;
+    }
+  } else if (IsElement(node, "w", "drawing")) {
+    GetDrawingPicture(node, data, length, name, size, index);
+  }
+}
+
+void CPicture::ParseXML(xmlNode* node) {
+  PictureConversion state;
+  std::memset(&state, 0, sizeof state);
+  uint8_t* bytes = nullptr;
+  int32_t byteCount = 0;
+  try {
+    state.shapeText = NewText(kShapeTextCapacity);
+    state.propertyText = NewText(kPropertyTextCapacity);
+    state.textBoxText = NewText(kTextBoxTextCapacity);
+    state.isInline = IsInline(node);
+    FindShapeId(node, &fName);
+    Convert(node, &state);
+
+    bool plainPicture = state.pictureCount >= kPictureOnly;
+    if (!plainPicture && state.shapeText[0]) {
+      int32_t textLength = int32_t(std::strlen(state.shapeText));
+      fFlag = 1;
+      fRect = state.shapeRect;
+      fOriginalRect = fRect;
+      fCropRect = state.cropRect;
+      void* fitted = ResizeBlock(state.shapeText, uint64_t(textLength) + 1, __LINE__, kUnit);
+      if (fitted) state.shapeText = static_cast<char*>(fitted);
+      fRTFData = state.shapeText;
+      fRTFLength = textLength;
+      state.shapeText = nullptr;
+    }
+    FreeAndNull(&state.shapeText, __LINE__, kUnit);
+
+    if (state.pictureCount >= 1) {
+      char name[kNameBufferSize] = {0};
+      PictureSize size;
+      ClearSize(&size);
+      GetPicture(node, &bytes, &byteCount, name, &size, 0);
+      if (bytes && byteCount > 0) {
+        Rect own = SizeRect(size);
+        bool ownSize =
+            plainPicture ? (own.bottom != 0 && own.right != 0) : (own.bottom != 0 || own.right != 0);
+        fType = size.kind;
+        if (IsEmptyRect(state.shapeRect)) {
+          fRect = own;
+          fOriginalRect = fRect;
+        } else {
+          fRect = state.shapeRect;
+          fOriginalRect = ownSize ? own : fRect;
+        }
+        fCropRect = state.cropRect;
+        FreeAndNull(&fPictureData, __LINE__, kUnit);
+        fPictureData = bytes;
+        fPictureLength = byteCount;
+        bytes = nullptr;
+      }
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  FreeAndNull(&bytes, __LINE__, kUnit);
+  FreeAndNull(&state.shapeText, __LINE__, kUnit);
+  FreeAndNull(&state.propertyText, __LINE__, kUnit);
+  FreeAndNull(&state.textBoxText, __LINE__, kUnit);
+}

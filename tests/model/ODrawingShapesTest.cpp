@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/OPicture.h"
+#include "tests/model/OPictureTestSupport.h"
+
+namespace {
+
+const char kPictureUri[] = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+
+std::string Graphic(const char* uri, const char* body) {
+  return std::string("<a:graphic><a:graphicData uri=\"") + uri + "\">" + body +
+         "</a:graphicData></a:graphic>";
+}
+
+const std::string kPicture =
+    Graphic(kPictureUri, "<pic:pic><pic:blipFill><a:blip r:embed=\"rId9\"/></pic:blipFill></pic:pic>");
+
+// The conversion state after ConvertDrawing of the fragment's drawing.
+class Drawing {
+ public:
+  explicit Drawing(const std::string& xml) : fragment(xml) {
+    state = {};
+    state.shapeText = Text();
+    state.propertyText = Text();
+    state.textBoxText = Text();
+    picture.ConvertDrawing(fragment.Drawing(), &state);
+  }
+  ~Drawing() {
+    FreeAndNull(&state.shapeText, __LINE__, "test");
+    FreeAndNull(&state.propertyText, __LINE__, "test");
+    FreeAndNull(&state.textBoxText, __LINE__, "test");
+  }
+  static char* Text() {
+    char* text = static_cast<char*>(NewBlock(16, __LINE__, "test"));
+    text[0] = 0;
+    return text;
+  }
+
+  XmlFragment fragment;
+  CPicture picture;
+  PictureConversion state;
+};
+
+TEST(DrawingShapes, AnInlinePictureIsAPlainPicture) {
+  Drawing drawing(
+      "<w:drawing><wp:inline><wp:extent cx=\"1828800\" cy=\"914400\"/><wp:effectExtent l=\"0\"/>"
+      "<wp:docPr id=\"1\" name=\"Picture 1\"/>" +
+      kPicture + "</wp:inline></w:drawing>");
+  EXPECT_EQ(drawing.state.pictureCount, kPictureOnly);
+  EXPECT_EQ(drawing.state.shapeRect.bottom, 1440);
+  EXPECT_EQ(drawing.state.shapeRect.right, 2880);
+  EXPECT_STREQ(drawing.state.shapeText, "");
+
+  XmlFragment xml("<w:drawing><wp:inline><wp:extent cx=\"1828800\" cy=\"914400\"/><wp:docPr id=\"1\"/>" +
+                  kPicture + "</wp:inline></w:drawing>");
+  CPicture picture(xml.Drawing());
+  EXPECT_EQ(picture.GetFlag(), 0);
+  EXPECT_EQ(picture.GetRTFData(), nullptr);
+  EXPECT_STREQ(picture.GetName(), "1");
+}
+
+TEST(DrawingShapes, AnInlineChartWritesNothing) {
+  Drawing drawing(
+      "<w:drawing><wp:inline><wp:extent cx=\"635000\" cy=\"635000\"/><wp:docPr id=\"4\"/>" +
+      Graphic("http://schemas.openxmlformats.org/drawingml/2006/chart", "<c:chart xmlns:c=\"c\"/>") +
+      "</wp:inline></w:drawing>");
+  EXPECT_EQ(drawing.state.pictureCount, 0);
+  EXPECT_STREQ(drawing.state.shapeText, "");
+}
+
+TEST(DrawingShapes, AnAnchoredPicture) {
+  Drawing drawing(
+      "<w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"0\" "
+      "behindDoc=\"0\" "
+      "locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"635000\" y=\"635000\"/>"
+      "<wp:positionH relativeFrom=\"column\"><wp:posOffset>635000</wp:posOffset></wp:positionH>"
+      "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>317500</wp:posOffset></wp:positionV>"
+      "<wp:extent cx=\"1270000\" cy=\"635000\"/><wp:wrapSquare wrapText=\"bothSides\"/>"
+      "<wp:docPr id=\"2\" name=\"Picture 2\"/>" +
+      kPicture + "</wp:anchor></w:drawing>");
+  EXPECT_EQ(drawing.state.pictureCount, 1);
+  EXPECT_STREQ(drawing.state.shapeText,
+               "{\\shp{\\*\\shpinst\\shpfhdr0\\shpfblwtxt0\\shpbxcolumn\\shpbypara\\shpwr2\\shpwrk0"
+               "\\shpleft1000\\shptop500\\shpright3000\\shpbottom1500"
+               "{\\sp{\\sn fAllowOverlap}{\\sv 1}}{\\sp{\\sn fBehindDocument}{\\sv 0}}"
+               "{\\sp{\\sn dyWrapDistBottom}{\\sv 0}}{\\sp{\\sn dxWrapDistLeft}{\\sv 114300}}"
+               "{\\sp{\\sn dxWrapDistRight}{\\sv 114300}}{\\sp{\\sn dyWrapDistTop}{\\sv 0}}"
+               "{\\sp{\\sn fLayoutInCell}{\\sv 1}}{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv 2}}"
+               "{\\sp{\\sn wzName}{\\sv Picture 2}}{\\sp{\\sn pib}{\\sv }}{\\sp{\\sn shapeType}{\\sv 75}}}}");
+}
+
+TEST(DrawingShapes, SimplePositionsAndDefaults) {
+  struct Case {
+    const char* simplePos;
+    const char* words;
+  } cases[] = {
+      {"1", "\\shpfblwtxt0\\shpbypage\\shpbxpage\\shpleft1000\\shptop2000\\shpright1000\\shpbottom2000"},
+      {"0", "\\shpfblwtxt0\\shpleft0\\shptop0\\shpright0\\shpbottom0"},
+  };
+  for (const auto& c : cases) {
+    Drawing drawing(std::string("<w:drawing><wp:anchor simplePos=\"") + c.simplePos +
+                    "\"><wp:simplePos x=\"635000\" y=\"1270000\"/><wp:docPr id=\"9\"/>" + kPicture +
+                    "</wp:anchor></w:drawing>");
+    std::string text = drawing.state.shapeText;
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    EXPECT_NE(text.find("{\\sp{\\sn fAllowOverlap}{\\sv 0}}{\\sp{\\sn fBehindDocument}{\\sv 0}}"),
+              std::string::npos)
+        << text;
+  }
+}
+
+TEST(DrawingShapes, AnAnchorInAHeaderAndAnAnchoredDiagram) {
+  Drawing header("<w:hdr><w:p><w:r><w:drawing><wp:anchor><wp:docPr id=\"1\"/>" + kPicture +
+                 "</wp:anchor></w:drawing></w:r></w:p></w:hdr>");
+  EXPECT_EQ(std::string(header.state.shapeText).rfind("{\\shp{\\*\\shpinst\\shpfhdr1", 0), 0u);
+
+  Drawing diagram(
+      "<w:drawing><wp:anchor behindDoc=\"1\"><wp:docPr id=\"1\"/>" +
+      Graphic("http://schemas.openxmlformats.org/drawingml/2006/diagram", "<a:relIds lo=\"rId3\"/>") +
+      "</wp:anchor></w:drawing>");
+  EXPECT_STREQ(diagram.state.shapeText, "");
+}
+
+TEST(DrawingShapes, DistancesAreWrittenOnlyAsNumbers) {
+  Drawing drawing(
+      "<w:drawing><wp:anchor distT=\"1.5\" distB=\"\" distL=\"12}{\\evil\" distR=\"-40\"><wp:docPr "
+      "id=\"1\"/>" +
+      kPicture + "</wp:anchor></w:drawing>");
+  std::string text = drawing.state.shapeText;
+  EXPECT_EQ(text.find("evil"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dxWrapDistLeft"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dyWrapDistTop"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dyWrapDistBottom"), std::string::npos) << text;
+  EXPECT_NE(text.find("{\\sp{\\sn fBehindDocument}{\\sv 0}}{\\sp{\\sn dxWrapDistRight}{\\sv -40}}"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
