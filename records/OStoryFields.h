@@ -4,6 +4,7 @@
 // scope of one part of a reader.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 
 #include "foundation/OFail.h"
@@ -62,3 +63,48 @@ struct Load {
     child->view->Read(nullptr, nullptr, fields, args);
   }
 };
+
+// One top-level attribute of a record element: the field's bit (kAlwaysKey for
+// the three keys every element carries), its field list, and the field's
+// address in a block to write from or to read into.
+inline constexpr int16_t kAlwaysKey = -1;
+
+template <typename Block>
+struct RecordKey {
+  int16_t bit;
+  const char* fields;
+  FieldArg (*source)(const Block* block);
+  FieldArg (*target)(Block* block);
+};
+
+template <typename T>
+struct MemberOwner;
+template <typename Block, typename Field>
+struct MemberOwner<Field Block::*> {
+  using type = Block;
+};
+
+template <auto Member>
+using OwnerOf = typename MemberOwner<decltype(Member)>::type;
+
+template <auto Member>
+FieldArg KeySource(const OwnerOf<Member>* block) {
+  return &(block->*Member);
+}
+
+template <auto Member>
+FieldArg KeyTarget(OwnerOf<Member>* block) {
+  return &(block->*Member);
+}
+
+template <auto Member>
+constexpr RecordKey<OwnerOf<Member>> Key(int16_t bit, const char* fields) {
+  return {bit, fields, &KeySource<Member>, &KeyTarget<Member>};
+}
+
+// Reads every key of the table, whatever the element's mask says; an absent
+// attribute leaves its field as it was.
+template <typename Block, size_t N>
+void ReadKeys(CStream* element, Block* block, const RecordKey<Block> (&keys)[N]) {
+  for (const RecordKey<Block>& key : keys) element->Read(nullptr, nullptr, key.fields, {key.target(block)});
+}

@@ -11,33 +11,9 @@ static const char kUnit[] = "OStory";
 
 namespace {
 
-// One attribute of the element: the field's bit (-1 for the three keys every
-// element carries), its field list, and the field's address in a block to
-// write from or to read into. Bit 24 (the picture) is stored by the story on
-// its own and has no key.
-struct FormKey {
-  int16_t bit;
-  const char* fields;
-  FieldArg (*source)(const Form* form);
-  FieldArg (*target)(Form* form);
-};
-
-template <auto Member>
-FieldArg SourceOf(const Form* form) {
-  return &(form->*Member);
-}
-
-template <auto Member>
-FieldArg TargetOf(Form* form) {
-  return &(form->*Member);
-}
-
-template <auto Member>
-constexpr FormKey Key(int16_t bit, const char* fields) {
-  return {bit, fields, &SourceOf<Member>, &TargetOf<Member>};
-}
-
-constexpr int16_t kAlways = -1;
+// Bit 24 (the picture) is stored by the story on its own and has no key.
+using FormKey = RecordKey<Form>;
+constexpr int16_t kAlways = kAlwaysKey;
 
 // In the order of the element: the three fixed keys, then by bit.
 constexpr FormKey kFormKeys[] = {
@@ -160,7 +136,7 @@ int16_t ReadForm(CStream* node, Form* form) {
   Load read{&child};
   try {
     // Every key, whatever changeBits says; picData has none.
-    for (const FormKey& key : kFormKeys) node->Read(nullptr, nullptr, key.fields, {key.target(form)});
+    ReadKeys(node, form, kFormKeys);
 
     try {
       child.Open(node, "FIELD", 0);

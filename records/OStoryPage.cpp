@@ -11,32 +11,8 @@ static const char kUnit[] = "OStory";
 
 namespace {
 
-// One attribute of the element: the field's bit (-1 for the three keys every
-// element carries), its field list, and the field's address in a block to
-// write from or to read into.
-struct PageKey {
-  int16_t bit;
-  const char* fields;
-  FieldArg (*source)(const Page* page);
-  FieldArg (*target)(Page* page);
-};
-
-template <auto Member>
-FieldArg SourceOf(const Page* page) {
-  return &(page->*Member);
-}
-
-template <auto Member>
-FieldArg TargetOf(Page* page) {
-  return &(page->*Member);
-}
-
-template <auto Member>
-constexpr PageKey Key(int16_t bit, const char* fields) {
-  return {bit, fields, &SourceOf<Member>, &TargetOf<Member>};
-}
-
-constexpr int16_t kAlways = -1;
+using PageKey = RecordKey<Page>;
+constexpr int16_t kAlways = kAlwaysKey;
 constexpr int16_t kLastPageBit = 35;
 
 // In the order of the element: the three fixed keys, then by bit. Bits 14 and
@@ -208,7 +184,7 @@ int16_t ReadPage(CStream* element, Page* page) {
   ChildView child;
   try {
     // Every key and every child, whatever changeBits says.
-    for (const PageKey& key : kPageKeys) element->Read(nullptr, nullptr, key.fields, {key.target(page)});
+    ReadKeys(element, page, kPageKeys);
     for (const PageChild& part : kPageChildren) {
       // A missing child, or a failure inside one, leaves the rest to be read.
       try {

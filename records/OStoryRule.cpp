@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int16_t kAlways = -1;
+constexpr int16_t kAlways = kAlwaysKey;
 constexpr int16_t kShadingBit = 30;
 constexpr int16_t kFirstBorderBit = 31;
 constexpr int16_t kFrameBit = 37;
@@ -17,14 +17,7 @@ constexpr int16_t kLevelBit = 38;
 constexpr int16_t kTabsBit = 39;
 constexpr int16_t kRowsBit = 40;
 
-// One top-level attribute: its change bit (kAlways for the three keys every
-// element carries), its field list and the field's address.
-struct RuleKey {
-  int16_t bit;
-  const char* fields;
-  FieldArg (*write)(const Rule* rule);
-  FieldArg (*read)(Rule* rule);
-};
+using RuleKey = RecordKey<Rule>;
 
 // Field is a captureless lambda giving the field's address of a const or of a
 // writable Rule, so that one row serves the writer and the reader.
@@ -286,7 +279,7 @@ void ReadRows(CStream* node, Rows* rows) {
 int16_t WriteRule(CStream* node, const Rule* rule, ParamBlock* doc) {
   try {
     for (const RuleKey& key : kRuleKeys) {
-      if (key.bit == kAlways || IsSet(rule, key.bit)) node->Write(nullptr, 0, key.fields, {key.write(rule)});
+      if (key.bit == kAlways || IsSet(rule, key.bit)) node->Write(nullptr, 0, key.fields, {key.source(rule)});
     }
     if (IsSet(rule, kFrameBit)) {
       CStream frame(node, "FRAME", 1);
@@ -315,7 +308,7 @@ int16_t WriteRule(CStream* node, const Rule* rule, ParamBlock* doc) {
 
 int16_t ReadRule(CStream* node, Rule* rule) {
   try {
-    for (const RuleKey& key : kRuleKeys) node->Read(nullptr, nullptr, key.fields, {key.read(rule)});
+    ReadKeys(node, rule, kRuleKeys);
     ReadPart([&] {
       CStream frame(node, "FRAME", 0);
       TransferFrame(&frame, &rule->frame);
