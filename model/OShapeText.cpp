@@ -112,6 +112,22 @@ void AppendNumberProperty(char** text, const char* name, int32_t value) {
   AppendShapeText(text, "}}");
 }
 
+void AppendArrayProperty(char** text, const char* name, int32_t count, char** list) {
+  char number[12];
+  try {
+    AppendShapeText(text, "{\\sp{\\sn ");
+    AppendShapeText(text, name);
+    AppendShapeText(text, "}{\\sv 8;");
+    AppendShapeText(text, FormatDecimal(count, number, sizeof number));
+    AppendShapeText(text, ";");
+    AppendShapeText(text, *list);
+  } catch (...) {
+    FreeAndNull(list, __LINE__, kUnit);
+    throw;
+  }
+  FreeAndNull(list, __LINE__, kUnit);
+}
+
 int16_t IsShapeNumber(const char* text, size_t length) {
   if (!text) return 0;
   size_t i = 0;

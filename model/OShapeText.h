@@ -32,6 +32,11 @@ void AppendBounds(char** shapeText, char** propertyText, int16_t relative, int32
 // "{\sp{\sn name}{\sv value}}" with the value as decimal.
 void AppendNumberProperty(char** text, const char* name, int32_t value);
 
+// "{\sp{\sn name}{\sv 8;count;" followed by list, the elements of an array
+// property and its closing braces. The list is a heap block that this frees,
+// also when appending fails.
+void AppendArrayProperty(char** text, const char* name, int32_t count, char** list);
+
 // 1 when the first length bytes of the text are a whole decimal number: an
 // optional '-' and at least one digit, nothing else.
 int16_t IsShapeNumber(const char* text, size_t length);

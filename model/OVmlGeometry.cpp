@@ -171,18 +171,10 @@ void ConvertWrapPolygon(const char* wrapcoords, char** propertyText) {
   }
   std::memcpy(list + out, ")}}", 4);
   if (vertices > 0) {
-    char number[12];
-    try {
-      AppendShapeText(propertyText, "{\\sp{\\sn pWrapPolygonVertices}{\\sv 8;");
-      AppendShapeText(propertyText, FormatDecimal(vertices, number, sizeof number));
-      AppendShapeText(propertyText, ";");
-      AppendShapeText(propertyText, list);
-    } catch (...) {
-      FreeAndNull(&list, __LINE__, kUnit);
-      throw;
-    }
+    AppendArrayProperty(propertyText, "pWrapPolygonVertices", vertices, &list);
+  } else {
+    FreeAndNull(&list, __LINE__, kUnit);
   }
-  FreeAndNull(&list, __LINE__, kUnit);
 }
 
 int16_t ConvertWrapType(const char* keyword, char** shapeText) {

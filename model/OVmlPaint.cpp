@@ -254,18 +254,10 @@ void ConvertFillColors(const char* colors, char** propertyText) {
   char* list = BuildStopList(colors, &count);
   if (!list) return;
   if (count > 0) {
-    char number[12];
-    try {
-      AppendShapeText(propertyText, "{\\sp{\\sn fillShadeColors}{\\sv 8;");
-      AppendShapeText(propertyText, FormatDecimal(count, number, sizeof number));
-      AppendShapeText(propertyText, ";");
-      AppendShapeText(propertyText, list);
-    } catch (...) {
-      FreeAndNull(&list, __LINE__, kUnit);
-      throw;
-    }
+    AppendArrayProperty(propertyText, "fillShadeColors", count, &list);
+  } else {
+    FreeAndNull(&list, __LINE__, kUnit);
   }
-  FreeAndNull(&list, __LINE__, kUnit);
 }
 
 void ConvertBackground(const xmlNode* node, char** text) {
