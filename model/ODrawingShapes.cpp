@@ -26,6 +26,12 @@ constexpr int32_t kEmusPerTwip = 635;
 
 const char kPictureProperty[] = "{\\sp{\\sn pib}{\\sv }}";
 
+int32_t Clamp32(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 // The graphic data of an a:graphic: its first child, when that is one.
 xmlNode* GraphicData(xmlNode* graphic) {
   xmlNode* first = FirstElementChild(graphic);
@@ -163,7 +169,9 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
     AppendShapeText(shape, "\\shpbxpage");
   }
 
-  int32_t x = 0, y = 0, width = 0, height = 0;
+  // Offsets add up in 64 bits; the bounds are held to the 32-bit range.
+  int64_t x = 0, y = 0;
+  int32_t width = 0, height = 0;
   int16_t isPicture = 0;
   const struct {
     const char* element;
@@ -224,7 +232,8 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
       }
     }
   }
-  AppendBounds(shape, properties, state->depth, x, y, x + width, y + height);
+  AppendBounds(shape, properties, state->depth, Clamp32(x), Clamp32(y), Clamp32(x + width),
+               Clamp32(y + height));
   if (isPicture) {
     if ((*properties)[0]) AppendShapeText(shape, *properties);
     (*properties)[0] = 0;

@@ -52,6 +52,12 @@ void MoveProperties(char** shapeText, char** propertyText) {
   (*propertyText)[0] = 0;
 }
 
+int32_t Clamp32(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 void AppendNumber(char** text, int32_t value) {
   char digits[20];
   FormatDecimal(value, digits, sizeof digits);
@@ -123,9 +129,10 @@ void CPicture::ConvertVmlPoints(xmlNode* element, char** shapeText, char** prope
       piece = comma ? comma + 1 : piece + std::strlen(piece);
     }
     AppendShapeText(propertyText, ";(");
-    AppendNumber(propertyText, pair[0] - minX);
+    // A point's offset from the smallest one can pass the 32-bit range.
+    AppendNumber(propertyText, Clamp32(int64_t(pair[0]) - minX));
     AppendShapeText(propertyText, ",");
-    AppendNumber(propertyText, pair[1] - minY);
+    AppendNumber(propertyText, Clamp32(int64_t(pair[1]) - minY));
     AppendShapeText(propertyText, ")");
   }
   AppendShapeText(propertyText, "}}");

@@ -138,4 +138,16 @@ TEST(DrawingShapes, DistancesAreWrittenOnlyAsNumbers) {
       << text;
 }
 
+TEST(DrawingShapes, OffsetsThatAddUpPastTheRangeAreHeld) {
+  // Many offsets of the largest EMU value add up to more than 32 bits hold.
+  std::string offsets;
+  for (int i = 0; i < 700; i++) offsets += "<wp:posOffset>2147483647</wp:posOffset>";
+  Drawing drawing("<w:drawing><wp:anchor><wp:positionH relativeFrom=\"page\">" + offsets +
+                  "</wp:positionH><wp:extent cx=\"2147483647\" cy=\"0\"/><wp:docPr id=\"1\"/>" + kPicture +
+                  "</wp:anchor></w:drawing>");
+  std::string text = drawing.state.shapeText;
+  EXPECT_NE(text.find("\\shpleft2147483647\\shptop0\\shpright2147483647\\shpbottom0"), std::string::npos)
+      << text;
+}
+
 }  // namespace

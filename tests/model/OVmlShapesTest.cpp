@@ -248,4 +248,16 @@ TEST(VmlShapes, TextBoxIdsThatAreNotSafeAreRefused) {
   EXPECT_EQ(text.find("shptxt"), std::string::npos) << text;
 }
 
+TEST(VmlShapes, PolylinePointsFarApartStayInRange) {
+  // Points at both ends of the 32-bit range: the offsets from the smallest
+  // point do not fit 32 bits and are held to the largest number.
+  std::string text = Convert(
+      "<w:pict><v:polyline id=\"p\" points=\"-99999999999,0,99999999999,99999999999\"/></w:pict>");
+  EXPECT_NE(text.find("\\shpleft-2147483647\\shptop0\\shpright2147483647\\shpbottom2147483647"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("{\\sp{\\sn pVerticies}{\\sv 8;2;(0,0);(2147483647,2147483647)}}"), std::string::npos)
+      << text;
+}
+
 }  // namespace
