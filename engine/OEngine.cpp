@@ -59,7 +59,9 @@ void InitParamBlock(CBaseTask* task, ParamBlock* block) {
 
 void FreeParamBlock(ParamBlock* block) {
   if (block->listPics) {
-    for (int16_t i = 0; i < block->listPicCount; i++) Dispose(&block->listPics[i].picture);
+    // The count is trusted only within the entries the array holds.
+    int64_t room = BlockSize(block->listPics) / int64_t(sizeof(ListPic));
+    for (int16_t i = 0; i < block->listPicCount && i < room; i++) Dispose(&block->listPics[i].picture);
   }
   FreeAndNull(&block->listDefs, __LINE__, kUnit);
   block->listDefCount = 0;

@@ -198,7 +198,8 @@ const char* ColorText(const ColorRGB* color) {
 }
 
 const char* ColumnsText(const ColumnsDesc* columns) {
-  static char buffer[12 * 16];
+  // Room for twelve "{-32768:-32768}" joined with ", " and the NUL.
+  static char buffer[kMaxColumns * 17 + 1];
   size_t used = 0;
   buffer[0] = 0;
   for (int i = 0; i < kMaxColumns; i++) {

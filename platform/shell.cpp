@@ -251,8 +251,10 @@ INT Execute(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, DWORD
     if (*error == ERROR_PATH_NOT_FOUND) return SE_ERR_PNF;
     return *error == ERROR_ACCESS_DENIED ? SE_ERR_ACCESSDENIED : SE_ERR_FNF;
   }
-  // A relative path that begins with '-' would be read as an option.
-  std::string path = file[0] == '-' ? std::string(".") + kPathSeparator + file : std::string(file);
+  // A relative path that begins with '-' would be read as an option, and one
+  // without a separator would be looked up on PATH instead of the file checked.
+  bool bare = file[0] == '-' || std::strchr(file, kPathSeparator) == nullptr;
+  std::string path = bare ? std::string(".") + kPathSeparator + file : std::string(file);
   std::vector<std::string> argv;
   bool program = parameters && IsExecutableFile(file);
   if (program) {

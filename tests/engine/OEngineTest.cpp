@@ -169,6 +169,18 @@ TEST(FreeParamBlock, ReleasesWhatTheBlockOwnsAndCanRunAgain) {
   ReleaseForm(&b->form);
 }
 
+TEST(FreeParamBlock, APictureCountBeyondItsArrayReadsOnlyTheArray) {
+  Block b;
+  InitParamBlock(nullptr, b.block);
+  b->listPicCount = 3;
+  b->listPics = static_cast<ListPic*>(NewBlock(sizeof(ListPic), __LINE__, "OEngineTest"));
+  b->listPics[0].picture = new CPicture();
+  b->listPics[0].listPicBulletId = 1;
+  FreeParamBlock(b.block);
+  EXPECT_EQ(b->listPics, nullptr);
+  EXPECT_EQ(b->listPicCount, 0);
+}
+
 TEST(FreeParamBlock, ABlockWithoutATaskHasNothingToRelease) {
   Block b;
   InitParamBlock(nullptr, b.block);

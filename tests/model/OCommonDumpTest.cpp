@@ -187,6 +187,11 @@ TEST(DumpFormatters, TextsOfColoursColumnsHeightsAndWidths) {
   columns.columnSpace[11] = 7;
   EXPECT_STREQ(ColumnsText(&columns),
                "{100:0}, {0:0}, {0:0}, {0:0}, {0:0}, {0:0}, {0:0}, {0:0}, {0:0}, {0:0}, {0:0}, {0:7}");
+  // The widest values still come out whole.
+  for (int i = 0; i < kMaxColumns; i++) columns.columnWidth[i] = columns.columnSpace[i] = -32768;
+  std::string widest = "{-32768:-32768}";
+  for (int i = 1; i < kMaxColumns; i++) widest += ", {-32768:-32768}";
+  EXPECT_EQ(std::string(ColumnsText(&columns)), widest);
   RowHeight heights[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {-1, 5}};
   const char* heightTexts[] = {"auto:1", "exact:2", "at-least:3", "?:4", "?:5"};
   for (int i = 0; i < 5; i++) EXPECT_STREQ(RowHeightText(&heights[i]), heightTexts[i]);

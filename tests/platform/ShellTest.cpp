@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -190,6 +191,41 @@ TEST(Picker, ScriptedAnswersInOrderThenCancelled) {
 }  // namespace
 
 namespace {
+
+// Waits up to five seconds for a file that a started program writes.
+std::string WaitForFile(const std::string& path) {
+  for (int i = 0; i < 500; i++) {
+    std::ifstream file(path);
+    std::string text;
+    if (file && std::getline(file, text)) return text;
+    usleep(10000);
+  }
+  return "nothing";
+}
+
+TEST(Launching, ARelativeProgramIsTheOneThatWasChecked) {
+  TempHome home;
+  std::string marker = home.Join("ran");
+  fs::create_directories(home.Join("bin"));
+  const struct {
+    std::string path, says;
+  } programs[] = {{home.Join("app"), "checked"}, {home.Join("bin/app"), "other"}};
+  for (const auto& p : programs) {
+    std::ofstream(p.path) << "#!/bin/sh\necho " << p.says << " > '" << marker << "'\n";
+    chmod(p.path.c_str(), 0755);
+  }
+  Env path("PATH", home.Join("bin").c_str());
+  fs::path before = fs::current_path();
+  fs::current_path(home.Join(""));
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.lpFile = "app";
+  info.lpParameters = "x";
+  BOOL started = ShellExecuteExA(&info);
+  fs::current_path(before);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(WaitForFile(marker), "checked");
+}
 
 TEST(Launching, WithoutXdgOpenOrAPlayerNothingStarts) {
   TempHome home;
