@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/OFail.h"
+#include "foundation/OUnicode.h"
 #include "foundation/OXml.h"
 #include "model/OPicture.h"
 #include "model/OTheme.h"
@@ -75,6 +76,66 @@ void FreeParamBlock(ParamBlock* block) {
   Dispose(&block->colors);
   Dispose(&block->fonts);
   Dispose(&block->styles);
+}
+
+// --- Run text.
+
+UniChar gRunTextBuffer[kRunTextUnits];
+
+namespace {
+
+// Converts one character at a time, each that does not convert as '?'.
+int32_t ConvertByCharacter(CUnicode* converter, const UniChar* text, int32_t units, uint8_t* out,
+                           int32_t room) {
+  int32_t written = 0;
+  for (int32_t i = 0; i < units && written < room;) {
+    int32_t n = 1;
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) n = 2;
+    int32_t bytes = converter->Convert(text + i, n * 2, out + written, room - written);
+    if (bytes > 0) {
+      written += bytes;
+    } else {
+      out[written++] = '?';
+    }
+    i += n;
+  }
+  return written;
+}
+
+}  // namespace
+
+void EncodeRunText(ParamBlock* block) {
+  CUnicode* converter = nullptr;
+  UniChar* copy = nullptr;
+  try {
+    int32_t units = block->textLength;
+    if (units < 0) units = 0;
+    if (units > kRunTextUnits) units = kRunTextUnits;
+    const UniChar* text = block->text;
+    if (units > 0) {
+      ThrowIfNullInvalid(text, __LINE__, kUnit);
+      if (text == gRunTextBuffer) {
+        // The nested-story flattening reads its runs from this buffer: convert a copy.
+        copy = static_cast<UniChar*>(NewBlock(uint64_t(units) * sizeof(UniChar), __LINE__, kUnit));
+        ThrowIfNull(copy, __LINE__, kUnit);
+        std::memcpy(copy, text, size_t(units) * sizeof(UniChar));
+        text = copy;
+      }
+    }
+    TextEncoding encoding = TextEncoding(LanguageToEncoding(GetHintLanguage(&block->form)));
+    converter = new CUnicode(encoding, 1);
+    ThrowIfNull(converter, __LINE__, kUnit);
+    auto* out = reinterpret_cast<uint8_t*>(gRunTextBuffer);
+    int32_t room = int32_t(sizeof gRunTextBuffer);
+    int32_t bytes = units > 0 ? converter->Convert(text, units * 2, out, room) : 0;
+    if (bytes == 0 && units > 0) bytes = ConvertByCharacter(converter, text, units, out, room);
+    block->textLength = bytes;
+    block->text = gRunTextBuffer;
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  FreeAndNull(&copy, __LINE__, kUnit);
+  Dispose(&converter);
 }
 
 // --- Document tables.

@@ -41,6 +41,20 @@ void InitParamBlock(CBaseTask* task, ParamBlock* block);
 // Raises nothing.
 void FreeParamBlock(ParamBlock* block);
 
+// --- Run text for 8-bit exporters.
+
+// Holds the 8-bit form of the latest run that EncodeRunText converted, as bytes;
+// valid until the next EncodeRunText on any block.
+extern UniChar gRunTextBuffer[kRunTextUnits];
+
+// Replaces the block's run text (textLength UTF-16 units at text) by its 8-bit
+// form in the code page of the run's language, in gRunTextBuffer, and sets
+// textLength to its bytes; textEncoding is left as it is and no NUL is added.
+// A character that the code page lacks becomes '?', so a run is never dropped
+// whole; the whole buffer is offered, so a double-byte run fits. A failure
+// before the conversion leaves the UTF-16 text as it was. Raises nothing.
+void EncodeRunText(ParamBlock* block);
+
 // --- Document tables of a block set up with a task. Positions count from 1.
 void AddAuthor(const char* name, ParamBlock* block);
 // -1 when absent; names compare exactly.

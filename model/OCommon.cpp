@@ -246,6 +246,8 @@ int32_t LanguageToEncoding(int16_t languageId) {
   return 0x500;
 }
 
+double GetTickTime() { return double(GetTickCount()); }
+
 struct tm* FetchLocalTime() {
   time_t now = time(nullptr);
   return localtime(&now);

@@ -486,6 +486,8 @@ int32_t LanguageToEncoding(int16_t languageId);
 // The C library's shared calendar record of the local time now; valid until the
 // next call of this or of localtime.
 struct tm* FetchLocalTime();
+// The tick count in milliseconds (GetTickCount) as a floating-point number.
+double GetTickTime();
 
 // --- Test output: the fields that differ from the block's defaults.
 void PrintTo(const Form& form, std::ostream* os);

@@ -693,7 +693,7 @@ int32_t CStory::ReadRowCount() {
 
 void CStory::Tick(CProgressSink* progress) {
   if (!progress) return;
-  double now = double(GetTickCount());
+  double now = GetTickTime();
   if (double(fTickTime) < now - kTickInterval) {
     progress->SetStatus(kPreparingStatus, int(fTickCount));
     fTickTime = int32_t(uint32_t(now));

@@ -341,3 +341,78 @@ TEST_F(Tables, AddFontAlwaysAppends) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string RunBytes(const ParamBlock* block) {
+  return std::string(reinterpret_cast<const char*>(block->text), size_t(block->textLength));
+}
+
+// Sets the block's run to text under the given language and converts it.
+void Encode(ParamBlock* block, const std::u16string& text, int16_t language) {
+  static UniChar units[kRunTextUnits];
+  std::memcpy(units, text.data(), text.size() * sizeof(UniChar));
+  block->text = units;
+  block->textLength = int32_t(text.size());
+  block->form.txtHint = 0;
+  block->form.txtLangVal = language;
+  EncodeRunText(block);
+}
+
+TEST(EncodeRunText, ConvertsToTheCodePageOfTheRunsLanguage) {
+  struct Case {
+    const char* label;
+    std::u16string text;
+    int16_t language;
+    std::string bytes;
+  } cases[] = {
+      {"western", u"caf\u00e9", 0, "caf\xe9"},
+      {"cyrillic", u"\u042f", 0x419, "\xdf"},
+      {"greek", u"\u03b1", 0x408, "\xe1"},
+      {"japanese", u"\u3042", 0x411, "\x82\xa0"},
+      {"character the code page lacks", u"a\u042fb", 0, "a?b"},
+      {"surrogate pair the code page lacks", u"x\U0001F600y", 0, "x?y"},
+      {"empty", u"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    Block b;
+    InitParamBlock(nullptr, b.block);
+    Encode(b.block, c.text, c.language);
+    EXPECT_EQ(b->text, gRunTextBuffer) << c.label;
+    EXPECT_EQ(RunBytes(b.block), c.bytes) << c.label;
+    EXPECT_EQ(b->textEncoding, kUTF16Encoding) << c.label;  // left as it was
+  }
+}
+
+TEST(EncodeRunText, ALongDoubleByteRunComesThroughWhole) {
+  Block b;
+  InitParamBlock(nullptr, b.block);
+  Encode(b.block, std::u16string(20000, u'\u3042'), 0x411);
+  ASSERT_EQ(b->textLength, 40000);
+  EXPECT_EQ(RunBytes(b.block).substr(39998), "\x82\xa0");
+}
+
+TEST(EncodeRunText, ARunAlreadyInTheBufferConvertsFromACopy) {
+  Block b;
+  InitParamBlock(nullptr, b.block);
+  const std::u16string text = u"abc\u00e9";
+  std::memcpy(gRunTextBuffer, text.data(), text.size() * sizeof(UniChar));
+  b->text = gRunTextBuffer;
+  b->textLength = int32_t(text.size());
+  b->form.txtHint = 0;
+  b->form.txtLangVal = 0;
+  EncodeRunText(b.block);
+  EXPECT_EQ(RunBytes(b.block), "abc\xe9");
+}
+
+TEST(EncodeRunText, AMissingTextLeavesTheRunAsItWas) {
+  Block b;
+  InitParamBlock(nullptr, b.block);
+  b->text = nullptr;
+  b->textLength = 5;
+  EncodeRunText(b.block);
+  EXPECT_EQ(b->text, nullptr);
+  EXPECT_EQ(b->textLength, 5);
+}
+
+}  // namespace
