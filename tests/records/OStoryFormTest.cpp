@@ -12,57 +12,15 @@
 #include "foundation/OFail.h"
 #include "records/OStoryForm.h"
 #include "tests/records/RecordTestSupport.h"
+#include "tests/records/StoryRecordFixture.h"
 
 namespace {
-
-// The element as libxml2 writes it, without indentation.
-std::string Dump(CStream& view) {
-  xmlBufferPtr buffer = xmlBufferCreate();
-  xmlNodeDump(buffer, view.element->doc, view.element, 0, 0);
-  std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
-  xmlBufferFree(buffer);
-  return text;
-}
-
-std::vector<std::string> ChildNames(CStream& view) {
-  std::vector<std::string> names;
-  for (xmlNodePtr child = view.element->children; child; child = child->next) {
-    names.push_back(reinterpret_cast<const char*>(child->name));
-  }
-  return names;
-}
 
 int AttributeCount(xmlNodePtr node) {
   int n = 0;
   for (xmlAttrPtr a = node->properties; a; a = a->next) n++;
   return n;
 }
-
-// A ParamBlock with its tables, as the import engine sets one up.
-struct Document {
-  Document() {
-    TaskParams params = {};
-    params.paper = 2;
-    task = new CBaseTask(&params);
-    block = static_cast<ParamBlock*>(NewBlock(sizeof(ParamBlock), __LINE__, "test"));
-    new (block) ParamBlock();
-    InitParamBlock(task, block);
-  }
-  ~Document() {
-    FreeParamBlock(block);
-    FreeAndNull(&block, __LINE__, "test");
-    Dispose(&task);
-  }
-  std::vector<ColorRGB> Colors() {
-    std::vector<ColorRGB> colors;
-    for (int32_t i = 1; i <= block->colors->GetCount(); i++) {
-      colors.push_back(**static_cast<ColorRGB**>(block->colors->GetItemPtr(i)));
-    }
-    return colors;
-  }
-  CBaseTask* task;
-  ParamBlock* block;
-};
 
 // A drop-down form field run: size, colour, field type, field and form-field data.
 Form DropDownForm() {

@@ -66,12 +66,19 @@ struct Document {
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
+  // The table's colours, in table order.
+  std::vector<ColorRGB> Colors() {
+    std::vector<ColorRGB> colors;
+    for (int32_t i = 1; i <= block->colors->GetCount(); i++) {
+      colors.push_back(**static_cast<ColorRGB**>(block->colors->GetItemPtr(i)));
+    }
+    return colors;
+  }
+
   // The red channels of the table's colours, in table order.
   std::vector<int> Reds() {
     std::vector<int> reds;
-    for (int32_t i = 1; i <= block->colors->GetCount(); i++) {
-      reds.push_back((*static_cast<ColorRGB**>(block->colors->GetItemPtr(i)))->red);
-    }
+    for (const ColorRGB& color : Colors()) reds.push_back(color.red);
     return reds;
   }
 
