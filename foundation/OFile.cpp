@@ -308,43 +308,44 @@ int32_t CFile::Write(const void* buffer, uint32_t count, int16_t origin, int32_t
   return 0;
 }
 
-int32_t CFile::GetTimes(uint32_t* creation, uint32_t* lastAccess) {
+namespace {
+
+// Runs step on the file's handle, opening the file first when it is closed and
+// closing it again afterwards; the status of the first failure, else 0.
+template <typename Step>
+int32_t WithOpenHandle(CFile* file, Step step) {
   bool opened = false;
   int32_t status = 0;
   try {
-    if (fileHandle == INVALID_HANDLE_VALUE) {
-      ThrowIfError(Open(), __LINE__, kUnit);
+    if (file->fileHandle == INVALID_HANDLE_VALUE) {
+      ThrowIfError(file->Open(), __LINE__, kUnit);
       opened = true;
     }
-    FILETIME created, accessed;
-    if (!GetFileTime(fileHandle, &created, &accessed, nullptr))
-      Throw(int32_t(GetLastError()), __LINE__, kUnit);
-    *creation = FileTimeToSeconds(created);
-    *lastAccess = FileTimeToSeconds(accessed);
+    if (!step(file->fileHandle)) Throw(int32_t(GetLastError()), __LINE__, kUnit);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     status = fail.fCode;
   }
-  if (opened) Close();
+  if (opened) file->Close();
   return status;
 }
 
+}  // namespace
+
+int32_t CFile::GetTimes(uint32_t* creation, uint32_t* lastAccess) {
+  return WithOpenHandle(this, [&](HANDLE handle) {
+    FILETIME created, accessed;
+    if (!GetFileTime(handle, &created, &accessed, nullptr)) return false;
+    *creation = FileTimeToSeconds(created);
+    *lastAccess = FileTimeToSeconds(accessed);
+    return true;
+  });
+}
+
 int32_t CFile::SetTimes(uint32_t* creation, uint32_t* lastAccess) {
-  bool opened = false;
-  int32_t status = 0;
-  try {
-    if (fileHandle == INVALID_HANDLE_VALUE) {
-      ThrowIfError(Open(), __LINE__, kUnit);
-      opened = true;
-    }
-    if (!SetFileTime(fileHandle, SecondsToFileTime(*creation), SecondsToFileTime(*lastAccess), nullptr))
-      Throw(int32_t(GetLastError()), __LINE__, kUnit);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    status = fail.fCode;
-  }
-  if (opened) Close();
-  return status;
+  return WithOpenHandle(this, [&](HANDLE handle) {
+    return SetFileTime(handle, SecondsToFileTime(*creation), SecondsToFileTime(*lastAccess), nullptr) != 0;
+  });
 }
 
 int32_t CFile::GetSize(uint32_t* size) {
