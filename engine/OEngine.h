@@ -9,7 +9,7 @@
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
 
-class CProgWindow;
+class CProgressSink;
 
 // The context of one batch. Every ParamBlock set up for the batch borrows its
 // two buffers.
@@ -23,7 +23,7 @@ class CBaseTask : public CBase {
   virtual void ClearBuffers();
 
   TaskParams params;
-  CProgWindow* progress;       // owned; null until a batch shows progress
+  CProgressSink* progress;     // null until a batch shows progress
   int16_t borrowedRegistries;  // 1 when the given record brought the registries
   UniChar textBuffer[kRunTextUnits];
   char dataBuffer[kBackgroundBytes];

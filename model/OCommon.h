@@ -19,7 +19,7 @@
 
 class CPicture;
 class CTheme;
-class CProgWindow;
+class CProgressSink;
 
 // --- Value records.
 
@@ -675,7 +675,7 @@ struct ParamBlock {
   CFontArray* fonts;
   CStyleArray* styles;
   CAuthorArray* authors;
-  CProgWindow* progress;
+  CProgressSink* progress;  // the batch's progress display, or null
   int16_t listDefCount;
   ListDef* listDefs;
   int16_t listOvrCount;

@@ -18,4 +18,6 @@ class CProgressSink {
   // Formats the string resource id with the values (at most 255 characters)
   // and shows it.
   void SetStatus(int16_t id, ...);
+  // Empties the status line.
+  void ClearStatus() { ShowStatus(""); }
 };
