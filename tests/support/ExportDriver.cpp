@@ -10,6 +10,7 @@
 #include "app/Orvex.h"
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
 #include "foundation/OStrings.h"
 
 ExportRun::ExportRun(std::u16string runText) : text(std::move(runText)) {
@@ -65,6 +66,18 @@ std::string ExportDriver::Output() const {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+CFile* ExportDriver::NewOutputFile(const std::string& extension) {
+  fOutputPath = fFolder + "out." + extension;
+  std::ofstream(fOutputPath, std::ios::binary).close();
+  const uint32_t access = GENERIC_READ | GENERIC_WRITE;
+  auto* file = new CFile(fOutputPath.c_str(), kAnyFileType, kAnyFileType, 1, 0, access, access);
+  if (file->Open() != 0) {
+    Dispose(&file);
+    throw std::runtime_error("cannot open the output file");
+  }
+  return file;
 }
 
 // The reply of the request; *status its status. Stop gives kSilentAbort.

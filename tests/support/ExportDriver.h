@@ -21,6 +21,7 @@
 #include "translators/OTranslator.h"
 
 class CBaseTask;
+class CFile;
 
 // One run as the engine hands it to the exporter.
 struct ExportRun {
@@ -80,6 +81,10 @@ class ExportDriver {
   std::string OutputPath() const { return fOutputPath; }
   // The output file's bytes ("" when there is none).
   std::string Output() const;
+  // For tests of a writer without the play: creates the output "out.EXT" empty
+  // and gives it opened for reading and writing, as the exporter base opens it;
+  // the caller owns the object.
+  CFile* NewOutputFile(const std::string& extension);
 
  private:
   int16_t Send(RequestCode code, int16_t* status);
