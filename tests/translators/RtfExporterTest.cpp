@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/OFile.h"
+#include "model/OPicture.h"
 #include "model/OStory.h"
 #include "tests/support/ExportDriver.h"
 #include "tests/support/RtfReader.h"
@@ -242,6 +243,29 @@ TEST(RtfExporter, TheBodyFileTakesAFreeNameAndLeavesWithTheExporter) {
   EXPECT_FALSE(fs::exists(bodyPath));
   EXPECT_EQ(ReadFile(taken), "someone else's");
   EXPECT_EQ(ReadOutput(driver).BodyText(), "text\n");
+}
+
+TEST(RtfExporter, PicturesOfHeldAndStreamedStoriesAreReleasedOnce) {
+  ExportDriver driver(kRTFTarget);
+  CPicture picture;
+  ExportRun anchored = Item(kPictureItem);
+  anchored.form.picData = &picture;
+  ExportStory box = Story(kGraphicStory, {anchored, ExportRun(u"caption\r")});
+  box.storyName = "box";
+  driver.AddStory(box);
+  driver.AddStory(Story(kMainStory, {anchored, ExportRun(u"after\r"), anchored, ExportRun(u"end")}));
+  driver.afterRequest = [&](RequestCode code, int16_t) {
+    if (code != kEndMainStory) return;
+    CRTFGraphic* story = Exporter(driver)->graphics->FindByName("box");
+    ASSERT_NE(story, nullptr);
+    EXPECT_NE(story->BufferAt(1)->GetPicture(), nullptr);
+    EXPECT_NE(story->BufferAt(1)->GetPicture(), &picture);
+    story->Flush(0);
+    story->Flush(0);
+    EXPECT_EQ(story->form.picData, nullptr);
+  };
+  ASSERT_EQ(driver.Run(), 0);
+  EXPECT_EQ(ReadOutput(driver).BodyText(), "after\nendcaption\ncaption\n");
 }
 
 TEST(RtfExporter, TheFactoryRecordsTheExporterUntilItIsDestroyed) {
