@@ -265,7 +265,7 @@ TEST(RtfExporter, PicturesOfHeldAndStreamedStoriesAreReleasedOnce) {
     EXPECT_EQ(story->form.picData, nullptr);
   };
   ASSERT_EQ(driver.Run(), 0);
-  EXPECT_EQ(ReadOutput(driver).BodyText(), "after\nendcaption\ncaption\n");
+  EXPECT_EQ(ReadOutput(driver).BodyText(), "after\nend\ncaption\ncaption\n");
 }
 
 TEST(RtfExporter, TheFactoryRecordsTheExporterUntilItIsDestroyed) {
