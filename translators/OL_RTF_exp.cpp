@@ -143,6 +143,16 @@ void AppendOwned(CArray* list, T* object) {
   }
 }
 
+// A new, empty list of held stories.
+template <typename List>
+List* NewStoryList() {
+  return new (std::nothrow) List();
+}
+template <>
+CArray* NewStoryList<CArray>() {
+  return new (std::nothrow) CArray(0, kPointerSize);
+}
+
 }  // namespace
 
 // --- CRTFUnicode.
@@ -635,20 +645,23 @@ void CRTFFile::WriteFormFieldGroup(const Form* form) {
     add(controlWord);
     add(number);
   };
+  // The field's type, its recalculation and its name.
+  auto head = [&](const char* type) {
+    add("{\\*\\formfield{\\fftype");
+    add(type);
+    if (ff.calcOnExit != 0) add("\\ffrecalc1");
+    addText("{\\*\\ffname ", ff.name, sizeof ff.name);
+  };
   char number[24];
   switch (form->fieldType) {
     case 3:
-      add("{\\*\\formfield{\\fftype1");
-      if (ff.calcOnExit != 0) add("\\ffrecalc1");
-      addText("{\\*\\ffname ", ff.name, sizeof ff.name);
+      head("1");
       addNumber("\\ffhps", ff.cb_checkBoxSize, sizeof ff.cb_checkBoxSize);
       add(ff.cb_checkBoxSizeAuto != 0 ? "\\ffsize0" : "\\ffsize1");
       add("}}");
       break;
     case 4:
-      add("{\\*\\formfield{\\fftype0");
-      if (ff.calcOnExit != 0) add("\\ffrecalc1");
-      addText("{\\*\\ffname ", ff.name, sizeof ff.name);
+      head("0");
       addText("{\\*\\ffdeftext ", ff.ti_defaultText, sizeof ff.ti_defaultText);
       addText("{\\*\\ffformat ", ff.ti_format, sizeof ff.ti_format);
       addNumber("\\ffmaxlen", ff.ti_maxLength, sizeof ff.ti_maxLength);
@@ -657,9 +670,7 @@ void CRTFFile::WriteFormFieldGroup(const Form* form) {
       add("}}");
       break;
     case 5:
-      add("{\\*\\formfield{\\fftype2");
-      if (ff.calcOnExit != 0) add("\\ffrecalc1");
-      addText("{\\*\\ffname ", ff.name, sizeof ff.name);
+      head("2");
       if (ff.dd_listEntryNum > 0) {
         std::snprintf(number, sizeof number, "\\ffdefres%d", int(ff.dd_defaultIndex));
         add(number);
@@ -1113,35 +1124,13 @@ void CRTFExporter::BeginDocument() {
   paramBlock->request = kRequestDone;
 }
 
-void CRTFExporter::BeginHeaderStory() {
+// A held story of the given class, appended to its list, which is made on first use.
+template <typename List, typename Story>
+void CRTFExporter::BeginHeldStory(List** list) {
   if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
-  if (!headers) headers = new (std::nothrow) CRTFHdrFtrArray();
-  ThrowIfNull(headers, __LINE__, kUnit);
-  CRTFHdrFtr* story = new (std::nothrow) CRTFHdrFtr(rtfFile, paramBlock);
-  ThrowIfNull(story, __LINE__, kUnit);
-  AppendOwned(headers, story);
-  current = story;
-  pageTaken = 0;
-  paramBlock->request = kRequestDone;
-}
-
-void CRTFExporter::BeginFooterStory() {
-  if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
-  if (!footers) footers = new (std::nothrow) CRTFHdrFtrArray();
-  ThrowIfNull(footers, __LINE__, kUnit);
-  CRTFHdrFtr* story = new (std::nothrow) CRTFHdrFtr(rtfFile, paramBlock);
-  ThrowIfNull(story, __LINE__, kUnit);
-  AppendOwned(footers, story);
-  current = story;
-  pageTaken = 0;
-  paramBlock->request = kRequestDone;
-}
-
-void CRTFExporter::BeginNote(CArray** list) {
-  if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
-  if (!*list) *list = new (std::nothrow) CArray(0, kPointerSize);
+  if (!*list) *list = NewStoryList<List>();
   ThrowIfNull(*list, __LINE__, kUnit);
-  CRTFExtruder* story = new (std::nothrow) CRTFExtruder(rtfFile, paramBlock);
+  Story* story = new (std::nothrow) Story(rtfFile, paramBlock);
   ThrowIfNull(story, __LINE__, kUnit);
   AppendOwned(*list, story);
   current = story;
@@ -1149,23 +1138,17 @@ void CRTFExporter::BeginNote(CArray** list) {
   paramBlock->request = kRequestDone;
 }
 
-void CRTFExporter::BeginCommentStory() { BeginNote(&comments); }
+void CRTFExporter::BeginHeaderStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(&headers); }
 
-void CRTFExporter::BeginFootnoteStory() { BeginNote(&footnotes); }
+void CRTFExporter::BeginFooterStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(&footers); }
 
-void CRTFExporter::BeginEndnoteStory() { BeginNote(&endnotes); }
+void CRTFExporter::BeginCommentStory() { BeginHeldStory<CArray, CRTFExtruder>(&comments); }
 
-void CRTFExporter::BeginGraphicStory() {
-  if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
-  if (!graphics) graphics = new (std::nothrow) CRTFGraphicArray();
-  ThrowIfNull(graphics, __LINE__, kUnit);
-  CRTFGraphic* story = new (std::nothrow) CRTFGraphic(rtfFile, paramBlock);
-  ThrowIfNull(story, __LINE__, kUnit);
-  AppendOwned(graphics, story);
-  current = story;
-  pageTaken = 0;
-  paramBlock->request = kRequestDone;
-}
+void CRTFExporter::BeginFootnoteStory() { BeginHeldStory<CArray, CRTFExtruder>(&footnotes); }
+
+void CRTFExporter::BeginEndnoteStory() { BeginHeldStory<CArray, CRTFExtruder>(&endnotes); }
+
+void CRTFExporter::BeginGraphicStory() { BeginHeldStory<CRTFGraphicArray, CRTFGraphic>(&graphics); }
 
 void CRTFExporter::BeginMainStory() {
   if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);

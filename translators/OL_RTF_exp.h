@@ -326,8 +326,8 @@ class CRTFExporter : public CExporter {
   int16_t pageSeen;  // 1 once any story's run gave page
 
  private:
-  // Appends a new note extruder to *list, made on first use.
-  void BeginNote(CArray** list);
+  template <typename List, typename Story>
+  void BeginHeldStory(List** list);
   // Writes and forgets the oldest note of the list.
   void WriteNextNote(CArray* list);
   void WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing, int16_t footer);

@@ -60,13 +60,15 @@ CBaseTranslator* ExportDriver::Instance() {
   return entry ? entry->instance : nullptr;
 }
 
-std::string ExportDriver::Output() const {
-  std::ifstream in(fOutputPath, std::ios::binary);
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return "";
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
+
+std::string ExportDriver::Output() const { return ReadFileBytes(fOutputPath); }
 
 CFile* ExportDriver::NewOutputFile(const std::string& extension) {
   fOutputPath = fFolder + "out." + extension;

@@ -23,6 +23,9 @@
 class CBaseTask;
 class CFile;
 
+// The bytes of a file ("" when it cannot be read).
+std::string ReadFileBytes(const std::string& path);
+
 // One run as the engine hands it to the exporter.
 struct ExportRun {
   std::u16string text;

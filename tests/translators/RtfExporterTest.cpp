@@ -27,13 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kRTFTarget = 0;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 void ExpectGolden(const std::string& name, const std::string& bytes) {
   const std::string path = std::string(QB_SOURCE_DIR) + "/tests/translators/data/" + name;
   if (std::getenv("QB_UPDATE_GOLDEN")) {
@@ -41,7 +34,7 @@ void ExpectGolden(const std::string& name, const std::string& bytes) {
     return;
   }
   ASSERT_TRUE(fs::exists(path)) << path;
-  EXPECT_EQ(bytes, ReadFile(path)) << name;
+  EXPECT_EQ(bytes, ReadFileBytes(path)) << name;
 }
 
 CRTFExporter* Exporter(ExportDriver& driver) { return static_cast<CRTFExporter*>(driver.Instance()); }
@@ -77,7 +70,8 @@ TEST(RtfExporter, StreamsEachParagraphOnceTheNextBegins) {
       EXPECT_EQ(driver.Output(), "") << "request " << code;
     }
     if (code == kNextRun || code == kEndMainStory)
-      bodies.push_back(RtfReader("{" + ReadFile(exporter->rtfFile->BodyFile()->FullPath()) + "}").BodyText());
+      bodies.push_back(
+          RtfReader("{" + ReadFileBytes(exporter->rtfFile->BodyFile()->FullPath()) + "}").BodyText());
   };
   ASSERT_EQ(driver.Run(), 0);
   EXPECT_EQ(bodies, (std::vector<std::string>{"", "one\n", "one\ntwo\n", "one\ntwo\nthree\n"}));
@@ -241,7 +235,7 @@ TEST(RtfExporter, TheBodyFileTakesAFreeNameAndLeavesWithTheExporter) {
   ASSERT_EQ(driver.Run(), 0);
   EXPECT_EQ(bodyPath, driver.TempFolder() + "ktemp_0002");
   EXPECT_FALSE(fs::exists(bodyPath));
-  EXPECT_EQ(ReadFile(taken), "someone else's");
+  EXPECT_EQ(ReadFileBytes(taken), "someone else's");
   EXPECT_EQ(ReadOutput(driver).BodyText(), "text\n");
 }
 

@@ -26,13 +26,6 @@ constexpr int32_t kJapanese = 0x420;  // Shift-JIS
 constexpr int32_t kMacRoman = 0;
 constexpr int32_t kNoConverter = 1;  // a Macintosh script this system cannot convert
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // A writer over the driver's block, its output opened as the exporter base opens it.
 class RtfFileTest : public ::testing::Test {
  protected:
@@ -47,7 +40,7 @@ class RtfFileTest : public ::testing::Test {
   // Writes go to the output file from here on.
   void ToOutput() { writer->target = kRTFOutput; }
   std::string Output() { return driver.Output(); }
-  std::string Body() { return ReadFile(writer->BodyFile()->FullPath()); }
+  std::string Body() { return ReadFileBytes(writer->BodyFile()->FullPath()); }
 
   ExportDriver driver{0};
   CFile* output = nullptr;
@@ -207,7 +200,7 @@ TEST_F(RtfFileTest, TheBodyFileLeavesWithTheWriterAndTakesTheFirstFreeName) {
   EXPECT_EQ(writer->BodyFile()->FullPath(), second);
   Dispose(&writer);
   EXPECT_FALSE(fs::exists(second));
-  EXPECT_EQ(ReadFile(first), "x");
+  EXPECT_EQ(ReadFileBytes(first), "x");
 }
 
 TEST_F(RtfFileTest, NoteGroupsOpenOnlyForNotesAndComments) {
