@@ -577,10 +577,11 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
     }
     case kFieldSeparatorItem:
       if (*fieldDepth < 1) return 0;
-      Write("}}{\\fldrslt ");
+      word = "}}{\\fldrslt ";
+      Write("%s", word);
       *resultDepth = int16_t(*resultDepth + 1);
       *fieldOpen = 1;
-      return 11;
+      return int16_t(std::strlen(word));
     case kFootnoteReferenceItem:
     case kEndnoteReferenceItem:
       if (form->txtData != kSuppressReferenceMark) Write("\\chftn ");

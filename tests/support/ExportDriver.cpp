@@ -20,7 +20,12 @@ ExportRun::ExportRun(std::u16string runText) : text(std::move(runText)) {
 }
 
 ExportDriver::ExportDriver(int32_t target)
-    : fTarget(target), fTranslator(nullptr), fTask(nullptr), fBlock(nullptr), fOpen(false) {
+    : fTarget(target),
+      fTranslator(nullptr),
+      fTask(nullptr),
+      fBlock(nullptr),
+      fDescriptor(nullptr),
+      fOpen(false) {
   std::string pattern = (std::filesystem::temp_directory_path() / "qb-export-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make the driver's folder");
   fFolder = pattern + "/";
@@ -115,6 +120,8 @@ int16_t ExportDriver::SendStory(const ExportStory& story) {
     CopyForm(&fBlock->form, &run.form);
     CopyRule(&fBlock->rule, &run.rule);
     CopyPage(&fBlock->page, &run.page);
+    // An exporter that does not take UTF-16 gets the run in its language's code page.
+    if (!fDescriptor->takesUnicode) EncodeRunText(fBlock);
     Send(kNextRun, &status);
     // The block only borrowed the run's picture.
     fBlock->form.picData = nullptr;
@@ -127,6 +134,7 @@ int16_t ExportDriver::SendStory(const ExportStory& story) {
 int16_t ExportDriver::Run() {
   TranslatorDescriptor* descriptor = fTranslator->GetDescriptor(fTarget);
   if (!descriptor) return kNoTranslatorOpen;
+  fDescriptor = descriptor;
   // The engine creates the output empty and names it after its first kind.
   fOutputPath = fFolder + "out." + descriptor->kinds[0].extension;
   std::ofstream(fOutputPath, std::ios::binary).close();

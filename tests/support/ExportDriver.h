@@ -4,7 +4,9 @@
 // the ParamBlock with the document tables, offers the stories of kinds 1 to 8
 // that the exporter's storyMask enables in kind order, then the main story,
 // then kEndDocument, and closes the exporter on every exit; a non-zero status
-// ends the play with no further request.
+// ends the play with no further request. Each run goes out with the formats
+// the test gave it, converted to its language's code page (EncodeRunText) for
+// an exporter that does not take UTF-16.
 //
 // It works in a private scratch folder of its own (removed with the driver),
 // which also stands in for the program's temporary folder while the driver
@@ -101,6 +103,7 @@ class ExportDriver {
   CTranslator* fTranslator;
   CBaseTask* fTask;
   ParamBlock* fBlock;
+  TranslatorDescriptor* fDescriptor;
   bool fOpen;
   std::vector<ExportStory> fStories;
   std::vector<std::pair<RequestCode, int16_t>> fRequests;

@@ -262,6 +262,13 @@ TEST(RtfExporter, PicturesOfHeldAndStreamedStoriesAreReleasedOnce) {
   EXPECT_EQ(ReadOutput(driver).BodyText(), "after\nend\ncaption\ncaption\n");
 }
 
+TEST(RtfExporter, TheDriverReportsARowThatDoesNotOpen) {
+  ExportDriver absent(99);
+  absent.AddMainText({u"text\r"});
+  EXPECT_EQ(absent.Run(), kNoTranslatorOpen);
+  EXPECT_TRUE(absent.Requests().empty());
+}
+
 TEST(RtfExporter, TheFactoryRecordsTheExporterUntilItIsDestroyed) {
   CBaseTranslator* made = NewRTFExporter(kExporterRegistry[kRTFTarget].descriptor);
   ASSERT_NE(made, nullptr);

@@ -353,6 +353,14 @@ TEST_F(RtfFileTest, AnEndOrASeparatorWithNoFieldOpenWritesNothing) {
   EXPECT_EQ(depth, 0);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(open, 0);
+  // Once a field is open the separator writes its word, blank included.
+  writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &depth, &result, &open, &resultOpen);
+  open = 0;
+  EXPECT_EQ(
+      writer->WriteSpecialCharacter(kFieldSeparatorItem, &form, &rule, &depth, &result, &open, &resultOpen),
+      12);
+  EXPECT_EQ(open, 1);
+  EXPECT_EQ(Output(), "{\\field{\\*\\fldinst }}{\\fldrslt ");
 }
 
 struct FieldWordCase {
