@@ -341,6 +341,8 @@ TEST_F(IdentifyTest, SignatureTests) {
       {"at an offset", {2, 4, {'A', 'B'}}, none, "xxxxAB", 1},
       {"differs", {2, 4, {'A', 'B'}}, none, "xxxxAC", 0},
       {"file too short", {2, 4, {'A', 'B'}}, none, "xxxxA", 0},
+      // The bytes past the end are never compared, whatever the buffer holds.
+      {"file too short for a signature ending in NUL", {2, 4, {'A', 0}}, none, "xxxxA", 0},
       {"the second row", {2, 0, {'Z', 'Z'}}, {2, 1, {'B', 'C'}}, "ABC", 1},
       {"sixteen bytes",
        {16, 0, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'}},
