@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ struct EncodingCase {
   int32_t encoding;
   std::string bytes;
 };
+
+// Names the case in test listings.
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.what; }
 
 const EncodingCase kEncodingCases[] = {
     {"escapes of RTF's own characters", u"a{b}c\\d", kWestern, "a\\{b\\}c\\\\d"},
@@ -222,6 +226,9 @@ struct SpecialCase {
   std::string written;
   int16_t result;
 };
+
+// Names the case in test listings.
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.what; }
 
 const SpecialCase kSpecialCases[] = {
     {"footnote mark", kFootnoteMarkItem, 0, 0, 0, "\\chftn ", 6},

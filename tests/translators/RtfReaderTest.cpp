@@ -1,6 +1,7 @@
 // The test reader itself: structure, text and the faults it must report.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct FaultCase {
   size_t offset;
   const char* what;
 };
+
+// Names the case in test listings.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
 
 class RtfReaderFaults : public ::testing::TestWithParam<FaultCase> {};
 
