@@ -213,6 +213,28 @@ TEST(RtfExporter, FieldsNeverEndedAreClosedInTheMainStoryAndInANote) {
   EXPECT_EQ(reader.BodyText(), "ab\n2\n");
 }
 
+TEST(RtfExporter, AFormFieldWithRtfCharactersInItsTextsStaysBalanced) {
+  ExportDriver driver(kRTFTarget);
+  ExportRun begin = Item(kFieldBeginItem);
+  begin.form.fieldType = 4;
+  std::snprintf(begin.form.ffData.name, sizeof begin.form.ffData.name, "n}a\\me\xC3\xA9");
+  std::snprintf(begin.form.ffData.ti_defaultText, sizeof begin.form.ffData.ti_defaultText, "{}");
+  std::snprintf(begin.form.ffData.ti_maxLength, sizeof begin.form.ffData.ti_maxLength, "20}");
+  driver.AddStory(Story(kMainStory, {begin, ExportRun(u" FORMTEXT "), Item(kFieldSeparatorItem),
+                                     ExportRun(u"x"), Item(kFieldEndItem), ExportRun(u"\r")}));
+  int32_t openAtEnd = -1;
+  driver.afterRequest = [&](RequestCode code, int16_t) {
+    if (code == kEndDocument) openAtEnd = Exporter(driver)->rtfFile->OpenGroups(kRTFOutput);
+  };
+  ASSERT_EQ(driver.Run(), 0);
+  EXPECT_EQ(openAtEnd, 0);
+  RtfReader reader = ReadOutput(driver);
+  EXPECT_EQ(reader.DestinationTexts("ffname"), (std::vector<std::string>{"n}a\\me\xC3\xA9"}));
+  EXPECT_EQ(reader.DestinationTexts("ffdeftext"), (std::vector<std::string>{"{}"}));
+  EXPECT_EQ(reader.Count("ffmaxlen"), 0);
+  EXPECT_EQ(reader.BodyText(), "x\n");
+}
+
 TEST(RtfExporter, StopLeavesNoOutputAndNoBodyFile) {
   ExportDriver driver(kRTFTarget);
   driver.AddMainText({u"one\r", u"two\r", u"three\r"});
