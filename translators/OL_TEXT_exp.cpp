@@ -149,9 +149,9 @@ int32_t CTEXTFormat::WriteResource(CFile* file, FileTypeCode type, int16_t id) {
   return file->AddResource(record, uint32_t(2 + 20 * count), type, id, nullptr);
 }
 
-// --- CBuffer.
+// --- CChunkAttributes, CBuffer.
 
-CBuffer::CBuffer()
+CChunkAttributes::CChunkAttributes()
     : count(0),
       styleFont(65535),
       styleFace(0),
@@ -163,22 +163,23 @@ CBuffer::CBuffer()
       styleBack(kWhiteColor),
       styleWord1(0),
       styleWord2(1),
-      styleWord3(0),
-      styleEnd(0),
-      bytes() {}
+      styleWord3(0) {}
 
-int16_t CBuffer::GetCount() { return count; }
-uint32_t CBuffer::GetStyleFont() { return styleFont; }
-int16_t CBuffer::GetStyleFace() { return styleFace; }
-int16_t CBuffer::GetStyleMode() { return styleMode; }
-uint32_t CBuffer::GetStyleFlags() { return styleFlags; }
-int16_t CBuffer::GetStyleScale() { return styleScale; }
-int16_t CBuffer::GetStyleScript() { return styleScript; }
-ColorRGB* CBuffer::GetStyleFore(ColorRGB* colour) { return &(*colour = styleFore); }
-ColorRGB* CBuffer::GetStyleBack(ColorRGB* colour) { return &(*colour = styleBack); }
-int16_t CBuffer::GetStyleWord1() { return styleWord1; }
-int16_t CBuffer::GetStyleWord2() { return styleWord2; }
-int16_t CBuffer::GetStyleWord3() { return styleWord3; }
+int16_t CChunkAttributes::GetCount() { return count; }
+uint32_t CChunkAttributes::GetStyleFont() { return styleFont; }
+int16_t CChunkAttributes::GetStyleFace() { return styleFace; }
+int16_t CChunkAttributes::GetStyleMode() { return styleMode; }
+uint32_t CChunkAttributes::GetStyleFlags() { return styleFlags; }
+int16_t CChunkAttributes::GetStyleScale() { return styleScale; }
+int16_t CChunkAttributes::GetStyleScript() { return styleScript; }
+ColorRGB* CChunkAttributes::GetStyleFore(ColorRGB* colour) { return &(*colour = styleFore); }
+ColorRGB* CChunkAttributes::GetStyleBack(ColorRGB* colour) { return &(*colour = styleBack); }
+int16_t CChunkAttributes::GetStyleWord1() { return styleWord1; }
+int16_t CChunkAttributes::GetStyleWord2() { return styleWord2; }
+int16_t CChunkAttributes::GetStyleWord3() { return styleWord3; }
+
+CBuffer::CBuffer() : styleEnd(0), bytes() {}
+
 uint32_t CBuffer::GetStyleEnd() { return styleEnd; }
 uint8_t* CBuffer::GetText() { return bytes; }
 void CBuffer::Append(uint8_t byte) { bytes[count++] = byte; }

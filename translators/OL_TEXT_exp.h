@@ -69,12 +69,13 @@ class CTEXTFormat : public CBase {
   RunAttributes last;
 };
 
-// One chunk of at most 256 output bytes. The attribute block keeps the values the
-// constructor gives it; nothing changes or reads it.
-class CBuffer : public CBase {
+// The count and the attribute block that both kinds of output chunk begin
+// with. The block keeps the values the constructor gives it; nothing changes or
+// reads it. The 32-bit word that ends the block belongs to each chunk kind.
+class CChunkAttributes : public CBase {
  public:
-  CBuffer();
-  ~CBuffer() override = default;
+  CChunkAttributes();
+  ~CChunkAttributes() override = default;
 
   virtual int16_t GetCount();
   virtual uint32_t GetStyleFont();
@@ -83,19 +84,14 @@ class CBuffer : public CBase {
   virtual uint32_t GetStyleFlags();
   virtual int16_t GetStyleScale();
   virtual int16_t GetStyleScript();
+  // The colours are copied into the caller's record, which is returned.
   virtual ColorRGB* GetStyleFore(ColorRGB* colour);
   virtual ColorRGB* GetStyleBack(ColorRGB* colour);
   virtual int16_t GetStyleWord1();
   virtual int16_t GetStyleWord2();
   virtual int16_t GetStyleWord3();
-  virtual uint32_t GetStyleEnd();
-  virtual uint8_t* GetText();
-  // The caller sees to the room.
-  virtual void Append(uint8_t byte);
-  // Nothing to replace in an empty chunk.
-  virtual void ReplaceLast(uint8_t byte);
 
-  int16_t count;
+  int16_t count;  // units in use, 0 to 256
   uint32_t styleFont;
   int16_t styleFace;
   int16_t styleMode;
@@ -107,6 +103,21 @@ class CBuffer : public CBase {
   int16_t styleWord1;
   int16_t styleWord2;
   int16_t styleWord3;
+};
+
+// One chunk of at most 256 output bytes.
+class CBuffer : public CChunkAttributes {
+ public:
+  CBuffer();
+  ~CBuffer() override = default;
+
+  virtual uint32_t GetStyleEnd();
+  virtual uint8_t* GetText();
+  // The caller sees to the room.
+  virtual void Append(uint8_t byte);
+  // Nothing to replace in an empty chunk.
+  virtual void ReplaceLast(uint8_t byte);
+
   uint32_t styleEnd;
   uint8_t bytes[kChunkRoom];
 };

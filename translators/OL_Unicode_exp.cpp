@@ -32,34 +32,8 @@ UniChar MapControlUnit(UniChar code) {
 
 // --- CUnicodeBuffer.
 
-CUnicodeBuffer::CUnicodeBuffer()
-    : count(0),
-      styleFont(65535),
-      styleFace(0),
-      styleMode(0),
-      styleFlags(0),
-      styleScale(100),
-      styleScript(0),
-      styleFore(kBlackColor),
-      styleBack(kWhiteColor),
-      styleWord1(0),
-      styleWord2(1),
-      styleWord3(0),
-      units(),
-      styleEnd(0) {}
+CUnicodeBuffer::CUnicodeBuffer() : units(), styleEnd(0) {}
 
-int16_t CUnicodeBuffer::GetCount() { return count; }
-uint32_t CUnicodeBuffer::GetStyleFont() { return styleFont; }
-int16_t CUnicodeBuffer::GetStyleFace() { return styleFace; }
-int16_t CUnicodeBuffer::GetStyleMode() { return styleMode; }
-uint32_t CUnicodeBuffer::GetStyleFlags() { return styleFlags; }
-int16_t CUnicodeBuffer::GetStyleScale() { return styleScale; }
-int16_t CUnicodeBuffer::GetStyleScript() { return styleScript; }
-ColorRGB* CUnicodeBuffer::GetStyleFore(ColorRGB* colour) { return &(*colour = styleFore); }
-ColorRGB* CUnicodeBuffer::GetStyleBack(ColorRGB* colour) { return &(*colour = styleBack); }
-int16_t CUnicodeBuffer::GetStyleWord1() { return styleWord1; }
-int16_t CUnicodeBuffer::GetStyleWord2() { return styleWord2; }
-int16_t CUnicodeBuffer::GetStyleWord3() { return styleWord3; }
 uint32_t CUnicodeBuffer::GetStyleEnd() { return styleEnd; }
 UniChar* CUnicodeBuffer::GetText() { return units; }
 void CUnicodeBuffer::Append(UniChar unit) { units[count++] = unit; }

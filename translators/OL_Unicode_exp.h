@@ -12,23 +12,11 @@
 #include "translators/OL_TEXT_exp.h"
 
 // One chunk of at most 256 output units, the 16-bit counterpart of CBuffer.
-class CUnicodeBuffer : public CBase {
+class CUnicodeBuffer : public CChunkAttributes {
  public:
   CUnicodeBuffer();
   ~CUnicodeBuffer() override = default;
 
-  virtual int16_t GetCount();
-  virtual uint32_t GetStyleFont();
-  virtual int16_t GetStyleFace();
-  virtual int16_t GetStyleMode();
-  virtual uint32_t GetStyleFlags();
-  virtual int16_t GetStyleScale();
-  virtual int16_t GetStyleScript();
-  virtual ColorRGB* GetStyleFore(ColorRGB* colour);
-  virtual ColorRGB* GetStyleBack(ColorRGB* colour);
-  virtual int16_t GetStyleWord1();
-  virtual int16_t GetStyleWord2();
-  virtual int16_t GetStyleWord3();
   virtual uint32_t GetStyleEnd();
   virtual UniChar* GetText();
   // The caller sees to the room.
@@ -36,18 +24,6 @@ class CUnicodeBuffer : public CBase {
   // Nothing to replace in an empty chunk.
   virtual void ReplaceLast(UniChar unit);
 
-  int16_t count;
-  uint32_t styleFont;
-  int16_t styleFace;
-  int16_t styleMode;
-  uint32_t styleFlags;
-  int16_t styleScale;
-  int16_t styleScript;
-  ColorRGB styleFore;
-  ColorRGB styleBack;
-  int16_t styleWord1;
-  int16_t styleWord2;
-  int16_t styleWord3;
   UniChar units[kChunkRoom];
   uint32_t styleEnd;
 };
