@@ -447,18 +447,32 @@ class CFullFile : public CFile {
   int32_t Write(const void*, uint32_t, int16_t, int32_t) override { return ERROR_DISK_FULL; }
 };
 
-// A failed write releases the output file; the story writer must not use it again.
-TEST(TextExporter, WriteFailureEndsTheStoryWithoutTouchingTheReleasedFile) {
-  ExportDriver driver(kTextTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  auto* exporter = static_cast<CTEXTExporter*>(driver.Exporter());
-  Dispose(&exporter->file);
-  exporter->file = new CFullFile;
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  ASSERT_EQ(driver.RunBytes("one\r"), 0);
-  EXPECT_EQ(driver.RunBytes("two\r"), ERROR_DISK_FULL);
-  EXPECT_EQ(exporter->file, nullptr);
-  ASSERT_EQ(driver.RunBytes("three"), 0);  // buffered only
+// A failed write releases the output file; the story writer must not use it
+// again, neither for later requests nor to hand on its record when it is deleted.
+class TextWriteFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(driver.BeginDocument(), 0);
+    exporter = static_cast<CTEXTExporter*>(driver.Exporter());
+    Dispose(&exporter->file);
+    exporter->file = new CFullFile;
+    ASSERT_EQ(driver.Send(kBeginMainStory), 0);
+    ASSERT_EQ(driver.RunBytes(std::string(300, 'a') + "\r"), 0);  // two chunks
+    ASSERT_EQ(driver.RunBytes("two\r"), ERROR_DISK_FULL);         // the first one fails
+    ASSERT_EQ(exporter->file, nullptr);
+  }
+
+  ExportDriver driver{kTextTarget};
+  CTEXTExporter* exporter = nullptr;
+};
+
+TEST_F(TextWriteFailure, ExporterClosedAtOnce) {
+  driver.Close();
+  EXPECT_EQ(driver.Output(), "");
+}
+
+TEST_F(TextWriteFailure, LaterRequestsFindNoFile) {
+  EXPECT_EQ(driver.RunBytes("three"), kNotOpen);  // the second chunk is still to write
   EXPECT_EQ(driver.Send(kEndMainStory), kNotOpen);
   driver.Close();
   EXPECT_EQ(driver.Output(), "");

@@ -269,6 +269,33 @@ TEST(UnicodeExporter, RefusesTheOtherStoryKinds) {
   }
 }
 
+// A failed write releases the output file; later requests find none.
+class CFullFile : public CFile {
+ public:
+  CFullFile() : CFile(MakeTypeCode('T', 'E', 'X', 'T'), MakeTypeCode('t', 't', 'x', 't'), 1, 1, 0, 0) {}
+  int32_t Write(const void*, uint32_t, int16_t, int32_t) override { return ERROR_DISK_FULL; }
+};
+
+TEST(UnicodeExporter, WriteFailureLeavesNoWriterOnTheReleasedFile) {
+  ExportDriver driver(kUnicodeTarget);
+  ASSERT_EQ(driver.BeginDocument(), 0);
+  auto* exporter = static_cast<CUnicodeExporter*>(driver.Exporter());
+  Dispose(&exporter->file);
+  exporter->file = new CFullFile;
+  ASSERT_EQ(driver.Send(kBeginFootnoteStory), 0);
+  ASSERT_EQ(driver.RunUnits(u"f"), 0);
+  ASSERT_EQ(driver.Send(kEndFootnoteStory), 0);
+  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
+  ASSERT_EQ(driver.RunUnits(std::u16string(300, u'a') + u"\r"), 0);  // two chunks
+  ASSERT_EQ(driver.RunUnits(u"b"), ERROR_DISK_FULL);                 // the first one fails
+  EXPECT_EQ(exporter->file, nullptr);
+  EXPECT_EQ(driver.RunUnits(u"c"), kNotOpen);
+  EXPECT_EQ(driver.Send(kEndMainStory), kNotOpen);
+  EXPECT_EQ(driver.Send(kEndDocument), kNotOpen);
+  driver.Close();
+  EXPECT_EQ(driver.Output(), "\xFF\xFE");
+}
+
 // --- Qualified runs.
 
 struct QualifiedRun {
