@@ -1,95 +1,85 @@
 // The TEXT target: bytes of runs against bytes of the file, the conversion of
 // runs to their code pages, qualified runs, the style record and clean-up after
-// a failure.
+// a failure. The export driver plays the engine's order of requests.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/OEngine.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/ExportDriver.h"
 #include "translators/OItemCodes.h"
 #include "translators/OL_TEXT_exp.h"
-#include "translators/OL_Unicode_exp.h"
 #include "translators/OTranslator.h"
 
 namespace {
 
-// TEMPORARY stand-in for the shared export driver.
-class ExportDriver {
- public:
-  explicit ExportDriver(int32_t target, const char* path = nullptr) {
-    InitParamBlock(nullptr, &block);
-    fPath = path ? path : home.Join("out.txt");
-    if (!path) {
-      FILE* f = fopen(fPath.c_str(), "wb");
-      if (f) fclose(f);
-    }
-    if (access(fPath.c_str(), W_OK) != 0) return;
-    block.file.InitFromPath(fPath.c_str());
-    TranslatorFactory factories[] = {nullptr, NewTEXTExporter, NewUnicodeExporter};
-    exporter = factories[target](kExporterRegistry[target].descriptor);
-  }
-  ~ExportDriver() { Close(); }
-  bool Ready() { return exporter != nullptr; }
-  int16_t Send(RequestCode code) {
-    block.request = code;
-    return exporter->HandleCall(&block);
-  }
-  int16_t BeginDocument() { return Send(kBeginDocument); }
-  int16_t RunBytes(const std::string& bytes) {
-    std::memcpy(units, bytes.data(), bytes.size());
-    block.text = units;
-    block.textLength = int32_t(bytes.size());
-    return Send(kNextRun);
-  }
-  int16_t RunUnits(const std::u16string& text) {
-    std::memcpy(units, text.data(), text.size() * 2);
-    block.text = units;
-    block.textLength = int32_t(text.size());
-    return Send(kNextRun);
-  }
-  int16_t RunEncoded(const std::u16string& text) {
-    std::memcpy(units, text.data(), text.size() * 2);
-    block.text = units;
-    block.textLength = int32_t(text.size());
-    EncodeRunText(&block);
-    return Send(kNextRun);
-  }
-  std::string Output() {
-    FILE* f = fopen(fPath.c_str(), "rb");
-    std::string s;
-    if (!f) return s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-  }
-  ParamBlock* Block() { return &block; }
-  CBaseTranslator* Exporter() { return exporter; }
-  void Close() { Dispose(&exporter); }
-
- private:
-  TempHome home;
-  std::string fPath;
-  ParamBlock block;
-  UniChar units[kRunTextUnits];
-  CBaseTranslator* exporter = nullptr;
-};
-
 constexpr int32_t kTextTarget = 1;
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(char(v));
-  return s;
+// Puts a factory into a row of the exporter registry for one test.
+class ExporterRow {
+ public:
+  ExporterRow(int32_t target, TranslatorFactory factory)
+      : fRow(&kExporterRegistry[target]), fSaved(fRow->factory) {
+    fRow->factory = factory;
+  }
+  ~ExporterRow() { fRow->factory = fSaved; }
+
+ private:
+  TranslatorEntry* fRow;
+  TranslatorFactory fSaved;
+};
+
+// Each unit of the run as one byte, in place: the bytes the engine's encoding
+// would give, chosen exactly.
+void PackBytes(ParamBlock* block) {
+  auto* bytes = reinterpret_cast<uint8_t*>(block->text);
+  for (int32_t i = 0; i < block->textLength; i++) bytes[i] = uint8_t(block->text[i]);
 }
 
-// One run and the bytes the file holds before the story ends and after it.
+// One main story played on the TEXT target. Before each run the block's text
+// becomes bytes, packed or through EncodeRunText as the engine converts it;
+// written keeps the file as it stood after the last run.
+class TextPlay {
+ public:
+  explicit TextPlay(bool encode = false) {
+    driver.stopBefore = [this, encode](RequestCode code) {
+      if (code == kNextRun) encode ? EncodeRunText(driver.Block()) : PackBytes(driver.Block());
+      return code == stopAt;
+    };
+    driver.afterRequest = [this](RequestCode code, int16_t status) {
+      if (code == kNextRun) written = driver.Output();
+      if (after) after(code, status);
+    };
+  }
+
+  CTEXTExporter* Exporter() { return static_cast<CTEXTExporter*>(driver.Instance()); }
+  // A request sent straight to the open exporter, outside the engine's order.
+  int16_t Send(RequestCode code, const std::string& bytes = "") {
+    ParamBlock* block = driver.Block();
+    std::memcpy(block->text, bytes.data(), bytes.size());
+    block->textLength = int32_t(bytes.size());
+    block->request = code;
+    return Exporter()->HandleCall(block);
+  }
+
+  ExporterRow row{kTextTarget, NewTEXTExporter};
+  ExportDriver driver{kTextTarget};
+  RequestCode stopAt = -100;  // the play stops before this request
+  std::function<void(RequestCode, int16_t)> after;
+  std::string written;
+};
+
+std::u16string Units(const std::string& bytes) {
+  std::u16string units;
+  for (char c : bytes) units.push_back(char16_t(uint8_t(c)));
+  return units;
+}
+
+// --- Runs and the bytes of the file.
+
 struct ByteCase {
   const char* name;
   std::vector<std::string> runs;
@@ -99,8 +89,8 @@ struct ByteCase {
 
 std::string AllDroppedControls() {
   std::string s = "a";
-  for (int b = 0; b < 0x20; b++) {
-    if (b == 0x05 || b == 0x06 || b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0D || b == 0x1A) continue;
+  for (int b = 1; b < 0x20; b++) {
+    if ((b >= 0x05 && b <= 0x09) || b == 0x0D || b == 0x1A) continue;
     s.push_back(char(b));
   }
   return s + "b";
@@ -116,40 +106,40 @@ class TextBytes : public ::testing::TestWithParam<ByteCase> {};
 
 TEST_P(TextBytes, RunsBecomeTheseBytes) {
   const ByteCase& c = GetParam();
-  ExportDriver driver(kTextTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  for (const std::string& run : c.runs) ASSERT_EQ(driver.RunBytes(run), 0);
-  EXPECT_EQ(driver.Output(), c.written);
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  ASSERT_EQ(driver.Send(kEndDocument), 0);
-  EXPECT_EQ(driver.Output(), c.file);
+  TextPlay play;
+  ExportStory story;
+  for (const std::string& run : c.runs) story.runs.emplace_back(Units(run));
+  play.driver.AddStory(story);
+  ASSERT_EQ(play.driver.Run(), 0);
+  EXPECT_EQ(play.written, c.written);
+  EXPECT_EQ(play.driver.Output(), c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextBytes,
-    ::testing::Values(
-        ByteCase{"Paragraph", {"Hello\r"}, "", Bytes({0x48, 0x65, 0x6C, 0x6C, 0x6F, 0x0D, 0x0A})},
-        ByteCase{"ParagraphWrittenAtTheNextRun", {"One\r", "Two"}, "One\r\n", "One\r\nTwo"},
-        ByteCase{"LineFeedThenParagraphEnd", {"a\n\r"}, "", "a\r\n"},
-        ByteCase{"BreaksEndLinesButKeepTheParagraph",
-                 {"a\x05", "b\x06", "c\x07", "d\x08", "e"},
-                 "",
-                 "a\r\nb\r\nc\r\nd\r\ne"},
-        ByteCase{"Tab", {"a\tb"}, "", "a\tb"},
-        ByteCase{"OptionalHyphenIsASlash",
-                 {"a\x1A"
-                  "b"},
-                 "",
-                 "a/b"},
-        ByteCase{"NonBreakingHyphenVanishes",
-                 {"a\x16"
-                  "b"},
-                 "",
-                 "ab"},
-        ByteCase{"OtherControlsVanish", {AllDroppedControls()}, "", "ab"},
-        ByteCase{"HighBytesAsTheyAre", {HighBytes()}, "", HighBytes()}, ByteCase{"EmptyStory", {}, "", ""},
-        ByteCase{"EmptyRuns", {"", ""}, "", ""}),
+    ::testing::Values(ByteCase{"Paragraph", {"Hello\r"}, "", "\x48\x65\x6C\x6C\x6F\x0D\x0A"},
+                      ByteCase{"ParagraphWrittenAtTheNextRun", {"One\r", "Two"}, "One\r\n", "One\r\nTwo"},
+                      ByteCase{"LineFeedThenParagraphEnd", {"a\n\r"}, "", "a\r\n"},
+                      ByteCase{"BreaksEndLinesButKeepTheParagraph",
+                               {"a\x05", "b\x06", "c\x07", "d\x08", "e"},
+                               "",
+                               "a\r\nb\r\nc\r\nd\r\ne"},
+                      ByteCase{"Tab", {"a\tb"}, "", "a\tb"},
+                      ByteCase{"OptionalHyphenIsASlash",
+                               {"a\x1A"
+                                "b"},
+                               "",
+                               "a/b"},
+                      ByteCase{"NonBreakingHyphenVanishes",
+                               {"a\x16"
+                                "b"},
+                               "",
+                               "ab"},
+                      ByteCase{
+                          "OtherControlsVanish", {AllDroppedControls(), std::string("c\0d", 3)}, "", "abcd"},
+                      ByteCase{"HighBytesAsTheyAre", {HighBytes()}, "", HighBytes()},
+                      ByteCase{"EmptyStory", {}, "", ""},
+                      ByteCase{"SixHundredBytes", {std::string(600, 'x')}, "", std::string(600, 'x')}),
     [](const ::testing::TestParamInfo<ByteCase>& info) { return std::string(info.param.name); });
 
 // Chunks of 256 bytes, allocated as the bytes arrive.
@@ -170,20 +160,12 @@ TEST(TextExtruder, SixHundredBytesFillThreeChunks) {
   EXPECT_EQ(writer.current, PointerAt<CBuffer>(writer.buffers, 3));
 }
 
-TEST(TextExporter, SixHundredBytesReachTheFile) {
-  ExportDriver driver(kTextTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  ASSERT_EQ(driver.RunBytes(std::string(600, 'x')), 0);
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  EXPECT_EQ(driver.Output(), std::string(600, 'x'));
-}
-
 // --- Runs converted by the export engine's EncodeRunText.
 
 struct EncodedCase {
   const char* name;
   int16_t language;
+  int32_t txtData;
   std::u16string text;
   std::string file;
 };
@@ -192,24 +174,26 @@ class TextEncoded : public ::testing::TestWithParam<EncodedCase> {};
 
 TEST_P(TextEncoded, RunInTheCodePageOfItsLanguage) {
   const EncodedCase& c = GetParam();
-  ExportDriver driver(kTextTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  ParamBlock* block = driver.Block();
-  InitForm(&block->form);
-  block->form.txtLangVal = c.language;
-  ASSERT_EQ(driver.RunEncoded(c.text), 0);
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  EXPECT_EQ(driver.Output(), c.file);
+  TextPlay play(true);
+  ExportStory story;
+  story.runs.emplace_back(c.text);
+  story.runs.back().form.txtLangVal = c.language;
+  story.runs.back().form.txtData = c.txtData;
+  play.driver.AddStory(story);
+  ASSERT_EQ(play.driver.Run(), 0);
+  EXPECT_EQ(play.driver.Output(), c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextEncoded,
-    ::testing::Values(EncodedCase{"EnglishLetter", 0x409, u"caf\u00E9", "caf\xE9"},
+    ::testing::Values(EncodedCase{"EnglishLetter", 0x409, 0, u"caf\u00E9", "caf\xE9"},
                       // One character the code page lacks no longer empties the run.
-                      EncodedCase{"EnglishArrow", 0x409, u"a\u2192b", "a?b"},
-                      EncodedCase{"Russian", 1049, u"\u041C\u0438\u0440\r", "\xCC\xE8\xF0\r\n"},
-                      EncodedCase{"Japanese", 0x411, u"\u65E5\u672C", "\x93\xFA\x96\x7B"}),
+                      EncodedCase{"EnglishArrow", 0x409, 0, u"a\u2192b", "a?b"},
+                      EncodedCase{"Russian", 1049, 0, u"\u041C\u0438\u0440\r", "\xCC\xE8\xF0\r\n"},
+                      EncodedCase{"Japanese", 0x411, 0, u"\u65E5\u672C", "\x93\xFA\x96\x7B"},
+                      // Shift-JIS \u672C is 96 7B: its second byte is no brace.
+                      EncodedCase{"JapaneseFieldCutAtItsBrace", 0x411, kFieldRun,
+                                  u"HYPERLINK \"\u672C\"{\u65E5", "\x93\xFA"}),
     [](const ::testing::TestParamInfo<EncodedCase>& info) { return std::string(info.param.name); });
 
 // --- Qualified runs: bookmarks and field instructions are markup, not text.
@@ -229,15 +213,15 @@ class TextQualified : public ::testing::TestWithParam<QualifiedCase> {};
 
 TEST_P(TextQualified, LeavesOnlyTheText) {
   const QualifiedCase& c = GetParam();
-  ExportDriver driver(kTextTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
+  TextPlay play;
+  ExportStory story;
   for (const QualifiedRun& run : c.runs) {
-    driver.Block()->form.txtData = run.txtData;
-    ASSERT_EQ(driver.RunBytes(run.bytes), 0);
+    story.runs.emplace_back(Units(run.bytes));
+    story.runs.back().form.txtData = run.txtData;
   }
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  EXPECT_EQ(driver.Output(), c.file);
+  play.driver.AddStory(story);
+  ASSERT_EQ(play.driver.Run(), 0);
+  EXPECT_EQ(play.driver.Output(), c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,19 +239,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     "ab\r\ncd"},
                       QualifiedCase{"InstructionAlone", {{kFieldRun, "HYPERLINK x{"}, {0, "z"}}, "z"}),
     [](const ::testing::TestParamInfo<QualifiedCase>& info) { return std::string(info.param.name); });
-
-// Shift-JIS 本 is 96 7B: its second byte is no brace.
-TEST(TextExporter, FieldInstructionInShiftJisIsCutAtTheBrace) {
-  ExportDriver driver(kTextTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  ParamBlock* block = driver.Block();
-  block->form.txtLangVal = 0x411;
-  block->form.txtData = kFieldRun;
-  ASSERT_EQ(driver.RunEncoded(u"HYPERLINK \"\u672C\"{\u65E5"), 0);
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  EXPECT_EQ(driver.Output(), "\x93\xFA");
-}
 
 // --- The style record.
 
@@ -416,66 +387,69 @@ TEST(TextStyleRecord, GrowsByTwoThousandBytesPastOneHundredElements) {
   EXPECT_EQ(first.size, 1);
 }
 
-// --- Failures and an interrupted story.
+// --- An interrupted story, runs outside the story, failures.
 
 TEST(TextExporter, StoryStoppedInsideTheMainStoryLeaksNothing) {
-  ExportDriver driver(kTextTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  ASSERT_EQ(driver.RunBytes("one\r"), 0);
-  ASSERT_EQ(driver.RunBytes(std::string(700, 'y')), 0);
-  driver.Close();
-  EXPECT_EQ(driver.Output(), "one\r\n");
+  TextPlay play;
+  play.driver.AddMainText({u"one\r", std::u16string(700, u'y')});
+  play.stopAt = kEndMainStory;
+  EXPECT_EQ(play.driver.Run(), kSilentAbort);
+  EXPECT_EQ(play.driver.Output(), "one\r\n");
 }
 
 TEST(TextExporter, RunsOutsideTheMainStoryAreDropped) {
-  ExportDriver driver(kTextTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.RunBytes("lost"), 0);
-  EXPECT_EQ(driver.Block()->request, kRequestDone);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  ASSERT_EQ(driver.RunBytes("kept"), 0);
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  ASSERT_EQ(driver.RunBytes("late"), 0);
-  EXPECT_EQ(driver.Output(), "kept");
+  TextPlay play;
+  play.after = [&](RequestCode code, int16_t) {
+    if (code == kBeginDocument || code == kEndMainStory) {
+      EXPECT_EQ(play.Send(kNextRun, "lost"), 0);
+      EXPECT_EQ(play.driver.Block()->request, kRequestDone);
+    }
+  };
+  play.driver.AddMainText({u"kept"});
+  ASSERT_EQ(play.driver.Run(), 0);
+  EXPECT_EQ(play.driver.Output(), "kept");
 }
 
 // A file object whose writes fail as on a full disk.
 class CFullFile : public CFile {
  public:
-  CFullFile() : CFile(MakeTypeCode('T', 'E', 'X', 'T'), MakeTypeCode('t', 't', 'x', 't'), 1, 1, 0, 0) {}
+  CFullFile() : CFile(kAnyFileType, kAnyFileType, 1, 1, 0, 0) {}
   int32_t Write(const void*, uint32_t, int16_t, int32_t) override { return ERROR_DISK_FULL; }
 };
 
-// A failed write releases the output file; the story writer must not use it
-// again, neither for later requests nor to hand on its record when it is deleted.
+// The first of two chunks fails to be written, which releases the output file.
+// The story writer must not use that file again, neither for requests sent
+// after the failure nor to hand on its record when it is deleted.
 class TextWriteFailure : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(driver.BeginDocument(), 0);
-    exporter = static_cast<CTEXTExporter*>(driver.Exporter());
-    Dispose(&exporter->file);
-    exporter->file = new CFullFile;
-    ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-    ASSERT_EQ(driver.RunBytes(std::string(300, 'a') + "\r"), 0);  // two chunks
-    ASSERT_EQ(driver.RunBytes("two\r"), ERROR_DISK_FULL);         // the first one fails
-    ASSERT_EQ(exporter->file, nullptr);
+    play.after = [this](RequestCode code, int16_t status) {
+      if (code == kBeginDocument) {
+        Dispose(&play.Exporter()->file);
+        play.Exporter()->file = new CFullFile;
+      }
+      if (status != 0 && later) later();
+    };
+    play.driver.AddMainText({std::u16string(300, u'a') + u"\r", u"two\r"});
   }
 
-  ExportDriver driver{kTextTarget};
-  CTEXTExporter* exporter = nullptr;
+  TextPlay play;
+  std::function<void()> later;
 };
 
 TEST_F(TextWriteFailure, ExporterClosedAtOnce) {
-  driver.Close();
-  EXPECT_EQ(driver.Output(), "");
+  EXPECT_EQ(play.driver.Run(), ERROR_DISK_FULL);
+  EXPECT_EQ(play.driver.Output(), "");
 }
 
 TEST_F(TextWriteFailure, LaterRequestsFindNoFile) {
-  EXPECT_EQ(driver.RunBytes("three"), kNotOpen);  // the second chunk is still to write
-  EXPECT_EQ(driver.Send(kEndMainStory), kNotOpen);
-  driver.Close();
-  EXPECT_EQ(driver.Output(), "");
+  later = [this] {
+    EXPECT_EQ(play.Exporter()->file, nullptr);
+    EXPECT_EQ(play.Send(kNextRun, "three"), kNotOpen);  // the second chunk is still to write
+    EXPECT_EQ(play.Send(kEndMainStory), kNotOpen);
+  };
+  EXPECT_EQ(play.driver.Run(), ERROR_DISK_FULL);
+  EXPECT_EQ(play.driver.Output(), "");
 }
 
 }  // namespace

@@ -1,86 +1,70 @@
 // The Unicode target: units of runs against bytes of the file, gathered stories
-// and their order, qualified runs and clean-up.
+// and their order, qualified runs and clean-up. The export driver plays the
+// engine's order of requests; what the engine never sends (the gathered stories
+// and the exporter's own operations) goes straight to the open exporter.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/OEngine.h"
-#include "tests/support/TempHome.h"
+#include "tests/support/ExportDriver.h"
 #include "translators/OItemCodes.h"
-#include "translators/OL_TEXT_exp.h"
 #include "translators/OL_Unicode_exp.h"
 #include "translators/OTranslator.h"
 
 namespace {
 
-// TEMPORARY stand-in for the shared export driver.
-class ExportDriver {
+constexpr int32_t kUnicodeTarget = 2;
+
+// Puts the Unicode factory into its row of the exporter registry for one test.
+class UnicodeRow {
  public:
-  explicit ExportDriver(int32_t target, const char* path = nullptr) {
-    InitParamBlock(nullptr, &block);
-    fPath = path ? path : home.Join("out.txt");
-    if (!path) {
-      FILE* f = fopen(fPath.c_str(), "wb");
-      if (f) fclose(f);
-    }
-    if (access(fPath.c_str(), W_OK) != 0) return;
-    block.file.InitFromPath(fPath.c_str());
-    TranslatorFactory factories[] = {nullptr, NewTEXTExporter, NewUnicodeExporter};
-    exporter = factories[target](kExporterRegistry[target].descriptor);
+  UnicodeRow() : fSaved(kExporterRegistry[kUnicodeTarget].factory) {
+    kExporterRegistry[kUnicodeTarget].factory = NewUnicodeExporter;
   }
-  ~ExportDriver() { Close(); }
-  bool Ready() { return exporter != nullptr; }
-  int16_t Send(RequestCode code) {
-    block.request = code;
-    return exporter->HandleCall(&block);
-  }
-  int16_t BeginDocument() { return Send(kBeginDocument); }
-  int16_t RunBytes(const std::string& bytes) {
-    std::memcpy(units, bytes.data(), bytes.size());
-    block.text = units;
-    block.textLength = int32_t(bytes.size());
-    return Send(kNextRun);
-  }
-  int16_t RunUnits(const std::u16string& text) {
-    std::memcpy(units, text.data(), text.size() * 2);
-    block.text = units;
-    block.textLength = int32_t(text.size());
-    return Send(kNextRun);
-  }
-  int16_t RunEncoded(const std::u16string& text) {
-    std::memcpy(units, text.data(), text.size() * 2);
-    block.text = units;
-    block.textLength = int32_t(text.size());
-    EncodeRunText(&block);
-    return Send(kNextRun);
-  }
-  std::string Output() {
-    FILE* f = fopen(fPath.c_str(), "rb");
-    std::string s;
-    if (!f) return s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-  }
-  ParamBlock* Block() { return &block; }
-  CBaseTranslator* Exporter() { return exporter; }
-  void Close() { Dispose(&exporter); }
+  ~UnicodeRow() { kExporterRegistry[kUnicodeTarget].factory = fSaved; }
 
  private:
-  TempHome home;
-  std::string fPath;
-  ParamBlock block;
-  UniChar units[kRunTextUnits];
-  CBaseTranslator* exporter = nullptr;
+  TranslatorFactory fSaved;
 };
 
-constexpr int32_t kUnicodeTarget = 2;
+// The driver on the Unicode target; written keeps the file as it stood after
+// the last run, and after runs once a request has been answered.
+class UnicodePlay {
+ public:
+  UnicodePlay() {
+    driver.stopBefore = [this](RequestCode code) { return code == stopAt; };
+    driver.afterRequest = [this](RequestCode code, int16_t status) {
+      if (code == kNextRun) written = driver.Output();
+      if (after) after(code, status);
+    };
+  }
+
+  CUnicodeExporter* Exporter() { return static_cast<CUnicodeExporter*>(driver.Instance()); }
+  // A request sent straight to the open exporter.
+  int16_t Send(RequestCode code, const std::u16string& units = u"") {
+    ParamBlock* block = driver.Block();
+    std::memcpy(block->text, units.data(), units.size() * sizeof(UniChar));
+    block->textLength = int32_t(units.size());
+    block->request = code;
+    return Exporter()->HandleCall(block);
+  }
+  // Runs the play with what to do once the document has begun.
+  int16_t Run(std::function<void()> begun) {
+    after = [this, begun](RequestCode code, int16_t) {
+      if (code == kBeginDocument) begun();
+    };
+    return driver.Run();
+  }
+
+  UnicodeRow row;
+  ExportDriver driver{kUnicodeTarget};
+  RequestCode stopAt = -100;  // the play stops before this request
+  std::function<void(RequestCode, int16_t)> after;
+  std::string written;
+};
 
 // The bytes of UTF-16LE text behind the byte-order mark.
 std::string File(const std::u16string& text) {
@@ -91,6 +75,8 @@ std::string File(const std::u16string& text) {
   }
   return s;
 }
+
+// --- Runs and the bytes of the file.
 
 struct UnitCase {
   const char* name;
@@ -112,20 +98,19 @@ class UnicodeUnits : public ::testing::TestWithParam<UnitCase> {};
 
 TEST_P(UnicodeUnits, RunsBecomeTheseBytes) {
   const UnitCase& c = GetParam();
-  ExportDriver driver(kUnicodeTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  for (const std::u16string& run : c.runs) ASSERT_EQ(driver.RunUnits(run), 0);
-  EXPECT_EQ(driver.Output(), c.written);
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  ASSERT_EQ(driver.Send(kEndDocument), 0);
-  EXPECT_EQ(driver.Output(), c.file);
+  UnicodePlay play;
+  ExportStory story;
+  for (const std::u16string& run : c.runs) story.runs.emplace_back(run);
+  play.driver.AddStory(story);
+  ASSERT_EQ(play.driver.Run(), 0);
+  EXPECT_EQ(play.written, c.written);
+  EXPECT_EQ(play.driver.Output(), c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnicodeUnits,
     ::testing::Values(
-        UnitCase{"EmptyStory", {}, "\xFF\xFE", "\xFF\xFE"},
+        UnitCase{"EmptyStory", {}, "", "\xFF\xFE"},
         UnitCase{
             "Paragraph", {u"Hi\r"}, "\xFF\xFE", std::string("\xFF\xFE\x48\x00\x69\x00\x0D\x00\x0A\x00", 10)},
         UnitCase{"ParagraphWrittenAtTheNextRun", {u"One\r", u"Two"}, File(u"One\r\n"), File(u"One\r\nTwo")},
@@ -151,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnitCase{"SurrogatePairAndMarkAsTheyAre",
                  {u"\U0001F600\uFEFF\u00E9"},
                  "\xFF\xFE",
-                 File(u"\U0001F600\uFEFF\u00E9")}),
+                 File(u"\U0001F600\uFEFF\u00E9")},
+        UnitCase{
+            "SixHundredUnits", {std::u16string(600, u'x')}, "\xFF\xFE", File(std::u16string(600, u'x'))}),
     [](const ::testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.name); });
 
 TEST(UnicodeExtruder, SixHundredUnitsFillThreeChunks) {
@@ -165,146 +152,139 @@ TEST(UnicodeExtruder, SixHundredUnitsFillThreeChunks) {
   }
 }
 
-TEST(UnicodeExporter, SixHundredUnitsAreWrittenAs1200Bytes) {
-  ExportDriver driver(kUnicodeTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  ASSERT_EQ(driver.RunUnits(std::u16string(600, u'x')), 0);
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  EXPECT_EQ(driver.Output(), File(std::u16string(600, u'x')));
-}
-
 // The byte-order mark is written without resetting the block's formats.
 TEST(UnicodeExporter, BeginDocumentKeepsTheBlockFormats) {
-  ExportDriver driver(kUnicodeTarget);
-  driver.Block()->form.txtSize = 77;
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  EXPECT_EQ(driver.Block()->form.txtSize, 77);
-  EXPECT_EQ(driver.Block()->request, kRequestDone);
+  UnicodePlay play;
+  play.driver.stopBefore = [&](RequestCode code) {
+    if (code == kBeginDocument) play.driver.Block()->form.txtSize = 77;
+    return false;
+  };
+  ASSERT_EQ(play.Run([&] { EXPECT_EQ(play.driver.Block()->form.txtSize, 77); }), 0);
+  EXPECT_EQ(play.driver.Requests().front(), std::make_pair(kBeginDocument, kRequestDone));
 }
 
 // --- Gathered stories: written after the main story, listed stories first,
 // then footnotes, then comments, each list in the order its stories began.
 
 TEST(UnicodeExporter, GatheredStoriesFollowTheMainStoryInTheirListOrder) {
-  ExportDriver driver(kUnicodeTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  auto* exporter = static_cast<CUnicodeExporter*>(driver.Exporter());
-
-  ASSERT_EQ(driver.Send(kBeginCommentStory), 0);
-  EXPECT_EQ(driver.Block()->request, kRequestDone);
-  ASSERT_EQ(driver.RunUnits(u"C1\r"), 0);
-  ASSERT_EQ(driver.RunUnits(u"c"), 0);  // a gathered story is not flushed at its paragraphs
-  ASSERT_EQ(driver.Send(kEndCommentStory), 0);
-  ASSERT_EQ(driver.Send(kBeginFootnoteStory), 0);
-  ASSERT_EQ(driver.RunUnits(u"F1"), 0);
-  ASSERT_EQ(driver.Send(kEndFootnoteStory), 0);
-  exporter->BeginListedStory1();
-  ASSERT_EQ(driver.RunUnits(u"L1"), 0);
-  exporter->DropStory1();
-  ASSERT_EQ(driver.Send(kBeginCommentStory), 0);
-  ASSERT_EQ(driver.RunUnits(u"C2"), 0);
-  ASSERT_EQ(driver.Send(kEndCommentStory), 0);
-  exporter->BeginListedStory3();
-  ASSERT_EQ(driver.RunUnits(u"L2"), 0);
-  exporter->DropStory3();
-  EXPECT_EQ(driver.Output(), "\xFF\xFE");
-
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  ASSERT_EQ(driver.RunUnits(u"M\r"), 0);
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  EXPECT_EQ(driver.Output(), File(u"M\r\n"));
-  ASSERT_EQ(driver.Send(kEndDocument), 0);
-  EXPECT_EQ(driver.Output(), File(u"M\r\nL1L2F1C1\r\ncC2"));
-  EXPECT_EQ(exporter->current, nullptr);
+  UnicodePlay play;
+  play.driver.AddMainText({u"M\r"});
+  ASSERT_EQ(play.Run([&] {
+    CUnicodeExporter* exporter = play.Exporter();
+    EXPECT_EQ(play.Send(kBeginCommentStory), 0);
+    EXPECT_EQ(play.driver.Block()->request, kRequestDone);
+    play.Send(kNextRun, u"C1\r");
+    play.Send(kNextRun, u"c");  // a gathered story is not flushed at its paragraphs
+    play.Send(kEndCommentStory);
+    play.Send(kBeginFootnoteStory);
+    play.Send(kNextRun, u"F1");
+    play.Send(kEndFootnoteStory);
+    exporter->BeginListedStory1();
+    play.Send(kNextRun, u"L1");
+    exporter->DropStory1();
+    play.Send(kBeginCommentStory);
+    play.Send(kNextRun, u"C2");
+    play.Send(kEndCommentStory);
+    exporter->BeginListedStory3();
+    play.Send(kNextRun, u"L2");
+    exporter->DropStory3();
+    EXPECT_EQ(exporter->current, nullptr);
+    EXPECT_EQ(play.driver.Output(), "\xFF\xFE");
+  }),
+            0);
+  EXPECT_EQ(play.driver.Output(), File(u"M\r\nL1L2F1C1\r\ncC2"));
 }
 
 TEST(UnicodeExporter, PlainStoryIsWrittenAtItsFlush) {
-  ExportDriver driver(kUnicodeTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  auto* exporter = static_cast<CUnicodeExporter*>(driver.Exporter());
-  exporter->BeginPlainStory2();
-  EXPECT_EQ(exporter->gathered, 0);
-  ASSERT_EQ(driver.RunUnits(u"P\r"), 0);
-  ASSERT_EQ(driver.RunUnits(u"q"), 0);
-  EXPECT_EQ(driver.Output(), File(u"P\r\n"));
-  exporter->FlushStory2();
-  EXPECT_EQ(exporter->current, nullptr);
-  EXPECT_EQ(driver.Output(), File(u"P\r\nq"));
+  UnicodePlay play;
+  ASSERT_EQ(play.Run([&] {
+    CUnicodeExporter* exporter = play.Exporter();
+    exporter->BeginPlainStory2();
+    EXPECT_EQ(exporter->gathered, 0);
+    play.Send(kNextRun, u"P\r");
+    play.Send(kNextRun, u"q");
+    EXPECT_EQ(play.driver.Output(), File(u"P\r\n"));
+    exporter->FlushStory2();
+    EXPECT_EQ(exporter->current, nullptr);
+    EXPECT_EQ(play.driver.Output(), File(u"P\r\nq"));
+  }),
+            0);
 }
 
-TEST(UnicodeExporter, EndlessStoriesAreReleasedWithTheExporter) {
-  ExportDriver driver(kUnicodeTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginFootnoteStory), 0);
-  ASSERT_EQ(driver.RunUnits(std::u16string(300, u'f')), 0);
-  ASSERT_EQ(driver.Send(kEndFootnoteStory), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  ASSERT_EQ(driver.RunUnits(u"one\r"), 0);
-  ASSERT_EQ(driver.RunUnits(std::u16string(700, u'y')), 0);
-  driver.Close();
-  EXPECT_EQ(driver.Output(), File(u"one\r\n"));
+TEST(UnicodeExporter, StoppedInsideTheMainStoryLeaksNothing) {
+  UnicodePlay play;
+  play.driver.AddMainText({u"one\r", std::u16string(700, u'y')});
+  play.stopAt = kEndMainStory;
+  EXPECT_EQ(play.Run([&] {
+    play.Send(kBeginFootnoteStory);
+    play.Send(kNextRun, std::u16string(300, u'f'));
+    play.Send(kEndFootnoteStory);
+  }),
+            kSilentAbort);
+  EXPECT_EQ(play.driver.Output(), File(u"one\r\n"));
 }
 
 // The end of the main story while a gathered story takes the runs leaves that
 // story to its list, which writes it once.
 TEST(UnicodeExporter, MainStoryEndDoesNotTakeAGatheredStory) {
-  ExportDriver driver(kUnicodeTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginCommentStory), 0);
-  ASSERT_EQ(driver.RunUnits(u"c"), 0);
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  ASSERT_EQ(driver.RunUnits(u"dropped"), 0);
-  ASSERT_EQ(driver.Send(kEndDocument), 0);
-  EXPECT_EQ(driver.Output(), File(u"c"));
+  UnicodePlay play;
+  ASSERT_EQ(play.Run([&] {
+    play.Send(kBeginCommentStory);
+    play.Send(kNextRun, u"c");
+    EXPECT_EQ(play.Send(kEndMainStory), 0);
+    play.Send(kNextRun, u"dropped");
+  }),
+            0);
+  EXPECT_EQ(play.driver.Output(), File(u"c"));
 }
 
 TEST(UnicodeExporter, RefusesTheOtherStoryKinds) {
-  ExportDriver driver(kUnicodeTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  for (RequestCode code : {kBeginHeaderStory, kBeginFooterStory, kBeginFieldStory, kBeginBookMarkStory,
-                           kBeginEndnoteStory, kBeginGraphicStory}) {
-    ASSERT_EQ(driver.Send(code), 0);
-    EXPECT_EQ(driver.Block()->request, code);
-  }
+  UnicodePlay play;
+  ASSERT_EQ(play.Run([&] {
+    for (RequestCode code : {kBeginHeaderStory, kBeginFooterStory, kBeginFieldStory, kBeginBookMarkStory,
+                             kBeginEndnoteStory, kBeginGraphicStory}) {
+      EXPECT_EQ(play.Send(code), 0);
+      EXPECT_EQ(play.driver.Block()->request, code);
+    }
+  }),
+            0);
 }
 
-// A failed write releases the output file; later requests find none.
+// A file object whose writes fail as on a full disk.
 class CFullFile : public CFile {
  public:
-  CFullFile() : CFile(MakeTypeCode('T', 'E', 'X', 'T'), MakeTypeCode('t', 't', 'x', 't'), 1, 1, 0, 0) {}
+  CFullFile() : CFile(kAnyFileType, kAnyFileType, 1, 1, 0, 0) {}
   int32_t Write(const void*, uint32_t, int16_t, int32_t) override { return ERROR_DISK_FULL; }
 };
 
+// The first of two chunks fails to be written, which releases the output file;
+// later requests find no file, and nothing is left behind.
 TEST(UnicodeExporter, WriteFailureLeavesNoWriterOnTheReleasedFile) {
-  ExportDriver driver(kUnicodeTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  auto* exporter = static_cast<CUnicodeExporter*>(driver.Exporter());
-  Dispose(&exporter->file);
-  exporter->file = new CFullFile;
-  ASSERT_EQ(driver.Send(kBeginFootnoteStory), 0);
-  ASSERT_EQ(driver.RunUnits(u"f"), 0);
-  ASSERT_EQ(driver.Send(kEndFootnoteStory), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  ASSERT_EQ(driver.RunUnits(std::u16string(300, u'a') + u"\r"), 0);  // two chunks
-  ASSERT_EQ(driver.RunUnits(u"b"), ERROR_DISK_FULL);                 // the first one fails
-  EXPECT_EQ(exporter->file, nullptr);
-  EXPECT_EQ(driver.RunUnits(u"c"), kNotOpen);
-  EXPECT_EQ(driver.Send(kEndMainStory), kNotOpen);
-  EXPECT_EQ(driver.Send(kEndDocument), kNotOpen);
-  driver.Close();
-  EXPECT_EQ(driver.Output(), "\xFF\xFE");
+  UnicodePlay play;
+  play.driver.AddMainText({std::u16string(300, u'a') + u"\r", u"b"});
+  play.after = [&](RequestCode code, int16_t status) {
+    if (code == kBeginDocument) {
+      Dispose(&play.Exporter()->file);
+      play.Exporter()->file = new CFullFile;
+      play.Send(kBeginFootnoteStory);
+      play.Send(kNextRun, u"f");
+      play.Send(kEndFootnoteStory);
+    }
+    if (status != 0) {
+      EXPECT_EQ(play.Exporter()->file, nullptr);
+      EXPECT_EQ(play.Send(kNextRun, u"c"), kNotOpen);
+      EXPECT_EQ(play.Send(kEndMainStory), kNotOpen);
+      EXPECT_EQ(play.Send(kEndDocument), kNotOpen);
+    }
+  };
+  EXPECT_EQ(play.driver.Run(), ERROR_DISK_FULL);
+  EXPECT_EQ(play.driver.Output(), "\xFF\xFE");
 }
 
-// --- Qualified runs.
-
-struct QualifiedRun {
-  int32_t txtData;
-  std::u16string units;
-};
+// --- Qualified runs: bookmarks and field instructions are markup, not text.
 
 TEST(UnicodeExporter, BookmarksAndFieldInstructionsLeaveOnlyTheLinkText) {
-  const QualifiedRun runs[] = {
+  const std::pair<int32_t, std::u16string> runs[] = {
       {0, u"See "},
       {kBookmarkStart, u"_Ref1"},
       {kFieldRun, u"HYPERLINK \"http://example.com/\u00E9\" \\l \"top\"{the \u00E9 site"},
@@ -312,15 +292,15 @@ TEST(UnicodeExporter, BookmarksAndFieldInstructionsLeaveOnlyTheLinkText) {
       {kFieldRun, u" and more"},  // a piece of the result without the brace
       {0, u".\r"},
   };
-  ExportDriver driver(kUnicodeTarget);
-  ASSERT_EQ(driver.BeginDocument(), 0);
-  ASSERT_EQ(driver.Send(kBeginMainStory), 0);
-  for (const QualifiedRun& run : runs) {
-    driver.Block()->form.txtData = run.txtData;
-    ASSERT_EQ(driver.RunUnits(run.units), 0);
+  UnicodePlay play;
+  ExportStory story;
+  for (const auto& [txtData, units] : runs) {
+    story.runs.emplace_back(units);
+    story.runs.back().form.txtData = txtData;
   }
-  ASSERT_EQ(driver.Send(kEndMainStory), 0);
-  EXPECT_EQ(driver.Output(), File(u"See the \u00E9 site and more.\r\n"));
+  play.driver.AddStory(story);
+  ASSERT_EQ(play.driver.Run(), 0);
+  EXPECT_EQ(play.driver.Output(), File(u"See the \u00E9 site and more.\r\n"));
 }
 
 }  // namespace
