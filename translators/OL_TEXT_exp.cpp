@@ -266,20 +266,17 @@ int16_t CTEXTExtruder::ParagraphEnded() { return paragraphEnded; }
 CTEXTExporter::CTEXTExporter(TranslatorDescriptor* descriptor)
     : CExporter(descriptor), current(nullptr), main(nullptr), byteCount(0) {}
 
-CTEXTExporter::~CTEXTExporter() {
-  // The base may have released the file after a failure: hand it nothing.
+CTEXTExporter::~CTEXTExporter() { AbandonStory(); }
+
+void CTEXTExporter::AbandonStory() {
+  // The file may be gone already, released by the failure that ended the story.
   if (main) main->file = nullptr;
   Dispose(&main);
   current = nullptr;
 }
 
 void CTEXTExporter::BeginMainStory() {
-  if (main) {
-    // A story begun again without its end is abandoned unwritten.
-    main->file = nullptr;
-    Dispose(&main);
-    current = nullptr;
-  }
+  AbandonStory();
   main = new CTEXTExtruder(file, &byteCount);
   ThrowIfNull(main, __LINE__, kUnit);
   current = main;
@@ -293,8 +290,8 @@ void CTEXTExporter::WriteRun() {
   const auto* bytes = reinterpret_cast<const uint8_t*>(block->text);
   int32_t start = 0;
   int32_t count = ByteRunPart(&block->form, bytes, block->textLength, &start);
-  if (count < 0) return;
-  current->file = file;  // the base replaces the output file, or releases it after a failure
+  if (count < 0) return;  // a bookmark's start or end: markup only
+  current->file = file;   // the base replaces the output file, or releases it after a failure
   if (current->ParagraphEnded()) current->Flush();
   current->AddRun(bytes + start, count, &block->form, &block->rule);
 }

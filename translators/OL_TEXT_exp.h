@@ -153,7 +153,8 @@ class CTEXTExtruder : public CBase {
 class CTEXTExporter : public CExporter {
  public:
   explicit CTEXTExporter(TranslatorDescriptor* descriptor);
-  // A story still open is deleted unwritten and hands on no record.
+  // A story still open (the conversion failed or stopped inside it) is deleted
+  // unwritten and hands on no record.
   ~CTEXTExporter() override;
 
   void BeginMainStory() override;
@@ -163,6 +164,10 @@ class CTEXTExporter : public CExporter {
   CTEXTExtruder* current;  // alias of main while the main story runs
   CTEXTExtruder* main;     // owned
   int32_t byteCount;
+
+ private:
+  // Deletes a story writer still open, unwritten, without handing on its record.
+  void AbandonStory();
 };
 
 CBaseTranslator* NewTEXTExporter(TranslatorDescriptor* descriptor);

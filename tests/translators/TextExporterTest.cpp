@@ -410,6 +410,20 @@ TEST(TextExporter, RunsOutsideTheMainStoryAreDropped) {
   EXPECT_EQ(play.driver.Output(), "kept");
 }
 
+// The main story begun again without its end: the open story is abandoned unwritten.
+TEST(TextExporter, MainStoryBegunAgainAbandonsTheOpenOne) {
+  TextPlay play;
+  int runs = 0;
+  play.after = [&](RequestCode code, int16_t) {
+    if (code == kNextRun && ++runs == 1) {
+      EXPECT_EQ(play.Send(kBeginMainStory), 0);
+    }
+  };
+  play.driver.AddMainText({u"one\r", u"two"});
+  ASSERT_EQ(play.driver.Run(), 0);
+  EXPECT_EQ(play.driver.Output(), "two");
+}
+
 // A file object whose writes fail as on a full disk.
 class CFullFile : public CFile {
  public:
