@@ -15,8 +15,10 @@
 #include "translators/OL_AppleWorks_imp.h"
 #include "translators/OL_PDF_imp.h"
 #include "translators/OL_RTF_exp.h"
+#include "translators/OL_TEXT_exp.h"
 #include "translators/OL_RTF_imp.h"
 #include "translators/OL_TEXT_imp.h"
+#include "translators/OL_Unicode_exp.h"
 
 static const char kUnit[] = "OTranslator";
 
@@ -139,8 +141,8 @@ TranslatorEntry kImporterRegistry[] = {
 
 TranslatorEntry kExporterRegistry[] = {
     {NewRTFExporter, nullptr, &kRTFExporterDescriptor},
-    {NewAbsentTranslator, nullptr, &kTEXTExporterDescriptor},
-    {NewAbsentTranslator, nullptr, &kUnicodeExporterDescriptor},
+    {NewTEXTExporter, nullptr, &kTEXTExporterDescriptor},
+    {NewUnicodeExporter, nullptr, &kUnicodeExporterDescriptor},
     {nullptr, nullptr, nullptr},
 };
 

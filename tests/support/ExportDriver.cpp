@@ -121,7 +121,7 @@ int16_t ExportDriver::SendStory(const ExportStory& story) {
     CopyRule(&fBlock->rule, &run.rule);
     CopyPage(&fBlock->page, &run.page);
     // An exporter that does not take UTF-16 gets the run in its language's code page.
-    if (!fDescriptor->takesUnicode) EncodeRunText(fBlock);
+    if (!fDescriptor->takesUnicode) convertRun ? convertRun(fBlock) : EncodeRunText(fBlock);
     Send(kNextRun, &status);
     // The block only borrowed the run's picture.
     fBlock->form.picData = nullptr;

@@ -74,6 +74,9 @@ class ExportDriver {
   // Called after every request with its code and status, with the exporter
   // still open (Instance()).
   std::function<void(RequestCode, int16_t)> afterRequest;
+  // Turns each run into what an exporter that does not take UTF-16 reads;
+  // EncodeRunText, as the engine does, unless a test gives its own.
+  std::function<void(ParamBlock*)> convertRun;
 
   // The open exporter during the play, else null.
   CBaseTranslator* Instance();

@@ -18,20 +18,6 @@ namespace {
 
 constexpr int32_t kTextTarget = 1;
 
-// Puts a factory into a row of the exporter registry for one test.
-class ExporterRow {
- public:
-  ExporterRow(int32_t target, TranslatorFactory factory)
-      : fRow(&kExporterRegistry[target]), fSaved(fRow->factory) {
-    fRow->factory = factory;
-  }
-  ~ExporterRow() { fRow->factory = fSaved; }
-
- private:
-  TranslatorEntry* fRow;
-  TranslatorFactory fSaved;
-};
-
 // Each unit of the run as one byte, in place: the bytes the engine's encoding
 // would give, chosen exactly.
 void PackBytes(ParamBlock* block) {
@@ -45,10 +31,8 @@ void PackBytes(ParamBlock* block) {
 class TextPlay {
  public:
   explicit TextPlay(bool encode = false) {
-    driver.stopBefore = [this, encode](RequestCode code) {
-      if (code == kNextRun) encode ? EncodeRunText(driver.Block()) : PackBytes(driver.Block());
-      return code == stopAt;
-    };
+    if (!encode) driver.convertRun = PackBytes;
+    driver.stopBefore = [this](RequestCode code) { return code == stopAt; };
     driver.afterRequest = [this](RequestCode code, int16_t status) {
       if (code == kNextRun) written = driver.Output();
       if (after) after(code, status);
@@ -65,7 +49,6 @@ class TextPlay {
     return Exporter()->HandleCall(block);
   }
 
-  ExporterRow row{kTextTarget, NewTEXTExporter};
   ExportDriver driver{kTextTarget};
   RequestCode stopAt = -100;  // the play stops before this request
   std::function<void(RequestCode, int16_t)> after;

@@ -18,18 +18,6 @@ namespace {
 
 constexpr int32_t kUnicodeTarget = 2;
 
-// Puts the Unicode factory into its row of the exporter registry for one test.
-class UnicodeRow {
- public:
-  UnicodeRow() : fSaved(kExporterRegistry[kUnicodeTarget].factory) {
-    kExporterRegistry[kUnicodeTarget].factory = NewUnicodeExporter;
-  }
-  ~UnicodeRow() { kExporterRegistry[kUnicodeTarget].factory = fSaved; }
-
- private:
-  TranslatorFactory fSaved;
-};
-
 // The driver on the Unicode target; written keeps the file as it stood after
 // the last run, and after runs once a request has been answered.
 class UnicodePlay {
@@ -59,7 +47,6 @@ class UnicodePlay {
     return driver.Run();
   }
 
-  UnicodeRow row;
   ExportDriver driver{kUnicodeTarget};
   RequestCode stopAt = -100;  // the play stops before this request
   std::function<void(RequestCode, int16_t)> after;
