@@ -242,4 +242,5 @@ int16_t ShowMessage(const char* text, const char* detail, AlertStyle style);
 // Asks the question (the string id formatted with the values, at most 255
 // characters) with Yes and No: 1 for Yes, else 0. With the flag at 1 it answers
 // 0 and with 2 it answers 1, asking nothing. Raises nothing.
-int16_t Confirm(int16_t* dontAsk, int16_t id, ...);
+// The id is a 16-bit string id, taken as int to name the start of the values.
+int16_t Confirm(int16_t* dontAsk, int id, ...);
