@@ -151,6 +151,7 @@ TEST_F(ImportEngineTest, ForeignKindsAreOfferedToTheirApplication) {
 
 TEST_F(ImportEngineTest, TheQuestionIsCutToItsRoom) {
   RegisterViewer();
+  ScriptMessageBoxAnswer(IDNO);
   std::string name = std::string(251, 'q') + ".pdf";
   EXPECT_EQ(Import(Doc(name)), kHandedToOtherApplication);
   ASSERT_EQ(questions.size(), 1u);
