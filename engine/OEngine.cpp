@@ -403,6 +403,7 @@ void CImportTask::Run(int16_t showProgress) {
     written = new CTypeArray();
     ThrowIfNull(written, __LINE__, kUnit);
 
+    ThrowIfNullInvalid(params.inputs, __LINE__, kUnit);
     int32_t n = params.inputs->GetCount();
     for (int32_t i = 1; i <= n; i++) {
       FileRecord copy = *params.inputs->GetRecord(i);
