@@ -364,6 +364,14 @@ struct CImportTask::FolderChain {
   const FolderChain* above;
 };
 
+void RethrowAsFailure(int32_t line, const char* unit) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, line, unit);
+  }
+}
+
 CImportTask::CImportTask(const TaskParams* given) : CBaseTask(given) {}
 
 CImportTask::~CImportTask() = default;
@@ -425,13 +433,7 @@ void CImportTask::Run(int16_t showProgress) {
     Dispose(&collected);
     Dispose(&written);
     Dispose(&progress);
-    try {
-      throw;
-    } catch (const CFail&) {
-      throw;
-    } catch (const std::bad_alloc&) {
-      Throw(kNoMemory, __LINE__, kUnit);
-    }
+    RethrowAsFailure(__LINE__, kUnit);
   }
   Dispose(&collected);
   Dispose(&written);

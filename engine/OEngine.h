@@ -65,6 +65,11 @@ class CImportTask : public CBaseTask {
                      CTypeArray* fileList, const FolderChain* above);
 };
 
+// Inside a handler of every exception: raises the one being handled again, a
+// CFail unchanged and an exhausted allocation as kNoMemory of the caller's
+// line and unit; anything else passes unchanged.
+[[noreturn]] void RethrowAsFailure(int32_t line, const char* unit);
+
 // Runs one batch on a copy of the record and copies it back, also after a
 // failure: 0, or the code of the failure that escaped the batch.
 int16_t RunImportTask(TaskParams* params, int16_t showProgress);

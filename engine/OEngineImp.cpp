@@ -3,7 +3,6 @@
 #include "engine/OEngineImp.h"
 
 #include <cstring>
-#include <new>
 
 #include "app/Orvex.h"
 #include "engine/OEngine.h"
@@ -223,13 +222,7 @@ void CImportEngine::Import() {
     if (intermediateFile) intermediateFile->Delete();
     Dispose(&sourceFile);
     Dispose(&intermediateFile);
-    try {
-      throw;
-    } catch (const CFail&) {
-      throw;
-    } catch (const std::bad_alloc&) {
-      Throw(kNoMemory, __LINE__, kUnit);
-    }
+    RethrowAsFailure(__LINE__, kUnit);
   }
 }
 
