@@ -53,8 +53,8 @@ class CImportTask : public CBaseTask {
   // Adds the item, or every visible file under it when it is a folder, to
   // collected. kSilentAbort when Stop was pressed. A folder already on the
   // way down is not entered again.
-  virtual void Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
-                       CTypeArray* fileList);
+  virtual void Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item,
+                       int16_t importerIndex, CTypeArray* fileList);
   // Why a file of that extension is not converted, in one static 256-byte
   // buffer rebuilt by every call; null for an extension it does not know.
   virtual char* DescribeType(const FileRecord* record);

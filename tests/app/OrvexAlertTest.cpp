@@ -123,9 +123,10 @@ TEST_F(AlertTest, AnAlertOfOneButtonShowsTextAndDetail) {
   EXPECT_EQ(AlertById(&failure, 10109, kAlertIconError, "a.docx"), kFirstButton);
   ASSERT_EQ(Alerts().size(), 1u);
   EXPECT_EQ(Alerts()[0].style, kAlertIconError);
-  EXPECT_EQ(Alerts()[0].text,
-            "Could not convert the file 'a.docx' because it is inaccessible. It is probably being used by another "
-            "application.\nerror 32003 at OEngineImp:321");
+  EXPECT_EQ(
+      Alerts()[0].text,
+      "Could not convert the file 'a.docx' because it is inaccessible. It is probably being used by another "
+      "application.\nerror 32003 at OEngineImp:321");
   EXPECT_TRUE(questions.empty());
 
   // Without a failure there is no detail; an id without a string is empty.
@@ -155,7 +156,8 @@ TEST_F(AlertTest, MoreButtonsAskThroughAMessageBox) {
       {kAlertIconInfo | kAlertThirdButton, MB_OKCANCEL | MB_ICONINFORMATION, IDCANCEL, kThirdButton},
       {kAlertIconWarning | kAlertSecondButton | kAlertYesNo, MB_YESNO | MB_ICONWARNING, IDNO, kSecondButton},
       {kAlertSecondButton | kAlertThirdButton, MB_YESNOCANCEL, IDCANCEL, kThirdButton},
-      {kAlertIconError | kAlertIconInfo | kAlertSecondButton, MB_OKCANCEL | MB_ICONERROR, IDYES, kFirstButton},
+      {kAlertIconError | kAlertIconInfo | kAlertSecondButton, MB_OKCANCEL | MB_ICONERROR, IDYES,
+       kFirstButton},
   };
   for (const auto& c : cases) {
     questions.clear();

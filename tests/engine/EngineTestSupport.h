@@ -183,7 +183,8 @@ class EngineTest : public testing::Test {
     WriteFile(bin + "viewer", "#!/bin/sh\n");
     chmod((bin + "viewer").c_str(), 0755);
     WriteFile(home.Join(".local/share/mime/globs2"), "50:application/pdf:*.pdf\n");
-    WriteFile(home.Join(".config/mimeapps.list"), "[Default Applications]\napplication/pdf=viewer.desktop;\n");
+    WriteFile(home.Join(".config/mimeapps.list"),
+              "[Default Applications]\napplication/pdf=viewer.desktop;\n");
     WriteFile(home.Join(".local/share/applications/viewer.desktop"),
               "[Desktop Entry]\nType=Application\nName=Test Viewer\nExec=\"" + bin + "viewer\" %f\n");
   }

@@ -15,8 +15,8 @@ class ImportEngineTest : public EngineTest {
                  CImportTask* task = nullptr, CFile* log = nullptr, CTypeArray* fileList = nullptr) {
     source = RecordOf(path);
     intermediate = source;
-    CImportEngine* engine = new CImportEngine(progress, registry, &source, &intermediate, task, preferred, 0, 0, 0,
-                                              1, log, fileList);
+    CImportEngine* engine = new CImportEngine(progress, registry, &source, &intermediate, task, preferred, 0,
+                                              0, 0, 1, log, fileList);
     int16_t code = 0;
     try {
       engine->Run(&listIndex);
@@ -124,7 +124,9 @@ TEST_F(ImportEngineTest, ForeignKindsAreOfferedToTheirApplication) {
     if (c.viewer) RegisterViewer();
     // An executable that cannot be run: the start itself fails.
     if (c.launchFails) {
-      WriteFile(home.Join("bin/viewer"), std::string("\x7f" "ELF\x01\x01\x01", 7));
+      WriteFile(home.Join("bin/viewer"), std::string("\x7f"
+                                                     "ELF\x01\x01\x01",
+                                                     7));
       chmod(home.Join("bin/viewer").c_str(), 0755);
     }
     SetShellLaunchRecord(c.launchFails ? nullptr : &launches);
@@ -136,9 +138,10 @@ TEST_F(ImportEngineTest, ForeignKindsAreOfferedToTheirApplication) {
     EXPECT_EQ(Import(Doc("paper.pdf")), c.code);
     ASSERT_EQ(questions.size(), c.asked);
     if (c.asked) {
-      EXPECT_EQ(questions[0].text,
-                "The file 'paper.pdf' cannot be converted by Quillbarrow. Would you like to open it with Test "
-                "Viewer?");
+      EXPECT_EQ(
+          questions[0].text,
+          "The file 'paper.pdf' cannot be converted by Quillbarrow. Would you like to open it with Test "
+          "Viewer?");
     }
     ASSERT_EQ(launches.size(), c.launched);
     if (c.launched) {
@@ -174,9 +177,11 @@ TEST_F(ImportEngineTest, TheWindowShowsTheStagesAndTheProgress) {
   RecordingProgress progress;
   EXPECT_EQ(Import(Doc("a.docx"), kWordRow, &progress), 0);
   std::vector<std::string> expected = {
-      "SetLabel:10203", "File:a.docx",           "ResetProgress", "Status:",
-      "SetLabel:10204", "File:a.docx\n(Word)",   "ResetProgress", "Status:",
-      "SetProgress:100,50", "Status:Verifying data integrity...",
+      "SetLabel:10203",      "File:a.docx",
+      "ResetProgress",       "Status:",
+      "SetLabel:10204",      "File:a.docx\n(Word)",
+      "ResetProgress",       "Status:",
+      "SetProgress:100,50",  "Status:Verifying data integrity...",
       "SetProgress:100,100", "Status:Reading source data... 100%",
   };
   EXPECT_EQ(progress.calls, expected);

@@ -66,7 +66,8 @@ class StyleTest : public testing::Test {
   CStream parent;
 };
 
-const char kFormDefaults[] = "<styleForm XForm_changeBits=\"0\" XForm_uniqueBits=\"0\" XForm_position=\"0\"/>";
+const char kFormDefaults[] =
+    "<styleForm XForm_changeBits=\"0\" XForm_uniqueBits=\"0\" XForm_position=\"0\"/>";
 
 TEST_F(StyleTest, AStyleWithoutSubStyles) {
   Style* style = NewStyle("Heading (1)");
@@ -82,10 +83,12 @@ TEST_F(StyleTest, AStyleWithoutSubStyles) {
   ASSERT_NE(element, nullptr);
   EXPECT_EQ(ChildNames(element), std::vector<std::string>({"styleForm", "styleRule", "stylePage"}));
   std::string text = Dump(element);
-  EXPECT_EQ(text.substr(0, text.find('>') + 1),
-            "<STYLE007 XStyle_styleAttr=\"-1\" XStyle_styleType=\"2\" XStyle_styleFlag=\"1\" XStyle_styleIndx=\"7\" "
-            "XStyle_styleSort=\"0\" XStyle_styleBits=\"0\" XStyle_styleBase=\"-1\" XStyle_styleNext=\"2147483647\" "
-            "XStyle_styleLink=\"-1\" XStyle_styleName=\"Heading %281%29\" XStyle_styleSubCount=\"0\">");
+  EXPECT_EQ(
+      text.substr(0, text.find('>') + 1),
+      "<STYLE007 XStyle_styleAttr=\"-1\" XStyle_styleType=\"2\" XStyle_styleFlag=\"1\" "
+      "XStyle_styleIndx=\"7\" "
+      "XStyle_styleSort=\"0\" XStyle_styleBits=\"0\" XStyle_styleBase=\"-1\" XStyle_styleNext=\"2147483647\" "
+      "XStyle_styleLink=\"-1\" XStyle_styleName=\"Heading %281%29\" XStyle_styleSubCount=\"0\">");
   EXPECT_EQ(Dump(Child(element, "styleForm")), kFormDefaults);
   FreeStyle(style);
 }
@@ -103,7 +106,8 @@ TEST_F(StyleTest, SubStylesNestAtAnyDepth) {
   EXPECT_EQ(ChildNames(element),
             std::vector<std::string>({"styleForm", "styleRule", "stylePage", "STYLE000", "STYLE001"}));
   xmlNodePtr second = Child(element, "STYLE001");
-  EXPECT_EQ(ChildNames(second), std::vector<std::string>({"styleForm", "styleRule", "stylePage", "STYLE000"}));
+  EXPECT_EQ(ChildNames(second),
+            std::vector<std::string>({"styleForm", "styleRule", "stylePage", "STYLE000"}));
   xmlChar* name = xmlGetProp(Child(second, "STYLE000"), BAD_CAST "XStyle_styleName");
   EXPECT_STREQ(reinterpret_cast<char*>(name), "inner");
   xmlFree(name);
@@ -181,8 +185,10 @@ ListLevel MakeLevel() {
 }
 
 const char kLevelAttributes[] =
-    " XListLevel_levelStartAt=\"1\" XListLevel_levelNfc=\"23\" XListLevel_levelJc=\"2\" XListLevel_levelNfcn=\"23\" "
-    "XListLevel_levelJcn=\"2\" XListLevel_levelOld=\"0\" XListLevel_levelPrev=\"0\" XListLevel_levelPrevSpace=\"0\" "
+    " XListLevel_levelStartAt=\"1\" XListLevel_levelNfc=\"23\" XListLevel_levelJc=\"2\" "
+    "XListLevel_levelNfcn=\"23\" "
+    "XListLevel_levelJcn=\"2\" XListLevel_levelOld=\"0\" XListLevel_levelPrev=\"0\" "
+    "XListLevel_levelPrevSpace=\"0\" "
     "XListLevel_levelIndent=\"-1\" XListLevel_levelSpace=\"-1\" XListLevel_levelnumbers=\"%281%29\" "
     "XListLevel_levelTplc=\"-1\" XListLevel_levelTentative=\"1\" XListLevel_levelFollow=\"9\" "
     "XListLevel_levelLegal=\"0\" XListLevel_levelNoRestart=\"3\" XListLevel_levelHasPicture=\"1\" "
@@ -208,9 +214,10 @@ TEST_F(StyleTest, ALevelWithItsTextBeforeItsTwoFormats) {
     xmlNodePtr element = Child(parent.element, name);
     ASSERT_NE(element, nullptr);
     std::string rule = Dump(Child(element, "levelRule"));
-    EXPECT_EQ(Dump(element), std::string("<") + name + kLevelAttributes + ">" + c.stored +
-                                 "<levelForm XForm_changeBits=\"0\" XForm_uniqueBits=\"0\" XForm_position=\"0\"/>" +
-                                 rule + "</" + name + ">");
+    EXPECT_EQ(Dump(element),
+              std::string("<") + name + kLevelAttributes + ">" + c.stored +
+                  "<levelForm XForm_changeBits=\"0\" XForm_uniqueBits=\"0\" XForm_position=\"0\"/>" + rule +
+                  "</" + name + ">");
     EXPECT_EQ(rule.substr(0, 10), "<levelRule");
     FreeAndNull(&level.levelText, __LINE__, kTest);
     index = 8;

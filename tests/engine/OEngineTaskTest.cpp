@@ -55,7 +55,8 @@ class TaskTest : public EngineTest {
   std::vector<std::string> Reads() {
     std::vector<std::string> reads;
     std::string text = LogText();
-    for (size_t at = text.find("-> Reading '"); at != std::string::npos; at = text.find("-> Reading '", at + 1))
+    for (size_t at = text.find("-> Reading '"); at != std::string::npos;
+         at = text.find("-> Reading '", at + 1))
       reads.push_back(text.substr(at + 12, text.find('\n', at) - at - 12));
     return reads;
   }
@@ -80,8 +81,8 @@ class CollectTest : public TaskTest {
   void SetUp() override {
     TaskTest::SetUp();
     tree = docs + "tree";
-    for (const char* name : {"a.docx", "B.docx", ".hidden.docx", ".hiddendir/x.docx", "nested/deep/c.docx",
-                             "nested/n.bin"})
+    for (const char* name :
+         {"a.docx", "B.docx", ".hidden.docx", ".hiddendir/x.docx", "nested/deep/c.docx", "nested/n.bin"})
       WriteFile(tree + "/" + name, "x");
     fs::create_directories(tree + "/empty");
     WriteFile(docs + "beside/o.docx", "x");
@@ -207,9 +208,10 @@ TEST_F(TaskTest, BatchCourse) {
     EXPECT_EQ(RunBatch(), 0);
     ASSERT_EQ(questions.size(), c.asked);
     if (c.asked) {
-      EXPECT_EQ(questions[0].text,
-                "You are trying to convert and open 13 files.\n To convert the files without opening them, use "
-                "the Open preference. Convert and open?");
+      EXPECT_EQ(
+          questions[0].text,
+          "You are trying to convert and open 13 files.\n To convert the files without opening them, use "
+          "the Open preference. Convert and open?");
     }
     EXPECT_EQ(Reads().size(), c.read);
     if (c.read) {
@@ -233,15 +235,14 @@ TEST_F(TaskTest, TheCounterShowsTheFilesLeft) {
   EXPECT_EQ(RunBatch(), 0);
   std::vector<std::string> counts;
   for (const auto& call : KeptProgress::Kept()) {
-    if (call.rfind("SetCount", 0) == 0 || call.rfind("DecrementCount", 0) == 0 || call.rfind("IncrementCount", 0) == 0 ||
-        call == "Alert" || call == "ClearStop")
+    if (call.rfind("SetCount", 0) == 0 || call.rfind("DecrementCount", 0) == 0 ||
+        call.rfind("IncrementCount", 0) == 0 || call == "Alert" || call == "ClearStop")
       counts.push_back(call);
   }
   std::vector<std::string> expected = {
-      "IncrementCount", "IncrementCount", "IncrementCount", "Alert",
-      "ClearStop",      "SetCount:3",     "DecrementCount:2",
-      "ClearStop",      "SetCount:2",     "DecrementCount:1",
-      "ClearStop",      "SetCount:1",     "DecrementCount:0",
+      "IncrementCount", "IncrementCount",   "IncrementCount",   "Alert",      "ClearStop",
+      "SetCount:3",     "DecrementCount:2", "ClearStop",        "SetCount:2", "DecrementCount:1",
+      "ClearStop",      "SetCount:1",       "DecrementCount:0",
   };
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(KeptProgress::Kept().front(), "SetHeading:10201");
@@ -376,7 +377,8 @@ TEST_F(ReportTest, QuietOrNotByCode) {
       {0, kHandedToOtherApplication, nullptr, true, nullptr},
       {0, kSilentAbort, nullptr, false, nullptr},
       {0, kNoTranslator, "# No appropriate convertor was found for the file 'f.docx'\n\r\n", false,
-       "Could not convert the file 'f.docx' because this docx file was created with a beta version of Word 2007 "
+       "Could not convert the file 'f.docx' because this docx file was created with a beta version of Word "
+       "2007 "
        "and represents an early draft of the docx format. Quillbarrow opens only files conforming to the "
        "officially released docx format.\nerror 32002 at SomeUnit:77"},
       {0, kFileInaccessible, nullptr, false,
@@ -406,19 +408,26 @@ TEST_F(ReportTest, QuietOrNotByCode) {
 }
 
 TEST_F(ReportTest, TheReasonComesFromTheExtension) {
-  const char* const kind = "Could not convert the file '%s' because it is %s, and Quillbarrow opens only docx files.";
+  const char* const kind =
+      "Could not convert the file '%s' because it is %s, and Quillbarrow opens only docx files.";
   const char* const unknown =
-      "Could not convert the file '%s' because it is in an unknown format, and Quillbarrow opens only docx files.";
+      "Could not convert the file '%s' because it is in an unknown format, and Quillbarrow opens only docx "
+      "files.";
   const struct {
     const char* name;
     const char* format;
     const char* kindText;
   } cases[] = {
-      {"Slides.PPTX", kind, "a powerpoint file"}, {"backup.tar.zip", kind, "a zip archive"},
-      {"sheet.xls", kind, "an excel file"},       {"README", unknown, nullptr},
-      {"notes.", unknown, nullptr},                {"image.bmp", unknown, nullptr},
-      {"old.DOC", "Could not convert the file '%s' because we only deal with docx file and this is a file of the "
-                  "old format of Word.", nullptr},
+      {"Slides.PPTX", kind, "a powerpoint file"},
+      {"backup.tar.zip", kind, "a zip archive"},
+      {"sheet.xls", kind, "an excel file"},
+      {"README", unknown, nullptr},
+      {"notes.", unknown, nullptr},
+      {"image.bmp", unknown, nullptr},
+      {"old.DOC",
+       "Could not convert the file '%s' because we only deal with docx file and this is a file of the "
+       "old format of Word.",
+       nullptr},
   };
   for (const auto& c : cases) {
     Alerts().clear();
