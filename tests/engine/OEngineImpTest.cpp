@@ -56,6 +56,8 @@ TEST_F(ImportEngineTest, TheIntermediateNameIsTheStemWithXml) {
 TEST_F(ImportEngineTest, AStemTooLongForANameIsShortenedAtACharacterBoundary) {
   // Without an extension the whole name is the stem.
   descriptors[kWordRow].kinds[0].tests = kAnyFileKind;
+  EXPECT_EQ(Import(Doc("README")), 0);
+  EXPECT_EQ(Text(intermediate.name), "README.xml");
   std::string plain(253, 'r');
   EXPECT_EQ(Import(Doc(plain)), 0);
   EXPECT_EQ(Text(intermediate.name), std::string(251, 'r') + ".xml");
