@@ -159,6 +159,10 @@ class TPicturesArray : public CArray {
 
 // --- The importer.
 
+// The first w:sectPr child of a section holder, or null; the body's is looked
+// up once per tree.
+xmlNode* FirstSectionProperties(xmlNode* holder, xmlNode* body);
+
 extern const NoteFormat kDefaultFootnoteFormat;
 extern const NoteFormat kDefaultEndnoteFormat;
 

@@ -61,7 +61,7 @@ class WordMLTest : public ::testing::Test {
     for (const ImportChunk& chunk : story.chunks) {
       if (!text.empty()) text += " ";
       text += ImportDriver::Describe(chunk.units);
-      if (chunk.units == u"\x08") text += "=" + std::to_string(chunk.form.txtData);
+      if (chunk.units == u"\x08") text += "=" + std::to_string(chunk.txtData);
     }
     return text;
   }
