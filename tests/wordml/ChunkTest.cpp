@@ -54,20 +54,27 @@ class TextImporter : public CWinWord2007Importer {
 
 class ChunkTest : public WordMLTest {
  protected:
-  // The main story of a package with that body, through a TextImporter.
+  void TearDown() override {
+    Dispose(&importer);
+    WordMLTest::TearDown();
+  }
+
+  // The main story of a package with that body, through a new TextImporter.
   const ImportStory& MainStory(const std::string& body, const std::string& control = "") {
     std::string path = packages.Pack("chunks.docx", {{"word/document.xml", Document(body)}});
-    importer.control = control;
-    status = driver.BeginDocument(&importer, path);
-    if (status == 0 && driver.BeginStory(&importer, kMainStory)) driver.ReadStory(&importer, kMainStory);
+    Dispose(&importer);
+    importer = new TextImporter();
+    importer->control = control;
+    status = driver.BeginDocument(importer, path);
+    if (status == 0 && driver.BeginStory(importer, kMainStory)) driver.ReadStory(importer, kMainStory);
     if (status == 0) status = driver.Status();
-    driver.Send(&importer, kEndDocument, 0);
+    driver.Send(importer, kEndDocument, 0);
     static const ImportStory none;
     return driver.stories.empty() ? none : driver.stories.back();
   }
 
   ImportDriver driver;
-  TextImporter importer;
+  TextImporter* importer = nullptr;
   int16_t status = 0;
 };
 
@@ -86,7 +93,7 @@ TEST_F(ChunkTest, ARunInsideASimpleFieldTakesTheFieldsTextAndKeepsItsParagraphsF
       "<w:r><w:t>2</w:t></w:r></w:fldSimple></w:p>");
   ASSERT_EQ(status, 0);
   EXPECT_EQ(Stream(story), "12 12[13]");
-  EXPECT_EQ(importer.runPropertyReads, 0);
+  EXPECT_EQ(importer->runPropertyReads, 0);
 }
 
 TEST_F(ChunkTest, TheControlTextWithTheRunsTextHoldsAtMost0x2800Bytes) {
@@ -169,7 +176,8 @@ TEST_F(ChunkTest, FootnoteParagraphsWithRunsEndWithoutItem) {
        {"word/footnotes.xml", std::string("<w:footnotes ") + kNamespaces +
                                   "><w:footnote w:id=\"1\"><w:p><w:r><w:t>one</w:t></w:r></w:p>"
                                   "<w:p><w:r><w:t>two</w:t></w:r></w:p></w:footnote></w:footnotes>"}});
-  ASSERT_EQ(driver.Drain(&importer, path), 0);
+  importer = new TextImporter();
+  ASSERT_EQ(driver.Drain(importer, path), 0);
   auto notes = StoriesOf(driver, kFootnoteStory);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(Stream(*notes[0]), "one two");
