@@ -326,3 +326,65 @@ TEST_F(WordMLTest, AHundredThousandEmptyParagraphsInTwoSectionsDrainQuickly) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Story roots.
+
+TEST(StoryRootsTest, Word2003SectionHeadersTakeTheirKindOrTheOneBeforeThem) {
+  ParsedImporter doc(Document(
+      "<w:p><w:pPr><w:sectPr w:id=\"s1\">"
+      "<w:hdr w:id=\"untypedFirst\"/><w:hdr w:type=\"EVEN\" w:id=\"even\"/><w:hdr w:id=\"untypedAfter\"/>"
+      "<w:hdr w:type=\"other\"/><w:hdr w:type=\"first\" w:id=\"first\"/><w:ftr w:type=\"odd\"/>"
+      "</w:sectPr></w:pPr></w:p>"
+      "<w:hdr w:type=\"odd\" w:id=\"outside\"/>"));
+  TNodesArray headers;
+  headers.CollectSectionHeaders(doc.importer->fBody, nullptr, "hdr");
+  ASSERT_EQ(headers.GetCount(), 4);
+  const char* ids[] = {"untypedFirst", "even", "untypedAfter", "first"};
+  const int32_t types[] = {1, 2, 2, 0};
+  int16_t found = 0;
+  int32_t tag = GetIntAttr(doc.ById("s1"), "AutoUniqueTag", &found);
+  EXPECT_EQ(found, 1);
+  for (int32_t i = 0; i < 4; i++) {
+    TNode* node = headers.Next();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->fNode, doc.ById(ids[i]));
+    EXPECT_EQ(node->fHeaderType, types[i]);
+    EXPECT_EQ(node->fSectionId, tag);
+    EXPECT_EQ(node->fDocument, nullptr);
+  }
+  EXPECT_EQ(headers.Next(), nullptr);
+  EXPECT_EQ(headers.Next(), nullptr);
+  EXPECT_EQ(headers.Rewind(), headers.At(1));
+}
+
+TEST(StoryRootsTest, AMatchedStoryIsNotSearchedAndOnlyTopLevelMatchesGetTheDocument) {
+  std::string xml =
+      std::string("<w:hdr ") + kNamespaces + " w:id=\"outer\"><w:p><w:hdr w:id=\"inner\"/></w:p></w:hdr>";
+  xmlDocPtr document = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+  TNodesArray parts;
+  parts.CollectParts(xmlDocGetRootElement(document), document, "header1.xml", nullptr, 2, 77, "hdr");
+  ASSERT_EQ(parts.GetCount(), 1);
+  EXPECT_EQ(parts.At(1)->fDocument, document);  // freed with the list
+  EXPECT_STREQ(parts.At(1)->fPartName, "header1.xml");
+  EXPECT_EQ(parts.At(1)->fHeaderType, 2);
+  EXPECT_EQ(parts.At(1)->fSectionId, 77);
+
+  TNodesArray empty;
+  EXPECT_EQ(empty.Next(), nullptr);
+  EXPECT_EQ(empty.Rewind(), nullptr);
+}
+
+TEST(StoryRootsTest, NotesWithATypeAreNoStories) {
+  ParsedImporter doc(
+      Document("<w:footnote w:type=\"separator\"/><w:footnote w:type=\"continuationSeparator\"/>"
+               "<w:footnote w:type=\"normal\"/><w:footnote w:id=\"n1\"/><w:footnote w:id=\"n2\"/>"));
+  TNodesArray notes;
+  notes.CollectNotes(doc.importer->fBody, "footnotes.xml", "footnote");
+  ASSERT_EQ(notes.GetCount(), 2);
+  EXPECT_EQ(notes.At(1)->fNode, doc.ById("n1"));
+  EXPECT_EQ(notes.At(2)->fNode, doc.ById("n2"));
+}
+
+}  // namespace
