@@ -14,15 +14,6 @@
 
 namespace {
 
-const char kNamespaces[] =
-    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-
-std::string Document(const std::string& body) {
-  return std::string("<?xml version=\"1.0\"?><w:document ") + kNamespaces + "><w:body>" + body +
-         "</w:body></w:document>";
-}
-
 // Each w:r is a run with text; w:lang w:val (a number) is the run's language,
 // w:bidi and w:jc w:val (a number) the paragraph's direction and justification;
 // the control text, when set, stands before every run's text.
@@ -61,7 +52,7 @@ class ChunkTest : public WordMLTest {
 
   // The main story of a package with that body, through a new TextImporter.
   const ImportStory& MainStory(const std::string& body, const std::string& control = "") {
-    std::string path = packages.Pack("chunks.docx", {{"word/document.xml", Document(body)}});
+    std::string path = packages.Pack("chunks.docx", {{"word/document.xml", BodyDocument(body)}});
     Dispose(&importer);
     importer = new TextImporter();
     importer->control = control;
@@ -172,8 +163,8 @@ TEST_F(ChunkTest, RightToLeftParagraphsExchangeLeftAndRightJustification) {
 TEST_F(ChunkTest, FootnoteParagraphsWithRunsEndWithoutItem) {
   std::string path = packages.Pack(
       "notes.docx",
-      {{"word/document.xml", Document("<w:p/>")},
-       {"word/footnotes.xml", std::string("<w:footnotes ") + kNamespaces +
+      {{"word/document.xml", BodyDocument("<w:p/>")},
+       {"word/footnotes.xml", std::string("<w:footnotes ") + kWordNamespaces +
                                   "><w:footnote w:id=\"1\"><w:p><w:r><w:t>one</w:t></w:r></w:p>"
                                   "<w:p><w:r><w:t>two</w:t></w:r></w:p></w:footnote></w:footnotes>"}});
   importer = new TextImporter();

@@ -16,17 +16,6 @@
 
 namespace {
 
-const char kNamespaces[] =
-    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:wx=\"http://schemas.microsoft.com/office/word/2003/auxHint\" "
-    "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-
-std::string Document(const std::string& body) {
-  return std::string("<?xml version=\"1.0\"?><w:document ") + kNamespaces + "><w:body>" + body +
-         "</w:body></w:document>";
-}
-
 // An importer over a parsed document of its own, without a package.
 class ParsedImporter {
  public:
@@ -64,11 +53,11 @@ class ParsedImporter {
 
 TEST(FindSectionTest, AParagraphBelongsToTheFirstSectionBreakAtOrAfterIt) {
   ParsedImporter doc(
-      Document("<w:p w:id=\"before\"/>"
-               "<w:tbl><w:tr><w:tc><w:p w:id=\"cell\"/></w:tc></w:tr></w:tbl>"
-               "<w:p w:id=\"break\"><w:pPr w:id=\"breakProperties\"><w:sectPr/></w:pPr></w:p>"
-               "<w:p w:id=\"after\"/>"
-               "<w:sectPr/>"));
+      BodyDocument("<w:p w:id=\"before\"/>"
+                   "<w:tbl><w:tr><w:tc><w:p w:id=\"cell\"/></w:tc></w:tr></w:tbl>"
+                   "<w:p w:id=\"break\"><w:pPr w:id=\"breakProperties\"><w:sectPr/></w:pPr></w:p>"
+                   "<w:p w:id=\"after\"/>"
+                   "<w:sectPr/>"));
   CWordMLImporter* importer = doc.importer;
   EXPECT_EQ(importer->FindSection(doc.ById("before")), doc.ById("breakProperties"));
   EXPECT_EQ(importer->FindSection(doc.ById("break")), doc.ById("breakProperties"));
@@ -83,12 +72,12 @@ TEST(FindSectionTest, AParagraphBelongsToTheFirstSectionBreakAtOrAfterIt) {
 
 TEST(FindSectionTest, Word2003SubSectionsAndBodiesWithoutSections) {
   ParsedImporter sub(
-      Document("<wx:sect><wx:sub-section w:id=\"sub\"><w:p w:id=\"inner\"/></wx:sub-section></wx:sect>"
-               "<wx:sect w:id=\"sect\"><w:p w:id=\"plain\"/></wx:sect>"));
+      BodyDocument("<wx:sect><wx:sub-section w:id=\"sub\"><w:p w:id=\"inner\"/></wx:sub-section></wx:sect>"
+                   "<wx:sect w:id=\"sect\"><w:p w:id=\"plain\"/></wx:sect>"));
   EXPECT_EQ(sub.importer->FindSection(sub.ById("inner")), sub.ById("sub"));
   EXPECT_EQ(sub.importer->FindSection(sub.ById("plain")), sub.ById("sect"));
 
-  ParsedImporter none(Document("<w:p w:id=\"alone\"/><w:p/>"));
+  ParsedImporter none(BodyDocument("<w:p w:id=\"alone\"/><w:p/>"));
   EXPECT_EQ(none.importer->FindSection(none.ById("alone")), nullptr);
   EXPECT_EQ(none.importer->FindSection(nullptr), nullptr);
 }
@@ -113,13 +102,13 @@ std::vector<Item> Items(CWordMLImporter* importer) {
 }
 
 TEST(CollectionTest, ItemsComeInDocumentOrderAndEachParagraphEndsOnce) {
-  ParsedImporter doc(
-      Document("<w:p w:id=\"linked\"><w:hyperlink><w:r w:id=\"r1\"/><w:r w:id=\"r2\"/></w:hyperlink><w:r "
-               "w:id=\"r3\"/></w:p>"
-               "<w:p w:id=\"marks\"><w:bookmarkStart w:id=\"b1\"/><w:bookmarkEnd w:id=\"b2\"/></w:p>"
-               "<w:p w:id=\"bare\"><w:pPr/></w:p>"
-               "<w:p w:id=\"boxed\"><w:r w:id=\"r4\"><w:pict><v:shape><v:textbox><w:txbxContent><w:p/><w:p/>"
-               "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"));
+  ParsedImporter doc(BodyDocument(
+      "<w:p w:id=\"linked\"><w:hyperlink><w:r w:id=\"r1\"/><w:r w:id=\"r2\"/></w:hyperlink><w:r "
+      "w:id=\"r3\"/></w:p>"
+      "<w:p w:id=\"marks\"><w:bookmarkStart w:id=\"b1\"/><w:bookmarkEnd w:id=\"b2\"/></w:p>"
+      "<w:p w:id=\"bare\"><w:pPr/></w:p>"
+      "<w:p w:id=\"boxed\"><w:r w:id=\"r4\"><w:pict><v:shape><v:textbox><w:txbxContent><w:p/><w:p/>"
+      "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"));
   doc.importer->fParagraphs->CollectParagraphs(doc.importer->fBody, 0);
   EXPECT_EQ(doc.importer->fParagraphs->GetCount(), 4);
   std::vector<Item> items = Items(doc.importer);
@@ -147,7 +136,7 @@ TEST(CollectionTest, ItemsComeInDocumentOrderAndEachParagraphEndsOnce) {
 }
 
 TEST(CollectionTest, RowsAndCellsStopAtATextBox) {
-  ParsedImporter doc(Document(
+  ParsedImporter doc(BodyDocument(
       "<w:tbl><w:tr w:id=\"row\"><w:tc w:id=\"cell\"><w:p w:id=\"inCell\"><w:r><w:pict><v:shape id=\"s\">"
       "<v:textbox><w:txbxContent><w:p "
       "w:id=\"inBox\"/></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"
@@ -161,7 +150,7 @@ TEST(CollectionTest, RowsAndCellsStopAtATextBox) {
 }
 
 TEST(CollectionTest, PushedBackItemsComeOnceMore) {
-  ParsedImporter doc(Document("<w:p w:id=\"p1\"><w:r w:id=\"r1\"/></w:p><w:p w:id=\"p2\"/>"));
+  ParsedImporter doc(BodyDocument("<w:p w:id=\"p1\"><w:r w:id=\"r1\"/></w:p><w:p w:id=\"p2\"/>"));
   CWordMLImporter* importer = doc.importer;
   importer->fParagraphs->CollectParagraphs(importer->fBody, 0);
   int32_t empty = 0;
@@ -192,9 +181,9 @@ TEST(CollectionTest, PushedBackItemsComeOnceMore) {
 
 TEST(CollectionTest, PicturesAreKeptOncePerNameWhateverItsCase) {
   ParsedImporter doc(
-      Document("<w:p><w:r><w:pict><v:rect id=\"Shape1\" style=\"width:10pt;height:10pt\"/></w:pict></w:r>"
-               "<w:r><w:pict><v:rect id=\"shape1\" style=\"width:20pt;height:20pt\"/></w:pict></w:r>"
-               "<w:r><w:pict><v:rect style=\"width:20pt;height:20pt\"/></w:pict></w:r></w:p>"));
+      BodyDocument("<w:p><w:r><w:pict><v:rect id=\"Shape1\" style=\"width:10pt;height:10pt\"/></w:pict></w:r>"
+                   "<w:r><w:pict><v:rect id=\"shape1\" style=\"width:20pt;height:20pt\"/></w:pict></w:r>"
+                   "<w:r><w:pict><v:rect style=\"width:20pt;height:20pt\"/></w:pict></w:r></w:p>"));
   doc.importer->CollectPictures(doc.importer->fBody);
   ASSERT_NE(doc.importer->fPictures, nullptr);
   EXPECT_EQ(doc.importer->fPictures->GetCount(), 1);
@@ -234,10 +223,10 @@ class ProgressTest : public WordMLTest {
     body += "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>";
     path =
         packages.Pack("progress.docx",
-                      {{"word/document.xml", Document(body)},
+                      {{"word/document.xml", BodyDocument(body)},
                        {"word/_rels/document.xml.rels",
                         "<Relationships><Relationship Id=\"rId1\" Target=\"header1.xml\"/></Relationships>"},
-                       {"word/header1.xml", std::string("<w:hdr ") + kNamespaces +
+                       {"word/header1.xml", std::string("<w:hdr ") + kWordNamespaces +
                                                 "><w:p/><w:p/><w:p/><w:p/><w:p/><w:p/></w:hdr>"}});
     importer = NewDocxImporter();
     ASSERT_EQ(driver.BeginDocument(importer, path), 0);
@@ -306,7 +295,7 @@ TEST_F(WordMLTest, AHundredThousandEmptyParagraphsInTwoSectionsDrainQuickly) {
   body += "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr></w:p>";
   for (int i = 0; i < kHalf; i++) body += "<w:p/>";
   body += "<w:sectPr><w:type w:val=\"oddPage\"/></w:sectPr>";
-  std::string path = packages.Pack("large.docx", {{"word/document.xml", Document(body)}});
+  std::string path = packages.Pack("large.docx", {{"word/document.xml", BodyDocument(body)}});
   ImportDriver driver;
   driver.keepFormats = false;
   CWinWord2007Importer* importer = NewDocxImporter();
@@ -332,7 +321,7 @@ namespace {
 // --- Story roots.
 
 TEST(StoryRootsTest, Word2003SectionHeadersTakeTheirKindOrTheOneBeforeThem) {
-  ParsedImporter doc(Document(
+  ParsedImporter doc(BodyDocument(
       "<w:p><w:pPr><w:sectPr w:id=\"s1\">"
       "<w:hdr w:id=\"untypedFirst\"/><w:hdr w:type=\"EVEN\" w:id=\"even\"/><w:hdr w:id=\"untypedAfter\"/>"
       "<w:hdr w:type=\"other\"/><w:hdr w:type=\"first\" w:id=\"first\"/><w:ftr w:type=\"odd\"/>"
@@ -361,7 +350,7 @@ TEST(StoryRootsTest, Word2003SectionHeadersTakeTheirKindOrTheOneBeforeThem) {
 
 TEST(StoryRootsTest, AMatchedStoryIsNotSearchedAndOnlyTopLevelMatchesGetTheDocument) {
   std::string xml =
-      std::string("<w:hdr ") + kNamespaces + " w:id=\"outer\"><w:p><w:hdr w:id=\"inner\"/></w:p></w:hdr>";
+      std::string("<w:hdr ") + kWordNamespaces + " w:id=\"outer\"><w:p><w:hdr w:id=\"inner\"/></w:p></w:hdr>";
   xmlDocPtr document = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
   TNodesArray parts;
   parts.CollectParts(xmlDocGetRootElement(document), document, "header1.xml", nullptr, 2, 77, "hdr");
@@ -378,8 +367,8 @@ TEST(StoryRootsTest, AMatchedStoryIsNotSearchedAndOnlyTopLevelMatchesGetTheDocum
 
 TEST(StoryRootsTest, NotesWithATypeAreNoStories) {
   ParsedImporter doc(
-      Document("<w:footnote w:type=\"separator\"/><w:footnote w:type=\"continuationSeparator\"/>"
-               "<w:footnote w:type=\"normal\"/><w:footnote w:id=\"n1\"/><w:footnote w:id=\"n2\"/>"));
+      BodyDocument("<w:footnote w:type=\"separator\"/><w:footnote w:type=\"continuationSeparator\"/>"
+                   "<w:footnote w:type=\"normal\"/><w:footnote w:id=\"n1\"/><w:footnote w:id=\"n2\"/>"));
   TNodesArray notes;
   notes.CollectNotes(doc.importer->fBody, "footnotes.xml", "footnote");
   ASSERT_EQ(notes.GetCount(), 2);
