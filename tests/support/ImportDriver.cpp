@@ -139,7 +139,7 @@ std::string ImportDriver::Describe(const std::u16string& units) {
   return text;
 }
 
-std::string ImportDriver::Dump() const {
+std::string ImportDriver::Dump(bool formats) const {
   std::ostringstream out;
   for (const ImportStory& story : stories) {
     out << KindName(story.kind);
@@ -150,6 +150,14 @@ std::string ImportDriver::Dump() const {
     for (const ImportChunk& chunk : story.chunks) {
       out << "  " << Describe(chunk.units);
       if (chunk.txtData) out << " txtData=" << chunk.txtData;
+      out << "\n";
+      if (!formats || !chunk.form) continue;
+      out << "    ";
+      PrintTo(*chunk.form, &out);
+      out << "\n    ";
+      PrintTo(*chunk.rule, &out);
+      out << "\n    ";
+      PrintTo(*chunk.page, &out);
       out << "\n";
     }
   }

@@ -66,8 +66,10 @@ class ImportDriver {
 
   // "[8]" for an item code, the character itself for printable ASCII, "<U+xxxx>" otherwise.
   static std::string Describe(const std::u16string& units);
-  // One line per story ("main", "header 1 mark=..."), then one line per chunk.
-  std::string Dump() const;
+  // One line per story ("main", "header type=1 mark=..."), then one line per
+  // chunk; with formats, each kept block follows on a line of its own with
+  // the fields that differ from its defaults.
+  std::string Dump(bool formats = false) const;
 
   std::vector<ImportStory> stories;
   int32_t maxChunks = 2000000;  // per story: a guard against an importer that never ends

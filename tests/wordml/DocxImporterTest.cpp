@@ -166,6 +166,10 @@ TEST_F(SectionsFixtureTest, TheMainStoryBreaksBeforeTheFirstItemOfEveryLaterSect
   // Section 2 continuous, 3 evenPage (its first item an empty paragraph,
   // which the break replaces), 4 without type, 5 a type without "val".
   EXPECT_EQ(Stream(main), "[13] [8]=4 [13] [8]=6 [13] [8]=1 [13] [8]=1 [13]");
+  const std::string dump = driver.Dump();
+  EXPECT_EQ(dump.substr(0, dump.find("header")),
+            "main\n  [13]\n  [8] txtData=4\n  [13]\n  [8] txtData=6\n  [13]\n  [8] txtData=1\n  [13]\n"
+            "  [8] txtData=1\n  [13]\n");
   for (const ImportStory& story : driver.stories) {
     if (story.kind == kMainStory) continue;
     for (const ImportChunk& chunk : story.chunks) EXPECT_EQ(chunk.units.find(u'\x08'), std::u16string::npos);
