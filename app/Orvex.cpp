@@ -173,6 +173,11 @@ void GetExecutablePath() {
 
 HWND MainWindowHandle() { return nullptr; }
 
+// --- Registries.
+
+CTranslator* gImporters = nullptr;
+CTranslator* gExporters = nullptr;
+
 // --- XML errors.
 
 int16_t gQuiet = 0;

@@ -5,11 +5,11 @@
 
 #include "foundation/OStrings.h"
 
-void CProgressSink::SetStatus(int16_t id, ...) {
+void CProgressSink::SetStatus(int id, ...) {
   char text[256];
   va_list args;
   va_start(args, id);
-  VFormatResource(text, sizeof text, id, args);
+  VFormatResource(text, sizeof text, int16_t(id), args);
   va_end(args);
   ShowStatus(text);
 }

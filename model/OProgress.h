@@ -16,8 +16,9 @@ class CProgressSink {
   virtual int16_t Poll() = 0;
 
   // Formats the string resource id with the values (at most 255 characters)
-  // and shows it.
-  void SetStatus(int16_t id, ...);
+  // and shows it. The id is a 16-bit string id, taken as int so that it can
+  // name the start of the variable arguments.
+  void SetStatus(int id, ...);
   // Empties the status line.
   void ClearStatus() { ShowStatus(""); }
 };

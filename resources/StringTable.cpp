@@ -13,6 +13,9 @@ constexpr ResourceString kStrings[] = {
     {10167, "Please select an application"},
     {10168, "Please select a file or a folder"},
     // Progress.
+    {10211, "Checking source index... [%d]"},
+    {10212, "Checking source formats... [%d]"},
+    {10213, "Checking source text... [%d]"},
     {10216, "Preparing to write converted file... [%d]"},
     // File and folder names.
     {10707, "Quillbarrow.map"},
