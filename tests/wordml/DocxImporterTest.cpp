@@ -193,8 +193,8 @@ TEST_F(SectionsFixtureTest, HeadersAndFootersComeFromEveryReferenceWhosePartIsIn
   // the first header part; section 3's two references name no part inside
   // the package.
   const std::vector<Expected> expectedHeaders = {{1, 0}, {0, 0}, {2, 0}, {1, 1}};
-  const std::vector<std::string> headerStreams = {"Header one[13]", "First page header[13]", "Even header[13]",
-                                                  "Header one[13]"};
+  const std::vector<std::string> headerStreams = {"Header one[13]", "First page header[13]",
+                                                  "Even header[13]", "Header one[13]"};
   ASSERT_EQ(headers.size(), expectedHeaders.size());
   for (size_t i = 0; i < headers.size(); i++) {
     SCOPED_TRACE(i);

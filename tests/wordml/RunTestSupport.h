@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <memory>
 #include <string>
 
 class WordFragment {
@@ -33,4 +34,54 @@ class WordFragment {
 
  private:
   xmlDoc* fDocument = nullptr;
+};
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "model/OStory.h"
+#include "tests/wordml/WordMLTestSupport.h"
+
+// A .docx package of one document part and the parts given beside it, drained
+// through the import driver.
+class RunTest : public WordMLTest {
+ protected:
+  static std::string Document(const std::string& body) {
+    return "<?xml version=\"1.0\"?><w:document "
+           "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+           "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+           "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+           "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><w:body>" +
+           body + "</w:body></w:document>";
+  }
+  static std::string Relationships(const std::string& rows) {
+    return "<?xml version=\"1.0\"?><Relationships "
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+           rows + "</Relationships>";
+  }
+  static std::string Part(const char* root, const std::string& body) {
+    return std::string("<?xml version=\"1.0\"?><w:") + root +
+           " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + body +
+           "</w:" + root + ">";
+  }
+
+  // Drains a package of the body and the members; the driver keeps the stories.
+  void Drain(const std::string& body, std::vector<DocxMember> members = {}) {
+    members.insert(members.begin(), {"word/document.xml", Document(body)});
+    std::string path = packages.Pack("run.docx", members);
+    driver.reset();
+    driver.reset(new ImportDriver());
+    CWinWord2007Importer* importer = NewDocxImporter();
+    status = driver->Drain(importer, path);
+    Dispose(&importer);
+  }
+
+  // The stories of a kind.
+  std::vector<const ImportStory*> Stories(int16_t kind) { return StoriesOf(*driver, kind); }
+  const ImportStory& Main() { return driver->stories.at(0); }
+
+  std::unique_ptr<ImportDriver> driver;
+  int16_t status = 0;
 };
