@@ -128,8 +128,8 @@ TEST_F(FontsAuthorsBackgroundTest, TheBackground) {
       {"w:background without w:bgPict", "<w:background w:color=\"FF0000\"/><w:body/>", true},
       {"neither", "<w:body/>", false},
       // Only the colour's number reaches the text, which stays whole.
-      {"a bgcolor of 1,500 characters", "<w:background w:bgcolor=\"" + std::string(1500, '7') + "\"/><w:body/>",
-       true},
+      {"a bgcolor of 1,500 characters",
+       "<w:background w:bgcolor=\"" + std::string(1500, '7') + "\"/><w:body/>", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

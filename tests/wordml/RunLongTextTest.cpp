@@ -6,24 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
-#include "foundation/OLanguage.h"
 #include "foundation/ORelationship.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "translators/OItemCodes.h"
 
 namespace {
-
-// The language tables the build copies beside the test program, as the global
-// language object for one test.
-class LanguageScope {
- public:
-  LanguageScope() {
-    InitProgramFolder();
-    CreateLanguage();
-  }
-  ~LanguageScope() { Dispose(&gLanguage); }
-};
 
 class RunLongTextTest : public RunTest {
  protected:
@@ -82,7 +69,8 @@ TEST_F(RunLongTextTest, AHyperlinkTargetTooLongIsCutAndKeepsItsQuoteAndBrace) {
   ImportDriver session;
   CWinWord2007Importer* importer = NewDocxImporter();
   importer->paramBlock = &session.Block();
-  importer->fItems = static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, "test"));
+  importer->fItems =
+      static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, "test"));
   importer->fControl = static_cast<char*>(NewBlock(kDocxControlBytes, __LINE__, "test"));
   std::string target = "http://example.org/" + std::string(40000, 't');
   ASSERT_EQ(gRelationshipsTable->AddRelationship(

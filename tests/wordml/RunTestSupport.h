@@ -40,6 +40,8 @@ class WordFragment {
 
 #include <vector>
 
+#include "app/Orvex.h"
+#include "foundation/OLanguage.h"
 #include "model/OStory.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
@@ -84,4 +86,38 @@ class RunTest : public WordMLTest {
 
   std::unique_ptr<ImportDriver> driver;
   int16_t status = 0;
+};
+
+// The language tables the build copies beside the test program, as the global
+// language object for one test.
+class LanguageScope {
+ public:
+  LanguageScope() {
+    InitProgramFolder();
+    CreateLanguage();
+  }
+  ~LanguageScope() { Dispose(&gLanguage); }
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+};
+
+// A .docx importer whose operations are called directly, on the block of an
+// import driver, with its chunk buffers made.
+class DirectImporter {
+ public:
+  DirectImporter() : importer(NewDocxImporter()) {
+    importer->paramBlock = &session.Block();
+    importer->fItems =
+        static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, "test"));
+    importer->fControl = static_cast<char*>(NewBlock(kDocxControlBytes, __LINE__, "test"));
+    InitForm(&session.Block().form);
+  }
+  ~DirectImporter() { Dispose(&importer); }
+  DirectImporter(const DirectImporter&) = delete;
+  DirectImporter& operator=(const DirectImporter&) = delete;
+
+  Form& CurrentForm() { return session.Block().form; }
+
+  ImportDriver session;
+  CWinWord2007Importer* importer;
 };
