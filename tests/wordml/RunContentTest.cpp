@@ -205,4 +205,43 @@ TEST_F(RunContentTest, RevisionsOfInsertionsAndDeletions) {
   EXPECT_EQ(HasParam(&main.chunks[3].form, 34), 0);
 }
 
+// The white space that indents a document's XML is not text: an indented
+// document gives the chunks of its unindented twin.
+TEST_F(RunContentTest, AnIndentedDocumentGivesTheChunksOfItsTwin) {
+  std::vector<DocxMember> indented = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("indented"));
+  std::vector<DocxMember> twin = indented;
+  for (DocxMember& member : twin) {
+    if (member.name != "word/document.xml") continue;
+    std::string flat;
+    for (size_t i = 0; i < member.bytes.size(); i++) {
+      char c = member.bytes[i];
+      if (c == '>') {
+        size_t next = member.bytes.find_first_not_of(" \n\r\t", i + 1);
+        flat += c;
+        if (next != std::string::npos && member.bytes[next] == '<') i = next - 1;
+        continue;
+      }
+      flat += c;
+    }
+    ASSERT_NE(flat, member.bytes);
+    member.bytes = flat;
+  }
+  std::vector<std::vector<std::pair<std::u16string, int32_t>>> streams;
+  for (const auto* members : {&indented, &twin}) {
+    std::string path = packages.Pack("twin.docx", *members);
+    ImportDriver session;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    ASSERT_EQ(session.Drain(importer, path), 0);
+    Dispose(&importer);
+    std::vector<std::pair<std::u16string, int32_t>> chunks;
+    for (const ImportChunk& chunk : session.stories.at(0).chunks)
+      chunks.push_back({chunk.units, chunk.form.txtData});
+    streams.push_back(chunks);
+  }
+  EXPECT_EQ(streams[0], streams[1]);
+  std::u16string all;
+  for (const auto& chunk : streams[0]) all += chunk.first + u"|";
+  EXPECT_EQ(all, u"\tBold and more|HYPERLINK \"http://example.org/\"{a link\r| PAGE {1|mark|end|Q\r|");
+}
+
 }  // namespace
