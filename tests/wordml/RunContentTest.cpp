@@ -140,6 +140,14 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "  </w:r>\n</w:p>",
        "[9]a b  c[13]",
        {}},
+      {"an alternative content is the run's picture, its text box text no run text",
+       "<w:p><w:r><w:t>before</w:t><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor>"
+       "<wp:docPr id=\"7\"/></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape id=\"alt\">"
+       "<v:textbox><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent></v:textbox></"
+       "v:shape>"
+       "</w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       "[1][13]",
+       {}},
       {"paragraphs in a header are not the main story's",
        "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:hdr><w:p><w:r><w:t>h</w:t></w:r></w:p></w:hdr>",
        "a[13]",
