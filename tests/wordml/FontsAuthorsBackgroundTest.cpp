@@ -32,6 +32,7 @@ class FontsAuthorsBackgroundTest : public RunTest {
   void Begin(const std::string& body, std::vector<DocxMember> members) {
     members.insert(members.begin(), {"word/document.xml", Document(body)});
     std::string path = packages.Pack("tables.docx", members);
+    Dispose(&importer);
     driver.reset();
     driver.reset(new ImportDriver());
     importer = NewDocxImporter();
@@ -39,6 +40,7 @@ class FontsAuthorsBackgroundTest : public RunTest {
   }
   void TearDown() override {
     Dispose(&importer);
+    driver.reset();
     RunTest::TearDown();
   }
   CFontArray* Fonts() { return driver->Block().fonts; }
