@@ -322,6 +322,9 @@ class CWordMLImporter : public CImporter {
 // Chunk sizes of ChunkLimit.
 constexpr int32_t kChunkUnits = 32767;
 constexpr int32_t kRightToLeftChunkUnits = 16383;
+// The languages whose chunks are copied out with right-to-left marks.
+constexpr int16_t kArabicLanguage = 0x401;
+constexpr int16_t kHebrewLanguage = 0x40D;
 
 // --- Attribute vocabularies (OL_WordML_imp_vocabulary.cpp).
 

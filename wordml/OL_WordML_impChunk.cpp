@@ -14,8 +14,6 @@ static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
 
-constexpr int16_t kArabicLanguage = 0x401;
-constexpr int16_t kHebrewLanguage = 0x40D;
 constexpr UniChar kRightToLeftOverride = 0x202E;
 constexpr UniChar kPopDirectionalFormatting = 0x202C;
 

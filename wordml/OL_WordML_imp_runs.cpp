@@ -27,9 +27,6 @@ namespace {
 constexpr int32_t kRevisionBit = 34;
 constexpr int32_t kFieldTypeBit = 35;
 
-constexpr int16_t kArabicLanguage = 0x401;
-constexpr int16_t kHebrewLanguage = 0x40D;
-
 // The longest w:instrText that is kept, in bytes.
 constexpr size_t kInstructionTextMax = 10239;
 

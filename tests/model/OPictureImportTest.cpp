@@ -202,6 +202,25 @@ void CollectDrawings(xmlNode* node, std::vector<xmlNode*>* drawings) {
   }
 }
 
+// The pictures of every drawing of the package's document part, each read
+// with the document's relationships; none when the package cannot be read.
+std::vector<std::unique_ptr<CPicture>> PackagePictures(const std::string& path) {
+  std::vector<std::unique_ptr<CPicture>> pictures;
+  PackageTable table(path);
+  EXPECT_TRUE(table.opened);
+  if (!table.opened) return pictures;
+  gRelationshipsTable->LoadRelationships("document.xml");
+  xmlDoc* document = nullptr;
+  xmlNode* root = nullptr;
+  EXPECT_EQ(gRelationshipsTable->ParsePart("word/document.xml", &document, &root), 0);
+  if (!document) return pictures;
+  std::vector<xmlNode*> drawings;
+  CollectDrawings(root, &drawings);
+  for (xmlNode* drawing : drawings) pictures.emplace_back(new CPicture(drawing));
+  xmlFreeDoc(document);
+  return pictures;
+}
+
 struct PackagePicture {
   const char* name;
   int16_t kind;
@@ -221,18 +240,7 @@ TEST(PictureImport, PicturesOfAPackageThroughTheirRelationships) {
   add("word/media/image2.jpeg", jpeg);
   add("word/media/image3.wmf", wmf);
   add("word/media/image4.emf", emf);
-  PackageTable table(docx.Pack("pictures.docx", members));
-  ASSERT_TRUE(table.opened);
-  gRelationshipsTable->LoadRelationships("document.xml");
-  xmlDoc* document = nullptr;
-  xmlNode* root = nullptr;
-  ASSERT_EQ(gRelationshipsTable->ParsePart("word/document.xml", &document, &root), 0);
-
-  std::vector<xmlNode*> drawings;
-  CollectDrawings(root, &drawings);
-  std::vector<std::unique_ptr<CPicture>> pictures;
-  for (xmlNode* drawing : drawings) pictures.emplace_back(new CPicture(drawing));
-  xmlFreeDoc(document);
+  std::vector<std::unique_ptr<CPicture>> pictures = PackagePictures(docx.Pack("pictures.docx", members));
   const PackagePicture expected[] = {
       {"1", kPicturePng, int32_t(png.size()), 0},
       {"2", kPictureJpeg, int32_t(jpeg.size()), 1},
@@ -280,18 +288,11 @@ TEST(PictureImport, AShapeWithATextBoxKeepsItsOwnPicture) {
   Bytes outer = MakePng(100, 50), inner = MakePng(30, 20);
   members.push_back({"word/media/outer.png", std::string(outer.begin(), outer.end())});
   members.push_back({"word/media/inner.png", std::string(inner.begin(), inner.end())});
-  PackageTable table(docx.Pack("text-box-picture.docx", members));
-  ASSERT_TRUE(table.opened);
-  gRelationshipsTable->LoadRelationships("document.xml");
-  xmlDoc* document = nullptr;
-  xmlNode* root = nullptr;
-  ASSERT_EQ(gRelationshipsTable->ParsePart("word/document.xml", &document, &root), 0);
-  std::vector<xmlNode*> drawings;
-  CollectDrawings(root, &drawings);
-  ASSERT_EQ(drawings.size(), 2u);
-  CPicture withOwn(drawings[0]);
-  CPicture withoutOwn(drawings[1]);
-  xmlFreeDoc(document);
+  std::vector<std::unique_ptr<CPicture>> pictures =
+      PackagePictures(docx.Pack("text-box-picture.docx", members));
+  ASSERT_EQ(pictures.size(), 2u);
+  CPicture& withOwn = *pictures[0];
+  CPicture& withoutOwn = *pictures[1];
   EXPECT_EQ(Name(withOwn), "_x0000_s2001");
   EXPECT_EQ(withOwn.GetPictureDataLength(), int32_t(outer.size()));
   EXPECT_EQ(withOwn.GetType(), kPicturePng);
