@@ -42,19 +42,8 @@ struct ParsedPart {
   xmlNodePtr root;
 };
 
-// The header or footer kind of a reference's "type"; 0 when it names none.
-int16_t ReferenceType(const char* type, int32_t* headerType) {
-  if (!type) return 0;
-  if (CompareNames(type, "even") == 0)
-    *headerType = 2;
-  else if (CompareNames(type, "default") == 0)
-    *headerType = 1;
-  else if (CompareNames(type, "first") == 0)
-    *headerType = 0;
-  else
-    return 0;
-  return 1;
-}
+// The kinds of header and footer references.
+constexpr HeaderTypeName kReferenceTypes[] = {{"even", 2}, {"default", 1}, {"first", 0}};
 
 // How the stories of a part are found.
 enum class PartStories { kParts, kNotes };
@@ -103,7 +92,7 @@ void CollectReferences(CWinWord2007Importer* importer, xmlNode* first, int32_t* 
       } else {
         continue;
       }
-      ReferenceType(GetStringAttr(child, "type", nullptr), headerType);
+      HeaderTypeOf(GetStringAttr(child, "type", nullptr), kReferenceTypes, 3, headerType);
       const char* value = GetStringAttr(child, "id", nullptr);
       if (!value) continue;
       char id[kStringAttrMax + 1];

@@ -113,61 +113,50 @@ void CWordMLImporter::BeginMainStory() {
 
 namespace {
 
+// What a story opener copies from the story root into the block.
+enum class StoryMarks { kNone, kSection, kShapeName };
+
 // Writes the request's own code (none), then begins the list's next story.
-TNode* NextStory(ParamBlock* block, RequestCode code, TNodesArray* list) {
+void BeginNextStory(CWordMLImporter* importer, RequestCode code, TNodesArray* list, StoryMarks marks) {
+  ParamBlock* block = importer->paramBlock;
   block->request = code;
-  return list ? list->Next() : nullptr;
+  TNode* node = list ? list->Next() : nullptr;
+  if (!node) return;
+  if (marks == StoryMarks::kSection) {
+    block->storyType = node->fHeaderType;
+    block->storyMark = node->fSectionId;
+  } else if (marks == StoryMarks::kShapeName) {
+    // Shape ids longer than the name's room are never collected.
+    std::snprintf(block->storyName, sizeof block->storyName, "%s", node->fShapeId ? node->fShapeId : "");
+  }
+  importer->BeginStory(node);
+  block->request = kRequestDone;
 }
 
 }  // namespace
 
 void CWordMLImporter::BeginHeaderStory() {
-  TNode* node = NextStory(paramBlock, kBeginHeaderStory, fHeaders);
-  if (!node) return;
-  paramBlock->storyType = node->fHeaderType;
-  paramBlock->storyMark = node->fSectionId;
-  BeginStory(node);
-  paramBlock->request = kRequestDone;
+  BeginNextStory(this, kBeginHeaderStory, fHeaders, StoryMarks::kSection);
 }
 
 void CWordMLImporter::BeginFooterStory() {
-  TNode* node = NextStory(paramBlock, kBeginFooterStory, fFooters);
-  if (!node) return;
-  paramBlock->storyType = node->fHeaderType;
-  paramBlock->storyMark = node->fSectionId;
-  BeginStory(node);
-  paramBlock->request = kRequestDone;
+  BeginNextStory(this, kBeginFooterStory, fFooters, StoryMarks::kSection);
 }
 
 void CWordMLImporter::BeginCommentStory() {
-  TNode* node = NextStory(paramBlock, kBeginCommentStory, fComments);
-  if (!node) return;
-  BeginStory(node);
-  paramBlock->request = kRequestDone;
+  BeginNextStory(this, kBeginCommentStory, fComments, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginFootnoteStory() {
-  TNode* node = NextStory(paramBlock, kBeginFootnoteStory, fFootnotes);
-  if (!node) return;
-  BeginStory(node);
-  paramBlock->request = kRequestDone;
+  BeginNextStory(this, kBeginFootnoteStory, fFootnotes, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginEndnoteStory() {
-  TNode* node = NextStory(paramBlock, kBeginEndnoteStory, fEndnotes);
-  if (!node) return;
-  BeginStory(node);
-  paramBlock->request = kRequestDone;
+  BeginNextStory(this, kBeginEndnoteStory, fEndnotes, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginGraphicStory() {
-  TNode* node = NextStory(paramBlock, kBeginGraphicStory, fTextBoxes);
-  if (!node) return;
-  // Shape ids longer than the name's room are never collected.
-  std::snprintf(paramBlock->storyName, sizeof paramBlock->storyName, "%s",
-                node->fShapeId ? node->fShapeId : "");
-  BeginStory(node);
-  paramBlock->request = kRequestDone;
+  BeginNextStory(this, kBeginGraphicStory, fTextBoxes, StoryMarks::kShapeName);
 }
 
 void CWordMLImporter::EndMainStory() { paramBlock->request = kRequestDone; }

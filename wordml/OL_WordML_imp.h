@@ -25,6 +25,27 @@ class TTableRowsArray;
 class TTable;
 struct ListLevel;
 
+// Appends the object to a list that owns its elements; the object is disposed
+// when the list cannot grow.
+template <typename T>
+void AppendOwned(CArray* list, T* object) {
+  try {
+    list->InsertAt(list->GetCount() + 1, &object, 1);
+  } catch (...) {
+    Dispose(&object);
+    throw;
+  }
+}
+
+// A header or footer kind by its name, compared by CompareNames.
+struct HeaderTypeName {
+  const char* name;
+  int32_t type;
+};
+// 1 with *headerType set when the text names one of the count kinds; else 0
+// and *headerType untouched (also for null).
+int16_t HeaderTypeOf(const char* text, const HeaderTypeName* names, int32_t count, int32_t* headerType);
+
 // --- Story roots.
 
 // One story root: a header, footer, note, comment, text box or the body.
@@ -158,6 +179,10 @@ class TPicturesArray : public CArray {
 };
 
 // --- The importer.
+
+// The first w:sectPr child of a section holder, or null; the body's is looked
+// up once per tree.
+xmlNode* FirstSectionProperties(xmlNode* holder, xmlNode* body);
 
 extern const NoteFormat kDefaultFootnoteFormat;
 extern const NoteFormat kDefaultEndnoteFormat;

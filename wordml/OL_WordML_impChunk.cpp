@@ -159,8 +159,7 @@ void CWordMLImporter::ReadNextChunk() {
 }
 
 void CWordMLImporter::ApplySection(xmlNode* section) {
-  if (!section) return;
-  xmlNode* properties = FindElement(section->children, "w", "sectPr", 0);
+  xmlNode* properties = FirstSectionProperties(section, fBody);
   if (properties) ReadSectionProperties(properties, &paramBlock->page, nullptr, 1);
 }
 
@@ -180,7 +179,7 @@ void CWordMLImporter::ApplyRunProperties(xmlNode* run) {
 
 int16_t CWordMLImporter::SectionBreakKind(xmlNode* section) {
   try {
-    xmlNode* properties = section ? FindElement(section->children, "w", "sectPr", 0) : nullptr;
+    xmlNode* properties = FirstSectionProperties(section, fBody);
     if (!properties) return kParagraphEndItem;
     xmlNode* type = FindElement(properties->children, "w", "type", 0);
     // A w:type without a usable "val" breaks as an unstated one does.

@@ -51,17 +51,6 @@ int16_t IsRunItem(const xmlNode* node) {
          IsElement(node, "w", "commentRangeStart") || IsElement(node, "w", "commentRangeEnd");
 }
 
-// The list takes the object over, also when it cannot grow.
-template <typename T>
-void Append(CArray* list, T* object) {
-  try {
-    list->InsertAt(list->GetCount() + 1, &object, 1);
-  } catch (...) {
-    Dispose(&object);
-    throw;
-  }
-}
-
 }  // namespace
 
 // --- Runs.
@@ -84,7 +73,7 @@ TRunsArray::~TRunsArray() { Clear(); }
 void TRunsArray::CollectRuns(xmlNode* first) {
   for (xmlNode* node = first; node; node = node->next) {
     if (IsRunItem(node))
-      Append(this, new TRun(fImporter, node));
+      AppendOwned(this, new TRun(fImporter, node));
     else if (node->children)
       CollectRuns(node->children);
   }
@@ -150,7 +139,7 @@ void TParagraphsArray::CollectParagraphs(xmlNode* node, int16_t nested) {
   for (xmlNode* item = node; item; item = nested ? item->next : nullptr) {
     ReportNode();
     if (IsElement(item, "w", "p") || IsElement(item, "aml", "annotation"))
-      Append(this, new TParagraph(fImporter, item));
+      AppendOwned(this, new TParagraph(fImporter, item));
     else if (item->children)
       CollectParagraphs(item->children, 1);
   }

@@ -5,7 +5,7 @@
 // The answer for every node of a sibling group comes out of one backward pass
 // over the group, kept in the nodes' _private fields, so the sections of a
 // story cost one walk however many paragraphs and runs ask. The body's own
-// _private keeps whether it has a w:sectPr child.
+// _private keeps its first w:sectPr child.
 #include "foundation/OXml.h"
 #include "wordml/OL_WordML_imp.h"
 
@@ -32,6 +32,16 @@ void MarkSiblingSections(xmlNode* node, xmlNode* body) {
 
 }  // namespace
 
+xmlNode* FirstSectionProperties(xmlNode* holder, xmlNode* body) {
+  if (!holder) return nullptr;
+  if (holder != body) return FindElement(holder->children, "w", "sectPr", 0);
+  if (!holder->_private) {
+    xmlNode* properties = FindElement(holder->children, "w", "sectPr", 0);
+    holder->_private = properties ? static_cast<void*>(properties) : &gNoSectionMark;
+  }
+  return holder->_private == &gNoSectionMark ? nullptr : static_cast<xmlNode*>(holder->_private);
+}
+
 xmlNode* CWordMLImporter::FindSection(xmlNode* node) {
   if (node) {
     xmlNode* section = FindAncestor(node, "wx", "sub-section", 0);
@@ -42,11 +52,5 @@ xmlNode* CWordMLImporter::FindSection(xmlNode* node) {
       if (node->_private != &gNoSectionMark) return static_cast<xmlNode*>(node->_private);
     }
   }
-  if (!fBody) return nullptr;
-  if (!fBody->_private) {
-    void* answer = &gNoSectionMark;
-    if (FindElement(fBody->children, "w", "sectPr", 0)) answer = fBody;
-    fBody->_private = answer;
-  }
-  return fBody->_private == &gNoSectionMark ? nullptr : fBody;
+  return FirstSectionProperties(fBody, fBody) ? fBody : nullptr;
 }

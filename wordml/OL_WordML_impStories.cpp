@@ -14,31 +14,21 @@ static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
 
-// The header and footer kinds of Word 2003 section headers.
-int16_t SectionHeaderType(const char* type, int32_t* headerType) {
-  if (!type) return 0;
-  if (CompareNames(type, "first") == 0)
-    *headerType = 0;
-  else if (CompareNames(type, "odd") == 0)
-    *headerType = 1;
-  else if (CompareNames(type, "even") == 0)
-    *headerType = 2;
-  else
-    return 0;
-  return 1;
-}
-
-// The list takes the node over, also when it cannot grow.
-void Append(TNodesArray* list, TNode* node) {
-  try {
-    list->InsertAt(list->GetCount() + 1, &node, 1);
-  } catch (...) {
-    Dispose(&node);
-    throw;
-  }
-}
+// The kinds of Word 2003 section headers.
+constexpr HeaderTypeName kSectionHeaderTypes[] = {{"first", 0}, {"odd", 1}, {"even", 2}};
 
 }  // namespace
+
+int16_t HeaderTypeOf(const char* text, const HeaderTypeName* names, int32_t count, int32_t* headerType) {
+  if (!text) return 0;
+  for (int32_t i = 0; i < count; i++) {
+    if (CompareNames(text, names[i].name) == 0) {
+      *headerType = names[i].type;
+      return 1;
+    }
+  }
+  return 0;
+}
 
 TNode::TNode(xmlNode* node, xmlDocPtr document, const char* partName, const char* shapeId, int32_t headerType,
              int32_t sectionId)
@@ -87,7 +77,7 @@ void TNodesArray::CollectParts(xmlNode* first, xmlDocPtr document, const char* p
       TNode* story = new TNode(node, document, partName, shapeId, headerType, sectionId);
       // Only one story can own the tree.
       document = nullptr;
-      Append(this, story);
+      AppendOwned(this, story);
     } else if (node->children) {
       CollectParts(node->children, nullptr, partName, shapeId, headerType, sectionId, elementName);
     }
@@ -101,10 +91,10 @@ void TNodesArray::CollectSectionHeaders(xmlNode* first, const char* partName, co
   for (xmlNode* node = first; node; node = node->next) {
     if (IsElement(node, "w", elementName)) {
       const char* type = GetStringAttr(node, "type", nullptr);
-      if (type && !SectionHeaderType(type, &headerType)) continue;  // another kind
+      if (type && !HeaderTypeOf(type, kSectionHeaderTypes, 3, &headerType)) continue;  // another kind
       xmlNode* section = FindAncestor(node, "w", "sectPr", 0);
       if (!section) continue;
-      Append(this, new TNode(node, nullptr, partName, nullptr, headerType, GetOrMakeId(section)));
+      AppendOwned(this, new TNode(node, nullptr, partName, nullptr, headerType, GetOrMakeId(section)));
     } else if (node->children) {
       CollectSectionHeaders(node->children, partName, elementName);
     }
@@ -116,7 +106,7 @@ void TNodesArray::CollectNotes(xmlNode* first, const char* partName, const char*
     if (IsElement(node, "w", elementName)) {
       int16_t typed = 0;
       GetStringAttr(node, "type", &typed);
-      if (!typed) Append(this, new TNode(node, nullptr, partName, nullptr, 0, 0));
+      if (!typed) AppendOwned(this, new TNode(node, nullptr, partName, nullptr, 0, 0));
     } else if (node->children) {
       CollectNotes(node->children, partName, elementName);
     }
@@ -130,7 +120,7 @@ void TNodesArray::CollectTextBoxes(xmlNode* first) {
       const char* id = GetStringAttr(node, "id", &found);
       // A story name holds 127 bytes: a longer id would name no shape.
       if (id && std::strlen(id) < sizeof(ParamBlock::storyName))
-        Append(this, new TNode(node, nullptr, nullptr, id, 0, 0));
+        AppendOwned(this, new TNode(node, nullptr, nullptr, id, 0, 0));
     }
     if (node->children) CollectTextBoxes(node->children);
   }

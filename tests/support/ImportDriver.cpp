@@ -99,13 +99,16 @@ void ImportDriver::ReadStory(CImporter* importer, int16_t kind) {
       break;
     }
     if (fBlock.textLength <= 0) break;
-    ImportChunk chunk;
+    story.chunks.emplace_back();
+    ImportChunk& chunk = story.chunks.back();
     int32_t length = fBlock.textLength < kRunTextUnits ? fBlock.textLength : kRunTextUnits;
     chunk.units.assign(reinterpret_cast<const char16_t*>(fBlock.text), size_t(length));
-    chunk.form = fBlock.form;
-    chunk.rule = fBlock.rule;
-    chunk.page = fBlock.page;
-    story.chunks.push_back(chunk);
+    chunk.txtData = fBlock.form.txtData;
+    if (keepFormats) {
+      chunk.form = std::make_unique<Form>(fBlock.form);
+      chunk.rule = std::make_unique<Rule>(fBlock.rule);
+      chunk.page = std::make_unique<Page>(fBlock.page);
+    }
   }
   story.endStatus = Send(importer, EndRequest(kind), kind);
   stories.push_back(std::move(story));
@@ -136,7 +139,7 @@ std::string ImportDriver::Describe(const std::u16string& units) {
   return text;
 }
 
-std::string ImportDriver::Dump() const {
+std::string ImportDriver::Dump(bool formats) const {
   std::ostringstream out;
   for (const ImportStory& story : stories) {
     out << KindName(story.kind);
@@ -146,7 +149,15 @@ std::string ImportDriver::Dump() const {
     out << "\n";
     for (const ImportChunk& chunk : story.chunks) {
       out << "  " << Describe(chunk.units);
-      if (chunk.form.txtData) out << " txtData=" << chunk.form.txtData;
+      if (chunk.txtData) out << " txtData=" << chunk.txtData;
+      out << "\n";
+      if (!formats || !chunk.form) continue;
+      out << "    ";
+      PrintTo(*chunk.form, &out);
+      out << "\n    ";
+      PrintTo(*chunk.rule, &out);
+      out << "\n    ";
+      PrintTo(*chunk.page, &out);
       out << "\n";
     }
   }

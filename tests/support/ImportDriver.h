@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@
 
 struct ImportChunk {
   std::u16string units;
-  Form form;
-  Rule rule;
-  Page page;
+  int32_t txtData = 0;  // of the Form
+  // The blocks as the chunk came; null when the driver keeps units only.
+  std::unique_ptr<Form> form;
+  std::unique_ptr<Rule> rule;
+  std::unique_ptr<Page> page;
 };
 
 struct ImportStory {
@@ -63,11 +66,14 @@ class ImportDriver {
 
   // "[8]" for an item code, the character itself for printable ASCII, "<U+xxxx>" otherwise.
   static std::string Describe(const std::u16string& units);
-  // One line per story ("main", "header 1 mark=..."), then one line per chunk.
-  std::string Dump() const;
+  // One line per story ("main", "header type=1 mark=..."), then one line per
+  // chunk; with formats, each kept block follows on a line of its own with
+  // the fields that differ from its defaults.
+  std::string Dump(bool formats = false) const;
 
   std::vector<ImportStory> stories;
   int32_t maxChunks = 2000000;  // per story: a guard against an importer that never ends
+  bool keepFormats = true;      // false: units and txtData only (for large documents)
 
  private:
   CBaseTask* fTask;

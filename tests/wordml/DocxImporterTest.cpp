@@ -14,14 +14,6 @@
 
 namespace {
 
-const char kNamespaces[] =
-    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-
-std::string Document(const std::string& body) {
-  return std::string("<?xml version=\"1.0\"?><w:document ") + kNamespaces + ">" + body + "</w:document>";
-}
-
 struct CheckCase {
   const char* name;
   std::vector<DocxMember> members;  // empty: the bytes of a plain file
@@ -42,11 +34,11 @@ TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWord
   const std::vector<CheckCase> cases = {
       {"minimal", DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal")), nullptr, 0},
       {"no document part",
-       {{"[Content_Types].xml", "<Types/>"}, {"word/other.xml", Document("<w:body/>")}},
+       {{"[Content_Types].xml", "<Types/>"}, {"word/other.xml", WordDocument("<w:body/>")}},
        nullptr,
        1},
       {"not a zip", {}, "PK but no archive at all", 1},
-      {"malformed document part", {{"word/document.xml", Document("<w:body><w:p>")}}, nullptr, 1},
+      {"malformed document part", {{"word/document.xml", WordDocument("<w:body><w:p>")}}, nullptr, 1},
       {"Word 2003 root",
        {{"word/document.xml",
          "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body/>"
@@ -105,7 +97,7 @@ TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWord
 }
 
 TEST_F(DocxImporterTest, ADocumentWithoutBodyFailsWithNoMemoryAndIsReleasedWhole) {
-  std::string path = packages.Pack("nobody.docx", {{"word/document.xml", Document("<w:background/>")},
+  std::string path = packages.Pack("nobody.docx", {{"word/document.xml", WordDocument("<w:background/>")},
                                                    {"word/footnotes.xml", "<w:footnotes/>"}});
   ImportDriver driver;
   CWinWord2007Importer* importer = NewDocxImporter();
@@ -118,7 +110,7 @@ TEST_F(DocxImporterTest, ADocumentWithoutBodyFailsWithNoMemoryAndIsReleasedWhole
 
 TEST_F(DocxImporterTest, AMissingOrMalformedDocumentPartFailsTheDocumentStart) {
   std::string missing = packages.Pack("missing.docx", {{"word/styles.xml", "<w:styles/>"}});
-  std::string malformed = packages.Pack("malformed.docx", {{"word/document.xml", Document("<w:body>")}});
+  std::string malformed = packages.Pack("malformed.docx", {{"word/document.xml", WordDocument("<w:body>")}});
   for (const std::string& path : {missing, malformed}) {
     ImportDriver driver;
     CWinWord2007Importer* importer = NewDocxImporter();
@@ -175,6 +167,10 @@ TEST_F(SectionsFixtureTest, TheMainStoryBreaksBeforeTheFirstItemOfEveryLaterSect
   // which the break replaces), 4 without type, 5 a type without "val".
   EXPECT_EQ(Stream(main),
             "One [1] [1] [27][13] [8]=4 Two [1] [1][13] [8]=6 Three[13] [8]=1 Four[13] [8]=1 Five[13]");
+  const std::string dump = driver.Dump();
+  EXPECT_EQ(dump.substr(0, dump.find("header")),
+            "main\n  One\n  [1]\n  [1]\n  [27][13]\n  [8] txtData=4\n  Two\n  [1]\n  [1][13]\n  [8] txtData=6\n"
+            "  Three[13]\n  [8] txtData=1\n  Four[13]\n  [8] txtData=1\n  Five[13]\n");
   for (const ImportStory& story : driver.stories) {
     if (story.kind == kMainStory) continue;
     for (const ImportChunk& chunk : story.chunks) EXPECT_EQ(chunk.units.find(u'\x08'), std::u16string::npos);
@@ -271,8 +267,8 @@ TEST_F(SectionsFixtureTest, EachStoryIsReadWithTheRelationshipsOfItsPart) {
 
 TEST_F(DocxImporterTest, APackageWithADocumentPartOnlyHasAMainStoryAlone) {
   std::string path = packages.Pack(
-      "only.docx", {{"word/document.xml", Document("<w:body><w:p><w:r><w:t>x</w:t></w:r></w:p><w:p/>"
-                                                   "<w:sectPr/></w:body>")}});
+      "only.docx", {{"word/document.xml", WordDocument("<w:body><w:p><w:r><w:t>x</w:t></w:r></w:p><w:p/>"
+                                                       "<w:sectPr/></w:body>")}});
   ImportDriver driver;
   CWinWord2007Importer* importer = NewDocxImporter();
   ASSERT_EQ(driver.Drain(importer, path), 0);
@@ -286,11 +282,12 @@ TEST_F(DocxImporterTest, HeaderPartsInFoldersFindTheirRelationshipsBesideThem) {
   std::string path = packages.Pack(
       "folders.docx",
       {{"word/document.xml",
-        Document("<w:body><w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>"
-                 "</w:body>")},
+        WordDocument(
+            "<w:body><w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>"
+            "</w:body>")},
        {"word/_rels/document.xml.rels",
         "<Relationships><Relationship Id=\"rId1\" Target=\"parts/header.xml\"/></Relationships>"},
-       {"word/parts/header.xml", std::string("<w:hdr ") + kNamespaces + "><w:p/></w:hdr>"},
+       {"word/parts/header.xml", std::string("<w:hdr ") + kWordNamespaces + "><w:p/></w:hdr>"},
        {"word/parts/_rels/header.xml.rels",
         "<Relationships><Relationship Id=\"rIdInner\" Target=\"image.png\"/></Relationships>"}});
   ImportDriver driver;

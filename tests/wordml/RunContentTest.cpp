@@ -161,7 +161,7 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
     EXPECT_EQ(Stream(main), c.stream);
     for (const Qualifier& q : c.qualifiers) {
       ASSERT_LT(q.chunk, main.chunks.size());
-      const Form& form = main.chunks[q.chunk].form;
+      const Form& form = *main.chunks[q.chunk].form;
       SCOPED_TRACE(q.chunk);
       EXPECT_TRUE(q.txtData < 0 || form.txtData == q.txtData) << form.txtData;
       EXPECT_TRUE(q.fieldType < 0 || form.fieldType == q.fieldType) << form.fieldType;
@@ -185,7 +185,7 @@ TEST_F(RunContentTest, ACommentStoryMarksItsAuthorAndDate) {
   // The range mark of a comment story gives nothing; the mark run the comment's
   // author and date.
   EXPECT_EQ(Stream(*comments[0]), "[29] hi[13]");
-  const Form& mark = comments[0]->chunks.at(0).form;
+  const Form& mark = *comments[0]->chunks.at(0).form;
   EXPECT_EQ(mark.txtData, kCommentMark);
   EXPECT_EQ(mark.revision.author, 1);
   EXPECT_EQ(mark.revision.date, (107 << 20) | (3 << 16) | (15 << 11) | (10 << 6) | 30);
@@ -200,17 +200,17 @@ TEST_F(RunContentTest, RevisionsOfInsertionsAndDeletions) {
   const ImportStory& main = Main();
   ASSERT_EQ(Stream(main), "i d e p[13]");
   // Authors are registered in body order.
-  EXPECT_EQ(main.chunks[0].form.revision.type, 2);
-  EXPECT_EQ(main.chunks[0].form.revision.author, 1);
-  EXPECT_EQ(main.chunks[0].form.revision.date, (110 << 20) | (1 << 16) | (2 << 11) | (3 << 6) | 4);
+  EXPECT_EQ(main.chunks[0].form->revision.type, 2);
+  EXPECT_EQ(main.chunks[0].form->revision.author, 1);
+  EXPECT_EQ(main.chunks[0].form->revision.date, (110 << 20) | (1 << 16) | (2 << 11) | (3 << 6) | 4);
   // Inside both, the insertion's values stay.
-  EXPECT_EQ(main.chunks[1].form.revision.type, 2);
-  EXPECT_EQ(main.chunks[1].form.revision.author, 1);
-  EXPECT_EQ(main.chunks[2].form.revision.type, 1);
+  EXPECT_EQ(main.chunks[1].form->revision.type, 2);
+  EXPECT_EQ(main.chunks[1].form->revision.author, 1);
+  EXPECT_EQ(main.chunks[2].form->revision.type, 1);
   // "Out" stands inside an insertion, which the author walk does not search.
-  EXPECT_EQ(main.chunks[2].form.revision.author, 2);
-  EXPECT_EQ(main.chunks[3].form.revision.type, 0);
-  EXPECT_EQ(HasParam(&main.chunks[3].form, 34), 0);
+  EXPECT_EQ(main.chunks[2].form->revision.author, 2);
+  EXPECT_EQ(main.chunks[3].form->revision.type, 0);
+  EXPECT_EQ(HasParam(main.chunks[3].form.get(), 34), 0);
 }
 
 // The white space that indents a document's XML is not text: an indented
@@ -243,7 +243,7 @@ TEST_F(RunContentTest, AnIndentedDocumentGivesTheChunksOfItsTwin) {
     Dispose(&importer);
     std::vector<std::pair<std::u16string, int32_t>> chunks;
     for (const ImportChunk& chunk : session.stories.at(0).chunks)
-      chunks.push_back({chunk.units, chunk.form.txtData});
+      chunks.push_back({chunk.units, chunk.txtData});
     streams.push_back(chunks);
   }
   EXPECT_EQ(streams[0], streams[1]);

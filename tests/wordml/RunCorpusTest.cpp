@@ -92,9 +92,9 @@ std::u16string StoryText(const ImportStory& story, bool* controlUnits) {
   std::u16string text;
   std::vector<bool> inInstruction;  // one per open complex field
   for (const ImportChunk& chunk : story.chunks) {
-    if (chunk.form.txtData == kBookmarkStart || chunk.form.txtData == kBookmarkEnd) continue;
+    if (chunk.txtData == kBookmarkStart || chunk.txtData == kBookmarkEnd) continue;
     std::u16string units = chunk.units;
-    if (chunk.form.txtData == kFieldRun) {
+    if (chunk.txtData == kFieldRun) {
       size_t brace = units.find(u'{');
       units = brace == std::u16string::npos ? std::u16string() : units.substr(brace + 1);
     }

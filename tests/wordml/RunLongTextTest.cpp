@@ -38,8 +38,8 @@ TEST_F(RunLongTextTest, ARunLongerThanAChunkGoesOnInTheNext) {
   ASSERT_EQ(chunks.size(), 3u);
   EXPECT_EQ(chunks[0].units.size(), 32766u);
   // The rest keeps the run's format.
-  EXPECT_EQ(chunks[1].form.txtFace & 1u, 1u);
-  EXPECT_EQ(chunks[1].form.txtData, 0);
+  EXPECT_EQ(chunks[1].form->txtFace & 1u, 1u);
+  EXPECT_EQ(chunks[1].txtData, 0);
   EXPECT_EQ(chunks[2].units, u"z\r");
 }
 
@@ -58,9 +58,9 @@ TEST_F(RunLongTextTest, AFieldRunWhoseTextGoesOnKeepsItsInstructionInTheFirstPie
   EXPECT_EQ(Joined(), u" REF x {" + Units(text) + u"\r");
   const auto& chunks = Main().chunks;
   ASSERT_EQ(chunks.size(), 2u);
-  EXPECT_EQ(chunks[0].form.txtData, kFieldRun);
-  EXPECT_EQ(chunks[1].form.txtData, 0);
-  EXPECT_EQ(chunks[1].form.fieldType, 1);
+  EXPECT_EQ(chunks[0].txtData, kFieldRun);
+  EXPECT_EQ(chunks[1].txtData, 0);
+  EXPECT_EQ(chunks[1].form->fieldType, 1);
 }
 
 // A package's relationship reader keeps targets of at most 2048 bytes, so the

@@ -49,11 +49,11 @@ class WordFragment {
 // through the import driver.
 class RunTest : public WordMLTest {
  protected:
+  // A document part of the body, with the prefixes of pictures and
+  // alternative contents beside the shared ones.
   static std::string Document(const std::string& body) {
-    return "<?xml version=\"1.0\"?><w:document "
-           "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-           "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+    return std::string("<?xml version=\"1.0\"?><w:document ") + kWordNamespaces +
+           " xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
            "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><w:body>" +
            body + "</w:body></w:document>";

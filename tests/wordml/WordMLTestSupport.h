@@ -17,6 +17,23 @@
 #include "translators/OTranslator.h"
 #include "wordml/OL_WinWord2007_imp.h"
 
+// The namespace prefixes of the test documents.
+constexpr char kWordNamespaces[] =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:wx=\"http://schemas.microsoft.com/office/word/2003/auxHint\" "
+    "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+// A document part whose w:document holds the content.
+inline std::string WordDocument(const std::string& content) {
+  return std::string("<?xml version=\"1.0\"?><w:document ") + kWordNamespaces + ">" + content +
+         "</w:document>";
+}
+// A document part whose w:body holds the body.
+inline std::string BodyDocument(const std::string& body) {
+  return WordDocument("<w:body>" + body + "</w:body>");
+}
+
 // The registry row of the .docx importer.
 inline TranslatorDescriptor* DocxDescriptor() {
   for (TranslatorEntry* entry = kImporterRegistry; entry->factory; entry++)
@@ -61,7 +78,7 @@ class WordMLTest : public ::testing::Test {
     for (const ImportChunk& chunk : story.chunks) {
       if (!text.empty()) text += " ";
       text += ImportDriver::Describe(chunk.units);
-      if (chunk.units == u"\x08") text += "=" + std::to_string(chunk.form.txtData);
+      if (chunk.units == u"\x08") text += "=" + std::to_string(chunk.txtData);
     }
     return text;
   }
