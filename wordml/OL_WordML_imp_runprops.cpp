@@ -106,30 +106,37 @@ constexpr KeywordRow kHintRows[] = {
 };
 constexpr KeywordTable kHintTable = {kHintRows, int16_t(sizeof kHintRows / sizeof kHintRows[0]), -1};
 
-// Highlight colours of w:highlight.
-struct HighlightRow {
-  const char* keyword;
-  ColorRGB color;
+// Highlight colours of w:highlight: the keyword's code is its colour's index.
+constexpr KeywordRow kHighlightRows[] = {
+    {"black", 0},       {"blue", 1},          {"cyan", 2},      {"green", 3},        {"magenta", 4},
+    {"red", 5},         {"yellow", 6},        {"white", 7},     {"dark-blue", 8},    {"dark-cyan", 9},
+    {"dark-green", 10}, {"dark-magenta", 11}, {"dark-red", 12}, {"dark-yellow", 13}, {"dark-gray", 14},
+    {"light-gray", 15}, {"none", 16},
 };
-constexpr HighlightRow kHighlightRows[] = {
-    {"black", kBlackColor},
-    {"blue", {0, 0, 0xD400}},
-    {"cyan", {0x0241, 0xAB54, 0xEAFF}},
-    {"green", {0x1F21, 0xB793, 0x1431}},
-    {"magenta", {0xF2D7, 0x0856, 0x84EC}},
-    {"red", {0xDD6B, 0x08C2, 0x06A2}},
-    {"yellow", {0xFC00, 0xF37D, 0x052F}},
-    {"white", kWhiteColor},
-    {"dark-blue", {0, 0, 0x8080}},
-    {"dark-cyan", {0, 0x8080, 0x8080}},
-    {"dark-green", {0, 0x8080, 0}},
-    {"dark-magenta", {0x8080, 0, 0x8080}},
-    {"dark-red", {0x8080, 0, 0}},
-    {"dark-yellow", {0x8080, 0x8080, 0}},
-    {"dark-gray", {0x8000, 0x8000, 0x8000}},
-    {"light-gray", {0xC000, 0xC000, 0xC000}},
-    {"none", kWhiteColor},
+constexpr KeywordTable kHighlightTable = {kHighlightRows,
+                                          int16_t(sizeof kHighlightRows / sizeof kHighlightRows[0]), -1};
+constexpr ColorRGB kHighlightColors[] = {
+    kBlackColor,
+    {0, 0, 0xD400},
+    {0x0241, 0xAB54, 0xEAFF},
+    {0x1F21, 0xB793, 0x1431},
+    {0xF2D7, 0x0856, 0x84EC},
+    {0xDD6B, 0x08C2, 0x06A2},
+    {0xFC00, 0xF37D, 0x052F},
+    kWhiteColor,
+    {0, 0, 0x8080},
+    {0, 0x8080, 0x8080},
+    {0, 0x8080, 0},
+    {0x8080, 0, 0x8080},
+    {0x8080, 0, 0},
+    {0x8080, 0x8080, 0},
+    {0x8000, 0x8000, 0x8000},
+    {0xC000, 0xC000, 0xC000},
+    kWhiteColor,
 };
+static_assert(sizeof kHighlightColors / sizeof kHighlightColors[0] ==
+                  sizeof kHighlightRows / sizeof kHighlightRows[0],
+              "one colour per highlight keyword");
 
 int16_t Low16(int32_t value) { return int16_t(uint16_t(uint32_t(value) & 0xFFFF)); }
 
@@ -265,11 +272,8 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void*, int
       }
     } else if (IsElement(child, "w", "highlight")) {
       if (char* value = GetStringAttr(child, "val", &found)) {
-        for (const HighlightRow& row : kHighlightRows) {
-          if (CompareNames(value, row.keyword) != 0) continue;
-          form->txtBack = row.color;
-          break;
-        }
+        int32_t index = LookupKeyword(kHighlightTable, value);
+        if (index >= 0) form->txtBack = kHighlightColors[index];
         SetParam(form, kBackBit);
       }
     } else if (IsElement(child, "w", "u")) {
