@@ -89,6 +89,9 @@ int32_t CopyOut(UniChar* text, const UniChar* items, int32_t count, int16_t lang
 
 void CWordMLImporter::ReadNextChunk() {
   ParamBlock* block = paramBlock;
+  // Only a document that began has items.
+  ThrowIfNullInvalid(fItems, __LINE__, kUnit);
+  ThrowIfNullInvalid(fParagraphs, __LINE__, kUnit);
   block->textEncoding = kUTF16Encoding;
   fItemCount = 0;
   int16_t pendingBreak = kParagraphEndItem;

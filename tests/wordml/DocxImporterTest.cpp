@@ -306,3 +306,20 @@ TEST_F(DocxImporterTest, HeaderPartsInFoldersFindTheirRelationshipsBesideThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocxImporterTest, StoryRequestsAfterAFailedStartFailWithoutTouchingAnything) {
+  std::string path = packages.Pack("nobody2.docx", {{"word/document.xml", WordDocument("<w:p/>")}});
+  ImportDriver driver;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  EXPECT_EQ(driver.BeginDocument(importer, path), kNoMemory);
+  EXPECT_EQ(driver.Send(importer, kBeginMainStory, kMainStory), kNoMemory);
+  EXPECT_EQ(driver.Send(importer, kNextRun, kMainStory), kInvalid);
+  EXPECT_EQ(driver.Send(importer, kBeginHeaderStory, kHeaderStory), 0);
+  EXPECT_EQ(driver.Block().request, kBeginHeaderStory);
+  driver.Send(importer, kEndDocument, 0);
+  Dispose(&importer);
+}
+
+}  // namespace
