@@ -213,6 +213,11 @@ char* GetConvertedFilesFolder() {
   return gConvertedFilesBuffer;
 }
 
+// --- Registries.
+
+CTranslator* gImporters = nullptr;
+CTranslator* gExporters = nullptr;
+
 // --- XML errors.
 
 int16_t gQuiet = 0;

@@ -86,6 +86,13 @@ struct ExportOptions {
 
 inline ExportOptions gExportOptions = {};
 
+class CTranslator;
+
+// The importer and exporter registries kept for the whole run; null until
+// start-up makes them.
+extern CTranslator* gImporters;
+extern CTranslator* gExporters;
+
 // 1 while a file's kind is being identified: XML errors then show nothing.
 extern int16_t gQuiet;
 
