@@ -58,12 +58,33 @@ void InitParamBlock(CBaseTask* task, ParamBlock* block) {
   ThrowIfNull(block->styles, __LINE__, kUnit);
 }
 
-void FreeParamBlock(ParamBlock* block) {
-  if (block->listPics) {
-    // The count is trusted only within the entries the array holds.
-    int64_t room = BlockSize(block->listPics) / int64_t(sizeof(ListPic));
-    for (int16_t i = 0; i < block->listPicCount && i < room; i++) Dispose(&block->listPics[i].picture);
+namespace {
+
+// The number of records of the array that the count names and the block holds.
+template <typename Record>
+int32_t RecordsHeld(const Record* records, int16_t count) {
+  if (!records || count <= 0) return 0;
+  int64_t room = BlockSize(records) / int64_t(sizeof(Record));
+  return int32_t(count < room ? count : room);
+}
+
+void FreeLevelTexts(ListLevel* levels) {
+  for (int16_t i = 0; i < kListLevels; i++) {
+    FreeAndNull(&levels[i].levelText, __LINE__, kUnit);
+    levels[i].levelTextLength = 0;
   }
+}
+
+}  // namespace
+
+void FreeParamBlock(ParamBlock* block) {
+  // Counts are trusted only within the entries the arrays hold.
+  int32_t n = RecordsHeld(block->listPics, block->listPicCount);
+  for (int32_t i = 0; i < n; i++) Dispose(&block->listPics[i].picture);
+  n = RecordsHeld(block->listDefs, block->listDefCount);
+  for (int32_t i = 0; i < n; i++) FreeLevelTexts(block->listDefs[i].levels);
+  n = RecordsHeld(block->listOvrs, block->listOvrCount);
+  for (int32_t i = 0; i < n; i++) FreeLevelTexts(block->listOvrs[i].levels);
   FreeAndNull(&block->listDefs, __LINE__, kUnit);
   block->listDefCount = 0;
   FreeAndNull(&block->listOvrs, __LINE__, kUnit);
@@ -216,3 +237,40 @@ Font* FontById(int16_t id, ParamBlock* block) { return block->fonts->FindById(id
 void AddStyle(Style* style, ParamBlock* block) { block->styles->Append(style); }
 
 void RenumberFonts(ParamBlock* block) { block->fonts->Renumber(); }
+
+// --- List lookups.
+
+namespace {
+
+// The result of ListDefForOverride; it owns nothing.
+ListDef gOverrideDef;
+
+}  // namespace
+
+ListDef* CopyListDef(ListDef* dst, const ListDef* src) {
+  std::memcpy(static_cast<void*>(dst), src, sizeof *dst);
+  return dst;
+}
+
+ListDef* ListDefForOverride(int32_t id, ParamBlock* block) {
+  int32_t overrides = RecordsHeld(block->listOvrs, block->listOvrCount);
+  int32_t definitions = RecordsHeld(block->listDefs, block->listDefCount);
+  for (int32_t i = 0; i < overrides; i++) {
+    const ListOvr& ovr = block->listOvrs[i];
+    if (ovr.listIlfo != id) continue;
+    for (int32_t j = 0; j < definitions; j++) {
+      if (block->listDefs[j].listDefId == ovr.listIlst) return CopyListDef(&gOverrideDef, &block->listDefs[j]);
+    }
+  }
+  return nullptr;
+}
+
+ListDef* ResolveListStyleLink(ListDef* definition, ParamBlock* block) {
+  if (definition->listStyleId[0] == 0) return definition;
+  int32_t definitions = RecordsHeld(block->listDefs, block->listDefCount);
+  for (int32_t j = 0; j < definitions; j++) {
+    ListDef* candidate = &block->listDefs[j];
+    if (CompareText(candidate->listStyleName, definition->listStyleId, 0) == 0) return candidate;
+  }
+  return definition;
+}

@@ -79,3 +79,17 @@ Font* FontById(int16_t id, ParamBlock* block);
 void AddStyle(Style* style, ParamBlock* block);
 // fontRTFNumber := position counted from 0.
 void RenumberFonts(ParamBlock* block);
+
+// --- List lookups of a block; the arrays are read within their counts.
+
+// Copies every byte, the nine levels included; the level texts are shared, not
+// duplicated, so only one of the two records may release them.
+ListDef* CopyListDef(ListDef* dst, const ListDef* src);
+// A copy of the definition that the first override of that id naming an
+// existing definition names, or null. The copy is one static record, rebuilt
+// by every call; it owns nothing and is never released.
+ListDef* ListDefForOverride(int32_t id, ParamBlock* block);
+// The first definition whose listStyleName equals the definition's listStyleId
+// (case ignored); the definition itself when its listStyleId is empty or no
+// definition defines that style.
+ListDef* ResolveListStyleLink(ListDef* definition, ParamBlock* block);

@@ -1,0 +1,13 @@
+// The RTF importer row: a file is recognised by the signature of the row's
+// descriptor and offered to the application the descriptor names; the
+// importer converts nothing itself.
+#pragma once
+
+#include "translators/OImporter.h"
+
+class CRTFImporter : public CImporter {
+ public:
+  explicit CRTFImporter(TranslatorDescriptor* descriptor);
+};
+
+CBaseTranslator* NewRTFImporter(TranslatorDescriptor* descriptor);

@@ -1,0 +1,206 @@
+// The translator registries and the object that drives them: the rows of the
+// importers and exporters with their descriptors, opening and closing one
+// translator of a table, carrying the engines' requests to it through the
+// ParamBlock, and identifying a source file against the importer rows.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/OAlloc.h"
+#include "foundation/OStrings.h"
+#include "model/OCommon.h"
+
+// --- Request codes, written into ParamBlock.request. The ends of stories are
+// numbered differently by the two engines: the import engine ends the main
+// story with 12 and a story of kind k with 12 + k, the export engine a story of
+// kind k (1 to 9) with 11 + k.
+typedef int16_t RequestCode;
+
+constexpr RequestCode kBeginDocument = 0;
+constexpr RequestCode kBeginHeaderStory = 1;
+constexpr RequestCode kBeginFooterStory = 2;
+constexpr RequestCode kBeginFieldStory = 3;
+constexpr RequestCode kBeginCommentStory = 4;
+constexpr RequestCode kBeginBookMarkStory = 5;
+constexpr RequestCode kBeginFootnoteStory = 6;
+constexpr RequestCode kBeginEndnoteStory = 7;
+constexpr RequestCode kBeginGraphicStory = 8;
+constexpr RequestCode kBeginMainStory = 9;
+constexpr RequestCode kBeginTableStory = 10;
+constexpr RequestCode kNextRun = 11;
+// Import engine.
+constexpr RequestCode kImportEndMainStory = 12;
+constexpr RequestCode kImportEndHeaderStory = 13;
+constexpr RequestCode kImportEndFooterStory = 14;
+constexpr RequestCode kImportEndFieldStory = 15;
+constexpr RequestCode kImportEndCommentStory = 16;
+constexpr RequestCode kImportEndBookMarkStory = 17;
+constexpr RequestCode kImportEndFootnoteStory = 18;
+constexpr RequestCode kImportEndEndnoteStory = 19;
+constexpr RequestCode kImportEndGraphicStory = 20;
+// Export engine.
+constexpr RequestCode kEndHeaderStory = 12;
+constexpr RequestCode kEndFooterStory = 13;
+constexpr RequestCode kEndFieldStory = 14;
+constexpr RequestCode kEndCommentStory = 15;
+constexpr RequestCode kEndBookMarkStory = 16;
+constexpr RequestCode kEndFootnoteStory = 17;
+constexpr RequestCode kEndEndnoteStory = 18;
+constexpr RequestCode kEndGraphicStory = 19;
+constexpr RequestCode kEndMainStory = 20;
+// Both.
+constexpr RequestCode kEndDocument = 21;
+constexpr RequestCode kStart = 22;      // runs the three start hooks; no engine sends it
+constexpr RequestCode kCheckFile = 23;  // content check, sent by CTranslator::RunRequest only
+
+// The reply for a handled request. Any other reply is the request code left in
+// place: no (further) story of that kind, or a story the exporter refuses.
+constexpr int16_t kRequestDone = -1;
+
+// The registry's own status: no such row, or nothing open.
+constexpr int16_t kNoTranslatorOpen = 2;
+// What CBaseTranslator::HandleCall answers when a class does not override it.
+constexpr int16_t kRequestNotHandled = 1;
+
+// --- Descriptors.
+
+// FileKind.tests: each set bit adds a test, all must hold; kAnyFileKind alone
+// matches every file, 0 marks a row not in use.
+constexpr uint32_t kKindTestType = 0x01;
+constexpr uint32_t kKindTestCreator = 0x02;
+constexpr uint32_t kKindTestName = 0x04;       // WildcardMatch of namePattern
+constexpr uint32_t kKindTestExtension = 0x08;  // the reported extension, exactly
+constexpr uint32_t kAnyFileKind = 0x10;
+
+// One way of recognising a file by its name and codes. An exporter's first row
+// declares its output file instead (tests 0).
+struct FileKind {
+  uint32_t tests;
+  FileTypeCode type;
+  FileTypeCode creator;
+  char namePattern[8];
+  char extension[4];  // lower case
+};
+
+constexpr uint32_t kSignatureRoom = 16;
+
+// Bytes that must stand at a place in the file; length 0 marks a row not in use.
+struct FileSignature {
+  uint32_t length;  // at most kSignatureRoom
+  uint32_t offset;
+  uint8_t bytes[kSignatureRoom];
+};
+
+constexpr int16_t kMaxFileKinds = 4;
+constexpr int16_t kMaxSignatures = 2;
+
+// What a row's translator recognises, how the engines treat it and what it
+// writes. One static, writable record per row: recognised changes at run time.
+struct TranslatorDescriptor {
+  char name[40];
+  int16_t recognised;  // 1 when the last identification matched this row
+  // flags1
+  uint8_t usage : 2;  // 0: CanRead accepts any file without tests
+  uint8_t conversionMode : 2;
+  uint8_t preferred : 1;  // wins a tie in identification
+  uint8_t : 2;
+  uint8_t fileMode1 : 1;
+  // flags2
+  uint8_t fileMode2 : 1;
+  uint8_t noMainStoryProgress : 1;
+  uint8_t takesUnicode : 1;
+  uint8_t tableMode : 2;
+  uint8_t noRunStartFormats : 1;
+  uint8_t : 1;
+  uint8_t checkFile : 1;  // identification also sends kCheckFile
+  uint16_t storyMask;     // bit kind - 1 for the story kinds 1 to 8 the exporter is offered
+  int16_t kindCount;
+  FileKind kinds[kMaxFileKinds];
+  int16_t signatureCount;
+  FileSignature signatures[kMaxSignatures];
+  FileTypeCode openWithType;  // non-zero: the file is offered to another application
+  FileTypeCode openWithCreator;
+  char openWithExtension[4];
+  char openWithName[64];
+};
+
+class CBaseTranslator;
+
+// Makes the translator of a row, constructed with the row's descriptor; null
+// when it cannot.
+typedef CBaseTranslator* (*TranslatorFactory)(TranslatorDescriptor* descriptor);
+
+// One registry row; the row with a null factory ends the table.
+struct TranslatorEntry {
+  TranslatorFactory factory;
+  CBaseTranslator* instance;  // the open translator, shared by every CTranslator over the table
+  TranslatorDescriptor* descriptor;
+};
+
+// Importers, in identification order: 0 AppleWorks, 1 NisusWriter, 2 PDF,
+// 3 RTF, 4 Text, 5 Word2003, 6 Word2007.
+extern TranslatorEntry kImporterRegistry[];
+// Exporters; the index is the target index: 0 RTF, 1 Text, 2 Unicode.
+extern TranslatorEntry kExporterRegistry[];
+
+// The factory of a row whose translator is not part of the program: it makes
+// nothing, so the row cannot be opened and identification rules it out.
+CBaseTranslator* NewAbsentTranslator(TranslatorDescriptor* descriptor);
+
+// --- The root of every importer and exporter.
+class CBaseTranslator : public CBase {
+ public:
+  explicit CBaseTranslator(TranslatorDescriptor* descriptor);
+  ~CBaseTranslator() override;
+
+  // Handles the request in block->request and answers in the block; returns 0
+  // or the code of the failure met. The base answers kRequestNotHandled.
+  virtual int16_t HandleCall(ParamBlock* block);
+
+  TranslatorDescriptor* descriptor;
+};
+
+// --- One registry table: its rows, the open translator, identification.
+class CTranslator : public CBase {
+ public:
+  // entries: the table's first row.
+  explicit CTranslator(TranslatorEntry* entries);
+  // Releases the object only; an open translator stays open.
+  ~CTranslator() override;
+
+  // The row of the index, null outside 0 .. count - 1.
+  virtual void GetEntry(int32_t index, TranslatorEntry** entry);
+  // The index of the importer that recognises the file; preferred (-1 or a
+  // row) decides a tie when it matched. -1 for an unresolved tie. Raises
+  // kNoTranslator when no row matches. gQuiet is 1 while it runs.
+  virtual int32_t Identify(int32_t preferred, const UniName* name, const char* folder);
+  // Opens the translator of *index. With a folder the file is identified
+  // first, *index being the preferred row and replaced by the result; a
+  // failure of the identification passes to the caller. *descriptor is set
+  // before the factory runs. 0, kNoTranslatorOpen, or the code of the
+  // factory's failure (kNoMemory for a null object).
+  virtual int16_t Open(int32_t* index, TranslatorDescriptor** descriptor, const UniName* name,
+                       const char* folder);
+  // 0, or kNoTranslatorOpen when nothing is open.
+  virtual int16_t Close();
+  // Writes code into block->request and hands the block to the open
+  // translator; its status, or kNoTranslatorOpen (the block untouched).
+  virtual int16_t SendRequest(RequestCode code, ParamBlock* block);
+  // Opens the row, sends the one request on a block of its own (checkFile =
+  // data) and closes again: the request's status, or kNoTranslatorOpen when
+  // the row cannot be opened. Leaves the object closed.
+  virtual int16_t RunRequest(int32_t index, RequestCode code, FileRecord* data);
+  // Null when there is no such row.
+  virtual TranslatorDescriptor* GetDescriptor(int32_t index);
+  // The first row whose name equals name exactly, its index in *index; null,
+  // *index unchanged, when none.
+  virtual TranslatorDescriptor* FindByName(const char* name, int32_t* index);
+  // 1 when the row would recognise the file (always for a row below 0 or of
+  // usage 0), else 0. Raises kNoMemory when the file object cannot be made.
+  virtual int16_t CanRead(int32_t index, const UniName* name, const char* folder);
+  virtual int32_t GetCount();
+
+  TranslatorEntry* entries;
+  int32_t count;
+  int32_t current;  // -1 when nothing is open
+};
