@@ -41,3 +41,12 @@ int16_t IsKindEnabled(ParamBlock* block, uint16_t kindBit) {
   if (block->text) block->text[0] = 0;
   return 0;
 }
+
+Head* CopyHead(Head* dst, const Head* src) {
+  *dst = *src;
+  for (char* text : {dst->originalFileType, dst->originalFileName, dst->originalTitle, dst->originalSubject,
+                     dst->originalAuthor}) {
+    text[sizeof dst->originalFileType - 1] = 0;
+  }
+  return dst;
+}

@@ -20,3 +20,7 @@ int32_t NextPageChange(const Page* pages, int32_t count, int32_t position, Page*
 // 1 when kindBit shares a bit with gExportOptions.kindMask; otherwise the
 // block's waiting run is emptied (length 0, first text unit 0) and 0 returned.
 int16_t IsKindEnabled(ParamBlock* block, uint16_t kindBit);
+
+// Assigns every field of the head, in order, and returns dst; the five texts
+// end within their 128 bytes.
+Head* CopyHead(Head* dst, const Head* src);

@@ -584,6 +584,9 @@ class CFontArray : public CArray {
   Font* At(int32_t index);
 };
 
+// Frees a heap style with its sub-styles, at every depth; null frees nothing.
+void FreeStyle(Style* style);
+
 // Styles, owned with their sub-styles.
 class CStyleArray : public CArray {
  public:
