@@ -748,4 +748,5 @@ struct ParamBlock {
   int32_t mainStoryLength;
   int32_t sheetCount;
   int32_t tableRowCount;
+  int16_t passOnValue;  // the export engine's value, carried along; nothing decides by it
 };

@@ -1,0 +1,130 @@
+// Helpers of the export engine's tests: an engine whose story slots record
+// their calls, an exporter that records the requests it gets and what the
+// ParamBlock holds at the header request, a registry over it, a progress
+// display that records its lines and can press Stop, and intermediate
+// documents written as text with the damage a test asks for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/OEngine.h"
+#include "engine/OEngineExp.h"
+#include "foundation/OArrays.h"
+#include "foundation/OFail.h"
+#include "model/OProgress.h"
+#include "model/OStory.h"
+#include "translators/OTranslator.h"
+
+namespace exporttest {
+
+// What happened, in order, across the engine and the exporter.
+inline std::vector<std::string> gEvents;
+
+// One call of the engine's story slot.
+struct StoryCall {
+  int16_t kind = 0;
+  int32_t number = 0;
+  bool storyGiven = false;
+  bool parentGiven = false;
+  CStory* target = nullptr;
+  int16_t disposeStory = 0;
+  // Of a given story: its text and the txtType of its first Form run.
+  std::u16string text;
+  int32_t firstTxtType = 0;
+  int16_t firstRuleJustification = 0;
+  bool firstFormHasPicture = false;
+};
+
+// Loads a given story's text and first runs into the call.
+inline void LoadGivenStory(CStory* story, StoryCall* call) {
+  UniChar* text = nullptr;
+  int32_t length = 0, formCount = 0, ruleCount = 0, pageCount = 0, storyType = 0, storyMark = 0;
+  Form* forms = nullptr;
+  Rule* rules = nullptr;
+  Page* pages = nullptr;
+  char storyName[128] = {};
+  story->Load(&text, &length, &forms, &formCount, &rules, &ruleCount, &pages, &pageCount, &storyType, &storyMark,
+              &storyName, nullptr, 0);
+  for (int32_t i = 0; i < length; i++) call->text.push_back(char16_t(text[i]));
+  if (formCount > 0) call->firstTxtType = forms[0].txtType;
+  if (ruleCount > 0) call->firstRuleJustification = rules[0].justification;
+  FreeAndNull(&text, __LINE__, "OExportEngineTest");
+  FreeAndNull(&forms, __LINE__, "OExportEngineTest");
+  FreeRuleRuns(&rules, ruleCount);
+  FreeAndNull(&pages, __LINE__, "OExportEngineTest");
+}
+
+// The engine of the tests: the three slots that the story level defines
+// record their calls. ExportStory raises failCode on its call number
+// failAtCall (from 1) when that is set.
+class TestEngine : public CExportEngine {
+ public:
+  using CExportEngine::CExportEngine;
+
+  int16_t ExportStory(CStory* story, int16_t kind, int32_t number, CStream* parent, ParamBlock* block,
+                      CStory* target, int16_t disposeStory) override {
+    (void)block;
+    StoryCall call;
+    call.kind = kind;
+    call.number = number;
+    call.storyGiven = story != nullptr;
+    call.parentGiven = parent != nullptr;
+    call.target = target;
+    call.disposeStory = disposeStory;
+    if (story) LoadGivenStory(story, &call);
+    if (story && disposeStory == 1) Dispose(&story);
+    stories.push_back(call);
+    gEvents.push_back("story " + std::to_string(kind) + " " + std::to_string(number));
+    if (failAtCall != 0 && int32_t(stories.size()) == failAtCall) Throw(failCode, __LINE__, "TestEngine");
+    return 0;
+  }
+  int32_t RunLength(const UniChar*, int32_t, int32_t) override {
+    runLengthCalls++;
+    return 0;
+  }
+  int32_t EmitRun(const UniChar*, int32_t length, int32_t, Form*, int32_t, Rule*, int32_t, Page*, int32_t,
+                  CStory*, ParamBlock*, CStory*) override {
+    emitRunCalls++;
+    return length;
+  }
+
+  std::vector<StoryCall> stories;
+  int32_t failAtCall = 0;
+  int16_t failCode = 0;
+  int32_t runLengthCalls = 0;
+  int32_t emitRunCalls = 0;
+};
+
+// A progress display that keeps every status line and answers Stop from the
+// poll of that number on (from 1; 0 never).
+class RecordingSink : public CProgressSink {
+ public:
+  void ShowStatus(const char* text) override {
+    CProgressSink::ShowStatus(text);
+    statusLines.push_back(text);
+  }
+  void SetProgress(int32_t done, int32_t total) override {
+    CProgressSink::SetProgress(done, total);
+    bars.push_back({done, total});
+  }
+  int16_t PumpOnce() override {
+    polls++;
+    if (stopAtPoll != 0 && polls >= stopAtPoll) RequestStop();
+    return CProgressSink::PumpOnce();
+  }
+
+  std::vector<std::string> statusLines;
+  std::vector<std::pair<int32_t, int32_t>> bars;
+  int32_t polls = 0;
+  int32_t stopAtPoll = 0;
+};
+
+}  // namespace exporttest
