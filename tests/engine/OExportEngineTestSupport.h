@@ -127,4 +127,123 @@ class RecordingSink : public CProgressSink {
   int32_t stopAtPoll = 0;
 };
 
+// An exporter that notes every request as "request N" and keeps what the
+// block holds at the header request. It answers failCode for the request
+// failRequest (-1 none) and leaves the output file alone.
+class EventExporter : public CBaseTranslator {
+ public:
+  explicit EventExporter(TranslatorDescriptor* descriptor) : CBaseTranslator(descriptor) {}
+
+  int16_t HandleCall(ParamBlock* block) override {
+    int16_t request = block->request;
+    gEvents.push_back("request " + std::to_string(request));
+    if (request == kBeginDocument) {
+      gBegun = true;
+      gHead = block->head;
+      std::memcpy(gMark, block->mark, sizeof gMark);
+      gFile = block->file;
+      gProgress = block->progress;
+      gPassOn = block->passOnValue;
+      gFontCount = block->fonts ? block->fonts->GetCount() : -1;
+      gColorCount = block->colors ? block->colors->GetCount() : -1;
+    }
+    if (request == gFailRequest) return gFailCode;
+    block->request = kRequestDone;
+    return 0;
+  }
+
+  static void Reset() {
+    gEvents.clear();
+    gBegun = false;
+    gFailRequest = -1;
+    gFailCode = 0;
+  }
+
+  static inline bool gBegun = false;
+  static inline Head gHead{};
+  static inline PascalString gMark{};
+  static inline FileRecord gFile{};
+  static inline CProgressSink* gProgress = nullptr;
+  static inline int16_t gPassOn = 0;
+  static inline int32_t gFontCount = 0;
+  static inline int32_t gColorCount = 0;
+  static inline int16_t gFailRequest = -1;
+  static inline int16_t gFailCode = 0;
+};
+
+inline CBaseTranslator* NewEventExporter(TranslatorDescriptor* descriptor) {
+  return new EventExporter(descriptor);
+}
+
+// An exporter row like the RTF exporter's: "RTF", output 'RTF '/'MSWD' with
+// the extension "rtf", through the intermediate document, every story kind.
+inline TranslatorDescriptor gTestDescriptor;
+
+inline TranslatorDescriptor* TestDescriptor(uint16_t storyMask = 0x00FF, uint8_t conversionMode = 1) {
+  gTestDescriptor = TranslatorDescriptor{};
+  std::strcpy(gTestDescriptor.name, "RTF");
+  gTestDescriptor.conversionMode = conversionMode;
+  gTestDescriptor.fileMode1 = 1;
+  gTestDescriptor.storyMask = storyMask;
+  gTestDescriptor.kindCount = 1;
+  gTestDescriptor.kinds[0].type = MakeTypeCode('R', 'T', 'F', ' ');
+  gTestDescriptor.kinds[0].creator = MakeTypeCode('M', 'S', 'W', 'D');
+  std::strcpy(gTestDescriptor.kinds[0].extension, "rtf");
+  return &gTestDescriptor;
+}
+
+// The registry of the tests: one row, the event exporter.
+inline TranslatorEntry gTestRegistry[] = {
+    {NewEventExporter, nullptr, &gTestDescriptor},
+    {nullptr, nullptr, nullptr},
+};
+
+// What an intermediate document written as text holds, and its damage.
+struct DocumentText {
+  bool documentElement = true;
+  bool theme = true;
+  int32_t fontLength = 0;  // children written: fontChildren
+  int32_t fontChildren = 0;
+  std::map<int, int> sizes = {{4, 2}, {6, 1}};  // XSize count by kind
+};
+
+inline std::string IntermediateXml(const DocumentText& d) {
+  std::ostringstream x;
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root_Storage><SHEET_0>"
+    << "<mainStory StoryType=\"0\" StoryMark=\"0\" StoryName=\"\"><TEXT>a</TEXT><FORM/><RULE/><PAGE/>"
+       "</mainStory><XSize";
+  for (const auto& [kind, count] : d.sizes) {
+    char name[32];
+    std::snprintf(name, sizeof name, " XSize_fIndx_%03d=\"%d\"", kind, count);
+    x << name;
+  }
+  x << "/></SHEET_0>";
+  if (d.documentElement) {
+    x << "<Velmora><XInfo XInfo_fVers=\"4000\" XInfo_fFlag=\"0\"/><FONTS fontLength=\"" << d.fontLength << "\">";
+    for (int i = 0; i < d.fontChildren; i++) {
+      char name[64];
+      std::snprintf(name, sizeof name, "<FONT%03d XFont_fontUniqueID=\"%d\"/>", i, i + 1);
+      x << name;
+    }
+    x << "</FONTS><STYLES styleLength=\"0\"/><LISTS/><COLORS colorLength=\"0\"/>"
+         "<AUTHORS authorLength=\"0\"/><BACKGROUND backLength=\"0\"/>";
+    if (d.theme) x << "<THEME/>";
+    x << "</Velmora>";
+  }
+  x << "</Root_Storage>\n";
+  return x.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
 }  // namespace exporttest
