@@ -265,9 +265,9 @@ int32_t CFile::PrintLine(const char* format, ...) {
   return 0;
 }
 
-int32_t CFile::PrintLineRes(int16_t id, ...) {
+int32_t CFile::PrintLineRes(int id, ...) {
   char format[256];
-  LoadResourceText(format, id);
+  LoadResourceText(format, int16_t(id));
   va_list args;
   va_start(args, id);
   WriteLine(format, args);

@@ -60,7 +60,8 @@ class CFile : public CBase {
   // Appends one formatted line and CR LF at the end of the file; a line of
   // more than 4093 characters is cut there. Always 0.
   virtual int32_t PrintLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  virtual int32_t PrintLineRes(int16_t id, ...);
+  // id: a 16-bit string id, taken as int to name the start of the values.
+  virtual int32_t PrintLineRes(int id, ...);
   virtual int32_t CountResources(FileTypeCode type, int16_t* count);
   virtual int32_t GetIndexedResource(void** data, uint32_t* size, FileTypeCode type, int16_t index,
                                      uint8_t* name, int16_t* id);

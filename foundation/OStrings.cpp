@@ -65,19 +65,19 @@ char* VFormatResource(char* dest, size_t destSize, int16_t id, va_list args) {
   return VFormatText(dest, destSize, format, args);
 }
 
-char* FormatResource(char* dest, size_t destSize, int16_t id, ...) {
+char* FormatResource(char* dest, size_t destSize, int id, ...) {
   va_list args;
   va_start(args, id);
-  char* result = VFormatResource(dest, destSize, id, args);
+  char* result = VFormatResource(dest, destSize, int16_t(id), args);
   va_end(args);
   return result;
 }
 
-uint8_t* FormatResourcePascal(uint8_t* dest, int16_t id, ...) {
+uint8_t* FormatResourcePascal(uint8_t* dest, int id, ...) {
   char text[256];
   va_list args;
   va_start(args, id);
-  VFormatResource(text, sizeof text, id, args);
+  VFormatResource(text, sizeof text, int16_t(id), args);
   va_end(args);
   return CToPascal(dest, text);
 }

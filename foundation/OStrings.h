@@ -53,9 +53,11 @@ constexpr FileTypeCode MakeTypeCode(char a, char b, char c, char d) {
 // string table. destSize is the room of a given destination (ignored for null).
 char* FormatText(char* dest, size_t destSize, const char* format, ...) __attribute__((format(printf, 3, 4)));
 char* VFormatText(char* dest, size_t destSize, const char* format, va_list args);
-char* FormatResource(char* dest, size_t destSize, int16_t id, ...);
+// The variadic forms take the 16-bit id as int, which may name the start of the
+// variable arguments.
+char* FormatResource(char* dest, size_t destSize, int id, ...);
 char* VFormatResource(char* dest, size_t destSize, int16_t id, va_list args);
-uint8_t* FormatResourcePascal(uint8_t* dest, int16_t id, ...);
+uint8_t* FormatResourcePascal(uint8_t* dest, int id, ...);
 // At most 254 characters and a NUL: dest holds at least 255 bytes.
 char* LoadResourceText(char* dest, int16_t id);
 

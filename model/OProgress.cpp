@@ -34,7 +34,7 @@ void CProgressSink::DecrementCount() { fCount--; }
 
 void CProgressSink::SetLabel(int16_t id) { LoadResourceText(fLabel, id); }
 
-void CProgressSink::SetFile(int16_t id, ...) {
+void CProgressSink::SetFile(int id, ...) {
   char text[256];
   va_list args;
   va_start(args, id);
@@ -52,7 +52,7 @@ void CProgressSink::SetProgress(int32_t done, int32_t total) {
   fTotal = total;
 }
 
-void CProgressSink::SetStatus(int16_t id, ...) {
+void CProgressSink::SetStatus(int id, ...) {
   char text[256];
   va_list args;
   va_start(args, id);

@@ -22,13 +22,13 @@ class CProgressSink : public CBase {
   // The stage label, from the string table.
   virtual void SetLabel(int16_t id);
   // The file text: the string id formatted with the values.
-  void SetFile(int16_t id, ...);
+  void SetFile(int id, ...);
   virtual void ShowFile(const char* text);
   virtual void ResetProgress();
   // The bar: range 0 to total, position done.
   virtual void SetProgress(int32_t done, int32_t total);
   // The status line: the string id formatted with the values.
-  void SetStatus(int16_t id, ...);
+  void SetStatus(int id, ...);
   virtual void ShowStatus(const char* text);
   void ClearStatus() { ShowStatus(""); }
 

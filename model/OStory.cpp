@@ -15,6 +15,7 @@
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
 #include "records/OStoryRule.h"
+#include "translators/OItemCodes.h"
 
 static const char kUnit[] = "OStory";
 
@@ -80,16 +81,6 @@ int16_t* ClassFont(Form* form, int16_t scriptClass) {
     default:
       return nullptr;
   }
-}
-
-// --- Object items.
-
-constexpr UniChar kPictureItem = 1;
-constexpr UniChar kTableReferenceItem = 10;
-
-// Items numbered with the running number of the call.
-bool IsNumberedItem(UniChar c) {
-  return (c >= 2 && c <= 8) || c == 11 || c == 12 || (c >= 14 && c <= 17) || (c >= 20 && c <= 31);
 }
 
 // --- Change detection: one row per compared field, in bit order.
@@ -418,7 +409,7 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
           form->txtType = fPictureCount | 0x10000;
           form->picData = nullptr;
         }
-      } else if (c == kTableReferenceItem) {
+      } else if (c == kTableItem) {
         form->txtType = int32_t(value) | 0xA0000;
       } else if (IsNumberedItem(c)) {
         // The number keeps its 16 bits; past 32767 it must not spill into the item code.

@@ -6,14 +6,9 @@
 #include "engine/OEngineExp.h"
 #include "foundation/OFail.h"
 #include "model/OStory.h"
+#include "translators/OItemCodes.h"
 
 static const char kUnit[] = "OTable";
-
-namespace {
-
-constexpr UniChar kCellEndItem = 0x10;
-
-}  // namespace
 
 CTable::CTable(CStory* story)
     : story(story),

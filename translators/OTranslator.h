@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
+#include "foundation/OFile.h"
 #include "foundation/OStrings.h"
 #include "model/OCommon.h"
 
@@ -159,6 +161,47 @@ class CBaseTranslator : public CBase {
 
   TranslatorDescriptor* descriptor;
 };
+
+// --- What the importer and exporter bases share.
+
+// Replaces *file by a new CFile for the record's name and folder, with the type
+// and creator of the descriptor's first kind, its two mode words and access as
+// the access and attribute words, and opens the existing file. Raises kNoMemory
+// or the open's status, at line of unit.
+void OpenTranslatorFile(CFile** file, const TranslatorDescriptor* descriptor, const FileRecord* record,
+                        uint32_t access, int32_t line, const char* unit);
+
+// The course of one request in a base (CImporter, CExporter): kStart and
+// kCheckFile go to their handlers; kBeginDocument first makes and opens the
+// translator's file with access; then the code is dispatched. A CFail becomes
+// the status; one met outside kStart and kCheckFile also deletes the file.
+template <typename Base>
+int16_t HandleBaseRequest(Base* translator, ParamBlock* block, uint32_t access, int32_t line, const char* unit) {
+  translator->paramBlock = block;
+  RequestCode code = block->request;
+  if (code == kStart || code == kCheckFile) {
+    try {
+      if (code == kStart)
+        translator->HandleStart();
+      else
+        translator->HandleCheckFile();
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+      return fail.fCode;
+    }
+    return 0;
+  }
+  try {
+    if (code == kBeginDocument)
+      OpenTranslatorFile(&translator->file, translator->descriptor, &block->file, access, line, unit);
+    translator->Dispatch();
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    Dispose(&translator->file);
+    return fail.fCode;
+  }
+  return 0;
+}
 
 // --- One registry table: its rows, the open translator, identification.
 class CTranslator : public CBase {
