@@ -21,6 +21,12 @@ using exporttest::RecordingSink;
 using exporttest::StoryCall;
 using exporttest::TestEngine;
 
+const UniName* Name(const char* text) {
+  static UniName name;
+  CToUniName(&name, text);
+  return &name;
+}
+
 template <typename T>
 T* Fake(uintptr_t n) {
   return reinterpret_cast<T*>(n * 16);
@@ -134,12 +140,13 @@ struct Reading {
       : path(home.Join("document.xml")) {
     EventExporter::Reset();
     exporttest::WriteFile(path, exporttest::IntermediateXml(text));
-    CToUniName(&output.name, "report.rtf");
-    std::strcpy(output.folder, "/out/");
+    // The output that Export would have created.
+    exporttest::WriteFile(home.Join("report.rtf"), "");
+    output.InitFromName(Name("report.rtf"), home.Join("").c_str());
     registry = new CTranslator(exporttest::gTestRegistry);
     TranslatorDescriptor* descriptor = nullptr;
     int32_t index = 0;
-    exporttest::TestDescriptor(storyMask);
+    exporttest::RtfLikeDescriptor(storyMask);
     EXPECT_EQ(registry->Open(&index, &descriptor, nullptr, nullptr), 0);
     engine = new TestEngine(window ? &sink : nullptr, registry, &intermediate, &output, &task, 0, 5, 0, 0, 0, 1,
                             1, 0, 0, 0, nullptr, nullptr, nullptr);
@@ -200,7 +207,7 @@ TEST(ReadHeader, SixStatusLinesThenTheHeaderRequestWithTheOutputsRecord) {
   EXPECT_EQ(gEvents, std::vector<std::string>{"request 0"});
   EXPECT_TRUE(EventExporter::gBegun);
   EXPECT_EQ(std::string(UniNameToC(&EventExporter::gFile.name, nullptr)), "report.rtf");
-  EXPECT_STREQ(EventExporter::gFile.folder, "/out/");
+  EXPECT_EQ(std::string(EventExporter::gFile.folder), r.home.Join(""));
   EXPECT_EQ(EventExporter::gProgress, &r.sink);
   EXPECT_EQ(EventExporter::gPassOn, 5);
 }
@@ -259,8 +266,8 @@ TEST(ReadDocument, ADamagedDocumentFailsWithItsOwnCode) {
 
 TEST(ReadDocument, AnExporterRefusingTheHeaderKeepsItsCode) {
   Reading r({});
-  EventExporter::gFailRequest = kBeginDocument;
-  EventExporter::gFailCode = 5;
+  Recording().failIn = "BeginDocument";
+  Recording().failCode = 5;
   EXPECT_EQ(r.ReadDocument(), 5);
   EXPECT_EQ(gEvents, std::vector<std::string>{"request 0"});
 }
@@ -312,8 +319,8 @@ TEST(ReadDocument, AFailingStoryEndsTheDocumentWithoutTheEndRequest) {
 
 TEST(ReadDocument, AFailingEndRequestStillReleasesTheBlock) {
   Reading r({});
-  EventExporter::gFailRequest = kEndDocument;
-  EventExporter::gFailCode = 9;
+  Recording().failIn = "EndDocument";
+  Recording().failCode = 9;
   EXPECT_EQ(r.ReadDocument(), 9);
   EXPECT_EQ(gEvents.back(), "request 21");
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "foundation/OFail.h"
 #include "model/OProgress.h"
 #include "model/OStory.h"
+#include "tests/support/RecordingTranslator.h"
 #include "translators/OTranslator.h"
 
 namespace exporttest {
@@ -127,36 +129,35 @@ class RecordingSink : public CProgressSink {
   int32_t stopAtPoll = 0;
 };
 
-// An exporter that notes every request as "request N" and keeps what the
-// block holds at the header request. It answers failCode for the request
-// failRequest (-1 none) and leaves the output file alone.
-class EventExporter : public CBaseTranslator {
+// The recording exporter, which also notes every request as "request N" in
+// gEvents, keeps what the block holds at the header request and calls
+// gOnBegin with the block there.
+class EventExporter : public CRecordingExporter {
  public:
-  explicit EventExporter(TranslatorDescriptor* descriptor) : CBaseTranslator(descriptor) {}
+  explicit EventExporter(TranslatorDescriptor* descriptor) : CRecordingExporter(descriptor) {}
 
   int16_t HandleCall(ParamBlock* block) override {
-    int16_t request = block->request;
-    gEvents.push_back("request " + std::to_string(request));
-    if (request == kBeginDocument) {
-      gBegun = true;
-      gHead = block->head;
-      std::memcpy(gMark, block->mark, sizeof gMark);
-      gFile = block->file;
-      gProgress = block->progress;
-      gPassOn = block->passOnValue;
-      gFontCount = block->fonts ? block->fonts->GetCount() : -1;
-      gColorCount = block->colors ? block->colors->GetCount() : -1;
-    }
-    if (request == gFailRequest) return gFailCode;
-    block->request = kRequestDone;
-    return 0;
+    gEvents.push_back("request " + std::to_string(block->request));
+    return CRecordingExporter::HandleCall(block);
+  }
+  void BeginDocument() override {
+    ParamBlock* block = paramBlock;
+    gBegun = true;
+    gHead = block->head;
+    std::memcpy(gMark, block->mark, sizeof gMark);
+    gFile = block->file;
+    gProgress = block->progress;
+    gPassOn = block->passOnValue;
+    if (gOnBegin) gOnBegin(block);
+    CRecordingExporter::BeginDocument();
   }
 
+  // Before each test; Recording() holds the script of failures.
   static void Reset() {
     gEvents.clear();
+    Recording().Reset();
     gBegun = false;
-    gFailRequest = -1;
-    gFailCode = 0;
+    gOnBegin = nullptr;
   }
 
   static inline bool gBegun = false;
@@ -165,10 +166,7 @@ class EventExporter : public CBaseTranslator {
   static inline FileRecord gFile{};
   static inline CProgressSink* gProgress = nullptr;
   static inline int16_t gPassOn = 0;
-  static inline int32_t gFontCount = 0;
-  static inline int32_t gColorCount = 0;
-  static inline int16_t gFailRequest = -1;
-  static inline int16_t gFailCode = 0;
+  static inline std::function<void(ParamBlock*)> gOnBegin;
 };
 
 inline CBaseTranslator* NewEventExporter(TranslatorDescriptor* descriptor) {
@@ -176,16 +174,14 @@ inline CBaseTranslator* NewEventExporter(TranslatorDescriptor* descriptor) {
 }
 
 // An exporter row like the RTF exporter's: "RTF", output 'RTF '/'MSWD' with
-// the extension "rtf", through the intermediate document, every story kind.
+// the extension "rtf", through the intermediate document, the given stories.
 inline TranslatorDescriptor gTestDescriptor;
 
-inline TranslatorDescriptor* TestDescriptor(uint16_t storyMask = 0x00FF, uint8_t conversionMode = 1) {
-  gTestDescriptor = TranslatorDescriptor{};
-  std::strcpy(gTestDescriptor.name, "RTF");
+inline TranslatorDescriptor* RtfLikeDescriptor(uint16_t storyMask = 0x00FF, uint8_t conversionMode = 1) {
+  gTestDescriptor = TestDescriptor("RTF");
   gTestDescriptor.conversionMode = conversionMode;
   gTestDescriptor.fileMode1 = 1;
   gTestDescriptor.storyMask = storyMask;
-  gTestDescriptor.kindCount = 1;
   gTestDescriptor.kinds[0].type = MakeTypeCode('R', 'T', 'F', ' ');
   gTestDescriptor.kinds[0].creator = MakeTypeCode('M', 'S', 'W', 'D');
   std::strcpy(gTestDescriptor.kinds[0].extension, "rtf");
