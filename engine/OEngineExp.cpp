@@ -230,7 +230,8 @@ int16_t CExportEngine::PlaceOutput() {
     CopyPath(workFolder, GetConvertedFilesFolder());
     if (task) task->params.movedFiles++;
   }
-  MakeOutputName(descriptor, &workName, workFolder, (unique == 1 || !destinationFolder) ? 1 : 0);
+  int16_t counted = (unique == 1 || !destinationFolder) ? 1 : 0;
+  MakeOutputName(descriptor, &workName, workFolder, counted);
 
   const FileKind& kind = descriptor->kinds[0];
   outputFile->SetSpec(&workName, workFolder);
@@ -246,8 +247,9 @@ int16_t CExportEngine::PlaceOutput() {
       Throw(kSilentAbort, __LINE__, kUnit);
     outputFile->SetSpec(&workName, workFolder);
   } else if (found == 0) {
-    // A file is in the way. An empty one, or any with no asking, is replaced.
-    replace = 1;
+    // A file is in the way. An empty one, or any with no asking, is replaced;
+    // but a name the counter found free is never taken from whoever made it since.
+    replace = counted ? 0 : 1;
     if ((hasData == 1 || hasResources == 1) && askBeforeFileOverwrite == 1) {
       if (quiet == 1) Throw(kAlreadyExists, __LINE__, kUnit);
       int16_t answer = AskAboutOutput(kOverwriteFileQuestion, kFileQuestionStyle, &workName);

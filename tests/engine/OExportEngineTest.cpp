@@ -139,6 +139,7 @@ struct Reading {
   explicit Reading(const exporttest::DocumentText& text, bool window = true, uint16_t storyMask = 0x00FF)
       : path(home.Join("document.xml")) {
     EventExporter::Reset();
+    gExportOptions.kindMask = 0x00FF;
     exporttest::WriteFile(path, exporttest::IntermediateXml(text));
     // The output that Export would have created.
     exporttest::WriteFile(home.Join("report.rtf"), "");

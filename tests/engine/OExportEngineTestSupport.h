@@ -92,6 +92,12 @@ class TestEngine : public CExportEngine {
     runLengthCalls++;
     return 0;
   }
+  // Names as the engine does, then calls afterNaming when it is set.
+  void MakeOutputName(TranslatorDescriptor* descriptor, UniName* name, const char* folder,
+                      int16_t unique) override {
+    CExportEngine::MakeOutputName(descriptor, name, folder, unique);
+    if (afterNaming) afterNaming(name, folder);
+  }
   int32_t EmitRun(const UniChar*, int32_t length, int32_t, Form*, int32_t, Rule*, int32_t, Page*, int32_t,
                   CStory*, ParamBlock*, CStory*) override {
     emitRunCalls++;
@@ -99,6 +105,7 @@ class TestEngine : public CExportEngine {
   }
 
   std::vector<StoryCall> stories;
+  std::function<void(const UniName*, const char*)> afterNaming;
   int32_t failAtCall = 0;
   int16_t failCode = 0;
   int32_t runLengthCalls = 0;
