@@ -251,18 +251,6 @@ void CImportEngine::ReportProgress(int32_t done, int32_t total) {
 
 namespace {
 
-const char kStyleFields[] =
-    "XStyle_styleAttr %d XStyle_styleType %d XStyle_styleFlag %d XStyle_styleIndx %l XStyle_styleSort %l "
-    "XStyle_styleBits %l XStyle_styleBase %l XStyle_styleNext %l XStyle_styleLink %l XStyle_styleName %s "
-    "XStyle_styleSubCount %d";
-
-const char kLevelFields[] =
-    "XListLevel_levelStartAt %d XListLevel_levelNfc %d XListLevel_levelJc %d XListLevel_levelNfcn %d "
-    "XListLevel_levelJcn %d XListLevel_levelOld %d XListLevel_levelPrev %d XListLevel_levelPrevSpace %d "
-    "XListLevel_levelIndent %d XListLevel_levelSpace %d XListLevel_levelnumbers %s XListLevel_levelTplc %l "
-    "XListLevel_levelTentative %d XListLevel_levelFollow %d XListLevel_levelLegal %d "
-    "XListLevel_levelNoRestart %d XListLevel_levelHasPicture %d XListLevel_levelPicture %d";
-
 // The sub-styles that are written: at most 9, and none past a missing one.
 int16_t SubStylesWritten(const Style* style) {
   int16_t n = style->styleSubCount;

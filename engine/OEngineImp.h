@@ -65,6 +65,20 @@ class CImportEngine : public CBase {
   int16_t uniqueNames;
 };
 
+// The field lists of the style and level elements, shared by their writers
+// and readers.
+inline constexpr char kStyleFields[] =
+    "XStyle_styleAttr %d XStyle_styleType %d XStyle_styleFlag %d XStyle_styleIndx %l XStyle_styleSort %l "
+    "XStyle_styleBits %l XStyle_styleBase %l XStyle_styleNext %l XStyle_styleLink %l XStyle_styleName %s "
+    "XStyle_styleSubCount %d";
+
+inline constexpr char kLevelFields[] =
+    "XListLevel_levelStartAt %d XListLevel_levelNfc %d XListLevel_levelJc %d XListLevel_levelNfcn %d "
+    "XListLevel_levelJcn %d XListLevel_levelOld %d XListLevel_levelPrev %d XListLevel_levelPrevSpace %d "
+    "XListLevel_levelIndent %d XListLevel_levelSpace %d XListLevel_levelnumbers %s XListLevel_levelTplc %l "
+    "XListLevel_levelTentative %d XListLevel_levelFollow %d XListLevel_levelLegal %d "
+    "XListLevel_levelNoRestart %d XListLevel_levelHasPicture %d XListLevel_levelPicture %d";
+
 // Writes the style as the element "STYLE%03d" of the index under parent: its
 // eleven fields as attributes, its Form, Rule and Page as "styleForm",
 // "styleRule" and "stylePage", then at most 9 sub-styles, nested the same way.
