@@ -29,6 +29,46 @@ class CBaseTask : public CBase {
   char dataBuffer[kBackgroundBytes];
 };
 
+class CFail;
+class CTypeArray;
+struct FileRecord;
+
+// One batch: collects the inputs, converts them one by one through the import
+// and export engines and reports the files that failed.
+class CImportTask : public CBaseTask {
+ public:
+  explicit CImportTask(const TaskParams* given);
+  ~CImportTask() override;
+
+  // Logs the failure of one file and, in a batch that is not quiet, shows its
+  // message. Returns to go on with the next file, or raises kSilentAbort to
+  // end the batch. listIndex is the file's entry in the file list, 0 for none.
+  virtual void ReportFailure(FileRecord record, const CFail& failure, int16_t quiet, int32_t listIndex);
+  // Converts the collected files, taking each off the list; the record of
+  // every output written goes to written (descending order of name). A
+  // failure that ends the batch leaves as a CFail.
+  virtual void ConvertAll(CProgressSink* progress, CTypeArray* collected, CTypeArray* written);
+  // The whole batch; nothing raised while collecting and converting escapes.
+  virtual void Run(int16_t showProgress);
+  // Adds the item, or every visible file under it when it is a folder, to
+  // collected. kSilentAbort when Stop was pressed. A folder already on the
+  // way down is not entered again.
+  virtual void Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
+                       CTypeArray* fileList);
+  // Why a file of that extension is not converted, in one static 256-byte
+  // buffer rebuilt by every call; null for an extension it does not know.
+  virtual char* DescribeType(const FileRecord* record);
+
+ private:
+  struct FolderChain;
+  void CollectWithin(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
+                     CTypeArray* fileList, const FolderChain* above);
+};
+
+// Runs one batch on a copy of the record and copies it back, also after a
+// failure: 0, or the code of the failure that escaped the batch.
+int16_t RunImportTask(TaskParams* params, int16_t showProgress);
+
 // Clears the whole block and gives it its defaults (UTF-16 text, InitForm,
 // InitRule, InitPage with the task's paper or 2). With a task it clears the
 // task's buffers, lends them as text and background and makes the theme and

@@ -130,3 +130,7 @@ void ReadInfo(CStream* document, Info* info) {
   CToPascal(info->fMark, mark);
   TransferHead(&element, &info->head);
 }
+
+int16_t CImportEngine::WriteDocument() { Throw(kInvalid, __LINE__, kUnit); }
+
+int16_t CImportEngine::ImportStory(int16_t, int32_t, ParamBlock*) { Throw(kInvalid, __LINE__, kUnit); }

@@ -9,6 +9,7 @@
 #include "engine/OEngineImp.h"
 #include "foundation/OEscape.h"
 #include "foundation/OFail.h"
+#include "model/OPicture.h"
 #include "model/OTheme.h"
 #include "records/OStoryFields.h"
 #include "records/OStoryForm.h"
@@ -110,10 +111,7 @@ void TransferFont(CStream* view, FontRecord* f) {
 
 template <typename StyleRecord>
 void TransferStyle(CStream* view, StyleRecord* s) {
-  TransferFields(view, s,
-                 "XStyle_styleAttr %d XStyle_styleType %d XStyle_styleFlag %d XStyle_styleIndx %l "
-                 "XStyle_styleSort %l XStyle_styleBits %l XStyle_styleBase %l XStyle_styleNext %l "
-                 "XStyle_styleLink %l XStyle_styleName %s XStyle_styleSubCount %d",
+  TransferFields(view, s, kStyleFields,
                  {&s->styleAttr, &s->styleType, &s->styleFlag, &s->styleIndx, &s->styleSort, &s->styleBits,
                   &s->styleBase, &s->styleNext, &s->styleLink, &s->styleName, &s->styleSubCount});
 }
@@ -154,6 +152,94 @@ void TransferColor(CStream* view, ColorRecord* c) {
   TransferFields(view, c, "color_red %d color_green %d color_blue %d", {&c->red, &c->green, &c->blue});
 }
 
+// --- Lists.
+
+template <typename LevelRecord>
+void TransferLevel(CStream* view, LevelRecord* l) {
+  TransferFields(view, l, kLevelFields,
+                 {&l->levelStartAt, &l->levelNfc, &l->levelJc, &l->levelNfcn, &l->levelJcn, &l->levelOld,
+                  &l->levelPrev, &l->levelPrevSpace, &l->levelIndent, &l->levelSpace, &l->levelnumbers,
+                  &l->levelTplc, &l->levelTentative, &l->levelFollow, &l->levelLegal, &l->levelNoRestart,
+                  &l->levelHasPicture, &l->levelPicture});
+}
+
+template <typename ListDefRecord>
+void TransferListDef(CStream* view, ListDefRecord* d) {
+  TransferFields(view, d,
+                 "XListDef_listDefId %l XListDef_listId %l XListDef_listTemplateId %l XListDef_listSimple %d "
+                 "XListDef_listMultiLevel %d XListDef_listHybrid %d XListDef_listRestartHdn %d "
+                 "XListDef_listName %s XListDef_listStyleId %s XListDef_listStyleName %s",
+                 {&d->listDefId, &d->listId, &d->listTemplateId, &d->listSimple, &d->listMultiLevel,
+                  &d->listHybrid, &d->listRestartHdn, &d->listName, &d->listStyleId, &d->listStyleName});
+}
+
+template <typename ListOvrRecord>
+void TransferListOvr(CStream* view, ListOvrRecord* o) {
+  TransferFields(view, o, "XListOvr_listIlst %l XListOvr_listIlfo %l XListOvr_listOverrideCount %d",
+                 {&o->listIlst, &o->listIlfo, &o->listOverrideCount});
+  char fields[48];
+  for (int16_t j = 0; j < kListLevels; j++) {
+    FormatText(fields, sizeof fields, "XListOvr_startOverride%03d %%d", int(j));
+    TransferFields(view, o, fields, {&o->startOverride[j]});
+  }
+}
+
+template <typename PicRecord>
+void TransferListPic(CStream* view, PicRecord* p) {
+  TransferFields(view, p, "XListPic_listPicBulletId %l", {&p->listPicBulletId});
+}
+
+// The records of a list table that the block's array holds: kInvalid for a
+// count that claims more.
+template <typename Record>
+void CheckHeld(const Record* records, int16_t count) {
+  if (count <= 0) return;
+  if (!records || BlockSize(records) / int64_t(sizeof(Record)) < count) Throw(kInvalid, __LINE__, kUnit);
+}
+
+// Writes one list table: its count on "LISTS", then one new child per record.
+template <typename Record, typename WriteEntry>
+void WriteList(CStream* lists, const char* countField, const char* entryFormat, const Record* records,
+               int16_t count, WriteEntry write) {
+  CheckHeld(records, count);
+  lists->Write(nullptr, 0, countField, {&count});
+  for (int16_t i = 0; i < count; i++) {
+    CStream entry(lists, EntryName(entryFormat, i).text, 1);
+    write(&entry, &records[i]);
+  }
+}
+
+// Reads one list table into a new cleared array, which the block owns from
+// its allocation on (with *count saying how many records it holds). The last
+// entry is looked for first, so a count that the file does not back costs no
+// allocation.
+template <typename Record, typename ReadEntry>
+void ReadList(CStream* lists, const CChildIndex& children, const char* countField, const char* entryFormat,
+              Record** records, int16_t* count, ReadEntry read) {
+  int16_t n = 0;
+  lists->Read(nullptr, nullptr, countField, {&n});
+  if (n <= 0) return;
+  { CStream last(children, EntryName(entryFormat, int16_t(n - 1)).text); }
+  uint64_t bytes = uint64_t(n) * sizeof(Record);
+  auto* block = static_cast<Record*>(NewBlock(bytes, __LINE__, kUnit));
+  ThrowIfNull(block, __LINE__, kUnit);
+  std::memset(static_cast<void*>(block), 0, bytes);
+  *records = block;
+  *count = n;
+  for (int16_t i = 0; i < n; i++) {
+    CStream entry(children, EntryName(entryFormat, i).text);
+    read(&entry, &block[i]);
+  }
+}
+
+void WriteLevels(CStream* element, const ListLevel* levels, ParamBlock* block) {
+  for (int16_t j = 0; j < kListLevels; j++) WriteLevel(element, j, &levels[j], block);
+}
+
+void ReadLevels(CStream* element, ListLevel* levels) {
+  for (int16_t j = 0; j < kListLevels; j++) ReadLevel(element, j, &levels[j]);
+}
+
 }  // namespace
 
 // --- Fonts.
@@ -183,6 +269,15 @@ void ReadFontTable(CStream* document, ParamBlock* block) {
 
 // --- Styles.
 
+void WriteStyleTable(CStream* document, ParamBlock* block) {
+  CStyleArray* styles = block->styles;
+  int32_t count = styles ? styles->GetCount() : 0;
+  int16_t n = EntryCount(count);
+  CStream table(document, "STYLES", 1);
+  table.Write(nullptr, 0, "styleLength %l", {&count});
+  for (int16_t i = 0; i < n; i++) WriteStyle(&table, i, styles->At(i + 1), block);
+}
+
 void ReadStyleTable(CStream* document, ParamBlock* block) {
   ThrowIfNull(block->styles, __LINE__, kUnit);
   ReadTable(document, "STYLES", "styleLength %l", "STYLE%03d", [&](CStream* entry, int16_t) {
@@ -200,6 +295,69 @@ void ReadStyleTable(CStream* document, ParamBlock* block) {
 void ReadStyle(CStream* parent, int16_t index, Style* style) {
   CStream element(parent, EntryName("STYLE%03d", index).text, 0);
   ReadStyleElement(&element, style);
+}
+
+// --- Lists.
+
+void WriteListTables(CStream* document, ParamBlock* block) {
+  CStream lists(document, "LISTS", 1);
+  WriteList(&lists, "listDefCount %d", "LISTDEF%03d", block->listDefs, block->listDefCount,
+            [&](CStream* entry, const ListDef* def) {
+              TransferListDef(entry, def);
+              WriteLevels(entry, def->levels, block);
+            });
+  WriteList(&lists, "listOvrCount %d", "LISTOVR%03d", block->listOvrs, block->listOvrCount,
+            [&](CStream* entry, const ListOvr* ovr) {
+              TransferListOvr(entry, ovr);
+              WriteLevels(entry, ovr->levels, block);
+            });
+  WriteList(&lists, "listPicCount %d", "LISTPIC%03d", block->listPics, block->listPicCount,
+            [&](CStream* entry, const ListPic* pic) {
+              if (pic->picture) pic->picture->Store(entry);
+              TransferListPic(entry, pic);
+            });
+}
+
+void ReadListTables(CStream* document, ParamBlock* block) {
+  CStream lists(document, "LISTS", 0);
+  CChildIndex children(&lists);
+  ReadList(&lists, children, "listDefCount %d", "LISTDEF%03d", &block->listDefs, &block->listDefCount,
+           [&](CStream* entry, ListDef* def) {
+             TransferListDef(entry, def);
+             ReadLevels(entry, def->levels);
+           });
+  ReadList(&lists, children, "listOvrCount %d", "LISTOVR%03d", &block->listOvrs, &block->listOvrCount,
+           [&](CStream* entry, ListOvr* ovr) {
+             TransferListOvr(entry, ovr);
+             ReadLevels(entry, ovr->levels);
+           });
+  ReadList(&lists, children, "listPicCount %d", "LISTPIC%03d", &block->listPics, &block->listPicCount,
+           [&](CStream* entry, ListPic* pic) {
+             // Every entry gets a picture, an empty one when nothing was stored.
+             pic->picture = new CPicture(entry);
+             ThrowIfNull(pic->picture, __LINE__, kUnit);
+             TransferListPic(entry, pic);
+           });
+}
+
+void ReadLevel(CStream* parent, int16_t index, ListLevel* level) {
+  CStream element(parent, EntryName("LEVEL%03d", index).text, 0);
+  UniChar* text = nullptr;
+  int32_t length = 0;
+  element.Read(&text, &length, nullptr);
+  if (text) {
+    // The level owns its text from here on, also when reading fails later.
+    FreeAndNull(&level->levelText, __LINE__, kUnit);
+    level->levelText = text;
+    level->levelTextLength = uint32_t(length);
+  }
+  TransferLevel(&element, level);
+  {
+    CStream form(&element, "levelForm", 0);
+    ReadForm(&form, &level->levelStyle.form);
+  }
+  CStream rule(&element, "levelRule", 0);
+  ReadRule(&rule, &level->levelStyle.rule);
 }
 
 // --- Colours.
