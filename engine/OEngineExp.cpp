@@ -452,6 +452,7 @@ int16_t CExportEngine::ReadHeader(CStream* document, ParamBlock* block) {
     HeaderStatus(__LINE__);
     ReadStyleTable(document, block);
     HeaderStatus(__LINE__);
+    ReadListTables(document, block);
     HeaderStatus(__LINE__);
     ReadColorTable(document, block);
     ReadAuthorTable(document, block);
