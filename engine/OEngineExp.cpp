@@ -298,7 +298,8 @@ void CExportEngine::Export() {
     int16_t replace = 0;
     if (buildOutputName == 1) replace = PlaceOutput();
     const char* outputPath = outputFile->FullPath();
-    if (!outputPath[0] || std::strcmp(outputPath, sourcePath) == 0 || std::strcmp(outputPath, intermediatePath) == 0)
+    if (outputPath[0] &&
+        (std::strcmp(outputPath, sourcePath) == 0 || std::strcmp(outputPath, intermediatePath) == 0))
       Throw(kAlreadyExists, __LINE__, kUnit);
 
     char outputName[256];

@@ -88,9 +88,9 @@ class CExportEngine : public CBase {
   virtual int32_t RunLength(const UniChar* text, int32_t end, int32_t position) = 0;
   // Sends at most length units from position as one run, applying the object
   // policies; the units consumed.
-  virtual int32_t EmitRun(const UniChar* text, int32_t length, int32_t position, Form* forms, int32_t formCount,
-                          Rule* rules, int32_t ruleCount, Page* pages, int32_t pageCount, CStory* story,
-                          ParamBlock* block, CStory* target) = 0;
+  virtual int32_t EmitRun(const UniChar* text, int32_t length, int32_t position, Form* forms,
+                          int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages, int32_t pageCount,
+                          CStory* story, ParamBlock* block, CStory* target) = 0;
 
   CProgressSink* progressWindow;  // null: progress goes to the task's callback
   CStorage* storage;              // the parsed intermediate document, during Export
@@ -100,7 +100,7 @@ class CExportEngine : public CBase {
   TranslatorDescriptor* descriptor;
   FileRecord* intermediateRecord;
   FileRecord* outputRecord;  // the source's copy on entry, the written file after Export
-  CBaseTask* task;         // may be null
+  CBaseTask* task;           // may be null
   CFile* log;                // the batch log, or null
   CFile* intermediateFile;   // during Export
   CFile* outputFile;         // during Export

@@ -18,11 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using exporttest::EventExporter;
 using exporttest::FileExport;
-using exporttest::kSourceBytes;
-using exporttest::Settings;
 using exporttest::gEvents;
+using exporttest::kSourceBytes;
 using exporttest::ReadFile;
 using exporttest::RecordingSink;
+using exporttest::Settings;
 using exporttest::TestEngine;
 using exporttest::WriteFile;
 
@@ -44,7 +44,7 @@ TEST(Export, TheFirstFreeNameBesideTheSource) {
   EXPECT_EQ(ReadFile(e.home.Join("src/report.docx")), kSourceBytes);
   // The exporter got the whole document, with the output's record.
   EXPECT_EQ(gEvents, (std::vector<std::string>{"request 0", "story 4 0", "story 4 1", "story 6 0",
-                                                "story 9 -1", "request 21"}));
+                                               "story 9 -1", "request 21"}));
   EXPECT_EQ(std::string(UniNameToC(&EventExporter::gFile.name, nullptr)), "report3.rtf");
   // The intermediate file stays; the source's entry is marked exported.
   EXPECT_TRUE(fs::exists(e.home.Join("tmp/report.xml")));
@@ -105,9 +105,9 @@ TEST(Export, AnExistingFileIsReplacedOnlyWhereTheTestAllowsIt) {
     int16_t code;
     bool replaced;
   } cases[] = {
-      {"full", 0, 0, 0, true},             // no asking
-      {"", 1, 0, 0, true},                 // an empty file is not asked about
-      {"full", 1, IDOK, 0, true},          // 5903: replace
+      {"full", 0, 0, 0, true},                     // no asking
+      {"", 1, 0, 0, true},                         // an empty file is not asked about
+      {"full", 1, IDOK, 0, true},                  // 5903: replace
       {"full", 1, IDCANCEL, kSilentAbort, false},  // 5905: no other name can be chosen
   };
   for (const Case& c : cases) {
@@ -125,7 +125,8 @@ TEST(Export, AnExistingFileIsReplacedOnlyWhereTheTestAllowsIt) {
     SetMessageBoxRecord(nullptr);
     EXPECT_EQ(asked.size(), c.scripted ? 1u : 0u);
     if (!asked.empty()) {
-      EXPECT_NE(asked[0].text.find("Are you sure you want to overwrite the file 'report.rtf'?"), std::string::npos);
+      EXPECT_NE(asked[0].text.find("Are you sure you want to overwrite the file 'report.rtf'?"),
+                std::string::npos);
     }
     if (c.replaced) {
       EXPECT_EQ(ReadFile(e.home.Join("dest/report.rtf")), "");

@@ -68,8 +68,8 @@ TEST(CExportEngine, EachArgumentFillsItsOwnField) {
 }
 
 TEST(CExportEngine, TheHooksDoNothing) {
-  TestEngine engine(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                    nullptr);
+  TestEngine engine(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                    nullptr, nullptr);
   EXPECT_EQ(engine.TableHook(nullptr, nullptr), 0);
   EXPECT_EQ(engine.PictureHook(nullptr), 0);
 }
@@ -116,13 +116,13 @@ TEST(ReportProgress, WithoutAWindowTheTasksCallbackIfAny) {
   CBaseTask listening(&params);
   gCallbacks.clear();
   for (CBaseTask* task : {static_cast<CBaseTask*>(nullptr), &silent}) {
-    TestEngine engine(nullptr, nullptr, nullptr, nullptr, task, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                      nullptr);
+    TestEngine engine(nullptr, nullptr, nullptr, nullptr, task, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                      nullptr, nullptr);
     engine.ReportProgress(1, 2);
   }
   EXPECT_TRUE(gCallbacks.empty());
-  TestEngine engine(nullptr, nullptr, nullptr, nullptr, &listening, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                    nullptr);
+  TestEngine engine(nullptr, nullptr, nullptr, nullptr, &listening, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                    nullptr, nullptr);
   engine.ReportProgress(5, 9);
   ASSERT_EQ(gCallbacks.size(), 1u);
   EXPECT_EQ(gCallbacks[0].kind, 3);
@@ -149,8 +149,8 @@ struct Reading {
     int32_t index = 0;
     exporttest::RtfLikeDescriptor(storyMask);
     EXPECT_EQ(registry->Open(&index, &descriptor, nullptr, nullptr), 0);
-    engine = new TestEngine(window ? &sink : nullptr, registry, &intermediate, &output, &task, 0, 5, 0, 0, 0, 1,
-                            1, 0, 0, 0, nullptr, nullptr, nullptr);
+    engine = new TestEngine(window ? &sink : nullptr, registry, &intermediate, &output, &task, 0, 5, 0, 0, 0,
+                            1, 1, 0, 0, 0, nullptr, nullptr, nullptr);
     engine->descriptor = descriptor;
     engine->storage = new CStorage(path, 0);
   }
@@ -202,7 +202,8 @@ TEST(ReadHeader, SixStatusLinesThenTheHeaderRequestWithTheOutputsRecord) {
   EXPECT_EQ(r.ReadHeader(&code), 1);
   EXPECT_EQ(code, 0);
   std::vector<std::string> expected;
-  for (int i = 0; i <= 5; i++) expected.push_back("Preparing to write converted file... [" + std::to_string(i) + "]");
+  for (int i = 0; i <= 5; i++)
+    expected.push_back("Preparing to write converted file... [" + std::to_string(i) + "]");
   EXPECT_EQ(r.sink.statusLines, expected);
   EXPECT_EQ(r.engine->headerStep, 6);
   EXPECT_EQ(gEvents, std::vector<std::string>{"request 0"});

@@ -9,8 +9,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,8 +23,8 @@
 #include "model/OProgress.h"
 #include "model/OStory.h"
 #include "platform/alert.h"
-#include "tests/support/TempHome.h"
 #include "tests/support/RecordingTranslator.h"
+#include "tests/support/TempHome.h"
 #include "translators/OTranslator.h"
 
 namespace exporttest {
@@ -55,8 +55,8 @@ inline void LoadGivenStory(CStory* story, StoryCall* call) {
   Rule* rules = nullptr;
   Page* pages = nullptr;
   char storyName[128] = {};
-  story->Load(&text, &length, &forms, &formCount, &rules, &ruleCount, &pages, &pageCount, &storyType, &storyMark,
-              &storyName, nullptr, 0);
+  story->Load(&text, &length, &forms, &formCount, &rules, &ruleCount, &pages, &pageCount, &storyType,
+              &storyMark, &storyName, nullptr, 0);
   for (int32_t i = 0; i < length; i++) call->text.push_back(char16_t(text[i]));
   if (formCount > 0) call->firstTxtType = forms[0].txtType;
   if (ruleCount > 0) call->firstRuleJustification = rules[0].justification;
@@ -224,7 +224,8 @@ inline std::string IntermediateXml(const DocumentText& d) {
   }
   x << "/></SHEET_0>";
   if (d.documentElement) {
-    x << "<Velmora><XInfo XInfo_fVers=\"4000\" XInfo_fFlag=\"0\"/><FONTS fontLength=\"" << d.fontLength << "\">";
+    x << "<Velmora><XInfo XInfo_fVers=\"4000\" XInfo_fFlag=\"0\"/><FONTS fontLength=\"" << d.fontLength
+      << "\">";
     for (int i = 0; i < d.fontChildren; i++) {
       char name[64];
       std::snprintf(name, sizeof name, "<FONT%03d XFont_fontUniqueID=\"%d\"/>", i, i + 1);
@@ -305,9 +306,10 @@ struct FileExport {
 
   // Runs the export: 0, or the code of the failure that reached the caller.
   int16_t Run() {
-    engine = new TestEngine(&sink, registry, &intermediate, &output, &task, 0, 0, settings.target, settings.quiet,
-                            settings.ask, settings.unique, settings.build, settings.deleteIntermediate, 0, 0,
-                            settings.destination ? destination.c_str() : nullptr, log, fileList);
+    engine =
+        new TestEngine(&sink, registry, &intermediate, &output, &task, 0, 0, settings.target, settings.quiet,
+                       settings.ask, settings.unique, settings.build, settings.deleteIntermediate, 0, 0,
+                       settings.destination ? destination.c_str() : nullptr, log, fileList);
     engine->afterNaming = afterNaming;
     try {
       engine->Run();
