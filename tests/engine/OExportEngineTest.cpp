@@ -216,14 +216,17 @@ TEST(ReadHeader, SixStatusLinesThenTheHeaderRequestWithTheOutputsRecord) {
 
 TEST(ReadHeader, StopAtEachStatusPointEndsWithoutTheHeaderRequest) {
   for (int32_t point = 1; point <= 6; point++) {
-    Reading r({});
-    r.sink.stopAtPoll = point;
-    int16_t code = 0;
-    EXPECT_EQ(r.ReadHeader(&code), 0) << point;
-    EXPECT_EQ(code, kSilentAbort) << point;
-    EXPECT_EQ(int32_t(r.sink.statusLines.size()), point) << point;
-    EXPECT_FALSE(EventExporter::gBegun) << point;
-    // The whole document then fails with the same code.
+    {
+      Reading r({});
+      r.sink.stopAtPoll = point;
+      int16_t code = 0;
+      EXPECT_EQ(r.ReadHeader(&code), 0) << point;
+      EXPECT_EQ(code, kSilentAbort) << point;
+      EXPECT_EQ(int32_t(r.sink.statusLines.size()), point) << point;
+      EXPECT_FALSE(EventExporter::gBegun) << point;
+    }
+    // The whole document then fails with the same code. (One reading at a
+    // time: the registry's row holds one open exporter.)
     Reading again({});
     again.sink.stopAtPoll = point;
     EXPECT_EQ(again.ReadDocument(), kSilentAbort) << point;
