@@ -92,7 +92,7 @@ void JoinName(char* out, const char* stem, const char* digits, const char* exten
 // --- The engine object.
 
 CExportEngine::CExportEngine(CProgressSink* progressWindow, CTranslator* translator,
-                             FileRecord* intermediateRecord, FileRecord* outputRecord, CBaseTask* task,
+                             FileRecord* intermediateRecord, FileRecord* outputRecord, CImportTask* task,
                              int16_t appendNotes, int16_t passOnValue, int32_t targetIndex, int16_t quiet,
                              int16_t askBeforeFileOverwrite, int16_t unique, int16_t buildOutputName,
                              int16_t deleteIntermediate, int16_t textOnly, int16_t /*unused*/,

@@ -35,13 +35,13 @@ T* Fake(uintptr_t n) {
 TEST(CExportEngine, EachArgumentFillsItsOwnField) {
   const char* folder = "/dest/";
   TestEngine engine(Fake<CProgressSink>(1), Fake<CTranslator>(2), Fake<FileRecord>(3), Fake<FileRecord>(4),
-                    Fake<CBaseTask>(5), 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, folder, Fake<CFile>(17),
+                    Fake<CImportTask>(5), 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, folder, Fake<CFile>(17),
                     Fake<CTypeArray>(18));
   EXPECT_EQ(engine.progressWindow, Fake<CProgressSink>(1));
   EXPECT_EQ(engine.translator, Fake<CTranslator>(2));
   EXPECT_EQ(engine.intermediateRecord, Fake<FileRecord>(3));
   EXPECT_EQ(engine.outputRecord, Fake<FileRecord>(4));
-  EXPECT_EQ(engine.task, Fake<CBaseTask>(5));
+  EXPECT_EQ(engine.task, Fake<CImportTask>(5));
   EXPECT_EQ(engine.appendNotes, 6);
   EXPECT_EQ(engine.passOnValue, 7);
   EXPECT_EQ(engine.targetIndex, 8);
@@ -111,11 +111,11 @@ TEST(ReportProgress, StatusLineWithThePercentageDone) {
 TEST(ReportProgress, WithoutAWindowTheTasksCallbackIfAny) {
   TaskParams params{};
   params.callbackData = 77;
-  CBaseTask silent(&params);
+  CImportTask silent(&params);
   params.progressCallback = RecordCallback;
-  CBaseTask listening(&params);
+  CImportTask listening(&params);
   gCallbacks.clear();
-  for (CBaseTask* task : {static_cast<CBaseTask*>(nullptr), &silent}) {
+  for (CImportTask* task : {static_cast<CImportTask*>(nullptr), &silent}) {
     TestEngine engine(nullptr, nullptr, nullptr, nullptr, task, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
                       nullptr, nullptr);
     engine.ReportProgress(1, 2);
@@ -189,7 +189,7 @@ struct Reading {
   TempHome home;
   std::string path;
   RecordingSink sink;
-  CBaseTask task{nullptr};
+  CImportTask task{nullptr};
   FileRecord intermediate{};
   FileRecord output{};
   CTranslator* registry;

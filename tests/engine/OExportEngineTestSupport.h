@@ -330,7 +330,7 @@ struct FileExport {
   Settings settings;
   TempHome home;
   RecordingSink sink;
-  CBaseTask task{nullptr};
+  CImportTask task{nullptr};
   FileRecord source{}, intermediate{}, output{};
   CTypeArray* fileList;
   CFile* log;
