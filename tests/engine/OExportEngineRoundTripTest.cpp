@@ -6,10 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
 #include "model/OPicture.h"
 #include "model/OStorage.h"
 #include "tests/engine/OExportEngineTestSupport.h"
+#include "tests/model/StoryTestSupport.h"
+#include "tests/support/ScriptedImporter.h"
 
 namespace {
 
@@ -17,6 +20,9 @@ using exporttest::EventExporter;
 using exporttest::FileExport;
 
 const char kTest[] = "RoundTripTest";
+// A background group of 61 bytes.
+const char kBackground[] = "{\\*\\background {\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 25}}}}";
+static_assert(sizeof kBackground - 1 == 61, "a background of 61 bytes");
 constexpr int32_t kTxtSize = 11;
 constexpr int32_t kIndentLeft = 4;
 
@@ -142,79 +148,77 @@ void InsertColor(ParamBlock* block, ColorRGB color) {
   block->colors->InsertAt(block->colors->GetCount() + 1, &entry, 1);
 }
 
-// A block with every part of the document level filled.
-struct SourceDocument {
-  SourceDocument() {
-    InitParamBlock(&task, &block);
-    Head& h = block.head;
-    h.defaultLanguage = 1033;
-    h.defaultTabWidth = 720;
-    h.pageStartNumber = 3;
-    h.mirrorMargins = 1;
-    h.borderOptions = 0x05;
-    h.headers = 2;
-    std::strcpy(h.originalFileType, "Word2007");
-    std::strcpy(h.originalFileName, "report.docx");
-    std::strcpy(h.originalTitle, "Title \xC3\xA9 & %");
-    std::strcpy(h.originalSubject, "Subject");
-    std::strcpy(h.originalAuthor, "Author");
-    h.originalFileSize = 4000000000u;
-    h.originalFileCrDt = 1;
-    h.originalFileMdDt = 2;
-    h.numOfPages = 12;
-    h.numOfWords = 3456;
-    h.numOfCharsNoSpace = 20000;
-    h.numOfCharsWithSpace = 23456;
-    h.trackRevisions = 1;
-    h.revisionBar = 2;
-    h.useWord2002TableStyleRules = 1;
-    h.alignTablesRowByRow = 1;
-    CToPascal(block.mark, "Mark %1");
+// Every part of the document level, as an importer fills the block at the
+// header request.
+void FillDocument(ParamBlock* block) {
+  Head& h = block->head;
+  h.defaultLanguage = 1033;
+  h.defaultTabWidth = 720;
+  h.pageStartNumber = 3;
+  h.mirrorMargins = 1;
+  h.borderOptions = 0x05;
+  h.headers = 2;
+  std::strcpy(h.originalTitle, "Title \xC3\xA9 & %");
+  std::strcpy(h.originalSubject, "Subject");
+  std::strcpy(h.originalAuthor, "Author");
+  h.numOfPages = 12;
+  h.numOfWords = 3456;
+  h.numOfCharsNoSpace = 20000;
+  h.numOfCharsWithSpace = 23456;
+  h.trackRevisions = 1;
+  h.revisionBar = 2;
+  h.useWord2002TableStyleRules = 1;
+  h.alignTablesRowByRow = 1;
+  CToPascal(block->mark, "Mark %1");
 
-    for (const char* name : {"Calibri", "Times New Roman"}) {
-      Font font{};
-      std::strcpy(font.fontPCName, name);
-      font.fontFamily = 2;
-      font.fontCharset = 238;
-      std::strcpy(font.fontPanose, "020F050202020403020");
-      AddFont(&font, &block);
-    }
-    AddStyle(NewStyle("Normal", 1, 0), &block);
-    AddStyle(NewStyle("Table Grid", 2, 3), &block);
-    AddLists(&block);
-    InsertColor(&block, {65535, 0, 0});
-    InsertColor(&block, {0, 65535, 128});
-    InsertColor(&block, {65535, 0, 0});  // stored twice, kept twice
-    for (const char* author : {"100%", "Tom & Jerry", "Ren\xC3\xA9"}) AddAuthor(author, &block);
-    const char background[] = "{\\*\\background {\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 25}}}}";
-    static_assert(sizeof background - 1 == 61, "a background of 61 bytes");
-    std::memcpy(block.background, background, 61);
-    block.backgroundLength = 61;
+  for (const char* name : {"Calibri", "Times New Roman"}) {
+    Font font{};
+    std::strcpy(font.fontPCName, name);
+    font.fontFamily = 2;
+    font.fontCharset = 238;
+    std::strcpy(font.fontPanose, "020F050202020403020");
+    AddFont(&font, block);
   }
-  ~SourceDocument() { FreeParamBlock(&block); }
+  AddStyle(NewStyle("Normal", 1, 0), block);
+  AddStyle(NewStyle("Table Grid", 2, 3), block);
+  AddLists(block);
+  InsertColor(block, {65535, 0, 0});
+  InsertColor(block, {0, 65535, 128});
+  InsertColor(block, {65535, 0, 0});  // stored twice, kept twice
+  for (const char* author : {"100%", "Tom & Jerry", "Ren\xC3\xA9"}) AddAuthor(author, block);
+  std::memcpy(block->background, kBackground, sizeof kBackground);
+  block->backgroundLength = int32_t(sizeof kBackground - 1);
+}
 
-  // The intermediate document: the sheet with a main story, then the
-  // document level.
-  std::string Xml(const std::string& path) {
-    {
-      CStorage storage(path, 1);
-      CStream sheet(storage.GetRootStream(), "SHEET_0", 1);
-      CStream size(&sheet, "XSize", 1);
-      int16_t none = 0;
-      size.Write(nullptr, 0, "XSize_fIndx_001 %d", {&none});
-      WriteDocumentLevel(storage.GetRootStream(), &block);
-    }
-    return exporttest::ReadFile(path);
-  }
-
-  CBaseTask task{nullptr};
-  ParamBlock block;
-};
+// The intermediate document that the import engine writes for a source
+// whose importer is scripted to fill the document level and one main story.
+std::string ImportedDocument(const TempHome& home) {
+  EnsureLanguage();
+  SeedRandom(1802, 9373);
+  InitTempFolder();
+  Recording().Reset();
+  Script().Reset();
+  Script().beginDocument = FillDocument;
+  Script().stories = {ScriptedStory(kBeginMainStory, {ScriptedChunk(u"Hello.\r")})};
+  exporttest::WriteFile(home.Join("report.docx"), "scripted");
+  ScriptedRegistry registry;
+  CTranslator scripted(registry.rows);
+  CImportTask task(nullptr);
+  FileRecord source{}, intermediate{};
+  UniName name;
+  CToUniName(&name, "report.docx");
+  source.InitFromName(&name, home.Join("").c_str());
+  CImportEngine engine(nullptr, &scripted, &source, &intermediate, &task, -1, 0, 0, 0, 0, nullptr, nullptr);
+  engine.Import();
+  Script().Reset();
+  std::string text = exporttest::ReadFile(intermediate.FullPath());
+  gTempFolder[0] = 0;
+  return text;
+}
 
 TEST(ExportRoundTrip, TheHeaderRequestFindsTheDocumentLevelAsItWasWritten) {
-  SourceDocument source;
   TempHome scratch;
-  std::string written = source.Xml(scratch.Join("written.xml"));
+  std::string written = ImportedDocument(scratch);
   ASSERT_FALSE(DocumentElement(written).empty());
 
   FileExport e({}, written);
@@ -224,20 +228,29 @@ TEST(ExportRoundTrip, TheHeaderRequestFindsTheDocumentLevelAsItWasWritten) {
     // Every table and the head, written again from what the exporter got.
     std::string again = WrittenDocumentLevel(scratch.Join("received.xml"), received);
     EXPECT_TRUE(again == DocumentElement(written)) << FirstDifference(again, DocumentElement(written));
-    EXPECT_EQ(std::memcmp(&received->head, &source.block.head, offsetof(Head, alignTablesRowByRow) + 2), 0);
-    EXPECT_EQ(std::memcmp(received->mark, source.block.mark, source.block.mark[0] + 1), 0);
-    ASSERT_EQ(received->colors->GetCount(), 3);
-    const ColorRGB red = {65535, 0, 0};
-    EXPECT_EQ(FindColor(&red, received), 1);
+    EXPECT_EQ(received->head.defaultTabWidth, 720);
+    EXPECT_EQ(received->head.numOfCharsWithSpace, 23456);
+    EXPECT_EQ(received->head.alignTablesRowByRow, 1);
+    EXPECT_STREQ(received->head.originalTitle, "Title \xC3\xA9 & %");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(received->mark + 1), received->mark[0]), "Mark %1");
+    // The importer's colours in their places, the duplicate too; the
+    // writers added the colours of the stories' formats behind them.
+    ASSERT_GE(received->colors->GetCount(), 3);
+    const ColorRGB expected[3] = {{65535, 0, 0}, {0, 65535, 128}, {65535, 0, 0}};
+    for (int32_t i = 1; i <= 3; i++) {
+      const ColorRGB* entry = *static_cast<ColorRGB**>(received->colors->GetItemPtr(i));
+      EXPECT_TRUE(EqualColors(entry, &expected[i - 1])) << i;
+    }
     ASSERT_EQ(received->authors->GetCount(), 3);
     EXPECT_STREQ(received->authors->Get(1), "100%");
     EXPECT_STREQ(received->authors->Get(2), "Tom & Jerry");
     EXPECT_STREQ(received->authors->Get(3), "Ren\xC3\xA9");
     EXPECT_EQ(received->backgroundLength, 61);
-    EXPECT_EQ(std::memcmp(received->background, source.block.background, 62), 0);
+    EXPECT_STREQ(received->background, kBackground);
     ASSERT_EQ(received->styles->GetCount(), 2);
     EXPECT_EQ(received->styles->At(2)->styleSubCount, 3);
     EXPECT_STREQ(received->styles->At(2)->subStyles[2]->styleName, "Table Grid part 2");
+    ASSERT_EQ(received->listDefCount, 2);
     ASSERT_EQ(received->listPicCount, 1);
     EXPECT_EQ(received->listPics[0].picture->GetPictureDataLength(), 8);
     ASSERT_EQ(received->fonts->GetCount(), 2);
