@@ -185,6 +185,7 @@ void CExportEngine::MakeOutputName(TranslatorDescriptor* descriptor, UniName* na
   stem[0] = 0;
   if (gPreferences.nameByDate == 1) {
     const struct tm* now = FetchLocalTime();
+    ThrowIfNull(now, __LINE__, kUnit);
     FormatText(stem, sizeof stem, "%04d-%02d-%02d-%02d", now->tm_year + 1900, now->tm_mon + 1, now->tm_mday,
                now->tm_sec);
   } else if (name->count > 0) {
