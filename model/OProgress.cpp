@@ -38,7 +38,7 @@ void CProgressSink::SetFile(int id, ...) {
   char text[256];
   va_list args;
   va_start(args, id);
-  VFormatResource(text, sizeof text, id, args);
+  VFormatResource(text, sizeof text, int16_t(id), args);
   va_end(args);
   ShowFile(text);
 }

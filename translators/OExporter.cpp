@@ -31,7 +31,8 @@ const CExporter::Operation CExporter::kDispatchTable[kEndDocument + 1] = {
     &CExporter::EndDocument,         // 21 kEndDocument, slot 26
 };
 
-CExporter::CExporter(TranslatorDescriptor* given) : CBaseTranslator(given), paramBlock(nullptr), file(nullptr) {}
+CExporter::CExporter(TranslatorDescriptor* given)
+    : CBaseTranslator(given), paramBlock(nullptr), file(nullptr) {}
 
 CExporter::~CExporter() { Dispose(&file); }
 

@@ -31,7 +31,8 @@ const CImporter::Operation CImporter::kDispatchTable[kEndDocument + 1] = {
     &CImporter::EndDocument,         // 21 kEndDocument
 };
 
-CImporter::CImporter(TranslatorDescriptor* given) : CBaseTranslator(given), paramBlock(nullptr), file(nullptr) {}
+CImporter::CImporter(TranslatorDescriptor* given)
+    : CBaseTranslator(given), paramBlock(nullptr), file(nullptr) {}
 
 CImporter::~CImporter() { Dispose(&file); }
 

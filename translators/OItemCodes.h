@@ -11,24 +11,24 @@
 
 typedef UniChar ItemCode;
 
-constexpr ItemCode kPictureItem = 0x01;            // picture and picRect
-constexpr ItemCode kFootnoteMarkItem = 0x02;       // number mark at the start of a footnote
-constexpr ItemCode kEndnoteMarkItem = 0x03;        // number mark at the start of an endnote
+constexpr ItemCode kPictureItem = 0x01;       // picture and picRect
+constexpr ItemCode kFootnoteMarkItem = 0x02;  // number mark at the start of a footnote
+constexpr ItemCode kEndnoteMarkItem = 0x03;   // number mark at the start of an endnote
 constexpr ItemCode kLineBreakItem = 0x05;
 constexpr ItemCode kColumnBreakItem = 0x06;
 constexpr ItemCode kPageBreakItem = 0x07;
-constexpr ItemCode kSectionBreakItem = 0x08;       // txtData: the section break kind, 1 to 6
+constexpr ItemCode kSectionBreakItem = 0x08;  // txtData: the section break kind, 1 to 6
 constexpr ItemCode kTabItem = 0x09;
-constexpr ItemCode kTableItem = 0x0A;              // table anchor, followed by 0x0D
+constexpr ItemCode kTableItem = 0x0A;  // table anchor, followed by 0x0D
 constexpr ItemCode kParagraphEndItem = 0x0D;
-constexpr ItemCode kCommentReferenceItem = 0x0E;   // the next comment, in order
+constexpr ItemCode kCommentReferenceItem = 0x0E;  // the next comment, in order
 constexpr ItemCode kBookmarkItem = 0x0F;
-constexpr ItemCode kCellEndItem = 0x10;            // a second one directly after the last cell ends the row
+constexpr ItemCode kCellEndItem = 0x10;  // a second one directly after the last cell ends the row
 constexpr ItemCode kGraphicItem = 0x11;
 constexpr ItemCode kFieldItem = 0x12;
 constexpr ItemCode kFieldEndItem = 0x14;
 constexpr ItemCode kNonBreakingHyphenItem = 0x16;
-constexpr ItemCode kFieldBeginItem = 0x18;         // fieldType with the Field (and FFData) records
+constexpr ItemCode kFieldBeginItem = 0x18;  // fieldType with the Field (and FFData) records
 constexpr ItemCode kFieldSeparatorItem = 0x19;
 constexpr ItemCode kOptionalHyphenItem = 0x1A;
 constexpr ItemCode kFootnoteReferenceItem = 0x1B;  // txtData 1: the reference mark is suppressed

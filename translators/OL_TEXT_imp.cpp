@@ -34,7 +34,8 @@ struct CheckResources {
 void ThrowIfNotText(const uint8_t* bytes, uint32_t count) {
   for (uint32_t i = 0; i < count; i++) {
     uint8_t byte = bytes[i];
-    if (byte < 0x20 && byte != 0x09 && byte != 0x0A && byte != 0x0D) Throw(kFileInaccessible, __LINE__, kUnit);
+    if (byte < 0x20 && byte != 0x09 && byte != 0x0A && byte != 0x0D)
+      Throw(kFileInaccessible, __LINE__, kUnit);
   }
 }
 
@@ -45,7 +46,8 @@ CTEXTImporter::CTEXTImporter(TranslatorDescriptor* given) : CImporter(given) {}
 void CTEXTImporter::CheckFile(FileRecord* record, const char* folder) {
   const FileKind& kind = descriptor->kinds[0];
   CheckResources held;
-  held.file = new (std::nothrow) CFile(&record->name, folder, kind.type, kind.creator, 0, 0, GENERIC_READ, GENERIC_READ);
+  held.file = new (std::nothrow)
+      CFile(&record->name, folder, kind.type, kind.creator, 0, 0, GENERIC_READ, GENERIC_READ);
   ThrowIfNull(held.file, __LINE__, kUnit);
   int16_t hasData = 0, hasResources = 0, isFolder = 0, isFolder2 = 0;
   held.file->GetForkInfo(&hasData, &hasResources, &isFolder, &isFolder2);
@@ -64,7 +66,8 @@ void CTEXTImporter::CheckFile(FileRecord* record, const char* folder) {
       uint32_t count = size - done < room ? size - done : room;
       // Each block follows the one before: the first from the start, the others
       // from the current position, so that no offset exceeds 31 bits.
-      ThrowIfError(held.file->Read(held.block, count, done == 0 ? FILE_BEGIN : FILE_CURRENT, 0), __LINE__, kUnit);
+      ThrowIfError(held.file->Read(held.block, count, done == 0 ? FILE_BEGIN : FILE_CURRENT, 0), __LINE__,
+                   kUnit);
       ThrowIfNotText(static_cast<const uint8_t*>(held.block), count);
       done += count;
     }
@@ -75,8 +78,8 @@ void CTEXTImporter::CheckFile(FileRecord* record, const char* folder) {
     uint32_t size = 0;
     uint8_t name[256] = {};
     int16_t id = 0;
-    ThrowIfError(held.file->GetIndexedResource(&held.resource, &size, kTextResourceType, 1, name, &id), __LINE__,
-                 kUnit);
+    ThrowIfError(held.file->GetIndexedResource(&held.resource, &size, kTextResourceType, 1, name, &id),
+                 __LINE__, kUnit);
     if (held.resource) ThrowIfNotText(static_cast<const uint8_t*>(held.resource), size);
   } else {
     Throw(kFileInaccessible, __LINE__, kUnit);

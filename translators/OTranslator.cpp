@@ -22,260 +22,104 @@ static const char kUnit[] = "OTranslator";
 namespace {
 
 constexpr FileTypeCode kUnknownCode = MakeTypeCode('?', '?', '?', '?');
+constexpr FileTypeCode kTextCode = MakeTypeCode('T', 'E', 'X', 'T');
+constexpr FileTypeCode kTextCreator = MakeTypeCode('t', 't', 'x', 't');
 constexpr FileKind kUnusedKind = {0, kUnknownCode, kUnknownCode, "", ""};
 constexpr FileKind kAnyFile = {kAnyFileKind, kUnknownCode, kUnknownCode, "", ""};
 constexpr FileSignature kNoSignature = {0, 0, {}};
 
-// --- Importer descriptors, in registry order.
-
-TranslatorDescriptor kAppleWorksDescriptor = {
-    .name = "AppleWorks",
-    .recognised = 0,
-    .usage = 1,
-    .conversionMode = 1,
-    .preferred = 1,
-    .fileMode1 = 1,
-    .fileMode2 = 0,
-    .noMainStoryProgress = 0,
-    .takesUnicode = 0,
-    .tableMode = 0,
-    .noRunStartFormats = 0,
-    .checkFile = 1,
-    .storyMask = 0,
-    .kindCount = 1,
-    .kinds = {kAnyFile, kUnusedKind, kUnusedKind, kUnusedKind},
-    .signatureCount = 0,
-    .signatures = {kNoSignature, kNoSignature},
-    .openWithType = 0,
-    .openWithCreator = 0,
-    .openWithExtension = "",
-    .openWithName = "",
+// The application a row's files are offered to.
+struct OpenWith {
+  FileTypeCode type;
+  FileTypeCode creator;
+  const char* extension;
+  const char* name;
 };
+constexpr OpenWith kNoOpenWith = {0, 0, "", ""};
 
-TranslatorDescriptor kNisusWriterDescriptor = {
-    .name = "NisusWriter",
-    .recognised = 0,
-    .usage = 1,
-    .conversionMode = 1,
-    .preferred = 1,
-    .fileMode1 = 1,
-    .fileMode2 = 1,
-    .noMainStoryProgress = 0,
-    .takesUnicode = 0,
-    .tableMode = 0,
-    .noRunStartFormats = 0,
-    .checkFile = 0,
-    .storyMask = 0,
-    .kindCount = 1,
-    .kinds = {{kKindTestType | kKindTestCreator, MakeTypeCode('T', 'E', 'X', 'T'), MakeTypeCode('N', 'I', 'S', 'I'),
-               "", ""},
-              kUnusedKind, kUnusedKind, kUnusedKind},
-    .signatureCount = 0,
-    .signatures = {kNoSignature, kNoSignature},
-    .openWithType = 0,
-    .openWithCreator = 0,
-    .openWithExtension = "",
-    .openWithName = "",
-};
+template <size_t N>
+constexpr void CopyText(char (&field)[N], const char* text) {
+  size_t i = 0;
+  for (; text[i] && i + 1 < N; i++) field[i] = text[i];
+  for (; i < N; i++) field[i] = 0;
+}
 
-TranslatorDescriptor kPDFDescriptor = {
-    .name = "PDF",
-    .recognised = 0,
-    .usage = 1,
-    .conversionMode = 1,
-    .preferred = 1,
-    .fileMode1 = 1,
-    .fileMode2 = 0,
-    .noMainStoryProgress = 0,
-    .takesUnicode = 0,
-    .tableMode = 0,
-    .noRunStartFormats = 0,
-    .checkFile = 0,
-    .storyMask = 0,
-    .kindCount = 1,
-    .kinds = {kAnyFile, kUnusedKind, kUnusedKind, kUnusedKind},
-    .signatureCount = 1,
-    .signatures = {{4, 0, {'%', 'P', 'D', 'F'}}, kNoSignature},
-    .openWithType = MakeTypeCode('P', 'D', 'F', ' '),
-    .openWithCreator = MakeTypeCode('C', 'A', 'R', 'O'),
-    .openWithExtension = "pdf",
-    .openWithName = "Adobe Reader",
-};
+// What every row holds: conversion mode 1, file mode 1 1, one kind row, the
+// other kind rows not in use; the rest 0.
+constexpr TranslatorDescriptor Row(const char* name, int usage, int preferred, int fileMode2, FileKind kind) {
+  TranslatorDescriptor descriptor{};
+  CopyText(descriptor.name, name);
+  descriptor.usage = uint8_t(usage);
+  descriptor.conversionMode = 1;
+  descriptor.preferred = uint8_t(preferred);
+  descriptor.fileMode1 = 1;
+  descriptor.fileMode2 = uint8_t(fileMode2);
+  descriptor.kindCount = 1;
+  descriptor.kinds[0] = kind;
+  for (int16_t i = 1; i < kMaxFileKinds; i++) descriptor.kinds[i] = kUnusedKind;
+  descriptor.signatures[0] = kNoSignature;
+  descriptor.signatures[1] = kNoSignature;
+  return descriptor;
+}
 
-TranslatorDescriptor kRTFDescriptor = {
-    .name = "RTF",
-    .recognised = 0,
-    .usage = 1,
-    .conversionMode = 1,
-    .preferred = 1,
-    .fileMode1 = 1,
-    .fileMode2 = 0,
-    .noMainStoryProgress = 0,
-    .takesUnicode = 0,
-    .tableMode = 0,
-    .noRunStartFormats = 0,
-    .checkFile = 0,
-    .storyMask = 0,
-    .kindCount = 1,
-    .kinds = {kAnyFile, kUnusedKind, kUnusedKind, kUnusedKind},
-    .signatureCount = 1,
-    .signatures = {{6, 0, {'{', '\\', 'r', 't', 'f', '1'}}, kNoSignature},
-    .openWithType = MakeTypeCode('R', 'T', 'F', ' '),
-    .openWithCreator = MakeTypeCode('M', 'S', 'W', 'D'),
-    .openWithExtension = "rtf",
-    .openWithName = "Microsoft Word",
-};
+constexpr TranslatorDescriptor ImporterRow(const char* name, int usage, int preferred, int fileMode2,
+                                           int checkFile, FileKind kind, FileSignature signature,
+                                           OpenWith openWith) {
+  TranslatorDescriptor descriptor = Row(name, usage, preferred, fileMode2, kind);
+  descriptor.checkFile = uint8_t(checkFile);
+  descriptor.signatureCount = signature.length != 0 ? 1 : 0;
+  descriptor.signatures[0] = signature;
+  descriptor.openWithType = openWith.type;
+  descriptor.openWithCreator = openWith.creator;
+  CopyText(descriptor.openWithExtension, openWith.extension);
+  CopyText(descriptor.openWithName, openWith.name);
+  return descriptor;
+}
 
-TranslatorDescriptor kTEXTDescriptor = {
-    .name = "Text",
-    .recognised = 0,
-    .usage = 1,
-    .conversionMode = 1,
-    .preferred = 0,
-    .fileMode1 = 1,
-    .fileMode2 = 0,
-    .noMainStoryProgress = 0,
-    .takesUnicode = 0,
-    .tableMode = 0,
-    .noRunStartFormats = 0,
-    .checkFile = 1,
-    .storyMask = 0,
-    .kindCount = 1,
-    // Type, creator and extension are stored for the content check; only 0x10 is tested.
-    .kinds = {{kAnyFileKind, MakeTypeCode('T', 'E', 'X', 'T'), MakeTypeCode('t', 't', 'x', 't'), "", "txt"},
-              kUnusedKind, kUnusedKind, kUnusedKind},
-    .signatureCount = 0,
-    .signatures = {kNoSignature, kNoSignature},
-    .openWithType = MakeTypeCode('T', 'E', 'X', 'T'),
-    .openWithCreator = MakeTypeCode('t', 't', 'x', 't'),
-    .openWithExtension = "txt",
-    .openWithName = "Text Editor",
-};
+// An exporter's kind row declares its output file.
+constexpr TranslatorDescriptor ExporterRow(const char* name, int usage, int fileMode2, int takesUnicode,
+                                           int tableMode, int noRunStartFormats, uint16_t storyMask,
+                                           FileKind output) {
+  TranslatorDescriptor descriptor = Row(name, usage, 1, fileMode2, output);
+  descriptor.takesUnicode = uint8_t(takesUnicode);
+  descriptor.tableMode = uint8_t(tableMode);
+  descriptor.noRunStartFormats = uint8_t(noRunStartFormats);
+  descriptor.storyMask = storyMask;
+  return descriptor;
+}
 
-TranslatorDescriptor kWinWord2003Descriptor = {
-    .name = "Word2003",
-    .recognised = 0,
-    .usage = 2,
-    .conversionMode = 1,
-    .preferred = 1,
-    .fileMode1 = 1,
-    .fileMode2 = 0,
-    .noMainStoryProgress = 0,
-    .takesUnicode = 0,
-    .tableMode = 0,
-    .noRunStartFormats = 0,
-    .checkFile = 1,
-    .storyMask = 0,
-    .kindCount = 1,
-    .kinds = {kAnyFile, kUnusedKind, kUnusedKind, kUnusedKind},
-    .signatureCount = 0,
-    .signatures = {kNoSignature, kNoSignature},
-    .openWithType = 0,
-    .openWithCreator = 0,
-    .openWithExtension = "",
-    .openWithName = "",
-};
+// Importers, in registry order: name, usage, preferred, fileMode2, checkFile,
+// first kind row, signature, open-with. The Text row stores its type, creator
+// and extension for the content check; only 0x10 is tested.
+TranslatorDescriptor kAppleWorksDescriptor =
+    ImporterRow("AppleWorks", 1, 1, 0, 1, kAnyFile, kNoSignature, kNoOpenWith);
+TranslatorDescriptor kNisusWriterDescriptor =
+    ImporterRow("NisusWriter", 1, 1, 1, 0,
+                {kKindTestType | kKindTestCreator, kTextCode, MakeTypeCode('N', 'I', 'S', 'I'), "", ""},
+                kNoSignature, kNoOpenWith);
+TranslatorDescriptor kPDFDescriptor =
+    ImporterRow("PDF", 1, 1, 0, 0, kAnyFile, {4, 0, {'%', 'P', 'D', 'F'}},
+                {MakeTypeCode('P', 'D', 'F', ' '), MakeTypeCode('C', 'A', 'R', 'O'), "pdf", "Adobe Reader"});
+TranslatorDescriptor kRTFDescriptor = ImporterRow(
+    "RTF", 1, 1, 0, 0, kAnyFile, {6, 0, {'{', '\\', 'r', 't', 'f', '1'}},
+    {MakeTypeCode('R', 'T', 'F', ' '), MakeTypeCode('M', 'S', 'W', 'D'), "rtf", "Microsoft Word"});
+TranslatorDescriptor kTEXTDescriptor =
+    ImporterRow("Text", 1, 0, 0, 1, {kAnyFileKind, kTextCode, kTextCreator, "", "txt"}, kNoSignature,
+                {kTextCode, kTextCreator, "txt", "Text Editor"});
+TranslatorDescriptor kWinWord2003Descriptor =
+    ImporterRow("Word2003", 2, 1, 0, 1, kAnyFile, kNoSignature, kNoOpenWith);
+TranslatorDescriptor kWinWord2007Descriptor =
+    ImporterRow("Word2007", 2, 1, 0, 1, kAnyFile, {2, 0, {'P', 'K'}}, kNoOpenWith);
 
-TranslatorDescriptor kWinWord2007Descriptor = {
-    .name = "Word2007",
-    .recognised = 0,
-    .usage = 2,
-    .conversionMode = 1,
-    .preferred = 1,
-    .fileMode1 = 1,
-    .fileMode2 = 0,
-    .noMainStoryProgress = 0,
-    .takesUnicode = 0,
-    .tableMode = 0,
-    .noRunStartFormats = 0,
-    .checkFile = 1,
-    .storyMask = 0,
-    .kindCount = 1,
-    .kinds = {kAnyFile, kUnusedKind, kUnusedKind, kUnusedKind},
-    .signatureCount = 1,
-    .signatures = {{2, 0, {'P', 'K'}}, kNoSignature},
-    .openWithType = 0,
-    .openWithCreator = 0,
-    .openWithExtension = "",
-    .openWithName = "",
-};
-
-// --- Exporter descriptors, in registry order.
-
-TranslatorDescriptor kRTFExporterDescriptor = {
-    .name = "RTF",
-    .recognised = 0,
-    .usage = 2,
-    .conversionMode = 1,
-    .preferred = 1,
-    .fileMode1 = 1,
-    .fileMode2 = 0,
-    .noMainStoryProgress = 0,
-    .takesUnicode = 1,
-    .tableMode = 1,
-    .noRunStartFormats = 1,
-    .checkFile = 0,
-    .storyMask = 0x00FF,
-    .kindCount = 1,
-    .kinds = {{0, MakeTypeCode('R', 'T', 'F', ' '), MakeTypeCode('M', 'S', 'W', 'D'), "", "rtf"}, kUnusedKind,
-              kUnusedKind, kUnusedKind},
-    .signatureCount = 0,
-    .signatures = {kNoSignature, kNoSignature},
-    .openWithType = 0,
-    .openWithCreator = 0,
-    .openWithExtension = "",
-    .openWithName = "",
-};
-
-TranslatorDescriptor kTEXTExporterDescriptor = {
-    .name = "Text",
-    .recognised = 0,
-    .usage = 3,
-    .conversionMode = 1,
-    .preferred = 1,
-    .fileMode1 = 1,
-    .fileMode2 = 1,
-    .noMainStoryProgress = 0,
-    .takesUnicode = 0,
-    .tableMode = 3,
-    .noRunStartFormats = 0,
-    .checkFile = 0,
-    .storyMask = 0,
-    .kindCount = 1,
-    .kinds = {{0, MakeTypeCode('T', 'E', 'X', 'T'), MakeTypeCode('t', 't', 'x', 't'), "", "txt"}, kUnusedKind,
-              kUnusedKind, kUnusedKind},
-    .signatureCount = 0,
-    .signatures = {kNoSignature, kNoSignature},
-    .openWithType = 0,
-    .openWithCreator = 0,
-    .openWithExtension = "",
-    .openWithName = "",
-};
-
-TranslatorDescriptor kUnicodeExporterDescriptor = {
-    .name = "Unicode",
-    .recognised = 0,
-    .usage = 1,
-    .conversionMode = 1,
-    .preferred = 1,
-    .fileMode1 = 1,
-    .fileMode2 = 1,
-    .noMainStoryProgress = 0,
-    .takesUnicode = 1,
-    .tableMode = 3,
-    .noRunStartFormats = 0,
-    .checkFile = 0,
-    .storyMask = 0,
-    .kindCount = 1,
-    .kinds = {{0, MakeTypeCode('T', 'E', 'X', 'T'), MakeTypeCode('t', 't', 'x', 't'), "", "txt"}, kUnusedKind,
-              kUnusedKind, kUnusedKind},
-    .signatureCount = 0,
-    .signatures = {kNoSignature, kNoSignature},
-    .openWithType = 0,
-    .openWithCreator = 0,
-    .openWithExtension = "",
-    .openWithName = "",
-};
+// Exporters, in registry order: name, usage, fileMode2, takesUnicode,
+// tableMode, noRunStartFormats, storyMask, output kind.
+TranslatorDescriptor kRTFExporterDescriptor =
+    ExporterRow("RTF", 2, 0, 1, 1, 1, 0x00FF,
+                {0, MakeTypeCode('R', 'T', 'F', ' '), MakeTypeCode('M', 'S', 'W', 'D'), "", "rtf"});
+TranslatorDescriptor kTEXTExporterDescriptor =
+    ExporterRow("Text", 3, 1, 0, 3, 0, 0, {0, kTextCode, kTextCreator, "", "txt"});
+TranslatorDescriptor kUnicodeExporterDescriptor =
+    ExporterRow("Unicode", 1, 1, 1, 3, 0, 0, {0, kTextCode, kTextCreator, "", "txt"});
 
 }  // namespace
 
@@ -305,8 +149,8 @@ void OpenTranslatorFile(CFile** file, const TranslatorDescriptor* descriptor, co
                         uint32_t access, int32_t line, const char* unit) {
   Dispose(file);
   const FileKind& kind = descriptor->kinds[0];
-  *file = new (std::nothrow) CFile(&record->name, record->folder, kind.type, kind.creator, descriptor->fileMode1,
-                                   descriptor->fileMode2, access, access);
+  *file = new (std::nothrow) CFile(&record->name, record->folder, kind.type, kind.creator,
+                                   descriptor->fileMode1, descriptor->fileMode2, access, access);
   ThrowIfNull(*file, line, unit);
   ThrowIfError((*file)->Open(), line, unit);
 }
@@ -434,7 +278,8 @@ class Candidate {
  public:
   Candidate(const UniName* name, const char* folder, int32_t line)
       : fName(name ? name : &fNoName), fFolder(folder ? folder : "") {
-    fFile = new (std::nothrow) CFile(fName, fFolder, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ, GENERIC_READ);
+    fFile = new (std::nothrow)
+        CFile(fName, fFolder, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ, GENERIC_READ);
     ThrowIfNull(fFile, line, kUnit);
     ThrowIfError(fFile->GetTypeInfo(&fType, &fCreator, fNameText, fExtension), line, kUnit);
   }
@@ -500,7 +345,8 @@ bool Candidate::SignatureMatches(const TranslatorDescriptor* descriptor) {
     const FileSignature& signature = descriptor->signatures[i];
     if (signature.length == 0 || signature.length > kSignatureRoom) continue;
     // The file layer reports no short read: a file too short never matches.
-    if (uint64_t(signature.offset) + signature.length > fSize || signature.offset > uint32_t(INT32_MAX)) continue;
+    if (uint64_t(signature.offset) + signature.length > fSize || signature.offset > uint32_t(INT32_MAX))
+      continue;
     uint8_t bytes[kSignatureRoom];
     if (fFile->Read(bytes, signature.length, FILE_BEGIN, int32_t(signature.offset)) != 0) return false;
     if (std::memcmp(bytes, signature.bytes, signature.length) == 0) return true;
@@ -517,7 +363,8 @@ static bool RowMatches(CTranslator* translator, int32_t index, const TranslatorD
   int16_t kinds = descriptor->kindCount;
   if (kinds > kMaxFileKinds) kinds = kMaxFileKinds;
   bool kindMatched = false;
-  for (int16_t i = 0; i < kinds && !kindMatched; i++) kindMatched = candidate->KindMatches(descriptor->kinds[i]);
+  for (int16_t i = 0; i < kinds && !kindMatched; i++)
+    kindMatched = candidate->KindMatches(descriptor->kinds[i]);
   if (!kindMatched) return false;
   if (!candidate->SignatureMatches(descriptor)) return false;
   if (!descriptor->checkFile) return true;

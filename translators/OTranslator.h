@@ -176,7 +176,8 @@ void OpenTranslatorFile(CFile** file, const TranslatorDescriptor* descriptor, co
 // translator's file with access; then the code is dispatched. A CFail becomes
 // the status; one met outside kStart and kCheckFile also deletes the file.
 template <typename Base>
-int16_t HandleBaseRequest(Base* translator, ParamBlock* block, uint32_t access, int32_t line, const char* unit) {
+int16_t HandleBaseRequest(Base* translator, ParamBlock* block, uint32_t access, int32_t line,
+                          const char* unit) {
   translator->paramBlock = block;
   RequestCode code = block->request;
   if (code == kStart || code == kCheckFile) {

@@ -48,7 +48,8 @@ void RecordingScript::Reset() { *this = RecordingScript(); }
 
 std::vector<std::string> RecordingScript::AllOperations() const {
   std::vector<std::string> all;
-  for (const RecordedRequest& request : requests) all.insert(all.end(), request.operations.begin(), request.operations.end());
+  for (const RecordedRequest& request : requests)
+    all.insert(all.end(), request.operations.begin(), request.operations.end());
   return all;
 }
 
@@ -62,10 +63,10 @@ RecordingScript& Recording() { return gScript; }
 
 // --- Importer.
 
-#define RECORD_IMPORTER(Operation)     \
+#define RECORD_IMPORTER(Operation)       \
   void CRecordingImporter::Operation() { \
-    Reach(#Operation);                 \
-    CImporter::Operation();            \
+    Reach(#Operation);                   \
+    CImporter::Operation();              \
   }
 
 CRecordingImporter::CRecordingImporter(TranslatorDescriptor* given) : CImporter(given) { gScript.made++; }
@@ -107,10 +108,10 @@ void CRecordingImporter::CheckFile(FileRecord* record, const char* folder) {
 
 // --- Exporter.
 
-#define RECORD_EXPORTER(Operation)     \
+#define RECORD_EXPORTER(Operation)       \
   void CRecordingExporter::Operation() { \
-    Reach(#Operation);                 \
-    CExporter::Operation();            \
+    Reach(#Operation);                   \
+    CExporter::Operation();              \
   }
 
 #define RECORD_EXPORTER_BEGIN(Operation, kind) \

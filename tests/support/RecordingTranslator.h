@@ -29,11 +29,11 @@ struct RecordedRequest {
 // What every recording translator writes to and follows. Reset before each test.
 struct RecordingScript {
   std::vector<RecordedRequest> requests;
-  std::string failIn;          // the operation that raises failCode; empty for none
+  std::string failIn;  // the operation that raises failCode; empty for none
   int16_t failCode = kInvalid;
-  uint16_t takeStories = 0;    // exporter: bit kind - 1 makes that begin request reply kRequestDone
-  int32_t made = 0;            // translators made by the factories
-  int32_t deleted = 0;         // translators deleted
+  uint16_t takeStories = 0;  // exporter: bit kind - 1 makes that begin request reply kRequestDone
+  int32_t made = 0;          // translators made by the factories
+  int32_t deleted = 0;       // translators deleted
 
   void Reset();
   // The operations reached by all requests, in order.

@@ -1,7 +1,5 @@
 // What the exporter base adds to the shared request course: its output file
 // is opened for writing, and a story is refused unless an exporter takes it.
-#include "translators/OExporter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include "engine/OEngine.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
+#include "translators/OExporter.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // The importer and exporter bases as the engines see them: every request code
 // reaches its operation and gets the base's answer; failures become statuses.
-#include "translators/OImporter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
 #include "translators/OExporter.h"
+#include "translators/OImporter.h"
 
 namespace {
 
@@ -148,10 +147,8 @@ struct FailureRow {
 
 TEST(BaseRequestTest, AFailureBecomesTheStatus) {
   const FailureRow rows[] = {
-      {"ReadNextChunk", kNextRun, false},
-      {"EndDocument", kEndDocument, false},
-      {"Dispatch", kBeginMainStory, false},
-      {"StartHook2", kStart, true},
+      {"ReadNextChunk", kNextRun, false},   {"EndDocument", kEndDocument, false},
+      {"Dispatch", kBeginMainStory, false}, {"StartHook2", kStart, true},
       {"CheckFile", kCheckFile, true},
   };
   for (bool importer : {true, false}) {
@@ -189,7 +186,8 @@ TEST(BaseRequestTest, AMissingFileIsTheStatusOfBeginDocument) {
     CToUniName(&name, "missing.bin");
     fixture.fBlock.file.InitFromName(&name, fixture.fFolder.c_str());
     fixture.fBlock.request = 99;
-    EXPECT_EQ(fixture.fTranslator->SendRequest(kBeginDocument, &fixture.fBlock), int16_t(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(fixture.fTranslator->SendRequest(kBeginDocument, &fixture.fBlock),
+              int16_t(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(fixture.Last().fileHeld);
     // Neither dispatched nor answered.
     EXPECT_TRUE(fixture.Last().operations.empty());

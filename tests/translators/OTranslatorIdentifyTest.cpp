@@ -118,13 +118,15 @@ TEST_F(IdentifyTest, RecognisedMarksEveryMatchingRow) {
   Write("both.pdf", "%PDF-1.7\n");
   ASSERT_EQ(Identify(&importers, "both.pdf"), 2);
   std::vector<int16_t> recognised;
-  for (int32_t i = 0; i < importers.GetCount(); i++) recognised.push_back(importers.GetDescriptor(i)->recognised);
+  for (int32_t i = 0; i < importers.GetCount(); i++)
+    recognised.push_back(importers.GetDescriptor(i)->recognised);
   EXPECT_EQ(recognised, (std::vector<int16_t>{0, 0, 1, 0, 1, 0, 0}));
 
   // The next identification overwrites them, also when it finds nothing.
   Write("binary", Bytes("\0", 1));
   ASSERT_EQ(Identify(&importers, "binary"), kRefused);
-  for (int32_t i = 0; i < importers.GetCount(); i++) EXPECT_EQ(importers.GetDescriptor(i)->recognised, 0) << i;
+  for (int32_t i = 0; i < importers.GetCount(); i++)
+    EXPECT_EQ(importers.GetDescriptor(i)->recognised, 0) << i;
 }
 
 TEST_F(IdentifyTest, AMissingFileIsRefused) {
@@ -206,7 +208,8 @@ struct FakeRow {
 // A table of recording importers whose kind tests match any file or none.
 class FakeTable {
  public:
-  explicit FakeTable(const std::vector<FakeRow>& rows) : fDescriptors(rows.size()), fEntries(rows.size() + 1) {
+  explicit FakeTable(const std::vector<FakeRow>& rows)
+      : fDescriptors(rows.size()), fEntries(rows.size() + 1) {
     for (size_t i = 0; i < rows.size(); i++) {
       fDescriptors[i] = TestDescriptor("Fake");
       fDescriptors[i].kinds[0].tests = rows[i].matches ? kAnyFileKind : 0;
@@ -290,11 +293,25 @@ TEST_F(IdentifyTest, KindTests) {
       {"no dot reports ???", {kKindTestExtension, unknown, unknown, "", "???"}, unused, 1, "noext", 1},
       {"name pattern", {kKindTestName, unknown, unknown, "*.doc", ""}, unused, 1, "letter.doc", 1},
       {"name pattern differs", {kKindTestName, unknown, unknown, "*.doc", ""}, unused, 1, "letter.txt", 0},
-      {"a pattern filling its field", {kKindTestName, unknown, unknown, {'a', 'b', 'c', 'd', 'e', 'f', 'g', '*'}, ""}, unused, 1, "abcdefgh", 1},
-      {"unknown type and creator", {kKindTestType | kKindTestCreator, unknown, unknown, "", ""}, unused, 1, "a", 1},
+      {"a pattern filling its field",
+       {kKindTestName, unknown, unknown, {'a', 'b', 'c', 'd', 'e', 'f', 'g', '*'}, ""},
+       unused,
+       1,
+       "abcdefgh",
+       1},
+      {"unknown type and creator",
+       {kKindTestType | kKindTestCreator, unknown, unknown, "", ""},
+       unused,
+       1,
+       "a",
+       1},
       {"type 'TEXT'", {kKindTestType, text, unknown, "", ""}, unused, 1, "a.txt", 0},
       {"all tests must hold",
-       {kKindTestName | kKindTestExtension, unknown, unknown, "a*", "rtf"}, unused, 1, "b.rtf", 0},
+       {kKindTestName | kKindTestExtension, unknown, unknown, "a*", "rtf"},
+       unused,
+       1,
+       "b.rtf",
+       0},
       {"the second row", unused, {kKindTestExtension, unknown, unknown, "", "rtf"}, 2, "b.rtf", 1},
       {"rows past kindCount", unused, {kAnyFileKind, unknown, unknown, "", ""}, 1, "b.rtf", 0},
   };
@@ -324,9 +341,14 @@ TEST_F(IdentifyTest, SignatureTests) {
       {"at an offset", {2, 4, {'A', 'B'}}, none, "xxxxAB", 1},
       {"differs", {2, 4, {'A', 'B'}}, none, "xxxxAC", 0},
       {"file too short", {2, 4, {'A', 'B'}}, none, "xxxxA", 0},
+      // The bytes past the end are never compared, whatever the buffer holds.
+      {"file too short for a signature ending in NUL", {2, 4, {'A', 0}}, none, "xxxxA", 0},
       {"the second row", {2, 0, {'Z', 'Z'}}, {2, 1, {'B', 'C'}}, "ABC", 1},
-      {"sixteen bytes", {16, 0, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'}},
-       none, "0123456789abcdef", 1},
+      {"sixteen bytes",
+       {16, 0, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'}},
+       none,
+       "0123456789abcdef",
+       1},
       {"longer than a signature holds", {17, 0, {'0'}}, none, std::string(32, '0'), 0},
       {"an offset past 31 bits", {1, 0x80000000u, {'0'}}, none, "0", 0},
   };

@@ -1,5 +1,3 @@
-#include "translators/OTranslator.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
+#include "translators/OTranslator.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ struct RowExpectation {
   const char* kindType;  // four characters
   const char* kindCreator;
   const char* kindExtension;
-  const char* signature;  // at offset 0; null for none
+  const char* signature;     // at offset 0; null for none
   const char* openWithType;  // null for none
   const char* openWithCreator;
   const char* openWithExtension;
@@ -92,11 +91,12 @@ TEST(RegistryTest, ImporterRowsHoldTheirDescriptors) {
   const RowExpectation rows[] = {
       {0, "AppleWorks", 1, 1, 1, 0, 1, 0, 0, 0, 0, 0x10, "????", "????", "", nullptr, nullptr, "", "", ""},
       {1, "NisusWriter", 1, 1, 1, 1, 0, 0, 0, 0, 0, 0x03, "TEXT", "NISI", "", nullptr, nullptr, "", "", ""},
-      {2, "PDF", 1, 1, 1, 0, 0, 0, 0, 0, 0, 0x10, "????", "????", "", "%PDF", "PDF ", "CARO", "pdf", "Adobe Reader"},
-      {3, "RTF", 1, 1, 1, 0, 0, 0, 0, 0, 0, 0x10, "????", "????", "", "{\\rtf1", "RTF ", "MSWD", "rtf",
-       "Microsoft Word"},
-      {4, "Text", 1, 0, 1, 0, 1, 0, 0, 0, 0, 0x10, "TEXT", "ttxt", "txt", nullptr, "TEXT", "ttxt", "txt",
-       "Text Editor"},
+      {2, "PDF", 1,      1,      1,  0,      0,      0,      0,     0,
+       0, 0x10,  "????", "????", "", "%PDF", "PDF ", "CARO", "pdf", "Adobe Reader"},
+      {3, "RTF", 1,      1,      1,  0,         0,      0,      0,     0,
+       0, 0x10,  "????", "????", "", "{\\rtf1", "RTF ", "MSWD", "rtf", "Microsoft Word"},
+      {4, "Text", 1,      0,      1,     0,       1,      0,      0,     0,
+       0, 0x10,   "TEXT", "ttxt", "txt", nullptr, "TEXT", "ttxt", "txt", "Text Editor"},
       {5, "Word2003", 2, 1, 1, 0, 1, 0, 0, 0, 0, 0x10, "????", "????", "", nullptr, nullptr, "", "", ""},
       {6, "Word2007", 2, 1, 1, 0, 1, 0, 0, 0, 0, 0x10, "????", "????", "", "PK", nullptr, "", "", ""},
   };
