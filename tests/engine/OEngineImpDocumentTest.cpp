@@ -19,7 +19,7 @@
 #include "foundation/OFile.h"
 #include "foundation/ORelationship.h"
 #include "model/OStorage.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/DocumentTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/ScriptedImporter.h"
 #include "translators/OItemCodes.h"

@@ -15,7 +15,7 @@
 #include "engine/OEngineImp.h"
 #include "foundation/OFile.h"
 #include "model/OStory.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/DocumentTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/ScriptedImporter.h"
 #include "translators/OItemCodes.h"
