@@ -76,18 +76,6 @@ Record* NewCleared() {
   return record;
 }
 
-// Appends a heap record to a table of pointers, which owns it from then on;
-// the record is freed when the table cannot grow.
-template <typename Record>
-void AppendOwned(CArray* table, Record* record) {
-  try {
-    table->InsertAt(table->GetCount() + 1, &record, 1);
-  } catch (...) {
-    FreeAndNull(&record, __LINE__, kUnit);
-    throw;
-  }
-}
-
 template <typename Record>
 Record* EntryAt(CArray* table, int32_t index) {
   return *static_cast<Record**>(table->GetItemPtr(index));
