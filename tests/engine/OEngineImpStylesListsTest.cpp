@@ -352,6 +352,20 @@ TEST(ListTables, MissingElementsFailTheReading) {
   }
 }
 
+TEST(ListTables, AStoredCountBeyondSixteenBitsIsRefused) {
+  SavedDocument doc;
+  doc.Write([&](CStream* document) {
+    CStream lists(document, "LISTS", 1);
+    int32_t wide = 40000;  // would read as -25536 in 16 bits
+    lists.Write(nullptr, 0, "listOvrCount %l", {&wide});
+  });
+  TaskBlock read;
+  doc.Read([&](CStream* document) {
+    EXPECT_EQ(RaisedCode([&] { ReadListTables(document, read.block); }), kInvalid);
+  });
+  EXPECT_EQ(read->listOvrs, nullptr);
+}
+
 TEST(ListTables, ACountBeyondTheArrayIsRefusedByTheWriter) {
   WrittenLists lists;
   lists.block->listDefCount = 3;  // the array holds two
