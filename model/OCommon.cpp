@@ -428,17 +428,6 @@ void PrintTo(const Page& page, std::ostream* os) {
 
 namespace {
 
-// Appends an owned block; the block is freed when the array cannot grow.
-template <typename T>
-void AppendOwned(CArray* array, T* block) {
-  try {
-    array->InsertAt(array->GetCount() + 1, &block, 1);
-  } catch (...) {
-    FreeAndNull(&block, __LINE__, kUnit);
-    throw;
-  }
-}
-
 template <typename T>
 void FreeAll(CArray* array) {
   for (int32_t i = 1; i <= array->GetCount(); i++) {
