@@ -254,7 +254,7 @@ void ReadFontTable(CStream* document, ParamBlock* block) {
       throw;
     }
     // As stored: the table's Add would draw a new id.
-    AppendOwned(block->fonts, font);
+    AppendOwnedRecord(block->fonts, font);
   });
 }
 
@@ -367,7 +367,7 @@ void ReadColorTable(CStream* document, ParamBlock* block) {
     auto* color = NewCleared<ColorRGB>();
     TransferColor(entry, color);
     // Every entry keeps its place: no test for duplicates or the automatic colour.
-    AppendOwned(block->colors, color);
+    AppendOwnedRecord(block->colors, color);
   });
 }
 
@@ -390,7 +390,7 @@ void ReadAuthorTable(CStream* document, ParamBlock* block) {
     // A missing name reads as an empty one, so the entry keeps its place.
     if (!name) name = DuplicateString("");
     ThrowIfNull(name, __LINE__, kUnit);
-    AppendOwned(block->authors, name);
+    AppendOwnedRecord(block->authors, name);
   });
 }
 

@@ -587,7 +587,7 @@ class CFontArray : public CArray {
 // Appends a heap record to a table of pointers, which owns it from then on;
 // the record is freed when the table cannot grow.
 template <typename T>
-void AppendOwned(CArray* table, T* record) {
+void AppendOwnedRecord(CArray* table, T* record) {
   try {
     table->InsertAt(table->GetCount() + 1, &record, 1);
   } catch (...) {
