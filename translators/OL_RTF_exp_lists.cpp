@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/OEngine.h"
+#include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "model/OShapeText.h"
 #include "translators/OL_RTF_exp.h"
@@ -108,10 +109,18 @@ void WriteList(CRTFFile* file, ListDef* definition, ParamBlock* block) {
   file->Write("}");
 }
 
+// The records of a list array that its count names and its heap block holds.
+template <typename Record>
+int32_t RecordsWritten(const Record* records, int16_t count) {
+  if (!records || count <= 0) return 0;
+  const int64_t room = BlockSize(records) / int64_t(sizeof(Record));
+  return int32_t(count < room ? count : room);
+}
+
 // The listId of the first definition of that listDefId; 0 when none has it.
 int32_t ListIdOfDefinition(const ParamBlock* block, int32_t listDefId) {
-  if (!block->listDefs) return 0;
-  for (int16_t i = 0; i < block->listDefCount; i++)
+  const int32_t definitions = RecordsWritten(block->listDefs, block->listDefCount);
+  for (int32_t i = 0; i < definitions; i++)
     if (block->listDefs[i].listDefId == listDefId) return block->listDefs[i].listId;
   return 0;
 }
@@ -121,16 +130,16 @@ int32_t ListIdOfDefinition(const ParamBlock* block, int32_t listDefId) {
 void CRTFFile::WriteListTables() {
   ParamBlock* block = paramBlock;
   Write("{\\*\\listtable");
-  if (block->listDefs)
-    for (int16_t i = 0; i < block->listDefCount; i++) WriteList(this, &block->listDefs[i], block);
+  const int32_t definitions = RecordsWritten(block->listDefs, block->listDefCount);
+  for (int32_t i = 0; i < definitions; i++) WriteList(this, &block->listDefs[i], block);
   Write("}");
 
   Write("{\\*\\listoverridetable");
-  if (block->listOvrs)
-    for (int16_t i = 0; i < block->listOvrCount; i++) {
-      const ListOvr& over = block->listOvrs[i];
-      Write("{\\listoverride\\listid%d\\listoverridecount%d\\ls%d}", int(ListIdOfDefinition(block, over.listIlst)),
-            int(over.listOverrideCount), int(over.listIlfo));
-    }
+  const int32_t overrides = RecordsWritten(block->listOvrs, block->listOvrCount);
+  for (int32_t i = 0; i < overrides; i++) {
+    const ListOvr& over = block->listOvrs[i];
+    Write("{\\listoverride\\listid%d\\listoverridecount%d\\ls%d}", int(ListIdOfDefinition(block, over.listIlst)),
+          int(over.listOverrideCount), int(over.listIlfo));
+  }
   Write("}");
 }
