@@ -131,17 +131,6 @@ void DisposeStories(T** list) {
   Dispose(list);
 }
 
-// Appends an owned object to a pointer array; the object is released when that fails.
-template <typename T>
-void AppendOwned(CArray* list, T* object) {
-  try {
-    list->InsertAt(list->GetCount() + 1, &object, 1);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    Dispose(&object);
-    throw;
-  }
-}
 
 // A new, empty list of held stories.
 template <typename List>

@@ -91,6 +91,11 @@ constexpr ShadingWords kCharacterShading = {
 
 constexpr int32_t kMaxShadingPercent = 10000;
 
+// Number texts are written in the code page of US English.
+constexpr int16_t kListTextLanguage = 1033;
+
+size_t FieldLength(const char* text, size_t width) { return strnlen(text, width); }
+
 // The word at a 1-based code of a table, or null outside it.
 template <size_t N>
 const char* WordAt(const char* const (&words)[N], int32_t code) {
@@ -251,6 +256,57 @@ void WriteShadingWords(CRTFFile* file, const Shading* shading, const ShadingWord
   if (tint != -1) file->Write(words.tint, file->FormatNumber(int16_t(tint)));
   file->Write("\\%s", word);
   if (percent >= 0) file->Write("%d", int(percent));
+}
+
+// --- List text.
+
+// The place where the next write goes.
+uint32_t WritePosition(CRTFFile* file) {
+  CFile* target = file->target == kRTFOutput ? file->output : file->body;
+  if (!target) Throw(kNotOpen, __LINE__, kUnit);
+  uint32_t position = 0;
+  ThrowIfError(target->Tell(&position), __LINE__, kUnit);
+  return position;
+}
+
+// What follows the number: 0 or 9 a tab, 1 or 32 a space (the follow codes of
+// RTF and the characters that importers give), anything else nothing.
+const char* FollowWord(int16_t follow) {
+  if (follow == 0 || follow == 9) return "tab";
+  if (follow == 1 || follow == 32) return "space";
+  return nullptr;
+}
+
+// The number of a numbered paragraph as its level formats it, for readers that
+// do not number lists themselves. Nothing without the list's definition, the
+// number text or a level of the nine.
+void WriteListText(CRTFFile* file, const Level* level) {
+  const ListDef* definition = ListDefForOverride(level->ls, file->paramBlock);
+  if (!definition || !level->text || level->ilvl < 0 || level->ilvl >= kListLevels) return;
+  const ListLevel& listLevel = definition->levels[level->ilvl];
+  file->Write("{\\listtext\\pard");
+  const bool plain = FieldLength(definition->listStyleId, sizeof definition->listStyleId) == 0;
+  if (plain) file->Write("\\plain ");
+  const uint32_t before = WritePosition(file);
+  WriteCharacterPropertiesByMask(file, &listLevel.levelStyle.form, 1);
+  WriteParagraphPropertiesByMask(file, &listLevel.levelStyle.rule, 1);
+  // The last control word needs its blank before the number text.
+  bool blank = !plain || WritePosition(file) != before;
+  char fontName[sizeof level->font + 1];
+  const size_t nameLength = FieldLength(level->font, sizeof level->font);
+  std::memcpy(fontName, level->font, nameLength);
+  fontName[nameLength] = 0;
+  if (nameLength > 0 && file->paramBlock->fonts) {
+    const int16_t fontId = FontIdByName(fontName, file->paramBlock);
+    if (fontId != 0) {
+      file->Write("\\f%d ", int(file->FontNumberOfForm(kListTextLanguage, fontId)));
+      blank = false;
+    }
+  }
+  if (blank) file->Write(" ");
+  file->WriteText(level->text, level->textLength, LanguageToEncoding(kListTextLanguage));
+  if (const char* word = FollowWord(listLevel.levelFollow)) file->Write("\\%s", word);
+  file->Write("}");
 }
 
 // A colour word when the colour has a number other than the default's.
@@ -491,6 +547,7 @@ void WriteCharacterPropertiesByMask::WriteRevision() {
 
 void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) {
   if (continuation == 0) {
+    if (rule->level.ls != 0) WriteListText(this, &rule->level);
     Write("\\pard");
     if (rule->cellOfRow != 0) Write("\\intbl");
     if (rule->styleTag != -1) Write("\\s%d", int(rule->styleTag - 1));
