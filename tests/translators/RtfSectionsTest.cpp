@@ -138,9 +138,12 @@ const SectionCase kCases[] = {
      [](Page* page) {
        page->borderType = 0xF;
        page->borderArt = 12;
-       page->borderTop.borderSize = 64;
+       page->borderTop = {64, 1, kRed, 0};
+       for (Border* side : {&page->borderLeft, &page->borderBottom, &page->borderRight})
+         side->borderTint = {1, 1, 1};
      },
-     {"\\pgbrdrt\\brdrart12\\brdrw8\\pgbrdrl\\brdrart12\\pgbrdrb\\brdrart12\\pgbrdrr\\brdrart12{"}, {"\\brdrs"}},
+     {"\\pgbrdrt\\brdrart12\\brdrcf3\\brdrw8\\pgbrdrl\\brdrart12\\pgbrdrb\\brdrart12\\pgbrdrr\\brdrart12{"},
+     {"\\brdrs"}},
     {"border options 40 without a side", 0,
      [](Page* page) {
        page->borderType = 0x10;
