@@ -112,8 +112,8 @@ void CRTFFile::WriteInfo(const Head* head) {
   WriteEscapedGroup(this, "subject", head->originalSubject, sizeof head->originalSubject);
   WriteEscapedGroup(this, "author", head->originalAuthor, sizeof head->originalAuthor);
   for (const char* destination : {"creatim", "revtim"})
-    Write("{\\%s\\yr%d\\mo%d\\dy%d\\hr%d\\min%d}", destination, now->tm_year + 1900, now->tm_mon + 1, now->tm_mday,
-          now->tm_hour, now->tm_min);
+    Write("{\\%s\\yr%d\\mo%d\\dy%d\\hr%d\\min%d}", destination, now->tm_year + 1900, now->tm_mon + 1,
+          now->tm_mday, now->tm_hour, now->tm_min);
   Write("{\\nofpages%d\\nofwords%d\\nofchars%d\\nofcharsws%d}", int(head->numOfPages), int(head->numOfWords),
         int(head->numOfCharsNoSpace), int(head->numOfCharsWithSpace));
   if (head->trackRevisions != 0) Write("\\revisions");

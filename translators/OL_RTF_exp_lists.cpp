@@ -138,8 +138,8 @@ void CRTFFile::WriteListTables() {
   const int32_t overrides = RecordsWritten(block->listOvrs, block->listOvrCount);
   for (int32_t i = 0; i < overrides; i++) {
     const ListOvr& over = block->listOvrs[i];
-    Write("{\\listoverride\\listid%d\\listoverridecount%d\\ls%d}", int(ListIdOfDefinition(block, over.listIlst)),
-          int(over.listOverrideCount), int(over.listIlfo));
+    Write("{\\listoverride\\listid%d\\listoverridecount%d\\ls%d}",
+          int(ListIdOfDefinition(block, over.listIlst)), int(over.listOverrideCount), int(over.listIlfo));
   }
   Write("}");
 }

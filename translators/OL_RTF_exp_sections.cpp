@@ -95,9 +95,9 @@ void CRTFFile::WriteSection(const Page* page, int16_t breakKind) {
     }
   }
 
-  Write("\\stextflow%d\\pgwsxn%d\\pghsxn%d\\marglsxn%d\\margrsxn%d\\margtsxn%d\\margbsxn%d", int(page->textFlow),
-        int(page->pageWidth), int(page->pageHeight), int(page->leftMargin), int(page->rightMargin),
-        int(page->topMargin), int(page->bottomMargin));
+  Write("\\stextflow%d\\pgwsxn%d\\pghsxn%d\\marglsxn%d\\margrsxn%d\\margtsxn%d\\margbsxn%d",
+        int(page->textFlow), int(page->pageWidth), int(page->pageHeight), int(page->leftMargin),
+        int(page->rightMargin), int(page->topMargin), int(page->bottomMargin));
 
   const LineNumber& lines = page->lineNumber;
   if (lines.hasLineNumber != 0) {

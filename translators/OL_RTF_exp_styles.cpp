@@ -28,15 +28,15 @@ struct BitWord {
 
 // Behaviour flags of styleBits, in writing order.
 constexpr BitWord kStyleFlagWords[] = {
-    {0x1, "\\sautoupd"}, {0x2, "\\shidden"}, {0x4, "\\ssemihidden"}, {0x8, "\\slocked"},
+    {0x1, "\\sautoupd"},   {0x2, "\\shidden"},   {0x4, "\\ssemihidden"}, {0x8, "\\slocked"},
     {0x10, "\\spersonal"}, {0x20, "\\scompose"}, {0x40, "\\sreply"},
 };
 
 // Conditional formats of table sub-styles, by styleAttr.
 constexpr BitWord kConditionWords[] = {
-    {0x1, "tscfirstrow"},      {0x2, "tsclastrow"},     {0x4, "tscfirstcol"},     {0x8, "tsclastcol"},
-    {0x10, "tscbandvertodd"},  {0x20, "tscbandverteven"}, {0x40, "tscbandhorzodd"}, {0x80, "tscbandhorzeven"},
-    {0x100, "tscnecell"},      {0x200, "tscnwcell"},    {0x400, "tscsecell"},     {0x800, "tscswcell"},
+    {0x1, "tscfirstrow"},     {0x2, "tsclastrow"},       {0x4, "tscfirstcol"},     {0x8, "tsclastcol"},
+    {0x10, "tscbandvertodd"}, {0x20, "tscbandverteven"}, {0x40, "tscbandhorzodd"}, {0x80, "tscbandhorzeven"},
+    {0x100, "tscnecell"},     {0x200, "tscnwcell"},      {0x400, "tscsecell"},     {0x800, "tscswcell"},
 };
 
 const char* KindWord(int16_t styleType) {

@@ -32,8 +32,7 @@ class RtfInfoTest : public RtfHeaderTest {
   char savedName[sizeof gProgramName];
 };
 
-const std::string kTimes =
-    "{\\creatim\\yr2000\\mo1\\dy1\\hr0\\min0}{\\revtim\\yr2000\\mo1\\dy1\\hr0\\min0}";
+const std::string kTimes = "{\\creatim\\yr2000\\mo1\\dy1\\hr0\\min0}{\\revtim\\yr2000\\mo1\\dy1\\hr0\\min0}";
 
 TEST_F(RtfInfoTest, AnEmptyHeadGivesTheTimesTheStatisticsAndTheComment) {
   EXPECT_EQ(Info(), "{\\info" + kTimes +
@@ -66,7 +65,8 @@ TEST_F(RtfInfoTest, TextsAreEscapedAndStatisticsWritten) {
   head.numOfCharsNoSpace = 100;
   head.numOfCharsWithSpace = 120;
   head.trackRevisions = 1;
-  EXPECT_EQ(Info(), "{\\info{\\title Annual\\'20Report}{\\subject Q\\'7b1\\'7d}{\\author J\\'e9r\\'f4me}" + kTimes +
+  EXPECT_EQ(Info(), "{\\info{\\title Annual\\'20Report}{\\subject Q\\'7b1\\'7d}{\\author J\\'e9r\\'f4me}" +
+                        kTimes +
                         "{\\nofpages3\\nofwords20\\nofchars100\\nofcharsws120}\\revisions"
                         "{\\doccomm This document was created by Quillbarrow\r\n}}\r\n");
 }
@@ -138,10 +138,11 @@ TEST_F(RtfDocumentTest, SetFlagsTurnTheirWords) {
   std::snprintf(head.originalFileType, sizeof head.originalFileType, "text");
   page.rtlGutter = 1;
   page.gutter = 360;
-  EXPECT_EQ(Properties(),
-            "\\deftab708\\pgnstart5\\margmirror\\pgbrdrfoot\\facingp\\ApplyBrkRules\\jcompress\\fromtext\\rtlgutter"
-            "\\gutter360\\viewkind1\\viewscale100\\paperw12240\\paperh15840\\margl1800\\margr1800\\margt1440"
-            "\\margb1440\\widowctrl");
+  EXPECT_EQ(
+      Properties(),
+      "\\deftab708\\pgnstart5\\margmirror\\pgbrdrfoot\\facingp\\ApplyBrkRules\\jcompress\\fromtext\\rtlgutter"
+      "\\gutter360\\viewkind1\\viewscale100\\paperw12240\\paperh15840\\margl1800\\margr1800\\margt1440"
+      "\\margb1440\\widowctrl");
 }
 
 TEST_F(RtfDocumentTest, OtherFileTypesAndSpacingControlsWriteNoWord) {
@@ -185,17 +186,45 @@ const NoteCase kNoteCases[] = {
     {"no notes", {0, 1, 1, 1, 0, 1, {}, {}}, {0, 1, 1, 1, 0, 1, {}, {}}, 1, ""},
     {"footnotes, document form", {1, 1, 2, 1, 0, 1, {}, {}}, {}, 1, "\\endnotes\\ftnnar\\ftnrestart\\ftnbj"},
     {"footnotes, section form", {1, 1, 2, 1, 0, 1, {}, {}}, {}, 0, "\\sftnnar\\sftnrestart\\sftnbj"},
-    {"footnotes from 3, section form", {1, 1, 2, 3, 0, 1, {}, {}}, {}, 0,
+    {"footnotes from 3, section form",
+     {1, 1, 2, 3, 0, 1, {}, {}},
+     {},
+     0,
      "\\sftnnar\\sftnrestart\\sftnbj\\sftnstart3"},
-    {"footnotes from 3, document form", {1, 14, 3, 3, 2, 0, {}, {}}, {}, 1,
+    {"footnotes from 3, document form",
+     {1, 14, 3, 3, 2, 0, {}, {}},
+     {},
+     1,
      "\\enddoc\\ftnnchi\\ftnrstpg\\ftntj\\ftnstart3"},
-    {"footnote defaults of unknown codes", {1, 99, 9, 1, 7, 9, {}, {}}, {}, 1, "\\ftnnar\\ftnrstcont\\endnotes"},
-    {"endnotes only, document form", {}, {1, 0, 0, 1, 0, 0, {}, {}}, 1, "\\fet1\\aenddoc\\aftntj\\aftnnrlc\\aftnrstcont"},
-    {"endnotes only, section form", {}, {1, 8, 2, 4, 1, 1, {}, {}}, 0, "\\saftnnauc\\saftnrestart\\saftnstart4"},
-    {"endnotes at the section ends", {}, {1, 1, 1, 1, 1, 1, {}, {}}, 1, "\\fet1\\aendnotes\\aftnbj\\aftnnar\\aftnrstcont"},
-    {"both kinds", {1, 5, 1, 1, 1, 1, {}, {}}, {1, 6, 1, 1, 2, 5, {}, {}}, 1,
+    {"footnote defaults of unknown codes",
+     {1, 99, 9, 1, 7, 9, {}, {}},
+     {},
+     1,
+     "\\ftnnar\\ftnrstcont\\endnotes"},
+    {"endnotes only, document form",
+     {},
+     {1, 0, 0, 1, 0, 0, {}, {}},
+     1,
+     "\\fet1\\aenddoc\\aftntj\\aftnnrlc\\aftnrstcont"},
+    {"endnotes only, section form",
+     {},
+     {1, 8, 2, 4, 1, 1, {}, {}},
+     0,
+     "\\saftnnauc\\saftnrestart\\saftnstart4"},
+    {"endnotes at the section ends",
+     {},
+     {1, 1, 1, 1, 1, 1, {}, {}},
+     1,
+     "\\fet1\\aendnotes\\aftnbj\\aftnnar\\aftnrstcont"},
+    {"both kinds",
+     {1, 5, 1, 1, 1, 1, {}, {}},
+     {1, 6, 1, 1, 2, 5, {}, {}},
+     1,
      "\\fet2\\endnotes\\ftnnrlc\\ftnrstcont\\ftnbj\\aenddoc\\aftnnruc\\aftnrstcont"},
-    {"both kinds, section form", {1, 7, 1, 1, 1, 1, {}, {}}, {1, 7, 1, 1, 2, 5, {}, {}}, 0,
+    {"both kinds, section form",
+     {1, 7, 1, 1, 1, 1, {}, {}},
+     {1, 7, 1, 1, 2, 5, {}, {}},
+     0,
      "\\sftnnalc\\sftnrstcont\\sftnbj\\saftnnalc\\saftnrstcont"},
 };
 

@@ -195,7 +195,8 @@ TEST_F(RtfListTest, ALevelTextOf300CharactersIsCutAt255) {
   ASSERT_EQ(groups.rfind("{\\leveltext\\'ff", 0), 0u) << groups.substr(0, 40);
   // 300 units make 150 placeholders and 150 letters; 255 characters are kept.
   size_t placeholders = 0, letters = 0;
-  for (size_t at = groups.find("\\'00"); at != std::string::npos; at = groups.find("\\'00", at + 1)) placeholders++;
+  for (size_t at = groups.find("\\'00"); at != std::string::npos; at = groups.find("\\'00", at + 1))
+    placeholders++;
   for (size_t at = groups.find("\\u233 ?"); at != std::string::npos; at = groups.find("\\u233 ?", at + 1))
     letters++;
   EXPECT_EQ(placeholders, 128u);

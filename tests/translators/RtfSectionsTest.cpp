@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/translators/RtfHeaderFixture.h"
 #include "model/OStory.h"
+#include "tests/translators/RtfHeaderFixture.h"
 #include "translators/OItemCodes.h"
 
 namespace {
@@ -38,51 +38,66 @@ const SectionCase kCases[] = {
     {"kind 5", 5, [](Page*) {}, {"\\sectd\\sbkodd\\endnhere"}, {}},
     {"kind 6", 6, [](Page*) {}, {"\\sectd\\sbkeven\\endnhere"}, {}},
     {"kind 7", 7, [](Page*) {}, {"\\sectd\\endnhere"}, {"\\sbk"}},
-    {"right to left and landscape", 0,
+    {"right to left and landscape",
+     0,
      [](Page* page) {
        page->direction = 1;
        page->orientation = 1;
        page->headerEdge = 720;
        page->footerEdge = -5;
      },
-     {"\\headery720\\footery-5\\rtlsect\\lndscpsxn\\guttersxn0\\cols1"}, {}},
-    {"one column", 0,
+     {"\\headery720\\footery-5\\rtlsect\\lndscpsxn\\guttersxn0\\cols1"},
+     {}},
+    {"one column",
+     0,
      [](Page* page) {
        SetColumns(page, 1);
        page->spaceBetweenColumns = 300;
        page->lineBetweenColumns = 1;
      },
-     {"\\cols1\\stextflow0"}, {"\\colsx", "\\linebetcol", "\\colno"}},
-    {"columns 720 apart", 0,
+     {"\\cols1\\stextflow0"},
+     {"\\colsx", "\\linebetcol", "\\colno"}},
+    {"columns 720 apart",
+     0,
      [](Page* page) {
        page->columns = 2;
        page->spaceBetweenColumns = 720;
      },
-     {"\\cols2\\stextflow"}, {"\\colsx"}},
-    {"columns 0 apart", 0,
+     {"\\cols2\\stextflow"},
+     {"\\colsx"}},
+    {"columns 0 apart",
+     0,
      [](Page* page) {
        page->columns = 2;
        page->spaceBetweenColumns = 0;
      },
-     {"\\cols2\\stextflow"}, {"\\colsx"}},
-    {"columns 300 apart with a line", 0,
+     {"\\cols2\\stextflow"},
+     {"\\colsx"}},
+    {"columns 300 apart with a line",
+     0,
      [](Page* page) {
        page->columns = 3;
        page->spaceBetweenColumns = 300;
        page->lineBetweenColumns = 1;
      },
-     {"\\cols3\\colsx300\\linebetcol\\stextflow"}, {"\\colno"}},
-    {"fourteen unequal columns", 0, [](Page* page) { SetColumns(page, 14); },
+     {"\\cols3\\colsx300\\linebetcol\\stextflow"},
+     {"\\colno"}},
+    {"fourteen unequal columns",
+     0,
+     [](Page* page) { SetColumns(page, 14); },
      {"\\cols14\\colno1\\colw1000\\colsr100\\colno2\\colw1001", "\\colno12\\colw1011\\colsr111\\stextflow"},
      {"\\colno13", "\\colno14"}},
-    {"a column of width 0 keeps the later numbers", 0,
+    {"a column of width 0 keeps the later numbers",
+     0,
      [](Page* page) {
        SetColumns(page, 3);
        page->columnsDesc.columnWidth[1] = 0;
        page->columnsDesc.columnSpace[2] = 0;
      },
-     {"\\colno1\\colw1000\\colsr100\\colno3\\colw1002\\stextflow"}, {"\\colno2"}},
-    {"page and margins", 0,
+     {"\\colno1\\colw1000\\colsr100\\colno3\\colw1002\\stextflow"},
+     {"\\colno2"}},
+    {"page and margins",
+     0,
      [](Page* page) {
        page->textFlow = 1;
        page->leftMargin = 1;
@@ -91,50 +106,71 @@ const SectionCase kCases[] = {
        page->bottomMargin = 4;
        page->gutter = 5;
      },
-     {"\\guttersxn5\\cols1\\stextflow1\\pgwsxn12240\\pghsxn15840\\marglsxn1\\margrsxn2\\margtsxn3\\margbsxn4"},
+     {"\\guttersxn5\\cols1\\stextflow1\\pgwsxn12240\\pghsxn15840\\marglsxn1\\margrsxn2\\margtsxn3\\margbsxn"
+      "4"},
      {}},
-    {"line numbers off", 0,
+    {"line numbers off",
+     0,
      [](Page* page) {
        page->lineNumber.countBy = 5;
        page->lineNumber.fromText = 360;
        page->lineNumber.restartType = 2;
      },
-     {}, {"\\line"}},
-    {"line numbers on", 0,
-     [](Page* page) { page->lineNumber = {1, 5, 2, 360, 3}; },
-     {"\\margbsxn1440\\linemod5\\linestarts2\\linex360\\lineppage\\pgncont"}, {}},
-    {"line numbers from the text edge, continuous", 0, [](Page* page) { page->lineNumber = {1, 1, 1, 0, 1}; },
-     {"\\linemod1\\linestarts1\\linecont"}, {"\\linex"}},
-    {"page number format", 0,
+     {},
+     {"\\line"}},
+    {"line numbers on",
+     0,
+     [](Page* page) {
+       page->lineNumber = {1, 5, 2, 360, 3};
+     },
+     {"\\margbsxn1440\\linemod5\\linestarts2\\linex360\\lineppage\\pgncont"},
+     {}},
+    {"line numbers from the text edge, continuous",
+     0,
+     [](Page* page) {
+       page->lineNumber = {1, 1, 1, 0, 1};
+     },
+     {"\\linemod1\\linestarts1\\linecont"},
+     {"\\linex"}},
+    {"page number format",
+     0,
      [](Page* page) {
        page->pageNumber.hasPageNumber = 1;
        page->pageNumber.format = 3;
        page->pageNumber.restartType = 2;
        page->pageNumber.startAt = 4;
      },
-     {"\\pgnlcrm\\pgnrestart\\pgnstarts4"}, {"\\pgncont", "\\pgnhn"}},
-    {"chapter numbers without page numbers", 0,
+     {"\\pgnlcrm\\pgnrestart\\pgnstarts4"},
+     {"\\pgncont", "\\pgnhn"}},
+    {"chapter numbers without page numbers",
+     0,
      [](Page* page) {
        page->pageNumber.format = 2;
        page->pageNumber.hasChapterNumber = 1;
        page->pageNumber.headingLevel = 1;
        page->pageNumber.separator = 4;
      },
-     {"\\margbsxn1440\\pgnhn1\\pgnhnsm\\pgncont"}, {"\\pgnucrm"}},
-    {"borders 0", 0,
+     {"\\margbsxn1440\\pgnhn1\\pgnhnsm\\pgncont"},
+     {"\\pgnucrm"}},
+    {"borders 0",
+     0,
      [](Page* page) {
        page->borderOptions = 0x82;
        page->borderTop.borderType = 1;
      },
-     {}, {"\\pgbrdr"}},
-    {"line borders on two sides", 0,
+     {},
+     {"\\pgbrdr"}},
+    {"line borders on two sides",
+     0,
      [](Page* page) {
        page->borderType = 0x1 | 0x4;
        page->borderTop = {20, 1, {1, 1, 1}, 24};
        page->borderRight = {10, 3, {1, 1, 1}, 0};
      },
-     {"\\pgncont\\pgbrdrt\\brdrs\\brdrw20\\brsp24\\pgbrdrr\\brdrdb\\brdrw10{\\*\\pnseclvl1"}, {"\\pgbrdrl", "\\pgbrdropt"}},
-    {"art borders on every side", 0,
+     {"\\pgncont\\pgbrdrt\\brdrs\\brdrw20\\brsp24\\pgbrdrr\\brdrdb\\brdrw10{\\*\\pnseclvl1"},
+     {"\\pgbrdrl", "\\pgbrdropt"}},
+    {"art borders on every side",
+     0,
      [](Page* page) {
        page->borderType = 0xF;
        page->borderArt = 12;
@@ -144,34 +180,42 @@ const SectionCase kCases[] = {
      },
      {"\\pgbrdrt\\brdrart12\\brdrcf3\\brdrw8\\pgbrdrl\\brdrart12\\pgbrdrb\\brdrart12\\pgbrdrr\\brdrart12{"},
      {"\\brdrs"}},
-    {"border options 40 without a side", 0,
+    {"border options 40 without a side",
+     0,
      [](Page* page) {
        page->borderType = 0x10;
        page->borderOptions = 0x82;
      },
-     {"\\pgncont\\pgbrdropt40{"}, {"\\pgbrdrt"}},
-    {"border option 8", 0,
+     {"\\pgncont\\pgbrdropt40{"},
+     {"\\pgbrdrt"}},
+    {"border option 8",
+     0,
      [](Page* page) {
        page->borderType = 0x2;
        page->borderOptions = 0x2;
      },
-     {"\\pgbrdrb\\pgbrdropt8"}, {}},
-    {"bottom alignment, mirrored, title page", 0,
+     {"\\pgbrdrb\\pgbrdropt8"},
+     {}},
+    {"bottom alignment, mirrored, title page",
+     0,
      [](Page* page) {
        page->textVerticalAlignment = 1;
        page->mirrorMargins = 1;
        page->titlePage = 1;
      },
-     {"\\pgncont\\vertalb\\margmirsxn\\titlepg{\\*\\pnseclvl1"}, {}},
+     {"\\pgncont\\vertalb\\margmirsxn\\titlepg{\\*\\pnseclvl1"},
+     {}},
     {"centred", 0, [](Page* page) { page->textVerticalAlignment = 2; }, {"\\vertalc"}, {}},
     {"justified", 0, [](Page* page) { page->textVerticalAlignment = 3; }, {"\\vertalj"}, {}},
     {"top alignment", 0, [](Page*) {}, {}, {"\\vertal"}},
-    {"the section's footnote words", 0,
+    {"the section's footnote words",
+     0,
      [](Page* page) {
        page->footnote.hasNotes = 1;
        page->footnote.startAt = 2;
      },
-     {"\\pgncont\\sftnnar\\sftnrstcont\\sftnbj\\sftnstart2{"}, {"\\fet", "\\endnotes"}},
+     {"\\pgncont\\sftnnar\\sftnrstcont\\sftnbj\\sftnstart2{"},
+     {"\\fet", "\\endnotes"}},
 };
 
 class RtfSectionTest : public RtfHeaderTest, public ::testing::WithParamInterface<SectionCase> {};
@@ -189,7 +233,8 @@ TEST_P(RtfSectionTest, WritesTheDefinition) {
     EXPECT_NE(found, std::string::npos) << piece << "\n" << out;
     if (found != std::string::npos) at = found + piece.size();
   }
-  for (const std::string& piece : c.absent) EXPECT_EQ(out.find(piece), std::string::npos) << piece << "\n" << out;
+  for (const std::string& piece : c.absent)
+    EXPECT_EQ(out.find(piece), std::string::npos) << piece << "\n" << out;
   EXPECT_EQ(out.rfind("\\sectd", 0), 0u);
   EXPECT_EQ(RtfReader("{" + out + "}").Count("pnseclvl"), 9);
   Read();
@@ -204,7 +249,7 @@ TEST_F(RtfHeaderTest, TheLetterDefaultsAreTheGolden) {
   ExpectGolden("rtf-section-letter.rtf");
   const std::string start =
       "\\sectd\\endnhere\\sectdefaultcl\\headery0\\footery0\\guttersxn0\\cols1\\stextflow0\\pgwsxn12240"
-            "\\pghsxn15840\\marglsxn1800\\margrsxn1800\\margtsxn1440\\margbsxn1440\\pgncont{";
+      "\\pghsxn15840\\marglsxn1800\\margrsxn1800\\margtsxn1440\\margbsxn1440\\pgncont{";
   EXPECT_EQ(Output().substr(0, start.size()), start);
 }
 
@@ -214,9 +259,12 @@ TEST_F(RtfHeaderTest, NoteGroupsOpenOnlyForCommentsFootnotesAndEndnotes) {
     int16_t opened;
     const char* written;
   } kGroups[] = {
-      {kCommentStory, 1, "\\chatn{\\*\\annotation "}, {kFootnoteStory, 1, "{\\footnote "},
-      {kEndnoteStory, 1, "{\\footnote\\ftnalt "},     {kHeaderStory, 0, ""},
-      {kGraphicStory, 0, ""},                          {kMainStory, 0, ""},
+      {kCommentStory, 1, "\\chatn{\\*\\annotation "},
+      {kFootnoteStory, 1, "{\\footnote "},
+      {kEndnoteStory, 1, "{\\footnote\\ftnalt "},
+      {kHeaderStory, 0, ""},
+      {kGraphicStory, 0, ""},
+      {kMainStory, 0, ""},
   };
   std::string expected;
   for (const auto& row : kGroups) {
@@ -281,8 +329,10 @@ TEST(RtfSections, EachSectionWritesItsOwnHeadersWhereItBegins) {
 
   const std::vector<Placed> groups = HeaderGroups(reader);
   ASSERT_EQ(groups.size(), 4u) << out;
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"headerf", "first one\n"}, {"header", "default one\n"}, {"headerf", "first two\n"}, {"header", "default two\n"}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"headerf", "first one\n"},
+                                                                     {"header", "default one\n"},
+                                                                     {"headerf", "first two\n"},
+                                                                     {"header", "default two\n"}};
   for (size_t i = 0; i < groups.size(); i++) {
     EXPECT_EQ(groups[i].name, expected[i].first) << i;
     EXPECT_EQ(groups[i].text, expected[i].second) << i;

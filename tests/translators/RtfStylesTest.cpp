@@ -36,8 +36,7 @@ const StyleSheetCase kCases[] = {
        return std::vector<Style*>{NewStyle(1, 2, "Normal"), NewStyle(2, 5, "List"), NewStyle(3, 2, "Body")};
      },
      "{\\stylesheet{ Normal;}{\\s2 Body;}}\r\n"},
-    {"styleIndx 1 has no kind word",
-     [] { return std::vector<Style*>{NewStyle(1, 3, "Default Font")}; },
+    {"styleIndx 1 has no kind word", [] { return std::vector<Style*>{NewStyle(1, 3, "Default Font")}; },
      "{\\stylesheet{ Default\\'20Font;}}\r\n"},
     {"character style",
      [] {
@@ -47,7 +46,9 @@ const StyleSheetCase kCases[] = {
      },
      "{\\stylesheet{\\*\\cs3\\shidden Strong;}}\r\n"},
     {"section style and any other kind",
-     [] { return std::vector<Style*>{NewStyle(2, 1, "Sect"), NewStyle(3, 9, "Odd")}; },
+     [] {
+       return std::vector<Style*>{NewStyle(2, 1, "Sect"), NewStyle(3, 9, "Odd")};
+     },
      "{\\stylesheet{\\ds1 Sect;}{\\s2 Odd;}}\r\n"},
     {"bits 0x5 and 0x80",
      [] {
@@ -101,14 +102,21 @@ const StyleSheetCase kCases[] = {
      "{\\stylesheet{\\*\\ts1 T;}}\r\n"},
     {"63 characters that all need escaping",
      [] { return std::vector<Style*>{NewStyle(2, 2, std::string(63, ' ').c_str())}; },
-     "{\\stylesheet{\\s1 " + [] {
-       std::string s;
-       for (int i = 0; i < 63; i++) s += "\\'20";
-       return s;
-     }() + ";}}\r\n"},
+     "{\\stylesheet{\\s1 " +
+         [] {
+           std::string s;
+           for (int i = 0; i < 63; i++) s += "\\'20";
+           return s;
+         }() +
+         ";}}\r\n"},
     {"RTF characters in a name", [] { return std::vector<Style*>{NewStyle(2, 2, "a;b{c}\\d")}; },
      "{\\stylesheet{\\s1 a\\'3bb\\'7bc\\'7d\\'5cd;}}\r\n"},
-    {"non-ASCII characters", [] { return std::vector<Style*>{NewStyle(2, 2, "\xC3\x9C" "berschrift 1")}; },
+    {"non-ASCII characters",
+     [] {
+       return std::vector<Style*>{NewStyle(2, 2,
+                                           "\xC3\x9C"
+                                           "berschrift 1")};
+     },
      "{\\stylesheet{\\s1 \\u220\\'3fberschrift\\'201;}}\r\n"},
     {"a character beyond U+FFFF and a stray byte",
      [] { return std::vector<Style*>{NewStyle(2, 2, "\xF0\x9F\x98\x80\xFFx")}; },
