@@ -80,6 +80,8 @@ CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
       fLastRun(0) {}
 
 CWordMLImporter::~CWordMLImporter() {
+  Dispose(&fListDefs);
+  Dispose(&fStyles);
   Dispose(&fPictures);
   Dispose(&fParagraphs);
   Dispose(&fHeaders);
