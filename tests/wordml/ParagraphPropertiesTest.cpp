@@ -144,12 +144,16 @@ TEST(ParagraphProperties, ElementsSetTheirFieldsAndBits) {
       {"a stop cleared and one added over inherited ones",
        "<w:tabs><w:tab w:val=\"clear\" w:pos=\"720\"/><w:tab w:val=\"left\" w:pos=\"2160\"/></w:tabs>",
        InheritStops,
-       [](const Rule& r) { return Stops(r, {1440, 2160}); },
+       [](const Rule& r) {
+         return Stops(r, {1440, 2160});
+       },
        {39}},
       {"a clear that no stop matches, a stop without position",
        "<w:tabs><w:tab w:val=\"clear\" w:pos=\"100\"/><w:tab w:val=\"right\"/><w:ptab/></w:tabs>",
        InheritStops,
-       [](const Rule& r) { return Stops(r, {720, 1440}) && r.tabs.tab[2].tabJust == 0; },
+       [](const Rule& r) {
+         return Stops(r, {720, 1440}) && r.tabs.tab[2].tabJust == 0;
+       },
        {39}},
       {"kinds and leaders of stops",
        "<w:tabs><w:tab w:val=\"center\" w:leader=\"dot\" w:pos=\"1\"/><w:tab w:val=\"decimal\" "
@@ -190,8 +194,11 @@ TEST(ParagraphProperties, ElementsSetTheirFieldsAndBits) {
        [](Rule* r) { r->outlineLevelOrSubdocument = 5; },
        [](const Rule& r) { return r.outlineLevelOrSubdocument == 1; },
        {26}},
-      {"distributed justification", "<w:jc w:val=\"distribute\"/>", none,
-       [](const Rule& r) { return r.justification == 3; }, {3}},
+      {"distributed justification",
+       "<w:jc w:val=\"distribute\"/>",
+       none,
+       [](const Rule& r) { return r.justification == 3; },
+       {3}},
       {"justification without val",
        "<w:jc/>",
        [](Rule* r) { r->justification = 1; },
@@ -203,8 +210,11 @@ TEST(ParagraphProperties, ElementsSetTheirFieldsAndBits) {
        [](const Rule& r) { return r.direction == 0; },
        {2}},
       {"right to left", "<w:bidi/>", none, [](const Rule& r) { return r.direction == 1; }, {2}},
-      {"contextual spacing", "<w:contextualSpacing/>", none,
-       [](const Rule& r) { return r.contextualSpacing == 1; }, {18}},
+      {"contextual spacing",
+       "<w:contextualSpacing/>",
+       none,
+       [](const Rule& r) { return r.contextualSpacing == 1; },
+       {18}},
       {"a list reference",
        "<w:numPr><w:ilvl w:val=\"2\"/><w:numId w:val=\"5\"/><w:ins/></w:numPr>",
        none,
@@ -248,7 +258,8 @@ TEST(ParagraphProperties, ElementsSetTheirFieldsAndBits) {
 
 std::string TabsOf(int count, int first = 100) {
   std::string tabs;
-  for (int i = 0; i < count; i++) tabs += "<w:tab w:val=\"left\" w:pos=\"" + std::to_string(first + i) + "\"/>";
+  for (int i = 0; i < count; i++)
+    tabs += "<w:tab w:val=\"left\" w:pos=\"" + std::to_string(first + i) + "\"/>";
   return tabs;
 }
 
