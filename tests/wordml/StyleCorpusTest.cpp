@@ -109,7 +109,7 @@ const char kExpected[] = R"(style 1 Normal type=2 default=1 base=-1 next=-1 link
 style 2 Default Paragraph Font type=3 default=1 base=-1 next=-1 link=-1 subs=0
 style 3 Normal Table type=4 default=1 base=-1 next=-1 link=-1 subs=0
 style 4 No List type=5 default=1 base=-1 next=-1 link=-1 subs=0
-style 5 List Number type=2 default=0 base=1 next=-1 link=-1 subs=0
+style 5 List Number type=2 default=0 base=1 next=-1 link=-1 subs=0 list=6/0
 listdef 0 nsid=FFFFFF7C simple=1 multi=0 hybrid=0
   level 0 start=1 nfc=0 jc=0 follow=0 text=%1.
 listdef 1 nsid=FFFFFF7D simple=1 multi=0 hybrid=0
@@ -151,6 +151,19 @@ TEST_F(StyleCorpusTest, TheTablesOfANumberedDocument) {
   if (status == kFileInaccessible) GTEST_SKIP() << "no corpus beside the source tree";
   ASSERT_EQ(status, 0);
   EXPECT_EQ(driver.DumpTables(), kExpected);
+  // The numbered style took the format of the level that names it, and so
+  // does the paragraph of that style.
+  const Style* numbered = driver.Block().styles->At(5);
+  EXPECT_EQ(numbered->rule.indentLeft, 360);
+  EXPECT_EQ(numbered->rule.indentHanging, 360);
+  ASSERT_FALSE(driver.stories.empty());
+  ASSERT_FALSE(driver.stories[0].chunks.empty());
+  const Rule& rule = *driver.stories[0].chunks[0].rule;
+  EXPECT_EQ(rule.styleTag, 5);
+  EXPECT_EQ(rule.level.ls, 6);
+  EXPECT_EQ(rule.indentLeft, 360);
+  EXPECT_EQ(rule.indentHanging, 360);
+  EXPECT_EQ(rule.tabs.count, 1);
 }
 
 }  // namespace
