@@ -48,7 +48,7 @@ TEST_F(SectionStreamTest, EveryChunkCarriesItsSectionsPage) {
   const struct {
     int32_t mark;
     int16_t width;
-  } pages[] = {{first, 10000}, {body, 12000}, {body, 12000}, {body, 12000}, {first, 10000},
+  } pages[] = {{first, 10000},  {body, 12000},   {body, 12000}, {body, 12000}, {first, 10000},
                {second, 11000}, {second, 11000}, {body, 12000}, {body, 12000}};
   ASSERT_EQ(main.chunks.size(), sizeof pages / sizeof pages[0]);
   for (size_t i = 0; i < main.chunks.size(); i++) {

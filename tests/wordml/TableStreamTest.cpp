@@ -73,7 +73,7 @@ TEST_F(TableStreamTest, FixturesGiveCellAndRowEnds) {
          EXPECT_EQ(rows.cells[1].tcW.w, 2000);
          EXPECT_EQ(rows.cells[0].attributes & 0x204, 0x204);
        }},
-      {"table-nested", "x[16] in[16] [16] y[16] z[16] [16] after[13]", 6,
+      {"table-nested", "x[13] in[16] [16] y[16] z[16] [16] after[13]", 6,
        [](const std::vector<const Rule*>& ends) {
          ASSERT_EQ(ends.size(), 2u);
          EXPECT_EQ(ends[0]->rows.rows, 1) << "the inner row";
