@@ -94,8 +94,11 @@ void TTableRowsArray::IsCellEnd(xmlNode* cell, xmlNode* next, int16_t* cellEnds,
   *cellEnds = 0;
   *rowEnds = 0;
   if (!cell) return;
-  // The nearest cell of the next paragraph, as the collection finds it.
-  if (next && FindAncestor(next, "w", "tc", 1, "v", "textbox") == cell) return;
+  // The cell goes on while the next paragraph lies inside it, also inside a
+  // table nested in it (cells are looked for as the collection finds them).
+  for (xmlNode* enclosing = FindAncestor(next, "w", "tc", 1, "v", "textbox"); enclosing;
+       enclosing = FindAncestor(enclosing, "w", "tc", 1, "v", "textbox"))
+    if (enclosing == cell) return;
   *cellEnds = 1;
   int32_t count = GetCount();
   *rowEnds = count > 0 && At(count) == cell ? 1 : 0;
