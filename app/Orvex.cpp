@@ -2,6 +2,8 @@
 // the XML error handler.
 #include "app/Orvex.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -173,6 +175,46 @@ void GetExecutablePath() {
 
 HWND MainWindowHandle() { return nullptr; }
 
+// --- Output placement.
+
+namespace {
+
+constexpr int16_t kConvertedFilesId = 10724;
+
+char gConvertedFilesBuffer[kPathRoom];
+
+}  // namespace
+
+int16_t IsFolderWritable(const char* path) {
+  UniName name;
+  char parent[kPathRoom];
+  if (SplitPath(path, &name, parent, 1) != 0) return 0;
+  CFile folder(&name, parent, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
+               GENERIC_READ | GENERIC_WRITE);
+  return folder.CanWriteFolder() == 1 ? 1 : 0;
+}
+
+char* GetConvertedFilesFolder() {
+  std::memset(gConvertedFilesBuffer, 0, sizeof gConvertedFilesBuffer);
+  char documents[kPathRoom] = {0};
+  if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK ||
+      !documents[0])
+    Throw(ERROR_PATH_NOT_FOUND, __LINE__, kUnit);
+  if (std::strlen(documents) + 1 >= kPathRoom) Throw(ERROR_FILENAME_EXCED_RANGE, __LINE__, kUnit);
+  AddTrailingSeparator(documents);
+  char name[256];
+  LoadResourceText(name, kConvertedFilesId);
+  CFile folder(name, documents, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
+               GENERIC_READ | GENERIC_WRITE);
+  ThrowIfError(folder.CreateFolder(), __LINE__, kUnit);
+  const char* path = folder.FullPath();
+  // Room for the separator and the NUL.
+  if (!path[0] || std::strlen(path) + 2 > kPathRoom) Throw(ERROR_FILENAME_EXCED_RANGE, __LINE__, kUnit);
+  std::strcpy(gConvertedFilesBuffer, path);
+  AddTrailingSeparator(gConvertedFilesBuffer);
+  return gConvertedFilesBuffer;
+}
+
 // --- Registries.
 
 CTranslator* gImporters = nullptr;
@@ -215,4 +257,134 @@ void ThrowIfXmlFailed() {
   if (!gXmlFailed) return;
   gXmlFailed = false;
   Throw(kSilentAbort, __LINE__, kUnit);
+}
+
+// --- The batch's records.
+
+void CopyTaskParams(TaskParams* dst, const TaskParams* src) { std::memcpy(dst, src, sizeof *dst); }
+
+namespace {
+
+Preferences DefaultPreferences() {
+  Preferences preferences;
+  SetDefaultPreferences(&preferences);
+  return preferences;
+}
+
+}  // namespace
+
+Preferences gPreferences = DefaultPreferences();
+
+void SetDefaultPreferences(Preferences* preferences) {
+  std::memset(static_cast<void*>(preferences), 0, sizeof *preferences);
+  preferences->openMode = 1;
+}
+
+// --- The progress window.
+
+namespace {
+
+ProgressWindowMaker gProgressWindowMaker = nullptr;
+
+}  // namespace
+
+CProgressSink* MakeProgressWindow() { return gProgressWindowMaker ? gProgressWindowMaker() : nullptr; }
+
+void SetProgressWindowMaker(ProgressWindowMaker maker) { gProgressWindowMaker = maker; }
+
+// --- Alerts and questions.
+
+namespace {
+
+constexpr size_t kMessageRoom = 512;
+constexpr size_t kQuestionRoom = 256;
+const char kMessageCaption[] = "Message";
+const char kConfirmCaption[] = "Confirmation";
+
+// The message box that stands for a style of more than one button, and the
+// answer of each of its buttons.
+struct BoxForStyle {
+  UINT type;
+  int16_t answers[8];  // by the message box's answer id (IDOK .. IDNO)
+};
+
+BoxForStyle BoxFor(AlertStyle style) {
+  BoxForStyle box = {MB_OK, {0, 0, 0, 0, 0, 0, 0, 0}};
+  bool second = style & kAlertSecondButton, third = style & kAlertThirdButton;
+  bool yesNo = style & kAlertYesNo;
+  if (second && third) {
+    box.type = MB_YESNOCANCEL;
+    box.answers[IDYES] = kFirstButton;
+    box.answers[IDNO] = kSecondButton;
+    box.answers[IDCANCEL] = kThirdButton;
+  } else if (second && yesNo) {
+    box.type = MB_YESNO;
+    box.answers[IDYES] = kFirstButton;
+    box.answers[IDNO] = kSecondButton;
+  } else {
+    box.type = MB_OKCANCEL;
+    box.answers[IDOK] = kFirstButton;
+    box.answers[IDCANCEL] = second ? kSecondButton : kThirdButton;
+  }
+  if (style & kAlertIconError)
+    box.type |= MB_ICONERROR;
+  else if (style & kAlertIconInfo)
+    box.type |= MB_ICONINFORMATION;
+  else if (style & kAlertIconWarning)
+    box.type |= MB_ICONWARNING;
+  return box;
+}
+
+}  // namespace
+
+int16_t AlertById(const CFail* failure, int16_t id, AlertStyle style, ...) {
+  char format[256];
+  LoadResourceText(format, id);
+  va_list args;
+  va_start(args, style);
+  int16_t answer = AlertTextV(failure, format, args, style);
+  va_end(args);
+  return answer;
+}
+
+int16_t AlertTextV(const CFail* failure, const char* format, va_list args, AlertStyle style) {
+  char text[kMessageRoom] = {0};
+  char detail[kMessageRoom] = {0};
+  VFormatText(text, sizeof text, format, args);
+  if (failure)
+    FormatText(detail, sizeof detail, "error %d at %s:%d", int(failure->fCode),
+               failure->fUnitName ? failure->fUnitName : "", int(failure->fLine));
+  return ShowMessage(text, detail, style);
+}
+
+int16_t ShowMessage(const char* text, const char* detail, AlertStyle style) {
+  char message[2 * kMessageRoom];
+  if (detail && detail[0])
+    FormatText(message, sizeof message, "%s\n%s", text, detail);
+  else
+    FormatText(message, sizeof message, "%s", text);
+  if (!(style & (kAlertSecondButton | kAlertThirdButton))) {
+    ShowPlatformAlert(style, message);
+    return kFirstButton;
+  }
+  char caption[256];
+  if (style & kAlertTitleId)
+    LoadResourceText(caption, int16_t(style >> 16));
+  else
+    std::strcpy(caption, kMessageCaption);
+  BoxForStyle box = BoxFor(style);
+  int answer = MessageBoxA(MainWindowHandle(), message, caption, box.type);
+  return answer > 0 && answer < 8 ? box.answers[answer] : 0;
+}
+
+int16_t Confirm(int16_t* dontAsk, int16_t id, ...) {
+  if (*dontAsk == 1) return 0;
+  if (*dontAsk == 2) return 1;
+  char text[kQuestionRoom];
+  va_list args;
+  va_start(args, id);
+  VFormatResource(text, sizeof text, id, args);
+  va_end(args);
+  int answer = MessageBoxA(MainWindowHandle(), text, kConfirmCaption, MB_YESNO | MB_ICONQUESTION);
+  return answer == IDYES ? 1 : 0;
 }

@@ -9,9 +9,12 @@
 
 #include <libxml/xmlerror.h>
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/OStrings.h"
+#include "model/OProgress.h"
 #include "platform/win32.h"
 
 // The program's module, kept first thing at start-up.
@@ -51,16 +54,69 @@ void InitDesktopFolder();
 void InitLogFolder();
 void GetExecutablePath();
 
+// --- Output placement.
+
+// 1 when a file can be made in the folder that path names (with or without a
+// trailing separator); the probe replaces no file of the user's. 0 for an
+// empty path or one that does not split.
+int16_t IsFolderWritable(const char* path);
+// "Quillbarrow converted files" in the user's Documents, made when missing,
+// with a trailing separator, in one static 512-byte buffer that the next call
+// rebuilds. Raises ERROR_PATH_NOT_FOUND when there is no Documents folder, the
+// folder layer's status when the folder cannot be made (kNotAFolder for a file
+// in the way), ERROR_FILENAME_EXCED_RANGE when its path does not fit; never
+// answers the root folder.
+char* GetConvertedFilesFolder();
+
 // The owner of every picker: null until the main window exists.
 HWND MainWindowHandle();
 
+class CBase;
+class CFile;
+class CTranslator;
+class CTypeArray;
+
+// Given the collected files before the first is converted; a non-zero status
+// ends the batch with that code.
+typedef int16_t (*PreCheckProc)(CTypeArray* files);
+// Called by the engines in place of a progress window when they have none:
+// kind 1 reset (0, 0), 2 stage (string id, the source's FileRecord*), 3
+// progress (done, total), 4 poll (0, 0), whose answer 1 means Stop. The values
+// and the data are pointer-sized.
+typedef int32_t (*ProgressCallback)(int16_t kind, intptr_t a, intptr_t b, intptr_t data);
+
 // The parameters of one batch. The batch driver fills one; the task works on
-// its own copy. The batch's other parameters (registries, file lists, log,
-// destination, callbacks, counters) join the record with the task and the
-// batch driver.
+// its own copy and copies it back when the batch has run.
 struct TaskParams {
-  int16_t paper;  // paper of the batch's ParamBlocks: 1 A4, else Letter; the driver sets 2
+  PreCheckProc preCheck;              // or null
+  ProgressCallback progressCallback;  // or null
+  CTranslator* importers;             // the importer registry, or null
+  CTranslator* exporters;             // the exporter registry, or null
+  CBase* owned;                       // released by the task at its end, or null
+  CTypeArray* inputs;                 // the files and folders to convert; never null
+  CTypeArray* outputs;                // receives a copy of every written output's record, or null
+  CTypeArray* fileList;               // an entry with its status per source, or null
+  CFile* logFile;                     // the batch log, or null
+  int16_t appendNotes;
+  int16_t hookIndex;
+  int16_t quiet;  // 1: a failed file is logged and the batch goes on
+  int16_t deleteIntermediate;
+  int16_t askBeforeReplace;
+  int16_t uniqueNames;
+  int16_t buildOutputName;
+  int16_t skipAppendedStories;
+  int16_t importError;  // not written
+  int16_t exportError;  // not written
+  int16_t paper;        // paper of the batch's ParamBlocks: 1 A4, else Letter; the driver sets 2
+  int16_t movedFiles;   // outputs written to the fallback folder
+  char* destinationFolder;  // null: each output beside its source
+  int32_t importerIndex;    // -1: none preferred; then the importer of the last file read
+  int32_t targetIndex;      // exporter index; -1: the files are only imported
+  intptr_t callbackData;    // passed back to progressCallback
 };
+
+// Every field, as it stands; nothing is deep-copied.
+void CopyTaskParams(TaskParams* dst, const TaskParams* src);
 
 // The export switches of a batch, one global record that is reset before every
 // batch and read by the export engine.
@@ -92,3 +148,112 @@ void ResetXmlFailure();
 // After the parser has returned: raises kSilentAbort when a fatal error was
 // recorded since the last reset, and forgets it.
 void ThrowIfXmlFailed();
+
+// --- Preferences: one record of 4768 bytes, stored as its raw image in
+// "Quillbarrow.ini" in the application-data folder.
+
+// An item chosen by the user: its name, then the folder that holds it.
+struct ItemLocation {
+  UniName name;
+  char folder[512];
+};
+
+struct WindowPlace {
+  int16_t saved;  // 1 once a position has been stored
+  int16_t top;
+  int16_t left;
+  int16_t height;
+  int16_t width;
+};
+
+constexpr int16_t kStoryKindCount = 9;
+
+struct Preferences {
+  int16_t messageLevel;
+  int16_t target;    // exporter index: 0 RTF, 1 TEXT, 2 Unicode
+  int16_t saveMode;  // 0 beside each source, 1 the chosen folder, 2 asked while converting
+  int16_t dumpParamBlocks;
+  int16_t showIntermediateXml;  // 1: the intermediate file is opened after each import
+  int16_t showFinalDocument;
+  int16_t openMode;  // 0 outputs stay closed, 1 opened by their kind, 2 with openApplication
+  int16_t logMode;
+  int16_t notifyFlags;
+  int16_t reserved1;
+  // Don't-ask flags of the questions: 0 ask, 1 don't ask and answer No, 2 don't
+  // ask and answer Yes.
+  int16_t dontAskDefaultApp;
+  int16_t dontAskOpenMany;
+  int16_t dontAskOpenElsewhere;
+  int16_t nameByDate;
+  int16_t savedInDeveloperMode;
+  UniName saveDisk;
+  ItemLocation saveFolder;
+  ItemLocation openApplication;
+  ItemLocation logFolder;
+  ItemLocation sound;
+  int16_t tablePolicy;
+  int16_t storyPolicy[kStoryKindCount];
+  int16_t numberStories[kStoryKindCount];
+  int16_t reserved2[13];
+  int32_t reserved3[13];
+  WindowPlace windowRect;
+};
+
+static_assert(sizeof(Preferences) == 4768, "the preferences file holds 4768 bytes");
+static_assert(offsetof(Preferences, saveDisk) == 30);
+static_assert(offsetof(Preferences, saveFolder) == 542);
+static_assert(offsetof(Preferences, openApplication) == 1566);
+static_assert(offsetof(Preferences, logFolder) == 2590);
+static_assert(offsetof(Preferences, sound) == 3614);
+static_assert(offsetof(Preferences, tablePolicy) == 4638);
+static_assert(offsetof(Preferences, storyPolicy) == 4640);
+static_assert(offsetof(Preferences, numberStories) == 4658);
+static_assert(offsetof(Preferences, reserved2) == 4676);
+static_assert(offsetof(Preferences, reserved3) == 4704);
+static_assert(offsetof(Preferences, windowRect) == 4756);
+
+// The one live record; it starts with its defaults.
+extern Preferences gPreferences;
+// Every byte 0, then openMode 1.
+void SetDefaultPreferences(Preferences* preferences);
+
+// --- The progress window of a batch.
+
+// A new progress display owned by the caller, or null while the program has no
+// progress window. A test may set the maker; null restores the default.
+typedef CProgressSink* (*ProgressWindowMaker)();
+CProgressSink* MakeProgressWindow();
+void SetProgressWindowMaker(ProgressWindowMaker maker);
+
+// --- Alerts and questions.
+
+class CFail;
+
+// The style word of an alert: flags in the low bits, a caption id in the high 16.
+typedef uint32_t AlertStyle;
+constexpr AlertStyle kAlertIconError = 0x01;
+constexpr AlertStyle kAlertIconInfo = 0x02;
+constexpr AlertStyle kAlertIconWarning = 0x04;
+constexpr AlertStyle kAlertSecondButton = 0x08;
+constexpr AlertStyle kAlertThirdButton = 0x10;
+constexpr AlertStyle kAlertYesNo = 0x20;
+constexpr AlertStyle kAlertTitleId = 0x40;
+
+// The answers: the button that closed the message, 0 when none did.
+constexpr int16_t kFirstButton = 5903;
+constexpr int16_t kSecondButton = 5904;
+constexpr int16_t kThirdButton = 5905;
+
+// Shows the string id formatted with the values (at most 511 characters, cut),
+// with the detail line "error %d at %s:%d" of the failure when one is given,
+// and returns the button pressed. A style of one button shows the message as
+// an alert and answers 5903; a style with more buttons asks through a message
+// box. Raises nothing.
+int16_t AlertById(const CFail* failure, int16_t id, AlertStyle style, ...);
+int16_t AlertTextV(const CFail* failure, const char* format, va_list args, AlertStyle style);
+int16_t ShowMessage(const char* text, const char* detail, AlertStyle style);
+
+// Asks the question (the string id formatted with the values, at most 255
+// characters) with Yes and No: 1 for Yes, else 0. With the flag at 1 it answers
+// 0 and with 2 it answers 1, asking nothing. Raises nothing.
+int16_t Confirm(int16_t* dontAsk, int16_t id, ...);

@@ -29,6 +29,46 @@ class CBaseTask : public CBase {
   char dataBuffer[kBackgroundBytes];
 };
 
+class CFail;
+class CTypeArray;
+struct FileRecord;
+
+// One batch: collects the inputs, converts them one by one through the import
+// and export engines and reports the files that failed.
+class CImportTask : public CBaseTask {
+ public:
+  explicit CImportTask(const TaskParams* given);
+  ~CImportTask() override;
+
+  // Logs the failure of one file and, in a batch that is not quiet, shows its
+  // message. Returns to go on with the next file, or raises kSilentAbort to
+  // end the batch. listIndex is the file's entry in the file list, 0 for none.
+  virtual void ReportFailure(FileRecord record, const CFail& failure, int16_t quiet, int32_t listIndex);
+  // Converts the collected files, taking each off the list; the record of
+  // every output written goes to written (descending order of name). A
+  // failure that ends the batch leaves as a CFail.
+  virtual void ConvertAll(CProgressSink* progress, CTypeArray* collected, CTypeArray* written);
+  // The whole batch; nothing raised while collecting and converting escapes.
+  virtual void Run(int16_t showProgress);
+  // Adds the item, or every visible file under it when it is a folder, to
+  // collected. kSilentAbort when Stop was pressed. A folder already on the
+  // way down is not entered again.
+  virtual void Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
+                       CTypeArray* fileList);
+  // Why a file of that extension is not converted, in one static 256-byte
+  // buffer rebuilt by every call; null for an extension it does not know.
+  virtual char* DescribeType(const FileRecord* record);
+
+ private:
+  struct FolderChain;
+  void CollectWithin(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
+                     CTypeArray* fileList, const FolderChain* above);
+};
+
+// Runs one batch on a copy of the record and copies it back, also after a
+// failure: 0, or the code of the failure that escaped the batch.
+int16_t RunImportTask(TaskParams* params, int16_t showProgress);
+
 // Clears the whole block and gives it its defaults (UTF-16 text, InitForm,
 // InitRule, InitPage with the task's paper or 2). With a task it clears the
 // task's buffers, lends them as text and background and makes the theme and
@@ -79,3 +119,17 @@ Font* FontById(int16_t id, ParamBlock* block);
 void AddStyle(Style* style, ParamBlock* block);
 // fontRTFNumber := position counted from 0.
 void RenumberFonts(ParamBlock* block);
+
+// --- List lookups of a block; the arrays are read within their counts.
+
+// Copies every byte, the nine levels included; the level texts are shared, not
+// duplicated, so only one of the two records may release them.
+ListDef* CopyListDef(ListDef* dst, const ListDef* src);
+// A copy of the definition that the first override of that id naming an
+// existing definition names, or null. The copy is one static record, rebuilt
+// by every call; it owns nothing and is never released.
+ListDef* ListDefForOverride(int32_t id, ParamBlock* block);
+// The first definition whose listStyleName equals the definition's listStyleId
+// (case ignored); the definition itself when its listStyleId is empty or no
+// definition defines that style.
+ListDef* ResolveListStyleLink(ListDef* definition, ParamBlock* block);

@@ -584,6 +584,9 @@ class CFontArray : public CArray {
   Font* At(int32_t index);
 };
 
+// Frees a heap style with its sub-styles, at every depth; null frees nothing.
+void FreeStyle(Style* style);
+
 // Styles, owned with their sub-styles.
 class CStyleArray : public CArray {
  public:
@@ -599,9 +602,59 @@ class CStyleArray : public CArray {
 
 // --- The parameter block.
 
-// List records belong to the lists; the block holds their arrays.
-struct ListDef;
-struct ListOvr;
+// --- List records. The block holds each table as a count and one heap block of
+// records; the level texts belong to the block and FreeParamBlock frees them.
+
+constexpr int16_t kListLevels = 9;
+
+// One level of a list definition or override.
+struct ListLevel {
+  int16_t levelStartAt;
+  int16_t levelNfc;  // number format
+  int16_t levelJc;   // justification
+  int16_t levelNfcn;
+  int16_t levelJcn;
+  int16_t levelOld;
+  int16_t levelPrev;
+  int16_t levelPrevSpace;
+  int16_t levelIndent;
+  int16_t levelSpace;
+  uint32_t levelTextLength;  // UTF-16 units of levelText
+  UniChar* levelText;        // heap block without terminator, or null
+  char levelnumbers[256];
+  int32_t levelTplc;
+  int16_t levelTentative;
+  int16_t levelFollow;  // 9 tab, 32 blank, 0 nothing
+  int16_t levelLegal;
+  int16_t levelNoRestart;
+  int16_t levelHasPicture;  // 1 when the level has a picture bullet
+  int16_t levelPicture;     // the bullet's listPicBulletId
+  // Its Form, Rule and Page are the level's formats, its styleName the linked
+  // paragraph style; it owns no sub-styles.
+  Style levelStyle;
+};
+
+struct ListDef {
+  int32_t listDefId;
+  int32_t listId;
+  int32_t listTemplateId;
+  int16_t listSimple;
+  int16_t listMultiLevel;
+  int16_t listHybrid;
+  int16_t listRestartHdn;
+  char listName[256];
+  char listStyleId[256];    // the numbering style whose definition this one stands for
+  char listStyleName[256];  // the numbering style this definition defines
+  ListLevel levels[kListLevels];
+};
+
+struct ListOvr {
+  int32_t listIlst;  // listDefId of its definition
+  int32_t listIlfo;  // the override's own id, named by a Rule's list reference
+  int16_t listOverrideCount;
+  int16_t startOverride[kListLevels];
+  ListLevel levels[kListLevels];
+};
 
 // A picture bullet of the lists.
 struct ListPic {
@@ -695,4 +748,5 @@ struct ParamBlock {
   int32_t mainStoryLength;
   int32_t sheetCount;
   int32_t tableRowCount;
+  int16_t passOnValue;  // the export engine's value, carried along; nothing decides by it
 };

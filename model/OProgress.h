@@ -1,24 +1,52 @@
-// What the document model needs of the progress window: a status line to show
-// texts in and a Stop button to poll. The application shell's progress window
-// implements it; tests give a fake that records the texts.
+// The progress display of a batch: the heading, the counter, the stage label,
+// the file text, the bar, the status line and the Stop request, as the task
+// and the engines drive them. This base keeps what it was told and dispatches
+// nothing; the application shell's progress window derives from it and shows
+// the same on screen. Stop, once requested, stays set until ClearStop.
 #pragma once
 
 #include <cstdint>
 
-class CProgressSink {
+#include "foundation/OAlloc.h"
+
+class CProgressSink : public CBase {
  public:
-  virtual ~CProgressSink() = default;
+  CProgressSink();
+  ~CProgressSink() override;
 
-  // Shows the text in the status line.
-  virtual void ShowStatus(const char* text) = 0;
-  // Lets the interface dispatch at most one pending message; 1 when the user
-  // has pressed Stop, else 0.
-  virtual int16_t Poll() = 0;
-
-  // Formats the string resource id with the values (at most 255 characters)
-  // and shows it. The id is a 16-bit string id, taken as int so that it can
-  // name the start of the variable arguments.
+  // Each text holds at most 255 characters; a longer one is cut.
+  virtual void SetHeading(int16_t id);
+  virtual void SetCount(int32_t n);
+  virtual void IncrementCount();
+  virtual void DecrementCount();
+  // The stage label, from the string table.
+  virtual void SetLabel(int16_t id);
+  // The file text: the string id formatted with the values.
+  void SetFile(int id, ...);
+  virtual void ShowFile(const char* text);
+  virtual void ResetProgress();
+  // The bar: range 0 to total, position done.
+  virtual void SetProgress(int32_t done, int32_t total);
+  // The status line: the string id formatted with the values.
   void SetStatus(int id, ...);
-  // Empties the status line.
+  virtual void ShowStatus(const char* text);
   void ClearStatus() { ShowStatus(""); }
+
+  // The Stop button: RequestStop sets the request, ClearStop forgets it.
+  virtual void RequestStop();
+  virtual void ClearStop();
+  // Lets the interface dispatch at most one pending message; 1 when Stop has
+  // been requested, else 0.
+  virtual int16_t PumpOnce();
+  // Draws the person's attention to the display and brings it to the top.
+  virtual void Alert();
+
+  char fHeading[256];
+  char fLabel[256];
+  char fFile[256];
+  char fStatus[256];
+  int32_t fCount;
+  int32_t fDone;
+  int32_t fTotal;
+  int16_t fStop;
 };

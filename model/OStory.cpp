@@ -690,7 +690,7 @@ void CStory::Tick(CProgressSink* progress) {
     fTickTime = int32_t(uint32_t(now));
     fTickCount++;
   }
-  if (progress->Poll() == 1) Throw(kSilentAbort, __LINE__, kUnit);
+  if (progress->PumpOnce() == 1) Throw(kSilentAbort, __LINE__, kUnit);
 }
 
 void FreeRuleRuns(Rule** rules, int32_t count) {

@@ -207,7 +207,7 @@ DWORD Win32ErrorFromErrno(int error, const char* path) {
 
 void SetLastErrorFromErrno(int error, const char* path) { SetLastError(Win32ErrorFromErrno(error, path)); }
 
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flagsAndAttributes,
                    HANDLE) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -241,7 +241,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  bool folderAllowed = (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) && !write;
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (folderAllowed && S_ISDIR(st.st_mode)))) {
     close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -250,6 +251,32 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   auto* object = new FileObject{kFileMagic, fd};
   SetLastError(ERROR_SUCCESS);
   return object;
+}
+
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+  FileObject* f = AsFile(file);
+  struct stat st;
+  if (!f || !information || fstat(f->fd, &st) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::memset(information, 0, sizeof *information);
+  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+  if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+  information->dwFileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  information->ftCreationTime = ToFileTime(st.st_ctim);
+  information->ftLastAccessTime = ToFileTime(st.st_atim);
+  information->ftLastWriteTime = ToFileTime(st.st_mtim);
+  uint64_t device = uint64_t(st.st_dev), index = uint64_t(st.st_ino);
+  information->dwVolumeSerialNumber = DWORD(device ^ (device >> 32));
+  uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+  information->nFileSizeHigh = DWORD(size >> 32);
+  information->nFileSizeLow = DWORD(size & 0xFFFFFFFF);
+  information->nNumberOfLinks = DWORD(st.st_nlink);
+  information->nFileIndexHigh = DWORD(index >> 32);
+  information->nFileIndexLow = DWORD(index & 0xFFFFFFFF);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* done, LPVOID) {

@@ -5,21 +5,74 @@
 namespace {
 
 constexpr ResourceString kStrings[] = {
+    // Batch log lines.
+    {10051, "%s - conversion Started..."},
+    {10055, "-> Reading '%s' (%s)\n"},
+    {10056, "-> Execution required %f secs\n\n"},
+    {10057, "<- Writing '%s' (%s)\n"},
+    {10058, "<- Execution required %f secs\n\n"},
+    {10061, "# The file '%s' could not be converted (%d %d@%s)\n"},
+    {10062, "# No appropriate convertor was found for the file '%s'\n"},
+    // Failures of a batch.
+    {10103, "No files for conversion were found."},
+    {10105, "Could not convert the file '%s' because %s."},
+    {10107,
+     "Could not convert the file '%s' because it is in an unknown format, and Quillbarrow opens only docx files."},
+    {10109,
+     "Could not convert the file '%s' because it is inaccessible. It is probably being used by another "
+     "application."},
+    {10111, "Could not convert the file '%s'."},
+    // Questions about an output in the way.
+    {10113, "Are you sure you want to overwrite the file '%s'?"},
+    {10114, "Are you sure you want to overwrite the folder '%s'?"},
     // Status texts of a file record.
     {10115, "Unknown Error"},
     {10116, "Unrecognzied File"},
+    // Reasons why a file is not converted, and the kinds they name.
+    {10121, "it is %s, and Quillbarrow opens only docx files"},
+    {10122, "we only deal with docx file and this is a file of the old format of Word"},
+    {10123,
+     "this docx file was created with a beta version of Word 2007 and represents an early draft of the docx "
+     "format. Quillbarrow opens only files conforming to the officially released docx format"},
+    {10124, "a disk image"},
+    {10125, "an application file"},
+    {10126, "an acrobat file"},
+    {10127, "a powerpoint file"},
+    {10128, "a powerpoint file"},
+    {10129, "a stuffit archive"},
+    {10130, "an excel file"},
+    {10131, "an excel file"},
+    {10132, "a word perfect file"},
+    {10133, "a zip archive"},
+    // Questions.
+    {10138,
+     "You are trying to convert and open %d files.\n To convert the files without opening them, use the Open "
+     "preference. Convert and open?"},
+    {10139, "The file '%s' cannot be converted by Quillbarrow. Would you like to open it with %s?"},
     // Picker titles.
     {10166, "Please select a folder"},
     {10167, "Please select an application"},
     {10168, "Please select a file or a folder"},
     // Progress.
+    {10201, "Preparing to convert:"},
+    {10202, "Files remaining to be converted:"},
+    {10203, "Loading:"},
+    {10204, "Reading:"},
+    {10205, "Writing:"},
+    {10207, "%s"},
+    {10208, "%s\n(%s)"},
+    {10209, "%s\n(%s)"},
+    {10214, "Reading source data... %d%%"},
+    {10215, "Verifying data integrity..."},
     {10216, "Preparing to write converted file... [%d]"},
+    {10217, "Writing converted file... %d%%"},
     // File and folder names.
     {10707, "Quillbarrow.map"},
     {10708, "Quillbarrow.exp"},
     {10709, "Quillbarrow.blk"},
     {10712, "Quillbarrow.tmp"},
     {10723, "Quillbarrow logs"},
+    {10724, "Quillbarrow converted files"},
     {10725, "Quillbarrow temporary files"},
 };
 

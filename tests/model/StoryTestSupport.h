@@ -43,7 +43,7 @@ class FakeProgress : public CProgressSink {
  public:
   explicit FakeProgress(int stopAt = 0) : stopAt(stopAt) {}
   void ShowStatus(const char* text) override { texts.push_back(text); }
-  int16_t Poll() override { return ++polls == stopAt ? 1 : 0; }
+  int16_t PumpOnce() override { return ++polls == stopAt ? 1 : 0; }
 
   std::vector<std::string> texts;
   int polls = 0;

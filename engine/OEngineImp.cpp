@@ -1,0 +1,309 @@
+// The import engine of one source file, and the style and list-level elements
+// of the intermediate document.
+#include "engine/OEngineImp.h"
+
+#include <cstring>
+#include <new>
+
+#include "app/Orvex.h"
+#include "engine/OEngine.h"
+#include "foundation/OArrays.h"
+#include "foundation/OFail.h"
+#include "foundation/OFile.h"
+#include "foundation/OShell.h"
+#include "model/OProgress.h"
+#include "model/OStorage.h"
+#include "records/OStoryForm.h"
+#include "records/OStoryPage.h"
+#include "records/OStoryRule.h"
+#include "translators/OTranslator.h"
+
+static const char kUnit[] = "OEngineImp";
+
+namespace {
+
+constexpr int16_t kLoadingLabel = 10203;
+constexpr int16_t kReadingLabel = 10204;
+constexpr int16_t kNameFile = 10207;
+constexpr int16_t kNameAndKindFile = 10208;
+constexpr int16_t kReadingStatus = 10214;
+constexpr int16_t kVerifyingStatus = 10215;
+constexpr int16_t kUnknownErrorStatus = 10115;
+constexpr int16_t kReadingLogLine = 10055;
+constexpr int16_t kElapsedLogLine = 10056;
+constexpr int16_t kOpenElsewhereQuestion = 10139;
+
+constexpr FileTypeCode kTempType = MakeTypeCode('t', 'e', 'm', 'p');
+constexpr FileTypeCode kTempCreator = MakeTypeCode('Q', 'b', 'r', 'w');
+const char kIntermediateExtension[] = ".xml";
+// The longest file name, in bytes of the file-name code page.
+constexpr size_t kNameRoom = 255;
+
+// Progress callback kinds.
+constexpr int16_t kResetCallback = 1;
+constexpr int16_t kStageCallback = 2;
+constexpr int16_t kProgressCallback = 3;
+
+// The intermediate file's name: the source's name cut at its last '.' and
+// ".xml"; a stem too long for a name with the extension is shortened at a
+// character boundary. name holds 256 bytes.
+void IntermediateName(const char* sourceName, char* name) {
+  std::strcpy(name, sourceName);
+  char* dot = std::strrchr(name, '.');
+  if (dot) *dot = 0;
+  size_t stem = std::strlen(name);
+  size_t room = kNameRoom - (sizeof kIntermediateExtension - 1);
+  if (stem > room) {
+    stem = room;
+    // Back over the continuation bytes of a character that would be cut.
+    while (stem > 0 && (uint8_t(name[stem]) & 0xC0) == 0x80) stem--;
+    name[stem] = 0;
+  }
+  std::strcat(name, kIntermediateExtension);
+}
+
+}  // namespace
+
+CImportEngine::CImportEngine(CProgressSink* progressWindow, CTranslator* translator, FileRecord* sourceRecord,
+                             FileRecord* intermediateRecord, CImportTask* task, int32_t importerIndex,
+                             int16_t hookIndex, int16_t quiet, int16_t deleteIntermediate, int16_t uniqueNames,
+                             CFile* log, CTypeArray* fileList)
+    : progressWindow(progressWindow),
+      translator(translator),
+      fileList(fileList),
+      descriptor(nullptr),
+      storage(nullptr),
+      sheetStream(nullptr),
+      sourceRecord(sourceRecord),
+      intermediateRecord(intermediateRecord),
+      task(task),
+      log(log),
+      sourceFile(nullptr),
+      intermediateFile(nullptr),
+      importerIndex(importerIndex),
+      hookIndex(hookIndex),
+      quiet(quiet),
+      deleteIntermediate(deleteIntermediate),
+      uniqueNames(uniqueNames) {}
+
+CImportEngine::~CImportEngine() = default;
+
+void CImportEngine::Run(int32_t* listIndex) {
+  char name[256];
+  UniNameToC(&sourceRecord->name, name);
+  if (progressWindow) {
+    progressWindow->SetLabel(kLoadingLabel);
+    progressWindow->SetFile(kNameFile, name);
+    progressWindow->ResetProgress();
+    progressWindow->ClearStatus();
+  } else if (task && task->params.progressCallback) {
+    task->params.progressCallback(kResetCallback, 0, 0, task->params.callbackData);
+  }
+
+  if (fileList) {
+    LoadResourceText(sourceRecord->status, kUnknownErrorStatus);
+    sourceRecord->importResult = -1;
+    sourceRecord->exportResult = -1;
+    *listIndex = fileList->AddRecord(sourceRecord, 0);
+  }
+
+  Import();
+
+  if (fileList) {
+    FileRecord* entry = fileList->GetRecord(*listIndex);
+    if (entry) entry->importResult = 0;
+    intermediateRecord->SetListId(uint32_t(*listIndex));
+  }
+}
+
+void CImportEngine::Import() {
+  double start = GetTickTime();
+  bool madeRegistry = false;
+  bool opened = false;
+  try {
+    if (!translator) {
+      translator = new CTranslator(kImporterRegistry);
+      ThrowIfNull(translator, __LINE__, kUnit);
+      madeRegistry = true;
+    }
+    ThrowIfError(CheckFileReadable(&sourceRecord->name, sourceRecord->folder), __LINE__, kUnit);
+    ThrowIfError(translator->Open(&importerIndex, &descriptor, &sourceRecord->name, sourceRecord->folder),
+                 __LINE__, kUnit);
+    opened = true;
+
+    char name[256];
+    UniNameToC(&sourceRecord->name, name);
+    if (descriptor->openWithType != 0) {
+      // A foreign kind: offered to the application registered for it.
+      int16_t code = kNoTranslator;
+      UniName application;
+      char applicationFolder[512];
+      if (FindAssociatedApp(descriptor->openWithType, descriptor->openWithCreator, descriptor->openWithExtension,
+                            &application, applicationFolder) == 0) {
+        char displayName[256];
+        GetAppDisplayName(&application, applicationFolder, displayName);
+        if (Confirm(&gPreferences.dontAskOpenElsewhere, kOpenElsewhereQuestion, name, displayName) == 1) {
+          if (OpenDocumentWith(&application, applicationFolder, &sourceRecord->name, sourceRecord->folder) == 0)
+            code = kHandedToOtherApplication;
+        } else {
+          code = kHandedToOtherApplication;
+        }
+      }
+      Throw(code, __LINE__, kUnit);
+    }
+
+    if (log) log->PrintLineRes(kReadingLogLine, name, descriptor->name);
+    if (progressWindow) {
+      progressWindow->SetLabel(kReadingLabel);
+      progressWindow->SetFile(kNameAndKindFile, name, descriptor->name);
+      progressWindow->ResetProgress();
+      progressWindow->ClearStatus();
+    } else if (task && task->params.progressCallback) {
+      task->params.progressCallback(kStageCallback, kReadingLabel, reinterpret_cast<intptr_t>(sourceRecord),
+                                    task->params.callbackData);
+      task->params.progressCallback(kResetCallback, 0, 0, task->params.callbackData);
+    }
+
+    sourceFile = new CFile(&sourceRecord->name, sourceRecord->folder, kAnyFileType, kAnyFileType, 1, 0,
+                           GENERIC_READ, GENERIC_READ);
+    ThrowIfNull(sourceFile, __LINE__, kUnit);
+    ThrowIfError(sourceFile->Open(), __LINE__, kUnit);
+
+    char intermediateName[256];
+    IntermediateName(name, intermediateName);
+    CFile* intermediate = new CFile(intermediateName, gTempFolder, kTempType, kTempCreator, 1, 0,
+                                    GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
+    ThrowIfNull(intermediate, __LINE__, kUnit);
+    // A source that is itself the intermediate file would be replaced (or,
+    // after a failure, deleted): it is refused before anything is written.
+    char sourcePath[512];
+    std::strcpy(sourcePath, sourceFile->FullPath());
+    if (std::strcmp(sourcePath, intermediate->FullPath()) == 0) {
+      Dispose(&intermediate);
+      Throw(kAlreadyExists, __LINE__, kUnit);
+    }
+    intermediateFile = intermediate;
+
+    switch (descriptor->conversionMode) {
+      case 1:
+        storage = new CStorage(intermediateFile, 1);
+        ThrowIfNull(storage, __LINE__, kUnit);
+        ThrowIfError(WriteDocument(), __LINE__, kUnit);
+        break;
+      case 2:
+        Throw(kInvalid, __LINE__, kUnit);
+      case 0:
+        ReportProgress(100, 50);
+        ReportProgress(100, 100);
+        break;
+      default:
+        break;
+    }
+
+    double end = GetTickTime();
+    if (log) log->PrintLineRes(kElapsedLogLine, (end - start) / 1000.0);
+
+    FileRecord record;
+    record.InitFromName(&intermediateFile->name, intermediateFile->folder);
+    *intermediateRecord = record;
+
+    Dispose(&storage);
+    translator->Close();
+    opened = false;
+    if (madeRegistry) Dispose(&translator);
+    Dispose(&sourceFile);
+    Dispose(&intermediateFile);
+  } catch (...) {
+    if (storage) {
+      storage->DontSave();
+      Dispose(&storage);
+    }
+    if (opened) translator->Close();
+    if (madeRegistry) Dispose(&translator);
+    if (intermediateFile) intermediateFile->Delete();
+    Dispose(&sourceFile);
+    Dispose(&intermediateFile);
+    try {
+      throw;
+    } catch (const CFail&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      Throw(kNoMemory, __LINE__, kUnit);
+    }
+  }
+}
+
+void CImportEngine::ReportProgress(int32_t done, int32_t total) {
+  if (progressWindow) {
+    progressWindow->SetProgress(done, total);
+    if (done > total) {
+      progressWindow->SetStatus(kVerifyingStatus);
+    } else {
+      int64_t percent = total > 0 ? int64_t(done) * 100 / total : 100;
+      progressWindow->SetStatus(kReadingStatus, int(percent));
+    }
+  } else if (task && task->params.progressCallback) {
+    task->params.progressCallback(kProgressCallback, done, total, task->params.callbackData);
+  }
+}
+
+// --- Style and list-level elements.
+
+namespace {
+
+// The sub-styles that are written: at most 9, and none past a missing one.
+int16_t SubStylesWritten(const Style* style) {
+  int16_t n = style->styleSubCount;
+  if (n < 0) n = 0;
+  if (n > kMaxSubStyles) n = kMaxSubStyles;
+  for (int16_t i = 0; i < n; i++) {
+    if (!style->subStyles[i]) return i;
+  }
+  return n;
+}
+
+}  // namespace
+
+void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* doc) {
+  CStream element(parent, FormatText(nullptr, 0, "STYLE%03d", int(index)), 1);
+  {
+    CStream child(&element, "styleForm", 1);
+    WriteForm(&child, &style->form, doc);
+  }
+  {
+    CStream child(&element, "styleRule", 1);
+    WriteRule(&child, &style->rule, doc);
+  }
+  {
+    CStream child(&element, "stylePage", 1);
+    WritePage(&child, &style->page, doc);
+  }
+  int16_t subCount = SubStylesWritten(style);
+  element.Write(nullptr, 0, kStyleFields,
+                {&style->styleAttr, &style->styleType, &style->styleFlag, &style->styleIndx, &style->styleSort,
+                 &style->styleBits, &style->styleBase, &style->styleNext, &style->styleLink, &style->styleName,
+                 &subCount});
+  for (int16_t i = 0; i < subCount; i++) WriteStyle(&element, i, style->subStyles[i], doc);
+}
+
+void WriteLevel(CStream* parent, int16_t index, const ListLevel* level, ParamBlock* doc) {
+  CStream element(parent, FormatText(nullptr, 0, "LEVEL%03d", int(index)), 1);
+  int32_t units = 0;
+  if (level->levelText) {
+    // The count is trusted only within the block that holds the text.
+    int64_t room = BlockSize(level->levelText) / int64_t(sizeof(UniChar));
+    units = int32_t(int64_t(level->levelTextLength) < room ? int64_t(level->levelTextLength) : room);
+  }
+  element.Write(level->levelText, units, kLevelFields,
+                {&level->levelStartAt, &level->levelNfc, &level->levelJc, &level->levelNfcn, &level->levelJcn,
+                 &level->levelOld, &level->levelPrev, &level->levelPrevSpace, &level->levelIndent,
+                 &level->levelSpace, &level->levelnumbers, &level->levelTplc, &level->levelTentative,
+                 &level->levelFollow, &level->levelLegal, &level->levelNoRestart, &level->levelHasPicture,
+                 &level->levelPicture});
+  {
+    CStream child(&element, "levelForm", 1);
+    WriteForm(&child, &level->levelStyle.form, doc);
+  }
+  CStream child(&element, "levelRule", 1);
+  WriteRule(&child, &level->levelStyle.rule, doc);
+}
