@@ -189,6 +189,8 @@ void CImportEngine::Import() {
         storage = new CStorage(intermediateFile, 1);
         ThrowIfNull(storage, __LINE__, kUnit);
         ThrowIfError(WriteDocument(), __LINE__, kUnit);
+        // Saved now, so that a file that cannot be written fails the import.
+        ThrowIfError(storage->Save(), __LINE__, kUnit);
         break;
       case 2:
         Throw(kInvalid, __LINE__, kUnit);

@@ -63,6 +63,9 @@ class CImportEngine : public CBase {
   int16_t quiet;
   int16_t deleteIntermediate;
   int16_t uniqueNames;
+  // The number of the last table story of the document; WriteDocument starts
+  // it again, so that every "tableStory%04d" of the sheet is unique.
+  int32_t tableStoryCount = 0;
 };
 
 // The field lists of the style and level elements, shared by their writers

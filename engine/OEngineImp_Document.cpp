@@ -1,13 +1,21 @@
-// The document element's information and head: the original-file fields that
-// the engine fills from the source, and the "XInfo" element that carries the
-// information and the 39 head fields in both directions.
+// The document writer of the import engine: the source document through the
+// importer into the intermediate tree, sheet by sheet with the story counts,
+// then the document element with its tables. Also the document element's
+// information and head: the original-file fields that the engine fills from
+// the source, and the "XInfo" element that carries the information and the 39
+// head fields in both directions.
 #include <cstring>
+#include <new>
 
+#include "engine/OEngine.h"
 #include "engine/OEngineExp.h"
 #include "engine/OEngineImp.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
+#include "model/OStorage.h"
+#include "model/OStory.h"
 #include "records/OStoryFields.h"
+#include "translators/OTranslator.h"
 
 static const char kUnit[] = "OEngineImp";
 
@@ -131,6 +139,106 @@ void ReadInfo(CStream* document, Info* info) {
   TransferHead(&element, &info->head);
 }
 
-int16_t CImportEngine::WriteDocument() { Throw(kInvalid, __LINE__, kUnit); }
+// --- The document writer.
 
-int16_t CImportEngine::ImportStory(int16_t, int32_t, ParamBlock*) { Throw(kInvalid, __LINE__, kUnit); }
+namespace {
+
+// Sheet numbers and story counts are 16-bit.
+constexpr int32_t kMaxSheets = 0x7FFF;
+constexpr int32_t kMaxStoriesOfAKind = 0x7FFF;
+
+// The eight story counts of a sheet: "XSize_fIndx_001" to "XSize_fIndx_008".
+void WriteStoryCounts(CStream* sheet, const int16_t (&counts)[kGraphicStory]) {
+  CStream size(sheet, "XSize", 1);
+  char field[32];
+  for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
+    FormatText(field, sizeof field, "XSize_fIndx_%03d %%d", int(kind));
+    size.Write(nullptr, 0, field, {&counts[kind - 1]});
+  }
+}
+
+// A block in a heap block of its own: it is too large for the stack.
+ParamBlock* NewParamBlock() {
+  void* raw = NewBlock(sizeof(ParamBlock), __LINE__, kUnit);
+  ThrowIfNull(raw, __LINE__, kUnit);
+  return new (raw) ParamBlock();
+}
+
+}  // namespace
+
+int16_t CImportEngine::WriteDocument() {
+  ParamBlock* block = NewParamBlock();
+  int16_t documentBegun = 0;
+  CStream* document = nullptr;
+  try {
+    InitParamBlock(task, block);
+    tableStoryCount = 0;
+    block->progress = progressWindow;
+    block->file = *sourceRecord;
+    ThrowIfError(translator->SendRequest(kBeginDocument, block), __LINE__, kUnit);
+    documentBegun = 1;
+
+    if (block->sheetCount == 0) block->sheetCount = 1;
+    if (block->sheetCount < 0 || block->sheetCount > kMaxSheets) Throw(kInvalid, __LINE__, kUnit);
+    CStream* root = storage->GetRootStream();
+    for (int16_t sheet = 0; sheet < block->sheetCount; sheet++) {
+      try {
+        sheetStream = new CStream(root, FormatText(nullptr, 0, "SHEET_%d", int(sheet)), 1);
+        ThrowIfNull(sheetStream, __LINE__, kUnit);
+        block->sheet = sheet;
+        ImportStory(kBeginMainStory, -1, block);
+        int16_t counts[kGraphicStory];
+        for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
+          int32_t n = 0;
+          while (ImportStory(kind, n, block) == 1) {
+            if (++n > kMaxStoriesOfAKind) Throw(kInvalid, __LINE__, kUnit);
+          }
+          counts[kind - 1] = int16_t(n);
+        }
+        WriteStoryCounts(sheetStream, counts);
+        Dispose(&sheetStream);
+      } catch (const CFail& fail) {
+        CFail::Trace(fail);
+        Dispose(&sheetStream);
+        throw;
+      } catch (...) {
+        Dispose(&sheetStream);
+        throw;
+      }
+    }
+
+    document = new CStream(root, "Velmora", 1);
+    ThrowIfNull(document, __LINE__, kUnit);
+    FillOriginalFile(&block->head, sourceFile, descriptor->name);
+    WriteInfo(document, block);
+    WriteFontTable(document, block);
+    WriteStyleTable(document, block);
+    WriteListTables(document, block);
+    // The colours of the styles and lists are in the table by now.
+    WriteColorTable(document, block);
+    WriteAuthorTable(document, block);
+    WriteBackground(document, block);
+    WriteThemeElement(document, block);
+    Dispose(&document);
+
+    // Sent once: a refusal is not answered by a second end request.
+    int16_t status = translator->SendRequest(kEndDocument, block);
+    documentBegun = 0;
+    ThrowIfError(status, __LINE__, kUnit);
+  } catch (...) {
+    try {
+      throw;
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+    } catch (...) {
+    }
+    if (documentBegun) translator->SendRequest(kEndDocument, block);
+    Dispose(&document);
+    FreeParamBlock(block);
+    FreeAndNull(&block, __LINE__, kUnit);
+    throw;
+  }
+  FreeParamBlock(block);
+  FreeAndNull(&block, __LINE__, kUnit);
+  return 0;
+}
