@@ -56,14 +56,16 @@ inline Trace gTrace;
 
 // The recording exporter, printing: "begin N" (or "begin N refused"), "end N"
 // and "run TEXT" indented by the stories begun, "document" and "end document".
-// A run whose Form carries a picture ends with " +picture".
+// A run whose Form carries a picture ends with " +picture" and the top of
+// the picture's rectangle.
 class PrintingExporter : public CRecordingExporter {
  public:
   explicit PrintingExporter(TranslatorDescriptor* descriptor) : CRecordingExporter(descriptor) {}
 
   int16_t HandleCall(ParamBlock* block) override {
     int16_t code = block->request;
-    bool picture = block->form.picData != nullptr;
+    std::string picture =
+        block->form.picData ? " +picture " + std::to_string(block->form.picData->GetRect()->top) : "";
     int32_t length = block->textLength;
     if (code >= kEndHeaderStory && code <= kEndMainStory && gTrace.depth > 0) gTrace.depth--;
     int16_t status = CRecordingExporter::HandleCall(block);
@@ -79,7 +81,7 @@ class PrintingExporter : public CRecordingExporter {
     } else if (code == kEndDocument) {
       line = "end document";
     } else if (code == kNextRun) {
-      line = indent + "run " + Show(Recording().requests.back().text) + (picture ? " +picture" : "");
+      line = indent + "run " + Show(Recording().requests.back().text) + picture;
       gTrace.runLengths.push_back(length);
     } else if (code >= kBeginHeaderStory && code <= kBeginMainStory) {
       bool begun = block->request == kRequestDone;
@@ -224,6 +226,27 @@ class StoryExportTest : public ::testing::Test {
     engine->sheetStream = nullptr;
     Dispose(&engine);
     Dispose(&registry);
+  }
+
+  // EmitRun over one object run of that txtType whose unit is unit, in a
+  // story whose run tables hold that run alone; through another engine when
+  // one is given.
+  int32_t EmitObject(int32_t txtType, UniChar unit, CStory* story, CStory* target = nullptr,
+                     CExportEngine* through = nullptr) {
+    Form forms[2];
+    Rule rules[2];
+    Page pages[2];
+    InitForm(&forms[0]);
+    InitRule(&rules[0]);
+    InitPage(&pages[0], 2);
+    forms[0].txtType = txtType;
+    InitForm(&forms[1]);
+    InitRule(&rules[1]);
+    InitPage(&pages[1], 2);
+    forms[1].position = rules[1].position = pages[1].position = 0x7FFFFFFF;
+    UniChar text[1] = {unit};
+    return (through ? through : engine)
+        ->EmitRun(text, 1, 0, forms, 2, rules, 2, pages, 2, story, &block, target);
   }
 
   // The main story, exported as ReadDocument exports it.
