@@ -377,13 +377,13 @@ int16_t ShowMessage(const char* text, const char* detail, AlertStyle style) {
   return answer > 0 && answer < 8 ? box.answers[answer] : 0;
 }
 
-int16_t Confirm(int16_t* dontAsk, int16_t id, ...) {
+int16_t Confirm(int16_t* dontAsk, int id, ...) {
   if (*dontAsk == 1) return 0;
   if (*dontAsk == 2) return 1;
   char text[kQuestionRoom];
   va_list args;
   va_start(args, id);
-  VFormatResource(text, sizeof text, id, args);
+  VFormatResource(text, sizeof text, int16_t(id), args);
   va_end(args);
   int answer = MessageBoxA(MainWindowHandle(), text, kConfirmCaption, MB_YESNO | MB_ICONQUESTION);
   return answer == IDYES ? 1 : 0;

@@ -105,10 +105,10 @@ struct TaskParams {
   int16_t uniqueNames;
   int16_t buildOutputName;
   int16_t skipAppendedStories;
-  int16_t importError;  // not written
-  int16_t exportError;  // not written
-  int16_t paper;        // paper of the batch's ParamBlocks: 1 A4, else Letter; the driver sets 2
-  int16_t movedFiles;   // outputs written to the fallback folder
+  int16_t importError;      // not written
+  int16_t exportError;      // not written
+  int16_t paper;            // paper of the batch's ParamBlocks: 1 A4, else Letter; the driver sets 2
+  int16_t movedFiles;       // outputs written to the fallback folder
   char* destinationFolder;  // null: each output beside its source
   int32_t importerIndex;    // -1: none preferred; then the importer of the last file read
   int32_t targetIndex;      // exporter index; -1: the files are only imported
@@ -257,4 +257,5 @@ int16_t ShowMessage(const char* text, const char* detail, AlertStyle style);
 // Asks the question (the string id formatted with the values, at most 255
 // characters) with Yes and No: 1 for Yes, else 0. With the flag at 1 it answers
 // 0 and with 2 it answers 1, asking nothing. Raises nothing.
-int16_t Confirm(int16_t* dontAsk, int16_t id, ...);
+// The id is a 16-bit string id, taken as int to name the start of the values.
+int16_t Confirm(int16_t* dontAsk, int id, ...);

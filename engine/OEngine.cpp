@@ -128,7 +128,9 @@ int32_t ConvertByCharacter(CUnicode* converter, const UniChar* text, int32_t uni
   int32_t written = 0;
   for (int32_t i = 0; i < units && written < room;) {
     int32_t n = 1;
-    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) n = 2;
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF)
+      n = 2;
     int32_t bytes = converter->Convert(text + i, n * 2, out + written, room - written);
     if (bytes > 0) {
       written += bytes;
@@ -276,7 +278,8 @@ ListDef* ListDefForOverride(int32_t id, ParamBlock* block) {
     const ListOvr& ovr = block->listOvrs[i];
     if (ovr.listIlfo != id) continue;
     for (int32_t j = 0; j < definitions; j++) {
-      if (block->listDefs[j].listDefId == ovr.listIlst) return CopyListDef(&gOverrideDef, &block->listDefs[j]);
+      if (block->listDefs[j].listDefId == ovr.listIlst)
+        return CopyListDef(&gOverrideDef, &block->listDefs[j]);
     }
   }
   return nullptr;
@@ -317,9 +320,18 @@ constexpr struct {
   int16_t reasonId;
   int16_t kindId;  // 0: the reason names no kind
 } kFileTypeReasons[] = {
-    {"doc", 10122, 0},       {"docx", 10123, 0},     {"dmg", 10121, 10124}, {"exe", 10121, 10125},
-    {"pdf", 10121, 10126},   {"ppt", 10121, 10127},  {"pptx", 10121, 10128}, {"sit", 10121, 10129},
-    {"xls", 10121, 10130},   {"xlsx", 10121, 10131}, {"wpd", 10121, 10132}, {"zip", 10121, 10133},
+    {"doc", 10122, 0},
+    {"docx", 10123, 0},
+    {"dmg", 10121, 10124},
+    {"exe", 10121, 10125},
+    {"pdf", 10121, 10126},
+    {"ppt", 10121, 10127},
+    {"pptx", 10121, 10128},
+    {"sit", 10121, 10129},
+    {"xls", 10121, 10130},
+    {"xlsx", 10121, 10131},
+    {"wpd", 10121, 10132},
+    {"zip", 10121, 10133},
     {"", 0, 0},
 };
 
@@ -365,6 +377,14 @@ struct CImportTask::FolderChain {
   const FolderChain* above;
 };
 
+void RethrowAsFailure(int32_t line, const char* unit) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, line, unit);
+  }
+}
+
 CImportTask::CImportTask(const TaskParams* given) : CBaseTask(given) {}
 
 CImportTask::~CImportTask() = default;
@@ -404,6 +424,7 @@ void CImportTask::Run(int16_t showProgress) {
     written = new CTypeArray();
     ThrowIfNull(written, __LINE__, kUnit);
 
+    ThrowIfNullInvalid(params.inputs, __LINE__, kUnit);
     int32_t n = params.inputs->GetCount();
     for (int32_t i = 1; i <= n; i++) {
       FileRecord copy = *params.inputs->GetRecord(i);
@@ -425,21 +446,15 @@ void CImportTask::Run(int16_t showProgress) {
     Dispose(&collected);
     Dispose(&written);
     Dispose(&progress);
-    try {
-      throw;
-    } catch (const CFail&) {
-      throw;
-    } catch (const std::bad_alloc&) {
-      Throw(kNoMemory, __LINE__, kUnit);
-    }
+    RethrowAsFailure(__LINE__, kUnit);
   }
   Dispose(&collected);
   Dispose(&written);
   Dispose(&progress);
 }
 
-void CImportTask::Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
-                          CTypeArray* fileList) {
+void CImportTask::Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item,
+                          int16_t importerIndex, CTypeArray* fileList) {
   CollectWithin(progress, collected, item, importerIndex, fileList, nullptr);
 }
 
@@ -524,7 +539,8 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
     Throw(kSilentAbort, __LINE__, kUnit);
   }
   if (gPreferences.openMode != 0 && n > kOpenManyFiles && params.quiet != 1) {
-    if (Confirm(&gPreferences.dontAskOpenMany, kOpenManyQuestion, int(n)) != 1) Throw(kSilentAbort, __LINE__, kUnit);
+    if (Confirm(&gPreferences.dontAskOpenMany, kOpenManyQuestion, int(n)) != 1)
+      Throw(kSilentAbort, __LINE__, kUnit);
   }
   if (progress) progress->Alert();
   if (n > 1) params.quiet = 1;
@@ -551,10 +567,10 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       intermediate = *taken;
       output = *taken;
 
-      importEngine = new CImportEngine(progress, params.importers, &source, &intermediate, this,
-                                       int32_t(int16_t(params.importerIndex)), params.hookIndex, params.quiet,
-                                       params.deleteIntermediate, params.uniqueNames, params.logFile,
-                                       params.fileList);
+      importEngine =
+          new CImportEngine(progress, params.importers, &source, &intermediate, this,
+                            int32_t(int16_t(params.importerIndex)), params.hookIndex, params.quiet,
+                            params.deleteIntermediate, params.uniqueNames, params.logFile, params.fileList);
       ThrowIfNull(importEngine, __LINE__, kUnit);
       importEngine->Run(&listIndex);
 

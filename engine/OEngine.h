@@ -53,8 +53,8 @@ class CImportTask : public CBaseTask {
   // Adds the item, or every visible file under it when it is a folder, to
   // collected. kSilentAbort when Stop was pressed. A folder already on the
   // way down is not entered again.
-  virtual void Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
-                       CTypeArray* fileList);
+  virtual void Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item,
+                       int16_t importerIndex, CTypeArray* fileList);
   // Why a file of that extension is not converted, in one static 256-byte
   // buffer rebuilt by every call; null for an extension it does not know.
   virtual char* DescribeType(const FileRecord* record);
@@ -64,6 +64,11 @@ class CImportTask : public CBaseTask {
   void CollectWithin(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
                      CTypeArray* fileList, const FolderChain* above);
 };
+
+// Inside a handler of every exception: raises the one being handled again, a
+// CFail unchanged and an exhausted allocation as kNoMemory of the caller's
+// line and unit; anything else passes unchanged.
+[[noreturn]] void RethrowAsFailure(int32_t line, const char* unit);
 
 // Runs one batch on a copy of the record and copies it back, also after a
 // failure: 0, or the code of the failure that escaped the batch.

@@ -92,7 +92,7 @@ void JoinName(char* out, const char* stem, const char* digits, const char* exten
 // --- The engine object.
 
 CExportEngine::CExportEngine(CProgressSink* progressWindow, CTranslator* translator,
-                             FileRecord* intermediateRecord, FileRecord* outputRecord, CBaseTask* task,
+                             FileRecord* intermediateRecord, FileRecord* outputRecord, CImportTask* task,
                              int16_t appendNotes, int16_t passOnValue, int32_t targetIndex, int16_t quiet,
                              int16_t askBeforeFileOverwrite, int16_t unique, int16_t buildOutputName,
                              int16_t deleteIntermediate, int16_t textOnly, int16_t /*unused*/,
@@ -185,6 +185,7 @@ void CExportEngine::MakeOutputName(TranslatorDescriptor* descriptor, UniName* na
   stem[0] = 0;
   if (gPreferences.nameByDate == 1) {
     const struct tm* now = FetchLocalTime();
+    ThrowIfNull(now, __LINE__, kUnit);
     FormatText(stem, sizeof stem, "%04d-%02d-%02d-%02d", now->tm_year + 1900, now->tm_mon + 1, now->tm_mday,
                now->tm_sec);
   } else if (name->count > 0) {
@@ -298,7 +299,8 @@ void CExportEngine::Export() {
     int16_t replace = 0;
     if (buildOutputName == 1) replace = PlaceOutput();
     const char* outputPath = outputFile->FullPath();
-    if (!outputPath[0] || std::strcmp(outputPath, sourcePath) == 0 || std::strcmp(outputPath, intermediatePath) == 0)
+    if (outputPath[0] &&
+        (std::strcmp(outputPath, sourcePath) == 0 || std::strcmp(outputPath, intermediatePath) == 0))
       Throw(kAlreadyExists, __LINE__, kUnit);
 
     char outputName[256];

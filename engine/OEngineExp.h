@@ -15,7 +15,7 @@
 #include "model/OCommon.h"
 
 class CFile;
-class CBaseTask;
+class CImportTask;
 class CPicture;
 class CProgressSink;
 class CStorage;
@@ -40,7 +40,7 @@ class CExportEngine : public CBase {
   // Stores the arguments and sets every other field to 0 or null; unused is
   // accepted and not kept. Allocates nothing.
   CExportEngine(CProgressSink* progressWindow, CTranslator* translator, FileRecord* intermediateRecord,
-                FileRecord* outputRecord, CBaseTask* task, int16_t appendNotes, int16_t passOnValue,
+                FileRecord* outputRecord, CImportTask* task, int16_t appendNotes, int16_t passOnValue,
                 int32_t targetIndex, int16_t quiet, int16_t askBeforeFileOverwrite, int16_t unique,
                 int16_t buildOutputName, int16_t deleteIntermediate, int16_t textOnly, int16_t unused,
                 const char* destinationFolder, CFile* log, CTypeArray* fileList);
@@ -88,9 +88,9 @@ class CExportEngine : public CBase {
   virtual int32_t RunLength(const UniChar* text, int32_t end, int32_t position);
   // Sends at most length units from position as one run, applying the object
   // policies; the units consumed.
-  virtual int32_t EmitRun(const UniChar* text, int32_t length, int32_t position, Form* forms, int32_t formCount,
-                          Rule* rules, int32_t ruleCount, Page* pages, int32_t pageCount, CStory* story,
-                          ParamBlock* block, CStory* target);
+  virtual int32_t EmitRun(const UniChar* text, int32_t length, int32_t position, Form* forms,
+                          int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages, int32_t pageCount,
+                          CStory* story, ParamBlock* block, CStory* target);
 
   CProgressSink* progressWindow;  // null: progress goes to the task's callback
   CStorage* storage;              // the parsed intermediate document, during Export
@@ -100,7 +100,7 @@ class CExportEngine : public CBase {
   TranslatorDescriptor* descriptor;
   FileRecord* intermediateRecord;
   FileRecord* outputRecord;  // the source's copy on entry, the written file after Export
-  CBaseTask* task;         // may be null
+  CImportTask* task;         // may be null
   CFile* log;                // the batch log, or null
   CFile* intermediateFile;   // during Export
   CFile* outputFile;         // during Export

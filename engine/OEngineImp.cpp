@@ -3,7 +3,6 @@
 #include "engine/OEngineImp.h"
 
 #include <cstring>
-#include <new>
 
 #include "app/Orvex.h"
 #include "engine/OEngine.h"
@@ -66,8 +65,8 @@ void IntermediateName(const char* sourceName, char* name) {
 
 CImportEngine::CImportEngine(CProgressSink* progressWindow, CTranslator* translator, FileRecord* sourceRecord,
                              FileRecord* intermediateRecord, CImportTask* task, int32_t importerIndex,
-                             int16_t hookIndex, int16_t quiet, int16_t deleteIntermediate, int16_t uniqueNames,
-                             CFile* log, CTypeArray* fileList)
+                             int16_t hookIndex, int16_t quiet, int16_t deleteIntermediate,
+                             int16_t uniqueNames, CFile* log, CTypeArray* fileList)
     : progressWindow(progressWindow),
       translator(translator),
       fileList(fileList),
@@ -138,12 +137,13 @@ void CImportEngine::Import() {
       int16_t code = kNoTranslator;
       UniName application;
       char applicationFolder[512];
-      if (FindAssociatedApp(descriptor->openWithType, descriptor->openWithCreator, descriptor->openWithExtension,
-                            &application, applicationFolder) == 0) {
+      if (FindAssociatedApp(descriptor->openWithType, descriptor->openWithCreator,
+                            descriptor->openWithExtension, &application, applicationFolder) == 0) {
         char displayName[256];
         GetAppDisplayName(&application, applicationFolder, displayName);
         if (Confirm(&gPreferences.dontAskOpenElsewhere, kOpenElsewhereQuestion, name, displayName) == 1) {
-          if (OpenDocumentWith(&application, applicationFolder, &sourceRecord->name, sourceRecord->folder) == 0)
+          if (OpenDocumentWith(&application, applicationFolder, &sourceRecord->name, sourceRecord->folder) ==
+              0)
             code = kHandedToOtherApplication;
         } else {
           code = kHandedToOtherApplication;
@@ -225,13 +225,7 @@ void CImportEngine::Import() {
     if (intermediateFile) intermediateFile->Delete();
     Dispose(&sourceFile);
     Dispose(&intermediateFile);
-    try {
-      throw;
-    } catch (const CFail&) {
-      throw;
-    } catch (const std::bad_alloc&) {
-      Throw(kNoMemory, __LINE__, kUnit);
-    }
+    RethrowAsFailure(__LINE__, kUnit);
   }
 }
 
@@ -282,9 +276,9 @@ void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* 
   }
   int16_t subCount = SubStylesWritten(style);
   element.Write(nullptr, 0, kStyleFields,
-                {&style->styleAttr, &style->styleType, &style->styleFlag, &style->styleIndx, &style->styleSort,
-                 &style->styleBits, &style->styleBase, &style->styleNext, &style->styleLink, &style->styleName,
-                 &subCount});
+                {&style->styleAttr, &style->styleType, &style->styleFlag, &style->styleIndx,
+                 &style->styleSort, &style->styleBits, &style->styleBase, &style->styleNext,
+                 &style->styleLink, &style->styleName, &subCount});
   for (int16_t i = 0; i < subCount; i++) WriteStyle(&element, i, style->subStyles[i], doc);
 }
 
@@ -296,12 +290,12 @@ void WriteLevel(CStream* parent, int16_t index, const ListLevel* level, ParamBlo
     int64_t room = BlockSize(level->levelText) / int64_t(sizeof(UniChar));
     units = int32_t(int64_t(level->levelTextLength) < room ? int64_t(level->levelTextLength) : room);
   }
-  element.Write(level->levelText, units, kLevelFields,
-                {&level->levelStartAt, &level->levelNfc, &level->levelJc, &level->levelNfcn, &level->levelJcn,
-                 &level->levelOld, &level->levelPrev, &level->levelPrevSpace, &level->levelIndent,
-                 &level->levelSpace, &level->levelnumbers, &level->levelTplc, &level->levelTentative,
-                 &level->levelFollow, &level->levelLegal, &level->levelNoRestart, &level->levelHasPicture,
-                 &level->levelPicture});
+  element.Write(
+      level->levelText, units, kLevelFields,
+      {&level->levelStartAt, &level->levelNfc, &level->levelJc, &level->levelNfcn, &level->levelJcn,
+       &level->levelOld, &level->levelPrev, &level->levelPrevSpace, &level->levelIndent, &level->levelSpace,
+       &level->levelnumbers, &level->levelTplc, &level->levelTentative, &level->levelFollow,
+       &level->levelLegal, &level->levelNoRestart, &level->levelHasPicture, &level->levelPicture});
   {
     CStream child(&element, "levelForm", 1);
     WriteForm(&child, &level->levelStyle.form, doc);

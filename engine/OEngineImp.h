@@ -26,7 +26,8 @@ class CImportEngine : public CBase {
   // Stores its arguments; nothing is opened or made.
   CImportEngine(CProgressSink* progressWindow, CTranslator* translator, FileRecord* sourceRecord,
                 FileRecord* intermediateRecord, CImportTask* task, int32_t importerIndex, int16_t hookIndex,
-                int16_t quiet, int16_t deleteIntermediate, int16_t uniqueNames, CFile* log, CTypeArray* fileList);
+                int16_t quiet, int16_t deleteIntermediate, int16_t uniqueNames, CFile* log,
+                CTypeArray* fileList);
   // Releases nothing.
   ~CImportEngine() override;
 

@@ -96,8 +96,10 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
   try {
     bool main = block->storyKind == kMainStory;
     int32_t expected = 0;
-    if (main)
-      expected = block->mainStoryLength != 0 ? block->mainStoryLength : int32_t(sourceFile->SizeOrZero());
+    if (main) {
+      expected = block->mainStoryLength;
+      if (expected == 0 && sourceFile) expected = int32_t(sourceFile->SizeOrZero());
+    }
 
     story = new CStory(block, sheetStream, CountTableRows, this, block->storyKind, number, 1);
     ThrowIfNull(story, __LINE__, kUnit);

@@ -21,7 +21,8 @@ class CProgressSink : public CBase {
   virtual void DecrementCount();
   // The stage label, from the string table.
   virtual void SetLabel(int16_t id);
-  // The file text: the string id formatted with the values.
+  // The file text: the string id formatted with the values. Each variadic
+  // form takes its 16-bit id as int, which may name the start of the values.
   void SetFile(int id, ...);
   virtual void ShowFile(const char* text);
   virtual void ResetProgress();

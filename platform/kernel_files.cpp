@@ -207,8 +207,8 @@ DWORD Win32ErrorFromErrno(int error, const char* path) {
 
 void SetLastErrorFromErrno(int error, const char* path) { SetLastError(Win32ErrorFromErrno(error, path)); }
 
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flagsAndAttributes,
-                   HANDLE) {
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;

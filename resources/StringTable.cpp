@@ -17,7 +17,8 @@ constexpr ResourceString kStrings[] = {
     {10103, "No files for conversion were found."},
     {10105, "Could not convert the file '%s' because %s."},
     {10107,
-     "Could not convert the file '%s' because it is in an unknown format, and Quillbarrow opens only docx files."},
+     "Could not convert the file '%s' because it is in an unknown format, and Quillbarrow opens only docx "
+     "files."},
     {10109,
      "Could not convert the file '%s' because it is inaccessible. It is probably being used by another "
      "application."},

@@ -1,85 +1,222 @@
-// Helpers of the import engine's tests: a ParamBlock set up with a task, and a
-// document whose "Velmora" element is written, saved to a file, parsed again
-// and handed to a reader.
+// What the tests of the conversion task and the import engine share: a
+// temporary home with the program's temporary folder, a registry of test
+// importer rows, a progress display that records every call, and records of
+// the alerts, questions and program starts that a batch makes.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <functional>
-#include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/Orvex.h"
 #include "engine/OEngine.h"
+#include "engine/OEngineImp.h"
+#include "foundation/OArrays.h"
 #include "foundation/OFail.h"
-#include "model/OStorage.h"
+#include "foundation/OFile.h"
+#include "model/OProgress.h"
+#include "platform/alert.h"
+#include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
+#include "translators/OTranslator.h"
 
-// A block set up by InitParamBlock with a task of its own, released at the end.
-struct TaskBlock {
-  TaskBlock() : task(new CBaseTask(nullptr)) {
-    void* raw = NewBlock(sizeof(ParamBlock), __LINE__, "EngineTest");
-    if (!raw) throw std::bad_alloc();
-    block = new (raw) ParamBlock();
-    InitParamBlock(task, block);
+namespace enginetest {
+
+namespace fs = std::filesystem;
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::string Text(const UniName& name) { return UniNameToC(&name, nullptr); }
+
+inline FileRecord RecordOf(const std::string& path) {
+  FileRecord record;
+  record.InitFromPath(path.c_str());
+  return record;
+}
+
+// Every call of the task and the engines, as "Name" or "Name:argument";
+// answers Stop from its stopAt-th PumpOnce on (never for 0).
+class RecordingProgress : public CProgressSink {
+ public:
+  explicit RecordingProgress(int stopAt = 0) : stopAt(stopAt) {}
+  void SetHeading(int16_t id) override { Note("SetHeading", id); }
+  void SetCount(int32_t n) override {
+    CProgressSink::SetCount(n);
+    Note("SetCount", n);
   }
-  ~TaskBlock() {
-    FreeParamBlock(block);
-    FreeAndNull(&block, __LINE__, "EngineTest");
-    Dispose(&task);
+  void IncrementCount() override {
+    CProgressSink::IncrementCount();
+    Note("IncrementCount");
   }
-  TaskBlock(const TaskBlock&) = delete;
-  TaskBlock& operator=(const TaskBlock&) = delete;
+  void DecrementCount() override {
+    CProgressSink::DecrementCount();
+    Note("DecrementCount:" + std::to_string(fCount));
+  }
+  void SetLabel(int16_t id) override { Note("SetLabel", id); }
+  void ShowFile(const char* text) override { Note(std::string("File:") + text); }
+  void ResetProgress() override { Note("ResetProgress"); }
+  void SetProgress(int32_t done, int32_t total) override {
+    Note("SetProgress:" + std::to_string(done) + "," + std::to_string(total));
+  }
+  void ShowStatus(const char* text) override { Note(std::string("Status:") + text); }
+  void ClearStop() override {
+    CProgressSink::ClearStop();
+    Note("ClearStop");
+  }
+  int16_t PumpOnce() override {
+    polls++;
+    if (stopAt != 0 && polls >= stopAt) RequestStop();
+    return CProgressSink::PumpOnce();
+  }
+  void Alert() override { Note("Alert"); }
 
-  ParamBlock* operator->() { return block; }
+  void Note(const std::string& call) { calls.push_back(call); }
+  void Note(const std::string& call, int32_t value) { calls.push_back(call + ":" + std::to_string(value)); }
+  int Count(const std::string& call) const {
+    int n = 0;
+    for (const auto& c : calls) n += c == call;
+    return n;
+  }
 
-  CBaseTask* task;
-  ParamBlock* block;
+  std::vector<std::string> calls;
+  int polls = 0;
+  int stopAt;
 };
 
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+struct AlertRecord {
+  DWORD style;
+  std::string text;
+};
+
+inline std::vector<AlertRecord>& Alerts() {
+  static std::vector<AlertRecord> alerts;
+  return alerts;
 }
 
-inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+inline void RecordAlert(DWORD style, const char* text) { Alerts().push_back({style, text}); }
 
-// The code of the CFail that body raises; a test failure when it raises none.
-template <typename Body>
-int16_t RaisedCode(Body body) {
-  try {
-    body();
-  } catch (const CFail& fail) {
-    return fail.fCode;
-  }
-  ADD_FAILURE() << "nothing was raised";
-  return 0;
-}
+// Rows of the test registry.
+enum Row { kWordRow, kOtherWordRow, kPdfRow, kModeTwoRow, kRowCount };
 
-// A saved intermediate document in a private folder.
-struct SavedDocument {
-  SavedDocument() : path(home.Join("document.xml")) {}
+class EngineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      const char* old = std::getenv(v);
+      saved.push_back({v, old ? old : "", old != nullptr});
+    }
+    setenv("XDG_DATA_DIRS", home.Join("system/share").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", home.Join("system/xdg").c_str(), 1);
+    gTempFolder[0] = 0;
+    InitTempFolder();
+    ASSERT_NE(gTempFolder[0], 0);
+    docs = home.Join("docs") + "/";
+    fs::create_directories(docs);
 
-  // write fills a new "Velmora"; the document is saved.
-  void Write(const std::function<void(CStream*)>& write) {
-    CStorage storage(path, 1);
-    CStream document(storage.GetRootStream(), "Velmora", 1);
-    write(&document);
+    SetDefaultPreferences(&gPreferences);
+    Alerts().clear();
+    SetAlertHook(RecordAlert);
+    ClearMessageBoxScript();
+    SetMessageBoxRecord(&questions);
+    SetShellLaunchRecord(&launches);
+    Recording().Reset();
+
+    descriptors[kWordRow] = Descriptor("Word", "*.docx");
+    descriptors[kOtherWordRow] = Descriptor("OtherWord", "*.dotx");  // tests widen it to "*.docx"
+    descriptors[kPdfRow] = Descriptor("PDF", "*.pdf");
+    descriptors[kPdfRow].openWithType = MakeTypeCode('P', 'D', 'F', ' ');
+    std::strcpy(descriptors[kPdfRow].openWithExtension, "pdf");
+    descriptors[kModeTwoRow] = Descriptor("ModeTwo", "*.m2");
+    descriptors[kModeTwoRow].conversionMode = 2;
+    for (int i = 0; i < kRowCount; i++) table[i] = {NewRecordingImporter, nullptr, &descriptors[i]};
+    table[kRowCount] = {nullptr, nullptr, nullptr};
+    registry = new CTranslator(table);
   }
-  // The saved file is parsed and its "Velmora" handed to read.
-  void Read(const std::function<void(CStream*)>& read) {
-    CStorage storage(path, 0);
-    CStream document(storage.GetRootStream(), "Velmora", 0);
-    read(&document);
+
+  void TearDown() override {
+    Dispose(&registry);
+    for (TranslatorEntry& entry : table) Dispose(&entry.instance);
+    SetAlertHook(nullptr);
+    SetMessageBoxRecord(nullptr);
+    ClearMessageBoxScript();
+    SetShellLaunchRecord(nullptr);
+    SetTickCountSource(nullptr);
+    SetProgressWindowMaker(nullptr);
+    SetDefaultPreferences(&gPreferences);
+    for (const auto& s : saved) {
+      if (s.had)
+        setenv(s.name.c_str(), s.value.c_str(), 1);
+      else
+        unsetenv(s.name.c_str());
+    }
   }
-  std::string Text() const { return ReadWholeFile(path); }
+
+  // Any file whose name matches the pattern, read without a document (mode 0).
+  static TranslatorDescriptor Descriptor(const char* name, const char* pattern) {
+    TranslatorDescriptor d = TestDescriptor(name);
+    d.conversionMode = 0;
+    d.kinds[0].tests = kKindTestName;
+    std::strcpy(d.kinds[0].namePattern, pattern);
+    return d;
+  }
+
+  // ".pdf" is opened by viewer.desktop ("Test Viewer", bin/viewer).
+  void RegisterViewer() {
+    std::string bin = home.Join("bin") + "/";
+    WriteFile(bin + "viewer", "#!/bin/sh\n");
+    chmod((bin + "viewer").c_str(), 0755);
+    WriteFile(home.Join(".local/share/mime/globs2"), "50:application/pdf:*.pdf\n");
+    WriteFile(home.Join(".config/mimeapps.list"),
+              "[Default Applications]\napplication/pdf=viewer.desktop;\n");
+    WriteFile(home.Join(".local/share/applications/viewer.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Test Viewer\nExec=\"" + bin + "viewer\" %f\n");
+  }
+
+  std::string Doc(const std::string& name, const std::string& content = "x") {
+    WriteFile(docs + name, content);
+    return docs + name;
+  }
+
+  // A log file in the home, opened as the batch driver opens it.
+  CFile* NewLog() {
+    WriteFile(home.Join("batch.log"), "");
+    CFile* log = new CFile(home.Join("batch.log").c_str(), kAnyFileType, kAnyFileType, 1, 0,
+                           GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
+    EXPECT_EQ(log->Open(), 0);
+    return log;
+  }
+  std::string LogText() { return ReadFile(home.Join("batch.log")); }
+
+  struct Saved {
+    std::string name, value;
+    bool had;
+  };
 
   TempHome home;
-  std::string path;
+  std::vector<Saved> saved;
+  std::string docs;
+  TranslatorDescriptor descriptors[kRowCount];
+  TranslatorEntry table[kRowCount + 1];
+  CTranslator* registry = nullptr;
+  std::vector<MessageBoxQuestion> questions;
+  std::vector<ShellLaunch> launches;
 };
+
+}  // namespace enginetest

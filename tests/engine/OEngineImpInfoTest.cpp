@@ -9,7 +9,7 @@
 #include "engine/OEngineExp.h"
 #include "engine/OEngineImp.h"
 #include "foundation/OFile.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/DocumentTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/OEngineImp.h"
 #include "model/OPicture.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/DocumentTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/OEngineImp.h"
 #include "foundation/OEscape.h"
 #include "foundation/ORandom.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/DocumentTestSupport.h"
 
 namespace {
 

@@ -17,98 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using exporttest::EventExporter;
+using exporttest::FileExport;
 using exporttest::gEvents;
+using exporttest::kSourceBytes;
 using exporttest::ReadFile;
 using exporttest::RecordingSink;
+using exporttest::Settings;
 using exporttest::TestEngine;
 using exporttest::WriteFile;
-
-const char kSourceBytes[] = "the source document";
-
-// What one export is given.
-struct Settings {
-  int16_t quiet = 0;
-  int16_t ask = 0;
-  int16_t unique = 1;
-  int16_t build = 1;
-  int16_t deleteIntermediate = 0;
-  int32_t target = 0;
-  const char* destination = nullptr;  // relative to the home; null: beside the source
-  int32_t stopAtPoll = 0;
-};
-
-// A source report.docx in src/, its intermediate document report.xml in
-// tmp/, a log, a file list holding the source, and the engine.
-struct FileExport {
-  explicit FileExport(const Settings& s) : settings(s) {
-    EventExporter::Reset();
-    exporttest::RtfLikeDescriptor();
-    gExportOptions.kindMask = 0x00FF;
-    fs::create_directories(home.Join("src"));
-    fs::create_directories(home.Join("tmp"));
-    fs::create_directories(home.Join("Documents"));
-    WriteFile(home.Join("src/report.docx"), kSourceBytes);
-    WriteFile(home.Join("tmp/report.xml"), exporttest::IntermediateXml({}));
-    UniName name;
-    CToUniName(&name, "report.docx");
-    source.InitFromName(&name, home.Join("src/").c_str());
-    CToUniName(&name, "report.xml");
-    intermediate.InitFromName(&name, home.Join("tmp/").c_str());
-    output = source;
-    fileList = new CTypeArray();
-    FileRecord entry = source;
-    entry.exportResult = -1;
-    intermediate.SetListId(uint32_t(fileList->AddRecord(&entry, 0)));
-    log = new CFile("batch.log", home.Join("").c_str(), 0, 0, 1, 0, GENERIC_READ | GENERIC_WRITE, 0);
-    log->Create(1);
-    log->Open();
-    registry = new CTranslator(exporttest::gTestRegistry);
-    if (s.destination) destination = home.Join(s.destination);
-    sink.stopAtPoll = s.stopAtPoll;
-  }
-  ~FileExport() {
-    Dispose(&engine);
-    Dispose(&registry);
-    Dispose(&log);
-    Dispose(&fileList);
-    ClearMessageBoxScript();
-  }
-
-  // Runs the export: 0, or the code of the failure that reached the caller.
-  int16_t Run() {
-    engine = new TestEngine(&sink, registry, &intermediate, &output, &task, 0, 0, settings.target, settings.quiet,
-                            settings.ask, settings.unique, settings.build, settings.deleteIntermediate, 0, 0,
-                            settings.destination ? destination.c_str() : nullptr, log, fileList);
-    engine->afterNaming = afterNaming;
-    try {
-      engine->Run();
-    } catch (const CFail& fail) {
-      code = fail;
-      return fail.fCode;
-    }
-    return 0;
-  }
-
-  std::string OutputPath() { return output.FullPath(); }
-  std::string Log() {
-    log->Close();
-    return ReadFile(home.Join("batch.log"));
-  }
-  int16_t ListedResult() { return fileList->GetRecord(1)->exportResult; }
-
-  Settings settings;
-  TempHome home;
-  RecordingSink sink;
-  CBaseTask task{nullptr};
-  FileRecord source{}, intermediate{}, output{};
-  CTypeArray* fileList;
-  CFile* log;
-  CTranslator* registry;
-  TestEngine* engine = nullptr;
-  std::string destination;
-  std::function<void(const UniName*, const char*)> afterNaming;
-  CFail code{0, 0, nullptr};
-};
 
 TEST(Export, TheFirstFreeNameBesideTheSource) {
   Settings s;
@@ -128,7 +44,7 @@ TEST(Export, TheFirstFreeNameBesideTheSource) {
   EXPECT_EQ(ReadFile(e.home.Join("src/report.docx")), kSourceBytes);
   // The exporter got the whole document, with the output's record.
   EXPECT_EQ(gEvents, (std::vector<std::string>{"request 0", "story 4 0", "story 4 1", "story 6 0",
-                                                "story 9 -1", "request 21"}));
+                                               "story 9 -1", "request 21"}));
   EXPECT_EQ(std::string(UniNameToC(&EventExporter::gFile.name, nullptr)), "report3.rtf");
   // The intermediate file stays; the source's entry is marked exported.
   EXPECT_TRUE(fs::exists(e.home.Join("tmp/report.xml")));
@@ -189,9 +105,9 @@ TEST(Export, AnExistingFileIsReplacedOnlyWhereTheTestAllowsIt) {
     int16_t code;
     bool replaced;
   } cases[] = {
-      {"full", 0, 0, 0, true},             // no asking
-      {"", 1, 0, 0, true},                 // an empty file is not asked about
-      {"full", 1, IDOK, 0, true},          // 5903: replace
+      {"full", 0, 0, 0, true},                     // no asking
+      {"", 1, 0, 0, true},                         // an empty file is not asked about
+      {"full", 1, IDOK, 0, true},                  // 5903: replace
       {"full", 1, IDCANCEL, kSilentAbort, false},  // 5905: no other name can be chosen
   };
   for (const Case& c : cases) {
@@ -209,7 +125,8 @@ TEST(Export, AnExistingFileIsReplacedOnlyWhereTheTestAllowsIt) {
     SetMessageBoxRecord(nullptr);
     EXPECT_EQ(asked.size(), c.scripted ? 1u : 0u);
     if (!asked.empty()) {
-      EXPECT_NE(asked[0].text.find("Are you sure you want to overwrite the file 'report.rtf'?"), std::string::npos);
+      EXPECT_NE(asked[0].text.find("Are you sure you want to overwrite the file 'report.rtf'?"),
+                std::string::npos);
     }
     if (c.replaced) {
       EXPECT_EQ(ReadFile(e.home.Join("dest/report.rtf")), "");

@@ -57,7 +57,13 @@ TEST(MakeOutputName, StemExtensionAndCounter) {
       {"my.report.docx", "rtf", {}, {}, 1, "my.report.rtf"},
       {"README", "txt", {}, {}, 1, "README.txt"},
       {".docx", "rtf", {}, {}, 1, ".rtf"},
-      {"\xc3\xa9t\xc3\xa9.docx", "txt", {"\xc3\xa9t\xc3\xa9.txt"}, {}, 1, "\xc3\xa9t\xc3\xa9" "1.txt"},
+      {"\xc3\xa9t\xc3\xa9.docx",
+       "txt",
+       {"\xc3\xa9t\xc3\xa9.txt"},
+       {},
+       1,
+       "\xc3\xa9t\xc3\xa9"
+       "1.txt"},
   };
   for (const NamingCase& c : cases) {
     TempHome home;

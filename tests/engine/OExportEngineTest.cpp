@@ -35,13 +35,13 @@ T* Fake(uintptr_t n) {
 TEST(CExportEngine, EachArgumentFillsItsOwnField) {
   const char* folder = "/dest/";
   TestEngine engine(Fake<CProgressSink>(1), Fake<CTranslator>(2), Fake<FileRecord>(3), Fake<FileRecord>(4),
-                    Fake<CBaseTask>(5), 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, folder, Fake<CFile>(17),
+                    Fake<CImportTask>(5), 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, folder, Fake<CFile>(17),
                     Fake<CTypeArray>(18));
   EXPECT_EQ(engine.progressWindow, Fake<CProgressSink>(1));
   EXPECT_EQ(engine.translator, Fake<CTranslator>(2));
   EXPECT_EQ(engine.intermediateRecord, Fake<FileRecord>(3));
   EXPECT_EQ(engine.outputRecord, Fake<FileRecord>(4));
-  EXPECT_EQ(engine.task, Fake<CBaseTask>(5));
+  EXPECT_EQ(engine.task, Fake<CImportTask>(5));
   EXPECT_EQ(engine.appendNotes, 6);
   EXPECT_EQ(engine.passOnValue, 7);
   EXPECT_EQ(engine.targetIndex, 8);
@@ -68,8 +68,8 @@ TEST(CExportEngine, EachArgumentFillsItsOwnField) {
 }
 
 TEST(CExportEngine, TheHooksDoNothing) {
-  TestEngine engine(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                    nullptr);
+  TestEngine engine(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                    nullptr, nullptr);
   EXPECT_EQ(engine.TableHook(nullptr, nullptr), 0);
   EXPECT_EQ(engine.PictureHook(nullptr), 0);
 }
@@ -111,18 +111,18 @@ TEST(ReportProgress, StatusLineWithThePercentageDone) {
 TEST(ReportProgress, WithoutAWindowTheTasksCallbackIfAny) {
   TaskParams params{};
   params.callbackData = 77;
-  CBaseTask silent(&params);
+  CImportTask silent(&params);
   params.progressCallback = RecordCallback;
-  CBaseTask listening(&params);
+  CImportTask listening(&params);
   gCallbacks.clear();
-  for (CBaseTask* task : {static_cast<CBaseTask*>(nullptr), &silent}) {
-    TestEngine engine(nullptr, nullptr, nullptr, nullptr, task, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                      nullptr);
+  for (CImportTask* task : {static_cast<CImportTask*>(nullptr), &silent}) {
+    TestEngine engine(nullptr, nullptr, nullptr, nullptr, task, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                      nullptr, nullptr);
     engine.ReportProgress(1, 2);
   }
   EXPECT_TRUE(gCallbacks.empty());
-  TestEngine engine(nullptr, nullptr, nullptr, nullptr, &listening, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                    nullptr);
+  TestEngine engine(nullptr, nullptr, nullptr, nullptr, &listening, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                    nullptr, nullptr);
   engine.ReportProgress(5, 9);
   ASSERT_EQ(gCallbacks.size(), 1u);
   EXPECT_EQ(gCallbacks[0].kind, 3);
@@ -149,8 +149,8 @@ struct Reading {
     int32_t index = 0;
     exporttest::RtfLikeDescriptor(storyMask);
     EXPECT_EQ(registry->Open(&index, &descriptor, nullptr, nullptr), 0);
-    engine = new TestEngine(window ? &sink : nullptr, registry, &intermediate, &output, &task, 0, 5, 0, 0, 0, 1,
-                            1, 0, 0, 0, nullptr, nullptr, nullptr);
+    engine = new TestEngine(window ? &sink : nullptr, registry, &intermediate, &output, &task, 0, 5, 0, 0, 0,
+                            1, 1, 0, 0, 0, nullptr, nullptr, nullptr);
     engine->descriptor = descriptor;
     engine->storage = new CStorage(path, 0);
   }
@@ -189,7 +189,7 @@ struct Reading {
   TempHome home;
   std::string path;
   RecordingSink sink;
-  CBaseTask task{nullptr};
+  CImportTask task{nullptr};
   FileRecord intermediate{};
   FileRecord output{};
   CTranslator* registry;
@@ -202,7 +202,8 @@ TEST(ReadHeader, SixStatusLinesThenTheHeaderRequestWithTheOutputsRecord) {
   EXPECT_EQ(r.ReadHeader(&code), 1);
   EXPECT_EQ(code, 0);
   std::vector<std::string> expected;
-  for (int i = 0; i <= 5; i++) expected.push_back("Preparing to write converted file... [" + std::to_string(i) + "]");
+  for (int i = 0; i <= 5; i++)
+    expected.push_back("Preparing to write converted file... [" + std::to_string(i) + "]");
   EXPECT_EQ(r.sink.statusLines, expected);
   EXPECT_EQ(r.engine->headerStep, 6);
   EXPECT_EQ(gEvents, std::vector<std::string>{"request 0"});
@@ -215,14 +216,17 @@ TEST(ReadHeader, SixStatusLinesThenTheHeaderRequestWithTheOutputsRecord) {
 
 TEST(ReadHeader, StopAtEachStatusPointEndsWithoutTheHeaderRequest) {
   for (int32_t point = 1; point <= 6; point++) {
-    Reading r({});
-    r.sink.stopAtPoll = point;
-    int16_t code = 0;
-    EXPECT_EQ(r.ReadHeader(&code), 0) << point;
-    EXPECT_EQ(code, kSilentAbort) << point;
-    EXPECT_EQ(int32_t(r.sink.statusLines.size()), point) << point;
-    EXPECT_FALSE(EventExporter::gBegun) << point;
-    // The whole document then fails with the same code.
+    {
+      Reading r({});
+      r.sink.stopAtPoll = point;
+      int16_t code = 0;
+      EXPECT_EQ(r.ReadHeader(&code), 0) << point;
+      EXPECT_EQ(code, kSilentAbort) << point;
+      EXPECT_EQ(int32_t(r.sink.statusLines.size()), point) << point;
+      EXPECT_FALSE(EventExporter::gBegun) << point;
+    }
+    // The whole document then fails with the same code. (One reading at a
+    // time: the registry's row holds one open exporter.)
     Reading again({});
     again.sink.stopAtPoll = point;
     EXPECT_EQ(again.ReadDocument(), kSilentAbort) << point;

@@ -9,8 +9,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,7 +22,9 @@
 #include "foundation/OFail.h"
 #include "model/OProgress.h"
 #include "model/OStory.h"
+#include "platform/alert.h"
 #include "tests/support/RecordingTranslator.h"
+#include "tests/support/TempHome.h"
 #include "translators/OTranslator.h"
 
 namespace exporttest {
@@ -53,8 +55,8 @@ inline void LoadGivenStory(CStory* story, StoryCall* call) {
   Rule* rules = nullptr;
   Page* pages = nullptr;
   char storyName[128] = {};
-  story->Load(&text, &length, &forms, &formCount, &rules, &ruleCount, &pages, &pageCount, &storyType, &storyMark,
-              &storyName, nullptr, 0);
+  story->Load(&text, &length, &forms, &formCount, &rules, &ruleCount, &pages, &pageCount, &storyType,
+              &storyMark, &storyName, nullptr, 0);
   for (int32_t i = 0; i < length; i++) call->text.push_back(char16_t(text[i]));
   if (formCount > 0) call->firstTxtType = forms[0].txtType;
   if (ruleCount > 0) call->firstRuleJustification = rules[0].justification;
@@ -222,7 +224,8 @@ inline std::string IntermediateXml(const DocumentText& d) {
   }
   x << "/></SHEET_0>";
   if (d.documentElement) {
-    x << "<Velmora><XInfo XInfo_fVers=\"4000\" XInfo_fFlag=\"0\"/><FONTS fontLength=\"" << d.fontLength << "\">";
+    x << "<Velmora><XInfo XInfo_fVers=\"4000\" XInfo_fFlag=\"0\"/><FONTS fontLength=\"" << d.fontLength
+      << "\">";
     for (int i = 0; i < d.fontChildren; i++) {
       char name[64];
       std::snprintf(name, sizeof name, "<FONT%03d XFont_fontUniqueID=\"%d\"/>", i, i + 1);
@@ -248,5 +251,94 @@ inline std::string ReadFile(const std::string& path) {
   out << in.rdbuf();
   return out.str();
 }
+
+inline const char kSourceBytes[] = "the source document";
+
+// What one export is given.
+struct Settings {
+  int16_t quiet = 0;
+  int16_t ask = 0;
+  int16_t unique = 1;
+  int16_t build = 1;
+  int16_t deleteIntermediate = 0;
+  int32_t target = 0;
+  const char* destination = nullptr;  // relative to the home; null: beside the source
+  int32_t stopAtPoll = 0;
+};
+
+// A source report.docx in src/, its intermediate document report.xml in
+// tmp/, a log, a file list holding the source, and the engine.
+struct FileExport {
+  // intermediateText: the intermediate document; empty for IntermediateXml({}).
+  explicit FileExport(const Settings& s, const std::string& intermediateText = "") : settings(s) {
+    EventExporter::Reset();
+    RtfLikeDescriptor();
+    gExportOptions.kindMask = 0x00FF;
+    std::filesystem::create_directories(home.Join("src"));
+    std::filesystem::create_directories(home.Join("tmp"));
+    std::filesystem::create_directories(home.Join("Documents"));
+    WriteFile(home.Join("src/report.docx"), kSourceBytes);
+    WriteFile(home.Join("tmp/report.xml"), intermediateText.empty() ? IntermediateXml({}) : intermediateText);
+    UniName name;
+    CToUniName(&name, "report.docx");
+    source.InitFromName(&name, home.Join("src/").c_str());
+    CToUniName(&name, "report.xml");
+    intermediate.InitFromName(&name, home.Join("tmp/").c_str());
+    output = source;
+    fileList = new CTypeArray();
+    FileRecord entry = source;
+    entry.exportResult = -1;
+    intermediate.SetListId(uint32_t(fileList->AddRecord(&entry, 0)));
+    log = new CFile("batch.log", home.Join("").c_str(), 0, 0, 1, 0, GENERIC_READ | GENERIC_WRITE, 0);
+    log->Create(1);
+    log->Open();
+    registry = new CTranslator(gTestRegistry);
+    if (s.destination) destination = home.Join(s.destination);
+    sink.stopAtPoll = s.stopAtPoll;
+  }
+  ~FileExport() {
+    Dispose(&engine);
+    Dispose(&registry);
+    Dispose(&log);
+    Dispose(&fileList);
+    ClearMessageBoxScript();
+  }
+
+  // Runs the export: 0, or the code of the failure that reached the caller.
+  int16_t Run() {
+    engine =
+        new TestEngine(&sink, registry, &intermediate, &output, &task, 0, 0, settings.target, settings.quiet,
+                       settings.ask, settings.unique, settings.build, settings.deleteIntermediate, 0, 0,
+                       settings.destination ? destination.c_str() : nullptr, log, fileList);
+    engine->afterNaming = afterNaming;
+    try {
+      engine->Run();
+    } catch (const CFail& fail) {
+      code = fail;
+      return fail.fCode;
+    }
+    return 0;
+  }
+
+  std::string OutputPath() { return output.FullPath(); }
+  std::string Log() {
+    log->Close();
+    return ReadFile(home.Join("batch.log"));
+  }
+  int16_t ListedResult() { return fileList->GetRecord(1)->exportResult; }
+
+  Settings settings;
+  TempHome home;
+  RecordingSink sink;
+  CImportTask task{nullptr};
+  FileRecord source{}, intermediate{}, output{};
+  CTypeArray* fileList;
+  CFile* log;
+  CTranslator* registry;
+  TestEngine* engine = nullptr;
+  std::string destination;
+  std::function<void(const UniName*, const char*)> afterNaming;
+  CFail code{0, 0, nullptr};
+};
 
 }  // namespace exporttest

@@ -262,7 +262,7 @@ class StoryExportTest : public ::testing::Test {
   }
 
   StoryDocument document;
-  CBaseTask task{nullptr};
+  CImportTask task{nullptr};
   ParamBlock block;
   CTranslator* registry = nullptr;
   CExportEngine* engine = nullptr;
