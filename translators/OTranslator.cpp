@@ -16,6 +16,7 @@
 #include "translators/OL_PDF_imp.h"
 #include "translators/OL_RTF_imp.h"
 #include "translators/OL_TEXT_imp.h"
+#include "wordml/OL_WinWord2007_imp.h"
 
 static const char kUnit[] = "OTranslator";
 
@@ -132,7 +133,7 @@ TranslatorEntry kImporterRegistry[] = {
     {NewRTFImporter, nullptr, &kRTFDescriptor},
     {NewTEXTImporter, nullptr, &kTEXTDescriptor},
     {NewAbsentTranslator, nullptr, &kWinWord2003Descriptor},
-    {NewAbsentTranslator, nullptr, &kWinWord2007Descriptor},
+    {NewWinWord2007Importer, nullptr, &kWinWord2007Descriptor},
     {nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,174 @@
+// Chunk assembly over an importer whose run readers give each run its text
+// and a language, and whose paragraph reader gives a direction and a
+// justification: the text path, the control buffer's limit, right-to-left
+// copies and the paragraph ends of each story kind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/OFail.h"
+#include "foundation/OXml.h"
+#include "model/OStory.h"
+#include "tests/wordml/WordMLTestSupport.h"
+
+namespace {
+
+// Each w:r is a run with text; w:lang w:val (a number) is the run's language,
+// w:bidi and w:jc w:val (a number) the paragraph's direction and justification;
+// the control text, when set, stands before every run's text.
+class TextImporter : public CWinWord2007Importer {
+ public:
+  TextImporter() : CWinWord2007Importer(DocxDescriptor()) {}
+
+  int16_t ReadRunContext(xmlNode* run) override { return IsElement(run, "w", "r"); }
+  char* ReadRunContent(xmlNode*, int16_t* takeText) override {
+    *takeText = 1;
+    if (control.empty()) return nullptr;
+    std::snprintf(fControl, size_t(BlockSize(fControl)), "%s", control.c_str());
+    return fControl;
+  }
+  void ReadRunProperties(xmlNode* element, Form* form, void*, int16_t) override {
+    runPropertyReads++;
+    xmlNode* lang = FindElement(element->children, "w", "lang", 0);
+    if (lang) form->txtLangVal = int16_t(GetIntAttr(lang, "val", nullptr));
+  }
+  void ReadParagraphProperties(xmlNode* element, Page*, Rule* rule, Form*, void*, int16_t) override {
+    if (FindElement(element->children, "w", "bidi", 0)) rule->direction = 1;
+    xmlNode* jc = FindElement(element->children, "w", "jc", 0);
+    if (jc) rule->justification = int16_t(GetIntAttr(jc, "val", nullptr));
+  }
+
+  std::string control;
+  int runPropertyReads = 0;
+};
+
+class ChunkTest : public WordMLTest {
+ protected:
+  void TearDown() override {
+    Dispose(&importer);
+    WordMLTest::TearDown();
+  }
+
+  // The main story of a package with that body, through a new TextImporter.
+  const ImportStory& MainStory(const std::string& body, const std::string& control = "") {
+    std::string path = packages.Pack("chunks.docx", {{"word/document.xml", BodyDocument(body)}});
+    Dispose(&importer);
+    importer = new TextImporter();
+    importer->control = control;
+    status = driver.BeginDocument(importer, path);
+    if (status == 0 && driver.BeginStory(importer, kMainStory)) driver.ReadStory(importer, kMainStory);
+    if (status == 0) status = driver.Status();
+    driver.Send(importer, kEndDocument, 0);
+    static const ImportStory none;
+    return driver.stories.empty() ? none : driver.stories.back();
+  }
+
+  ImportDriver driver;
+  TextImporter* importer = nullptr;
+  int16_t status = 0;
+};
+
+TEST_F(ChunkTest, EachRunIsAChunkAndTheLastOneEndsItsParagraph) {
+  const ImportStory& story = MainStory(
+      "<w:p><w:r><w:t>Hello, </w:t></w:r><w:hyperlink><w:r><w:t>world</w:t></w:r></w:hyperlink></w:p>"
+      "<w:p><w:bookmarkStart/></w:p><w:p/>");
+  ASSERT_EQ(status, 0);
+  // The bookmark mark, the paragraph's only item, still ends its paragraph.
+  EXPECT_EQ(Stream(story), "Hello,  world[13] [13] [13]");
+}
+
+TEST_F(ChunkTest, ARunInsideASimpleFieldTakesTheFieldsTextAndKeepsItsParagraphsFormat) {
+  const ImportStory& story = MainStory(
+      "<w:p><w:fldSimple w:instr=\"PAGE\"><w:r><w:rPr><w:lang w:val=\"1\"/></w:rPr><w:t>1</w:t></w:r>"
+      "<w:r><w:t>2</w:t></w:r></w:fldSimple></w:p>");
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Stream(story), "12 12[13]");
+  EXPECT_EQ(importer->runPropertyReads, 0);
+}
+
+// The control text and the run's text come one after the other, however long
+// they are together.
+TEST_F(ChunkTest, TheControlTextAndTheRunsTextComeOneAfterTheOther) {
+  const std::string control(100, 'c');
+  for (size_t length : {size_t(0x2800) - 100, size_t(0x2800) - 99}) {
+    SCOPED_TRACE(length);
+    driver.stories.clear();
+    const ImportStory& story =
+        MainStory("<w:p><w:r><w:t>" + std::string(length, 't') + "</w:t></w:r></w:p>", control);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(story.chunks.size(), 1u);
+    EXPECT_EQ(story.chunks[0].units, std::u16string(100, u'c') + std::u16string(length, u't') + u"\r");
+  }
+}
+
+TEST_F(ChunkTest, ALongRunComesWholeAndMalformedTextIsCut) {
+  const ImportStory& story = MainStory("<w:p><w:r><w:t>" + std::string(10000, 'x') + "</w:t></w:r></w:p>");
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(story.chunks.size(), 1u);
+  EXPECT_EQ(story.chunks[0].units, std::u16string(10000, u'x') + u"\r");
+
+  driver.stories.clear();
+  const ImportStory& cut = MainStory("<w:p><w:r><w:t>cd</w:t></w:r></w:p>", "ab\xFF");
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Stream(cut), "ab[13]");
+}
+
+struct RtlCase {
+  const char* name;
+  const char* language;
+  const char* runs;
+  const char16_t* expected;
+};
+
+TEST_F(ChunkTest, ArabicAndHebrewRunsMarkTheirLatinStretches) {
+  const RtlCase cases[] = {
+      // a, b, 1, then an Arabic letter; the paragraph end is outside again.
+      {"Arabic", "1025", "<w:t>ab1\xD8\xA7</w:t>", u"\u202Eab1\u202C\u0627\r"},
+      // Brackets are mirrored in Hebrew; an open stretch is not closed at the chunk's end.
+      {"Hebrew", "1037", "<w:t>(x)</w:t>", u"\u202E)x(\u202C\r"},
+      {"English", "1033", "<w:t>(x)</w:t>", u"(x)\r"},
+  };
+  for (const RtlCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver.stories.clear();
+    const ImportStory& story = MainStory(std::string("<w:p><w:r><w:rPr><w:lang w:val=\"") + c.language +
+                                         "\"/></w:rPr>" + c.runs + "</w:r></w:p>");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(story.chunks.size(), 1u);
+    EXPECT_EQ(story.chunks[0].units, std::u16string(c.expected));
+  }
+  driver.stories.clear();
+  const ImportStory& open = MainStory(
+      "<w:p><w:r><w:rPr><w:lang w:val=\"1037\"/></w:rPr><w:t>(x)</w:t></w:r><w:r><w:t>y</w:t></w:r></w:p>");
+  ASSERT_GE(open.chunks.size(), 1u);
+  EXPECT_EQ(open.chunks[0].units, u"\u202E)x(");
+}
+
+TEST_F(ChunkTest, RightToLeftParagraphsExchangeLeftAndRightJustification) {
+  const ImportStory& story = MainStory(
+      "<w:p><w:pPr><w:bidi/><w:jc w:val=\"0\"/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:bidi/><w:jc w:val=\"2\"/></w:pPr><w:r><w:t>b</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:bidi/><w:jc w:val=\"1\"/></w:pPr><w:r><w:t>c</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:jc w:val=\"2\"/></w:pPr><w:r><w:t>d</w:t></w:r></w:p>");
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(story.chunks.size(), 4u);
+  const int16_t expected[] = {2, 0, 1, 2};
+  for (size_t i = 0; i < 4; i++) EXPECT_EQ(story.chunks[i].rule->justification, expected[i]) << i;
+}
+
+TEST_F(ChunkTest, FootnoteParagraphsWithRunsEndWithoutItem) {
+  std::string path = packages.Pack(
+      "notes.docx",
+      {{"word/document.xml", BodyDocument("<w:p/>")},
+       {"word/footnotes.xml", std::string("<w:footnotes ") + kWordNamespaces +
+                                  "><w:footnote w:id=\"1\"><w:p><w:r><w:t>one</w:t></w:r></w:p>"
+                                  "<w:p><w:r><w:t>two</w:t></w:r></w:p></w:footnote></w:footnotes>"}});
+  importer = new TextImporter();
+  ASSERT_EQ(driver.Drain(importer, path), 0);
+  auto notes = StoriesOf(driver, kFootnoteStory);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(Stream(*notes[0]), "one two");
+}
+
+}  // namespace

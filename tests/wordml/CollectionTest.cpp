@@ -1,0 +1,379 @@
+// The collection of a story's paragraphs and runs, the sections that govern
+// them, progress and Stop while the main story is collected, and large bodies.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "foundation/OFail.h"
+#include "foundation/OXml.h"
+#include "model/OPicture.h"
+#include "model/OProgress.h"
+#include "model/OStory.h"
+#include "platform/kernel.h"
+#include "tests/wordml/WordMLTestSupport.h"
+
+namespace {
+
+// An importer over a parsed document of its own, without a package.
+class ParsedImporter {
+ public:
+  explicit ParsedImporter(const std::string& xml) : importer(NewDocxImporter()) {
+    importer->fDocument = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    importer->fRoot = xmlDocGetRootElement(importer->fDocument);
+    importer->fBody = FindElement(importer->fRoot->children, "w", "body", 0);
+    importer->fParagraphs = new TParagraphsArray(importer);
+  }
+  ~ParsedImporter() { Dispose(&importer); }
+  ParsedImporter(const ParsedImporter&) = delete;
+  ParsedImporter& operator=(const ParsedImporter&) = delete;
+
+  // The first element of that name in document order.
+  xmlNode* Find(const char* prefix, const char* name) {
+    return FindElement(importer->fRoot, prefix, name, 1);
+  }
+  // The element whose "id" attribute is id.
+  xmlNode* ById(const char* id) { return FindId(importer->fRoot, id); }
+
+  CWinWord2007Importer* importer;
+
+ private:
+  static xmlNode* FindId(xmlNode* node, const char* id) {
+    for (; node; node = node->next) {
+      if (node->type == XML_ELEMENT_NODE) {
+        const char* value = GetStringAttr(node, "id", nullptr);
+        if (value && std::string(value) == id) return node;
+      }
+      if (xmlNode* found = FindId(node->children, id)) return found;
+    }
+    return nullptr;
+  }
+};
+
+TEST(FindSectionTest, AParagraphBelongsToTheFirstSectionBreakAtOrAfterIt) {
+  ParsedImporter doc(
+      BodyDocument("<w:p w:id=\"before\"/>"
+                   "<w:tbl><w:tr><w:tc><w:p w:id=\"cell\"/></w:tc></w:tr></w:tbl>"
+                   "<w:p w:id=\"break\"><w:pPr w:id=\"breakProperties\"><w:sectPr/></w:pPr></w:p>"
+                   "<w:p w:id=\"after\"/>"
+                   "<w:sectPr/>"));
+  CWordMLImporter* importer = doc.importer;
+  EXPECT_EQ(importer->FindSection(doc.ById("before")), doc.ById("breakProperties"));
+  EXPECT_EQ(importer->FindSection(doc.ById("break")), doc.ById("breakProperties"));
+  // The table is passed over; the cell looks inside its cell only.
+  EXPECT_EQ(importer->FindSection(doc.ById("cell")), importer->fBody);
+  EXPECT_EQ(importer->FindSection(doc.ById("after")), importer->fBody);
+  EXPECT_EQ(importer->FindSection(nullptr), importer->fBody);
+  // Asked again, the same answers.
+  EXPECT_EQ(importer->FindSection(doc.ById("before")), doc.ById("breakProperties"));
+  EXPECT_EQ(importer->FindSection(doc.ById("cell")), importer->fBody);
+}
+
+TEST(FindSectionTest, Word2003SubSectionsAndBodiesWithoutSections) {
+  ParsedImporter sub(
+      BodyDocument("<wx:sect><wx:sub-section w:id=\"sub\"><w:p w:id=\"inner\"/></wx:sub-section></wx:sect>"
+                   "<wx:sect w:id=\"sect\"><w:p w:id=\"plain\"/></wx:sect>"));
+  EXPECT_EQ(sub.importer->FindSection(sub.ById("inner")), sub.ById("sub"));
+  EXPECT_EQ(sub.importer->FindSection(sub.ById("plain")), sub.ById("sect"));
+
+  ParsedImporter none(BodyDocument("<w:p w:id=\"alone\"/><w:p/>"));
+  EXPECT_EQ(none.importer->FindSection(none.ById("alone")), nullptr);
+  EXPECT_EQ(none.importer->FindSection(nullptr), nullptr);
+}
+
+struct Item {
+  int32_t empty;
+  int32_t last;
+  xmlNode* paragraph;
+  xmlNode* run;
+};
+
+std::vector<Item> Items(CWordMLImporter* importer) {
+  std::vector<Item> items;
+  Item item{};
+  xmlNode* section = nullptr;
+  xmlNode* row = nullptr;
+  xmlNode* cell = nullptr;
+  while (importer->fParagraphs->NextItem(&item.empty, &item.last, &section, &row, &cell, &item.paragraph,
+                                         &item.run))
+    items.push_back(item);
+  return items;
+}
+
+TEST(CollectionTest, ItemsComeInDocumentOrderAndEachParagraphEndsOnce) {
+  ParsedImporter doc(BodyDocument(
+      "<w:p w:id=\"linked\"><w:hyperlink><w:r w:id=\"r1\"/><w:r w:id=\"r2\"/></w:hyperlink><w:r "
+      "w:id=\"r3\"/></w:p>"
+      "<w:p w:id=\"marks\"><w:bookmarkStart w:id=\"b1\"/><w:bookmarkEnd w:id=\"b2\"/></w:p>"
+      "<w:p w:id=\"bare\"><w:pPr/></w:p>"
+      "<w:p w:id=\"boxed\"><w:r w:id=\"r4\"><w:pict><v:shape><v:textbox><w:txbxContent><w:p/><w:p/>"
+      "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"));
+  doc.importer->fParagraphs->CollectParagraphs(doc.importer->fBody, 0);
+  EXPECT_EQ(doc.importer->fParagraphs->GetCount(), 4);
+  std::vector<Item> items = Items(doc.importer);
+  struct Expected {
+    const char* paragraph;
+    const char* run;  // null: none
+    int32_t empty;
+    int32_t last;
+  };
+  const std::vector<Expected> expected = {
+      {"linked", "r1", 0, 0}, {"linked", "r2", 0, 0},  {"linked", "r3", 0, 1}, {"marks", "b1", 0, 0},
+      {"marks", "b2", 0, 1},  {"bare", nullptr, 1, 0}, {"boxed", "r4", 0, 1}};
+  ASSERT_EQ(items.size(), expected.size());
+  for (size_t i = 0; i < items.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].paragraph, doc.ById(expected[i].paragraph));
+    EXPECT_EQ(items[i].run, expected[i].run ? doc.ById(expected[i].run) : nullptr);
+    EXPECT_EQ(items[i].empty, expected[i].empty);
+    EXPECT_EQ(items[i].last, expected[i].last);
+  }
+  EXPECT_TRUE(Items(doc.importer).empty());
+  xmlNode* next = doc.ById("r1");
+  EXPECT_EQ(doc.importer->fParagraphs->PeekNextParagraph(&next), 0);
+  EXPECT_EQ(next, nullptr);
+}
+
+TEST(CollectionTest, RowsAndCellsStopAtATextBox) {
+  ParsedImporter doc(BodyDocument(
+      "<w:tbl><w:tr w:id=\"row\"><w:tc w:id=\"cell\"><w:p w:id=\"inCell\"><w:r><w:pict><v:shape id=\"s\">"
+      "<v:textbox><w:txbxContent><w:p "
+      "w:id=\"inBox\"/></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"
+      "</w:tc></w:tr></w:tbl>"));
+  TParagraph inCell(doc.importer, doc.ById("inCell"));
+  EXPECT_EQ(inCell.fRow, doc.ById("row"));
+  EXPECT_EQ(inCell.fCell, doc.ById("cell"));
+  TParagraph inBox(doc.importer, doc.ById("inBox"));
+  EXPECT_EQ(inBox.fRow, nullptr);
+  EXPECT_EQ(inBox.fCell, nullptr);
+}
+
+TEST(CollectionTest, PushedBackItemsComeOnceMore) {
+  ParsedImporter doc(BodyDocument("<w:p w:id=\"p1\"><w:r w:id=\"r1\"/></w:p><w:p w:id=\"p2\"/>"));
+  CWordMLImporter* importer = doc.importer;
+  importer->fParagraphs->CollectParagraphs(importer->fBody, 0);
+  int32_t empty = 0;
+  int32_t last = 0;
+  xmlNode* nodes[5] = {};
+  ASSERT_EQ(importer->NextRun(&empty, &last, &nodes[0], &nodes[1], &nodes[2], &nodes[3], &nodes[4]), 1);
+  importer->fEmptyParagraph = empty;
+  importer->fLastRun = last;
+  importer->fSection = nodes[0];
+  importer->fRow = nodes[1];
+  importer->fCell = nodes[2];
+  importer->fParagraph = nodes[3];
+  importer->fRun = nodes[4];
+  importer->fPushedBack = 1;
+  xmlNode* again[5] = {};
+  int32_t emptyAgain = 9;
+  int32_t lastAgain = 9;
+  ASSERT_EQ(importer->NextRun(&emptyAgain, &lastAgain, &again[0], &again[1], &again[2], &again[3], &again[4]),
+            1);
+  EXPECT_EQ(emptyAgain, empty);
+  EXPECT_EQ(lastAgain, last);
+  for (int i = 0; i < 5; i++) EXPECT_EQ(again[i], nodes[i]);
+  ASSERT_EQ(importer->NextRun(&empty, &last, &again[0], &again[1], &again[2], &again[3], &again[4]), 1);
+  EXPECT_EQ(again[3], doc.ById("p2"));
+  EXPECT_EQ(empty, 1);
+  EXPECT_EQ(importer->NextRun(&empty, &last, &again[0], &again[1], &again[2], &again[3], &again[4]), 0);
+}
+
+TEST(CollectionTest, PicturesAreKeptOncePerNameWhateverItsCase) {
+  ParsedImporter doc(
+      BodyDocument("<w:p><w:r><w:pict><v:rect id=\"Shape1\" style=\"width:10pt;height:10pt\"/></w:pict></w:r>"
+                   "<w:r><w:pict><v:rect id=\"shape1\" style=\"width:20pt;height:20pt\"/></w:pict></w:r>"
+                   "<w:r><w:pict><v:rect style=\"width:20pt;height:20pt\"/></w:pict></w:r></w:p>"));
+  doc.importer->CollectPictures(doc.importer->fBody);
+  ASSERT_NE(doc.importer->fPictures, nullptr);
+  EXPECT_EQ(doc.importer->fPictures->GetCount(), 1);
+  CPicture* found = doc.importer->fPictures->FindPicture("SHAPE1");
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->GetName(), "Shape1");
+}
+
+// --- Progress and Stop.
+
+DWORD gClock = 0;
+DWORD gClockStep = 0;
+DWORD FakeClock() { return gClock += gClockStep; }
+
+struct FakeSink : CProgressSink {
+  void ShowStatus(const char* text) override {
+    texts.push_back(text);
+    times.push_back(gClock);
+  }
+  int16_t PumpOnce() override { return ++polls == stopAt ? 1 : 0; }
+
+  std::vector<std::string> texts;
+  std::vector<DWORD> times;
+  int polls = 0;
+  int stopAt = -1;
+};
+
+class ProgressTest : public WordMLTest {
+ protected:
+  void SetUp() override {
+    WordMLTest::SetUp();
+    gClock = 1000;
+    gClockStep = 50;
+    SetTickCountSource(FakeClock);
+    std::string body;
+    for (int i = 0; i < 9; i++) body += "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
+    body += "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>";
+    path =
+        packages.Pack("progress.docx",
+                      {{"word/document.xml", BodyDocument(body)},
+                       {"word/_rels/document.xml.rels",
+                        "<Relationships><Relationship Id=\"rId1\" Target=\"header1.xml\"/></Relationships>"},
+                       {"word/header1.xml", std::string("<w:hdr ") + kWordNamespaces +
+                                                "><w:p/><w:p/><w:p/><w:p/><w:p/><w:p/></w:hdr>"}});
+    importer = NewDocxImporter();
+    ASSERT_EQ(driver.BeginDocument(importer, path), 0);
+    driver.Block().progress = &sink;
+  }
+  void TearDown() override {
+    driver.Block().progress = nullptr;
+    driver.Send(importer, kEndDocument, 0);
+    Dispose(&importer);
+    SetTickCountSource(nullptr);
+    WordMLTest::TearDown();
+  }
+
+  std::string path;
+  ImportDriver driver;
+  CWinWord2007Importer* importer = nullptr;
+  FakeSink sink;
+};
+
+TEST_F(ProgressTest, TheMainStoryCyclesThroughThreeTextsAtMostEvery80Milliseconds) {
+  ASSERT_TRUE(driver.BeginStory(importer, kMainStory));
+  // The twelve nodes are visited 50 ms apart: a text for every other node,
+  // the first at once, then the line is cleared.
+  const std::vector<std::string> expected = {"Checking source index... [1]",
+                                             "Checking source formats... [2]",
+                                             "Checking source text... [3]",
+                                             "Checking source index... [4]",
+                                             "Checking source formats... [5]",
+                                             "Checking source text... [6]",
+                                             ""};
+  EXPECT_EQ(sink.texts, expected);
+  for (size_t i = 1; i + 1 < sink.times.size(); i++) EXPECT_GT(sink.times[i] - sink.times[i - 1], 80u);
+  // Once per call (the body, its children, the section's children) and once
+  // per node visited (the body, nine paragraphs, the w:sectPr and its reference).
+  EXPECT_EQ(sink.polls, 15);
+}
+
+TEST_F(ProgressTest, StopAtAnyPollAbandonsTheStorySilently) {
+  for (int stopAt : {1, 2, 7, 15}) {
+    SCOPED_TRACE(stopAt);
+    FakeSink stopper;
+    stopper.stopAt = stopAt;
+    driver.Block().progress = &stopper;
+    EXPECT_EQ(driver.Send(importer, kBeginMainStory, kMainStory), kSilentAbort);
+    EXPECT_EQ(stopper.polls, stopAt);
+    // The status line is left as it stood.
+    EXPECT_TRUE(stopper.texts.empty() || !stopper.texts.back().empty());
+  }
+  driver.Block().progress = &sink;
+}
+
+TEST_F(ProgressTest, OtherStoriesNeitherShowNorPoll) {
+  ASSERT_TRUE(driver.BeginStory(importer, kHeaderStory));
+  EXPECT_TRUE(sink.texts.empty());
+  EXPECT_EQ(sink.polls, 0);
+  EXPECT_EQ(importer->fParagraphs->GetCount(), 6);
+}
+
+// --- Large bodies.
+
+TEST_F(WordMLTest, AHundredThousandEmptyParagraphsInTwoSectionsDrainQuickly) {
+  const int kHalf = 50000;
+  std::string body;
+  body.reserve(1200000);
+  for (int i = 0; i < kHalf; i++) body += "<w:p/>";
+  body += "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr></w:p>";
+  for (int i = 0; i < kHalf; i++) body += "<w:p/>";
+  body += "<w:sectPr><w:type w:val=\"oddPage\"/></w:sectPr>";
+  std::string path = packages.Pack("large.docx", {{"word/document.xml", BodyDocument(body)}});
+  ImportDriver driver;
+  driver.keepFormats = false;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(driver.Drain(importer, path), 0);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Dispose(&importer);
+  ASSERT_EQ(driver.stories.size(), 1u);
+  const std::vector<ImportChunk>& chunks = driver.stories[0].chunks;
+  // The break stands in place of the second section's first empty paragraph.
+  ASSERT_EQ(chunks.size(), size_t(2 * kHalf));
+  EXPECT_EQ(chunks[kHalf].units, u"\x08");
+  EXPECT_EQ(chunks[kHalf].txtData, 5);
+  EXPECT_EQ(chunks[kHalf - 1].units, u"\r");
+  EXPECT_EQ(chunks[kHalf + 1].units, u"\r");
+  EXPECT_LT(seconds, 30.0);
+}
+
+}  // namespace
+
+namespace {
+
+// --- Story roots.
+
+TEST(StoryRootsTest, Word2003SectionHeadersTakeTheirKindOrTheOneBeforeThem) {
+  ParsedImporter doc(BodyDocument(
+      "<w:p><w:pPr><w:sectPr w:id=\"s1\">"
+      "<w:hdr w:id=\"untypedFirst\"/><w:hdr w:type=\"EVEN\" w:id=\"even\"/><w:hdr w:id=\"untypedAfter\"/>"
+      "<w:hdr w:type=\"other\"/><w:hdr w:type=\"first\" w:id=\"first\"/><w:ftr w:type=\"odd\"/>"
+      "</w:sectPr></w:pPr></w:p>"
+      "<w:hdr w:type=\"odd\" w:id=\"outside\"/>"));
+  TNodesArray headers;
+  headers.CollectSectionHeaders(doc.importer->fBody, nullptr, "hdr");
+  ASSERT_EQ(headers.GetCount(), 4);
+  const char* ids[] = {"untypedFirst", "even", "untypedAfter", "first"};
+  const int32_t types[] = {1, 2, 2, 0};
+  int16_t found = 0;
+  int32_t tag = GetIntAttr(doc.ById("s1"), "AutoUniqueTag", &found);
+  EXPECT_EQ(found, 1);
+  for (int32_t i = 0; i < 4; i++) {
+    TNode* node = headers.Next();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->fNode, doc.ById(ids[i]));
+    EXPECT_EQ(node->fHeaderType, types[i]);
+    EXPECT_EQ(node->fSectionId, tag);
+    EXPECT_EQ(node->fDocument, nullptr);
+  }
+  EXPECT_EQ(headers.Next(), nullptr);
+  EXPECT_EQ(headers.Next(), nullptr);
+  EXPECT_EQ(headers.Rewind(), headers.At(1));
+}
+
+TEST(StoryRootsTest, AMatchedStoryIsNotSearchedAndOnlyTopLevelMatchesGetTheDocument) {
+  std::string xml =
+      std::string("<w:hdr ") + kWordNamespaces + " w:id=\"outer\"><w:p><w:hdr w:id=\"inner\"/></w:p></w:hdr>";
+  xmlDocPtr document = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+  TNodesArray parts;
+  parts.CollectParts(xmlDocGetRootElement(document), document, "header1.xml", nullptr, 2, 77, "hdr");
+  ASSERT_EQ(parts.GetCount(), 1);
+  EXPECT_EQ(parts.At(1)->fDocument, document);  // freed with the list
+  EXPECT_STREQ(parts.At(1)->fPartName, "header1.xml");
+  EXPECT_EQ(parts.At(1)->fHeaderType, 2);
+  EXPECT_EQ(parts.At(1)->fSectionId, 77);
+
+  TNodesArray empty;
+  EXPECT_EQ(empty.Next(), nullptr);
+  EXPECT_EQ(empty.Rewind(), nullptr);
+}
+
+TEST(StoryRootsTest, NotesWithATypeAreNoStories) {
+  ParsedImporter doc(
+      BodyDocument("<w:footnote w:type=\"separator\"/><w:footnote w:type=\"continuationSeparator\"/>"
+                   "<w:footnote w:type=\"normal\"/><w:footnote w:id=\"n1\"/><w:footnote w:id=\"n2\"/>"));
+  TNodesArray notes;
+  notes.CollectNotes(doc.importer->fBody, "footnotes.xml", "footnote");
+  ASSERT_EQ(notes.GetCount(), 2);
+  EXPECT_EQ(notes.At(1)->fNode, doc.ById("n1"));
+  EXPECT_EQ(notes.At(2)->fNode, doc.ById("n2"));
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// The .docx importer: its content check, the start of the document and the
+// stories of a package, as the import engine's requests see them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/OFail.h"
+#include "foundation/ORelationship.h"
+#include "foundation/OXml.h"
+#include "model/OStory.h"
+#include "tests/wordml/WordMLTestSupport.h"
+
+namespace {
+
+struct CheckCase {
+  const char* name;
+  std::vector<DocxMember> members;  // empty: the bytes of a plain file
+  const char* plainBytes;
+  int16_t status;  // 0 accepted; 1 any refusal; else the refusal's code
+};
+
+class DocxImporterTest : public WordMLTest {
+ protected:
+  std::string PlainFile(const std::string& name, const std::string& bytes) {
+    std::string path = packages.Folder() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+};
+
+TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWordDocument) {
+  const std::vector<CheckCase> cases = {
+      {"minimal", DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal")), nullptr, 0},
+      {"no document part",
+       {{"[Content_Types].xml", "<Types/>"}, {"word/other.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       1},
+      {"not a zip", {}, "PK but no archive at all", 1},
+      {"malformed document part", {{"word/document.xml", WordDocument("<w:body><w:p>")}}, nullptr, 1},
+      {"Word 2003 root",
+       {{"word/document.xml",
+         "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body/>"
+         "</w:wordDocument>"}},
+       nullptr,
+       kFileInaccessible},
+      {"default namespace",
+       {{"word/document.xml",
+         "<document "
+         "xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><body/></document>"}},
+       nullptr,
+       kFileInaccessible},
+  };
+  CTranslator importers(kImporterRegistry);
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path =
+        c.plainBytes ? PlainFile("plain.docx", c.plainBytes) : packages.Pack("check.docx", c.members);
+
+    // The check leaves the global package object as it was.
+    ImportDriver driver;
+    CRelationshipsTable* global = gRelationshipsTable;
+    ASSERT_EQ(
+        global->AddRelationship(new CRelationship(DuplicateString("rIdKept"), DuplicateString("x.xml"), 1)),
+        1);
+    CWinWord2007Importer* importer = NewDocxImporter();
+    int16_t status = driver.CheckFile(importer, path);
+    EXPECT_EQ(global->package, nullptr);
+    EXPECT_EQ(global->GetCount(), 1);
+    Dispose(&importer);
+    if (c.status == 0)
+      EXPECT_EQ(status, 0);
+    else if (c.status == 1)
+      EXPECT_NE(status, 0);
+    else
+      EXPECT_EQ(status, c.status);
+    global->RemoveAll();
+
+    // Identification runs the check quietly: no alert, and a refusal rules
+    // out this row only.
+    Alerts().clear();
+    UniName name;
+    char folder[512];
+    SplitPath(path.c_str(), &name, folder, 0);
+    int32_t row = -2;
+    try {
+      row = importers.Identify(-1, &name, folder);
+    } catch (const CFail&) {
+      row = -1;
+    }
+    int32_t docxRow = -1;
+    importers.FindByName("Word2007", &docxRow);
+    EXPECT_EQ(row == docxRow, c.status == 0);
+    EXPECT_TRUE(Alerts().empty()) << Alerts()[0];
+  }
+}
+
+TEST_F(DocxImporterTest, ADocumentWithoutBodyFailsWithNoMemoryAndIsReleasedWhole) {
+  std::string path = packages.Pack("nobody.docx", {{"word/document.xml", WordDocument("<w:background/>")},
+                                                   {"word/footnotes.xml", "<w:footnotes/>"}});
+  ImportDriver driver;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  EXPECT_EQ(driver.BeginDocument(importer, path), kNoMemory);
+  EXPECT_EQ(importer->file, nullptr);
+  driver.Send(importer, kEndDocument, 0);
+  Dispose(&importer);
+  EXPECT_EQ(gRelationshipsTable->package, nullptr);
+}
+
+TEST_F(DocxImporterTest, AMissingOrMalformedDocumentPartFailsTheDocumentStart) {
+  std::string missing = packages.Pack("missing.docx", {{"word/styles.xml", "<w:styles/>"}});
+  std::string malformed = packages.Pack("malformed.docx", {{"word/document.xml", WordDocument("<w:body>")}});
+  for (const std::string& path : {missing, malformed}) {
+    ImportDriver driver;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    EXPECT_NE(driver.Drain(importer, path), 0);
+    EXPECT_TRUE(driver.stories.empty());
+    Dispose(&importer);
+  }
+}
+
+// The sections fixture: five sections and every kind of story.
+class SectionsFixtureTest : public DocxImporterTest {
+ protected:
+  void SetUp() override {
+    DocxImporterTest::SetUp();
+    path = packages.PackFixture("sections");
+    importer = NewDocxImporter();
+    ASSERT_EQ(driver.BeginDocument(importer, path), 0);
+    ASSERT_EQ(driver.Block().request, kRequestDone);
+    // The "AutoUniqueTag" of every w:sectPr, in document order.
+    for (xmlNode* node = importer->fBody->children; node; node = node->next) {
+      xmlNode* section =
+          IsElement(node, "w", "sectPr") ? node : FindElement(node->children, "w", "sectPr", 1);
+      if (!section) continue;
+      int16_t found = 0;
+      sectionTags.push_back(GetIntAttr(section, "AutoUniqueTag", &found));
+      EXPECT_EQ(found, 1);
+    }
+  }
+  void TearDown() override {
+    driver.Send(importer, kEndDocument, 0);
+    Dispose(&importer);
+    DocxImporterTest::TearDown();
+  }
+
+  void ReadAll() {
+    if (driver.BeginStory(importer, kMainStory)) driver.ReadStory(importer, kMainStory);
+    for (int16_t kind : ImportDriver::kStoryKinds)
+      while (driver.BeginStory(importer, kind)) driver.ReadStory(importer, kind);
+    ASSERT_EQ(driver.Status(), 0);
+  }
+
+  std::string path;
+  ImportDriver driver;
+  CWinWord2007Importer* importer = nullptr;
+  std::vector<int32_t> sectionTags;
+};
+
+TEST_F(SectionsFixtureTest, TheMainStoryBreaksBeforeTheFirstItemOfEveryLaterSection) {
+  ASSERT_EQ(sectionTags.size(), 5u);
+  ReadAll();
+  const ImportStory& main = driver.stories.at(0);
+  ASSERT_EQ(main.kind, kMainStory);
+  // Section 2 continuous, 3 evenPage (its first item an empty paragraph,
+  // which the break replaces), 4 without type, 5 a type without "val".
+  EXPECT_EQ(Stream(main),
+            "One [1] [1] [27][13] [8]=4 Two [1] [1][13] [8]=6 Three[13] [8]=1 Four[13] [8]=1 Five[13]");
+  const std::string dump = driver.Dump();
+  EXPECT_EQ(dump.substr(0, dump.find("header")),
+            "main\n  One\n  [1]\n  [1]\n  [27][13]\n  [8] txtData=4\n  Two\n  [1]\n  [1][13]\n  [8] txtData=6\n"
+            "  Three[13]\n  [8] txtData=1\n  Four[13]\n  [8] txtData=1\n  Five[13]\n");
+  for (const ImportStory& story : driver.stories) {
+    if (story.kind == kMainStory) continue;
+    for (const ImportChunk& chunk : story.chunks) EXPECT_EQ(chunk.units.find(u'\x08'), std::u16string::npos);
+  }
+}
+
+TEST_F(SectionsFixtureTest, HeadersAndFootersComeFromEveryReferenceWhosePartIsInside) {
+  ReadAll();
+  auto headers = StoriesOf(driver, kHeaderStory);
+  auto footers = StoriesOf(driver, kFooterStory);
+  struct Expected {
+    int32_t type;
+    size_t section;
+  };
+  // Section 1: an untyped reference (default), first, even; section 2 shares
+  // the first header part; section 3's two references name no part inside
+  // the package.
+  const std::vector<Expected> expectedHeaders = {{1, 0}, {0, 0}, {2, 0}, {1, 1}};
+  const std::vector<std::string> headerStreams = {"Header one[13]", "First page header[13]",
+                                                  "Even header[13]", "Header one[13]"};
+  ASSERT_EQ(headers.size(), expectedHeaders.size());
+  for (size_t i = 0; i < headers.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(headers[i]->storyType, expectedHeaders[i].type);
+    EXPECT_EQ(headers[i]->storyMark, sectionTags.at(expectedHeaders[i].section));
+    EXPECT_EQ(Stream(*headers[i]), headerStreams[i]);
+  }
+  // The untyped footer of section 4 takes the type of the reference read
+  // before it (section 3's even one, skipped as it was).
+  const std::vector<Expected> expectedFooters = {{1, 0}, {2, 3}, {1, 4}};
+  ASSERT_EQ(footers.size(), expectedFooters.size());
+  for (size_t i = 0; i < footers.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(footers[i]->storyType, expectedFooters[i].type);
+    EXPECT_EQ(footers[i]->storyMark, sectionTags.at(expectedFooters[i].section));
+  }
+}
+
+TEST_F(SectionsFixtureTest, NotesCommentsAndTextBoxesAreStoriesOfTheirOwn) {
+  ReadAll();
+  // The two separators are no notes; footnote paragraphs with runs end without item.
+  auto notes = StoriesOf(driver, kFootnoteStory);
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(Stream(*notes[0]), "Note one");
+  EXPECT_EQ(Stream(*notes[1]), "[13]");
+  EXPECT_EQ(Stream(*notes[2]), "Note three [13]");
+  EXPECT_EQ(StoriesOf(driver, kEndnoteStory).size(), 0u);
+
+  auto comments = StoriesOf(driver, kCommentStory);
+  ASSERT_EQ(comments.size(), 2u);
+  EXPECT_EQ(Stream(*comments[0]), "First comment[13]");
+  EXPECT_EQ(Stream(*comments[1]), "[13]");
+
+  // The nested box after its outer one; the shape whose text box is a
+  // grandchild and the one whose id has 128 bytes give none.
+  auto boxes = StoriesOf(driver, kGraphicStory);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0]->storyName, "box1");
+  EXPECT_EQ(boxes[1]->storyName, "box2");
+  EXPECT_EQ(boxes[2]->storyName, std::string(127, 'a'));
+  // The outer box holds its own paragraph only, whose runs hold the inner box.
+  EXPECT_EQ(Stream(*boxes[0]), "Box box1 [1][13]");
+  for (const ImportStory& story : driver.stories) EXPECT_EQ(story.endStatus, 0);
+}
+
+TEST_F(SectionsFixtureTest, UsedUpOpenersAnswerThatThereIsNoneAgainAndAgain) {
+  ReadAll();
+  for (int16_t request : {kBeginHeaderStory, kBeginFooterStory, kBeginFieldStory, kBeginCommentStory,
+                          kBeginBookMarkStory, kBeginFootnoteStory, kBeginEndnoteStory, kBeginGraphicStory}) {
+    for (int attempt = 0; attempt < 2; attempt++) {
+      SCOPED_TRACE(request);
+      EXPECT_EQ(driver.Send(importer, request, request), 0);
+      EXPECT_EQ(driver.Block().request, request);
+    }
+  }
+}
+
+TEST_F(SectionsFixtureTest, EachStoryIsReadWithTheRelationshipsOfItsPart) {
+  int16_t internal = 0;
+  char* target = nullptr;
+  ASSERT_TRUE(driver.BeginStory(importer, kMainStory));
+  EXPECT_EQ(gRelationshipsTable->GetTarget("rIdDocOnly", &internal, &target), 1);
+  // The third header part has relationships of its own beside it.
+  for (int i = 0; i < 3; i++) ASSERT_TRUE(driver.BeginStory(importer, kHeaderStory));
+  EXPECT_EQ(gRelationshipsTable->GetTarget("rIdHeaderOnly", &internal, &target), 1);
+  EXPECT_EQ(gRelationshipsTable->GetTarget("rIdDocOnly", &internal, &target), 0);
+  ASSERT_TRUE(driver.BeginStory(importer, kFootnoteStory));
+  EXPECT_EQ(gRelationshipsTable->GetCount(), 0);
+  // A text box names the document part's ids.
+  ASSERT_TRUE(driver.BeginStory(importer, kGraphicStory));
+  EXPECT_EQ(gRelationshipsTable->GetTarget("rIdDocOnly", &internal, &target), 1);
+  EXPECT_STREQ(gRelationshipsTable->baseDirectory, "word/");
+}
+
+TEST_F(DocxImporterTest, APackageWithADocumentPartOnlyHasAMainStoryAlone) {
+  std::string path = packages.Pack(
+      "only.docx", {{"word/document.xml", WordDocument("<w:body><w:p><w:r><w:t>x</w:t></w:r></w:p><w:p/>"
+                                                       "<w:sectPr/></w:body>")}});
+  ImportDriver driver;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  ASSERT_EQ(driver.Drain(importer, path), 0);
+  ASSERT_EQ(driver.stories.size(), 1u);
+  EXPECT_EQ(Stream(driver.stories[0]), "x[13] [13]");
+  EXPECT_EQ(importer->fDocument, nullptr);  // released by kEndDocument
+  Dispose(&importer);
+}
+
+TEST_F(DocxImporterTest, HeaderPartsInFoldersFindTheirRelationshipsBesideThem) {
+  std::string path = packages.Pack(
+      "folders.docx",
+      {{"word/document.xml",
+        WordDocument(
+            "<w:body><w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>"
+            "</w:body>")},
+       {"word/_rels/document.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Target=\"parts/header.xml\"/></Relationships>"},
+       {"word/parts/header.xml", std::string("<w:hdr ") + kWordNamespaces + "><w:p/></w:hdr>"},
+       {"word/parts/_rels/header.xml.rels",
+        "<Relationships><Relationship Id=\"rIdInner\" Target=\"image.png\"/></Relationships>"}});
+  ImportDriver driver;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  ASSERT_EQ(driver.BeginDocument(importer, path), 0);
+  ASSERT_TRUE(driver.BeginStory(importer, kMainStory));
+  ASSERT_TRUE(driver.BeginStory(importer, kHeaderStory));
+  int16_t internal = 0;
+  char* target = nullptr;
+  EXPECT_EQ(gRelationshipsTable->GetTarget("rIdInner", &internal, &target), 1);
+  char resolved[kMemberPathMax + 1];
+  ASSERT_EQ(gRelationshipsTable->ResolveTarget(target, resolved), 1);
+  EXPECT_STREQ(resolved, "word/parts/image.png");
+  driver.Send(importer, kEndDocument, 0);
+  Dispose(&importer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocxImporterTest, StoryRequestsAfterAFailedStartFailWithoutTouchingAnything) {
+  std::string path = packages.Pack("nobody2.docx", {{"word/document.xml", WordDocument("<w:p/>")}});
+  ImportDriver driver;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  EXPECT_EQ(driver.BeginDocument(importer, path), kNoMemory);
+  EXPECT_EQ(driver.Send(importer, kBeginMainStory, kMainStory), kNoMemory);
+  EXPECT_EQ(driver.Send(importer, kNextRun, kMainStory), kInvalid);
+  EXPECT_EQ(driver.Send(importer, kBeginHeaderStory, kHeaderStory), 0);
+  EXPECT_EQ(driver.Block().request, kBeginHeaderStory);
+  driver.Send(importer, kEndDocument, 0);
+  Dispose(&importer);
+}
+
+}  // namespace

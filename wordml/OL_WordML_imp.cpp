@@ -1,0 +1,201 @@
+// The importer frame: construction and release, the answers to the story
+// requests, the start of a story and the item cursor with its one-step
+// push-back.
+#include "wordml/OL_WordML_imp.h"
+
+#include <cstring>
+
+#include "foundation/OFail.h"
+#include "foundation/ORelationship.h"
+#include "model/OPicture.h"
+#include "model/OStory.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+const NoteFormat kDefaultFootnoteFormat = {0, 1, 1, 1, 0, 1, {}, {}};
+const NoteFormat kDefaultEndnoteFormat = {0, 5, 1, 1, 0, 1, {}, {}};
+
+namespace {
+
+// The folder of the document part, which the part names of stories are relative to.
+constexpr char kDocumentFolder[] = "word/";
+
+// Makes the relationships of a package part current: they lie beside the part
+// in the "_rels" folder of its own folder, and its targets resolve against that
+// folder. A part name that resolves to no member leaves no relationships.
+void LoadPartRelationships(const char* partName) {
+  CRelationshipsTable* table = gRelationshipsTable;
+  if (!table) return;
+  std::snprintf(table->baseDirectory, sizeof table->baseDirectory, "%s", kDocumentFolder);
+  char path[kMemberPathMax + 1];
+  if (!table->ResolveTarget(partName, path)) {
+    table->RemoveAll();
+    return;
+  }
+  char* slash = std::strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  size_t folderLength = slash ? size_t(slash - path) + 1 : 0;
+  std::memcpy(table->baseDirectory, path, folderLength);
+  table->baseDirectory[folderLength] = 0;
+  table->LoadRelationships(name);
+}
+
+}  // namespace
+
+CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
+    : CImporter(descriptor),
+      fListDefs(nullptr),
+      fStyles(nullptr),
+      fPictures(nullptr),
+      fTableRows(nullptr),
+      fParagraphs(nullptr),
+      fHeaders(nullptr),
+      fFooters(nullptr),
+      fFootnotes(nullptr),
+      fEndnotes(nullptr),
+      fComments(nullptr),
+      fTextBoxes(nullptr),
+      fFootnoteFormat(kDefaultFootnoteFormat),
+      fEndnoteFormat(kDefaultEndnoteFormat),
+      fRoot(nullptr),
+      fBody(nullptr),
+      fSection(nullptr),
+      fRow(nullptr),
+      fCell(nullptr),
+      fParagraph(nullptr),
+      fRun(nullptr),
+      fSimpleField(nullptr),
+      fHyperlink(nullptr),
+      fDocument(nullptr),
+      fTable(nullptr),
+      fRowEndPending(0),
+      fPushedBack(0),
+      fThemeLang(nullptr),
+      fThemeLangEastAsia(nullptr),
+      fThemeLangBidi(nullptr),
+      fControl(nullptr),
+      fItems(nullptr),
+      fItemCount(0),
+      fEmptyParagraph(0),
+      fLastRun(0) {}
+
+CWordMLImporter::~CWordMLImporter() {
+  Dispose(&fPictures);
+  Dispose(&fParagraphs);
+  Dispose(&fHeaders);
+  Dispose(&fFooters);
+  Dispose(&fFootnotes);
+  Dispose(&fEndnotes);
+  Dispose(&fComments);
+  Dispose(&fTextBoxes);
+  FreeAndNull(&fThemeLang, __LINE__, kUnit);
+  FreeAndNull(&fThemeLangEastAsia, __LINE__, kUnit);
+  FreeAndNull(&fThemeLangBidi, __LINE__, kUnit);
+  FreeAndNull(&fControl, __LINE__, kUnit);
+  FreeAndNull(&fItems, __LINE__, kUnit);
+  if (fDocument) xmlFreeDoc(fDocument);
+  fDocument = nullptr;
+}
+
+// --- Story openers.
+
+void CWordMLImporter::BeginMainStory() {
+  TNode* body = new TNode(fBody, nullptr, nullptr, nullptr, 0, 0);
+  try {
+    BeginStory(body);
+  } catch (...) {
+    Dispose(&body);
+    throw;
+  }
+  Dispose(&body);
+  paramBlock->request = kRequestDone;
+}
+
+namespace {
+
+// What a story opener copies from the story root into the block.
+enum class StoryMarks { kNone, kSection, kShapeName };
+
+// Writes the request's own code (none), then begins the list's next story.
+void BeginNextStory(CWordMLImporter* importer, RequestCode code, TNodesArray* list, StoryMarks marks) {
+  ParamBlock* block = importer->paramBlock;
+  block->request = code;
+  TNode* node = list ? list->Next() : nullptr;
+  if (!node) return;
+  if (marks == StoryMarks::kSection) {
+    block->storyType = node->fHeaderType;
+    block->storyMark = node->fSectionId;
+  } else if (marks == StoryMarks::kShapeName) {
+    // Shape ids longer than the name's room are never collected.
+    std::snprintf(block->storyName, sizeof block->storyName, "%s", node->fShapeId ? node->fShapeId : "");
+  }
+  importer->BeginStory(node);
+  block->request = kRequestDone;
+}
+
+}  // namespace
+
+void CWordMLImporter::BeginHeaderStory() {
+  BeginNextStory(this, kBeginHeaderStory, fHeaders, StoryMarks::kSection);
+}
+
+void CWordMLImporter::BeginFooterStory() {
+  BeginNextStory(this, kBeginFooterStory, fFooters, StoryMarks::kSection);
+}
+
+void CWordMLImporter::BeginCommentStory() {
+  BeginNextStory(this, kBeginCommentStory, fComments, StoryMarks::kNone);
+}
+
+void CWordMLImporter::BeginFootnoteStory() {
+  BeginNextStory(this, kBeginFootnoteStory, fFootnotes, StoryMarks::kNone);
+}
+
+void CWordMLImporter::BeginEndnoteStory() {
+  BeginNextStory(this, kBeginEndnoteStory, fEndnotes, StoryMarks::kNone);
+}
+
+void CWordMLImporter::BeginGraphicStory() {
+  BeginNextStory(this, kBeginGraphicStory, fTextBoxes, StoryMarks::kShapeName);
+}
+
+void CWordMLImporter::EndMainStory() { paramBlock->request = kRequestDone; }
+
+void CWordMLImporter::EndDocument() {
+  if (fDocument) xmlFreeDoc(fDocument);
+  fDocument = nullptr;
+  fRoot = fBody = nullptr;
+  fSection = fRow = fCell = fParagraph = fRun = fSimpleField = fHyperlink = nullptr;
+  paramBlock->request = kRequestDone;
+}
+
+// --- The current story.
+
+void CWordMLImporter::BeginStory(TNode* node) {
+  if (node->fPartName) LoadPartRelationships(node->fPartName);
+  ThrowIfNull(fParagraphs, __LINE__, kUnit);
+  fParagraphs->Clear();
+  fParagraphs->CollectParagraphs(node->fNode, 0);
+  fParagraphs->Finish();
+  fSection = fRow = fCell = fParagraph = fRun = fSimpleField = fHyperlink = nullptr;
+  fRowEndPending = 0;
+  fPushedBack = 0;
+  Dispose(&fPictures);
+  CollectPictures(node->fNode);
+}
+
+int16_t CWordMLImporter::NextRun(int32_t* emptyParagraph, int32_t* lastRun, xmlNode** section, xmlNode** row,
+                                 xmlNode** cell, xmlNode** paragraph, xmlNode** run) {
+  if (fPushedBack) {
+    fPushedBack = 0;
+    *emptyParagraph = fEmptyParagraph;
+    *lastRun = fLastRun;
+    *section = fSection;
+    *row = fRow;
+    *cell = fCell;
+    *paragraph = fParagraph;
+    *run = fRun;
+    return 1;
+  }
+  return fParagraphs->NextItem(emptyParagraph, lastRun, section, row, cell, paragraph, run);
+}

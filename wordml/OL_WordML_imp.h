@@ -1,0 +1,442 @@
+// The WordprocessingML importer shared by the .docx package reader and the
+// Word 2003 XML reader: the importer object with its request answers, the
+// story roots, the paragraph and run lists of the story being delivered, the
+// story's pictures, and chunk assembly.
+//
+// The lists hold pointers into the parsed trees and copy nothing; the trees
+// outlive them (the main tree until kEndDocument, the others until the
+// importer is destroyed). FindSection keeps its answers in the _private field
+// of the nodes it has looked at, so a sibling group is walked once.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstdint>
+
+#include "foundation/OArray.h"
+#include "model/OCommon.h"
+#include "translators/OImporter.h"
+
+class CWordMLImporter;
+class TStyle;
+class TStylesArray;
+class TListDefsArray;
+class TTableRowsArray;
+class TTable;
+struct ListLevel;
+
+// Appends the object to a list that owns its elements; the object is disposed
+// when the list cannot grow.
+template <typename T>
+void AppendOwned(CArray* list, T* object) {
+  try {
+    list->InsertAt(list->GetCount() + 1, &object, 1);
+  } catch (...) {
+    Dispose(&object);
+    throw;
+  }
+}
+
+// A header or footer kind by its name, compared by CompareNames.
+struct HeaderTypeName {
+  const char* name;
+  int32_t type;
+};
+// 1 with *headerType set when the text names one of the count kinds; else 0
+// and *headerType untouched (also for null).
+int16_t HeaderTypeOf(const char* text, const HeaderTypeName* names, int32_t count, int32_t* headerType);
+
+// --- Story roots.
+
+// One story root: a header, footer, note, comment, text box or the body.
+class TNode : public CBase {
+ public:
+  // Keeps heap copies of both texts and takes the document over; when a copy
+  // cannot be made (kNoMemory) the document stays the caller's.
+  TNode(xmlNode* node, xmlDocPtr document, const char* partName, const char* shapeId, int32_t headerType,
+        int32_t sectionId);
+  ~TNode() override;
+  TNode(const TNode&) = delete;
+  TNode& operator=(const TNode&) = delete;
+
+  xmlNode* fNode;       // the story's root element, not owned
+  xmlDocPtr fDocument;  // owned; null when the tree belongs to someone else
+  char* fPartName;      // part whose relationships apply, relative to "word/"; or null
+  char* fShapeId;       // id of a text-box shape, or null
+  int32_t fHeaderType;  // 0 first page, 1 default (odd) pages, 2 even pages
+  int32_t fSectionId;   // "AutoUniqueTag" of the w:sectPr that owns a header or footer
+};
+
+// Story roots of one kind, handed out once each, in the order they were found.
+class TNodesArray : public CArray {
+ public:
+  TNodesArray();
+  ~TNodesArray() override;
+
+  // Each w:NAME among first and its following siblings, else below them; only
+  // the matches among first and its siblings receive the document.
+  virtual void CollectParts(xmlNode* first, xmlDocPtr document, const char* partName, const char* shapeId,
+                            int32_t headerType, int32_t sectionId, const char* elementName);
+  // Word 2003 headers and footers (w:hdr, w:ftr) inside a w:sectPr.
+  virtual void CollectSectionHeaders(xmlNode* first, const char* partName, const char* elementName);
+  // Notes without a "type" attribute; separators and every typed note are skipped.
+  virtual void CollectNotes(xmlNode* first, const char* partName, const char* elementName);
+  // VML shapes with an "id" and a v:textbox child; nested ones after their outer one.
+  virtual void CollectTextBoxes(xmlNode* first);
+  virtual TNode* Rewind();
+  // The next node, or null once every node was handed out.
+  virtual TNode* Next();
+
+  // The node at the 1-based index, unchecked.
+  TNode* At(int32_t index);
+
+  int32_t fCursor;
+};
+
+// --- Paragraphs and runs of the story being delivered.
+
+// One run-level item: w:r, aml:annotation, bookmark and comment-range marks.
+class TRun : public CBase {
+ public:
+  TRun(CWordMLImporter* importer, xmlNode* node);
+
+  xmlNode* fSection;
+  xmlNode* fRow;
+  xmlNode* fCell;
+  xmlNode* fParagraph;
+  xmlNode* fNode;
+};
+
+// Marker of TRunsArray::Next for a paragraph without run-level items.
+TRun* const kNoRunItems = reinterpret_cast<TRun*>(~uintptr_t(0));
+
+class TRunsArray : public CArray {
+ public:
+  explicit TRunsArray(CWordMLImporter* importer);
+  ~TRunsArray() override;
+
+  virtual void CollectRuns(xmlNode* first);
+  virtual void Clear();
+  // The next run, null when used up, kNoRunItems for an empty list. Sets the
+  // flags it reports and never clears them.
+  virtual TRun* Next(int32_t* emptyParagraph, int32_t* lastRun);
+
+  CWordMLImporter* fImporter;
+  int32_t fCursor;
+};
+
+// One paragraph-level item: w:p, or aml:annotation in Word 2003.
+class TParagraph : public CBase {
+ public:
+  TParagraph(CWordMLImporter* importer, xmlNode* node);
+  ~TParagraph() override;
+  TParagraph(const TParagraph&) = delete;
+  TParagraph& operator=(const TParagraph&) = delete;
+
+  virtual TRun* NextRun(int32_t* emptyParagraph, int32_t* lastRun);
+
+  TRunsArray* fRuns;
+  xmlNode* fSection;
+  xmlNode* fRow;
+  xmlNode* fCell;
+  xmlNode* fNode;
+};
+
+// The paragraphs of the current story, refilled for every story.
+class TParagraphsArray : public CArray {
+ public:
+  explicit TParagraphsArray(CWordMLImporter* importer);
+  ~TParagraphsArray() override;
+
+  // With nested 0 the node alone, else the node and its following siblings.
+  // In the main story it shows progress and polls Stop (kSilentAbort).
+  virtual void CollectParagraphs(xmlNode* node, int16_t nested);
+  virtual void Clear();
+  virtual void Finish();
+  // 1 and the paragraph after the one delivered last; 0 and null at the end.
+  virtual int16_t PeekNextParagraph(xmlNode** paragraph);
+  // 1 with the next item, 0 at the end of the story; all outputs cleared first.
+  virtual int16_t NextItem(int32_t* emptyParagraph, int32_t* lastRun, xmlNode** section, xmlNode** row,
+                           xmlNode** cell, xmlNode** paragraph, xmlNode** run);
+
+  // The paragraph at the 1-based index, unchecked.
+  TParagraph* At(int32_t index);
+
+  CWordMLImporter* fImporter;
+  int16_t fParagraphDone;
+  int32_t fCursor;
+};
+
+// The pictures of the current story, at most one per name (case ignored).
+class TPicturesArray : public CArray {
+ public:
+  TPicturesArray();
+  ~TPicturesArray() override;
+
+  // 1 when taken over; 0 when a picture of that name is there (the caller keeps it).
+  virtual int16_t AddPicture(CPicture* picture);
+  virtual CPicture* FindPicture(const char* name);
+};
+
+// --- The importer.
+
+// The first w:sectPr child of a section holder, or null; the body's is looked
+// up once per tree.
+xmlNode* FirstSectionProperties(xmlNode* holder, xmlNode* body);
+
+extern const NoteFormat kDefaultFootnoteFormat;
+extern const NoteFormat kDefaultEndnoteFormat;
+
+// Room of the item buffer (UTF-16 units) and of the control buffers (bytes).
+constexpr int32_t kItemUnits = 0x8000;
+constexpr int32_t kDocxControlBytes = 0xA000;
+constexpr int32_t kWord2003ControlBytes = 0x2800;
+
+class CWordMLImporter : public CImporter {
+ public:
+  explicit CWordMLImporter(TranslatorDescriptor* descriptor);
+  ~CWordMLImporter() override;
+  CWordMLImporter(const CWordMLImporter&) = delete;
+  CWordMLImporter& operator=(const CWordMLImporter&) = delete;
+
+  // Request answers.
+  void BeginDocument() override;
+  void BeginMainStory() override;
+  void BeginHeaderStory() override;
+  void BeginFooterStory() override;
+  void BeginCommentStory() override;
+  void BeginFootnoteStory() override;
+  void BeginEndnoteStory() override;
+  void BeginGraphicStory() override;
+  void ReadNextChunk() override;
+  void EndMainStory() override;
+  void EndDocument() override;
+
+  // Makes the node the current story: its relationships, paragraphs and pictures.
+  virtual void BeginStory(TNode* node);
+  virtual void ReadDocumentSettings();
+  virtual void SetDefaultThemeLanguages();
+  // 1 with the next item of the story (or, after a push-back, the last one again); 0 at its end.
+  virtual int16_t NextRun(int32_t* emptyParagraph, int32_t* lastRun, xmlNode** section, xmlNode** row,
+                          xmlNode** cell, xmlNode** paragraph, xmlNode** run);
+  // The element whose w:sectPr child governs the node's section, or null.
+  virtual xmlNode* FindSection(xmlNode* node);
+  virtual void InitDocumentDefaults();
+  virtual void InitParagraphState();
+  virtual void InitCharacterState();
+  virtual int32_t ParseDateTime(const char* text);
+  virtual void ReadRevision(xmlNode* element, Revision* revision, int16_t kind);
+  virtual void ReadFormFieldData(xmlNode* element);
+  virtual void ReadFieldCharacter(xmlNode* element);
+  virtual int32_t GetFontIndex(const char* name);
+  virtual void AddFont(const char* name);
+  virtual void ReadFont(xmlNode* element);
+  virtual void ReadFontTable(xmlNode* element);
+  virtual void ReadListLevel(xmlNode* element, ListLevel* levels);
+  virtual void ReadListDefinition(xmlNode* element);
+  virtual void ReadListInstance(xmlNode* element);
+  virtual void ReadPictureBullet(xmlNode* element);
+  virtual void ReadNumbering(xmlNode* element);
+  virtual void AddStyleEntry(Style* record, TStyle* style);
+  virtual void ReadStyleDefinition(xmlNode* element, TStyle* target);
+  virtual void ReadStyles(xmlNode* element);
+  virtual void LinkNumberingStyles();
+  virtual void CollectPictures(xmlNode* first);
+  virtual void CollectAuthors(xmlNode* first);
+  virtual void ReadBackground(xmlNode* background, xmlNode* root);
+  virtual void ReadNoteProperties(xmlNode* element, NoteFormat* format);
+  // The holder (a style or list level being read, or null) is not consulted.
+  virtual void ReadSectionProperties(xmlNode* element, Page* page, void* holder, int16_t reset);
+  virtual void ReadParagraphProperties(xmlNode* element, Page* page, Rule* rule, Form* form, void* holder,
+                                       int16_t reset);
+  virtual void ReadRunProperties(xmlNode* element, Form* form, void* holder, int16_t reset);
+  // The table style's id as a heap text the caller frees, or null.
+  virtual char* ReadTableProperties(xmlNode* element, Rule* rule, Form* form, Rows* record);
+  virtual void ReadTableGrid(xmlNode* element, Rows* record);
+  virtual void ReadRowProperties(xmlNode* element, int16_t* conditionalFormats, Rows* record);
+  // Entry -1 selects the record's default cell.
+  virtual void ReadCellProperties(const char* styleId, int16_t rowConditionalFormats, int16_t positionFlags,
+                                  xmlNode* element, Rows* record, int16_t entry);
+  virtual void ApplySectionStyle(const char* styleId, Page* page, int16_t tagFlag);
+  virtual void ApplyParagraphStyle(const char* styleId, Page* page, Rule* rule, Form* form, int16_t tagFlag);
+  virtual void ApplyCharacterStyle(const char* styleId, Form* form, int16_t tagFlag);
+  virtual void ApplyTableStyle(const char* styleId, Rule* rule, Form* form, Rows* record);
+  virtual void ApplyCellStyle(const char* styleId, Rows* record, int16_t entry);
+  virtual void ApplyConditionalFormats(const char* styleId, int16_t conditionalFormats, Rows* record,
+                                       int16_t entry);
+  virtual void MergePage(Page* destination, const Page* source);
+  virtual void MergeRule(Rule* destination, const Rule* source);
+  virtual void MergeForm(Form* destination, const Form* source);
+  virtual void MergeTableRecord(Rows* destination, const Rows* source);
+  // The mask holds the eight change-mask bytes as a record stores them.
+  virtual void MergeCellRecord(uint64_t changeMask, Cell* destination, const Cell* source);
+  virtual void ApplySection(xmlNode* section);
+  virtual void ApplyParagraphProperties(xmlNode* paragraph);
+  virtual void ApplyRunProperties(xmlNode* run);
+  // kSectionBreakItem with the break kind in the Form's txtData, or
+  // kParagraphEndItem for no break.
+  virtual int16_t SectionBreakKind(xmlNode* section);
+  virtual int16_t BelongsToStory(xmlNode* node);
+  virtual int16_t ReadRunContext(xmlNode* run);
+  virtual int16_t ApplyNoteReference(xmlNode* paragraph);
+  // The control text in fControl, or null; *takeText 1 asks for the run's own text.
+  virtual char* ReadRunContent(xmlNode* run, int16_t* takeText);
+  virtual void ReadRunPicture(xmlNode* element);
+
+  TListDefsArray* fListDefs;
+  TStylesArray* fStyles;
+  TPicturesArray* fPictures;
+  TTableRowsArray* fTableRows;
+  TParagraphsArray* fParagraphs;
+  TNodesArray* fHeaders;
+  TNodesArray* fFooters;
+  TNodesArray* fFootnotes;
+  TNodesArray* fEndnotes;
+  TNodesArray* fComments;
+  TNodesArray* fTextBoxes;
+  NoteFormat fFootnoteFormat;
+  NoteFormat fEndnoteFormat;
+  xmlNode* fRoot;
+  xmlNode* fBody;
+  xmlNode* fSection;
+  xmlNode* fRow;
+  xmlNode* fCell;
+  xmlNode* fParagraph;
+  xmlNode* fRun;
+  xmlNode* fSimpleField;
+  xmlNode* fHyperlink;
+  xmlDocPtr fDocument;
+  TTable* fTable;
+  int16_t fRowEndPending;
+  int16_t fPushedBack;
+  char* fThemeLang;
+  char* fThemeLangEastAsia;
+  char* fThemeLangBidi;
+  char* fControl;
+  UniChar* fItems;
+  int32_t fItemCount;
+  int32_t fEmptyParagraph;
+  int32_t fLastRun;
+
+  // --- Run items and run text across chunks (OL_WordML_imp_runs.cpp).
+  // The units a chunk may hold: 32767, or 16383 when the Form's language is
+  // Arabic or Hebrew, whose copy-out may write a mark before every unit.
+  int32_t ChunkLimit();
+  // The units left in the chunk when reserve more must still fit.
+  int32_t ItemRoom(int32_t reserve);
+  // The one bounded append of a unit: 0 when the chunk is full.
+  int16_t AppendItem(UniChar unit);
+  // Converts up to length bytes of UTF-8 into the chunk, leaving reserve
+  // units; quoted 1 writes '"' and '\' behind a '\' and '{' as %7B. Whole
+  // characters only; returns the bytes taken, *complete 0 when the text did
+  // not fit (a malformed sequence ends the text and counts as complete).
+  int32_t AppendText(const char* text, int32_t length, int32_t reserve, int16_t quoted, int16_t* complete);
+  // Adds the run's context, content and text to the chunk: 1 when the run is
+  // done, 0 when its text goes on in the next chunk (the run is then taken
+  // again, and its text resumes where this chunk ended).
+  int16_t ReadRunItems(xmlNode* run);
+
+  int16_t fTextPending = 0;     // 1 while fTextRun's text goes on in the next chunk
+  xmlNode* fTextRun = nullptr;  // the run whose text goes on
+  int16_t fTextControl = 0;     // 1 when its text begins with the control text in fControl
+  int16_t fTextOwn = 0;         // 1 when the run's own text follows the control text
+  int32_t fTextOffset = 0;      // bytes of control and own text already delivered
+  Form fTextForm = {};          // the Form of the run's first chunk
+};
+
+// Chunk sizes of ChunkLimit.
+constexpr int32_t kChunkUnits = 32767;
+constexpr int32_t kRightToLeftChunkUnits = 16383;
+// The languages whose chunks are copied out with right-to-left marks.
+constexpr int16_t kArabicLanguage = 0x401;
+constexpr int16_t kHebrewLanguage = 0x40D;
+
+// --- Attribute vocabularies (OL_WordML_imp_vocabulary.cpp).
+
+// One row of a keyword table.
+struct KeywordRow {
+  const char* keyword;
+  int16_t code;
+};
+
+// A constant keyword table: its rows in order and the code of a text that no
+// row holds.
+struct KeywordTable {
+  const KeywordRow* rows;
+  int16_t count;
+  int16_t fallback;
+};
+
+// The code of the first row whose keyword equals the text under CompareNames
+// (ASCII case and '-' ignored, both texts ending together); the table's
+// fallback for any other text and for null.
+int32_t LookupKeyword(const KeywordTable& table, const char* text);
+
+extern const KeywordTable kFormFieldTypeTable;
+extern const KeywordTable kJustificationTable;
+extern const KeywordTable kChapterSeparatorTable;
+extern const KeywordTable kSectionVerticalAlignTable;
+extern const KeywordTable kCellVerticalAlignTable;
+extern const KeywordTable kCellTextFlowTable;
+extern const KeywordTable kSectionTextFlowTable;
+extern const KeywordTable kHorizontalAnchorTable;
+extern const KeywordTable kVerticalAnchorTable;
+extern const KeywordTable kFrameXAlignTable;
+extern const KeywordTable kFrameYAlignTable;
+extern const KeywordTable kFrameWrapTable;
+extern const KeywordTable kDropCapTable;
+extern const KeywordTable kNoteRestartTable;
+extern const KeywordTable kAnnotationTypeTable;
+extern const KeywordTable kArtBorderTable;
+extern const KeywordTable kListNumberFormatTable;
+extern const KeywordTable kPageNumberFormatTable;
+extern const KeywordTable kBorderStyleTable;
+extern const KeywordTable kShadingPatternTable;
+
+// The conversions of one attribute value each.
+int32_t FormFieldTypeKeywords(const char* text);
+int32_t JustificationKeywords(const char* text);
+int32_t ChapterSeparatorKeywords(const char* text);
+int32_t SectionVerticalAlignKeywords(const char* text);
+int32_t CellVerticalAlignKeywords(const char* text);
+int32_t CellTextFlowKeywords(const char* text);
+int32_t SectionTextFlowKeywords(const char* text);
+int32_t HorizontalAnchorKeywords(const char* text);
+int32_t VerticalAnchorKeywords(const char* text);
+int32_t FrameXAlignKeywords(const char* text);
+int32_t FrameYAlignKeywords(const char* text);
+int32_t FrameWrapKeywords(const char* text);
+int32_t DropCapKeywords(const char* text);
+int32_t NoteRestartKeywords(const char* text);
+int32_t AnnotationTypeKeywords(const char* text);
+int32_t ListNumberFormatKeywords(const char* text);
+int32_t PageNumberFormatKeywords(const char* text);
+int32_t ArtBorderKeywords(const char* text);
+// Bit i for a '1' at position i of the first 12 characters.
+int32_t CnfStyleBits(const char* text);
+// The border styles (-1 for a keyword that names no line style: an art
+// border) and the shading patterns of the shared records.
+int32_t BorderStyleKeywords(const char* text);
+int32_t ShadingPatternKeywords(const char* text);
+
+// --- Shared property records (OL_WordML_imp_records.cpp). Each reader sets its
+// record to its start value, then takes what the element's attributes give.
+
+// The colour of a "color", "fill" or "val" attribute: "auto" is the automatic
+// colour; otherwise six hexadecimal digits RRGGBB (upper case), each pair times
+// 0x101; a pair past the end of a shorter value reads 0.
+void ReadColorValue(const char* value, ColorRGB* color);
+// The element's "val" as a boolean; 1 when it has no "val".
+int16_t ReadOnOff(const xmlNode* element);
+// ReadOnOff: 1 sets the mask's bits in the flags, 0 clears them.
+void ReadOnOffBit(const xmlNode* element, uint32_t* flags, uint32_t mask);
+// A border element; artBorder (when given) receives the art-border index of a
+// keyword that names no line style, else 0, and makes "sz" points.
+void ReadBorder(const xmlNode* element, Border* border, int16_t* artBorder = nullptr);
+void ReadShading(const xmlNode* element, Shading* shading);
+// A framePr element.
+void ReadFrame(const xmlNode* element, Frame* frame);
+// Any width element (tblW, tblInd, tcW, wBefore, the margins ...).
+void ReadTableWidth(const xmlNode* element, TableWidth* width);
+// A trHeight element.
+void ReadRowHeight(const xmlNode* element, RowHeight* height);

@@ -1,0 +1,198 @@
+// Chunk assembly: each kNextRun request gets the next item of the story as
+// UTF-16 text and item codes, with the Form, Rule and Page in force for it,
+// the section breaks of the main story and the paragraph ends.
+#include <cstring>
+
+#include "foundation/OFail.h"
+#include "foundation/OUnicode.h"
+#include "foundation/OXml.h"
+#include "model/OStory.h"
+#include "translators/OItemCodes.h"
+#include "wordml/OL_WordML_imp.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+namespace {
+
+constexpr UniChar kRightToLeftOverride = 0x202E;
+constexpr UniChar kPopDirectionalFormatting = 0x202C;
+
+struct BreakKind {
+  const char* name;
+  int32_t kind;
+};
+// Compared by CompareNames, so that the hyphen-less forms match too.
+constexpr BreakKind kBreakKinds[] = {
+    {"next-page", kSectionBreakNextPage},    {"next-column", kSectionBreakNextColumn},
+    {"continuous", kSectionBreakContinuous}, {"odd-page", kSectionBreakOddPage},
+    {"even-page", kSectionBreakEvenPage},
+};
+
+int32_t BreakKindOf(const char* name) {
+  if (!name) return kSectionBreakUnstated;
+  for (const BreakKind& row : kBreakKinds)
+    if (CompareNames(name, row.name) == 0) return row.kind;
+  return kSectionBreakUnstated;
+}
+
+UniChar MirroredBracket(UniChar unit) {
+  switch (unit) {
+    case '(':
+      return ')';
+    case ')':
+      return '(';
+    case '<':
+      return '>';
+    case '>':
+      return '<';
+    case '[':
+      return ']';
+    case ']':
+      return '[';
+    case '{':
+      return '}';
+    case '}':
+      return '{';
+    default:
+      return unit;
+  }
+}
+
+// Copies count units into the block's text buffer, at most kRunTextUnits; for
+// Arabic and Hebrew runs the Latin stretches are marked as right-to-left
+// overrides (and Hebrew brackets mirrored). Returns the units written.
+int32_t CopyOut(UniChar* text, const UniChar* items, int32_t count, int16_t language) {
+  if (language != kArabicLanguage && language != kHebrewLanguage) {
+    int32_t n = count < kRunTextUnits ? count : kRunTextUnits;
+    std::memcpy(text, items, size_t(n) * sizeof(UniChar));
+    return n;
+  }
+  int32_t written = 0;
+  bool inside = false;
+  for (int32_t i = 0; i < count; i++) {
+    UniChar unit = items[i];
+    bool unitInside = unit >= 0x20 && unit <= 0xBF;
+    if (unitInside != inside) {
+      if (written == kRunTextUnits) break;
+      text[written++] = unitInside ? kRightToLeftOverride : kPopDirectionalFormatting;
+      inside = unitInside;
+    }
+    if (language == kHebrewLanguage) unit = MirroredBracket(unit);
+    if (unit == 0) continue;
+    if (written == kRunTextUnits) break;
+    text[written++] = unit;
+  }
+  return written;
+}
+
+}  // namespace
+
+void CWordMLImporter::ReadNextChunk() {
+  ParamBlock* block = paramBlock;
+  // Only a document that began has items.
+  ThrowIfNullInvalid(fItems, __LINE__, kUnit);
+  ThrowIfNullInvalid(fParagraphs, __LINE__, kUnit);
+  block->textEncoding = kUTF16Encoding;
+  fItemCount = 0;
+  int16_t pendingBreak = kParagraphEndItem;
+  auto append = [this](UniChar unit) { AppendItem(unit); };
+
+  xmlNode* section = nullptr;
+  xmlNode* row = nullptr;
+  xmlNode* cell = nullptr;
+  xmlNode* paragraph = nullptr;
+  xmlNode* run = nullptr;
+  while (fItemCount == 0 && NextRun(&fEmptyParagraph, &fLastRun, &section, &row, &cell, &paragraph, &run)) {
+    if (!BelongsToStory(paragraph)) continue;
+
+    bool sectionChanged = fSection && fSection != section;
+    if (paragraph != fParagraph) fSimpleField = fHyperlink = nullptr;
+    fSection = section;
+    fRow = row;
+    fCell = cell;
+    fParagraph = paragraph;
+    fRun = run;
+
+    InitDocumentDefaults();
+    InitParagraphState();
+    bool breakCounts = sectionChanged && block->storyKind == kMainStory;
+    if (breakCounts) {
+      section = FindSection(paragraph);
+      pendingBreak = SectionBreakKind(section);
+    }
+
+    ApplySection(section);
+    ApplyParagraphProperties(paragraph);
+    ApplyRunProperties(run);
+    ApplyNoteReference(paragraph);
+
+    if (breakCounts && pendingBreak != kParagraphEndItem) {
+      append(UniChar(pendingBreak));
+      // The item itself follows in the next chunk; an empty paragraph is
+      // replaced by the break.
+      if (!fEmptyParagraph) fPushedBack = 1;
+      break;
+    }
+
+    if (fEmptyParagraph) {
+      // A paragraph that holds section properties ends its section, not a line.
+      if (!paragraph || !FindElement(paragraph->children, "w", "sectPr", 1)) append(kParagraphEndItem);
+      continue;
+    }
+
+    if (run && !ReadRunItems(run)) {
+      // The run's text goes on in the next chunk, with the same item.
+      fPushedBack = 1;
+      break;
+    }
+
+    if (fLastRun && block->storyKind != kFootnoteStory && block->storyKind != kEndnoteStory)
+      append(kParagraphEndItem);
+  }
+
+  ThrowIfNullInvalid(block->text, __LINE__, kUnit);
+  block->textLength = CopyOut(block->text, fItems, fItemCount, GetHintLanguage(&block->form));
+  if (block->rule.direction == 1) {
+    if (block->rule.justification == 0)
+      block->rule.justification = 2;
+    else if (block->rule.justification == 2)
+      block->rule.justification = 0;
+  }
+  block->request = kRequestDone;
+}
+
+void CWordMLImporter::ApplySection(xmlNode* section) {
+  xmlNode* properties = FirstSectionProperties(section, fBody);
+  if (properties) ReadSectionProperties(properties, &paramBlock->page, nullptr, 1);
+}
+
+void CWordMLImporter::ApplyParagraphProperties(xmlNode* paragraph) {
+  if (!paragraph) return;
+  xmlNode* properties = FindElement(paragraph->children, "w", "pPr", 0);
+  if (properties && !FindAncestor(properties, "w", "fldSimple", 0))
+    ReadParagraphProperties(properties, &paramBlock->page, &paramBlock->rule, &paramBlock->form, nullptr, 1);
+}
+
+void CWordMLImporter::ApplyRunProperties(xmlNode* run) {
+  if (!run) return;
+  xmlNode* properties = FindElement(run->children, "w", "rPr", 0);
+  if (properties && !FindAncestor(properties, "w", "fldSimple", 0))
+    ReadRunProperties(properties, &paramBlock->form, nullptr, 1);
+}
+
+int16_t CWordMLImporter::SectionBreakKind(xmlNode* section) {
+  try {
+    xmlNode* properties = FirstSectionProperties(section, fBody);
+    if (!properties) return kParagraphEndItem;
+    xmlNode* type = FindElement(properties->children, "w", "type", 0);
+    // A w:type without a usable "val" breaks as an unstated one does.
+    paramBlock->form.txtData =
+        type ? BreakKindOf(GetStringAttr(type, "val", nullptr)) : kSectionBreakUnstated;
+    return kSectionBreakItem;
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return kParagraphEndItem;
+  }
+}
+
+int16_t CWordMLImporter::ApplyNoteReference(xmlNode*) { return 1; }

@@ -1,0 +1,251 @@
+// The paragraphs and run-level items of the story being delivered, with their
+// sections, rows and cells, and the story's pictures. While the main story is
+// collected the progress sink shows a status line and is polled for Stop.
+#include <cstring>
+
+#include "foundation/OFail.h"
+#include "foundation/OXml.h"
+#include "model/OPicture.h"
+#include "model/OProgress.h"
+#include "model/OStory.h"
+#include "wordml/OL_WordML_imp.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+namespace {
+
+// The collection state, one for the whole program, reset by every top-level
+// collection.
+struct CollectionState {
+  CProgressSink* progress;
+  uint16_t reports;
+  uint32_t lastReport;  // milliseconds
+};
+CollectionState gCollection = {nullptr, 0, 0};
+
+constexpr int16_t kCollectionStatus[3] = {10211, 10212, 10213};
+constexpr double kReportInterval = 80;
+
+void PollStop() {
+  if (gCollection.progress && gCollection.progress->PumpOnce()) Throw(kSilentAbort, __LINE__, kUnit);
+}
+
+// Before every node the collection visits.
+void ReportNode() {
+  if (!gCollection.progress) return;
+  double now = GetTickTime();
+  if (double(gCollection.lastReport) < now - kReportInterval) {
+    gCollection.progress->SetStatus(kCollectionStatus[gCollection.reports % 3], int(gCollection.reports) + 1);
+    gCollection.lastReport = uint32_t(now);
+    gCollection.reports++;
+  }
+  PollStop();
+}
+
+xmlNode* EnclosingRow(xmlNode* node) { return FindAncestor(node, "w", "tr", 1, "v", "textbox"); }
+xmlNode* EnclosingCell(xmlNode* node) { return FindAncestor(node, "w", "tc", 1, "v", "textbox"); }
+
+int16_t IsRunItem(const xmlNode* node) {
+  return IsElement(node, "w", "r") || IsElement(node, "aml", "annotation") ||
+         IsElement(node, "w", "bookmarkStart") || IsElement(node, "w", "bookmarkEnd") ||
+         IsElement(node, "w", "commentRangeStart") || IsElement(node, "w", "commentRangeEnd");
+}
+
+}  // namespace
+
+// --- Runs.
+
+TRun::TRun(CWordMLImporter* importer, xmlNode* node)
+    : fSection(nullptr),
+      fRow(EnclosingRow(node)),
+      fCell(EnclosingCell(node)),
+      fParagraph(nullptr),
+      fNode(node) {
+  fParagraph = FindAncestor(node, "w", "p", 0);
+  fSection = importer->FindSection(fParagraph);
+}
+
+TRunsArray::TRunsArray(CWordMLImporter* importer)
+    : CArray(0, kPointerSize), fImporter(importer), fCursor(0) {}
+
+TRunsArray::~TRunsArray() { Clear(); }
+
+void TRunsArray::CollectRuns(xmlNode* first) {
+  for (xmlNode* node = first; node; node = node->next) {
+    if (IsRunItem(node))
+      AppendOwned(this, new TRun(fImporter, node));
+    else if (node->children)
+      CollectRuns(node->children);
+  }
+}
+
+void TRunsArray::Clear() {
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    TRun* run = PointerAt<TRun>(this, i);
+    Dispose(&run);
+  }
+  CArray::RemoveAll();
+}
+
+TRun* TRunsArray::Next(int32_t* emptyParagraph, int32_t* lastRun) {
+  int32_t count = GetCount();
+  if (count == 0) {
+    *emptyParagraph = 1;
+    return kNoRunItems;
+  }
+  if (fCursor == count - 1) *lastRun = 1;
+  TRun* run = fCursor < count ? PointerAt<TRun>(this, fCursor + 1) : nullptr;
+  if (fCursor < count) fCursor++;
+  return run;
+}
+
+// --- Paragraphs.
+
+TParagraph::TParagraph(CWordMLImporter* importer, xmlNode* node)
+    : fRuns(nullptr), fSection(nullptr), fRow(nullptr), fCell(nullptr), fNode(node) {
+  fRuns = new TRunsArray(importer);
+  try {
+    fRuns->CollectRuns(node->children);
+    fRow = EnclosingRow(node);
+    fCell = EnclosingCell(node);
+    fSection = importer->FindSection(node);
+  } catch (...) {
+    Dispose(&fRuns);
+    throw;
+  }
+}
+
+TParagraph::~TParagraph() { Dispose(&fRuns); }
+
+TRun* TParagraph::NextRun(int32_t* emptyParagraph, int32_t* lastRun) {
+  return fRuns->Next(emptyParagraph, lastRun);
+}
+
+TParagraphsArray::TParagraphsArray(CWordMLImporter* importer)
+    : CArray(0, kPointerSize), fImporter(importer), fParagraphDone(0), fCursor(0) {}
+
+TParagraphsArray::~TParagraphsArray() { Clear(); }
+
+TParagraph* TParagraphsArray::At(int32_t index) { return PointerAt<TParagraph>(this, index); }
+
+void TParagraphsArray::CollectParagraphs(xmlNode* node, int16_t nested) {
+  if (!nested) {
+    ParamBlock* block = fImporter->paramBlock;
+    gCollection.progress = block && block->storyKind == kMainStory ? block->progress : nullptr;
+    gCollection.reports = 0;
+    gCollection.lastReport = 0;
+  }
+  PollStop();
+  for (xmlNode* item = node; item; item = nested ? item->next : nullptr) {
+    ReportNode();
+    if (IsElement(item, "w", "p") || IsElement(item, "aml", "annotation"))
+      AppendOwned(this, new TParagraph(fImporter, item));
+    else if (item->children)
+      CollectParagraphs(item->children, 1);
+  }
+  if (!nested && gCollection.progress) gCollection.progress->ClearStatus();
+}
+
+void TParagraphsArray::Clear() {
+  fParagraphDone = 0;
+  fCursor = 0;
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    TParagraph* paragraph = At(i);
+    Dispose(&paragraph);
+  }
+  CArray::RemoveAll();
+}
+
+void TParagraphsArray::Finish() {}
+
+int16_t TParagraphsArray::PeekNextParagraph(xmlNode** paragraph) {
+  int64_t position = fParagraphDone ? int64_t(fCursor) : int64_t(fCursor) + 1;
+  if (position < GetCount()) {
+    *paragraph = At(int32_t(position) + 1)->fNode;
+    return 1;
+  }
+  *paragraph = nullptr;
+  return 0;
+}
+
+int16_t TParagraphsArray::NextItem(int32_t* emptyParagraph, int32_t* lastRun, xmlNode** section,
+                                   xmlNode** row, xmlNode** cell, xmlNode** paragraph, xmlNode** run) {
+  *emptyParagraph = 0;
+  *lastRun = 0;
+  *section = *row = *cell = *paragraph = *run = nullptr;
+  while (fCursor < GetCount()) {
+    TParagraph* current = At(fCursor + 1);
+    TRun* item = current->NextRun(emptyParagraph, lastRun);
+    if (!item) {  // its runs are used up
+      fParagraphDone = 1;
+      fCursor++;
+      continue;
+    }
+    if (item == kNoRunItems) {
+      *section = current->fSection;
+      *row = current->fRow;
+      *cell = current->fCell;
+      *paragraph = current->fNode;
+      if (IsElement(current->fNode, "aml", "annotation")) {
+        // Delivered as a run; it does not end a paragraph.
+        *run = current->fNode;
+        *emptyParagraph = 0;
+      }
+      fParagraphDone = 1;
+      fCursor++;
+      return 1;
+    }
+    *section = item->fSection;
+    *row = item->fRow;
+    *cell = item->fCell;
+    *paragraph = item->fParagraph;
+    *run = item->fNode;
+    fParagraphDone = 0;
+    return 1;
+  }
+  return 0;
+}
+
+// --- Pictures.
+
+TPicturesArray::TPicturesArray() : CArray(0, kPointerSize) {}
+
+TPicturesArray::~TPicturesArray() {
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    CPicture* picture = PointerAt<CPicture>(this, i);
+    Dispose(&picture);
+  }
+  CArray::RemoveAll();
+}
+
+int16_t TPicturesArray::AddPicture(CPicture* picture) {
+  if (FindPicture(picture->GetName())) return 0;
+  InsertAt(GetCount() + 1, &picture, 1);
+  return 1;
+}
+
+CPicture* TPicturesArray::FindPicture(const char* name) {
+  if (!name) return nullptr;
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    CPicture* picture = PointerAt<CPicture>(this, i);
+    if (CompareText(picture->GetName(), name, 0) == 0) return picture;
+  }
+  return nullptr;
+}
+
+void CWordMLImporter::CollectPictures(xmlNode* first) {
+  if (!fPictures) fPictures = new TPicturesArray();
+  for (xmlNode* node = first; node; node = node->next) {
+    if (IsElement(node, "w", "pict") || IsElement(node, "w", "drawing") || IsElement(node, "w", "object")) {
+      CPicture* picture = new CPicture(node);
+      try {
+        if (!picture->GetName() || !fPictures->AddPicture(picture)) Dispose(&picture);
+      } catch (...) {
+        Dispose(&picture);
+        throw;
+      }
+    } else if (node->children) {
+      CollectPictures(node->children);
+    }
+  }
+}

@@ -1,0 +1,56 @@
+// Section properties: which w:sectPr governs a paragraph.
+//
+// A paragraph belongs to the section that the first paragraph at or after it
+// (among its siblings) ends with a w:sectPr, else to the body's own w:sectPr.
+// The answer for every node of a sibling group comes out of one backward pass
+// over the group, kept in the nodes' _private fields, so the sections of a
+// story cost one walk however many paragraphs and runs ask. The body's own
+// _private keeps its first w:sectPr child.
+#include "foundation/OXml.h"
+#include "wordml/OL_WordML_imp.h"
+
+namespace {
+
+// Kept in _private: no paragraph at or after this node holds a w:sectPr.
+char gNoSectionMark;
+
+void MarkSiblingSections(xmlNode* node, xmlNode* body) {
+  xmlNode* last = node->parent ? node->parent->last : nullptr;
+  if (!last) {
+    last = node;
+    while (last->next) last = last->next;
+  }
+  void* holder = &gNoSectionMark;
+  for (xmlNode* sibling = last; sibling; sibling = sibling->prev) {
+    if (IsElement(sibling, "w", "p")) {
+      xmlNode* properties = FindElement(sibling->children, "w", "sectPr", 1);
+      if (properties) holder = properties->parent;
+    }
+    if (sibling != body) sibling->_private = holder;
+  }
+}
+
+}  // namespace
+
+xmlNode* FirstSectionProperties(xmlNode* holder, xmlNode* body) {
+  if (!holder) return nullptr;
+  if (holder != body) return FindElement(holder->children, "w", "sectPr", 0);
+  if (!holder->_private) {
+    xmlNode* properties = FindElement(holder->children, "w", "sectPr", 0);
+    holder->_private = properties ? static_cast<void*>(properties) : &gNoSectionMark;
+  }
+  return holder->_private == &gNoSectionMark ? nullptr : static_cast<xmlNode*>(holder->_private);
+}
+
+xmlNode* CWordMLImporter::FindSection(xmlNode* node) {
+  if (node) {
+    xmlNode* section = FindAncestor(node, "wx", "sub-section", 0);
+    if (!section) section = FindAncestor(node, "wx", "sect", 0);
+    if (section) return section;
+    if (node != fBody) {
+      if (!node->_private) MarkSiblingSections(node, fBody);
+      if (node->_private != &gNoSectionMark) return static_cast<xmlNode*>(node->_private);
+    }
+  }
+  return FirstSectionProperties(fBody, fBody) ? fBody : nullptr;
+}

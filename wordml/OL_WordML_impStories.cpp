@@ -1,0 +1,138 @@
+// Story roots: the headers, footers, notes, comments and text boxes of a
+// document, found once when it begins and handed out story by story.
+//
+// The collectors walk a node and its following siblings in a loop and recurse
+// only into children, so a long run of siblings costs no stack.
+#include <cstring>
+
+#include "foundation/OFail.h"
+#include "foundation/OXml.h"
+#include "model/OVmlGeometry.h"
+#include "wordml/OL_WordML_imp.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+namespace {
+
+// The kinds of Word 2003 section headers.
+constexpr HeaderTypeName kSectionHeaderTypes[] = {{"first", 0}, {"odd", 1}, {"even", 2}};
+
+}  // namespace
+
+int16_t HeaderTypeOf(const char* text, const HeaderTypeName* names, int32_t count, int32_t* headerType) {
+  if (!text) return 0;
+  for (int32_t i = 0; i < count; i++) {
+    if (CompareNames(text, names[i].name) == 0) {
+      *headerType = names[i].type;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+TNode::TNode(xmlNode* node, xmlDocPtr document, const char* partName, const char* shapeId, int32_t headerType,
+             int32_t sectionId)
+    : fNode(node),
+      fDocument(document),
+      fPartName(nullptr),
+      fShapeId(nullptr),
+      fHeaderType(headerType),
+      fSectionId(sectionId) {
+  if (partName) {
+    fPartName = DuplicateString(partName);
+    if (!fPartName) Throw(kNoMemory, __LINE__, kUnit);
+  }
+  if (shapeId) {
+    fShapeId = DuplicateString(shapeId);
+    if (!fShapeId) {
+      FreeAndNull(&fPartName, __LINE__, kUnit);
+      Throw(kNoMemory, __LINE__, kUnit);
+    }
+  }
+}
+
+TNode::~TNode() {
+  if (fDocument) xmlFreeDoc(fDocument);
+  fDocument = nullptr;
+  FreeAndNull(&fPartName, __LINE__, kUnit);
+  FreeAndNull(&fShapeId, __LINE__, kUnit);
+}
+
+TNodesArray::TNodesArray() : CArray(0, kPointerSize), fCursor(0) {}
+
+TNodesArray::~TNodesArray() {
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    TNode* node = At(i);
+    Dispose(&node);
+  }
+  CArray::RemoveAll();
+}
+
+TNode* TNodesArray::At(int32_t index) { return PointerAt<TNode>(this, index); }
+
+void TNodesArray::CollectParts(xmlNode* first, xmlDocPtr document, const char* partName, const char* shapeId,
+                               int32_t headerType, int32_t sectionId, const char* elementName) {
+  for (xmlNode* node = first; node; node = node->next) {
+    if (IsElement(node, "w", elementName)) {
+      TNode* story = new TNode(node, document, partName, shapeId, headerType, sectionId);
+      // Only one story can own the tree.
+      document = nullptr;
+      AppendOwned(this, story);
+    } else if (node->children) {
+      CollectParts(node->children, nullptr, partName, shapeId, headerType, sectionId, elementName);
+    }
+  }
+}
+
+void TNodesArray::CollectSectionHeaders(xmlNode* first, const char* partName, const char* elementName) {
+  // A header without a usable type takes the kind of the one before it
+  // among its siblings; the first such one is a default header.
+  int32_t headerType = 1;
+  for (xmlNode* node = first; node; node = node->next) {
+    if (IsElement(node, "w", elementName)) {
+      const char* type = GetStringAttr(node, "type", nullptr);
+      if (type && !HeaderTypeOf(type, kSectionHeaderTypes, 3, &headerType)) continue;  // another kind
+      xmlNode* section = FindAncestor(node, "w", "sectPr", 0);
+      if (!section) continue;
+      AppendOwned(this, new TNode(node, nullptr, partName, nullptr, headerType, GetOrMakeId(section)));
+    } else if (node->children) {
+      CollectSectionHeaders(node->children, partName, elementName);
+    }
+  }
+}
+
+void TNodesArray::CollectNotes(xmlNode* first, const char* partName, const char* elementName) {
+  for (xmlNode* node = first; node; node = node->next) {
+    if (IsElement(node, "w", elementName)) {
+      int16_t typed = 0;
+      GetStringAttr(node, "type", &typed);
+      if (!typed) AppendOwned(this, new TNode(node, nullptr, partName, nullptr, 0, 0));
+    } else if (node->children) {
+      CollectNotes(node->children, partName, elementName);
+    }
+  }
+}
+
+void TNodesArray::CollectTextBoxes(xmlNode* first) {
+  for (xmlNode* node = first; node; node = node->next) {
+    if (IsVmlShapeElement(node) && FindElement(node->children, "v", "textbox", 0)) {
+      int16_t found = 0;
+      const char* id = GetStringAttr(node, "id", &found);
+      // A story name holds 127 bytes: a longer id would name no shape.
+      if (id && std::strlen(id) < sizeof(ParamBlock::storyName))
+        AppendOwned(this, new TNode(node, nullptr, nullptr, id, 0, 0));
+    }
+    if (node->children) CollectTextBoxes(node->children);
+  }
+}
+
+TNode* TNodesArray::Rewind() {
+  fCursor = 0;
+  return Next();
+}
+
+TNode* TNodesArray::Next() {
+  TNode* node = fCursor < GetCount() ? At(fCursor + 1) : nullptr;
+  if (fCursor < INT32_MAX) fCursor++;
+  return node;
+}
