@@ -14,6 +14,7 @@
 #include "foundation/OWildcard.h"
 #include "translators/OL_AppleWorks_imp.h"
 #include "translators/OL_PDF_imp.h"
+#include "translators/OL_RTF_exp.h"
 #include "translators/OL_RTF_imp.h"
 #include "translators/OL_TEXT_imp.h"
 #include "wordml/OL_WinWord2007_imp.h"
@@ -138,7 +139,7 @@ TranslatorEntry kImporterRegistry[] = {
 };
 
 TranslatorEntry kExporterRegistry[] = {
-    {NewAbsentTranslator, nullptr, &kRTFExporterDescriptor},
+    {NewRTFExporter, nullptr, &kRTFExporterDescriptor},
     {NewAbsentTranslator, nullptr, &kTEXTExporterDescriptor},
     {NewAbsentTranslator, nullptr, &kUnicodeExporterDescriptor},
     {nullptr, nullptr, nullptr},

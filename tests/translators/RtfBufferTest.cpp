@@ -1,0 +1,251 @@
+// The RTF story buffers: how runs become buffers (breaks, right-to-left text,
+// numbers, mirrors, embeddings) and how a flush writes them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/OFile.h"
+#include "model/OStory.h"
+#include "tests/support/ExportDriver.h"
+#include "tests/support/RtfReader.h"
+#include "translators/OItemCodes.h"
+#include "translators/OL_RTF_exp.h"
+
+namespace {
+
+constexpr int16_t kHebrew = 0x40D;
+
+// One story of the given kind over a writer whose text goes to the output file.
+class RtfBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    output = driver.NewOutputFile("rtf");
+    writer = new CRTFFile(driver.Block(), output);
+    writer->target = kRTFOutput;
+    MakeStory(kMainStory);
+  }
+  void TearDown() override {
+    Dispose(&story);
+    Dispose(&writer);
+    Dispose(&output);
+  }
+  void MakeStory(int16_t kind) {
+    Dispose(&story);
+    driver.Block()->request = kind;
+    story = new CRTFExtruder(writer, driver.Block());
+  }
+  // Hands one run to the story, in the language given.
+  void Take(const std::u16string& text, int16_t language = 0x409, int32_t txtData = 0) {
+    ParamBlock* block = driver.Block();
+    InitForm(&block->form);
+    InitRule(&block->rule);
+    block->form.txtLangVal = language;
+    block->form.txtCode = 0x500;
+    block->form.txtData = txtData;
+    std::copy(text.begin(), text.end(), block->text);
+    block->textLength = int32_t(text.size());
+    story->TakeRun();
+  }
+  std::u16string BufferText(int32_t index) {
+    CRTFBuffer* buffer = story->BufferAt(index);
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer->GetText()), size_t(buffer->GetLength()));
+  }
+  std::string Output() { return driver.Output(); }
+
+  ExportDriver driver{0};
+  CFile* output = nullptr;
+  CRTFFile* writer = nullptr;
+  CRTFExtruder* story = nullptr;
+};
+
+TEST_F(RtfBufferTest, ALongRunFillsBuffersOf256Units) {
+  Take(std::u16string(600, u'x'));
+  ASSERT_EQ(story->BufferCount(), 3);
+  EXPECT_EQ(story->BufferAt(1)->GetLength(), 256);
+  EXPECT_EQ(story->BufferAt(2)->GetLength(), 256);
+  EXPECT_EQ(story->BufferAt(3)->GetLength(), 88);
+  for (int32_t i = 1; i <= 3; i++) EXPECT_EQ(story->BufferAt(i)->IsReversed(), 0);
+  story->Flush(1);
+  EXPECT_EQ(story->BufferCount(), 0);
+  RtfReader reader("{\\rtf1 " + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  // Three groups with the same properties, the paragraph end appended in the last.
+  EXPECT_EQ(reader.TopGroupNames(), (std::vector<std::string>{"ltrch", "ltrch", "ltrch"}));
+  EXPECT_EQ(reader.BodyText(), std::string(600, 'x') + "\n");
+  EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
+}
+
+TEST_F(RtfBufferTest, EmptyAndDroppedRunsMakeNoBufferAndWriteNothing) {
+  driver.Block()->textLength = 0;
+  story->TakeRun();
+  Take(std::u16string(u"\0\x1E\x1F", 3));
+  Take(u"\u202B\u202E\u202C", kHebrew);
+  EXPECT_EQ(story->BufferCount(), 0);
+  story->Flush(1);
+  EXPECT_EQ(Output(), "");
+  MakeStory(kFootnoteStory);
+  story->Flush(1);
+  EXPECT_EQ(Output(), "");  // no note group either
+}
+
+TEST_F(RtfBufferTest, BreaksStandAloneAndMarkTheStoryPending) {
+  Take(u"ab");
+  EXPECT_EQ(story->HasPendingContent(), 0);
+  Take(u"c\r");
+  EXPECT_EQ(story->HasPendingContent(), 1);
+  ASSERT_EQ(story->BufferCount(), 3);
+  EXPECT_EQ(BufferText(1), u"ab");
+  EXPECT_EQ(BufferText(2), u"c");
+  EXPECT_EQ(BufferText(3), u"\r");
+  story->Flush(1);
+  EXPECT_EQ(Output(), "\\pard {\\ltrch ab}{\\ltrch c}{\\ltrch \r\n\\par }");
+}
+
+TEST_F(RtfBufferTest, ANumberInsideARightToLeftEmbeddingIsWrittenReversed) {
+  Take(u"\u05D0\u202E12.5\u202C\u05D1", kHebrew);
+  ASSERT_EQ(story->BufferCount(), 3);
+  EXPECT_EQ(BufferText(2), u"12.5");
+  EXPECT_EQ(story->BufferAt(2)->IsReversed(), 1);
+  EXPECT_EQ(story->BufferAt(3)->IsReversed(), 0);
+  story->Flush(0);
+  const std::string once = Output();
+  RtfReader reader("{\\rtf1 " + once + "}");
+  EXPECT_EQ(reader.BodyText(),
+            "\xD7\x90"
+            "5.21"
+            "\xD7\x91\n")
+      << once;
+  // A held story written twice comes out the same.
+  story->Flush(0);
+  EXPECT_EQ(Output(), once + once);
+}
+
+TEST_F(RtfBufferTest, AFullStopBeforeALetterEndsTheNumber) {
+  Take(u"\u202E12.a", kHebrew);
+  ASSERT_EQ(story->BufferCount(), 2);
+  EXPECT_EQ(BufferText(1), u"12");
+  EXPECT_EQ(story->BufferAt(1)->IsReversed(), 1);
+  EXPECT_EQ(BufferText(2), u".a");
+  EXPECT_EQ(story->BufferAt(2)->IsReversed(), 0);
+}
+
+TEST_F(RtfBufferTest, RightToLeftRunsMirrorBracketsAndOthersKeepThem) {
+  Take(u"(a)<b>[c]{d}\uFB2A\uFB35", kHebrew);
+  ASSERT_EQ(story->BufferCount(), 1);
+  EXPECT_EQ(BufferText(1), u")a(>b<]c[}d{\u05E9\u05D5");
+  MakeStory(kMainStory);
+  Take(u"(a)\u202B{b}", 0x409);
+  ASSERT_EQ(story->BufferCount(), 1);
+  EXPECT_EQ(BufferText(1), u"(a)\u202B{b}");
+}
+
+TEST_F(RtfBufferTest, EmbeddingControlsNestTheirLevels) {
+  const char16_t controls[] = {u'\u202B', u'\u202A', u'\u202C', u'\u202C'};
+  const int16_t levels[] = {1, 0, 1, 0};
+  for (int i = 0; i < 4; i++) {
+    Take(std::u16string(1, controls[i]), kHebrew);
+    EXPECT_EQ(story->level, levels[i]) << i;
+  }
+  EXPECT_EQ(story->BufferCount(), 0);
+}
+
+TEST_F(RtfBufferTest, UnbalancedEmbeddingsPastTheStackAreCounted) {
+  Take(std::u16string(3000, u'\u202B'), kHebrew);
+  EXPECT_EQ(story->level, 1);
+  EXPECT_EQ(story->embeddings->depth, kRTFStackLevels);
+  Take(std::u16string(3000, u'\u202C'), kHebrew);
+  EXPECT_EQ(story->level, 0);
+  EXPECT_EQ(story->embeddings->depth, 0);
+  EXPECT_EQ(story->embeddings->Pop(), 0);
+}
+
+TEST_F(RtfBufferTest, AppendCharsSplitsPastOneBuffer) {
+  Take(u"ab");
+  std::u16string many(300, u'y');
+  story->AppendChars(reinterpret_cast<const UniChar*>(many.data()), int32_t(many.size()));
+  ASSERT_EQ(story->BufferCount(), 3);
+  EXPECT_EQ(BufferText(1), u"ab");
+  EXPECT_EQ(story->BufferAt(2)->GetLength(), 256);
+  EXPECT_EQ(story->BufferAt(3)->GetLength(), 44);
+}
+
+TEST_F(RtfBufferTest, ATextBoxWrittenTwiceKeepsItsBuffersAndPicture) {
+  MakeStory(kGraphicStory);
+  Take(u"boxed\r");
+  story->Flush(0);
+  story->Flush(0);
+  EXPECT_EQ(story->BufferCount(), 2);
+  EXPECT_EQ(story->form.picData, nullptr);
+  RtfReader reader("{\\rtf1 " + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.BodyText(), "boxed\nboxed\n");
+}
+
+TEST_F(RtfBufferTest, AFootnoteGetsItsGroupAndNoParagraphEnd) {
+  MakeStory(kFootnoteStory);
+  Take(u"\x02");
+  Take(u" note");
+  story->Flush(1);
+  EXPECT_EQ(story->groupOpen, 1);
+  Dispose(&story);
+  const std::string rtf = Output();
+  EXPECT_EQ(rtf, "{\\footnote \\pard {\\ltrch \\chftn }{\\ltrch  note}}\r\n");
+  EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
+}
+
+TEST_F(RtfBufferTest, BookmarkEndsCloseTheLatestStart) {
+  Take(u"Alpha", 0x409, kBookmarkStart);
+  Take(u"Beta", 0x409, kBookmarkStart);
+  Take(u"\x51", 0x409, kBookmarkEnd);
+  Take(u"\x51", 0x409, kBookmarkEnd);
+  Take(u"\x51", 0x409, kBookmarkEnd);  // none open: nothing
+  story->Flush(1);
+  RtfReader reader("{\\rtf1 " + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.DestinationTexts("bkmkstart"), (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(reader.DestinationTexts("bkmkend"), (std::vector<std::string>{"Beta", "Alpha"}));
+}
+
+TEST_F(RtfBufferTest, AFieldRunOfOneUnitIsASpecialCharacter) {
+  Take(u"\x09", 0x409, kFieldRun);
+  story->Flush(1);
+  EXPECT_EQ(Output(), "\\pard {\\ltrch \\tab \r\n\\par }");
+}
+
+TEST_F(RtfBufferTest, FieldsLeftOpenAreClosedWhenTheStoryIsWritten) {
+  MakeStory(kCommentStory);
+  Take(u"\x18");
+  Take(u"PAGE");
+  Take(u"\x19");
+  Take(u"1");
+  story->Flush(0);
+  EXPECT_EQ(story->fieldDepth, 0);
+  story->Flush(0);
+  Dispose(&story);
+  const std::string rtf = Output();
+  RtfReader reader("{\\rtf1 " + rtf + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
+  EXPECT_EQ(reader.DestinationTexts("fldinst"), (std::vector<std::string>{"PAGE", "PAGE"}));
+  EXPECT_EQ(reader.DestinationTexts("fldrslt"), (std::vector<std::string>{"1\n", "1\n"}));
+}
+
+TEST_F(RtfBufferTest, TheMainStoryKeepsItsFieldsOpenAcrossFlushes) {
+  Take(u"\x18");
+  Take(u"PAGE\r");
+  story->Flush(1);
+  EXPECT_EQ(story->fieldDepth, 1);
+  Take(u"\x19");
+  Take(u"1");
+  Take(u"\x14");
+  Take(u"\r");
+  story->Flush(1);
+  EXPECT_EQ(story->fieldDepth, 0);
+  EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
+  RtfReader reader("{\\rtf1 " + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.DestinationTexts("fldrslt"), (std::vector<std::string>{"1"}));
+}
+
+}  // namespace

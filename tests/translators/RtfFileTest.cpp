@@ -1,0 +1,494 @@
+// The RTF syntax writer: text encoding, the two targets, the copy of the body,
+// group counting, special characters, fields and bookmarks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/OFile.h"
+#include "model/OStory.h"
+#include "tests/support/ExportDriver.h"
+#include "tests/support/RtfReader.h"
+#include "translators/OItemCodes.h"
+#include "translators/OL_RTF_exp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kWestern = 0x500;   // Windows-1252
+constexpr int32_t kCyrillic = 0x502;  // Windows-1251
+constexpr int32_t kJapanese = 0x420;  // Shift-JIS
+constexpr int32_t kMacRoman = 0;
+constexpr int32_t kNoConverter = 1;  // a Macintosh script this system cannot convert
+
+// A writer over the driver's block, its output opened as the exporter base opens it.
+class RtfFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    output = driver.NewOutputFile("rtf");
+    writer = new CRTFFile(driver.Block(), output);
+  }
+  void TearDown() override {
+    Dispose(&writer);
+    Dispose(&output);
+  }
+  // Writes go to the output file from here on.
+  void ToOutput() { writer->target = kRTFOutput; }
+  std::string Output() { return driver.Output(); }
+  std::string Body() { return ReadFileBytes(writer->BodyFile()->FullPath()); }
+
+  ExportDriver driver{0};
+  CFile* output = nullptr;
+  CRTFFile* writer = nullptr;
+};
+
+struct EncodingCase {
+  const char* what;
+  std::u16string units;
+  int32_t encoding;
+  std::string bytes;
+};
+
+// Names the case in test listings.
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.what; }
+
+const EncodingCase kEncodingCases[] = {
+    {"escapes of RTF's own characters", u"a{b}c\\d", kWestern, "a\\{b\\}c\\\\d"},
+    {"tab", u"\t", kWestern, "\\tab "},
+    {"no-break space", u"\u00A0", kWestern, "\\~"},
+    {"right single quote", u"\u2019", kWestern, "\\rquote "},
+    {"quotes, bullet and dashes", u"\u2018\u201C\u201D\u2022\u2013\u2014", kWestern,
+     "\\lquote \\ldblquote \\rdblquote \\bullet \\endash \\emdash "},
+    {"e acute", u"\u00E9", kWestern, "\\u233\\'e9"},
+    {"Cyrillic letter in Western", u"\u0416", kWestern, "\\u1046\\'5f"},
+    {"Cyrillic letter in Cyrillic", u"\u0416", kCyrillic, "\\u1046\\'c6"},
+    {"control unit", u"\n", kWestern, "\\u10\\'0a"},
+    {"two Japanese characters and a half-width katakana", u"\u3042\u3044\uFF71", kJapanese,
+     "\\uc0002\\u12354\\'82\\'a0\\u12356\\'82\\'a2\\uc0001\\u65393\\'b1"},
+    {"symbol-font unit", u"\uF020", kWestern, "\\'20"},
+    {"symbol-font bullet", u"\uF0B7", kWestern, "\\'b7"},
+    {"en space", u"\u2002", kWestern, "\\u8194\\'5f"},
+    {"em space", u"\u2003", kWestern, "\\u8195\\'5f"},
+    {"four-per-em space", u"\u2005", kWestern, "\\u8197\\'20"},
+    {"figure space", u"\u2007", kWestern, "\\'20"},
+    {"no converter", u"A", kNoConverter, "\\u65\\'5f"},
+    {"MacRoman e diaeresis is no quote", u"\u00EB", kMacRoman, "\\u235\\'91"},
+    {"MacRoman left quote", u"\u2018", kMacRoman, "\\lquote "},
+    {"Shift-JIS yen is no backslash", u"\u00A5", kJapanese, "\\u165\\'5c"},
+    {"surrogate pair", u"\U0001F600", kWestern, "\\u55357\\'5f\\u56832\\'5f"},
+    {"replacement character", u"\uFFFD", kWestern, "\\u65533\\'5f"},
+};
+
+class RtfEncodingTest : public RtfFileTest, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(RtfEncodingTest, WritesTheUnitsAsRtf) {
+  const EncodingCase& c = GetParam();
+  ToOutput();
+  writer->WriteText(reinterpret_cast<const UniChar*>(c.units.data()), int32_t(c.units.size()), c.encoding);
+  EXPECT_EQ(Output(), c.bytes) << c.what;
+  // Whatever the code page, a reader finds valid RTF in a group.
+  RtfReader reader("{\\rtf1 {" + Output() + "}}");
+  EXPECT_TRUE(reader.Ok()) << c.what << ": " << reader.ProblemText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfEncodingTest, ::testing::ValuesIn(kEncodingCases));
+
+TEST_F(RtfFileTest, EachTextCallStartsAgainFromTheFallbackCountOne) {
+  ToOutput();
+  const UniChar japanese[] = {0x3042};
+  writer->WriteText(japanese, 1, kJapanese);
+  writer->WriteText(japanese, 1, kJapanese);
+  EXPECT_EQ(Output(), "\\uc0002\\u12354\\'82\\'a0\\uc0002\\u12354\\'82\\'a0");
+}
+
+TEST_F(RtfFileTest, ByteAndUnicodeEscapesRespectTheirCapacity) {
+  CRTFUnicode converter(kWestern);
+  char out[8];
+  EXPECT_EQ(converter.ByteToRTF(0xE9, out, 5), 4);
+  EXPECT_STREQ(out, "\\'e9");
+  EXPECT_EQ(converter.ByteToRTF(0xE9, out, 4), 1);
+  EXPECT_EQ(out[0], char(0xE9));
+  EXPECT_EQ(converter.UnicodeToRTF(65535, out, 8, 0), 7);
+  EXPECT_STREQ(out, "\\u65535");
+  EXPECT_EQ(converter.UnicodeToRTF(65535, out, 7, 0), 0);
+  EXPECT_EQ(converter.UnicodeToRTF(233, out, 8, 0), 5);
+  EXPECT_STREQ(out, "\\u233");
+}
+
+TEST_F(RtfFileTest, NumbersCharsetsAndIndexTests) {
+  EXPECT_STREQ(writer->FormatNumber(-1), "");
+  EXPECT_STREQ(writer->FormatNumber(0), "0");
+  EXPECT_STREQ(writer->FormatNumber(-2), "-2");
+  EXPECT_EQ(writer->CharsetOfLanguage(0x409, 0), 0);
+  EXPECT_EQ(writer->CharsetOfLanguage(0x407, 3), 0);
+  EXPECT_EQ(writer->CharsetOfLanguage(0x419, 0), 204);
+  EXPECT_EQ(writer->CharsetOfLanguage(0x419, 7), 204);
+  EXPECT_EQ(writer->CharsetOfLanguage(0x411, 0), 128);
+  Rows rows = {};
+  rows.rows = 3;
+  driver.Block()->tableRowCount = 0;
+  EXPECT_EQ(writer->IsLastRow(&rows, -1), 1);
+  EXPECT_EQ(writer->IsLastRow(&rows, 0), 0);
+  driver.Block()->tableRowCount = 4;
+  EXPECT_EQ(writer->IsLastRow(&rows, 3), 1);
+  EXPECT_EQ(writer->IsLastCell(&rows, 2), 1);
+  EXPECT_EQ(writer->IsLastCell(&rows, 1), 0);
+  EXPECT_EQ(writer->IsFirstIndex(&rows, 0), 1);
+  EXPECT_EQ(writer->IsFirstIndexB(&rows, 1), 0);
+}
+
+TEST_F(RtfFileTest, WritesGoToTheBodyUntilTheHeaderStarts) {
+  writer->Write("body");
+  EXPECT_EQ(Body(), "body");
+  EXPECT_EQ(Output(), "");
+  writer->WriteHeaderStart();
+  writer->Write("head");
+  EXPECT_EQ(Body(), "body");
+  EXPECT_EQ(Output(), "{\\rtf1\\ansi\\uc1\\deff0\\deflang1033\r\nhead");
+}
+
+TEST_F(RtfFileTest, AFormattedTextLongerThanTheBufferIsWrittenWhole) {
+  ToOutput();
+  std::string name(5000, 'x');
+  writer->Write("{\\*\\bkmkstart %s}", name.c_str());
+  EXPECT_EQ(Output(), "{\\*\\bkmkstart " + name + "}");
+  EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
+}
+
+TEST_F(RtfFileTest, CountsUnescapedBracesOnEachTarget) {
+  writer->Write("{{\\{\\}");
+  EXPECT_EQ(writer->OpenGroups(kRTFBody), 2);
+  writer->Write("\\\\");
+  writer->Write("}");
+  EXPECT_EQ(writer->OpenGroups(kRTFBody), 1);
+  ToOutput();
+  writer->Write("{");
+  EXPECT_EQ(writer->OpenGroups(kRTFOutput), 1);
+  writer->CopyBody();
+  EXPECT_EQ(writer->OpenGroups(kRTFOutput), 2);
+  EXPECT_EQ(writer->OpenGroups(kRTFBody), 0);
+}
+
+TEST_F(RtfFileTest, CopiesBodiesAroundTheBlockSize) {
+  for (size_t size : {size_t(0), size_t(1), size_t(0x8000), size_t(0x8001), size_t(0x10001)}) {
+    Dispose(&writer);
+    Dispose(&output);
+    output = driver.NewOutputFile("rtf");
+    writer = new CRTFFile(driver.Block(), output);
+    std::string bytes;
+    for (size_t i = 0; i < size; i++) bytes.push_back(char('a' + i % 26));
+    writer->WriteBytes(bytes.data(), int32_t(bytes.size()));
+    ToOutput();
+    writer->Write("<");
+    writer->CopyBody();
+    writer->Write(">");
+    EXPECT_EQ(Output(), "<" + bytes + ">") << size;
+  }
+}
+
+TEST_F(RtfFileTest, TheBodyFileLeavesWithTheWriterAndTakesTheFirstFreeName) {
+  const std::string first = driver.TempFolder() + "ktemp_0001";
+  EXPECT_EQ(writer->BodyFile()->FullPath(), first);
+  Dispose(&writer);
+  EXPECT_FALSE(fs::exists(first));
+
+  std::ofstream(first).put('x');
+  writer = new CRTFFile(driver.Block(), output);
+  const std::string second = driver.TempFolder() + "ktemp_0002";
+  EXPECT_EQ(writer->BodyFile()->FullPath(), second);
+  Dispose(&writer);
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_EQ(ReadFileBytes(first), "x");
+}
+
+TEST_F(RtfFileTest, NoteGroupsOpenOnlyForNotesAndComments) {
+  ToOutput();
+  EXPECT_EQ(writer->OpenNoteGroup(kCommentStory), 1);
+  EXPECT_EQ(writer->OpenNoteGroup(kFootnoteStory), 1);
+  EXPECT_EQ(writer->OpenNoteGroup(kEndnoteStory), 1);
+  for (int16_t kind : {kHeaderStory, kGraphicStory, kMainStory}) EXPECT_EQ(writer->OpenNoteGroup(kind), 0);
+  writer->CloseNoteGroup();
+  EXPECT_EQ(Output(), "\\chatn{\\*\\annotation {\\footnote {\\footnote\\ftnalt }\r\n");
+}
+
+struct SpecialCase {
+  const char* what;
+  UniChar unit;
+  int32_t txtData;
+  int16_t cellOfRow;
+  int16_t lastCellOfRow;
+  std::string written;
+  int16_t result;
+};
+
+// Names the case in test listings.
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.what; }
+
+const SpecialCase kSpecialCases[] = {
+    {"footnote mark", kFootnoteMarkItem, 0, 0, 0, "\\chftn ", 6},
+    {"endnote mark", kEndnoteMarkItem, 0, 0, 0, "\\chftn ", 6},
+    {"line break", kLineBreakItem, 0, 0, 0, "\\line ", 5},
+    {"column break", kColumnBreakItem, 0, 0, 0, "\\column ", 7},
+    {"page break", kPageBreakItem, 0, 0, 0, "\\page ", 5},
+    {"section break", kSectionBreakItem, 2, 0, 0, "\\sect ", 5},
+    {"tab", kTabItem, 0, 0, 0, "\\tab ", 4},
+    {"paragraph end", kParagraphEndItem, 0, 0, 0, "\r\n\\par ", 6},
+    {"cell end outside a table", kCellEndItem, 0, 0, 0, "", 1},
+    {"cell end", kCellEndItem, 0, 1, 0, "\\cell ", 5},
+    {"row end wins over the cell", kCellEndItem, 0, 1, 1, "\\row ", 4},
+    {"non-breaking hyphen", kNonBreakingHyphenItem, 0, 0, 0, "\\_", 2},
+    {"optional hyphen", kOptionalHyphenItem, 0, 0, 0, "\\-", 2},
+    {"picture without a picture", kPictureItem, 0, 0, 0, "", 0},
+    {"graphic", kGraphicItem, 0, 0, 0, "", 0},
+    {"footnote reference", kFootnoteReferenceItem, 0, 0, 0, "\\chftn ", 0},
+    {"suppressed footnote reference", kFootnoteReferenceItem, 1, 0, 0, "", 0},
+    {"endnote reference", kEndnoteReferenceItem, 0, 0, 0, "\\chftn ", 0},
+    {"comment reference", kCommentReferenceItem, 0, 0, 0, "", 0},
+    {"date", kSpecialCharItem, 5, 0, 0, "\\chdate ", 7},
+    {"date kind in the low byte", kSpecialCharItem, 0x105, 0, 0, "\\chdate ", 7},
+    {"time", kSpecialCharItem, 6, 0, 0, "\\chtime ", 7},
+    {"page number", kSpecialCharItem, 7, 0, 0, "\\chpgn ", 6},
+    {"section number", kSpecialCharItem, 8, 0, 0, "\\sectnum ", 8},
+    {"comment range start", kSpecialCharItem, kCommentRangeStart, 0, 0, "{\\*\\atrfstart 7}", 0},
+    {"comment range end", kSpecialCharItem, kCommentRangeEnd, 0, 0, "{\\*\\atrfend 7}", 0},
+    {"table anchor", kTableItem, 0, 0, 0, "", 1},
+    {"bookmark object", kBookmarkItem, 0, 0, 0, "", 1},
+    {"field object", kFieldItem, 0, 0, 0, "", 1},
+    {"start-of-table mark", kStartTableItem, 0, 0, 0, "", 1},
+    {"unit 0x13", 0x13, 0, 0, 0, "", 1},
+    {"text", 'a', 0, 0, 0, "", 1},
+};
+
+class RtfSpecialTest : public RtfFileTest, public ::testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(RtfSpecialTest, WritesItsWordOrHandsTheUnitBack) {
+  const SpecialCase& c = GetParam();
+  ToOutput();
+  Form form;
+  Rule rule;
+  InitForm(&form);
+  InitRule(&rule);
+  form.txtData = c.txtData;
+  form.revision.id = 7;
+  rule.cellOfRow = c.cellOfRow;
+  rule.lastCellOfRow = c.lastCellOfRow;
+  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
+  EXPECT_EQ(writer->WriteSpecialCharacter(c.unit, &form, &rule, &depth, &result, &open, &resultOpen),
+            c.result)
+      << c.what;
+  EXPECT_EQ(Output(), c.written) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfSpecialTest, ::testing::ValuesIn(kSpecialCases));
+
+TEST_F(RtfFileTest, CommentRangesWithoutAnIdAndEmptyCommentMarksWriteNothing) {
+  ToOutput();
+  Form form;
+  Rule rule;
+  InitForm(&form);
+  InitRule(&rule);
+  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
+  form.revision.id = kNoCommentId;
+  for (int32_t kind : {kCommentRangeStart, kCommentRangeEnd, kCommentMark}) {
+    form.txtData = kind;
+    EXPECT_EQ(
+        writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &depth, &result, &open, &resultOpen),
+        0);
+  }
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(RtfFileTest, ACommentMarkNamesItsAuthorThroughTheNameWriter) {
+  ToOutput();
+  driver.Block()->authors->Add("Zo\xC3\xAB {x}\\");
+  Form form;
+  Rule rule;
+  InitForm(&form);
+  InitRule(&rule);
+  form.txtData = kCommentMark;
+  form.revision.author = 1;
+  form.revision.date = 12345;
+  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
+  writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &depth, &result, &open, &resultOpen);
+  EXPECT_EQ(Output(), "{\\*\\atndate 12345}{\\*\\atnauthor Zo\\u235? \\{x\\}\\\\}");
+  form.revision.author = 2;  // no such author
+  form.revision.date = 0;
+  writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &depth, &result, &open, &resultOpen);
+  EXPECT_EQ(Output(), "{\\*\\atndate 12345}{\\*\\atnauthor Zo\\u235? \\{x\\}\\\\}");
+}
+
+TEST_F(RtfFileTest, FieldDepthsFollowTheNestedSequence) {
+  ToOutput();
+  Form form;
+  Rule rule;
+  InitForm(&form);
+  InitRule(&rule);
+  form.field.dirty = 1;
+  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
+  const UniChar sequence[] = {kFieldBeginItem, kFieldBeginItem,     kFieldSeparatorItem,
+                              kFieldEndItem,   kFieldSeparatorItem, kFieldEndItem};
+  const int16_t expected[][2] = {{1, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 0}};
+  for (size_t i = 0; i < 6; i++) {
+    writer->WriteSpecialCharacter(sequence[i], &form, &rule, &depth, &result, &open, &resultOpen);
+    EXPECT_EQ(depth, expected[i][0]) << i;
+    EXPECT_EQ(result, expected[i][1]) << i;
+  }
+  EXPECT_EQ(
+      Output(),
+      "{\\field\\flddirty{\\*\\fldinst {\\field\\flddirty{\\*\\fldinst }}{\\fldrslt }}}}}{\\fldrslt }}}");
+}
+
+TEST_F(RtfFileTest, AnEndOrASeparatorWithNoFieldOpenWritesNothing) {
+  ToOutput();
+  Form form;
+  Rule rule;
+  InitForm(&form);
+  InitRule(&rule);
+  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
+  EXPECT_EQ(writer->WriteSpecialCharacter(kFieldEndItem, &form, &rule, &depth, &result, &open, &resultOpen),
+            0);
+  EXPECT_EQ(
+      writer->WriteSpecialCharacter(kFieldSeparatorItem, &form, &rule, &depth, &result, &open, &resultOpen),
+      0);
+  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(open, 0);
+  // Once a field is open the separator writes its word, blank included.
+  writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &depth, &result, &open, &resultOpen);
+  open = 0;
+  EXPECT_EQ(
+      writer->WriteSpecialCharacter(kFieldSeparatorItem, &form, &rule, &depth, &result, &open, &resultOpen),
+      12);
+  EXPECT_EQ(open, 1);
+  EXPECT_EQ(Output(), "{\\field{\\*\\fldinst }}{\\fldrslt ");
+}
+
+struct FieldWordCase {
+  int16_t dirty;
+  int16_t locked;
+  const char* word;
+};
+
+TEST_F(RtfFileTest, TheFieldBeginWordFollowsDirtyAndLocked) {
+  const FieldWordCase cases[] = {
+      {1, 1, "{\\field\\flddirty\\fldlock{\\*\\fldinst "},
+      {1, 0, "{\\field\\flddirty{\\*\\fldinst "},
+      {0, 1, "{\\field\\fldlock{\\*\\fldinst "},
+      {0, 0, "{\\field{\\*\\fldinst "},
+  };
+  ToOutput();
+  std::string expected;
+  for (const FieldWordCase& c : cases) {
+    Form form;
+    Rule rule;
+    InitForm(&form);
+    InitRule(&rule);
+    form.field.dirty = c.dirty;
+    form.field.locked = c.locked;
+    int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
+    writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &depth, &result, &open, &resultOpen);
+    EXPECT_EQ(open, 1);
+    expected += c.word;
+  }
+  EXPECT_EQ(Output(), expected);
+}
+
+TEST_F(RtfFileTest, FormFieldTextsAreEscapedAndSizesMustBeNumbers) {
+  ToOutput();
+  Form form;
+  Rule rule;
+  InitForm(&form);
+  InitRule(&rule);
+  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
+
+  form.fieldType = 3;
+  std::snprintf(form.ffData.name, sizeof form.ffData.name, "a}b\\c\xC3\xA9");
+  std::snprintf(form.ffData.cb_checkBoxSize, sizeof form.ffData.cb_checkBoxSize, "20}");
+  writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &depth, &result, &open, &resultOpen);
+  std::string check =
+      "{\\field{\\*\\fldinst {\\*\\formfield{\\fftype1{\\*\\ffname a\\}b\\\\c\\u233?}\\ffsize1}}";
+  EXPECT_EQ(Output(), check);
+
+  std::snprintf(form.ffData.cb_checkBoxSize, sizeof form.ffData.cb_checkBoxSize, "20");
+  form.ffData.cb_checkBoxSizeAuto = 1;
+  form.ffData.calcOnExit = 1;
+  writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &depth, &result, &open, &resultOpen);
+  check +=
+      "{\\field{\\*\\fldinst {\\*\\formfield{\\fftype1\\ffrecalc1{\\*\\ffname "
+      "a\\}b\\\\c\\u233?}\\ffhps20\\ffsize0}}";
+  EXPECT_EQ(Output(), check);
+
+  Form text;
+  InitForm(&text);
+  text.fieldType = 4;
+  std::snprintf(text.ffData.ti_defaultText, sizeof text.ffData.ti_defaultText, "100%% {sure}");
+  std::snprintf(text.ffData.ti_format, sizeof text.ffData.ti_format, "UPPERCASE");
+  std::memcpy(text.ffData.ti_maxLength, "12}4", 4);  // fills its field: no NUL
+  text.ffData.ti_type = 0;
+  writer->WriteSpecialCharacter(kFieldBeginItem, &text, &rule, &depth, &result, &open, &resultOpen);
+  check +=
+      "{\\field{\\*\\fldinst {\\*\\formfield{\\fftype0{\\*\\ffdeftext 100% \\{sure\\}}{\\*\\ffformat "
+      "UPPERCASE}"
+      "\\fftypetxt0}}";
+  EXPECT_EQ(Output(), check);
+  std::snprintf(text.ffData.ti_maxLength, sizeof text.ffData.ti_maxLength, "255");
+  writer->WriteSpecialCharacter(kFieldBeginItem, &text, &rule, &depth, &result, &open, &resultOpen);
+  check +=
+      "{\\field{\\*\\fldinst {\\*\\formfield{\\fftype0{\\*\\ffdeftext 100% \\{sure\\}}{\\*\\ffformat "
+      "UPPERCASE}"
+      "\\ffmaxlen255\\fftypetxt0}}";
+  EXPECT_EQ(Output(), check);
+
+  Form list;
+  InitForm(&list);
+  list.fieldType = 5;
+  list.ffData.dd_listEntryNum = 13;  // more than the entries a Form holds
+  list.ffData.dd_defaultIndex = 11;
+  std::string entries;
+  for (int i = 0; i < 12; i++) {
+    std::snprintf(list.ffData.dd_listEntry[i], sizeof list.ffData.dd_listEntry[i], "e%d;", i);
+    entries += "{\\*\\ffl e" + std::to_string(i) + ";}";
+  }
+  writer->WriteSpecialCharacter(kFieldBeginItem, &list, &rule, &depth, &result, &open, &resultOpen);
+  check += "{\\field{\\*\\fldinst {\\*\\formfield{\\fftype2\\ffdefres11\\ffhaslistbox1" + entries + "}}";
+  EXPECT_EQ(Output(), check);
+  // The fields stay open: each leaves its field and instruction group.
+  EXPECT_EQ(writer->OpenGroups(kRTFOutput), 2 * 5);
+  RtfReader reader("{\\rtf1 " + Output() + std::string(10, '}') + "}");
+  EXPECT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.DestinationTexts("ffl").size(), 12u);
+}
+
+TEST_F(RtfFileTest, BookmarksGoThroughTheNameWriterAndShortNamesAreLeftOut) {
+  ToOutput();
+  const std::u16string name = u"Caf\u00E9{1}";
+  writer->WriteBookmark(reinterpret_cast<const UniChar*>(name.data()), int16_t(name.size()), kBookmarkStart);
+  writer->WriteBookmark(reinterpret_cast<const UniChar*>(name.data()), int16_t(name.size()), kBookmarkEnd);
+  writer->WriteBookmark(reinterpret_cast<const UniChar*>(name.data()), 1, kBookmarkStart);
+  writer->WriteBookmark(reinterpret_cast<const UniChar*>(name.data()), int16_t(name.size()), 0x52);
+  writer->WriteBookmark(nullptr, 4, kBookmarkStart);
+  EXPECT_EQ(Output(), "{\\*\\bkmkstart Caf\\u233?\\{1\\}}{\\*\\bkmkend Caf\\u233?\\{1\\}}");
+}
+
+TEST(RtfName, EscapesDocumentTextAndSemicolonsThatEndEntries) {
+  CRTFName plain("a;b{c}", 6, 0);
+  EXPECT_STREQ(plain.Text(), "a;b\\{c\\}");
+  CRTFName entry("a;b{c}", 6, 1);
+  EXPECT_STREQ(entry.Text(), "a\\'3bb\\{c\\}");
+  CRTFName bounded("abc\0def", 7, 0);
+  EXPECT_STREQ(bounded.Text(), "abc");
+  const UniChar units[] = {'x', 0xD800, 'y', 0x00E9};
+  CRTFName broken(units, 4, 0);
+  EXPECT_STREQ(broken.Text(), "x\\u-3?y\\u233?");
+  CRTFName empty(units, 0, 0);
+  EXPECT_STREQ(empty.Text(), "");
+}
+
+}  // namespace

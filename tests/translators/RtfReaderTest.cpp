@@ -1,0 +1,91 @@
+// The test reader itself: structure, text and the faults it must report.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/RtfReader.h"
+
+namespace {
+
+TEST(RtfReader, ReadsGroupsWordsAndBodyText) {
+  RtfReader r(
+      "{\\rtf1\\ansi\\uc1{\\fonttbl{\\f0 Arial;}}{\\*\\revtbl {Unknown;}}\r\n"
+      "\\pard{\\ltrch\\fs24 a\\{b\\}c\\\\d\\tab e}{\\ltrch \r\n\\par }"
+      "{\\ltrch x\\u233\\'e9y\\uc2\\u12354\\'82\\'a0z\\~\\rquote\\cell q\\row }}\r\n");
+  ASSERT_TRUE(r.Ok()) << r.ProblemText();
+  EXPECT_EQ(r.BodyText(), "a{b}c\\d\te\nx\xC3\xA9y\xE3\x81\x82z\xC2\xA0\xE2\x80\x99\tq\n");
+  EXPECT_EQ(r.TopGroupNames(), (std::vector<std::string>{"fonttbl", "*revtbl", "ltrch", "ltrch", "ltrch"}));
+  EXPECT_EQ(r.Count("ltrch"), 3);
+  EXPECT_EQ(r.Count("par"), 1);
+  EXPECT_EQ(r.DestinationTexts("fonttbl"), (std::vector<std::string>{"Arial;"}));
+  EXPECT_EQ(r.DestinationTexts("revtbl"), (std::vector<std::string>{"Unknown;"}));
+  std::vector<std::string> names = r.WordNames();
+  EXPECT_EQ(names[0], "rtf1");
+  EXPECT_EQ(names[2], "uc1");
+}
+
+TEST(RtfReader, LeavesOutNotesFieldsAndStarredGroupsButKeepsTheirTexts) {
+  RtfReader r(
+      "{\\rtf1 A{\\chftn {\\footnote {\\chftn }{ note}}}B"
+      "{\\field{\\*\\fldinst PAGE }{\\fldrslt 1}}"
+      "{\\chatn {\\*\\annotation {\\*\\atnauthor Ann}said}}"
+      "{\\header head}{\\pict 0a0b}{\\listtext 1.}C}");
+  ASSERT_TRUE(r.Ok()) << r.ProblemText();
+  EXPECT_EQ(r.BodyText(), "AB1C");
+  EXPECT_EQ(r.DestinationTexts("footnote"), (std::vector<std::string>{" note"}));
+  EXPECT_EQ(r.DestinationTexts("fldinst"), (std::vector<std::string>{"PAGE "}));
+  EXPECT_EQ(r.DestinationTexts("fldrslt"), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(r.DestinationTexts("annotation"), (std::vector<std::string>{"said"}));
+  EXPECT_EQ(r.DestinationTexts("atnauthor"), (std::vector<std::string>{"Ann"}));
+  EXPECT_EQ(r.DestinationTexts("header"), (std::vector<std::string>{"head"}));
+}
+
+TEST(RtfReader, DecodesNegativeUnicodeAndSurrogatePairs) {
+  RtfReader r("{\\rtf1 \\u-3\\'5f\\u55357\\'5f\\u56832\\'5f}");
+  ASSERT_TRUE(r.Ok()) << r.ProblemText();
+  EXPECT_EQ(r.BodyText(), "\xEF\xBF\xBD\xF0\x9F\x98\x80");
+}
+
+struct FaultCase {
+  std::string rtf;
+  size_t offset;
+  const char* what;
+};
+
+// Names the case in test listings.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
+
+class RtfReaderFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(RtfReaderFaults, ReportsTheFaultWithItsOffset) {
+  const FaultCase& c = GetParam();
+  RtfReader r(c.rtf);
+  ASSERT_FALSE(r.Ok());
+  bool found = false;
+  for (const RtfProblem& p : r.Problems())
+    found = found || (p.offset == c.offset && p.what.find(c.what) == 0);
+  EXPECT_TRUE(found) << r.ProblemText();
+}
+
+const FaultCase kFaultCases[] = {
+    {"{\\rtf1 a}}", 9, "'}' with no group open"},
+    {"{\\rtf1 {a}", 10, "1 groups left open"},
+    {"{\\rtf1 a}\r\nx", 11, "bytes after the document group"},
+    {"{\\rtf1 a\xE9}", 8, "raw byte above 0x7F"},
+    {std::string("{\\rtf1 a\0}", 10), 8, "raw byte above 0x7F or NUL"},
+    {"{\\rtf1 \\'g0}", 7, "bad \\' escape"},
+    {"{\\rtf1 \\u233}", 7, "\\u without its fallback"},
+    {"{\\rtf1 \\uc2\\u233\\'e9}", 11, "\\u without its fallback"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfReaderFaults, ::testing::ValuesIn(kFaultCases));
+
+TEST(RtfReader, AFallbackCountSetInAGroupEndsWithIt) {
+  RtfReader r("{\\rtf1 {\\uc2 \\u233\\'e9\\'e9}\\u233\\'e9}");
+  ASSERT_TRUE(r.Ok()) << r.ProblemText();
+  EXPECT_EQ(r.BodyText(), "\xC3\xA9\xC3\xA9");
+}
+
+}  // namespace

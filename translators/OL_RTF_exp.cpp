@@ -1,0 +1,1275 @@
+// The RTF target's frame: the syntax writer with its two targets and the text
+// encoding, the story buffers, the exporter, the special characters, the note
+// groups and bookmarks. Character and paragraph properties are written in
+// their least form here: the run's group and the paragraph's start.
+#include "translators/OL_RTF_exp.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "foundation/OFail.h"
+#include "model/OPicture.h"
+#include "model/OShapeText.h"
+#include "model/OStory.h"
+#include "platform/win32.h"
+#include "translators/OItemCodes.h"
+
+static const char kUnit[] = "OL_RTF(exp)";
+
+CRTFExporter* gRTFExporter = nullptr;
+
+namespace {
+
+// Appends text at *length when it fits with its NUL; false when it does not.
+bool AppendPiece(char* output, uint32_t capacity, int16_t* length, const char* piece) {
+  size_t n = std::strlen(piece);
+  if (uint32_t(*length) + n >= capacity) return false;
+  std::memcpy(output + *length, piece, n + 1);
+  *length = int16_t(*length + n);
+  return true;
+}
+
+// Holds a heap text and frees it, also when a write fails.
+struct HeapText {
+  char* text = nullptr;
+  ~HeapText() { FreeAndNull(&text, __LINE__, kUnit); }
+  const char* Get() const { return text ? text : ""; }
+};
+
+// The length of a text within its field's width.
+size_t FieldLength(const char* text, size_t width) { return strnlen(text, width); }
+
+struct UnitWord {
+  UniChar unit;
+  const char* word;
+};
+
+// Words of the characters that RTF names, for units the code page takes as one byte.
+constexpr UnitWord kCharacterWords[] = {
+    {0x2018, "\\lquote "}, {0x2019, "\\rquote "}, {0x201C, "\\ldblquote "}, {0x201D, "\\rdblquote "},
+    {0x2022, "\\bullet "}, {0x2013, "\\endash "}, {0x2014, "\\emdash "},    {0x00A0, "\\~"},
+};
+
+struct LanguageCharset {
+  int16_t language;
+  int16_t charset;
+};
+
+constexpr LanguageCharset kLanguageCharsets[] = {
+    {0x1D, 238},  {0x401, 178}, {0x404, 136}, {0x408, 161}, {0x40D, 177},
+    {0x411, 128}, {0x412, 129}, {0x419, 204}, {0x41E, 222}, {0x804, 134},
+};
+
+// Words of the special characters that take a blank after them.
+struct ItemWord {
+  UniChar unit;
+  const char* word;
+};
+
+constexpr ItemWord kItemWords[] = {
+    {kFootnoteMarkItem, "\\chftn"},
+    {kEndnoteMarkItem, "\\chftn"},
+    {kLineBreakItem, "\\line"},
+    {kColumnBreakItem, "\\column"},
+    {kPageBreakItem, "\\page"},
+    {kSectionBreakItem, "\\sect"},
+    {kTabItem, "\\tab"},
+    {kParagraphEndItem, "\r\n\\par"},
+};
+
+constexpr ItemWord kSpecialKindWords[] = {
+    {kSpecialDate, "\\chdate"},
+    {kSpecialTime, "\\chtime"},
+    {kSpecialPageNumber, "\\chpgn"},
+    {kSpecialSectionNumber, "\\sectnum"},
+};
+
+bool IsBreakItem(UniChar c) {
+  return c == kPageBreakItem || c == kSectionBreakItem || c == kParagraphEndItem || c == kCellEndItem;
+}
+
+// Right-to-left runs exchange the bracket pairs and simplify two Hebrew forms.
+UniChar Mirrored(UniChar c) {
+  switch (c) {
+    case 0x28:
+      return 0x29;
+    case 0x29:
+      return 0x28;
+    case 0x3C:
+      return 0x3E;
+    case 0x3E:
+      return 0x3C;
+    case 0x5B:
+      return 0x5D;
+    case 0x5D:
+      return 0x5B;
+    case 0x7B:
+      return 0x7D;
+    case 0x7D:
+      return 0x7B;
+    case 0xFB2A:
+    case 0xFB2B:
+      return 0x05E9;
+    case 0xFB35:
+    case 0xFB4B:
+      return 0x05D5;
+    default:
+      return c;
+  }
+}
+
+// Disposes every extruder of a pointer list, then the list.
+template <typename T>
+void DisposeStories(T** list) {
+  if (!*list) return;
+  for (int32_t i = 1; i <= (*list)->GetCount(); i++) {
+    CRTFExtruder* story = PointerAt<CRTFExtruder>(*list, i);
+    Dispose(&story);
+  }
+  Dispose(list);
+}
+
+// Appends an owned object to a pointer array; the object is released when that fails.
+template <typename T>
+void AppendOwned(CArray* list, T* object) {
+  try {
+    list->InsertAt(list->GetCount() + 1, &object, 1);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    Dispose(&object);
+    throw;
+  }
+}
+
+// A new, empty list of held stories.
+template <typename List>
+List* NewStoryList() {
+  return new (std::nothrow) List();
+}
+template <>
+CArray* NewStoryList<CArray>() {
+  return new (std::nothrow) CArray(0, kPointerSize);
+}
+
+}  // namespace
+
+// --- CRTFUnicode.
+
+CRTFUnicode::CRTFUnicode(TextEncoding encoding) : CUnicode(encoding, kFromUnicode) {}
+
+int16_t CRTFUnicode::ByteToRTF(uint8_t byte, char* output, uint32_t capacity) {
+  static const char kHex[] = "0123456789abcdef";
+  if (capacity <= 4) {
+    if (capacity < 2) {
+      if (capacity == 1) output[0] = 0;
+      return 0;
+    }
+    output[0] = char(byte);
+    output[1] = 0;
+    return 1;
+  }
+  output[0] = '\\';
+  output[1] = '\'';
+  output[2] = kHex[byte >> 4];
+  output[3] = kHex[byte & 0xF];
+  output[4] = 0;
+  return 4;
+}
+
+int16_t CRTFUnicode::UnicodeToRTF(uint16_t unit, char* output, uint32_t capacity, int16_t fallbackCount) {
+  char text[32];
+  int n = 0;
+  if (fallbackCount != 0) n = std::snprintf(text, sizeof text, "\\uc%04d", int(fallbackCount));
+  n += std::snprintf(text + n, sizeof text - size_t(n), "\\u%u", unsigned(unit));
+  if (capacity == 0) return 0;
+  if (uint32_t(n) >= capacity) {
+    output[0] = 0;
+    return 0;
+  }
+  std::memcpy(output, text, size_t(n) + 1);
+  return int16_t(n);
+}
+
+int16_t CRTFUnicode::CharToRTF(const UniChar* unit, int32_t byteLength, char* output, uint32_t capacity,
+                               int16_t* state) {
+  if (capacity == 0) return 0;
+  output[0] = 0;
+  uint8_t converted[256];
+  int32_t n = Convert(unit, byteLength, converted, sizeof converted);
+  if (n < 0) n = 0;
+  const UniChar u = *unit;
+  int16_t length = 0;
+  bool fits = true;
+
+  // \u of the unit for k fallback bytes; \uc only when the count in force changes.
+  auto unicode = [&](int16_t k) {
+    int16_t written = UnicodeToRTF(u, output, capacity, k == *state ? 0 : k);
+    if (written == 0) {
+      fits = false;
+      return;
+    }
+    *state = k;
+    length = written;
+  };
+  auto piece = [&](const char* text) {
+    if (fits && !AppendPiece(output, capacity, &length, text)) fits = false;
+  };
+  auto byte = [&](uint8_t b) {
+    if (!fits) return;
+    int16_t written = ByteToRTF(b, output + length, capacity - uint32_t(length));
+    if (written == 0) fits = false;
+    length = int16_t(length + written);
+  };
+
+  if (n == 0) {
+    if (u >= 0xF000 && u <= 0xF0FF) {
+      byte(uint8_t(u & 0xFF));
+    } else if (u == 0x2002 || u == 0x2003) {
+      unicode(1);
+      piece("\\'5f");
+    } else if (u == 0x2005) {
+      unicode(1);
+      piece("\\'20");
+    } else if (u >= 0x2004 && u <= 0x2009) {
+      piece("\\'20");
+    } else {
+      unicode(1);
+      piece("\\'5f");
+    }
+  } else if (n == 1) {
+    const uint8_t b = converted[0];
+    const char* word = nullptr;
+    for (const UnitWord& w : kCharacterWords)
+      if (w.unit == u) word = w.word;
+    // The plain rows take a byte only when it is the unit itself.
+    if (b == 0x09 && u == 0x09) {
+      piece("\\tab ");
+    } else if ((b == '\\' || b == '{' || b == '}') && u == b) {
+      char escaped[3] = {'\\', char(b), 0};
+      piece(escaped);
+    } else if (word) {
+      piece(word);
+    } else if (b >= 0x20 && b <= 0x7F && u == b) {
+      char plain[2] = {char(b), 0};
+      piece(plain);
+    } else {
+      unicode(1);
+      byte(b);
+    }
+  } else {
+    unicode(int16_t(n));
+    for (int32_t i = 0; i < n; i++) byte(converted[i]);
+  }
+
+  if (!fits) length = 0;
+  if (length == 0 && n != 0 && uint32_t(n) < capacity) {
+    std::memcpy(output, converted, size_t(n));
+    length = int16_t(n);
+  }
+  output[length] = 0;
+  return length;
+}
+
+// --- CRTFName.
+
+CRTFName::CRTFName(const char* utf8, size_t length, int16_t semicolonEnds) : text(nullptr) {
+  if (utf8) Escape(utf8, FieldLength(utf8, length), semicolonEnds);
+}
+
+CRTFName::CRTFName(const UniChar* units, int32_t count, int16_t semicolonEnds) : text(nullptr) {
+  if (!units || count <= 0) return;
+  // Three bytes at most per unit; a pair of units makes four.
+  HeapText utf8;
+  size_t room = size_t(count) * 3 + 1;
+  utf8.text = static_cast<char*>(NewBlock(room, __LINE__, kUnit));
+  ThrowIfNull(utf8.text, __LINE__, kUnit);
+  size_t made = 0;
+  int32_t done = 0;
+  while (done < count) {
+    int32_t out = int32_t(room - 1 - made);
+    int32_t in = (count - done) * 2;
+    int32_t result = Utf16ToUtf8(utf8.text + made, &out, units + done, &in);
+    made += size_t(out);
+    done += in / 2;
+    if (result != -2) break;
+    // A unit that is no character stands as U+FFFD.
+    if (made + 3 < room) {
+      std::memcpy(utf8.text + made, "\xEF\xBF\xBD", 3);
+      made += 3;
+    }
+    done++;
+  }
+  utf8.text[made] = 0;
+  Escape(utf8.text, made, semicolonEnds);
+}
+
+CRTFName::~CRTFName() { FreeAndNull(&text, __LINE__, kUnit); }
+
+void CRTFName::Escape(const char* utf8, size_t length, int16_t semicolonEnds) {
+  if (length == 0) return;
+  AppendEscapedText(&text, utf8, length);
+  if (!semicolonEnds || !text || !std::strchr(text, ';')) return;
+  HeapText escaped;
+  char piece[2] = {0, 0};
+  for (const char* p = text; *p; p++) {
+    if (*p == ';') {
+      AppendShapeText(&escaped.text, "\\'3b");
+      continue;
+    }
+    piece[0] = *p;
+    AppendShapeText(&escaped.text, piece);
+  }
+  FreeAndNull(&text, __LINE__, kUnit);
+  text = escaped.text;
+  escaped.text = nullptr;
+}
+
+// --- CRTFFile.
+
+CRTFFile::CRTFFile(ParamBlock* block, CFile* outputFile)
+    : paramBlock(block), output(outputFile), body(nullptr), target(kRTFBody), rowCounter(0) {
+  openGroups[0] = openGroups[1] = 0;
+  escapePending[0] = escapePending[1] = 0;
+  const uint32_t access = GENERIC_READ | GENERIC_WRITE;
+  body = new (std::nothrow)
+      CFile(MakeTypeCode('t', 'e', 'm', 'p'), MakeTypeCode('Q', 'b', 'r', 'w'), 1, 0, access, access);
+  ThrowIfNull(body, __LINE__, kUnit);
+  try {
+    ThrowIfError(body->Create(1), __LINE__, kUnit);
+    ThrowIfError(body->Open(), __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    body->Delete();
+    Dispose(&body);
+    throw;
+  }
+}
+
+CRTFFile::~CRTFFile() {
+  // The body holds the document's text: it does not outlive the writer.
+  if (body) body->Delete();
+  Dispose(&body);
+}
+
+const char* CRTFFile::FormatNumber(int16_t value) {
+  static char text[8];
+  if (value == -1)
+    text[0] = 0;
+  else
+    std::snprintf(text, sizeof text, "%d", int(value));
+  return text;
+}
+
+void CRTFFile::Write(const char* format, ...) {
+  char buffer[kRTFFormatRoom];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) Throw(kInvalid, __LINE__, kUnit);
+  if (n < kRTFFormatRoom) {
+    WriteBytes(buffer, n);
+    return;
+  }
+  // Longer texts are formatted again into a block of their size.
+  HeapText whole;
+  whole.text = static_cast<char*>(NewBlock(uint64_t(n) + 1, __LINE__, kUnit));
+  ThrowIfNull(whole.text, __LINE__, kUnit);
+  va_start(args, format);
+  std::vsnprintf(whole.text, size_t(n) + 1, format, args);
+  va_end(args);
+  WriteBytes(whole.text, n);
+}
+
+void CRTFFile::WriteText(const UniChar* units, int32_t count, int32_t encoding) {
+  if (!units || count <= 0) return;
+  CRTFUnicode converter{TextEncoding(encoding)};
+  // Each call writes one run group, in which the count of the opening line holds.
+  int16_t state = 1;
+  char rtf[256];
+  for (int32_t i = 0; i < count; i++) {
+    int16_t n = converter.CharToRTF(units + i, 2, rtf, sizeof rtf, &state);
+    if (n > 0) WriteBytes(rtf, n);
+  }
+}
+
+void CRTFFile::WriteBytes(const void* bytes, int32_t count) {
+  CFile* file = target == kRTFOutput ? output : body;
+  if (!file) Throw(kNotOpen, __LINE__, kUnit);
+  if (count <= 0) return;
+  ThrowIfError(file->Write(bytes, uint32_t(count), 1, 0), __LINE__, kUnit);
+  CountGroups(static_cast<const char*>(bytes), count);
+}
+
+void CRTFFile::CountGroups(const char* bytes, int32_t count) {
+  const int which = target == kRTFOutput ? 1 : 0;
+  for (int32_t i = 0; i < count; i++) {
+    if (escapePending[which]) {
+      escapePending[which] = 0;
+      continue;
+    }
+    if (bytes[i] == '\\')
+      escapePending[which] = 1;
+    else if (bytes[i] == '{')
+      openGroups[which]++;
+    else if (bytes[i] == '}')
+      openGroups[which]--;
+  }
+}
+
+void CRTFFile::WriteHeaderStart() {
+  target = kRTFOutput;
+  Write("{\\rtf1\\ansi\\uc%d\\deff0\\deflang%d\r\n", 1, int(GetHintLanguage(&paramBlock->form)));
+}
+
+void CRTFFile::WriteDocumentEnd() {
+  ReservedHook26();
+  Write("}\r\n");
+}
+
+void CRTFFile::CopyBody() {
+  if (!output || !body) Throw(kNotOpen, __LINE__, kUnit);
+  auto* block = static_cast<uint8_t*>(NewBlock(kRTFCopyBlock, __LINE__, kUnit));
+  ThrowIfNull(block, __LINE__, kUnit);
+  try {
+    uint32_t size = 0;
+    ThrowIfError(body->GetSize(&size), __LINE__, kUnit);
+    ThrowIfError(body->Seek(0, 0), __LINE__, kUnit);
+    do {
+      uint32_t n = size < uint32_t(kRTFCopyBlock) ? size : uint32_t(kRTFCopyBlock);
+      ThrowIfError(body->Read(block, n, 1, 0), __LINE__, kUnit);
+      ThrowIfError(output->Write(block, n, 1, 0), __LINE__, kUnit);
+      size -= n;
+    } while (size > 0);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    FreeBlock(block);
+    throw;
+  }
+  FreeBlock(block);
+  openGroups[1] += openGroups[0];
+  openGroups[0] = 0;
+}
+
+void CRTFFile::WriteBookmark(const UniChar* name, int16_t length, int16_t kind) {
+  if (!name || length < 2) return;
+  if (kind != kBookmarkStart && kind != kBookmarkEnd) return;
+  CRTFName text(name, length, 0);
+  if (kind == kBookmarkStart)
+    Write("{\\*\\bkmkstart %s}", text.Text());
+  else
+    Write("{\\*\\bkmkend %s}", text.Text());
+}
+
+void CRTFFile::ReservedHook26() {}
+
+int16_t CRTFFile::OpenNoteGroup(int16_t storyKind) {
+  switch (storyKind) {
+    case kCommentStory:
+      Write("\\chatn");
+      Write("{\\%s ", "*\\annotation");
+      return 1;
+    case kFootnoteStory:
+      Write("{\\%s ", "footnote");
+      return 1;
+    case kEndnoteStory:
+      Write("{\\%s ", "footnote\\ftnalt");
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void CRTFFile::CloseNoteGroup() { Write("}\r\n"); }
+
+void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) {
+  if (continuation == 0) {
+    Write("\\pard");
+    if (rule->cellOfRow != 0) Write("\\intbl");
+    if (rule->styleTag != -1) Write("\\s%d", int(rule->styleTag - 1));
+  }
+  Write(" ");
+}
+
+void CRTFFile::ReservedHook30() {}
+
+void CRTFFile::WriteCharacterProperties(const Form* form, int16_t continuation) {
+  if (form->revision.type == 5) {
+    Write("\\chatn {\\*\\annotation");
+    if (form->revision.date != 0) Write("{\\*\\atndate %d}", int(form->revision.date));
+  } else if (continuation == 0) {
+    Write("{");
+  }
+  // The direction word always stands, so that the closing blank ends a word.
+  const int16_t language = GetHintLanguage(form);
+  Write("\\%s", language == 1025 || language == 1037 ? "rtlch" : "ltrch");
+  Write(" ");
+}
+
+void CRTFFile::CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen) {
+  if (fieldDepth != 0 && *fieldOpen != 0) {
+    *fieldOpen = 0;
+    return;
+  }
+  Write("}");
+}
+
+int16_t CRTFFile::CharsetOfLanguage(int16_t language, int16_t) {
+  for (const LanguageCharset& row : kLanguageCharsets)
+    if (row.language == language) return row.charset;
+  return 0;
+}
+
+int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule, int16_t* fieldDepth,
+                                        int16_t* resultDepth, int16_t* fieldOpen, int16_t* resultOpen) {
+  const char* word = nullptr;
+  for (const ItemWord& w : kItemWords)
+    if (w.unit == unit) word = w.word;
+
+  switch (unit) {
+    case kPictureItem:
+    case kGraphicItem:
+      return 0;
+    case kCommentReferenceItem:
+      if (gRTFExporter) gRTFExporter->WriteNextComment();
+      return 0;
+    case kCellEndItem:
+      if (rule->lastCellOfRow == 1)
+        word = "\\row";
+      else if (rule->cellOfRow == 1)
+        word = "\\cell";
+      else
+        return 1;
+      break;
+    case kFieldEndItem:
+      // An end with no field open writes nothing; the result count never
+      // exceeds the fields open.
+      if (*fieldDepth < 1) {
+        *resultDepth = 0;
+        *resultOpen = 0;
+        return 0;
+      }
+      Write("}}}");
+      *fieldDepth = int16_t(*fieldDepth - 1);
+      if (*resultDepth > *fieldDepth) *resultDepth = *fieldDepth;
+      *resultOpen = 0;
+      return 3;
+    case kNonBreakingHyphenItem:
+      Write("\\_");
+      return 2;
+    case kOptionalHyphenItem:
+      Write("\\-");
+      return 2;
+    case kFieldBeginItem: {
+      *fieldDepth = int16_t(*fieldDepth + 1);
+      *fieldOpen = 1;
+      const bool dirty = form->field.dirty != 0, locked = form->field.locked != 0;
+      const char* begin = dirty && locked ? "{\\field\\flddirty\\fldlock{\\*\\fldinst"
+                          : dirty         ? "{\\field\\flddirty{\\*\\fldinst"
+                          : locked        ? "{\\field\\fldlock{\\*\\fldinst"
+                                          : "{\\field{\\*\\fldinst";
+      Write("%s", begin);
+      Write(" ");
+      WriteFormFieldGroup(form);
+      return int16_t(std::strlen(begin));
+    }
+    case kFieldSeparatorItem:
+      if (*fieldDepth < 1) return 0;
+      word = "}}{\\fldrslt ";
+      Write("%s", word);
+      *resultDepth = int16_t(*resultDepth + 1);
+      *fieldOpen = 1;
+      return int16_t(std::strlen(word));
+    case kFootnoteReferenceItem:
+    case kEndnoteReferenceItem:
+      if (form->txtData != kSuppressReferenceMark) Write("\\chftn ");
+      if (gRTFExporter) {
+        if (unit == kFootnoteReferenceItem)
+          gRTFExporter->WriteNextFootnote();
+        else
+          gRTFExporter->WriteNextEndnote();
+      }
+      return 0;
+    case kSpecialCharItem: {
+      const int32_t kind = form->txtData & 0xFF;
+      for (const ItemWord& w : kSpecialKindWords)
+        if (w.unit == kind) word = w.word;
+      if (word) break;
+      if (kind == kCommentRangeStart || kind == kCommentRangeEnd) {
+        if (form->revision.id != kNoCommentId)
+          Write(kind == kCommentRangeStart ? "{\\*\\atrfstart %d}" : "{\\*\\atrfend %d}",
+                int(form->revision.id));
+      } else if (kind == kCommentMark) {
+        WriteCommentMark(form);
+      }
+      return 0;
+    }
+    default:
+      break;
+  }
+  if (!word) return 1;
+  Write("%s", word);
+  Write(" ");
+  return int16_t(std::strlen(word));
+}
+
+void CRTFFile::WriteCommentMark(const Form* form) {
+  if (form->revision.date != 0) Write("{\\*\\atndate %d}", int(form->revision.date));
+  if (form->revision.author <= 0 || !paramBlock->authors) return;
+  const char* author = paramBlock->authors->Get(form->revision.author);
+  if (!author) return;
+  CRTFName name(author, std::strlen(author), 0);
+  Write("{\\*\\atnauthor %s}", name.Text());
+}
+
+void CRTFFile::WriteFormFieldGroup(const Form* form) {
+  const FFData& ff = form->ffData;
+  HeapText group;
+  auto add = [&](const char* piece) { AppendShapeText(&group.text, piece); };
+  // A text of the document, escaped, inside its own destination.
+  auto addText = [&](const char* destination, const char* value, size_t width) {
+    size_t length = FieldLength(value, width);
+    if (length == 0) return;
+    CRTFName name(value, length, 0);
+    add(destination);
+    add(name.Text());
+    add("}");
+  };
+  // A control word whose parameter is a text of the document: only a number.
+  auto addNumber = [&](const char* controlWord, const char* value, size_t width) {
+    size_t length = FieldLength(value, width);
+    if (length == 0 || !IsShapeNumber(value, length)) return;
+    char number[16] = {};
+    std::memcpy(number, value, length < sizeof number - 1 ? length : sizeof number - 1);
+    add(controlWord);
+    add(number);
+  };
+  // The field's type, its recalculation and its name.
+  auto head = [&](const char* type) {
+    add("{\\*\\formfield{\\fftype");
+    add(type);
+    if (ff.calcOnExit != 0) add("\\ffrecalc1");
+    addText("{\\*\\ffname ", ff.name, sizeof ff.name);
+  };
+  char number[24];
+  switch (form->fieldType) {
+    case 3:
+      head("1");
+      addNumber("\\ffhps", ff.cb_checkBoxSize, sizeof ff.cb_checkBoxSize);
+      add(ff.cb_checkBoxSizeAuto != 0 ? "\\ffsize0" : "\\ffsize1");
+      add("}}");
+      break;
+    case 4:
+      head("0");
+      addText("{\\*\\ffdeftext ", ff.ti_defaultText, sizeof ff.ti_defaultText);
+      addText("{\\*\\ffformat ", ff.ti_format, sizeof ff.ti_format);
+      addNumber("\\ffmaxlen", ff.ti_maxLength, sizeof ff.ti_maxLength);
+      std::snprintf(number, sizeof number, "\\fftypetxt%d", int(ff.ti_type));
+      add(number);
+      add("}}");
+      break;
+    case 5:
+      head("2");
+      if (ff.dd_listEntryNum > 0) {
+        std::snprintf(number, sizeof number, "\\ffdefres%d", int(ff.dd_defaultIndex));
+        add(number);
+        add("\\ffhaslistbox1");
+        const int16_t entries =
+            ff.dd_listEntryNum < kMaxDropDownEntries ? ff.dd_listEntryNum : kMaxDropDownEntries;
+        for (int16_t i = 0; i < entries; i++) {
+          // An empty entry keeps its place in the list.
+          size_t length = FieldLength(ff.dd_listEntry[i], sizeof ff.dd_listEntry[i]);
+          CRTFName name(ff.dd_listEntry[i], length, 0);
+          add("{\\*\\ffl ");
+          add(name.Text());
+          add("}");
+        }
+      }
+      add("}}");
+      break;
+    default:
+      return;
+  }
+  WriteBytes(group.Get(), int32_t(std::strlen(group.Get())));
+}
+
+int16_t CRTFFile::IsFirstIndex(const Rows*, int32_t index) { return index == 0 ? 1 : 0; }
+
+int16_t CRTFFile::IsFirstIndexB(const Rows*, int32_t index) { return index == 0 ? 1 : 0; }
+
+int16_t CRTFFile::IsLastRow(const Rows*, int32_t index) {
+  return index == paramBlock->tableRowCount - 1 ? 1 : 0;
+}
+
+int16_t CRTFFile::IsLastCell(const Rows* rows, int32_t index) { return index == rows->rows - 1 ? 1 : 0; }
+
+// --- CRTFBuffer.
+
+CRTFBuffer::CRTFBuffer(int16_t reversedFlag, const Form* sourceForm, const Rule* sourceRule)
+    : length(0), reversed(reversedFlag) {
+  std::memset(static_cast<void*>(&form), 0, sizeof form);
+  DuplicateRule(&rule, sourceRule);
+  DuplicateForm(&form, sourceForm);
+  std::memset(text, 0, sizeof text);
+}
+
+CRTFBuffer::~CRTFBuffer() {
+  ReleaseForm(&form);
+  ReleaseRule(&rule);
+}
+
+int16_t CRTFBuffer::GetLength() { return length; }
+Form* CRTFBuffer::GetForm() { return &form; }
+Rule* CRTFBuffer::GetRule() { return &rule; }
+int16_t CRTFBuffer::IsReversed() { return reversed; }
+CPicture* CRTFBuffer::GetPicture() { return form.picData; }
+UniChar* CRTFBuffer::GetText() { return text; }
+
+void CRTFBuffer::AppendUnit(UniChar unit) {
+  if (length >= kRTFBufferUnits) return;
+  text[length++] = unit;
+}
+
+void CRTFBuffer::SetLastUnit(UniChar unit) {
+  if (length > 0) text[length - 1] = unit;
+}
+
+// --- CRTFStack.
+
+CRTFStack::CRTFStack() : depth(0), overflow(0) { std::memset(levels, 0, sizeof levels); }
+
+void CRTFStack::Push(int16_t value) {
+  if (depth < kRTFStackLevels)
+    levels[depth++] = value;
+  else
+    overflow++;
+}
+
+int16_t CRTFStack::Pop() {
+  if (overflow > 0) {
+    // A level that did not fit was not kept: the top kept one stands for it.
+    overflow--;
+    return depth > 0 ? levels[depth - 1] : 0;
+  }
+  if (depth == 0) return 0;
+  return levels[--depth];
+}
+
+// --- CRTFExtruder.
+
+CRTFExtruder::CRTFExtruder(CRTFFile* file, ParamBlock* block)
+    : paramBlock(block),
+      current(nullptr),
+      embeddings(nullptr),
+      rtfFile(file),
+      buffers(nullptr),
+      pending(0),
+      groupOpen(0),
+      fieldDepth(0),
+      resultDepth(0),
+      fieldOpen(0),
+      resultOpen(0),
+      storyKind(block->request),
+      inCell(0),
+      sectionPending(0),
+      sectionBreak(0),
+      level(0),
+      bufferNumber(0),
+      charNumber(0),
+      bookmarks(nullptr) {
+  std::memset(static_cast<void*>(&form), 0, sizeof form);
+  std::memset(static_cast<void*>(&rule), 0, sizeof rule);
+  std::memset(static_cast<void*>(&page), 0, sizeof page);
+  buffers = new (std::nothrow) CArray(0, kPointerSize);
+  embeddings = new (std::nothrow) CRTFStack();
+  bookmarks = new (std::nothrow) CArray(0, kPointerSize);
+  if (!buffers || !embeddings || !bookmarks) {
+    Dispose(&buffers);
+    Dispose(&embeddings);
+    Dispose(&bookmarks);
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+}
+
+CRTFExtruder::~CRTFExtruder() {
+  if (groupOpen == 1) {
+    // A story whose writing was cut short; its failure has been reported.
+    try {
+      groupOpen = 0;
+      rtfFile->CloseNoteGroup();
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+    }
+  }
+  for (int32_t i = 1; i <= buffers->GetCount(); i++) {
+    CRTFBuffer* buffer = PointerAt<CRTFBuffer>(buffers, i);
+    Dispose(&buffer);
+  }
+  Dispose(&buffers);
+  Dispose(&embeddings);
+  for (int32_t i = 1; i <= bookmarks->GetCount(); i++) {
+    UniChar* name = PointerAt<UniChar>(bookmarks, i);
+    FreeAndNull(&name, __LINE__, kUnit);
+  }
+  Dispose(&bookmarks);
+  ReleaseForm(&form);
+  ReleaseRule(&rule);
+}
+
+void CRTFExtruder::TakeRun() {
+  pending = 0;
+  ReleaseForm(&form);
+  ReleaseRule(&rule);
+  DuplicateForm(&form, &paramBlock->form);
+  DuplicateRule(&rule, &paramBlock->rule);
+  if (sectionPending == 1) CopyPage(&page, &paramBlock->page);
+  inCell = rule.cellOfRow == 1 ? 1 : 0;
+  if (rule.lastCellOfRow == 1) pending = 1;
+  AppendRunText();
+}
+
+void CRTFExtruder::AppendRunText() {
+  const UniChar* text = paramBlock->text;
+  int32_t count = paramBlock->textLength;
+  if (!text || count <= 0) return;
+  if (count > kRunTextUnits) count = kRunTextUnits;
+  bool startNew = true;
+  const int16_t language = GetHintLanguage(&form);
+  const int16_t rightToLeft = (language == 0x401 || language == 0x40D) ? 1 : 0;
+  for (int32_t i = 0; i < count; i++) {
+    UniChar c = text[i];
+    const UniChar next = i + 1 < count ? text[i + 1] : 0;
+    if (c == 0 || c == kStartTableItem || c == kEndTableItem) continue;
+    if (rightToLeft) {
+      if (c == 0x202A || c == 0x202D) {
+        embeddings->Push(level);
+        level = 0;
+        continue;
+      }
+      if (c == 0x202B || c == 0x202E) {
+        embeddings->Push(level);
+        level = 1;
+        continue;
+      }
+      if (c == 0x202C) {
+        level = embeddings->Pop();
+        continue;
+      }
+    } else {
+      level = 0;
+      charNumber = 0;
+    }
+    charNumber = level == 1 ? IsNumberContinuation(c, next, bufferNumber, rightToLeft) : 0;
+    if (IsBreakItem(c)) {
+      startNew = true;
+      if (inCell == 0) pending = 1;
+    }
+    if (rightToLeft) c = Mirrored(c);
+    if (startNew || charNumber != bufferNumber || buffers->GetCount() == 0) {
+      NewBuffer(charNumber);
+      bufferNumber = charNumber;
+      startNew = false;
+    }
+    AppendChar(c);
+  }
+}
+
+int16_t CRTFExtruder::IsNumberChar(UniChar unit) {
+  return (unit == '%' || unit == '+' || unit == '-' || unit == '/' || (unit >= '0' && unit <= '9')) ? 1 : 0;
+}
+
+int16_t CRTFExtruder::IsNumberContinuation(UniChar unit, UniChar next, int16_t previous,
+                                           int16_t rightToLeft) {
+  if (unit == kParagraphEndItem) return 0;
+  if (rightToLeft == 0) return 0;
+  if (IsNumberChar(unit)) return 1;
+  if (previous != 0 && (unit == ',' || unit == '.' || unit == ':')) return IsNumberChar(next);
+  return 0;
+}
+
+void CRTFExtruder::NewBuffer(int16_t reversedFlag) {
+  CRTFBuffer* buffer = new (std::nothrow) CRTFBuffer(reversedFlag, &form, &rule);
+  ThrowIfNull(buffer, __LINE__, kUnit);
+  AppendOwned(buffers, buffer);
+  current = buffer;
+}
+
+void CRTFExtruder::AppendChar(UniChar unit) {
+  if (!current) NewBuffer(bufferNumber);
+  if (current->GetLength() >= kRTFBufferUnits) NewBuffer(current->IsReversed());
+  current->AppendUnit(unit);
+}
+
+void CRTFExtruder::AppendChars(const UniChar* units, int32_t count) {
+  if (!units || count <= 0) return;
+  // More than one buffer's room goes out one buffer at a time.
+  while (count > kRTFBufferUnits) {
+    AppendChars(units, kRTFBufferUnits);
+    units += kRTFBufferUnits;
+    count -= kRTFBufferUnits;
+  }
+  if (!current) NewBuffer(bufferNumber);
+  if (current->GetLength() + count >= kRTFBufferUnits) NewBuffer(current->IsReversed());
+  for (int32_t i = 0; i < count; i++) current->AppendUnit(units[i]);
+}
+
+void CRTFExtruder::WriteBufferText(CRTFBuffer* buffer) {
+  const int16_t length = buffer->GetLength();
+  if (buffer->IsReversed() != 1) {
+    rtfFile->WriteText(buffer->GetText(), length, buffer->GetForm()->txtCode);
+    return;
+  }
+  // The buffer stays as it is, so that a held story writes the same each time.
+  UniChar reversedText[kRTFBufferUnits];
+  const UniChar* text = buffer->GetText();
+  for (int16_t i = 0; i < length; i++) reversedText[i] = text[length - 1 - i];
+  rtfFile->WriteText(reversedText, length, buffer->GetForm()->txtCode);
+}
+
+int16_t CRTFExtruder::HasPendingContent() { return pending; }
+
+void CRTFExtruder::StartBookmark(const UniChar* name, int16_t length) {
+  rtfFile->WriteBookmark(name, length, kBookmarkStart);
+  auto* copy = static_cast<UniChar*>(NewBlock((uint64_t(length) + 1) * sizeof(UniChar), __LINE__, kUnit));
+  ThrowIfNull(copy, __LINE__, kUnit);
+  std::memcpy(copy, name, size_t(length) * sizeof(UniChar));
+  copy[length] = 0;
+  try {
+    bookmarks->InsertAt(bookmarks->GetCount() + 1, &copy, 1);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    FreeBlock(copy);
+    throw;
+  }
+}
+
+void CRTFExtruder::EndBookmark() {
+  const int32_t count = bookmarks->GetCount();
+  if (count == 0) return;
+  UniChar* name = PointerAt<UniChar>(bookmarks, count);
+  bookmarks->RemoveAt(count, 1);
+  int16_t length = 0;
+  while (name[length] != 0) length++;
+  try {
+    rtfFile->WriteBookmark(name, length, kBookmarkEnd);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    FreeBlock(name);
+    throw;
+  }
+  FreeBlock(name);
+}
+
+void CRTFExtruder::CloseFields() {
+  for (int16_t i = 0; i < fieldDepth; i++) rtfFile->Write("}}}");
+  fieldDepth = resultDepth = fieldOpen = resultOpen = 0;
+  for (int32_t i = 1; i <= bookmarks->GetCount(); i++) {
+    UniChar* name = PointerAt<UniChar>(bookmarks, i);
+    FreeAndNull(&name, __LINE__, kUnit);
+  }
+  bookmarks->RemoveAll();
+}
+
+void CRTFExtruder::Flush(int16_t freeBuffers) {
+  // The working form owns the duplicate of the last run taken; from here on it
+  // only refers to the buffers' pictures.
+  ReleaseForm(&form);
+  pending = 1;
+  const int32_t count = buffers->GetCount();
+  for (int32_t i = 1; i <= count; i++) {
+    current = PointerAt<CRTFBuffer>(buffers, i);
+    CopyForm(&form, current->GetForm());
+    CopyRule(&rule, current->GetRule());
+    if (storyKind != kMainStory && groupOpen == 0) {
+      groupOpen = rtfFile->OpenNoteGroup(storyKind);
+      pending = 1;
+    }
+    if (sectionPending == 1) {
+      sectionPending = 0;
+      sectionBreak = 0;
+    }
+    if (rule.cellOfRow != 1) rtfFile->rowCounter = 0;
+    if (pending == 1) {
+      rtfFile->WriteParagraphProperties(&rule, 0);
+      pending = 0;
+    }
+    rtfFile->WriteCharacterProperties(&form, 0);
+    const int16_t length = current->GetLength();
+    const UniChar* text = current->GetText();
+    if (form.txtData == kBookmarkStart) {
+      StartBookmark(text, length);
+    } else if (form.txtData == kBookmarkEnd) {
+      EndBookmark();
+    } else if (length == 1) {
+      const UniChar c = text[0];
+      if (IsBreakItem(c)) pending = 1;
+      if (c == kSectionBreakItem) {
+        sectionPending = 1;
+        sectionBreak = int16_t(form.txtData & 0xFFFF);
+      }
+      if (rtfFile->WriteSpecialCharacter(c, &form, &rule, &fieldDepth, &resultDepth, &fieldOpen,
+                                         &resultOpen) == 1)
+        WriteBufferText(current);
+    } else {
+      WriteBufferText(current);
+    }
+    if (i == count && pending != 1 && storyKind != kFootnoteStory && storyKind != kEndnoteStory) {
+      rtfFile->WriteSpecialCharacter(kParagraphEndItem, &form, &rule, &fieldDepth, &resultDepth, &fieldOpen,
+                                     &resultOpen);
+      pending = 1;
+    }
+    rtfFile->CloseIfPending(fieldDepth, &fieldOpen);
+    if (pending == 1) rtfFile->ReservedHook30();
+    if (sectionPending == 1) rtfFile->ReservedHook26();
+  }
+  // A story other than the main one is written whole by this call.
+  if (storyKind != kMainStory) CloseFields();
+  form.picData = nullptr;
+  current = nullptr;
+  if (freeBuffers == 1) {
+    while (buffers->GetCount() > 0) {
+      CRTFBuffer* buffer = PointerAt<CRTFBuffer>(buffers, 1);
+      buffers->RemoveAt(1, 1);
+      Dispose(&buffer);
+    }
+  }
+  pending = 0;
+}
+
+// --- Stories with keys.
+
+CRTFHdrFtr::CRTFHdrFtr(CRTFFile* file, ParamBlock* block)
+    : CRTFExtruder(file, block), kind(block->storyType), section(block->storyMark) {}
+
+CRTFGraphic::CRTFGraphic(CRTFFile* file, ParamBlock* block) : CRTFExtruder(file, block), name(nullptr) {
+  const size_t length = FieldLength(block->storyName, sizeof block->storyName);
+  name = static_cast<char*>(NewBlock(length + 1, __LINE__, kUnit));
+  ThrowIfNull(name, __LINE__, kUnit);
+  std::memcpy(name, block->storyName, length);
+  name[length] = 0;
+}
+
+CRTFGraphic::~CRTFGraphic() { FreeAndNull(&name, __LINE__, kUnit); }
+
+CRTFHdrFtrArray::CRTFHdrFtrArray() : CArray(0, kPointerSize) {}
+
+CRTFHdrFtrArray::~CRTFHdrFtrArray() {
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    CRTFHdrFtr* story = At(i);
+    Dispose(&story);
+  }
+}
+
+CRTFGraphicArray::CRTFGraphicArray() : CArray(0, kPointerSize) {}
+
+CRTFGraphicArray::~CRTFGraphicArray() {
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    CRTFGraphic* story = PointerAt<CRTFGraphic>(this, i);
+    Dispose(&story);
+  }
+}
+
+CRTFGraphic* CRTFGraphicArray::FindByName(const char* storyName) {
+  if (!storyName) return nullptr;
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    CRTFGraphic* story = PointerAt<CRTFGraphic>(this, i);
+    if (std::strcmp(story->name, storyName) == 0) return story;
+  }
+  return nullptr;
+}
+
+// --- CRTFExporter.
+
+CBaseTranslator* NewRTFExporter(TranslatorDescriptor* descriptor) {
+  CRTFExporter* exporter = new (std::nothrow) CRTFExporter(descriptor);
+  gRTFExporter = exporter;
+  return exporter;
+}
+
+CRTFExporter::CRTFExporter(TranslatorDescriptor* descriptor)
+    : CExporter(descriptor),
+      graphics(nullptr),
+      headers(nullptr),
+      footers(nullptr),
+      mainStory(nullptr),
+      current(nullptr),
+      rtfFile(nullptr),
+      footnotes(nullptr),
+      endnotes(nullptr),
+      comments(nullptr),
+      pageTaken(0),
+      pageSeen(0) {
+  std::memset(static_cast<void*>(&page), 0, sizeof page);
+}
+
+CRTFExporter::~CRTFExporter() {
+  current = nullptr;
+  Dispose(&graphics);
+  Dispose(&headers);
+  Dispose(&footers);
+  Dispose(&mainStory);
+  DisposeStories(&footnotes);
+  DisposeStories(&endnotes);
+  DisposeStories(&comments);
+  // Last, since a story cut short still closes its group through it.
+  Dispose(&rtfFile);
+  if (gRTFExporter == this) gRTFExporter = nullptr;
+}
+
+void CRTFExporter::BeginDocument() {
+  Dispose(&rtfFile);
+  rtfFile = new (std::nothrow) CRTFFile(paramBlock, file);
+  ThrowIfNull(rtfFile, __LINE__, kUnit);
+  paramBlock->request = kRequestDone;
+}
+
+// A held story of the given class, appended to its list, which is made on first use.
+template <typename List, typename Story>
+void CRTFExporter::BeginHeldStory(List** list) {
+  if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
+  if (!*list) *list = NewStoryList<List>();
+  ThrowIfNull(*list, __LINE__, kUnit);
+  Story* story = new (std::nothrow) Story(rtfFile, paramBlock);
+  ThrowIfNull(story, __LINE__, kUnit);
+  AppendOwned(*list, story);
+  current = story;
+  pageTaken = 0;
+  paramBlock->request = kRequestDone;
+}
+
+void CRTFExporter::BeginHeaderStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(&headers); }
+
+void CRTFExporter::BeginFooterStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(&footers); }
+
+void CRTFExporter::BeginCommentStory() { BeginHeldStory<CArray, CRTFExtruder>(&comments); }
+
+void CRTFExporter::BeginFootnoteStory() { BeginHeldStory<CArray, CRTFExtruder>(&footnotes); }
+
+void CRTFExporter::BeginEndnoteStory() { BeginHeldStory<CArray, CRTFExtruder>(&endnotes); }
+
+void CRTFExporter::BeginGraphicStory() { BeginHeldStory<CRTFGraphicArray, CRTFGraphic>(&graphics); }
+
+void CRTFExporter::BeginMainStory() {
+  if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
+  // A second main story finishes the first.
+  if (mainStory) EndMainStory();
+  mainStory = new (std::nothrow) CRTFExtruder(rtfFile, paramBlock);
+  ThrowIfNull(mainStory, __LINE__, kUnit);
+  current = mainStory;
+  pageTaken = 0;
+  paramBlock->request = kRequestDone;
+}
+
+void CRTFExporter::WriteRun() {
+  if (pageTaken == 0) {
+    CopyPage(&page, &paramBlock->page);
+    pageTaken = 1;
+    pageSeen = 1;
+  }
+  if (current) {
+    // Only the main story is written while it arrives; the others wait whole.
+    if (current == mainStory && current->HasPendingContent()) current->Flush(1);
+    current->TakeRun();
+  }
+  paramBlock->request = kRequestDone;
+}
+
+void CRTFExporter::EndHeaderStory() {
+  current = nullptr;
+  paramBlock->request = kRequestDone;
+}
+
+void CRTFExporter::EndFooterStory() { EndHeaderStory(); }
+
+void CRTFExporter::EndCommentStory() { EndHeaderStory(); }
+
+void CRTFExporter::EndFootnoteStory() { EndHeaderStory(); }
+
+void CRTFExporter::EndEndnoteStory() { EndHeaderStory(); }
+
+void CRTFExporter::EndGraphicStory() { EndHeaderStory(); }
+
+void CRTFExporter::EndMainStory() {
+  if (mainStory) {
+    mainStory->Flush(1);
+    mainStory->CloseFields();
+    Dispose(&mainStory);
+  }
+  current = nullptr;
+  paramBlock->request = kRequestDone;
+}
+
+void CRTFExporter::EndDocument() {
+  if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
+  rtfFile->WriteHeaderStart();
+  rtfFile->CopyBody();
+  rtfFile->WriteDocumentEnd();
+  paramBlock->request = kRequestDone;
+}
+
+const Page* CRTFExporter::FirstSectionPage() { return pageSeen ? &page : &paramBlock->page; }
+
+int16_t CRTFExporter::HasOddEvenHeaders(int32_t sectionId) {
+  for (CRTFHdrFtrArray* stories : {headers, footers}) {
+    if (!stories) continue;
+    bool odd = false, even = false;
+    for (int32_t i = 1; i <= stories->GetCount(); i++) {
+      CRTFHdrFtr* story = stories->At(i);
+      if (story->section != sectionId) continue;
+      odd = odd || story->kind == 1;
+      even = even || story->kind == 2;
+      if (odd && even) return 1;
+    }
+  }
+  return 0;
+}
+
+void CRTFExporter::WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing,
+                                       int16_t footer) {
+  static const char* const kWords[2][3][2] = {
+      {{"headerf", "headerf"}, {"header", "headerr"}, {"header", "headerl"}},
+      {{"footerf", "footerf"}, {"footer", "footerr"}, {"footer", "footerl"}},
+  };
+  if (!stories || !rtfFile) return;
+  for (int32_t i = 1; i <= stories->GetCount(); i++) {
+    CRTFHdrFtr* story = stories->At(i);
+    if (story->section != sectionId || story->kind < 0 || story->kind > 2) continue;
+    rtfFile->Write("{\\%s ", kWords[footer ? 1 : 0][story->kind][facing ? 1 : 0]);
+    story->Flush(0);
+    rtfFile->Write("}");
+  }
+}
+
+void CRTFExporter::WriteSectionHeaders(int32_t sectionId, int16_t facing) {
+  WriteSectionStories(headers, sectionId, facing, 0);
+}
+
+void CRTFExporter::WriteSectionFooters(int32_t sectionId, int16_t facing) {
+  WriteSectionStories(footers, sectionId, facing, 1);
+}
+
+void CRTFExporter::WriteNextNote(CArray* list) {
+  if (!list || list->GetCount() == 0) return;
+  CRTFExtruder* note = PointerAt<CRTFExtruder>(list, 1);
+  list->RemoveAt(1, 1);
+  try {
+    note->Flush(1);
+    if (note->groupOpen == 1) {
+      note->groupOpen = 0;
+      rtfFile->CloseNoteGroup();
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    Dispose(&note);
+    throw;
+  }
+  Dispose(&note);
+}
+
+void CRTFExporter::WriteNextComment() { WriteNextNote(comments); }
+
+void CRTFExporter::WriteNextFootnote() { WriteNextNote(footnotes); }
+
+void CRTFExporter::WriteNextEndnote() { WriteNextNote(endnotes); }

@@ -1,0 +1,342 @@
+// The RTF target: CRTFExporter answers the export engine's requests and holds
+// every story in a CRTFExtruder until its place comes; the extruders turn their
+// buffered runs into calls of CRTFFile, the RTF syntax writer, which streams
+// the main text into a private body file and, at the end, writes the document
+// header into the output file and copies the body behind it.
+//
+// Document text reaches RTF only through CRTFFile::WriteText (story text) and
+// CRTFName (names and other texts inside control groups), so a document can
+// never open or close a group of its own. CRTFFile counts the groups it opens
+// and closes on each target.
+//
+// Shared buffer: CRTFFile::FormatNumber gives one static text for all writers,
+// valid until its next call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/OArray.h"
+#include "foundation/OFile.h"
+#include "foundation/OStrings.h"
+#include "foundation/OUnicode.h"
+#include "model/OCommon.h"
+#include "translators/OExporter.h"
+
+class CRTFExporter;
+
+// Units of one story buffer, and of the embedding stack.
+constexpr int16_t kRTFBufferUnits = 256;
+constexpr int16_t kRTFStackLevels = 2048;
+// The formatting buffer of CRTFFile::Write (longer texts go to the heap) and
+// the block in which the body is copied.
+constexpr int32_t kRTFFormatRoom = 2048;
+constexpr int32_t kRTFCopyBlock = 0x8000;
+
+// Write targets of CRTFFile (its target field): anything but kRTFOutput is the body.
+constexpr int16_t kRTFBody = 0;
+constexpr int16_t kRTFOutput = 1;
+
+// A UTF-16 to code-page converter that writes its results as RTF.
+class CRTFUnicode : public CUnicode {
+ public:
+  explicit CRTFUnicode(TextEncoding encoding);
+
+  // Each writes at most capacity - 1 bytes and a NUL, and gives the bytes before it.
+  // \'hh of the byte; the byte itself when the capacity is 4 or less.
+  virtual int16_t ByteToRTF(uint8_t byte, char* output, uint32_t capacity);
+  // [\ucK]\uN, K as four digits when fallbackCount is not 0; 0 when it does not fit.
+  virtual int16_t UnicodeToRTF(uint16_t unit, char* output, uint32_t capacity, int16_t fallbackCount);
+  // One unit (byteLength 2) as RTF text; *state is the fallback count in force.
+  virtual int16_t CharToRTF(const UniChar* unit, int32_t byteLength, char* output, uint32_t capacity,
+                            int16_t* state);
+};
+
+// Document text as RTF text for a %s of CRTFFile::Write: UTF-16 made UTF-8,
+// escaped by AppendEscapedText, and with semicolonEnds 1 each ';' as \'3b,
+// for entries that a ';' ends. The text lives as long as the object.
+class CRTFName : public CBase {
+ public:
+  // The first length bytes of UTF-8 text, never past a NUL.
+  CRTFName(const char* utf8, size_t length, int16_t semicolonEnds);
+  CRTFName(const UniChar* units, int32_t count, int16_t semicolonEnds);
+  ~CRTFName() override;
+  CRTFName(const CRTFName&) = delete;
+  CRTFName& operator=(const CRTFName&) = delete;
+
+  const char* Text() const { return text ? text : ""; }
+
+ private:
+  void Escape(const char* utf8, size_t length, int16_t semicolonEnds);
+
+  char* text;  // heap block, owned; null for the empty text
+};
+
+// The RTF syntax writer.
+class CRTFFile : public CBase {
+ public:
+  // Creates and opens the body file (a temporary "ktemp_%04d"); raises on failure.
+  CRTFFile(ParamBlock* block, CFile* outputFile);
+  // Closes and deletes the body file; output is left alone.
+  ~CRTFFile() override;
+  CRTFFile(const CRTFFile&) = delete;
+  CRTFFile& operator=(const CRTFFile&) = delete;
+
+  // "" for -1, else the decimal value; the shared static text.
+  virtual const char* FormatNumber(int16_t value);
+  // Formatted text to the current target; a text of any length is written whole.
+  virtual void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // UTF-16 units as RTF text in the code page of encoding.
+  virtual void WriteText(const UniChar* units, int32_t count, int32_t encoding);
+  virtual void WriteBytes(const void* bytes, int32_t count);
+  // Switches to the output file for good and writes the opening line.
+  virtual void WriteHeaderStart();
+  virtual void WriteDocumentEnd();
+  // Appends the whole body file to the output file.
+  virtual void CopyBody();
+  // A start (kBookmarkStart) or end (kBookmarkEnd) of the named bookmark;
+  // nothing for a name shorter than 2 units.
+  virtual void WriteBookmark(const UniChar* name, int16_t length, int16_t kind);
+  virtual void ReservedHook26();
+  // The group of a comment, footnote or endnote story: 1 when one was opened.
+  virtual int16_t OpenNoteGroup(int16_t storyKind);
+  virtual void CloseNoteGroup();
+  // Least form: the paragraph start ("\pard", "\intbl", the style) and the blank.
+  virtual void WriteParagraphProperties(const Rule* rule, int16_t continuation);
+  virtual void ReservedHook30();
+  // Least form: the run's group (or annotation), its direction and the blank.
+  virtual void WriteCharacterProperties(const Form* form, int16_t continuation);
+  // Closes the run's group unless a field group has just been opened.
+  virtual void CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen);
+  virtual int16_t CharsetOfLanguage(int16_t language, int16_t fontId);
+  // 1 when the unit is to be written as text, else the length of the word
+  // written or 0. The four field words belong to the story being written.
+  virtual int16_t WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule, int16_t* fieldDepth,
+                                        int16_t* resultDepth, int16_t* fieldOpen, int16_t* resultOpen);
+  virtual int16_t IsFirstIndex(const Rows* rows, int32_t index);
+  virtual int16_t IsFirstIndexB(const Rows* rows, int32_t index);
+  virtual int16_t IsLastRow(const Rows* rows, int32_t index);
+  virtual int16_t IsLastCell(const Rows* rows, int32_t index);
+
+  // Groups opened and not yet closed on a target (kRTFBody or kRTFOutput); the
+  // body's count moves to the output with CopyBody.
+  int32_t OpenGroups(int16_t which) const { return openGroups[which == kRTFOutput ? 1 : 0]; }
+  // The body file, for tests of its life.
+  CFile* BodyFile() const { return body; }
+
+  ParamBlock* paramBlock;
+  CFile* output;
+  CFile* body;
+  int16_t target;
+  int32_t rowCounter;
+
+ private:
+  void WriteFormFieldGroup(const Form* form);
+  void WriteCommentMark(const Form* form);
+  void CountGroups(const char* bytes, int32_t count);
+
+  int32_t openGroups[2];     // body, output
+  int16_t escapePending[2];  // the last byte written there was an unpaired backslash
+};
+
+// One buffered run of at most 256 units with its formats.
+class CRTFBuffer : public CBase {
+ public:
+  // Duplicates both formats; the buffer owns the form's picture.
+  CRTFBuffer(int16_t reversedFlag, const Form* sourceForm, const Rule* sourceRule);
+  ~CRTFBuffer() override;
+
+  virtual int16_t GetLength();
+  virtual Form* GetForm();
+  virtual Rule* GetRule();
+  virtual int16_t IsReversed();
+  virtual CPicture* GetPicture();
+  virtual UniChar* GetText();
+  // The caller guarantees room.
+  virtual void AppendUnit(UniChar unit);
+  virtual void SetLastUnit(UniChar unit);
+
+  Form form;
+  Rule rule;
+  int16_t length;
+  int16_t reversed;
+  UniChar text[kRTFBufferUnits];
+};
+
+// The right-to-left embedding levels of a story. Pushes past its 2048 levels
+// are counted, not stored, and are popped first.
+class CRTFStack : public CBase {
+ public:
+  CRTFStack();
+
+  void Push(int16_t value);
+  // The top level; 0 when empty.
+  int16_t Pop();
+
+  int16_t depth;
+  int32_t overflow;
+  int16_t levels[kRTFStackLevels];
+};
+
+// One story between its delivery and its writing.
+class CRTFExtruder : public CBase {
+ public:
+  // The story kind is the request being handled (ParamBlock.request).
+  CRTFExtruder(CRTFFile* file, ParamBlock* block);
+  // Closes the note group when one is open.
+  ~CRTFExtruder() override;
+  CRTFExtruder(const CRTFExtruder&) = delete;
+  CRTFExtruder& operator=(const CRTFExtruder&) = delete;
+
+  virtual void TakeRun();
+  // Writes every buffer; with freeBuffers 1 they are released, with 0 kept so
+  // that the story can be written again.
+  virtual void Flush(int16_t freeBuffers);
+  virtual void AppendRunText();
+  virtual int16_t IsNumberChar(UniChar unit);
+  virtual int16_t IsNumberContinuation(UniChar unit, UniChar next, int16_t previous, int16_t rightToLeft);
+  virtual void NewBuffer(int16_t reversedFlag);
+  virtual void AppendChar(UniChar unit);
+  // Units beyond one buffer's room continue in new buffers.
+  virtual void AppendChars(const UniChar* units, int32_t count);
+  virtual void WriteBufferText(CRTFBuffer* buffer);
+  virtual int16_t HasPendingContent();
+
+  // Ends the story's writing: every open field closed, the field state cleared.
+  void CloseFields();
+  int32_t BufferCount() { return buffers->GetCount(); }
+  CRTFBuffer* BufferAt(int32_t index) { return PointerAt<CRTFBuffer>(buffers, index); }
+
+  ParamBlock* paramBlock;
+  CRTFBuffer* current;
+  CRTFStack* embeddings;
+  CRTFFile* rtfFile;
+  CArray* buffers;
+  Form form;
+  Rule rule;
+  Page page;
+  int16_t pending;
+  int16_t groupOpen;
+  int16_t fieldDepth;
+  int16_t resultDepth;
+  int16_t fieldOpen;
+  int16_t resultOpen;
+  int16_t storyKind;
+  int16_t inCell;
+  int16_t sectionPending;
+  int16_t sectionBreak;
+  int16_t level;
+  int16_t bufferNumber;
+  int16_t charNumber;
+  // Names of the story's open bookmarks, latest last: heap blocks of UTF-16
+  // units ended by a 0 unit.
+  CArray* bookmarks;
+
+ private:
+  void StartBookmark(const UniChar* name, int16_t length);
+  void EndBookmark();
+};
+
+// A header or footer story: its kind (0 first page, 1 default or odd, 2 even)
+// and the section it belongs to.
+class CRTFHdrFtr : public CRTFExtruder {
+ public:
+  CRTFHdrFtr(CRTFFile* file, ParamBlock* block);
+
+  int32_t kind;
+  int32_t section;
+};
+
+// A text-box story, found by its name.
+class CRTFGraphic : public CRTFExtruder {
+ public:
+  CRTFGraphic(CRTFFile* file, ParamBlock* block);
+  ~CRTFGraphic() override;
+
+  char* name;  // heap text, owned
+};
+
+// Arrays of owned stories; the destructors release them first to last.
+class CRTFHdrFtrArray : public CArray {
+ public:
+  CRTFHdrFtrArray();
+  ~CRTFHdrFtrArray() override;
+
+  CRTFHdrFtr* At(int32_t index) { return PointerAt<CRTFHdrFtr>(this, index); }
+};
+
+class CRTFGraphicArray : public CArray {
+ public:
+  CRTFGraphicArray();
+  ~CRTFGraphicArray() override;
+
+  // The first story of that exact name, or null.
+  virtual CRTFGraphic* FindByName(const char* storyName);
+};
+
+class CRTFExporter : public CExporter {
+ public:
+  explicit CRTFExporter(TranslatorDescriptor* descriptor);
+  // Releases what it owns; clears gRTFExporter when it names this exporter.
+  ~CRTFExporter() override;
+  CRTFExporter(const CRTFExporter&) = delete;
+  CRTFExporter& operator=(const CRTFExporter&) = delete;
+
+  void BeginDocument() override;
+  void BeginHeaderStory() override;
+  void BeginFooterStory() override;
+  void BeginCommentStory() override;
+  void BeginFootnoteStory() override;
+  void BeginEndnoteStory() override;
+  void BeginGraphicStory() override;
+  void BeginMainStory() override;
+  void WriteRun() override;
+  void EndHeaderStory() override;
+  void EndFooterStory() override;
+  void EndCommentStory() override;
+  void EndFootnoteStory() override;
+  void EndEndnoteStory() override;
+  void EndGraphicStory() override;
+  void EndMainStory() override;
+  void EndDocument() override;
+
+  // Called by CRTFFile through gRTFExporter.
+  virtual int16_t HasOddEvenHeaders(int32_t sectionId);
+  virtual void WriteSectionHeaders(int32_t sectionId, int16_t facing);
+  virtual void WriteSectionFooters(int32_t sectionId, int16_t facing);
+  virtual void WriteNextComment();
+  virtual void WriteNextFootnote();
+  virtual void WriteNextEndnote();
+
+  // The Page for the document properties: the one of the last story's first
+  // run, or the block's when no story had a run.
+  const Page* FirstSectionPage();
+
+  CRTFGraphicArray* graphics;
+  CRTFHdrFtrArray* headers;
+  CRTFHdrFtrArray* footers;
+  CRTFExtruder* mainStory;
+  CRTFExtruder* current;
+  CRTFFile* rtfFile;
+  CArray* footnotes;
+  CArray* endnotes;
+  CArray* comments;
+  Page page;
+  int16_t pageTaken;
+  int16_t pageSeen;  // 1 once any story's run gave page
+
+ private:
+  template <typename List, typename Story>
+  void BeginHeldStory(List** list);
+  // Writes and forgets the oldest note of the list.
+  void WriteNextNote(CArray* list);
+  void WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing, int16_t footer);
+};
+
+// The most recent RTF exporter, the writer's way to the held stories; null once
+// it is destroyed.
+extern CRTFExporter* gRTFExporter;
+
+// The factory of the RTF row of the exporter registry; null when it cannot
+// allocate. Records the result in gRTFExporter.
+CBaseTranslator* NewRTFExporter(TranslatorDescriptor* descriptor);
