@@ -16,7 +16,9 @@
 #include "translators/OL_PDF_imp.h"
 #include "translators/OL_RTF_exp.h"
 #include "translators/OL_RTF_imp.h"
+#include "translators/OL_TEXT_exp.h"
 #include "translators/OL_TEXT_imp.h"
+#include "translators/OL_Unicode_exp.h"
 #include "wordml/OL_WinWord2007_imp.h"
 
 static const char kUnit[] = "OTranslator";
@@ -140,8 +142,8 @@ TranslatorEntry kImporterRegistry[] = {
 
 TranslatorEntry kExporterRegistry[] = {
     {NewRTFExporter, nullptr, &kRTFExporterDescriptor},
-    {NewAbsentTranslator, nullptr, &kTEXTExporterDescriptor},
-    {NewAbsentTranslator, nullptr, &kUnicodeExporterDescriptor},
+    {NewTEXTExporter, nullptr, &kTEXTExporterDescriptor},
+    {NewUnicodeExporter, nullptr, &kUnicodeExporterDescriptor},
     {nullptr, nullptr, nullptr},
 };
 
