@@ -549,7 +549,7 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
   while (collected->GetCount() > 0) {
     CImportEngine* importEngine = nullptr;
     CExportEngine* exportEngine = nullptr;
-    bool imported = false;
+    bool dropIntermediate = false;
     FileRecord* taken = nullptr;
     int32_t listIndex = 0;
     CFail failure(0, 0, nullptr);
@@ -585,19 +585,19 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       if (params.targetIndex != -1) {
         // From here the intermediate document is the export's: it goes when
         // the file ends, unless it is to be shown.
-        imported = gPreferences.showIntermediateXml != 1;
-        exportEngine = new CExportEngine(progress, params.exporters, &intermediate, &output, this,
-                                         params.appendNotes, 0, params.targetIndex, params.quiet,
-                                         params.askBeforeReplace, params.uniqueNames, params.buildOutputName,
-                                         params.deleteIntermediate, params.skipAppendedStories, 0,
-                                         params.destinationFolder, params.logFile, params.fileList);
+        dropIntermediate = gPreferences.showIntermediateXml != 1;
+        exportEngine =
+            new CExportEngine(progress, params.exporters, &intermediate, &output, this, params.appendNotes, 0,
+                              params.targetIndex, params.quiet, params.askBeforeReplace, params.uniqueNames,
+                              params.buildOutputName, params.deleteIntermediate, params.skipAppendedStories,
+                              0, params.destinationFolder, params.logFile, params.fileList);
         ThrowIfNull(exportEngine, __LINE__, kUnit);
         exportEngine->Run();
         if (gPreferences.openMode == 1) {
           OpenDocument(&output.name, output.folder);
         } else if (gPreferences.openMode == 2) {
-          OpenDocumentWith(&gPreferences.openApplication.name, gPreferences.openApplication.folder, &output.name,
-                           output.folder);
+          OpenDocumentWith(&gPreferences.openApplication.name, gPreferences.openApplication.folder,
+                           &output.name, output.folder);
         }
         if (written) written->AddRecord(&output, 1);
       }
@@ -617,7 +617,7 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       copy.Clear();
     Dispose(&importEngine);
     Dispose(&exportEngine);
-    if (imported) {
+    if (dropIntermediate) {
       CFile intermediateFile(&intermediate.name, intermediate.folder, kAnyFileType, kAnyFileType, 1, 0,
                              GENERIC_READ, 0);
       intermediateFile.Delete();

@@ -254,9 +254,9 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
   LoadedStory loaded;
   int16_t result = 0;
   try {
-    story->Load(&loaded.text, &loaded.length, &loaded.forms, &loaded.formCount, &loaded.rules, &loaded.ruleCount,
-                &loaded.pages, &loaded.pageCount, &block->storyType, &block->storyMark, &block->storyName,
-                main ? progressWindow : nullptr, headerStep);
+    story->Load(&loaded.text, &loaded.length, &loaded.forms, &loaded.formCount, &loaded.rules,
+                &loaded.ruleCount, &loaded.pages, &loaded.pageCount, &block->storyType, &block->storyMark,
+                &block->storyName, main ? progressWindow : nullptr, headerStep);
     if (loaded.length > 0) {
       if (main) mainStoryLength = loaded.length;
       block->tableRowCount = story->ReadRowCount();
@@ -279,14 +279,15 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
           int32_t n = RunLength(loaded.text, end, position);
           if (n <= 0) break;
           for (int32_t consumed = 0; consumed < n;) {
-            int32_t step = EmitRun(loaded.text, n - consumed, position + consumed, loaded.forms, loaded.formCount,
-                                   loaded.rules, loaded.ruleCount, loaded.pages, loaded.pageCount, story, block,
-                                   target);
+            int32_t step =
+                EmitRun(loaded.text, n - consumed, position + consumed, loaded.forms, loaded.formCount,
+                        loaded.rules, loaded.ruleCount, loaded.pages, loaded.pageCount, story, block, target);
             if (step <= 0) Throw(kInvalid, __LINE__, kUnit);
             consumed += step;
           }
           position += n;
-          if (main && !(descriptor && descriptor->noMainStoryProgress)) ReportProgress(position, mainStoryLength);
+          if (main && !(descriptor && descriptor->noMainStoryProgress))
+            ReportProgress(position, mainStoryLength);
         }
 
         if (main) {
@@ -357,8 +358,8 @@ int32_t CExportEngine::RunLength(const UniChar* text, int32_t end, int32_t posit
 // --- Run emission.
 
 int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t position, Form* forms,
-                               int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages, int32_t pageCount,
-                               CStory* story, ParamBlock* block, CStory* target) {
+                               int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages,
+                               int32_t pageCount, CStory* story, ParamBlock* block, CStory* target) {
   int32_t dForm = RunInEffect<Form, CopyForm>(forms, formCount, position, &block->form);
   int32_t dRule = RunInEffect<Rule, CopyRule>(rules, ruleCount, position, &block->rule);
   int32_t dPage = RunInEffect<Page, CopyPage>(pages, pageCount, position, &block->page);
@@ -388,7 +389,8 @@ int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t posi
       if (target) {
         target->AddChunk(block);
       } else {
-        if (GetHintLanguage(&block->form) == kMirroredLanguage) MirrorBrackets(block->text, block->textLength);
+        if (GetHintLanguage(&block->form) == kMirroredLanguage)
+          MirrorBrackets(block->text, block->textLength);
         if (descriptor && !descriptor->takesUnicode) EncodeRunText(block);
         ThrowIfNullInvalid(translator, __LINE__, kUnit);
         ThrowIfError(translator->SendRequest(kNextRun, block), __LINE__, kUnit);

@@ -17,8 +17,8 @@ void FlattenNestedStory(CStory* nested, CStory* target, int16_t mode) {
   intermediate.Clear();
   output.Clear();
 
-  CExportEngine* engine = new CExportEngine(nullptr, nullptr, &intermediate, &output, nullptr, 0, 0, -1, 0, 0, 0,
-                                            0, 0, 0, 0, nullptr, nullptr, nullptr);
+  CExportEngine* engine = new CExportEngine(nullptr, nullptr, &intermediate, &output, nullptr, 0, 0, -1, 0, 0,
+                                            0, 0, 0, 0, 0, nullptr, nullptr, nullptr);
   ThrowIfNull(engine, __LINE__, kUnit);
   try {
     // Every cell end a paragraph end.

@@ -162,7 +162,7 @@ class CStory : public CBase {
   xmlNodePtr FindRun(CStream* container, const char* name, xmlNodePtr* last);
 
   const CChildIndex* fFindIndex = nullptr;  // during construction through an index
-  CChildIndex* fPictureIndex = nullptr;      // the story element's children; dropped by WritePicture
+  CChildIndex* fPictureIndex = nullptr;     // the story element's children; dropped by WritePicture
 
   xmlNodePtr fLastForm;  // the run elements read last, to find the next one
   xmlNodePtr fLastRule;

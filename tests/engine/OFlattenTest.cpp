@@ -76,13 +76,18 @@ TEST_F(Flatten, EveryCellEndBecomesAParagraphEndInModeOne) {
 }
 
 TEST_F(Flatten, CellEndsStayInModeZero) {
-  nested.Add(u"a\x10" u"b\x10");
+  nested.Add(
+      u"a\x10"
+      u"b\x10");
   for (int16_t mode : {0, 2}) {
     CStory target;
     FlattenNestedStory(&nested.story, &target, mode);
     LoadedStory result;
     result.Load(target);
-    EXPECT_EQ(result.Text(), u"a\x10" u"b\x10\r") << mode;
+    EXPECT_EQ(result.Text(),
+              u"a\x10"
+              u"b\x10\r")
+        << mode;
   }
 }
 
@@ -103,7 +108,9 @@ TEST_F(Flatten, TheClosingParagraphCarriesTheLastRunsPage) {
 TEST_F(Flatten, APictureIsKeptAndAFootnoteReferenceDropped) {
   nested.Add(u"x");
   nested.AddPicture(33);
-  nested.Add(u"\x1B" u"y\x10");
+  nested.Add(
+      u"\x1B"
+      u"y\x10");
   CStory target;
   FlattenNestedStory(&nested.story, &target, 1);
   LoadedStory result;
@@ -120,12 +127,18 @@ TEST_F(Flatten, APictureIsKeptAndAFootnoteReferenceDropped) {
 }
 
 TEST_F(Flatten, ANestedTableIsDroppedAndBreaksStay) {
-  nested.Add(u"a\x05" u"b\x0A\x16" u"c\x10");
+  nested.Add(
+      u"a\x05"
+      u"b\x0A\x16"
+      u"c\x10");
   CStory target;
   FlattenNestedStory(&nested.story, &target, 1);
   LoadedStory result;
   result.Load(target);
-  EXPECT_EQ(result.Text(), u"a\x05" u"b\x16" u"c\r\r");
+  EXPECT_EQ(result.Text(),
+            u"a\x05"
+            u"b\x16"
+            u"c\r\r");
 }
 
 TEST_F(Flatten, AStretchLongerThanARunGoesOverWhole) {

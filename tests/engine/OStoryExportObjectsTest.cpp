@@ -34,9 +34,18 @@ struct ObjectCase {
 class ObjectsInRuns : public StoryExportTest {
  protected:
   void WriteStories() {
-    StoryWriter(&document.sheet, kFootnoteStory, 0).Add(u"\x02" u"F0\r");
-    StoryWriter(&document.sheet, kFootnoteStory, 1).Add(u"\x02" u"F1\r");
-    StoryWriter(&document.sheet, kEndnoteStory, 0).Add(u"\x03" u"E0\r");
+    StoryWriter(&document.sheet, kFootnoteStory, 0)
+        .Add(
+            u"\x02"
+            u"F0\r");
+    StoryWriter(&document.sheet, kFootnoteStory, 1)
+        .Add(
+            u"\x02"
+            u"F1\r");
+    StoryWriter(&document.sheet, kEndnoteStory, 0)
+        .Add(
+            u"\x03"
+            u"E0\r");
     StoryWriter(&document.sheet, kFieldStory, 0).Add(u"FLD\r");
     StoryWriter(&document.sheet, kGraphicStory, 0).Add(u"G0\r");
     StoryWriter(&document.sheet, kCommentStory, 0).Add(u"C0\r");
@@ -97,24 +106,34 @@ INSTANTIATE_TEST_SUITE_P(
         ObjectCase{"PolicyOneDrops", kFootnoteReferenceItem, kTextShape, kAll, 1, 1, {}, 0},
         ObjectCase{"FootnoteInline", kFootnoteReferenceItem, kTextShape, kAll, 2, 0,
                    Inlined("footnote", {"run F0<13>"}), 1},
-        ObjectCase{"FootnoteLabel", kFootnoteReferenceItem, kTextShape, kAll, 3, 1, {"run  (footnote: 1) "}, 1},
+        ObjectCase{
+            "FootnoteLabel", kFootnoteReferenceItem, kTextShape, kAll, 3, 1, {"run  (footnote: 1) "}, 1},
         ObjectCase{"FootnoteUnnumbered", kFootnoteReferenceItem, kTextShape, kAll, 3, 0, {}, 0},
         ObjectCase{"FootnoteNumberedOnlyByOne", kFootnoteReferenceItem, kTextShape, kAll, 3, 2, {}, 0},
         ObjectCase{"EndnoteInline", kEndnoteReferenceItem, kUnicodeShape, kAll, 2, 0,
                    Inlined("endnote", {"run E0<13>"}), 1},
-        ObjectCase{"EndnoteLabel", kEndnoteReferenceItem, kUnicodeShape, kAll, 3, 1, {"run  (endnote: 1) "}, 1},
+        ObjectCase{
+            "EndnoteLabel", kEndnoteReferenceItem, kUnicodeShape, kAll, 3, 1, {"run  (endnote: 1) "}, 1},
         ObjectCase{"MarkLabel", kFootnoteMarkItem, kTextShape, kAll, 3, 1, {"run 1. "}, 1},
         ObjectCase{"EndnoteMarkLabel", kEndnoteMarkItem, kTextShape, kAll, 3, 1, {"run 1. "}, 1},
         ObjectCase{"MarkInlineDrops", kFootnoteMarkItem, kTextShape, kAll, 2, 1, {}, 0},
         ObjectCase{"CommentInlineDrops", kCommentReferenceItem, kTextShape, kAll, 2, 1, {}, 0},
-        ObjectCase{"CommentLabelHasNoNumber", kCommentReferenceItem, kTextShape, kAll, 3, 1,
-                   {"run kCommentCharString"}, 1},
+        ObjectCase{"CommentLabelHasNoNumber",
+                   kCommentReferenceItem,
+                   kTextShape,
+                   kAll,
+                   3,
+                   1,
+                   {"run kCommentCharString"},
+                   1},
         ObjectCase{"CommentUnnumberedSendsNothing", kCommentReferenceItem, kTextShape, kAll, 3, 0, {}, 0},
-        ObjectCase{"GraphicInline", kGraphicItem, kTextShape, kAll, 2, 0, Inlined("graphic", {"run G0<13>"}), 1},
+        ObjectCase{"GraphicInline", kGraphicItem, kTextShape, kAll, 2, 0, Inlined("graphic", {"run G0<13>"}),
+                   1},
         ObjectCase{"GraphicLabel", kGraphicItem, kTextShape, kAll, 3, 1, {"run kGraphicCharString"}, 1},
         ObjectCase{"FieldInline", kFieldItem, kTextShape, kAll, 2, 0, Inlined("field", {"run FLD<13>"}), 1},
         ObjectCase{"FieldLabel", kFieldItem, kTextShape, kAll, 3, 1, {"run kFieldCharString"}, 1},
-        ObjectCase{"KindOffDropsBeforeTheExportersMask", kFootnoteReferenceItem, kRtfShape, 0x00DF, 0, 0, {}, 0},
+        ObjectCase{
+            "KindOffDropsBeforeTheExportersMask", kFootnoteReferenceItem, kRtfShape, 0x00DF, 0, 0, {}, 0},
         ObjectCase{"KindOffDropsMarks", kEndnoteMarkItem, kRtfShape, 0x00BF, 0, 0, {}, 0},
         ObjectCase{"BookmarkDroppedByText", kBookmarkItem, kTextShape, kAll, 2, 1, {}, 0},
         ObjectCase{"BookmarkKindOff", kBookmarkItem, kRtfShape, 0x00EF, 0, 0, {}, 0},
@@ -175,7 +194,8 @@ TEST_F(ObjectsInRuns, AFailureInsideAnInlineStoryIsAbsorbed) {
   gTrace.failStatus = 9;
   OpenEngine(kTextShape);
   EXPECT_EQ(EmitObject(Object(kFootnoteReferenceItem), kFootnoteReferenceItem, &holder.story), 1);
-  EXPECT_EQ(gTrace.lines, (Lines{"run <13>", "run <13>", "run --- footnote start ---<13>", "run F0<13> status 9"}));
+  EXPECT_EQ(gTrace.lines,
+            (Lines{"run <13>", "run <13>", "run --- footnote start ---<13>", "run F0<13> status 9"}));
   EXPECT_EQ(block.textLength, 0);
 }
 
@@ -184,13 +204,14 @@ TEST_F(ObjectsInRuns, AFailureInsideAnInlineStoryIsAbsorbed) {
 TEST_F(ObjectsInRuns, WithoutAnExporterReferencesAreDropped) {
   WriteStories();
   gPreferences.storyPolicy[kFootnoteStory] = 2;
-  CExportEngine bare(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                     nullptr);
+  CExportEngine bare(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                     nullptr, nullptr);
   StoryWriter holder(&document.sheet, kMainStory, -1);
   CStory target;
-  for (ItemCode item : {kFootnoteMarkItem, kEndnoteMarkItem, kCommentReferenceItem, kBookmarkItem, kGraphicItem,
-                        kFieldItem, kFootnoteReferenceItem, kEndnoteReferenceItem, kLineBreakItem, kFieldBeginItem,
-                        kFieldSeparatorItem, kFieldEndItem, kNonBreakingHyphenItem, kSpecialCharItem}) {
+  for (ItemCode item :
+       {kFootnoteMarkItem, kEndnoteMarkItem, kCommentReferenceItem, kBookmarkItem, kGraphicItem, kFieldItem,
+        kFootnoteReferenceItem, kEndnoteReferenceItem, kLineBreakItem, kFieldBeginItem, kFieldSeparatorItem,
+        kFieldEndItem, kNonBreakingHyphenItem, kSpecialCharItem}) {
     EXPECT_EQ(EmitObject(Object(item), item, &holder.story, &target, &bare), 1);
   }
   EXPECT_TRUE(gTrace.lines.empty());
@@ -216,8 +237,8 @@ TEST_F(ObjectsInRuns, PicturesGoOutWithTheirPictureWhenTheOptionSaysSo) {
 TEST_F(ObjectsInRuns, APictureReachesATargetStoryWithItsPicture) {
   StoryWriter holder(&document.sheet, kMainStory, -1);
   holder.AddPicture(55);
-  CExportEngine bare(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                     nullptr);
+  CExportEngine bare(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                     nullptr, nullptr);
   CStory target;
   EmitObject(Object(kPictureItem, 1), kPictureItem, &holder.story, &target, &bare);
   LoadedStory appended;
@@ -232,7 +253,10 @@ TEST_F(ObjectsInRuns, APictureReachesATargetStoryWithItsPicture) {
 
 TEST_F(ObjectsInRuns, AStoryRunsItsObjectsThroughTheRules) {
   StoryWriter main(&document.sheet, kMainStory, -1);
-  main.Add(u"a\x0F" u"b\x1B" u"c\r");
+  main.Add(
+      u"a\x0F"
+      u"b\x1B"
+      u"c\r");
   gPreferences.storyPolicy[kFootnoteStory] = 1;
   OpenEngine(kTextShape);
   ExportMain();
@@ -250,7 +274,11 @@ class TablesInRuns : public StoryExportTest {
     main.Add(u"first\r");
     main.Add(u"\x0A\r", number);
     main.Add(u"more\r");
-    if (stored) StoryWriter(main, number).Add(u"a\x10" u"b\x10\x10");
+    if (stored)
+      StoryWriter(main, number)
+          .Add(
+              u"a\x10"
+              u"b\x10\x10");
   }
 };
 
@@ -258,8 +286,8 @@ TEST_F(TablesInRuns, TheRtfExporterGetsTheTableStoryInPlace) {
   WriteDocument(2);
   OpenEngine(kRtfShape);
   ExportMain();
-  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run first<13>", "  run a", "  run <16>", "  run b", "  run <16>",
-                                 "  run <16>", "  run <13>", "  run more<13>", "end 20"}));
+  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run first<13>", "  run a", "  run <16>", "  run b",
+                                 "  run <16>", "  run <16>", "  run <13>", "  run more<13>", "end 20"}));
 }
 
 TEST_F(TablesInRuns, TheTextExporterGetsTheCellsAsParagraphsBetweenMarkers) {
@@ -268,10 +296,10 @@ TEST_F(TablesInRuns, TheTextExporterGetsTheCellsAsParagraphsBetweenMarkers) {
     gTrace.Reset();
     OpenEngine(shape);
     ExportMain();
-    EXPECT_EQ(gTrace.lines,
-              (Lines{"begin 9", "  run first<13>", "  run <13>", "  run <13>", "  run --- table start ---<13>",
-                     "  run a", "  run <13>", "  run b", "  run <13>", "  run <13>", "  run --- table end ---<13>",
-                     "  run <13>", "  run <13>", "  run more<13>", "end 20"}));
+    EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run first<13>", "  run <13>", "  run <13>",
+                                   "  run --- table start ---<13>", "  run a", "  run <13>", "  run b",
+                                   "  run <13>", "  run <13>", "  run --- table end ---<13>", "  run <13>",
+                                   "  run <13>", "  run more<13>", "end 20"}));
     EXPECT_EQ(engine->tableMode, 0);
   }
 }
@@ -280,9 +308,9 @@ TEST_F(TablesInRuns, AMissingTableStory) {
   WriteDocument(7, false);
   OpenEngine(kTextShape);
   ExportMain();
-  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run first<13>", "  run <13>", "  run <13>",
-                                 "  run --- table start ---<13>", "  run --- table end ---<13>", "  run <13>",
-                                 "  run <13>", "  run more<13>", "end 20"}));
+  EXPECT_EQ(gTrace.lines,
+            (Lines{"begin 9", "  run first<13>", "  run <13>", "  run <13>", "  run --- table start ---<13>",
+                   "  run --- table end ---<13>", "  run <13>", "  run <13>", "  run more<13>", "end 20"}));
   gTrace.Reset();
   OpenEngine(kRtfShape);
   ExportMain();
@@ -301,7 +329,10 @@ TEST_F(TablesInRuns, ModesZeroAndTwoFollowThePolicy) {
       {0, 3, {}},
       {0, 4, {"  run a", "  run <13>", "  run b", "  run <13>", "  run <13>"}},
       {0, 2, {}},  // no pictures stored under the table's numbers
-      {2, 0, {"  run <13>", "  run <13>", "  run --- table start ---<13>", "  run --- table end ---<13>", "  run <13>"}},
+      {2,
+       0,
+       {"  run <13>", "  run <13>", "  run --- table start ---<13>", "  run --- table end ---<13>",
+        "  run <13>"}},
   };
   WriteDocument(0);
   for (const Case& c : cases) {
@@ -325,7 +356,8 @@ TEST_F(TablesInRuns, PolicyTwoSendsTheTablesPictures) {
   gPreferences.tablePolicy = 2;
   OpenEngine(ExporterShape{0, true, 0, false});
   ExportMain();
-  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run <1> +picture 11", "  run <1> +picture 12", "  run <13>", "end 20"}));
+  EXPECT_EQ(gTrace.lines,
+            (Lines{"begin 9", "  run <1> +picture 11", "  run <1> +picture 12", "  run <13>", "end 20"}));
 }
 
 TEST_F(TablesInRuns, WithoutTheTableOptionTheItemPasses) {
@@ -333,12 +365,16 @@ TEST_F(TablesInRuns, WithoutTheTableOptionTheItemPasses) {
   gExportOptions.flags = 0x05;
   OpenEngine(kTextShape);
   ExportMain();
-  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run first<13>", "  run <10>", "  run <13>", "  run more<13>", "end 20"}));
+  EXPECT_EQ(gTrace.lines,
+            (Lines{"begin 9", "  run first<13>", "  run <10>", "  run <13>", "  run more<13>", "end 20"}));
 }
 
 TEST_F(TablesInRuns, CellEndsFollowTheCellMode) {
   StoryWriter main(&document.sheet, kMainStory, -1);
-  main.Add(u"a\x10" u"b\x10" u"c");
+  main.Add(
+      u"a\x10"
+      u"b\x10"
+      u"c");
   main.rule.lastCellOfRow = 1;
   main.Add(u"\x10");
   main.rule.lastCellOfRow = 0;
@@ -361,20 +397,22 @@ TEST_F(TablesInRuns, CellEndsFollowTheCellMode) {
 
 TEST_F(TablesInRuns, TableStartAndEndItemsBecomeTheirLabels) {
   StoryWriter main(&document.sheet, kMainStory, -1);
-  main.Add(u"\x1E" u"x\x1F\r");
+  main.Add(
+      u"\x1E"
+      u"x\x1F\r");
   for (const ExporterShape& shape : {kRtfShape, kTextShape}) {
     gTrace.Reset();
     OpenEngine(shape);
     ExportMain();
-    EXPECT_EQ(gTrace.lines,
-              (Lines{"begin 9", "  run kStartTableString", "  run x", "  run kEndTableString", "  run <13>", "end 20"}));
+    EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run kStartTableString", "  run x", "  run kEndTableString",
+                                   "  run <13>", "end 20"}));
   }
 }
 
 TEST_F(TablesInRuns, WithoutAnExporterATableIsDropped) {
   WriteDocument(0);
-  CExportEngine bare(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                     nullptr);
+  CExportEngine bare(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                     nullptr, nullptr);
   CStory main(nullptr, &document.sheet, nullptr, nullptr, kMainStory, -1, 0);
   CStory target;
   bare.ExportStory(&main, kSpecialStory, -1, nullptr, &block, &target, 0);

@@ -33,11 +33,11 @@ TEST_F(RoundTrip, WhatTheStoryImportStoredReachesTheExporter) {
   picture.GetRect()->top = 44;
   Script().Reset();
   Script().stories = {ScriptedStory(
-      kBeginMainStory, {Chunk(u"Hello ", 20, 0, 12240), Chunk(u"world\r", 24, 1, 12240),
-                        Chunk(u"\x01", 24, 1, 12240, 0, 0, &picture), Chunk(u"\r", 24, 1, 12240),
-                        Chunk(u"a", 10, 2, 12240, 1), Chunk(u"\x10", 10, 2, 12240, 1),
-                        Chunk(u"b", 11, 2, 12240, 1), Chunk(u"\x10", 11, 2, 12240, 1, 1),
-                        Chunk(u"after\r", 30, 0, 9000)})};
+      kBeginMainStory,
+      {Chunk(u"Hello ", 20, 0, 12240), Chunk(u"world\r", 24, 1, 12240),
+       Chunk(u"\x01", 24, 1, 12240, 0, 0, &picture), Chunk(u"\r", 24, 1, 12240), Chunk(u"a", 10, 2, 12240, 1),
+       Chunk(u"\x10", 10, 2, 12240, 1), Chunk(u"b", 11, 2, 12240, 1), Chunk(u"\x10", 11, 2, 12240, 1, 1),
+       Chunk(u"after\r", 30, 0, 9000)})};
 
   ScriptedRegistry importers;
   CTranslator importer(importers.rows);

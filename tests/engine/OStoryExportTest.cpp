@@ -49,21 +49,33 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StoryRuns,
     ::testing::Values(
         // The page break is an object of its own: it passes on as its one unit.
-        RunCase{"BreaksEndRuns", {{u"ab\rcd\x07" u"e"}}, {"ab<13>", "cd", "<7>", "e"}},
+        RunCase{"BreaksEndRuns",
+                {{u"ab\rcd\x07"
+                  u"e"}},
+                {"ab<13>", "cd", "<7>", "e"}},
         RunCase{"TabsStayInTheRun", {{u"a\tb\rc\r"}}, {"a<9>b<13>", "c<13>"}},
-        RunCase{"ALineBreakIsAnObjectButEndsNoRun", {{u"a\x05" u"b\r"}}, {"a", "<5>", "b<13>"}},
+        RunCase{"ALineBreakIsAnObjectButEndsNoRun",
+                {{u"a\x05"
+                  u"b\r"}},
+                {"a", "<5>", "b<13>"}},
         RunCase{"WithoutBreakOneRun", {{u"abc"}}, {"abc"}},
         RunCase{"AFormChangeCuts", {{u"ab", 10}, {u"cd\r", 12}}, {"ab", "cd<13>"}},
         RunCase{"ARuleChangeCuts", {{u"ab", 0, 1}, {u"cd\r", 0, 2}}, {"ab", "cd<13>"}},
         RunCase{"APageChangeCuts", {{u"ab", 0, 0, 100}, {u"cd\r", 0, 0, 200}}, {"ab", "cd<13>"}},
-        RunCase{"CellAndColumnAndSectionBreaks", {{u"a\x10" u"b\x06" u"c\x08" u"d"}},
+        RunCase{"CellAndColumnAndSectionBreaks",
+                {{u"a\x10"
+                  u"b\x06"
+                  u"c\x08"
+                  u"d"}},
                 {"a", "<16>", "b", "<6>", "c", "<8>", "d"}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 TEST(RunLength, CountsUpToAndIncludingTheNextBreak) {
   CExportEngine engine(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr,
                        nullptr, nullptr);
-  const std::u16string text = u"ab\rcd\x07" u"e";
+  const std::u16string text =
+      u"ab\rcd\x07"
+      u"e";
   const UniChar* units = reinterpret_cast<const UniChar*>(text.data());
   int32_t end = int32_t(text.size());
   EXPECT_EQ(engine.RunLength(units, end, 0), 3);
@@ -72,7 +84,9 @@ TEST(RunLength, CountsUpToAndIncludingTheNextBreak) {
   EXPECT_EQ(engine.RunLength(units, end, 7), 0);
   // The end given bounds the count.
   EXPECT_EQ(engine.RunLength(units, 2, 0), 2);
-  const std::u16string others = u"a\x05\t\x01\x0A\x1D" u"b\x10";
+  const std::u16string others =
+      u"a\x05\t\x01\x0A\x1D"
+      u"b\x10";
   EXPECT_EQ(engine.RunLength(reinterpret_cast<const UniChar*>(others.data()), int32_t(others.size()), 0), 8);
 }
 
@@ -216,8 +230,8 @@ TEST_F(StoryExport, ANestedStoryNeedsNoRequestsAndKeepsTheStoryKind) {
   InitPage(&page, 2);
   source.AddText(reinterpret_cast<const UniChar*>(u"ab\rc"), 4, &form, &rule, &page, 0);
   // No exporter at all: the runs go to the target.
-  CExportEngine bare(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr,
-                     nullptr);
+  CExportEngine bare(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr,
+                     nullptr, nullptr);
   CStory target;
   block.storyKind = kMainStory;
   EXPECT_EQ(bare.ExportStory(&source, kSpecialStory, -1, nullptr, &block, &target, 0), 1);
@@ -350,13 +364,22 @@ TEST_F(Appending, AnExportersErrorInsideAnAppendedStoryEndsTheFile) {
 
 TEST_F(Appending, KindsFollowInTheirOrderAndCountersStartAgain) {
   StoryWriter main(&document.sheet, kMainStory, -1);
-  main.Add(u"a\x1B" u"b\x1C" u"c\x1B\r");
+  main.Add(
+      u"a\x1B"
+      u"b\x1C"
+      u"c\x1B\r");
   StoryWriter footnote0(&document.sheet, kFootnoteStory, 0);
-  footnote0.Add(u"\x02" u"F0\r");
+  footnote0.Add(
+      u"\x02"
+      u"F0\r");
   StoryWriter footnote1(&document.sheet, kFootnoteStory, 1);
-  footnote1.Add(u"\x02" u"F1\r");
+  footnote1.Add(
+      u"\x02"
+      u"F1\r");
   StoryWriter endnote(&document.sheet, kEndnoteStory, 0);
-  endnote.Add(u"\x03" u"E0\r");
+  endnote.Add(
+      u"\x03"
+      u"E0\r");
   StoryWriter comment(&document.sheet, kCommentStory, 0);
   comment.Add(u"C0\r");
   for (int16_t kind : {kFootnoteStory, kEndnoteStory, kCommentStory}) {
@@ -365,8 +388,8 @@ TEST_F(Appending, KindsFollowInTheirOrderAndCountersStartAgain) {
   }
   OpenEngine(kTextShape);
   ExportMain();
-  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run a", "  run  (footnote: 1) ", "  run b", "  run  (endnote: 1) ",
-                                 "  run c", "  run  (footnote: 2) ", "  run <13>",
+  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run a", "  run  (footnote: 1) ", "  run b",
+                                 "  run  (endnote: 1) ", "  run c", "  run  (footnote: 2) ", "  run <13>",
                                  // comment (4), footnotes (6), endnote (7)
                                  "  run C0<13>", "  run 1. ", "  run F0<13>", "  run 2. ", "  run F1<13>",
                                  "  run 1. ", "  run E0<13>", "end 20"}));
@@ -395,7 +418,6 @@ TEST_F(StoryExport, ManyRunsNotesAndPicturesAllArrive) {
   for (int i = 0; i < kCount; i++) ASSERT_EQ(gTrace.lines[2 + 2 * kCount + i], "  run n<13>");
   EXPECT_EQ(gTrace.lines.back(), "end 20");
 }
-
 
 }  // namespace
 }  // namespace storytest

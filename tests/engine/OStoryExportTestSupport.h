@@ -75,7 +75,8 @@ class PrintingExporter : public CRecordingExporter {
     std::string line;
     if (code == kNextRun) {
       std::string text = Show(Recording().requests.back().text);
-      if (!gTrace.stopOnRun.empty() && text == gTrace.stopOnRun && gTrace.stopSink) gTrace.stopSink->RequestStop();
+      if (!gTrace.stopOnRun.empty() && text == gTrace.stopOnRun && gTrace.stopSink)
+        gTrace.stopSink->RequestStop();
       if (!gTrace.failOnRun.empty() && text == gTrace.failOnRun) status = gTrace.failStatus;
     }
     if (code == kBeginDocument) {
@@ -86,7 +87,8 @@ class PrintingExporter : public CRecordingExporter {
       line = indent + "run " + Show(Recording().requests.back().text) + picture;
       if (gTrace.showFormats) {
         line += " [size " + std::to_string(block->form.txtSize) + " just " +
-                std::to_string(block->rule.justification) + " width " + std::to_string(block->page.pageWidth) + "]";
+                std::to_string(block->rule.justification) + " width " +
+                std::to_string(block->page.pageWidth) + "]";
       }
       gTrace.runLengths.push_back(length);
     } else if (code >= kBeginHeaderStory && code <= kBeginMainStory) {
@@ -146,7 +148,8 @@ class StoryWriter {
     Reset();
   }
   // A table story beside its owner.
-  StoryWriter(StoryWriter& owner, int32_t number) : story(nullptr, &owner.story, nullptr, nullptr, number, 1) {
+  StoryWriter(StoryWriter& owner, int32_t number)
+      : story(nullptr, &owner.story, nullptr, nullptr, number, 1) {
     Reset();
   }
 
@@ -156,7 +159,8 @@ class StoryWriter {
     InitPage(&page, 2);
   }
   StoryWriter& Add(const std::u16string& text, int16_t value = 0) {
-    story.AddText(reinterpret_cast<const UniChar*>(text.data()), int32_t(text.size()), &form, &rule, &page, value);
+    story.AddText(reinterpret_cast<const UniChar*>(text.data()), int32_t(text.size()), &form, &rule, &page,
+                  value);
     return *this;
   }
   // A picture item whose picture the story stores (under its next number).
@@ -217,8 +221,8 @@ class StoryExportTest : public ::testing::Test {
     gPrintingDescriptor.noMainStoryProgress = shape.noMainProgress ? 1 : 0;
     Recording().takeStories = shape.storyMask;
     registry = new CTranslator(gPrintingRegistry);
-    engine = new CExportEngine(progress, registry, nullptr, nullptr, &task, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
-                               nullptr, nullptr);
+    engine = new CExportEngine(progress, registry, nullptr, nullptr, &task, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               nullptr, nullptr, nullptr);
     int32_t index = 0;
     EXPECT_EQ(registry->Open(&index, &engine->descriptor, nullptr, nullptr), 0);
     engine->storage = &document.storage;
@@ -256,7 +260,9 @@ class StoryExportTest : public ::testing::Test {
   }
 
   // The main story, exported as ReadDocument exports it.
-  int16_t ExportMain() { return engine->ExportStory(nullptr, kMainStory, -1, &document.sheet, &block, nullptr, 1); }
+  int16_t ExportMain() {
+    return engine->ExportStory(nullptr, kMainStory, -1, &document.sheet, &block, nullptr, 1);
+  }
   // The code of the failure that exporting the main story raises, 0 for none.
   int16_t ExportMainFailure() {
     try {

@@ -19,7 +19,9 @@ constexpr int32_t kRtfTarget = 0;
 constexpr int32_t kTextTarget = 1;
 constexpr int32_t kUnicodeTarget = 2;
 
-std::string Corpus(const std::string& name) { return std::string(QB_SOURCE_DIR) + "/../shared/corpus/" + name; }
+std::string Corpus(const std::string& name) {
+  return std::string(QB_SOURCE_DIR) + "/../shared/corpus/" + name;
+}
 
 // The files of a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
