@@ -15,7 +15,6 @@
 #include "translators/OL_AppleWorks_imp.h"
 #include "translators/OL_PDF_imp.h"
 #include "translators/OL_RTF_exp.h"
-#include "translators/OL_TEXT_exp.h"
 #include "translators/OL_RTF_imp.h"
 #include "translators/OL_TEXT_exp.h"
 #include "translators/OL_TEXT_imp.h"
