@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/OPicture.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "translators/OItemCodes.h"
 
@@ -211,6 +212,31 @@ TEST_F(RunContentTest, RevisionsOfInsertionsAndDeletions) {
   EXPECT_EQ(main.chunks[2].form->revision.author, 2);
   EXPECT_EQ(main.chunks[3].form->revision.type, 0);
   EXPECT_EQ(HasParam(main.chunks[3].form.get(), 34), 0);
+}
+
+// The fallback of an alternative content stands for the run before its choice.
+TEST_F(RunContentTest, AnAlternativeContentsPictureIsItsFallbacks) {
+  std::string path = packages.Pack(
+      "alternate.docx",
+      {{"word/document.xml",
+        Document("<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:inline>"
+                 "<wp:docPr id=\"7\"/></wp:inline></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+                 "<v:shape id=\"alt\"/></w:pict></mc:Fallback></mc:AlternateContent></w:r><w:r>"
+                 "<mc:AlternateContent><mc:Choice><w:drawing><wp:inline><wp:docPr id=\"8\"/></wp:inline>"
+                 "</w:drawing></mc:Choice></mc:AlternateContent></w:r></w:p>")}});
+  ImportDriver session;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  ASSERT_EQ(session.BeginDocument(importer, path), 0);
+  ASSERT_TRUE(session.BeginStory(importer, kMainStory));
+  // The pictures belong to the story: they are looked at while it is current.
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; i++) {
+    ASSERT_EQ(session.Send(importer, kNextRun, kMainStory), 0);
+    const Form& form = session.Block().form;
+    names.push_back(form.picData ? form.picData->GetName() : "-");
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"alt", "8"}));
+  Dispose(&importer);
 }
 
 // The white space that indents a document's XML is not text: an indented
