@@ -428,17 +428,6 @@ void PrintTo(const Page& page, std::ostream* os) {
 
 namespace {
 
-// Appends an owned block; the block is freed when the array cannot grow.
-template <typename T>
-void AppendOwned(CArray* array, T* block) {
-  try {
-    array->InsertAt(array->GetCount() + 1, &block, 1);
-  } catch (...) {
-    FreeAndNull(&block, __LINE__, kUnit);
-    throw;
-  }
-}
-
 template <typename T>
 void FreeAll(CArray* array) {
   for (int32_t i = 1; i <= array->GetCount(); i++) {
@@ -458,7 +447,7 @@ void CAuthorArray::Add(const char* name) {
   if (Find(name) != -1) return;
   char* copy = DuplicateString(name);
   ThrowIfNull(copy, __LINE__, kUnit);
-  AppendOwned(this, copy);
+  AppendOwnedRecord(this, copy);
 }
 
 int32_t CAuthorArray::Find(const char* name) {
@@ -482,7 +471,7 @@ void CColorArray::Add(const ColorRGB* color) {
   auto* copy = static_cast<ColorRGB*>(NewBlock(sizeof(ColorRGB), __LINE__, kUnit));
   ThrowIfNull(copy, __LINE__, kUnit);
   CopyColor(copy, color);
-  AppendOwned(this, copy);
+  AppendOwnedRecord(this, copy);
 }
 
 int32_t CColorArray::Find(const ColorRGB* color) {
@@ -525,7 +514,7 @@ int16_t CFontArray::Add(const Font* font) {
   ThrowIfNull(copy, __LINE__, kUnit);
   CopyWhole(copy, font);
   copy->fontUniqueID = static_cast<int16_t>(id);
-  AppendOwned(this, copy);
+  AppendOwnedRecord(this, copy);
   return static_cast<int16_t>(id);
 }
 
@@ -554,17 +543,17 @@ Font* CFontArray::At(int32_t index) { return PointerAt<Font>(this, index); }
 
 CStyleArray::CStyleArray() : CArray(0, kPointerSize) {}
 
-namespace {
-
 void FreeStyle(Style* style) {
+  if (!style) return;
   // The count is trusted only within the room of the record.
   int16_t subCount = style->styleSubCount;
   if (subCount > kMaxSubStyles) subCount = kMaxSubStyles;
-  for (int16_t s = 0; s < subCount; s++) FreeAndNull(&style->subStyles[s], __LINE__, kUnit);
+  for (int16_t s = 0; s < subCount; s++) {
+    FreeStyle(style->subStyles[s]);
+    style->subStyles[s] = nullptr;
+  }
   FreeAndNull(&style, __LINE__, kUnit);
 }
-
-}  // namespace
 
 CStyleArray::~CStyleArray() {
   for (int32_t i = 1; i <= GetCount(); i++) FreeStyle(At(i));

@@ -584,6 +584,21 @@ class CFontArray : public CArray {
   Font* At(int32_t index);
 };
 
+// Appends a heap record to a table of pointers, which owns it from then on;
+// the record is freed when the table cannot grow.
+template <typename T>
+void AppendOwnedRecord(CArray* table, T* record) {
+  try {
+    table->InsertAt(table->GetCount() + 1, &record, 1);
+  } catch (...) {
+    FreeAndNull(&record, __LINE__, "OCommon");
+    throw;
+  }
+}
+
+// Frees a heap style with its sub-styles, at every depth; null frees nothing.
+void FreeStyle(Style* style);
+
 // Styles, owned with their sub-styles.
 class CStyleArray : public CArray {
  public:
@@ -745,4 +760,5 @@ struct ParamBlock {
   int32_t mainStoryLength;
   int32_t sheetCount;
   int32_t tableRowCount;
+  int16_t passOnValue;  // the export engine's value, carried along; nothing decides by it
 };

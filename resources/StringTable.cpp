@@ -9,6 +9,8 @@ constexpr ResourceString kStrings[] = {
     {10051, "%s - conversion Started..."},
     {10055, "-> Reading '%s' (%s)\n"},
     {10056, "-> Execution required %f secs\n\n"},
+    {10057, "<- Writing '%s' (%s)\n"},
+    {10058, "<- Execution required %f secs\n\n"},
     {10061, "# The file '%s' could not be converted (%d %d@%s)\n"},
     {10062, "# No appropriate convertor was found for the file '%s'\n"},
     // Failures of a batch.
@@ -21,6 +23,9 @@ constexpr ResourceString kStrings[] = {
      "Could not convert the file '%s' because it is inaccessible. It is probably being used by another "
      "application."},
     {10111, "Could not convert the file '%s'."},
+    // Questions about an output in the way.
+    {10113, "Are you sure you want to overwrite the file '%s'?"},
+    {10114, "Are you sure you want to overwrite the folder '%s'?"},
     // Status texts of a file record.
     {10115, "Unknown Error"},
     {10116, "Unrecognzied File"},
@@ -57,18 +62,21 @@ constexpr ResourceString kStrings[] = {
     {10205, "Writing:"},
     {10207, "%s"},
     {10208, "%s\n(%s)"},
+    {10209, "%s\n(%s)"},
     {10211, "Checking source index... [%d]"},
     {10212, "Checking source formats... [%d]"},
     {10213, "Checking source text... [%d]"},
     {10214, "Reading source data... %d%%"},
     {10215, "Verifying data integrity..."},
     {10216, "Preparing to write converted file... [%d]"},
+    {10217, "Writing converted file... %d%%"},
     // File and folder names.
     {10707, "Quillbarrow.map"},
     {10708, "Quillbarrow.exp"},
     {10709, "Quillbarrow.blk"},
     {10712, "Quillbarrow.tmp"},
     {10723, "Quillbarrow logs"},
+    {10724, "Quillbarrow converted files"},
     {10725, "Quillbarrow temporary files"},
 };
 
