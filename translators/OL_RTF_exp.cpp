@@ -954,6 +954,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       pending = 1;
     }
     if (sectionPending == 1) {
+      rtfFile->WriteSection(&page, sectionBreak);
       sectionPending = 0;
       sectionBreak = 0;
     }
@@ -1174,7 +1175,12 @@ void CRTFExporter::EndDocument() {
   rtfFile->WriteFontTable();
   rtfFile->WriteColorTable();
   rtfFile->WriteRevisionTable();
+  rtfFile->WriteStyleSheet();
+  rtfFile->WriteListTables();
+  rtfFile->WriteInfo(&paramBlock->head);
   rtfFile->WriteExtraHeader();
+  rtfFile->WriteDocumentProperties(FirstSectionPage(), &paramBlock->head);
+  rtfFile->ReservedHook16();
   rtfFile->CopyBody();
   rtfFile->WriteDocumentEnd();
   paramBlock->request = kRequestDone;

@@ -60,7 +60,7 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
     // A table without w:tblPr still has its rows and cells read, with no style.
     if (xmlNode* properties = FindElement(first, "w", "tblPr", 0))
       styleId = fOwner->ReadTableProperties(properties, rule, form, &fRecord);
-    TStyle* style = nullptr;
+    TStyle* style = fOwner->FindStyle(styleId);
     fOwner->fTable->SetTable(table, style);
 
     int16_t rowFormats = 0;
@@ -142,7 +142,7 @@ void TTable::RemoveAll() {
   CArray::RemoveAll();
 }
 
-void TTable::SetTable(xmlNode* table, TStyle*) {
+void TTable::SetTable(xmlNode* table, TStyle* style) {
   if (table == fTableNode) return;
   fTableNode = table;
   RemoveAll();
@@ -150,6 +150,10 @@ void TTable::SetTable(xmlNode* table, TStyle*) {
     if (!IsElement(child, "w", "tr")) continue;
     AppendOwned(this, new TRow(child));
   }
+  // A table without style keeps the band sizes of the one before it.
+  if (!style) return;
+  fRowBandSize = style->rule.rows.tblStyleRowBandSize;
+  fColBandSize = style->rule.rows.tblStyleColBandSize;
 }
 
 int32_t TTable::CellPositionFlags(xmlNode* cell) {
