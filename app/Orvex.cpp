@@ -175,6 +175,46 @@ void GetExecutablePath() {
 
 HWND MainWindowHandle() { return nullptr; }
 
+// --- Output placement.
+
+namespace {
+
+constexpr int16_t kConvertedFilesId = 10724;
+
+char gConvertedFilesBuffer[kPathRoom];
+
+}  // namespace
+
+int16_t IsFolderWritable(const char* path) {
+  UniName name;
+  char parent[kPathRoom];
+  if (SplitPath(path, &name, parent, 1) != 0) return 0;
+  CFile folder(&name, parent, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
+               GENERIC_READ | GENERIC_WRITE);
+  return folder.CanWriteFolder() == 1 ? 1 : 0;
+}
+
+char* GetConvertedFilesFolder() {
+  std::memset(gConvertedFilesBuffer, 0, sizeof gConvertedFilesBuffer);
+  char documents[kPathRoom] = {0};
+  if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK ||
+      !documents[0])
+    Throw(ERROR_PATH_NOT_FOUND, __LINE__, kUnit);
+  if (std::strlen(documents) + 1 >= kPathRoom) Throw(ERROR_FILENAME_EXCED_RANGE, __LINE__, kUnit);
+  AddTrailingSeparator(documents);
+  char name[256];
+  LoadResourceText(name, kConvertedFilesId);
+  CFile folder(name, documents, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
+               GENERIC_READ | GENERIC_WRITE);
+  ThrowIfError(folder.CreateFolder(), __LINE__, kUnit);
+  const char* path = folder.FullPath();
+  // Room for the separator and the NUL.
+  if (!path[0] || std::strlen(path) + 2 > kPathRoom) Throw(ERROR_FILENAME_EXCED_RANGE, __LINE__, kUnit);
+  std::strcpy(gConvertedFilesBuffer, path);
+  AddTrailingSeparator(gConvertedFilesBuffer);
+  return gConvertedFilesBuffer;
+}
+
 // --- Registries.
 
 CTranslator* gImporters = nullptr;

@@ -54,6 +54,20 @@ void InitDesktopFolder();
 void InitLogFolder();
 void GetExecutablePath();
 
+// --- Output placement.
+
+// 1 when a file can be made in the folder that path names (with or without a
+// trailing separator); the probe replaces no file of the user's. 0 for an
+// empty path or one that does not split.
+int16_t IsFolderWritable(const char* path);
+// "Quillbarrow converted files" in the user's Documents, made when missing,
+// with a trailing separator, in one static 512-byte buffer that the next call
+// rebuilds. Raises ERROR_PATH_NOT_FOUND when there is no Documents folder, the
+// folder layer's status when the folder cannot be made (kNotAFolder for a file
+// in the way), ERROR_FILENAME_EXCED_RANGE when its path does not fit; never
+// answers the root folder.
+char* GetConvertedFilesFolder();
+
 // The owner of every picker: null until the main window exists.
 HWND MainWindowHandle();
 
@@ -112,7 +126,8 @@ struct ExportOptions {
   uint16_t kindMask;     // bit k - 1 enables story kind k (1 header ... 8 graphic); reset to 0x00FF
 };
 
-inline ExportOptions gExportOptions = {};
+// Starts as every reset leaves it, so that an export before any batch sends whole stories.
+inline ExportOptions gExportOptions = {100, 0x07, 0x00FF};
 
 class CTranslator;
 

@@ -1,11 +1,156 @@
-// The export engine's run helpers: the lookups of a story's loaded run tables
-// that find the format in effect at a text position and the distance to the
-// next change, and the object-kind filter of the batch's export options.
+// The export engine: CExportEngine writes one output file from the
+// intermediate XML document through the exporter of the target index. It
+// opens the exporter, places and names the output, parses the document,
+// rebuilds the ParamBlock from the document element and sends the header
+// request, the stories and the end request. Also here: the lookups of a
+// story's loaded run tables, the object-kind filter of the batch's export
+// options, and the nested export of short texts and single items into the
+// flow of the story being sent.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/OFail.h"
+#include "foundation/OStrings.h"
 #include "model/OCommon.h"
+
+class CFile;
+class CImportTask;
+class CPicture;
+class CProgressSink;
+class CStorage;
+class CStory;
+class CStream;
+class CTranslator;
+class CTypeArray;
+struct FileRecord;
+struct TranslatorDescriptor;
+
+// The kind of a story exported inside the flow of another: no begin or end
+// request, its runs join the current story or a target story.
+constexpr int16_t kSpecialStory = 0x18;
+
+// The export half of one conversion. A conversion engine serves one file
+// through one Run and is deleted afterwards; the flattening engine (no
+// exporter, no task, no files) only exports nested stories into a target.
+// Nothing the engine points to is owned by it: what Export makes it also
+// releases, on every path.
+class CExportEngine : public CBase {
+ public:
+  // Stores the arguments and sets every other field to 0 or null; unused is
+  // accepted and not kept. Allocates nothing.
+  CExportEngine(CProgressSink* progressWindow, CTranslator* translator, FileRecord* intermediateRecord,
+                FileRecord* outputRecord, CImportTask* task, int16_t appendNotes, int16_t passOnValue,
+                int32_t targetIndex, int16_t quiet, int16_t askBeforeFileOverwrite, int16_t unique,
+                int16_t buildOutputName, int16_t deleteIntermediate, int16_t textOnly, int16_t unused,
+                const char* destinationFolder, CFile* log, CTypeArray* fileList);
+  ~CExportEngine() override;
+
+  // Shows the writing stage, exports, and marks the source's entry of the
+  // file list exported. A failure passes on unchanged.
+  virtual void Run();
+  // One file: exporter, output folder and name, the existing output, the log
+  // lines, the parse and ReadDocument. A failure closes the exporter, deletes
+  // the output this call created, releases what it made and passes on
+  // unchanged; the intermediate file always stays then.
+  virtual void Export();
+  // Bar and status 10217 with done * 100 / total, or the task's callback.
+  virtual void ReportProgress(int32_t done, int32_t total);
+  // The header, the enabled optional stories of sheet 0, the main story, the
+  // end request; 0 (failures arrive as CFail). A header that could not be
+  // read raises the failure ReadHeader kept.
+  virtual int16_t ReadDocument();
+  // Sets the block up from the task, fills it from the document element and
+  // sends kBeginDocument: 1. A failure on the way releases the block, is kept
+  // in headerFailure and answers 0. Raises kInvalid without a task.
+  virtual int16_t ReadHeader(CStream* document, ParamBlock* block);
+  // One story: with none given, the stored one of that kind and number under
+  // parent (none stored: 0, nothing sent). Begin request, runs (to target when
+  // given), end request; kSpecialStory sends neither request. 1 when begun and
+  // ended. disposeStory 1 deletes the story at the end, also on a failure.
+  virtual int16_t ExportStory(CStory* story, int16_t kind, int32_t number, CStream* parent, ParamBlock* block,
+                              CStory* target, int16_t disposeStory);
+  // Sends kEndDocument (a non-zero status raised before anything is
+  // released), then releases the block: 1.
+  virtual int16_t EndDocument(ParamBlock* block);
+  // Hooks with no behaviour; 0.
+  virtual int32_t TableHook(CStory* story, ParamBlock* block);
+  virtual int32_t PictureHook(CPicture* picture);
+  // Replaces name by the output's name in folder: the stem (the whole name up
+  // to its last '.', or a date stamp with Preferences.nameByDate 1), with
+  // unique 1 a counter 1, 2 ... while the name is taken, and the exporter's
+  // extension. The stem is shortened at a character boundary until the name
+  // fits 255 bytes. An empty name raises ERROR_INVALID_NAME; every counter
+  // up to 32767 taken raises kAlreadyExists.
+  virtual void MakeOutputName(TranslatorDescriptor* descriptor, UniName* name, const char* folder,
+                              int16_t unique);
+  // The length of the run from position up to and including the next break.
+  virtual int32_t RunLength(const UniChar* text, int32_t end, int32_t position);
+  // Sends at most length units from position as one run, applying the object
+  // policies; the units consumed.
+  virtual int32_t EmitRun(const UniChar* text, int32_t length, int32_t position, Form* forms,
+                          int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages, int32_t pageCount,
+                          CStory* story, ParamBlock* block, CStory* target);
+
+  CProgressSink* progressWindow;  // null: progress goes to the task's callback
+  CStorage* storage;              // the parsed intermediate document, during Export
+  CStream* sheetStream;           // sheet 0, while ReadDocument sends its stories
+  CTranslator* translator;        // null: Export makes one over kExporterRegistry
+  CTypeArray* fileList;           // the batch's file list, or null
+  TranslatorDescriptor* descriptor;
+  FileRecord* intermediateRecord;
+  FileRecord* outputRecord;  // the source's copy on entry, the written file after Export
+  CImportTask* task;         // may be null
+  CFile* log;                // the batch log, or null
+  CFile* intermediateFile;   // during Export
+  CFile* outputFile;         // during Export
+  int16_t appendNotes;
+  int16_t tableMode;  // 0 no table, 1 handed to TableHook, 2 as a nested story
+  int16_t passOnValue;
+  int32_t targetIndex;
+  int16_t quiet;  // 1: no questions, an output in the way fails with kAlreadyExists
+  int16_t askBeforeFileOverwrite;
+  int16_t unique;
+  int16_t buildOutputName;
+  int16_t deleteIntermediate;
+  int16_t textOnly;
+  const char* destinationFolder;  // null: beside the source
+  int32_t headerStep;             // the number shown by status 10216, counted up at each
+  int32_t mainStoryLength;
+  int16_t referenceCount[8];  // per story kind 1 to 8
+
+  // The failure that ended the last ReadHeader, code 0 when none did.
+  CFail headerFailure;
+
+ private:
+  // Step 6 of Export: folder, name and what is in the way. 1 when the output
+  // may replace the file found there.
+  int16_t PlaceOutput();
+  // A question about the output in the way: the pressed button.
+  int16_t AskAboutOutput(int16_t id, uint32_t style, const UniName* name);
+  // Status 10216 with headerStep, then a Stop poll raising kSilentAbort at line.
+  void HeaderStatus(int32_t line);
+  // The task's progress callback, when there is one.
+  void Notify(int16_t kind, intptr_t a, intptr_t b);
+
+  // The story level's own steps.
+  // Stop from the progress window, or else from the task's callback:
+  // kSilentAbort.
+  void PollStop();
+  // After the main text: every stored story of each kind that the exporter
+  // cannot take and whose policy is 3, in order, as runs of the main story.
+  void AppendStories(ParamBlock* block);
+  // What stands for an object run, left in the block (one unit, or nothing),
+  // with whatever the rule sent before it. A picture read for the run goes to
+  // picture, which the caller deletes.
+  void ObjectRule(int32_t item, UniChar unit, CStory* story, ParamBlock* block, CStory* target,
+                  CPicture** picture);
+  // The same for tables, cell ends and the table start and end items.
+  void TableRule(int32_t item, UniChar unit, CStory* story, ParamBlock* block, CStory* target);
+};
+
+// The smaller of a and b; b when they are equal.
+int32_t Min(int32_t a, int32_t b);
 
 // The run table and its count as the story loader hands them out: the runs in
 // text order, then a sentinel whose position is 0x7FFFFFFF, counted too.
@@ -20,3 +165,23 @@ int32_t NextPageChange(const Page* pages, int32_t count, int32_t position, Page*
 // 1 when kindBit shares a bit with gExportOptions.kindMask; otherwise the
 // block's waiting run is emptied (length 0, first text unit 0) and 0 returned.
 int16_t IsKindEnabled(ParamBlock* block, uint16_t kindBit);
+
+// --- Nested export.
+
+// Widens each character to one unit of the same value (dest holds 255 units,
+// no terminator); the character count goes to count when it is given.
+void PascalStringToUnicode(UniChar* dest, int32_t* count, const uint8_t* text);
+// Member-wise assignment: the copy shares every table, buffer and picture of
+// the source and must never be released with FreeParamBlock.
+ParamBlock* CopyParamBlock(ParamBlock* dst, const ParamBlock* src);
+// Exports one item code (a picture the caller put into its Form, or a
+// paragraph end) in the caller's current formats, as a nested story on a copy
+// of the block: to target when given, else to the exporter. A failure ends
+// the nested story only and is absorbed.
+void ExportNestedRun(ParamBlock* block, CExportEngine* engine, CStory* target, int16_t item);
+// The same for a short text in the default formats; 13 ends a paragraph.
+void ExportNestedText(ParamBlock* block, CExportEngine* engine, CStory* target, const uint8_t* text);
+
+// Assigns every field of the head, in order, and returns dst; the five texts
+// end within their 128 bytes.
+Head* CopyHead(Head* dst, const Head* src);

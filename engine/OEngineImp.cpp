@@ -189,6 +189,8 @@ void CImportEngine::Import() {
         storage = new CStorage(intermediateFile, 1);
         ThrowIfNull(storage, __LINE__, kUnit);
         ThrowIfError(WriteDocument(), __LINE__, kUnit);
+        // Saved now, so that a file that cannot be written fails the import.
+        ThrowIfError(storage->Save(), __LINE__, kUnit);
         break;
       case 2:
         Throw(kInvalid, __LINE__, kUnit);
@@ -244,18 +246,6 @@ void CImportEngine::ReportProgress(int32_t done, int32_t total) {
 // --- Style and list-level elements.
 
 namespace {
-
-const char kStyleFields[] =
-    "XStyle_styleAttr %d XStyle_styleType %d XStyle_styleFlag %d XStyle_styleIndx %l XStyle_styleSort %l "
-    "XStyle_styleBits %l XStyle_styleBase %l XStyle_styleNext %l XStyle_styleLink %l XStyle_styleName %s "
-    "XStyle_styleSubCount %d";
-
-const char kLevelFields[] =
-    "XListLevel_levelStartAt %d XListLevel_levelNfc %d XListLevel_levelJc %d XListLevel_levelNfcn %d "
-    "XListLevel_levelJcn %d XListLevel_levelOld %d XListLevel_levelPrev %d XListLevel_levelPrevSpace %d "
-    "XListLevel_levelIndent %d XListLevel_levelSpace %d XListLevel_levelnumbers %s XListLevel_levelTplc %l "
-    "XListLevel_levelTentative %d XListLevel_levelFollow %d XListLevel_levelLegal %d "
-    "XListLevel_levelNoRestart %d XListLevel_levelHasPicture %d XListLevel_levelPicture %d";
 
 // The sub-styles that are written: at most 9, and none past a missing one.
 int16_t SubStylesWritten(const Style* style) {

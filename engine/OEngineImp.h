@@ -64,7 +64,24 @@ class CImportEngine : public CBase {
   int16_t quiet;
   int16_t deleteIntermediate;
   int16_t uniqueNames;
+  // The number of the last table story of the document; WriteDocument starts
+  // it again, so that every "tableStory%04d" of the sheet is unique.
+  int32_t tableStoryCount = 0;
 };
+
+// The field lists of the style and level elements, shared by their writers
+// and readers.
+inline constexpr char kStyleFields[] =
+    "XStyle_styleAttr %d XStyle_styleType %d XStyle_styleFlag %d XStyle_styleIndx %l XStyle_styleSort %l "
+    "XStyle_styleBits %l XStyle_styleBase %l XStyle_styleNext %l XStyle_styleLink %l XStyle_styleName %s "
+    "XStyle_styleSubCount %d";
+
+inline constexpr char kLevelFields[] =
+    "XListLevel_levelStartAt %d XListLevel_levelNfc %d XListLevel_levelJc %d XListLevel_levelNfcn %d "
+    "XListLevel_levelJcn %d XListLevel_levelOld %d XListLevel_levelPrev %d XListLevel_levelPrevSpace %d "
+    "XListLevel_levelIndent %d XListLevel_levelSpace %d XListLevel_levelnumbers %s XListLevel_levelTplc %l "
+    "XListLevel_levelTentative %d XListLevel_levelFollow %d XListLevel_levelLegal %d "
+    "XListLevel_levelNoRestart %d XListLevel_levelHasPicture %d XListLevel_levelPicture %d";
 
 // Writes the style as the element "STYLE%03d" of the index under parent: its
 // eleven fields as attributes, its Form, Rule and Page as "styleForm",
@@ -75,3 +92,69 @@ void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* 
 // text, its eighteen fields as attributes, and the Form and Rule of its
 // levelStyle as "levelForm" and "levelRule".
 void WriteLevel(CStream* parent, int16_t index, const ListLevel* level, ParamBlock* doc);
+
+// --- The document level: the elements of "Velmora", each written from the
+// ParamBlock that the importer filled and read back into a fresh one. Writer
+// and reader share their element names, count attributes and field lists.
+// Tables are numbered children ("FONT%03d", ...) under a container with a
+// count; the readers clear every record first, leave a field whose attribute is
+// absent as it was and raise kNoMemory for a missing element. A table of more
+// than 32767 entries, written or read, raises kInvalid.
+
+// The format version that "XInfo_fVers" carries.
+constexpr int16_t kInfoVersion = 4000;
+
+// The document information and head as "XInfo" carries them.
+struct Info {
+  int16_t fVers;
+  int16_t fFlag;
+  Head head;
+  PascalString fMark;
+};
+
+// The five original-file fields of the head: the source's name (cut at a
+// character boundary to 127 bytes; empty when it does not convert), the
+// importer's name, the source's size and its two times.
+void FillOriginalFile(Head* head, CFile* sourceFile, const char* importerName);
+
+// "XInfo": the information (version 4000, flag 0, the mark text) and the 39
+// head fields.
+void WriteInfo(CStream* document, const ParamBlock* block);
+// Clears info, then reads it; the mark text keeps at most 254 characters.
+void ReadInfo(CStream* document, Info* info);
+
+// "FONTS": renumbers the fonts first. The reader keeps the stored ids and
+// numbers.
+void WriteFontTable(CStream* document, ParamBlock* block);
+void ReadFontTable(CStream* document, ParamBlock* block);
+
+// "STYLES" with every style and its sub-styles.
+void WriteStyleTable(CStream* document, ParamBlock* block);
+void ReadStyleTable(CStream* document, ParamBlock* block);
+// One "STYLE%03d" child of parent into the cleared style, with its sub-styles
+// (at most 9 of them are read; the count then reads 9).
+void ReadStyle(CStream* parent, int16_t index, Style* style);
+
+// "LISTS": the definitions, the overrides and the picture bullets, each
+// definition and override with its nine levels. A count beyond the records
+// that the block's array holds raises kInvalid. The reader gives every
+// picture-bullet entry a picture, an empty one when none was stored.
+void WriteListTables(CStream* document, ParamBlock* block);
+void ReadListTables(CStream* document, ParamBlock* block);
+// One "LEVEL%03d" child of parent into the cleared level: its text, fields and
+// the Form and Rule of its levelStyle.
+void ReadLevel(CStream* parent, int16_t index, ListLevel* level);
+
+// "COLORS": channels 0 to 65535; the reader keeps every entry in its place.
+void WriteColorTable(CStream* document, ParamBlock* block);
+void ReadColorTable(CStream* document, ParamBlock* block);
+// "AUTHORS".
+void WriteAuthorTable(CStream* document, ParamBlock* block);
+void ReadAuthorTable(CStream* document, ParamBlock* block);
+// "BACKGROUND": the background text in Base64 lines. A text that decodes to
+// more than 1023 bytes is damaged and reads as no background.
+void WriteBackground(CStream* document, ParamBlock* block);
+void ReadBackground(CStream* document, ParamBlock* block);
+// "THEME": always empty; the reader requires it.
+void WriteThemeElement(CStream* document, ParamBlock* block);
+void ReadThemeElement(CStream* document, ParamBlock* block);

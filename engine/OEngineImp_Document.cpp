@@ -1,12 +1,244 @@
-// The document writer of the import engine: the document through the importer
-// into the intermediate tree. Until it is built every file read through the
-// intermediate document ends with kInvalid.
-#include "engine/OEngineImp.h"
+// The document writer of the import engine: the source document through the
+// importer into the intermediate tree, sheet by sheet with the story counts,
+// then the document element with its tables. Also the document element's
+// information and head: the original-file fields that the engine fills from
+// the source, and the "XInfo" element that carries the information and the 39
+// head fields in both directions.
+#include <cstring>
+#include <new>
 
+#include "engine/OEngine.h"
+#include "engine/OEngineExp.h"
+#include "engine/OEngineImp.h"
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
+#include "model/OStorage.h"
+#include "model/OStory.h"
+#include "records/OStoryFields.h"
+#include "translators/OTranslator.h"
 
 static const char kUnit[] = "OEngineImp";
 
-int16_t CImportEngine::WriteDocument() { Throw(kInvalid, __LINE__, kUnit); }
+namespace {
 
-int16_t CImportEngine::ImportStory(int16_t, int32_t, ParamBlock*) { Throw(kInvalid, __LINE__, kUnit); }
+// The head's texts hold 127 bytes and the NUL.
+constexpr size_t kHeadTextBytes = sizeof(Head::originalFileName);
+
+// Copies text into a head text, cut to 127 bytes without splitting a
+// character of the file-name code page (UTF-8).
+void CopyHeadText(char* dest, const char* text) {
+  size_t length = strnlen(text, kHeadTextBytes);
+  if (length >= kHeadTextBytes) {
+    length = kHeadTextBytes - 1;
+    while (length > 0 && (uint8_t(text[length]) & 0xC0) == 0x80) length--;
+  }
+  std::memcpy(dest, text, length);
+  dest[length] = 0;
+}
+
+// The mark text travels as a plain text: mark holds its characters.
+template <typename InfoRecord, size_t N>
+void TransferInformation(CStream* view, InfoRecord* info, char (*mark)[N]) {
+  TransferFields(view, info, "XInfo_fVers %d XInfo_fFlag %d XInfo_fMark %s",
+                 {&info->fVers, &info->fFlag, mark});
+}
+
+template <typename HeadRecord>
+void TransferHead(CStream* view, HeadRecord* h) {
+  TransferFields(
+      view, h,
+      "XHead_defaultLanguage %d XHead_defaultTabWidth %d XHead_pageStartNumber %d XHead_mirrorMargins %d "
+      "XHead_borderOptions %d XHead_headers %d XHead_originalFileType %s XHead_originalFileName %s "
+      "XHead_originalTitle %s XHead_originalSubject %s XHead_originalAuthor %s XHead_originalFileSize %u "
+      "XHead_originalFileCrDt %u XHead_originalFileMdDt %u XHead_numOfPages %l XHead_numOfWords %l "
+      "XHead_numOfCharsNoSpace %l XHead_numOfCharsWithSpace %l XHead_trackRevisions %d XHead_trackFormatting "
+      "%d "
+      "XHead_revisionDisplay %d XHead_revisionBar %d XHead_adjustLineHeightInTable %d "
+      "XHead_allowSpaceOfSameStyleInTable %d XHead_forgetLastTabAlignment %d XHead_layoutTableRowsApart %d "
+      "XHead_useWord97LineBreakRules %d XHead_doNotUseHTMLParaAuSP %d XHead_balanceSBDB %d "
+      "XHead_ulTrailSpace %d "
+      "XHead_backslashToYen %d XHead_spaceForUL %d XHead_shapeLayoutLikeWW8 %d XHead_footnoteLayoutLikeWW8 "
+      "%d "
+      "XHead_characterSpacingControl %d XHead_applyBreakingRules %d XHead_useWord2002TableStyleRules %d "
+      "XHead_doNotShadeFormData %d XHead_alignTablesRowByRow %d",
+      {&h->defaultLanguage,
+       &h->defaultTabWidth,
+       &h->pageStartNumber,
+       &h->mirrorMargins,
+       &h->borderOptions,
+       &h->headers,
+       &h->originalFileType,
+       &h->originalFileName,
+       &h->originalTitle,
+       &h->originalSubject,
+       &h->originalAuthor,
+       &h->originalFileSize,
+       &h->originalFileCrDt,
+       &h->originalFileMdDt,
+       &h->numOfPages,
+       &h->numOfWords,
+       &h->numOfCharsNoSpace,
+       &h->numOfCharsWithSpace,
+       &h->trackRevisions,
+       &h->trackFormatting,
+       &h->revisionDisplay,
+       &h->revisionBar,
+       &h->adjustLineHeightInTable,
+       &h->allowSpaceOfSameStyleInTable,
+       &h->forgetLastTabAlignment,
+       &h->layoutTableRowsApart,
+       &h->useWord97LineBreakRules,
+       &h->doNotUseHTMLParaAuSP,
+       &h->balanceSBDB,
+       &h->ulTrailSpace,
+       &h->backslashToYen,
+       &h->spaceForUL,
+       &h->shapeLayoutLikeWW8,
+       &h->footnoteLayoutLikeWW8,
+       &h->characterSpacingControl,
+       &h->applyBreakingRules,
+       &h->useWord2002TableStyleRules,
+       &h->doNotShadeFormData,
+       &h->alignTablesRowByRow});
+}
+
+}  // namespace
+
+void FillOriginalFile(Head* head, CFile* sourceFile, const char* importerName) {
+  char name[256];
+  UniNameToC(sourceFile->GetName(), name);
+  CopyHeadText(head->originalFileName, name);
+  CopyHeadText(head->originalFileType, importerName ? importerName : "");
+  head->originalFileSize = sourceFile->SizeOrZero();
+  head->originalFileCrDt = sourceFile->CreationTime();
+  head->originalFileMdDt = sourceFile->AccessTime();
+}
+
+void WriteInfo(CStream* document, const ParamBlock* block) {
+  Info info;
+  std::memset(static_cast<void*>(&info), 0, sizeof info);
+  info.fVers = kInfoVersion;
+  info.fFlag = 0;
+  CopyHead(&info.head, &block->head);
+  CopyPascal(info.fMark, block->mark, 0);
+  char mark[256];
+  PascalToC(mark, info.fMark);
+
+  CStream element(document, "XInfo", 1);
+  TransferInformation(&element, static_cast<const Info*>(&info), &mark);
+  TransferHead(&element, static_cast<const Head*>(&info.head));
+}
+
+void ReadInfo(CStream* document, Info* info) {
+  std::memset(static_cast<void*>(info), 0, sizeof *info);
+  CStream element(document, "XInfo", 0);
+  // At most 254 characters, which the counted text holds with its NUL.
+  char mark[255] = {};
+  TransferInformation(&element, info, &mark);
+  CToPascal(info->fMark, mark);
+  TransferHead(&element, &info->head);
+}
+
+// --- The document writer.
+
+namespace {
+
+// Sheet numbers and story counts are 16-bit.
+constexpr int32_t kMaxSheets = 0x7FFF;
+constexpr int32_t kMaxStoriesOfAKind = 0x7FFF;
+
+// The eight story counts of a sheet: "XSize_fIndx_001" to "XSize_fIndx_008".
+void WriteStoryCounts(CStream* sheet, const int16_t (&counts)[kGraphicStory]) {
+  CStream size(sheet, "XSize", 1);
+  char field[32];
+  for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
+    FormatText(field, sizeof field, "XSize_fIndx_%03d %%d", int(kind));
+    size.Write(nullptr, 0, field, {&counts[kind - 1]});
+  }
+}
+
+// A block in a heap block of its own: it is too large for the stack.
+ParamBlock* NewParamBlock() {
+  void* raw = NewBlock(sizeof(ParamBlock), __LINE__, kUnit);
+  ThrowIfNull(raw, __LINE__, kUnit);
+  return new (raw) ParamBlock();
+}
+
+}  // namespace
+
+int16_t CImportEngine::WriteDocument() {
+  ParamBlock* block = NewParamBlock();
+  int16_t documentBegun = 0;
+  CStream* document = nullptr;
+  try {
+    InitParamBlock(task, block);
+    tableStoryCount = 0;
+    block->progress = progressWindow;
+    block->file = *sourceRecord;
+    ThrowIfError(translator->SendRequest(kBeginDocument, block), __LINE__, kUnit);
+    documentBegun = 1;
+
+    if (block->sheetCount == 0) block->sheetCount = 1;
+    if (block->sheetCount < 0 || block->sheetCount > kMaxSheets) Throw(kInvalid, __LINE__, kUnit);
+    CStream* root = storage->GetRootStream();
+    for (int16_t sheet = 0; sheet < block->sheetCount; sheet++) {
+      try {
+        sheetStream = new CStream(root, FormatText(nullptr, 0, "SHEET_%d", int(sheet)), 1);
+        ThrowIfNull(sheetStream, __LINE__, kUnit);
+        block->sheet = sheet;
+        ImportStory(kBeginMainStory, -1, block);
+        int16_t counts[kGraphicStory];
+        for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
+          int32_t n = 0;
+          while (ImportStory(kind, n, block) == 1) {
+            if (++n > kMaxStoriesOfAKind) Throw(kInvalid, __LINE__, kUnit);
+          }
+          counts[kind - 1] = int16_t(n);
+        }
+        WriteStoryCounts(sheetStream, counts);
+        Dispose(&sheetStream);
+      } catch (const CFail& fail) {
+        CFail::Trace(fail);
+        Dispose(&sheetStream);
+        throw;
+      } catch (...) {
+        Dispose(&sheetStream);
+        throw;
+      }
+    }
+
+    document = new CStream(root, "Velmora", 1);
+    ThrowIfNull(document, __LINE__, kUnit);
+    FillOriginalFile(&block->head, sourceFile, descriptor->name);
+    WriteInfo(document, block);
+    WriteFontTable(document, block);
+    WriteStyleTable(document, block);
+    WriteListTables(document, block);
+    // The colours of the styles and lists are in the table by now.
+    WriteColorTable(document, block);
+    WriteAuthorTable(document, block);
+    WriteBackground(document, block);
+    WriteThemeElement(document, block);
+    Dispose(&document);
+
+    // Sent once: a refusal is not answered by a second end request.
+    int16_t status = translator->SendRequest(kEndDocument, block);
+    documentBegun = 0;
+    ThrowIfError(status, __LINE__, kUnit);
+  } catch (...) {
+    try {
+      throw;
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+    } catch (...) {
+    }
+    if (documentBegun) translator->SendRequest(kEndDocument, block);
+    Dispose(&document);
+    FreeParamBlock(block);
+    FreeAndNull(&block, __LINE__, kUnit);
+    throw;
+  }
+  FreeParamBlock(block);
+  FreeAndNull(&block, __LINE__, kUnit);
+  return 0;
+}

@@ -554,17 +554,17 @@ Font* CFontArray::At(int32_t index) { return PointerAt<Font>(this, index); }
 
 CStyleArray::CStyleArray() : CArray(0, kPointerSize) {}
 
-namespace {
-
 void FreeStyle(Style* style) {
+  if (!style) return;
   // The count is trusted only within the room of the record.
   int16_t subCount = style->styleSubCount;
   if (subCount > kMaxSubStyles) subCount = kMaxSubStyles;
-  for (int16_t s = 0; s < subCount; s++) FreeAndNull(&style->subStyles[s], __LINE__, kUnit);
+  for (int16_t s = 0; s < subCount; s++) {
+    FreeStyle(style->subStyles[s]);
+    style->subStyles[s] = nullptr;
+  }
   FreeAndNull(&style, __LINE__, kUnit);
 }
-
-}  // namespace
 
 CStyleArray::~CStyleArray() {
   for (int32_t i = 1; i <= GetCount(); i++) FreeStyle(At(i));

@@ -584,6 +584,9 @@ class CFontArray : public CArray {
   Font* At(int32_t index);
 };
 
+// Frees a heap style with its sub-styles, at every depth; null frees nothing.
+void FreeStyle(Style* style);
+
 // Styles, owned with their sub-styles.
 class CStyleArray : public CArray {
  public:
@@ -745,4 +748,5 @@ struct ParamBlock {
   int32_t mainStoryLength;
   int32_t sheetCount;
   int32_t tableRowCount;
+  int16_t passOnValue;  // the export engine's value, carried along; nothing decides by it
 };

@@ -56,7 +56,7 @@ void CProgressSink::SetStatus(int id, ...) {
   char text[256];
   va_list args;
   va_start(args, id);
-  VFormatResource(text, sizeof text, int16_t(id), args);
+  VFormatResource(text, sizeof text, id, args);
   va_end(args);
   ShowStatus(text);
 }

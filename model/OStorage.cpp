@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/Orvex.h"
@@ -131,7 +132,7 @@ bool Accepts(char letter, const FieldArg& arg, bool reading) {
     case 'u':
       return arg.fKind == FieldArg::kUInt32;
     case 'd':
-      return arg.fKind == FieldArg::kInt16;
+      return arg.fKind == FieldArg::kInt16 || arg.fKind == FieldArg::kUInt16;
     case 'l':
       return arg.fKind == FieldArg::kInt32;
     case 'v':
@@ -401,6 +402,8 @@ const char* FormatField(const FieldStep& step) {
     case 'u':
       return NumberToText(out, *static_cast<const uint32_t*>(address), 10, '0', 1);
     case 'd':
+      if (arg.fKind == FieldArg::kUInt16)
+        return NumberToText(out, *static_cast<const uint16_t*>(address), 10, '0', 1);
       return NumberToText(out, *static_cast<const int16_t*>(address), 10, '0', 0);
     case 'l':
       return NumberToText(out, *static_cast<const int32_t*>(address), 10, '0', 0);
@@ -456,7 +459,10 @@ void ReadField(const FieldStep& step, char* value) {
       *static_cast<uint32_t*>(address) = uint32_t(SignedNumber(value, 10));
       break;
     case 'd':
-      *static_cast<int16_t*>(address) = int16_t(SignedNumber(value, 10));
+      if (step.arg->fKind == FieldArg::kUInt16)
+        *static_cast<uint16_t*>(address) = uint16_t(SignedNumber(value, 10));
+      else
+        *static_cast<int16_t*>(address) = int16_t(SignedNumber(value, 10));
       break;
     case 'l':
       *static_cast<int32_t*>(address) = int32_t(SignedNumber(value, 10));
@@ -537,6 +543,10 @@ CStream::CStream(CStream* parent, const char* name, int16_t create) : element(nu
     element = xmlNewChild(parent->element, nullptr, reinterpret_cast<const xmlChar*>(name), nullptr);
     ThrowIfNull(element, __LINE__, kUnit);
   }
+}
+
+CStream::CStream(const CChildIndex& index, const char* name) : element(index.Find(name)) {
+  ThrowIfNull(element, __LINE__, kUnit);
 }
 
 CStream::~CStream() = default;
@@ -636,6 +646,49 @@ xmlNodePtr CStream::FindChild(xmlNodePtr first, const char* name) {
     }
   }
   return nullptr;
+}
+
+// --- CChildIndex.
+
+CChildIndex::CChildIndex(CStream* parent) : fEntries(nullptr), fCount(0) {
+  ThrowIfNull(parent, __LINE__, kUnit);
+  ThrowIfNull(parent->element, __LINE__, kUnit);
+  int64_t count = 0;
+  for (xmlNodePtr node = parent->element->children; node; node = node->next) {
+    // An element whose name could not be allocated matches nothing.
+    if (node->type == XML_ELEMENT_NODE && node->name) count++;
+  }
+  if (count == 0) return;
+  if (count > 0x7FFFFFFF / int64_t(sizeof(Entry))) Throw(kNoMemory, __LINE__, kUnit);
+  fEntries = static_cast<Entry*>(NewBlock(uint64_t(count) * sizeof(Entry), __LINE__, kUnit));
+  ThrowIfNull(fEntries, __LINE__, kUnit);
+  int32_t n = 0;
+  for (xmlNodePtr node = parent->element->children; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE || !node->name) continue;
+    fEntries[n] = {reinterpret_cast<const char*>(node->name), node, n};
+    n++;
+  }
+  std::sort(fEntries, fEntries + n, [](const Entry& a, const Entry& b) {
+    int order = std::strcmp(a.name, b.name);
+    return order != 0 ? order < 0 : a.order < b.order;
+  });
+  // The first of each name stays.
+  for (int32_t i = 0; i < n; i++) {
+    if (fCount > 0 && std::strcmp(fEntries[fCount - 1].name, fEntries[i].name) == 0) continue;
+    fEntries[fCount++] = fEntries[i];
+  }
+}
+
+CChildIndex::~CChildIndex() { FreeAndNull(&fEntries, __LINE__, kUnit); }
+
+xmlNodePtr CChildIndex::Find(const char* name) const {
+  if (!name) return nullptr;
+  const Entry* first = fEntries;
+  const Entry* end = fEntries + fCount;
+  const Entry* found = std::lower_bound(
+      first, end, name, [](const Entry& entry, const char* key) { return std::strcmp(entry.name, key) < 0; });
+  if (found == end || std::strcmp(found->name, name) != 0) return nullptr;
+  return found->node;
 }
 
 // --- CStorage.

@@ -45,7 +45,8 @@ RowHeight* CopyRowHeight(RowHeight* dst, const RowHeight* src);
 // type (for a character array also its capacity). CStream::Write reads the
 // variable, CStream::Read fills it; a letter that does not match its argument's
 // type raises kInvalid. The letters and what they take:
-//   b h u   uint32_t            d  int16_t          l  int32_t
+//   b h u   uint32_t            d  int16_t, or uint16_t (written unsigned)
+//   l       int32_t
 //   v       uint64_t or the 8 mask bytes of a block (little-endian number)
 //   p       PascalString
 //   r       a heap text: char** (read fills a null pointer with a new block),
@@ -58,6 +59,7 @@ class FieldArg {
  public:
   enum Kind : uint8_t {
     kInt16,
+    kUInt16,
     kInt32,
     kUInt32,
     kUInt64,
@@ -79,6 +81,8 @@ class FieldArg {
 
   FieldArg(int16_t* value) : FieldArg(kInt16, value, true) {}
   FieldArg(const int16_t* value) : FieldArg(kInt16, value, false) {}
+  FieldArg(uint16_t* value) : FieldArg(kUInt16, value, true) {}
+  FieldArg(const uint16_t* value) : FieldArg(kUInt16, value, false) {}
   FieldArg(int32_t* value) : FieldArg(kInt32, value, true) {}
   FieldArg(const int32_t* value) : FieldArg(kInt32, value, false) {}
   FieldArg(uint32_t* value) : FieldArg(kUInt32, value, true) {}
@@ -128,6 +132,8 @@ class FieldArg {
 
 typedef std::initializer_list<FieldArg> FieldArgs;
 
+class CChildIndex;
+
 class CStream : public CBase {
  public:
   // parent null, create 1: a new element not attached to any tree (it is the
@@ -135,6 +141,9 @@ class CStream : public CBase {
   // parent given, create 0: its first child element of that name, else kNoMemory;
   // parent given, create not 0: a new last child of that name.
   CStream(CStream* parent, const char* name, int16_t create);
+  // The first child element of that name that the index holds, else kNoMemory,
+  // as create 0 finds it.
+  CStream(const CChildIndex& index, const char* name);
   // The element stays in the tree.
   ~CStream() override;
 
@@ -159,6 +168,34 @@ class CStream : public CBase {
   virtual xmlNodePtr FindChild(xmlNodePtr first, const char* name);
 
   xmlNodePtr element;
+};
+
+// The child elements of one element by name, gathered once, so that a reader
+// of a numbered table ("FONT%03d", ...) finds each entry without walking the
+// siblings from the first again. Of several children of one name the first is
+// kept, as FindChild finds it. The index does not follow the tree: children
+// added or removed afterwards are not seen.
+class CChildIndex : public CBase {
+ public:
+  // kNoMemory when the parent has no element or the index cannot be had.
+  explicit CChildIndex(CStream* parent);
+  ~CChildIndex() override;
+
+  CChildIndex(const CChildIndex&) = delete;
+  CChildIndex& operator=(const CChildIndex&) = delete;
+
+  // The first child element of that name, or null.
+  xmlNodePtr Find(const char* name) const;
+
+ private:
+  struct Entry {
+    const char* name;
+    xmlNodePtr node;
+    int32_t order;  // position among the element children
+  };
+
+  Entry* fEntries;  // by name, one per name
+  int32_t fCount;
 };
 
 class CStorage : public CBase {

@@ -51,9 +51,9 @@ Style* NewStyle(const char* name) {
   return style;
 }
 
-void FreeStyle(Style* style) {
+void FreeTestStyle(Style* style) {
   for (int i = 0; i < kMaxSubStyles; i++) {
-    if (style->subStyles[i]) FreeStyle(style->subStyles[i]);
+    if (style->subStyles[i]) FreeTestStyle(style->subStyles[i]);
   }
   FreeAndNull(&style, __LINE__, kTest);
 }
@@ -90,7 +90,7 @@ TEST_F(StyleTest, AStyleWithoutSubStyles) {
       "XStyle_styleSort=\"0\" XStyle_styleBits=\"0\" XStyle_styleBase=\"-1\" XStyle_styleNext=\"2147483647\" "
       "XStyle_styleLink=\"-1\" XStyle_styleName=\"Heading %281%29\" XStyle_styleSubCount=\"0\">");
   EXPECT_EQ(Dump(Child(element, "styleForm")), kFormDefaults);
-  FreeStyle(style);
+  FreeTestStyle(style);
 }
 
 TEST_F(StyleTest, SubStylesNestAtAnyDepth) {
@@ -111,7 +111,7 @@ TEST_F(StyleTest, SubStylesNestAtAnyDepth) {
   xmlChar* name = xmlGetProp(Child(second, "STYLE000"), BAD_CAST "XStyle_styleName");
   EXPECT_STREQ(reinterpret_cast<char*>(name), "inner");
   xmlFree(name);
-  FreeStyle(style);
+  FreeTestStyle(style);
 }
 
 TEST_F(StyleTest, AtMostNineSubStylesAreWrittenAndCounted) {
@@ -130,7 +130,7 @@ TEST_F(StyleTest, AtMostNineSubStylesAreWrittenAndCounted) {
   WriteStyle(&parent, 1, style, nullptr);
   EXPECT_EQ(ChildNames(Child(parent.element, "STYLE001")).size(), 3u);
   FreeAndNull(&style->subStyles[4]->subStyles[0], __LINE__, kTest);
-  FreeStyle(style->subStyles[4]);
+  FreeTestStyle(style->subStyles[4]);
   style->subStyles[4] = nullptr;
   style->styleSubCount = 9;
   WriteStyle(&parent, 2, style, nullptr);
@@ -139,7 +139,7 @@ TEST_F(StyleTest, AtMostNineSubStylesAreWrittenAndCounted) {
   count = xmlGetProp(third, BAD_CAST "XStyle_styleSubCount");
   EXPECT_STREQ(reinterpret_cast<char*>(count), "4");
   xmlFree(count);
-  FreeStyle(style);
+  FreeTestStyle(style);
 }
 
 TEST_F(StyleTest, AStyleRegistersTheColoursOfItsFormats) {
@@ -153,7 +153,7 @@ TEST_F(StyleTest, AStyleRegistersTheColoursOfItsFormats) {
   WriteStyle(&parent, 0, style, &block);
   ColorRGB expected = {10, 20, 30};
   EXPECT_EQ(FindColor(&expected, &block), 1);
-  FreeStyle(style);
+  FreeTestStyle(style);
   FreeParamBlock(&block);
   Dispose(&task);
 }

@@ -1,0 +1,164 @@
+// The story import of the import engine: one story pulled chunk by chunk from
+// the open importer into a story element under the current sheet, the chunks
+// of table cells diverted into numbered table stories that the owner story
+// anchors, with the Stop poll before every chunk and the main story's
+// progress.
+#include "app/Orvex.h"
+#include "engine/OEngine.h"
+#include "engine/OEngineImp.h"
+#include "foundation/OFail.h"
+#include "foundation/OFile.h"
+#include "model/OCommonDump.h"
+#include "model/OProgress.h"
+#include "model/OStory.h"
+#include "model/OTable.h"
+#include "translators/OItemCodes.h"
+#include "translators/OTranslator.h"
+
+static const char kUnit[] = "OEngineImp";
+
+namespace {
+
+// The story kind a begin request stores in the block and the request that
+// ends it; kind 5 stores none and has no end.
+struct StoryRequests {
+  int16_t storyKind;
+  RequestCode endRequest;
+};
+
+constexpr StoryRequests kStoryRequests[] = {
+    {kNullStory, 0},                            // 0: not a begin request
+    {kHeaderStory, kImportEndHeaderStory},      // 1
+    {kFooterStory, kImportEndFooterStory},      // 2
+    {kFieldStory, kImportEndFieldStory},        // 3
+    {kCommentStory, kImportEndCommentStory},    // 4
+    {kNullStory, 0},                            // 5: bookmark stories are never stored
+    {kFootnoteStory, kImportEndFootnoteStory},  // 6
+    {kEndnoteStory, kImportEndEndnoteStory},    // 7
+    {kGraphicStory, kImportEndGraphicStory},    // 8
+    {kMainStory, kImportEndMainStory},          // 9
+};
+
+constexpr int16_t kPollCallback = 4;
+// Table stories are numbered in 16 bits, like the anchor that names them.
+constexpr int32_t kMaxTableStories = 0x7FFF;
+
+// Stop, from the progress window or else from the task's callback:
+// kSilentAbort.
+void PollStop(CImportEngine* engine) {
+  if (engine->progressWindow) {
+    if (engine->progressWindow->PumpOnce() == 1) Throw(kSilentAbort, __LINE__, kUnit);
+  } else if (engine->task && engine->task->params.progressCallback) {
+    const TaskParams& params = engine->task->params;
+    if (params.progressCallback(kPollCallback, 0, 0, params.callbackData) == 1)
+      Throw(kSilentAbort, __LINE__, kUnit);
+  }
+}
+
+// Completes the open table story and anchors it in its owner story with the
+// block's formats, the paragraph's alignment and indents cleared; the table
+// story object is released, its element stays.
+void CloseTableStory(CStory** table, CStory* owner, ParamBlock* block) {
+  int32_t number = (*table)->fNumber;
+  if ((*table)->Complete(block) != 1) {
+    // The rows could not be counted: the table's text joins the owner story
+    // as paragraphs; its element stays, referred to by nothing.
+    FlattenNestedStory(*table, owner, 1);
+    Dispose(table);
+    return;
+  }
+  Form form;
+  Rule rule;
+  Page page;
+  CopyForm(&form, &block->form);
+  CopyRule(&rule, &block->rule);
+  CopyPage(&page, &block->page);
+  rule.justification = 0;
+  rule.indentLeft = 0;
+  rule.indentRight = 0;
+  const UniChar anchor[2] = {kTableItem, kParagraphEndItem};
+  owner->AddText(anchor, 2, &form, &rule, &page, int16_t(number));
+  Dispose(table);
+}
+
+}  // namespace
+
+int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* block) {
+  if (kind < kBeginHeaderStory || kind > kBeginMainStory) Throw(kInvalid, __LINE__, kUnit);
+  const StoryRequests& requests = kStoryRequests[kind];
+  if (requests.storyKind != kNullStory) block->storyKind = requests.storyKind;
+
+  ThrowIfError(translator->SendRequest(kind, block), __LINE__, kUnit);
+  if (block->request != kRequestDone) return 0;
+
+  CStory* story = nullptr;
+  CStory* table = nullptr;
+  try {
+    bool main = block->storyKind == kMainStory;
+    int32_t expected = 0;
+    if (main) {
+      expected = block->mainStoryLength;
+      if (expected == 0 && sourceFile) expected = int32_t(sourceFile->SizeOrZero());
+    }
+
+    story = new CStory(block, sheetStream, CountTableRows, this, block->storyKind, number, 1);
+    ThrowIfNull(story, __LINE__, kUnit);
+
+    int32_t chunk = 0;
+    int32_t received = 0;
+    for (;;) {
+      PollStop(this);
+      chunk++;
+      ThrowIfError(translator->SendRequest(kNextRun, block), __LINE__, kUnit);
+      if (gPreferences.dumpParamBlocks) DumpParamBlock(&sourceRecord->name, block, int16_t(chunk));
+      if (block->request == kRequestDone && block->textLength <= 0) break;
+      if (block->textLength <= 0) continue;
+
+      bool skip = false;
+      if (block->rule.cellOfRow) {
+        if (!table) {
+          if (tableStoryCount >= kMaxTableStories) Throw(kInvalid, __LINE__, kUnit);
+          tableStoryCount++;
+          table = new CStory(block, story, CountTableRows, this, tableStoryCount, 1);
+          ThrowIfNull(table, __LINE__, kUnit);
+        }
+      } else if (table) {
+        CloseTableStory(&table, story, block);
+        // The paragraph mark that closes the table's paragraph is the anchor's.
+        skip = block->textLength == 1 && block->text[0] == kParagraphEndItem;
+      }
+      if (!skip) (table ? table : story)->AddChunk(block);
+
+      // A sum beyond 32 bits stays at its largest value.
+      int64_t sum = int64_t(received) + block->textLength;
+      received = sum > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(sum);
+      if (main && !descriptor->noMainStoryProgress) ReportProgress(received, expected);
+    }
+
+    if (table) CloseTableStory(&table, story, block);
+    if (main) {
+      Form form;
+      Rule rule;
+      Page page;
+      CopyForm(&form, &block->form);
+      CopyRule(&rule, &block->rule);
+      CopyPage(&page, &block->page);
+      // The closing paragraph is no list item.
+      if (rule.level.ls != 0) rule.level.ls = 0;
+      const UniChar end = kParagraphEndItem;
+      story->AddText(&end, 1, &form, &rule, &page, 0);
+      ReportProgress(expected, expected);
+    } else if (received == 0) {
+      story->Remove();
+    }
+
+    if (requests.endRequest)
+      ThrowIfError(translator->SendRequest(requests.endRequest, block), __LINE__, kUnit);
+  } catch (...) {
+    Dispose(&table);
+    Dispose(&story);
+    throw;
+  }
+  Dispose(&story);
+  return 1;
+}

@@ -1,0 +1,461 @@
+// The document tables of "Velmora" in both directions: fonts, styles, colours,
+// authors, the background and the theme element. Every table is a container
+// with a count attribute and one numbered child per entry; the readers find
+// the children through one index of the container, so a table reads in
+// n log n, and rebuild each entry in its written place.
+#include <cstring>
+
+#include "engine/OEngine.h"
+#include "engine/OEngineImp.h"
+#include "foundation/OEscape.h"
+#include "foundation/OFail.h"
+#include "model/OPicture.h"
+#include "model/OTheme.h"
+#include "records/OStoryFields.h"
+#include "records/OStoryForm.h"
+#include "records/OStoryPage.h"
+#include "records/OStoryRule.h"
+
+static const char kUnit[] = "OEngineImp";
+
+namespace {
+
+// A table holds at most 32767 entries, since its element index is 16-bit.
+constexpr int32_t kMaxEntries = 0x7FFF;
+
+// The number of entries to walk: 0 for a count of 0 or below, kInvalid for
+// one the 16-bit index cannot reach.
+int16_t EntryCount(int32_t count) {
+  if (count > kMaxEntries) Throw(kInvalid, __LINE__, kUnit);
+  return count < 0 ? 0 : int16_t(count);
+}
+
+// The name of entry i under a format such as "FONT%03d".
+struct EntryName {
+  char text[32];
+  EntryName(const char* format, int16_t i) { FormatText(text, sizeof text, format, int(i)); }
+};
+
+// Writes a container with its count ("fontLength %l") and one new child per
+// entry, which write fills.
+template <typename WriteEntry>
+void WriteTable(CStream* document, const char* container, const char* countField, const char* entryFormat,
+                int32_t count, WriteEntry write) {
+  int16_t n = EntryCount(count);
+  CStream table(document, container, 1);
+  table.Write(nullptr, 0, countField, {&count});
+  for (int16_t i = 0; i < n; i++) {
+    CStream entry(&table, EntryName(entryFormat, i).text, 1);
+    write(&entry, i);
+  }
+}
+
+// Finds the container, reads its count (a missing one reads 0) and hands each
+// numbered child to read; a missing child raises kNoMemory.
+template <typename ReadEntry>
+void ReadTable(CStream* document, const char* container, const char* countField, const char* entryFormat,
+               ReadEntry read) {
+  CStream table(document, container, 0);
+  int32_t count = 0;
+  table.Read(nullptr, nullptr, countField, {&count});
+  int16_t n = EntryCount(count);
+  if (n == 0) return;
+  CChildIndex children(&table);
+  for (int16_t i = 0; i < n; i++) {
+    CStream entry(children, EntryName(entryFormat, i).text);
+    read(&entry, i);
+  }
+}
+
+// A heap record with every byte 0; kNoMemory when there is no room.
+template <typename Record>
+Record* NewCleared() {
+  auto* record = static_cast<Record*>(NewBlock(sizeof(Record), __LINE__, kUnit));
+  ThrowIfNull(record, __LINE__, kUnit);
+  std::memset(static_cast<void*>(record), 0, sizeof(Record));
+  return record;
+}
+
+// Appends a heap record to a table of pointers, which owns it from then on;
+// the record is freed when the table cannot grow.
+template <typename Record>
+void AppendOwned(CArray* table, Record* record) {
+  try {
+    table->InsertAt(table->GetCount() + 1, &record, 1);
+  } catch (...) {
+    FreeAndNull(&record, __LINE__, kUnit);
+    throw;
+  }
+}
+
+template <typename Record>
+Record* EntryAt(CArray* table, int32_t index) {
+  return *static_cast<Record**>(table->GetItemPtr(index));
+}
+
+// --- Fonts.
+
+template <typename FontRecord>
+void TransferFont(CStream* view, FontRecord* f) {
+  TransferFields(view, f,
+                 "XFont_fontUniqueID %d XFont_fontMacFont %d XFont_fontMacSize %d XFont_fontMacFace %t "
+                 "XFont_fontMacFlag %d XFont_fontMacLanguage %d XFont_fontRTFNumber %d XFont_fontFamily %d "
+                 "XFont_fontCharset %d XFont_fontPanose %s XFont_fontAltName %s XFont_fontPCName %s "
+                 "XFont_fontMacName %s",
+                 {&f->fontUniqueID, &f->fontMacFont, &f->fontMacSize, &f->fontMacFace, &f->fontMacFlag,
+                  &f->fontMacLanguage, &f->fontRTFNumber, &f->fontFamily, &f->fontCharset, &f->fontPanose,
+                  &f->fontAltName, &f->fontPCName, &f->fontMacName});
+}
+
+// --- Styles.
+
+template <typename StyleRecord>
+void TransferStyle(CStream* view, StyleRecord* s) {
+  TransferFields(view, s, kStyleFields,
+                 {&s->styleAttr, &s->styleType, &s->styleFlag, &s->styleIndx, &s->styleSort, &s->styleBits,
+                  &s->styleBase, &s->styleNext, &s->styleLink, &s->styleName, &s->styleSubCount});
+}
+
+// One style element into the cleared record, its sub-styles included.
+void ReadStyleElement(CStream* element, Style* style) {
+  {
+    CStream form(element, "styleForm", 0);
+    ReadForm(&form, &style->form);
+  }
+  {
+    CStream rule(element, "styleRule", 0);
+    ReadRule(&rule, &style->rule);
+  }
+  {
+    CStream page(element, "stylePage", 0);
+    ReadPage(&page, &style->page);
+  }
+  TransferStyle(element, style);
+  // The record has room for nine; a negative count has none.
+  int16_t count = style->styleSubCount;
+  if (count > kMaxSubStyles) count = kMaxSubStyles;
+  if (count < 0) count = 0;
+  // Slots fill one by one, so that a failure leaves the count saying what the
+  // record owns.
+  style->styleSubCount = 0;
+  for (int16_t j = 0; j < count; j++) {
+    style->subStyles[j] = NewCleared<Style>();
+    style->styleSubCount = int16_t(j + 1);
+    ReadStyle(element, j, style->subStyles[j]);
+  }
+}
+
+// --- Colours and authors.
+
+template <typename ColorRecord>
+void TransferColor(CStream* view, ColorRecord* c) {
+  TransferFields(view, c, "color_red %d color_green %d color_blue %d", {&c->red, &c->green, &c->blue});
+}
+
+// --- Lists.
+
+template <typename LevelRecord>
+void TransferLevel(CStream* view, LevelRecord* l) {
+  TransferFields(view, l, kLevelFields,
+                 {&l->levelStartAt, &l->levelNfc, &l->levelJc, &l->levelNfcn, &l->levelJcn, &l->levelOld,
+                  &l->levelPrev, &l->levelPrevSpace, &l->levelIndent, &l->levelSpace, &l->levelnumbers,
+                  &l->levelTplc, &l->levelTentative, &l->levelFollow, &l->levelLegal, &l->levelNoRestart,
+                  &l->levelHasPicture, &l->levelPicture});
+}
+
+template <typename ListDefRecord>
+void TransferListDef(CStream* view, ListDefRecord* d) {
+  TransferFields(view, d,
+                 "XListDef_listDefId %l XListDef_listId %l XListDef_listTemplateId %l XListDef_listSimple %d "
+                 "XListDef_listMultiLevel %d XListDef_listHybrid %d XListDef_listRestartHdn %d "
+                 "XListDef_listName %s XListDef_listStyleId %s XListDef_listStyleName %s",
+                 {&d->listDefId, &d->listId, &d->listTemplateId, &d->listSimple, &d->listMultiLevel,
+                  &d->listHybrid, &d->listRestartHdn, &d->listName, &d->listStyleId, &d->listStyleName});
+}
+
+template <typename ListOvrRecord>
+void TransferListOvr(CStream* view, ListOvrRecord* o) {
+  TransferFields(view, o, "XListOvr_listIlst %l XListOvr_listIlfo %l XListOvr_listOverrideCount %d",
+                 {&o->listIlst, &o->listIlfo, &o->listOverrideCount});
+  char fields[48];
+  for (int16_t j = 0; j < kListLevels; j++) {
+    FormatText(fields, sizeof fields, "XListOvr_startOverride%03d %%d", int(j));
+    TransferFields(view, o, fields, {&o->startOverride[j]});
+  }
+}
+
+template <typename PicRecord>
+void TransferListPic(CStream* view, PicRecord* p) {
+  TransferFields(view, p, "XListPic_listPicBulletId %l", {&p->listPicBulletId});
+}
+
+// The records of a list table that the block's array holds: kInvalid for a
+// count that claims more.
+template <typename Record>
+void CheckHeld(const Record* records, int16_t count) {
+  if (count <= 0) return;
+  if (!records || BlockSize(records) / int64_t(sizeof(Record)) < count) Throw(kInvalid, __LINE__, kUnit);
+}
+
+// Writes one list table: its count on "LISTS", then one new child per record.
+template <typename Record, typename WriteEntry>
+void WriteList(CStream* lists, const char* countField, const char* entryFormat, const Record* records,
+               int16_t count, WriteEntry write) {
+  CheckHeld(records, count);
+  lists->Write(nullptr, 0, countField, {&count});
+  for (int16_t i = 0; i < count; i++) {
+    CStream entry(lists, EntryName(entryFormat, i).text, 1);
+    write(&entry, &records[i]);
+  }
+}
+
+// Reads one list table into a new cleared array, which the block owns from
+// its allocation on (with *count saying how many records it holds). The last
+// entry is looked for first, so a count that the file does not back costs no
+// allocation.
+template <typename Record, typename ReadEntry>
+void ReadList(CStream* lists, const CChildIndex& children, const char* countField, const char* entryFormat,
+              Record** records, int16_t* count, ReadEntry read) {
+  int16_t n = 0;
+  lists->Read(nullptr, nullptr, countField, {&n});
+  if (n <= 0) return;
+  { CStream last(children, EntryName(entryFormat, int16_t(n - 1)).text); }
+  uint64_t bytes = uint64_t(n) * sizeof(Record);
+  auto* block = static_cast<Record*>(NewBlock(bytes, __LINE__, kUnit));
+  ThrowIfNull(block, __LINE__, kUnit);
+  std::memset(static_cast<void*>(block), 0, bytes);
+  *records = block;
+  *count = n;
+  for (int16_t i = 0; i < n; i++) {
+    CStream entry(children, EntryName(entryFormat, i).text);
+    read(&entry, &block[i]);
+  }
+}
+
+void WriteLevels(CStream* element, const ListLevel* levels, ParamBlock* block) {
+  for (int16_t j = 0; j < kListLevels; j++) WriteLevel(element, j, &levels[j], block);
+}
+
+void ReadLevels(CStream* element, ListLevel* levels) {
+  for (int16_t j = 0; j < kListLevels; j++) ReadLevel(element, j, &levels[j]);
+}
+
+}  // namespace
+
+// --- Fonts.
+
+void WriteFontTable(CStream* document, ParamBlock* block) {
+  RenumberFonts(block);
+  CFontArray* fonts = block->fonts;
+  WriteTable(
+      document, "FONTS", "fontLength %l", "FONT%03d", fonts ? fonts->GetCount() : 0,
+      [&](CStream* entry, int16_t i) { TransferFont(entry, static_cast<const Font*>(fonts->At(i + 1))); });
+}
+
+void ReadFontTable(CStream* document, ParamBlock* block) {
+  ThrowIfNull(block->fonts, __LINE__, kUnit);
+  ReadTable(document, "FONTS", "fontLength %l", "FONT%03d", [&](CStream* entry, int16_t) {
+    Font* font = NewCleared<Font>();
+    try {
+      TransferFont(entry, font);
+    } catch (...) {
+      FreeAndNull(&font, __LINE__, kUnit);
+      throw;
+    }
+    // As stored: the table's Add would draw a new id.
+    AppendOwned(block->fonts, font);
+  });
+}
+
+// --- Styles.
+
+void WriteStyleTable(CStream* document, ParamBlock* block) {
+  CStyleArray* styles = block->styles;
+  int32_t count = styles ? styles->GetCount() : 0;
+  int16_t n = EntryCount(count);
+  CStream table(document, "STYLES", 1);
+  table.Write(nullptr, 0, "styleLength %l", {&count});
+  for (int16_t i = 0; i < n; i++) WriteStyle(&table, i, styles->At(i + 1), block);
+}
+
+void ReadStyleTable(CStream* document, ParamBlock* block) {
+  ThrowIfNull(block->styles, __LINE__, kUnit);
+  ReadTable(document, "STYLES", "styleLength %l", "STYLE%03d", [&](CStream* entry, int16_t) {
+    Style* style = NewCleared<Style>();
+    try {
+      ReadStyleElement(entry, style);
+    } catch (...) {
+      FreeStyle(style);
+      throw;
+    }
+    block->styles->Append(style);
+  });
+}
+
+void ReadStyle(CStream* parent, int16_t index, Style* style) {
+  CStream element(parent, EntryName("STYLE%03d", index).text, 0);
+  ReadStyleElement(&element, style);
+}
+
+// --- Lists.
+
+void WriteListTables(CStream* document, ParamBlock* block) {
+  CStream lists(document, "LISTS", 1);
+  WriteList(&lists, "listDefCount %d", "LISTDEF%03d", block->listDefs, block->listDefCount,
+            [&](CStream* entry, const ListDef* def) {
+              TransferListDef(entry, def);
+              WriteLevels(entry, def->levels, block);
+            });
+  WriteList(&lists, "listOvrCount %d", "LISTOVR%03d", block->listOvrs, block->listOvrCount,
+            [&](CStream* entry, const ListOvr* ovr) {
+              TransferListOvr(entry, ovr);
+              WriteLevels(entry, ovr->levels, block);
+            });
+  WriteList(&lists, "listPicCount %d", "LISTPIC%03d", block->listPics, block->listPicCount,
+            [&](CStream* entry, const ListPic* pic) {
+              if (pic->picture) pic->picture->Store(entry);
+              TransferListPic(entry, pic);
+            });
+}
+
+void ReadListTables(CStream* document, ParamBlock* block) {
+  CStream lists(document, "LISTS", 0);
+  CChildIndex children(&lists);
+  ReadList(&lists, children, "listDefCount %d", "LISTDEF%03d", &block->listDefs, &block->listDefCount,
+           [&](CStream* entry, ListDef* def) {
+             TransferListDef(entry, def);
+             ReadLevels(entry, def->levels);
+           });
+  ReadList(&lists, children, "listOvrCount %d", "LISTOVR%03d", &block->listOvrs, &block->listOvrCount,
+           [&](CStream* entry, ListOvr* ovr) {
+             TransferListOvr(entry, ovr);
+             ReadLevels(entry, ovr->levels);
+           });
+  ReadList(&lists, children, "listPicCount %d", "LISTPIC%03d", &block->listPics, &block->listPicCount,
+           [&](CStream* entry, ListPic* pic) {
+             // Every entry gets a picture, an empty one when nothing was stored.
+             pic->picture = new CPicture(entry);
+             ThrowIfNull(pic->picture, __LINE__, kUnit);
+             TransferListPic(entry, pic);
+           });
+}
+
+void ReadLevel(CStream* parent, int16_t index, ListLevel* level) {
+  CStream element(parent, EntryName("LEVEL%03d", index).text, 0);
+  UniChar* text = nullptr;
+  int32_t length = 0;
+  element.Read(&text, &length, nullptr);
+  if (text) {
+    // The level owns its text from here on, also when reading fails later.
+    FreeAndNull(&level->levelText, __LINE__, kUnit);
+    level->levelText = text;
+    level->levelTextLength = uint32_t(length);
+  }
+  TransferLevel(&element, level);
+  {
+    CStream form(&element, "levelForm", 0);
+    ReadForm(&form, &level->levelStyle.form);
+  }
+  CStream rule(&element, "levelRule", 0);
+  ReadRule(&rule, &level->levelStyle.rule);
+}
+
+// --- Colours.
+
+void WriteColorTable(CStream* document, ParamBlock* block) {
+  CColorArray* colors = block->colors;
+  WriteTable(document, "COLORS", "colorLength %l", "COLOR%03d", colors ? colors->GetCount() : 0,
+             [&](CStream* entry, int16_t i) {
+               TransferColor(entry, static_cast<const ColorRGB*>(EntryAt<ColorRGB>(colors, i + 1)));
+             });
+}
+
+void ReadColorTable(CStream* document, ParamBlock* block) {
+  ThrowIfNull(block->colors, __LINE__, kUnit);
+  ReadTable(document, "COLORS", "colorLength %l", "COLOR%03d", [&](CStream* entry, int16_t) {
+    auto* color = NewCleared<ColorRGB>();
+    TransferColor(entry, color);
+    // Every entry keeps its place: no test for duplicates or the automatic colour.
+    AppendOwned(block->colors, color);
+  });
+}
+
+// --- Authors.
+
+void WriteAuthorTable(CStream* document, ParamBlock* block) {
+  CAuthorArray* authors = block->authors;
+  WriteTable(document, "AUTHORS", "authorLength %l", "AUTHOR%03d", authors ? authors->GetCount() : 0,
+             [&](CStream* entry, int16_t i) {
+               const char* name = EntryAt<char>(authors, i + 1);
+               entry->Write(nullptr, 0, "author_name %r", {name});
+             });
+}
+
+void ReadAuthorTable(CStream* document, ParamBlock* block) {
+  ThrowIfNull(block->authors, __LINE__, kUnit);
+  ReadTable(document, "AUTHORS", "authorLength %l", "AUTHOR%03d", [&](CStream* entry, int16_t) {
+    char* name = nullptr;
+    entry->Read(nullptr, nullptr, "author_name %r", {&name});
+    // A missing name reads as an empty one, so the entry keeps its place.
+    if (!name) name = DuplicateString("");
+    ThrowIfNull(name, __LINE__, kUnit);
+    AppendOwned(block->authors, name);
+  });
+}
+
+// --- Background.
+
+void WriteBackground(CStream* document, ParamBlock* block) {
+  CStream background(document, "BACKGROUND", 1);
+  background.Write(nullptr, 0, "backgroundLength %l", {&block->backgroundLength});
+  if (block->backgroundLength <= 0 || !block->background) return;
+  char* encoded = nullptr;
+  uint32_t encodedLength = 0;
+  EncodeBase64(block->background, uint32_t(strnlen(block->background, kBackgroundBytes - 1)), &encoded,
+               &encodedLength);
+  try {
+    background.SetContent(encoded, int32_t(encodedLength));
+  } catch (...) {
+    FreeAndNull(&encoded, __LINE__, kUnit);
+    throw;
+  }
+  FreeAndNull(&encoded, __LINE__, kUnit);
+}
+
+void ReadBackground(CStream* document, ParamBlock* block) {
+  CStream background(document, "BACKGROUND", 0);
+  int32_t length = 0;
+  background.Read(nullptr, nullptr, "backgroundLength %l", {&length});
+  block->backgroundLength = 0;
+  if (block->background) block->background[0] = 0;
+  if (length <= 0 || !block->background) return;
+
+  char* text = nullptr;
+  int32_t textLength = 0;
+  background.GetContent(&text, &textLength);
+  if (!text) return;
+  uint8_t* decoded = nullptr;
+  uint32_t decodedLength = 0;
+  DecodeBase64(text, uint32_t(textLength), &decoded, &decodedLength);
+  FreeAndNull(&text, __LINE__, kUnit);
+  // The buffer holds 1023 bytes and the NUL; a longer text is damaged, and
+  // otherwise the length is what the text holds.
+  if (decoded && decodedLength < uint32_t(kBackgroundBytes)) {
+    std::memcpy(block->background, decoded, decodedLength);
+    block->background[decodedLength] = 0;
+    block->backgroundLength = int32_t(decodedLength);
+  }
+  FreeAndNull(&decoded, __LINE__, kUnit);
+}
+
+// --- Theme.
+
+void WriteThemeElement(CStream* document, ParamBlock* block) {
+  CStream theme(document, "THEME", 1);
+  if (block->theme) block->theme->SkipPart2(&theme);
+}
+
+void ReadThemeElement(CStream* document, ParamBlock* block) {
+  CStream theme(document, "THEME", 0);
+  if (block->theme) block->theme->SkipPart1(&theme);
+}

@@ -1,0 +1,365 @@
+// CImportEngine::ImportStory against the scripted importer: what is asked of
+// the importer, what the sheet receives, the table stories and their anchors,
+// progress, Stop and failures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/OEngine.h"
+#include "engine/OEngineExp.h"
+#include "engine/OEngineImp.h"
+#include "foundation/OFile.h"
+#include "model/OStory.h"
+#include "tests/engine/DocumentTestSupport.h"
+#include "tests/model/StoryTestSupport.h"
+#include "tests/support/ScriptedImporter.h"
+#include "translators/OItemCodes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char16_t kCell = char16_t(kCellEndItem);
+const char16_t kPara = char16_t(kParagraphEndItem);
+const char16_t kAnchor = char16_t(kTableItem);
+
+// An engine with the scripted importer open, a sheet and a block set up with
+// a task, as WriteDocument hands them to ImportStory.
+struct StoryImport {
+  explicit StoryImport(CProgressSink* progress = nullptr)
+      : translator(registry.rows),
+        storage(static_cast<CFile*>(nullptr), 1),
+        sheet(storage.GetRootStream(), "SHEET_0", 1) {
+    EnsureLanguage();
+    SeedRandom(1802, 9373);
+    WriteWholeFile(home.Join("source.docx"), std::string(1000, 's'));
+    std::string folder = home.Path() + "/";
+    UniName name;
+    CToUniName(&name, "source.docx");
+    source.InitFromName(&name, folder.c_str());
+    task = new CImportTask(nullptr);
+    engine = new CImportEngine(progress, &translator, &source, &intermediate, task, -1, 0, 0, 0, 0, nullptr,
+                               nullptr);
+    int32_t index = 0;
+    EXPECT_EQ(translator.Open(&index, &engine->descriptor, nullptr, nullptr), 0);
+    engine->sheetStream = &sheet;
+    engine->sourceFile =
+        new CFile("source.docx", folder.c_str(), kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, 0);
+    EXPECT_EQ(engine->sourceFile->Open(), 0);
+    block = static_cast<ParamBlock*>(NewBlock(sizeof(ParamBlock), __LINE__, "test"));
+    new (block) ParamBlock();
+    InitParamBlock(task, block);
+    Recording().Reset();
+  }
+  ~StoryImport() {
+    FreeParamBlock(block);
+    FreeAndNull(&block, __LINE__, "test");
+    engine->sheetStream = nullptr;
+    Dispose(&engine->sourceFile);
+    translator.Close();
+    Dispose(&engine);
+    Dispose(&task);
+    Script().Reset();
+  }
+
+  int16_t Import(int16_t kind, int32_t number) { return engine->ImportStory(kind, number, block); }
+
+  std::vector<std::string> Children() const { return ChildNames(sheet.element); }
+
+  // The text of a story element of the sheet.
+  std::u16string Text(int16_t kind, int32_t number) {
+    CStory story(block, &sheet, nullptr, nullptr, kind, number, 0);
+    LoadedStory loaded;
+    loaded.Load(story);
+    return loaded.Text();
+  }
+  // The Form in effect at a position of a story.
+  Form FormAt(int16_t kind, int32_t number, int32_t position) {
+    CStory story(block, &sheet, nullptr, nullptr, kind, number, 0);
+    LoadedStory loaded;
+    loaded.Load(story);
+    Form form;
+    InitForm(&form);
+    NextFormChange(loaded.forms, loaded.nForms, position, &form);
+    return form;
+  }
+  Rule RuleAt(int16_t kind, int32_t number, int32_t position) {
+    CStory story(block, &sheet, nullptr, nullptr, kind, number, 0);
+    LoadedStory loaded;
+    loaded.Load(story);
+    Rule rule;
+    InitRule(&rule);
+    NextRuleChange(loaded.rules, loaded.nRules, position, &rule);
+    rule.level.text = nullptr;  // the run's text goes with the loaded story
+    return rule;
+  }
+
+  TempHome home;
+  ScriptedRegistry registry;
+  CTranslator translator;
+  FileRecord source{};
+  FileRecord intermediate{};
+  CImportTask* task;
+  CImportEngine* engine;
+  CStorage storage;
+  CStream sheet;
+  ParamBlock* block;
+};
+
+ScriptedChunk Text(const std::u16string& text) { return ScriptedChunk{text}; }
+ScriptedChunk Cell(const std::u16string& text) {
+  ScriptedChunk chunk{text};
+  chunk.cellOfRow = 1;
+  return chunk;
+}
+// The mark that ends a row: a cell end whose paragraph is the row's last.
+ScriptedChunk RowEnd() {
+  ScriptedChunk chunk = Cell(std::u16string(1, kCell));
+  chunk.format = [](ParamBlock* block) { block->rule.lastCellOfRow = 1; };
+  return chunk;
+}
+
+std::u16string Anchor() { return {kAnchor, kPara}; }
+std::u16string Para(const char16_t* text) { return std::u16string(text) + kPara; }
+
+using Codes = std::vector<int16_t>;
+
+struct StoryCase {
+  const char* name;
+  std::vector<ScriptedStory> stories;
+  int16_t kind;
+  int32_t number;
+  int16_t result;
+  Codes codes;
+  std::vector<std::string> children;  // of the sheet afterwards
+  std::function<void(StoryImport&)> check;
+};
+
+TEST(ImportStory, EdgeCases) {
+  std::u16string cellA = {u'a', kCell};
+  std::u16string cellB = {u'b', kCell};
+  StoryCase cases[] = {
+      {"the begin request is refused", {}, kBeginHeaderStory, 0, 0, {1}, {}, nullptr},
+      {"kind 5 is never begun",
+       {{kBeginBookMarkStory, {Text(Para(u"x"))}}},
+       kBeginBookMarkStory,
+       0,
+       0,
+       {5},
+       {},
+       [](StoryImport& s) { EXPECT_EQ(s.block->storyKind, kMainStory) << "left as it was"; }},
+      {"an empty header is removed but ended and counted",
+       {{kBeginHeaderStory, {}}},
+       kBeginHeaderStory,
+       0,
+       1,
+       {1, 11, 13},
+       {},
+       nullptr},
+      {"an empty main story holds one paragraph mark",
+       {},
+       kBeginMainStory,
+       -1,
+       1,
+       {9, 11, 12},
+       {"mainStory"},
+       [](StoryImport& s) { EXPECT_EQ(s.Text(kMainStory, -1), std::u16string(1, kPara)); }},
+      {"replies without text are asked again; a text with another reply is taken",
+       {{kBeginFootnoteStory,
+         {ScriptedChunk{u"", kNextRun}, ScriptedChunk{u"", 5}, ScriptedChunk{Para(u"ab"), kNextRun}}}},
+       kBeginFootnoteStory,
+       3,
+       1,
+       {6, 11, 11, 11, 11, 18},
+       {"footnoteStory0003"},
+       [](StoryImport& s) { EXPECT_EQ(s.Text(kFootnoteStory, 3), Para(u"ab")); }},
+      {"a table, then a three-letter paragraph in one chunk",
+       {{kBeginMainStory, {Text(Para(u"before")), Cell(cellA), RowEnd(), Text(Para(u"abc"))}}},
+       kBeginMainStory,
+       -1,
+       1,
+       {9, 11, 11, 11, 11, 11, 12},
+       {"mainStory", "tableStory0001"},
+       [=](StoryImport& s) {
+         EXPECT_EQ(s.Text(kMainStory, -1), Para(u"before") + Anchor() + Para(u"abc") + kPara);
+         EXPECT_EQ(s.Text(kTableStory, 1), cellA + kCell);
+         Form anchor = s.FormAt(kMainStory, -1, 7);
+         EXPECT_EQ(anchor.txtType, (int32_t(kTableItem) << 16) | 1);
+         Rule rule = s.RuleAt(kMainStory, -1, 7);
+         EXPECT_EQ(rule.justification, 0);
+         EXPECT_EQ(rule.indentLeft, 0);
+       }},
+      {"a lone paragraph mark after a table is the anchor's",
+       {{kBeginMainStory, {Cell(cellA), RowEnd(), Text(std::u16string(1, kPara))}}},
+       kBeginMainStory,
+       -1,
+       1,
+       {9, 11, 11, 11, 11, 12},
+       {"mainStory", "tableStory0001"},
+       [](StoryImport& s) { EXPECT_EQ(s.Text(kMainStory, -1), Anchor() + kPara); }},
+      {"a story that begins and ends with a table",
+       {{kBeginCommentStory, {Cell(cellA), RowEnd()}}},
+       kBeginCommentStory,
+       0,
+       1,
+       {4, 11, 11, 11, 16},
+       {"commentStory0000", "tableStory0001"},
+       [](StoryImport& s) { EXPECT_EQ(s.Text(kCommentStory, 0), Anchor()); }},
+      {"adjacent tables share a table story; a paragraph parts them",
+       {{kBeginMainStory,
+         {Cell(cellA), RowEnd(), Cell(cellB), RowEnd(), Text(Para(u"mid")), Cell(cellA), RowEnd(),
+          Text(Para(u"end"))}}},
+       kBeginMainStory,
+       -1,
+       1,
+       {9, 11, 11, 11, 11, 11, 11, 11, 11, 11, 12},
+       {"mainStory", "tableStory0001", "tableStory0002"},
+       [=](StoryImport& s) {
+         EXPECT_EQ(s.Text(kMainStory, -1), Anchor() + Para(u"mid") + Anchor() + Para(u"end") + kPara);
+         EXPECT_EQ(s.Text(kTableStory, 1), cellA + kCell + cellB + kCell);
+         EXPECT_EQ(s.FormAt(kMainStory, -1, 6).txtType, (int32_t(kTableItem) << 16) | 2);
+       }},
+      {"the closing paragraph of a main story is no list item",
+       {{kBeginMainStory, {[] {
+           ScriptedChunk item = Text(Para(u"item"));
+           item.listReference = 3;
+           return item;
+         }()}}},
+       kBeginMainStory,
+       -1,
+       1,
+       {9, 11, 11, 12},
+       {"mainStory"},
+       [](StoryImport& s) {
+         EXPECT_EQ(s.Text(kMainStory, -1), Para(u"item") + kPara);
+         EXPECT_EQ(s.RuleAt(kMainStory, -1, 0).level.ls, 3);
+         EXPECT_EQ(s.RuleAt(kMainStory, -1, 5).level.ls, 0);
+         EXPECT_EQ(s.block->rule.level.ls, 3) << "the block's own Rule is not changed";
+       }},
+  };
+  for (const StoryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoryImport s;
+    Script().stories = c.stories;
+    s.block->storyKind = kMainStory;
+    EXPECT_EQ(s.Import(c.kind, c.number), c.result);
+    EXPECT_EQ(Recording().Codes(), c.codes);
+    EXPECT_EQ(s.Children(), c.children);
+    if (c.check) c.check(s);
+  }
+}
+
+TEST(ImportStory, TablesOfTheHeaderAndTheMainTextAreNumberedApart) {
+  StoryImport s;
+  std::u16string cell = {u'c', kCell};
+  Script().stories = {{kBeginMainStory, {Cell(cell), RowEnd(), Text(Para(u"m"))}},
+                      {kBeginHeaderStory, {Cell(cell), RowEnd(), Text(Para(u"h"))}}};
+  EXPECT_EQ(s.Import(kBeginMainStory, -1), 1);
+  EXPECT_EQ(s.Import(kBeginHeaderStory, 0), 1);
+  EXPECT_EQ(s.Children(),
+            (std::vector<std::string>{"mainStory", "tableStory0001", "headerStory0000", "tableStory0002"}));
+  EXPECT_EQ(s.FormAt(kMainStory, -1, 0).txtType & 0xFFFF, 1);
+  EXPECT_EQ(s.FormAt(kHeaderStory, 0, 0).txtType & 0xFFFF, 2);
+}
+
+TEST(ImportStory, The32768thTableStoryEndsTheFile) {
+  StoryImport s;
+  Script().stories = {{kBeginMainStory, {Cell({u'c', kCell}), RowEnd()}}};
+  s.engine->tableStoryCount = 32766;
+  EXPECT_EQ(s.Import(kBeginMainStory, -1), 1);
+  EXPECT_EQ(s.Children(), (std::vector<std::string>{"mainStory", "tableStory32767"}));
+  Script().stories = {{kBeginFootnoteStory, {Cell({u'c', kCell}), RowEnd()}}};
+  EXPECT_EQ(RaisedCode([&] { s.Import(kBeginFootnoteStory, 0); }), kInvalid);
+  // No end request after the failure.
+  EXPECT_EQ(Recording().Codes().back(), kNextRun);
+}
+
+TEST(ImportStory, ProgressOfTheMainStory) {
+  struct Case {
+    int32_t expected;  // the importer's expected length; 0: the source's 1000 bytes
+    std::vector<int> chunks;
+    std::vector<std::string> statuses;
+  } cases[] = {
+      {1000, {600}, {"Reading source data... 60%", "Reading source data... 100%"}},
+      {0,
+       {300, 300},
+       {"Reading source data... 30%", "Reading source data... 60%", "Reading source data... 100%"}},
+      {10,
+       {5, 20},
+       {"Reading source data... 50%", "Verifying data integrity...", "Reading source data... 100%"}},
+      {0, {}, {"Reading source data... 100%"}},
+  };
+  for (const Case& c : cases) {
+    FakeProgress progress;
+    StoryImport s(&progress);
+    ScriptedStory story{kBeginMainStory, {}};
+    for (int n : c.chunks) story.chunks.push_back(Text(std::u16string(size_t(n), u'x')));
+    Script().stories = {story};
+    s.block->mainStoryLength = c.expected;
+    EXPECT_EQ(s.Import(kBeginMainStory, -1), 1);
+    EXPECT_EQ(progress.texts, c.statuses);
+    EXPECT_EQ(progress.polls, int(c.chunks.size()) + 1) << "Stop is polled before every chunk";
+  }
+}
+
+TEST(ImportStory, StopAndFailuresSendNoEndRequest) {
+  {
+    // Stop during a footnote: the element written so far stays.
+    FakeProgress progress(2);
+    StoryImport s(&progress);
+    Script().stories = {{kBeginFootnoteStory, {Text(Para(u"one")), Text(Para(u"two"))}}};
+    EXPECT_EQ(RaisedCode([&] { s.Import(kBeginFootnoteStory, 0); }), kSilentAbort);
+    EXPECT_EQ(Recording().Codes(), (Codes{6, 11}));
+    EXPECT_EQ(s.Children(), (std::vector<std::string>{"footnoteStory0000"}));
+  }
+  {
+    // Without a window the task's callback is polled.
+    StoryImport s;
+    static int polls;
+    polls = 0;
+    s.task->params.progressCallback = [](int16_t kind, intptr_t, intptr_t, intptr_t) -> int32_t {
+      return kind == 4 && ++polls == 3 ? 1 : 0;
+    };
+    Script().stories = {{kBeginMainStory, {Text(Para(u"a")), Text(Para(u"b")), Text(Para(u"c"))}}};
+    EXPECT_EQ(RaisedCode([&] { s.Import(kBeginMainStory, -1); }), kSilentAbort);
+    EXPECT_EQ(Recording().Codes(), (Codes{9, 11, 11}));
+  }
+  struct Case {
+    const char* failIn;
+    Codes codes;
+  } cases[] = {{"BeginEndnoteStory", {7}}, {"ReadNextChunk", {7, 11}}, {"EndEndnoteStory", {7, 11, 11, 19}}};
+  for (const Case& c : cases) {
+    StoryImport s;
+    Script().stories = {{kBeginEndnoteStory, {Text(Para(u"n"))}}};
+    Recording().failIn = c.failIn;
+    Recording().failCode = 5;
+    EXPECT_EQ(RaisedCode([&] { s.Import(kBeginEndnoteStory, 0); }), 5) << c.failIn;
+    EXPECT_EQ(Recording().Codes(), c.codes) << c.failIn;
+  }
+}
+
+TEST(ImportStory, DumpsEveryReplyWhenAsked) {
+  StoryImport s;
+  gPreferences.dumpParamBlocks = 1;
+  gDesktopFolder[0] = 0;
+  std::string desktop = s.home.Path() + "/";
+  std::strcpy(gDesktopFolder, desktop.c_str());
+  Script().stories = {{kBeginHeaderStory, {Text(u"a"), Text(u"b"), Text(Para(u"c"))}}};
+  EXPECT_EQ(s.Import(kBeginHeaderStory, 0), 1);
+  gPreferences.dumpParamBlocks = 0;
+  gDesktopFolder[0] = 0;
+  EXPECT_EQ(Recording().Codes(), (Codes{1, 11, 11, 11, 11, 13}));
+  // Dumps 1 to 4, the final empty reply included.
+  for (int n = 1; n <= 5; n++) {
+    char name[64];
+    std::snprintf(name, sizeof name, "blocks of 'source'/ParamBlock%03d.txt", n);
+    EXPECT_EQ(fs::exists(s.home.Join(name)), n <= 4) << name;
+  }
+}
+
+}  // namespace

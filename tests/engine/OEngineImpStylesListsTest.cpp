@@ -1,0 +1,374 @@
+// The style table and the list tables of "Velmora", through a real save and
+// parse.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/OEngineImp.h"
+#include "model/OPicture.h"
+#include "tests/engine/DocumentTestSupport.h"
+
+namespace {
+
+const char kTest[] = "StylesListsTest";
+
+constexpr int32_t kTxtFontAscii = 6;
+constexpr int32_t kTxtSize = 11;
+constexpr int32_t kTxtFore = 17;
+constexpr int32_t kIndentLeft = 4;
+constexpr int32_t kPageWidth = 1;
+
+Style* NewStyle(const char* name, int32_t index) {
+  auto* style = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, kTest));
+  std::memset(static_cast<void*>(style), 0, sizeof *style);
+  InitForm(&style->form);
+  InitRule(&style->rule);
+  InitPage(&style->page, 2);
+  std::strcpy(style->styleName, name);
+  style->styleIndx = index;
+  style->styleBase = -1;
+  style->styleNext = index + 1;
+  style->styleLink = -1;
+  style->styleType = 4;
+  style->styleAttr = int16_t(-index);
+  style->styleSort = 0x7FFFFFFF;
+  style->styleBits = int32_t(0x80000000u);
+  return style;
+}
+
+// The fields of a style and its sub-styles, and the Form, Rule and Page
+// fields the test sets, as a reader gets them back.
+void ExpectStyle(const Style* read, const Style* written) {
+  SCOPED_TRACE(written->styleName);
+  EXPECT_EQ(read->styleAttr, written->styleAttr);
+  EXPECT_EQ(read->styleType, written->styleType);
+  EXPECT_EQ(read->styleFlag, written->styleFlag);
+  EXPECT_EQ(read->styleIndx, written->styleIndx);
+  EXPECT_EQ(read->styleSort, written->styleSort);
+  EXPECT_EQ(read->styleBits, written->styleBits);
+  EXPECT_EQ(read->styleBase, written->styleBase);
+  EXPECT_EQ(read->styleNext, written->styleNext);
+  EXPECT_EQ(read->styleLink, written->styleLink);
+  EXPECT_STREQ(read->styleName, written->styleName);
+  EXPECT_EQ(std::memcmp(read->form.changeBits, written->form.changeBits, 8), 0);
+  EXPECT_EQ(read->form.txtSize, HasParam(&written->form, kTxtSize) ? written->form.txtSize : 0);
+  EXPECT_EQ(read->form.txtFontAscii, 0);  // not marked, so not stored
+  EXPECT_EQ(read->rule.indentLeft, HasParam(&written->rule, kIndentLeft) ? written->rule.indentLeft : 0);
+  EXPECT_EQ(read->page.pageWidth, HasParam(&written->page, kPageWidth) ? written->page.pageWidth : 0);
+  ASSERT_EQ(read->styleSubCount, written->styleSubCount);
+  for (int16_t i = 0; i < read->styleSubCount; i++) {
+    ASSERT_NE(read->subStyles[i], nullptr);
+    ExpectStyle(read->subStyles[i], written->subStyles[i]);
+  }
+  for (int16_t i = read->styleSubCount; i < kMaxSubStyles; i++) EXPECT_EQ(read->subStyles[i], nullptr);
+}
+
+TEST(StyleTable, NestedSubStylesAndDeltaFormatsComeBack) {
+  TaskBlock written;
+  Style* plain = NewStyle("Normal (web)", 1);
+  plain->form.txtSize = 24;
+  SetParam(&plain->form, kTxtSize);
+  plain->form.txtFontAscii = 77;  // no change bit: not written
+  AddStyle(plain, written.block);
+
+  Style* table = NewStyle("Grid Table", 2);
+  table->rule.indentLeft = -360;
+  SetParam(&table->rule, kIndentLeft);
+  table->page.pageWidth = 11000;
+  SetParam(&table->page, kPageWidth);
+  table->styleSubCount = 2;
+  table->subStyles[0] = NewStyle("firstRow", 3);
+  table->subStyles[1] = NewStyle("band1Vert", 4);
+  table->subStyles[1]->styleSubCount = 1;
+  table->subStyles[1]->subStyles[0] = NewStyle("deeper", 5);
+  table->subStyles[1]->subStyles[0]->form.txtSize = 9;
+  SetParam(&table->subStyles[1]->subStyles[0]->form, kTxtSize);
+  AddStyle(table, written.block);
+
+  SavedDocument doc;
+  doc.Write([&](CStream* document) { WriteStyleTable(document, written.block); });
+  std::string text = doc.Text();
+  EXPECT_NE(text.find("<STYLES styleLength=\"2\">"), std::string::npos);
+  EXPECT_NE(text.find("XStyle_styleName=\"Normal %28web%29\""), std::string::npos) << text;
+
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadStyleTable(document, read.block); });
+  ASSERT_EQ(read->styles->GetCount(), 2);
+  ExpectStyle(read->styles->At(1), plain);
+  ExpectStyle(read->styles->At(2), table);
+}
+
+// A STYLES element with one style whose sub-style count is subCount and which
+// holds present sub-style elements.
+void WriteHandMadeStyle(CStream* document, int16_t subCount, int present, bool withForm = true) {
+  CStream styles(document, "STYLES", 1);
+  int32_t one = 1;
+  styles.Write(nullptr, 0, "styleLength %l", {&one});
+  CStream style(&styles, "STYLE000", 1);
+  style.Write(nullptr, 0, "XStyle_styleSubCount %d XStyle_styleName %s", {&subCount, "hand"});
+  if (withForm) CStream form(&style, "styleForm", 1);
+  { CStream rule(&style, "styleRule", 1); }
+  { CStream page(&style, "stylePage", 1); }
+  for (int i = 0; i < present; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "STYLE%03d", i);
+    CStream sub(&style, name, 1);
+    int32_t index = 100 + i;
+    sub.Write(nullptr, 0, "XStyle_styleIndx %l", {&index});
+    CStream form(&sub, "styleForm", 1);
+    CStream rule(&sub, "styleRule", 1);
+    CStream page(&sub, "stylePage", 1);
+  }
+}
+
+TEST(StyleTable, SubStyleCountsTheRecordCannotHoldOrTheFileDoesNotBack) {
+  struct Case {
+    int16_t subCount;
+    int present;
+    bool withForm;
+    int16_t code;      // 0: read
+    int16_t subsRead;  // the count after reading
+  } cases[] = {
+      {12, 12, true, 0, 9},  // twelve conditional formats: the first nine are read
+      {9, 9, true, 0, 9},          {-3, 1, true, 0, 0}, {2, 1, true, kNoMemory, 0},  // STYLE001 is missing
+      {0, 0, false, kNoMemory, 0},                                                   // styleForm is missing
+  };
+  for (const Case& c : cases) {
+    SavedDocument doc;
+    doc.Write([&](CStream* document) { WriteHandMadeStyle(document, c.subCount, c.present, c.withForm); });
+    TaskBlock read;
+    doc.Read([&](CStream* document) {
+      if (c.code) {
+        EXPECT_EQ(RaisedCode([&] { ReadStyleTable(document, read.block); }), c.code) << c.subCount;
+      } else {
+        ReadStyleTable(document, read.block);
+      }
+    });
+    if (c.code) {
+      EXPECT_EQ(read->styles->GetCount(), 0) << c.subCount;
+      continue;
+    }
+    ASSERT_EQ(read->styles->GetCount(), 1);
+    Style* style = read->styles->At(1);
+    EXPECT_EQ(style->styleSubCount, c.subsRead) << c.subCount;
+    for (int16_t i = 0; i < c.subsRead; i++) EXPECT_EQ(style->subStyles[i]->styleIndx, 100 + i);
+  }
+}
+
+TEST(StyleTable, WithoutStyleLengthNoStyleIsRead) {
+  SavedDocument doc;
+  doc.Write([&](CStream* document) {
+    CStream styles(document, "STYLES", 1);
+    CStream style(&styles, "STYLE000", 1);
+  });
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadStyleTable(document, read.block); });
+  EXPECT_EQ(read->styles->GetCount(), 0);
+}
+
+// --- Lists.
+
+UniChar* NewText(const std::u16string& text) {
+  auto* block = static_cast<UniChar*>(NewBlock(text.size() * sizeof(UniChar), __LINE__, kTest));
+  std::memcpy(block, text.data(), text.size() * sizeof(UniChar));
+  return block;
+}
+
+void FillLevel(ListLevel* level, int j) {
+  level->levelStartAt = int16_t(j + 1);
+  level->levelNfc = int16_t(j == 0 ? 23 : 4);
+  level->levelJc = 1;
+  level->levelIndent = -360;
+  level->levelSpace = int16_t(j * 10);
+  level->levelTplc = int32_t(0x80000000u) + j;
+  level->levelFollow = 9;
+  level->levelHasPicture = j == 8 ? 1 : 0;
+  level->levelPicture = j == 8 ? 7 : 0;
+  std::snprintf(level->levelnumbers, sizeof level->levelnumbers, "%d", j);
+  InitForm(&level->levelStyle.form);
+  InitRule(&level->levelStyle.rule);
+}
+
+struct WrittenLists {
+  TaskBlock block;
+  WrittenLists() {
+    ParamBlock* b = block.block;
+    b->listDefs = static_cast<ListDef*>(NewBlock(2 * sizeof(ListDef), __LINE__, kTest));
+    std::memset(static_cast<void*>(b->listDefs), 0, 2 * sizeof(ListDef));
+    b->listDefCount = 2;
+    for (int i = 0; i < 2; i++) {
+      ListDef& def = b->listDefs[i];
+      def.listDefId = i + 1;
+      def.listId = 1000 + i;
+      def.listTemplateId = int32_t(0x8ABC0000u) + i;
+      def.listMultiLevel = 1;
+      std::strcpy(def.listName, "Bullets & Numbers");
+      std::strcpy(def.listStyleId, i ? "" : "ListStyle1");
+      for (int j = 0; j < kListLevels; j++) FillLevel(&def.levels[j], j);
+    }
+    // A symbol-font bullet, and a number with a percent sign.
+    b->listDefs[0].levels[0].levelText = NewText(u"\uF0B7");
+    b->listDefs[0].levels[0].levelTextLength = 1;
+    b->listDefs[0].levels[1].levelText = NewText(u"%1.");
+    b->listDefs[0].levels[1].levelTextLength = 3;
+    // A colour that only the level's number uses.
+    ListLevel& coloured = b->listDefs[1].levels[2];
+    coloured.levelStyle.form.txtFore = {0x1234, 0x5678, 0x9ABC};
+    SetParam(&coloured.levelStyle.form, kTxtFore);
+
+    b->listOvrs = static_cast<ListOvr*>(NewBlock(sizeof(ListOvr), __LINE__, kTest));
+    std::memset(static_cast<void*>(b->listOvrs), 0, sizeof(ListOvr));
+    b->listOvrCount = 1;
+    b->listOvrs[0].listIlst = 2;
+    b->listOvrs[0].listIlfo = 1;
+    b->listOvrs[0].listOverrideCount = 0;
+    for (int j = 0; j < kListLevels; j++) {
+      b->listOvrs[0].startOverride[j] = int16_t(j * -3);
+      FillLevel(&b->listOvrs[0].levels[j], j);
+    }
+
+    b->listPics = static_cast<ListPic*>(NewBlock(2 * sizeof(ListPic), __LINE__, kTest));
+    std::memset(static_cast<void*>(b->listPics), 0, 2 * sizeof(ListPic));
+    b->listPicCount = 2;
+    b->listPics[0].listPicBulletId = 7;  // no picture
+    b->listPics[1].listPicBulletId = -8;
+    b->listPics[1].picture = new CPicture();
+    Rect rect = {0, 0, 240, 240};
+    const char bytes[] = "GIF89a....";
+    b->listPics[1].picture->SetPictureData(bytes, 10, &rect, &rect, &rect, 0);
+  }
+};
+
+void ExpectLevel(const ListLevel& read, const ListLevel& written) {
+  EXPECT_EQ(read.levelStartAt, written.levelStartAt);
+  EXPECT_EQ(read.levelNfc, written.levelNfc);
+  EXPECT_EQ(read.levelJc, written.levelJc);
+  EXPECT_EQ(read.levelIndent, written.levelIndent);
+  EXPECT_EQ(read.levelSpace, written.levelSpace);
+  EXPECT_EQ(read.levelTplc, written.levelTplc);
+  EXPECT_EQ(read.levelFollow, written.levelFollow);
+  EXPECT_EQ(read.levelHasPicture, written.levelHasPicture);
+  EXPECT_EQ(read.levelPicture, written.levelPicture);
+  EXPECT_STREQ(read.levelnumbers, written.levelnumbers);
+  ASSERT_EQ(read.levelTextLength, written.levelTextLength);
+  if (written.levelText) {
+    ASSERT_NE(read.levelText, nullptr);
+    EXPECT_EQ(std::memcmp(read.levelText, written.levelText, written.levelTextLength * sizeof(UniChar)), 0);
+  } else {
+    EXPECT_EQ(read.levelText, nullptr);
+  }
+  EXPECT_EQ(std::memcmp(read.levelStyle.form.changeBits, written.levelStyle.form.changeBits, 8), 0);
+  if (HasParam(&written.levelStyle.form, kTxtFore)) {
+    EXPECT_TRUE(EqualColors(&read.levelStyle.form.txtFore, &written.levelStyle.form.txtFore));
+  }
+}
+
+TEST(ListTables, DefinitionsOverridesAndBulletsComeBack) {
+  WrittenLists lists;
+  ParamBlock* w = lists.block.block;
+  SavedDocument doc;
+  doc.Write([&](CStream* document) { WriteListTables(document, w); });
+  std::string text = doc.Text();
+  EXPECT_NE(text.find("<LISTS listDefCount=\"2\" listOvrCount=\"1\" listPicCount=\"2\">"), std::string::npos);
+  EXPECT_NE(text.find(">%251.<levelForm"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_NE(text.find("XListOvr_startOverride008=\"-24\""), std::string::npos);
+  EXPECT_NE(text.find("<LISTPIC000 XListPic_listPicBulletId=\"7\"/>"), std::string::npos);
+  // The level's colour reached the table written after the lists.
+  ColorRGB colour = {0x1234, 0x5678, 0x9ABC};
+  EXPECT_NE(FindColor(&colour, w), -1);
+
+  TaskBlock readBlock;
+  ParamBlock* r = readBlock.block;
+  doc.Read([&](CStream* document) { ReadListTables(document, r); });
+  ASSERT_EQ(r->listDefCount, 2);
+  for (int i = 0; i < 2; i++) {
+    const ListDef& a = r->listDefs[i];
+    const ListDef& b = w->listDefs[i];
+    EXPECT_EQ(a.listDefId, b.listDefId);
+    EXPECT_EQ(a.listId, b.listId);
+    EXPECT_EQ(a.listTemplateId, b.listTemplateId);
+    EXPECT_EQ(a.listMultiLevel, 1);
+    EXPECT_STREQ(a.listName, b.listName);
+    EXPECT_STREQ(a.listStyleId, b.listStyleId);
+    for (int j = 0; j < kListLevels; j++) ExpectLevel(a.levels[j], b.levels[j]);
+  }
+  EXPECT_EQ(r->listDefs[0].levels[0].levelText[0], 0xF0B7);
+  ASSERT_EQ(r->listOvrCount, 1);
+  EXPECT_EQ(r->listOvrs[0].listIlst, 2);
+  EXPECT_EQ(r->listOvrs[0].listIlfo, 1);
+  for (int j = 0; j < kListLevels; j++) {
+    EXPECT_EQ(r->listOvrs[0].startOverride[j], j * -3);
+    ExpectLevel(r->listOvrs[0].levels[j], w->listOvrs[0].levels[j]);
+  }
+  ASSERT_EQ(r->listPicCount, 2);
+  EXPECT_EQ(r->listPics[0].listPicBulletId, 7);
+  // An entry without a picture gets an empty one.
+  ASSERT_NE(r->listPics[0].picture, nullptr);
+  EXPECT_EQ(r->listPics[0].picture->GetPictureDataLength(), 0);
+  EXPECT_EQ(r->listPics[1].listPicBulletId, -8);
+  ASSERT_NE(r->listPics[1].picture, nullptr);
+  ASSERT_EQ(r->listPics[1].picture->GetPictureDataLength(), 10);
+  EXPECT_EQ(std::memcmp(r->listPics[1].picture->GetPictureData(), "GIF89a....", 10), 0);
+}
+
+TEST(ListTables, NoListsAreThreeEmptyTables) {
+  TaskBlock none;
+  SavedDocument doc;
+  doc.Write([&](CStream* document) { WriteListTables(document, none.block); });
+  EXPECT_NE(doc.Text().find("<LISTS listDefCount=\"0\" listOvrCount=\"0\" listPicCount=\"0\"/>"),
+            std::string::npos);
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadListTables(document, read.block); });
+  EXPECT_EQ(read->listDefCount, 0);
+  EXPECT_EQ(read->listDefs, nullptr);
+  EXPECT_EQ(read->listOvrs, nullptr);
+  EXPECT_EQ(read->listPics, nullptr);
+}
+
+TEST(ListTables, MissingElementsFailTheReading) {
+  enum Damage { kNoLevel8, kNoLevelRule, kOverrideMissing, kHugeCount };
+  for (Damage damage : {kNoLevel8, kNoLevelRule, kOverrideMissing, kHugeCount}) {
+    WrittenLists lists;
+    SavedDocument doc;
+    doc.Write([&](CStream* document) {
+      WriteListTables(document, lists.block.block);
+      CStream listsElement(document, "LISTS", 0);
+      CStream def(&listsElement, "LISTDEF001", 0);
+      if (damage == kNoLevel8) {
+        CStream level(&def, "LEVEL008", 0);
+        level.Remove();
+      } else if (damage == kNoLevelRule) {
+        CStream level(&def, "LEVEL003", 0);
+        CStream rule(&level, "levelRule", 0);
+        rule.Remove();
+      } else if (damage == kOverrideMissing) {
+        int16_t two = 2;
+        listsElement.Write(nullptr, 0, "listOvrCount %d", {&two});
+      } else {
+        int16_t many = 32767;
+        listsElement.Write(nullptr, 0, "listDefCount %d", {&many});
+      }
+    });
+    TaskBlock read;
+    doc.Read([&](CStream* document) {
+      EXPECT_EQ(RaisedCode([&] { ReadListTables(document, read.block); }), kNoMemory) << damage;
+    });
+    // A count that the file does not back allocates nothing.
+    if (damage == kHugeCount) {
+      EXPECT_EQ(read->listDefs, nullptr);
+    }
+  }
+}
+
+TEST(ListTables, ACountBeyondTheArrayIsRefusedByTheWriter) {
+  WrittenLists lists;
+  lists.block->listDefCount = 3;  // the array holds two
+  SavedDocument doc;
+  doc.Write([&](CStream* document) {
+    EXPECT_EQ(RaisedCode([&] { WriteListTables(document, lists.block.block); }), kInvalid);
+  });
+  lists.block->listDefCount = 2;
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The font, colour, author, background and theme elements of "Velmora",
+// through a real save and parse.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/OEngineImp.h"
+#include "foundation/OEscape.h"
+#include "foundation/ORandom.h"
+#include "tests/engine/DocumentTestSupport.h"
+
+namespace {
+
+Font SampleFont(int i) {
+  Font f;
+  std::memset(&f, 0, sizeof f);
+  f.fontMacFont = int16_t(i);
+  f.fontMacSize = -12;
+  f.fontMacFace = {-1, 0x7FFFFFFF};
+  f.fontMacFlag = 3;
+  f.fontMacLanguage = 1031;
+  f.fontRTFNumber = 0;  // left by the importer; the writer numbers the fonts
+  f.fontFamily = 2;
+  f.fontCharset = 238;
+  std::strcpy(f.fontPanose, "020B060402020202020");
+  std::snprintf(f.fontAltName, sizeof f.fontAltName, "Alt %d (&%%)", i);
+  std::snprintf(f.fontPCName, sizeof f.fontPCName, "Font \xC3\xA9 %d", i);
+  std::strcpy(f.fontMacName, "");
+  return f;
+}
+
+void ExpectFontsEqual(const Font& a, const Font& b) {
+  EXPECT_EQ(a.fontUniqueID, b.fontUniqueID);
+  EXPECT_EQ(a.fontMacFont, b.fontMacFont);
+  EXPECT_EQ(a.fontMacSize, b.fontMacSize);
+  EXPECT_EQ(a.fontMacFace.a, b.fontMacFace.a);
+  EXPECT_EQ(a.fontMacFace.r, b.fontMacFace.r);
+  EXPECT_EQ(a.fontMacFlag, b.fontMacFlag);
+  EXPECT_EQ(a.fontMacLanguage, b.fontMacLanguage);
+  EXPECT_EQ(a.fontRTFNumber, b.fontRTFNumber);
+  EXPECT_EQ(a.fontFamily, b.fontFamily);
+  EXPECT_EQ(a.fontCharset, b.fontCharset);
+  EXPECT_STREQ(a.fontPanose, b.fontPanose);
+  EXPECT_STREQ(a.fontAltName, b.fontAltName);
+  EXPECT_STREQ(a.fontPCName, b.fontPCName);
+  EXPECT_STREQ(a.fontMacName, b.fontMacName);
+}
+
+TEST(FontTable, KeepsIdsNumbersAndFieldsUpToFont1000) {
+  Dispose(&gRandom);
+  gRandom = new CRandom(1802, 9373);
+  TaskBlock written;
+  for (int i = 0; i < 1001; i++) {
+    Font f = SampleFont(i);
+    AddFont(&f, written.block);
+  }
+  SavedDocument doc;
+  doc.Write([&](CStream* document) { WriteFontTable(document, written.block); });
+  EXPECT_NE(doc.Text().find("<FONT1000 "), std::string::npos);
+
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadFontTable(document, read.block); });
+  ASSERT_EQ(read->fonts->GetCount(), 1001);
+  for (int32_t i = 1; i <= 1001; i++) {
+    ExpectFontsEqual(*read->fonts->At(i), *written->fonts->At(i));
+    EXPECT_EQ(read->fonts->At(i)->fontRTFNumber, i - 1);
+  }
+  // A Form that names a font by its id finds the same font on the other side.
+  int16_t id = written->fonts->At(500)->fontUniqueID;
+  EXPECT_STREQ(FontById(id, read.block)->fontPCName, written->fonts->At(500)->fontPCName);
+}
+
+TEST(FontTable, EmptyTableAndCountsThatDoNotMatch) {
+  TaskBlock empty;
+  SavedDocument doc;
+  doc.Write([&](CStream* document) { WriteFontTable(document, empty.block); });
+  EXPECT_NE(doc.Text().find("<FONTS fontLength=\"0\"/>"), std::string::npos);
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadFontTable(document, read.block); });
+  EXPECT_EQ(read->fonts->GetCount(), 0);
+
+  // fontLength says how many are read: missing ones fail, extra ones are not read.
+  struct Case {
+    int32_t count;  // -1: no count attribute
+    int elements;
+    int16_t code;
+    int32_t fonts;
+  } cases[] = {{3, 2, kNoMemory, 2}, {1, 3, 0, 1},  {-1, 2, 0, 0},
+               {0, 2, 0, 0},         {-4, 1, 0, 0}, {40000, 1, kInvalid, 0}};
+  for (const Case& c : cases) {
+    SavedDocument made;
+    made.Write([&](CStream* document) {
+      CStream fonts(document, "FONTS", 1);
+      if (c.count != -1) fonts.Write(nullptr, 0, "fontLength %l", {&c.count});
+      for (int i = 0; i < c.elements; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "FONT%03d", i);
+        CStream font(&fonts, name, 1);
+        int16_t id = int16_t(i + 1);
+        font.Write(nullptr, 0, "XFont_fontUniqueID %d", {&id});
+      }
+    });
+    TaskBlock back;
+    made.Read([&](CStream* document) {
+      if (c.code) {
+        EXPECT_EQ(RaisedCode([&] { ReadFontTable(document, back.block); }), c.code) << c.count;
+      } else {
+        ReadFontTable(document, back.block);
+      }
+    });
+    EXPECT_EQ(back->fonts->GetCount(), c.fonts) << c.count;
+  }
+}
+
+TEST(FontTable, StoredTextsLongerThanTheirFieldsAreCut) {
+  SavedDocument doc;
+  std::string longName(400, 'L');
+  doc.Write([&](CStream* document) {
+    CStream fonts(document, "FONTS", 1);
+    int32_t one = 1;
+    fonts.Write(nullptr, 0, "fontLength %l", {&one});
+    CStream font(&fonts, "FONT000", 1);
+    font.Write(nullptr, 0, "XFont_fontPanose %s XFont_fontPCName %s", {longName.c_str(), longName.c_str()});
+  });
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadFontTable(document, read.block); });
+  ASSERT_EQ(read->fonts->GetCount(), 1);
+  EXPECT_EQ(std::strlen(read->fonts->At(1)->fontPanose), 19u);
+  EXPECT_EQ(std::strlen(read->fonts->At(1)->fontPCName), 255u);
+  EXPECT_EQ(read->fonts->At(1)->fontMacName[0], 0);
+}
+
+// Appends a colour as the table holds it, without the table's own checks.
+void InsertColor(ParamBlock* block, ColorRGB color) {
+  auto* copy = static_cast<ColorRGB*>(NewBlock(sizeof color, __LINE__, "test"));
+  *copy = color;
+  block->colors->InsertAt(block->colors->GetCount() + 1, &copy, 1);
+}
+
+ColorRGB ColorAt(ParamBlock* block, int32_t i) {
+  return **static_cast<ColorRGB**>(block->colors->GetItemPtr(i));
+}
+
+TEST(ColorTable, ChannelsOfSixteenBitsAndEveryEntryInItsPlace) {
+  TaskBlock written;
+  ColorRGB colors[] = {{65535, 0, 1}, {0x8000, 0x7FFF, 65535}, {65535, 0, 1}, {12, 34, 56}};
+  for (const ColorRGB& c : colors) InsertColor(written.block, c);
+  SavedDocument doc;
+  doc.Write([&](CStream* document) { WriteColorTable(document, written.block); });
+  std::string text = doc.Text();
+  EXPECT_NE(
+      text.find(
+          "<COLORS colorLength=\"4\"><COLOR000 color_red=\"65535\" color_green=\"0\" color_blue=\"1\"/>"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("color_red=\"32768\" color_green=\"32767\""), std::string::npos);
+
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadColorTable(document, read.block); });
+  ASSERT_EQ(read->colors->GetCount(), 4);
+  for (int32_t i = 1; i <= 4; i++) {
+    ColorRGB c = ColorAt(read.block, i);
+    EXPECT_TRUE(EqualColors(&c, &colors[i - 1])) << i;
+  }
+}
+
+TEST(ColorTable, Color1000AndAnEmptyTable) {
+  TaskBlock written;
+  for (int i = 0; i < 1001; i++)
+    InsertColor(written.block, {uint16_t(i), uint16_t(i * 2), uint16_t(65535 - i)});
+  SavedDocument doc;
+  doc.Write([&](CStream* document) { WriteColorTable(document, written.block); });
+  EXPECT_NE(doc.Text().find("<COLOR1000 color_red=\"1000\""), std::string::npos);
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadColorTable(document, read.block); });
+  ASSERT_EQ(read->colors->GetCount(), 1001);
+  EXPECT_EQ(ColorAt(read.block, 1001).blue, 65535 - 1000);
+
+  TaskBlock empty;
+  SavedDocument none;
+  none.Write([&](CStream* document) { WriteColorTable(document, empty.block); });
+  EXPECT_NE(none.Text().find("<COLORS colorLength=\"0\"/>"), std::string::npos);
+  TaskBlock back;
+  none.Read([&](CStream* document) { ReadColorTable(document, back.block); });
+  EXPECT_EQ(back->colors->GetCount(), 0);
+}
+
+TEST(AuthorTable, NamesComeBackByteForByte) {
+  const char* names[] = {"Ann Smith", "100% sure & (really)", "J\xC3\xB6rg", "\xFF\x80 raw", ""};
+  TaskBlock written;
+  for (const char* name : names) {
+    char* copy = DuplicateString(name);
+    written->authors->InsertAt(written->authors->GetCount() + 1, &copy, 1);
+  }
+  SavedDocument doc;
+  doc.Write([&](CStream* document) { WriteAuthorTable(document, written.block); });
+  EXPECT_NE(doc.Text().find("<AUTHORS authorLength=\"5\">"), std::string::npos);
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadAuthorTable(document, read.block); });
+  ASSERT_EQ(read->authors->GetCount(), 5);
+  for (int16_t i = 1; i <= 5; i++) EXPECT_STREQ(read->authors->Get(i), names[i - 1]);
+}
+
+TEST(AuthorTable, AMissingChildFails) {
+  SavedDocument doc;
+  doc.Write([&](CStream* document) {
+    CStream authors(document, "AUTHORS", 1);
+    int32_t two = 2;
+    authors.Write(nullptr, 0, "authorLength %l", {&two});
+    CStream first(&authors, "AUTHOR000", 1);
+    first.Write(nullptr, 0, "author_name %r", {"only"});
+  });
+  TaskBlock read;
+  doc.Read([&](CStream* document) {
+    EXPECT_EQ(RaisedCode([&] { ReadAuthorTable(document, read.block); }), kNoMemory);
+  });
+  ASSERT_EQ(read->authors->GetCount(), 1);
+  EXPECT_STREQ(read->authors->Get(1), "only");
+}
+
+std::string BackgroundText(int bytes) {
+  std::string text;
+  for (int i = 0; i < bytes; i++) text += char('A' + i % 26);
+  return text;
+}
+
+TEST(Background, Base64LinesOfEightyCharactersAndBack) {
+  struct Case {
+    int bytes;
+    std::string content;  // the element's text as saved
+  } cases[] = {
+      {60, "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVpBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWkFCQ0RFRkdI&#13;\n"},
+      {61,
+       "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVpBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWkFCQ0RFRkdI&#13;\nSQ==&#13;\n"},
+      {1, "QQ==&#13;\n"},
+  };
+  for (const Case& c : cases) {
+    TaskBlock written;
+    std::string text = BackgroundText(c.bytes);
+    std::memcpy(written->background, text.data(), text.size());
+    written->backgroundLength = int32_t(text.size());
+    SavedDocument doc;
+    doc.Write([&](CStream* document) { WriteBackground(document, written.block); });
+    std::string expected =
+        "<BACKGROUND backgroundLength=\"" + std::to_string(c.bytes) + "\">" + c.content + "</BACKGROUND>";
+    EXPECT_NE(doc.Text().find(expected), std::string::npos) << doc.Text();
+
+    TaskBlock read;
+    doc.Read([&](CStream* document) { ReadBackground(document, read.block); });
+    EXPECT_EQ(read->backgroundLength, c.bytes);
+    EXPECT_EQ(std::string(read->background), text);
+  }
+}
+
+TEST(Background, NoneDamagedOrWithoutText) {
+  TaskBlock none;
+  SavedDocument doc;
+  doc.Write([&](CStream* document) { WriteBackground(document, none.block); });
+  EXPECT_NE(doc.Text().find("<BACKGROUND backgroundLength=\"0\"/>"), std::string::npos);
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadBackground(document, read.block); });
+  EXPECT_EQ(read->backgroundLength, 0);
+
+  struct Case {
+    int32_t length;  // stored
+    int bytes;       // encoded as the element's text; -1 for none
+    int32_t expected;
+  } cases[] = {{5, -1, 0}, {1023, 1023, 1023}, {1024, 1024, 0}, {4000, 3000, 0}, {9, 4, 4}, {-3, 4, 0}};
+  for (const Case& c : cases) {
+    SavedDocument made;
+    made.Write([&](CStream* document) {
+      CStream background(document, "BACKGROUND", 1);
+      background.Write(nullptr, 0, "backgroundLength %l", {&c.length});
+      if (c.bytes >= 0) {
+        std::string text = BackgroundText(c.bytes);
+        char* encoded = nullptr;
+        uint32_t encodedLength = 0;
+        EncodeBase64(text.data(), uint32_t(text.size()), &encoded, &encodedLength);
+        background.SetContent(encoded, int32_t(encodedLength));
+        FreeAndNull(&encoded, __LINE__, "test");
+      }
+    });
+    TaskBlock back;
+    std::memset(back->background, 'z', kBackgroundBytes);
+    made.Read([&](CStream* document) { ReadBackground(document, back.block); });
+    EXPECT_EQ(back->backgroundLength, c.expected) << c.length << " " << c.bytes;
+    EXPECT_EQ(std::strlen(back->background), size_t(c.expected)) << c.length << " " << c.bytes;
+  }
+}
+
+TEST(Theme, IsWrittenEmptyAndMustBeThere) {
+  TaskBlock written;
+  SavedDocument doc;
+  doc.Write([&](CStream* document) { WriteThemeElement(document, written.block); });
+  EXPECT_NE(doc.Text().find("<THEME/>"), std::string::npos);
+  TaskBlock read;
+  doc.Read([&](CStream* document) { ReadThemeElement(document, read.block); });
+
+  SavedDocument without;
+  without.Write([](CStream*) {});
+  without.Read([&](CStream* document) {
+    EXPECT_EQ(RaisedCode([&] { ReadThemeElement(document, read.block); }), kNoMemory);
+    EXPECT_EQ(RaisedCode([&] { ReadBackground(document, read.block); }), kNoMemory);
+    EXPECT_EQ(RaisedCode([&] { ReadColorTable(document, read.block); }), kNoMemory);
+    EXPECT_EQ(RaisedCode([&] { ReadAuthorTable(document, read.block); }), kNoMemory);
+    EXPECT_EQ(RaisedCode([&] { ReadFontTable(document, read.block); }), kNoMemory);
+  });
+}
+
+}  // namespace

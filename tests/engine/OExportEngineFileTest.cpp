@@ -1,0 +1,252 @@
+// Export of one file over temporary folders: where the output goes, what is
+// in the way, what is created and what is cleaned up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/Orvex.h"
+#include "foundation/OFile.h"
+#include "platform/alert.h"
+#include "tests/engine/OExportEngineTestSupport.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using exporttest::EventExporter;
+using exporttest::FileExport;
+using exporttest::gEvents;
+using exporttest::kSourceBytes;
+using exporttest::ReadFile;
+using exporttest::RecordingSink;
+using exporttest::Settings;
+using exporttest::TestEngine;
+using exporttest::WriteFile;
+
+TEST(Export, TheFirstFreeNameBesideTheSource) {
+  Settings s;
+  s.unique = 0;  // beside the source the counter is used all the same
+  FileExport e(s);
+  WriteFile(e.home.Join("src/report.rtf"), "old");
+  WriteFile(e.home.Join("src/report1.rtf"), "older");
+  fs::create_directories(e.home.Join("src/report2.rtf"));
+  EXPECT_EQ(e.Run(), 0);
+  EXPECT_EQ(e.OutputPath(), e.home.Join("src/report3.rtf"));
+  EXPECT_TRUE(fs::is_regular_file(e.home.Join("src/report3.rtf")));
+  EXPECT_EQ(e.output.type, MakeTypeCode('R', 'T', 'F', ' '));
+  EXPECT_EQ(e.output.creator, MakeTypeCode('M', 'S', 'W', 'D'));
+  EXPECT_EQ(ReadFile(e.home.Join("src/report.rtf")), "old");
+  EXPECT_EQ(ReadFile(e.home.Join("src/report1.rtf")), "older");
+  EXPECT_TRUE(fs::is_directory(e.home.Join("src/report2.rtf")));
+  EXPECT_EQ(ReadFile(e.home.Join("src/report.docx")), kSourceBytes);
+  // The exporter got the whole document, with the output's record.
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"request 0", "story 4 0", "story 4 1", "story 6 0",
+                                               "story 9 -1", "request 21"}));
+  EXPECT_EQ(std::string(UniNameToC(&EventExporter::gFile.name, nullptr)), "report3.rtf");
+  // The intermediate file stays; the source's entry is marked exported.
+  EXPECT_TRUE(fs::exists(e.home.Join("tmp/report.xml")));
+  EXPECT_EQ(e.ListedResult(), 0);
+  EXPECT_EQ(e.task.params.movedFiles, 0);
+  // The engine keeps nothing it made.
+  EXPECT_EQ(e.engine->storage, nullptr);
+  EXPECT_EQ(e.engine->outputFile, nullptr);
+  EXPECT_EQ(e.engine->intermediateFile, nullptr);
+  EXPECT_EQ(e.engine->translator, e.registry);
+}
+
+TEST(Export, AnUnwritableDestinationSendsTheOutputToDocuments) {
+  Settings s;
+  s.destination = "dest";
+  FileExport e(s);
+  WriteFile(e.home.Join("dest"), "a file, not a folder");
+  EXPECT_EQ(e.Run(), 0);
+  EXPECT_EQ(e.OutputPath(), e.home.Join("Documents/Quillbarrow converted files/report.rtf"));
+  EXPECT_TRUE(fs::is_regular_file(e.OutputPath()));
+  EXPECT_EQ(e.task.params.movedFiles, 1);
+  EXPECT_EQ(ReadFile(e.home.Join("dest")), "a file, not a folder");
+}
+
+TEST(Export, WhatIsInTheWayOfAQuietExportStaysUntouched) {
+  struct Case {
+    bool folder;
+    int16_t ask;
+  } cases[] = {{true, 0}, {true, 1}, {false, 1}};
+  for (const Case& c : cases) {
+    Settings s;
+    s.quiet = 1;
+    s.unique = 0;
+    s.ask = c.ask;
+    s.destination = "dest/";
+    FileExport e(s);
+    fs::create_directories(e.home.Join("dest"));
+    if (c.folder) {
+      fs::create_directories(e.home.Join("dest/report.rtf"));
+      WriteFile(e.home.Join("dest/report.rtf/inside"), "kept");
+    } else {
+      WriteFile(e.home.Join("dest/report.rtf"), "kept");
+    }
+    EXPECT_EQ(e.Run(), kAlreadyExists);
+    EXPECT_STREQ(e.code.fUnitName, "OEngineExp");
+    EXPECT_EQ(ReadFile(e.home.Join(c.folder ? "dest/report.rtf/inside" : "dest/report.rtf")), "kept");
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_EQ(e.Log(), "");
+    EXPECT_EQ(e.ListedResult(), -1);
+  }
+}
+
+TEST(Export, AnExistingFileIsReplacedOnlyWhereTheTestAllowsIt) {
+  struct Case {
+    const char* bytes;  // of the report.rtf in the way
+    int16_t ask;
+    int scripted;  // message box answer, 0 for none asked
+    int16_t code;
+    bool replaced;
+  } cases[] = {
+      {"full", 0, 0, 0, true},                     // no asking
+      {"", 1, 0, 0, true},                         // an empty file is not asked about
+      {"full", 1, IDOK, 0, true},                  // 5903: replace
+      {"full", 1, IDCANCEL, kSilentAbort, false},  // 5905: no other name can be chosen
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    s.unique = 0;
+    s.ask = c.ask;
+    s.destination = "dest/";
+    FileExport e(s);
+    fs::create_directories(e.home.Join("dest"));
+    WriteFile(e.home.Join("dest/report.rtf"), c.bytes);
+    std::vector<MessageBoxQuestion> asked;
+    SetMessageBoxRecord(&asked);
+    if (c.scripted) ScriptMessageBoxAnswer(c.scripted);
+    EXPECT_EQ(e.Run(), c.code) << c.bytes << c.ask;
+    SetMessageBoxRecord(nullptr);
+    EXPECT_EQ(asked.size(), c.scripted ? 1u : 0u);
+    if (!asked.empty()) {
+      EXPECT_NE(asked[0].text.find("Are you sure you want to overwrite the file 'report.rtf'?"),
+                std::string::npos);
+    }
+    if (c.replaced) {
+      EXPECT_EQ(ReadFile(e.home.Join("dest/report.rtf")), "");
+    } else {
+      EXPECT_EQ(ReadFile(e.home.Join("dest/report.rtf")), c.bytes);
+    }
+  }
+}
+
+TEST(Export, AFolderInTheWayIsAskedAboutAndNeverReplaced) {
+  for (int answer : {IDOK, IDCANCEL}) {
+    Settings s;
+    s.unique = 0;
+    s.destination = "dest/";
+    FileExport e(s);
+    fs::create_directories(e.home.Join("dest/report.rtf"));
+    std::vector<MessageBoxQuestion> asked;
+    SetMessageBoxRecord(&asked);
+    ScriptMessageBoxAnswer(answer);
+    EXPECT_EQ(e.Run(), kSilentAbort);
+    SetMessageBoxRecord(nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("overwrite the folder 'report.rtf'"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(e.home.Join("dest/report.rtf")));
+    EXPECT_TRUE(gEvents.empty());
+  }
+}
+
+TEST(Export, AFileThatAppearsAfterTheNameWasFoundStays) {
+  FileExport e({});
+  e.afterNaming = [&](const UniName* name, const char* folder) {
+    WriteFile(std::string(folder) + UniNameToC(name, nullptr), "someone else's");
+  };
+  EXPECT_EQ(e.Run(), int16_t(ERROR_FILE_EXISTS));
+  EXPECT_EQ(ReadFile(e.home.Join("src/report.rtf")), "someone else's");
+}
+
+TEST(Export, NeverTheSourceNorTheIntermediateFile) {
+  // Named by the caller: the output record names the source.
+  Settings s;
+  s.build = 0;
+  FileExport e(s);
+  EXPECT_EQ(e.Run(), kAlreadyExists);
+  EXPECT_EQ(ReadFile(e.home.Join("src/report.docx")), kSourceBytes);
+  EXPECT_TRUE(gEvents.empty());
+
+  // An output named like the intermediate file.
+  Settings t;
+  t.build = 0;
+  FileExport f(t);
+  f.output = f.intermediate;
+  std::string before = ReadFile(f.home.Join("tmp/report.xml"));
+  EXPECT_EQ(f.Run(), kAlreadyExists);
+  EXPECT_EQ(ReadFile(f.home.Join("tmp/report.xml")), before);
+}
+
+TEST(Export, ATargetWithoutAnExporter) {
+  Settings s;
+  s.target = 3;
+  FileExport e(s);
+  EXPECT_EQ(e.Run(), 2);
+  EXPECT_EQ(e.ListedResult(), -1);
+  EXPECT_EQ(e.engine->translator, e.registry);
+  // A registry made by the engine goes again.
+  Settings t;
+  t.target = 3;
+  FileExport f(t);
+  Dispose(&f.registry);
+  EXPECT_EQ(f.Run(), 2);
+  EXPECT_EQ(f.engine->translator, nullptr);
+}
+
+TEST(Export, StopWhileReadingDeletesTheOutputAndKeepsTheIntermediate) {
+  Settings s;
+  s.stopAtPoll = 3;
+  s.deleteIntermediate = 1;
+  FileExport e(s);
+  EXPECT_EQ(e.Run(), kSilentAbort);
+  EXPECT_FALSE(fs::exists(e.home.Join("src/report.rtf")));
+  EXPECT_TRUE(fs::exists(e.home.Join("tmp/report.xml")));
+  EXPECT_TRUE(gEvents.empty());
+  EXPECT_EQ(e.ListedResult(), -1);
+  EXPECT_EQ(e.engine->storage, nullptr);
+  EXPECT_EQ(e.engine->outputFile, nullptr);
+}
+
+TEST(Export, AnExporterThatCannotOpenItsOutputKeepsItsCode) {
+  FileExport e({});
+  Recording().failIn = "BeginDocument";
+  Recording().failCode = 5;
+  EXPECT_EQ(e.Run(), 5);
+  EXPECT_FALSE(fs::exists(e.home.Join("src/report.rtf")));
+}
+
+TEST(Export, TheLogLinesEndWithCrLf) {
+  Settings s;
+  s.deleteIntermediate = 1;
+  FileExport e(s);
+  EXPECT_EQ(e.Run(), 0);
+  std::string log = e.Log();
+  EXPECT_TRUE(std::regex_match(log, std::regex("<- Writing 'report\\.rtf' \\(RTF\\)\n\r\n"
+                                               "<- Execution required [0-9]+\\.[0-9]{6} secs\n\n\r\n")))
+      << log;
+  // Deleted after a successful export only.
+  EXPECT_FALSE(fs::exists(e.home.Join("tmp/report.xml")));
+  EXPECT_EQ(e.sink.fFile, std::string("report.rtf\n(RTF)"));
+}
+
+TEST(Export, ModesWithoutTheIntermediateDocument) {
+  for (uint8_t mode : {uint8_t(0), uint8_t(3)}) {
+    FileExport e({});
+    exporttest::RtfLikeDescriptor(0x00FF, mode);
+    EXPECT_EQ(e.Run(), 0);
+    EXPECT_FALSE(fs::exists(e.home.Join("src/report.rtf")));
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_NE(e.Log().find("<- Execution required"), std::string::npos);
+    if (mode == 0) {
+      EXPECT_EQ(e.sink.bars, (std::vector<std::pair<int32_t, int32_t>>{{50, 100}, {100, 100}}));
+    }
+  }
+}
+
+}  // namespace

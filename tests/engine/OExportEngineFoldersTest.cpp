@@ -1,0 +1,99 @@
+// The output placement helpers of the shell that the export engine leans on:
+// the writable-folder probe and the fallback folder in Documents.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Orvex.h"
+#include "foundation/OFail.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The names left in a folder.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(IsFolderWritable, AFolderWithOrWithoutItsSeparator) {
+  TempHome home;
+  fs::create_directories(home.Join("out"));
+  EXPECT_EQ(IsFolderWritable(home.Join("out").c_str()), 1);
+  EXPECT_EQ(IsFolderWritable((home.Join("out") + "/").c_str()), 1);
+  // The probe leaves nothing behind.
+  EXPECT_TRUE(Names(home.Join("out")).empty());
+}
+
+TEST(IsFolderWritable, AUserFileOfTheProbeNameIsNotReplaced) {
+  TempHome home;
+  fs::create_directories(home.Join("out"));
+  { std::ofstream(home.Join("out/Quillbarrow.tmp")) << "mine"; }
+  EXPECT_EQ(IsFolderWritable(home.Join("out/").c_str()), 1);
+  EXPECT_EQ(ReadAll(home.Join("out/Quillbarrow.tmp")), "mine");
+  EXPECT_EQ(Names(home.Join("out")), std::vector<std::string>{"Quillbarrow.tmp"});
+}
+
+TEST(IsFolderWritable, WhatIsNoFolderIsNotWritable) {
+  TempHome home;
+  { std::ofstream(home.Join("file")) << "x"; }
+  const std::string cases[] = {"", home.Join("missing"), home.Join("missing/"), home.Join("file"),
+                               home.Join("file/")};
+  for (const std::string& path : cases) EXPECT_EQ(IsFolderWritable(path.c_str()), 0) << path;
+}
+
+TEST(GetConvertedFilesFolder, MadeInDocumentsOnFirstUseAndFoundAfterwards) {
+  TempHome home;
+  fs::create_directories(home.Join("Documents"));
+  const std::string expected = home.Join("Documents/Quillbarrow converted files/");
+  EXPECT_EQ(std::string(GetConvertedFilesFolder()), expected);
+  EXPECT_TRUE(fs::is_directory(expected));
+  { std::ofstream(expected + "kept.rtf") << "x"; }
+  EXPECT_EQ(std::string(GetConvertedFilesFolder()), expected);
+  EXPECT_EQ(Names(expected), std::vector<std::string>{"kept.rtf"});
+}
+
+TEST(GetConvertedFilesFolder, RaisesInsteadOfAnsweringTheRoot) {
+  struct Case {
+    bool documents;
+    bool fileInTheWay;
+    int16_t code;
+  } cases[] = {
+      {false, false, 3},  // no Documents folder: it is not made either
+      {true, true, kNotAFolder},
+  };
+  for (const Case& c : cases) {
+    TempHome home;
+    if (c.documents) fs::create_directories(home.Join("Documents"));
+    if (c.fileInTheWay) std::ofstream(home.Join("Documents/Quillbarrow converted files")) << "x";
+    try {
+      GetConvertedFilesFolder();
+      ADD_FAILURE() << "no failure";
+    } catch (const CFail& fail) {
+      EXPECT_EQ(fail.fCode, c.code);
+      EXPECT_STREQ(fail.fUnitName, "Orvex");
+    }
+    EXPECT_FALSE(fs::exists(home.Join("Documents")) && !c.documents);
+    if (c.fileInTheWay) {
+      EXPECT_EQ(ReadAll(home.Join("Documents/Quillbarrow converted files")), "x");
+    }
+  }
+}
+
+}  // namespace
