@@ -126,7 +126,7 @@ void CPicture::ConvertDrawing(xmlNode* drawing, PictureConversion* state) {
         ConvertGraphic(child, state, 1);
       }
     }
-    if (state->pictureCount >= 1) state->pictureCount = kPictureOnly;
+    if (state->pictureCount >= 1) state->plainPicture = kPictureOnly;
   } else if (IsElement(first, "wp", "anchor")) {
     ConvertAnchor(first, state);
   }
@@ -135,7 +135,7 @@ void CPicture::ConvertDrawing(xmlNode* drawing, PictureConversion* state) {
 void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
   char** shape = &state->shapeText;
   char** properties = &state->propertyText;
-  size_t remembered = std::strlen(state->shapeText);
+  size_t remembered = ShapeTextLength(state->shapeText);
   AppendShapeText(shape, "{\\shp{\\*\\shpinst");
   if (state->depth == 0) HeaderFooterFlag(anchor, shape);
 
@@ -236,16 +236,16 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
                Clamp32(y + height));
   if (isPicture) {
     if ((*properties)[0]) AppendShapeText(shape, *properties);
-    (*properties)[0] = 0;
+    TruncateShapeText(*properties, 0);
     if (state->textBoxText[0]) {
       AppendShapeText(shape, "{\\shptxt");
       AppendShapeText(shape, state->textBoxText);
       AppendShapeText(shape, "}");
-      state->textBoxText[0] = 0;
+      TruncateShapeText(state->textBoxText, 0);
     }
     AppendShapeText(shape, "}}");
   } else {
-    state->shapeText[remembered] = 0;
-    (*properties)[0] = 0;
+    TruncateShapeText(state->shapeText, remembered);
+    TruncateShapeText(*properties, 0);
   }
 }

@@ -19,8 +19,9 @@
 #include "model/OPictureKinds.h"
 #include "model/OStorage.h"
 
-// The marker of a plain inline picture in the picture count: the picture keeps
-// only its bytes and frame, no shape text.
+// The value of a conversion's plainPicture for a plain inline picture: the
+// picture keeps only its bytes and frame, no shape text. The picture count is
+// kept apart, so that any number of pictures can be counted.
 constexpr int16_t kPictureOnly = 99;
 
 // The state of one import conversion of a drawing, which ParseXML owns. The
@@ -32,7 +33,8 @@ struct PictureConversion {
   Rect shapeRect;        // the frame the converters find, twips
   Rect cropRect;         // crop amounts from VML image data
   int16_t depth;         // nesting of VML groups; 0 for a top-level shape
-  int16_t pictureCount;  // picture references found; kPictureOnly for a plain inline picture
+  int16_t pictureCount;  // picture references found
+  int16_t plainPicture;  // kPictureOnly for a plain inline picture, else 0
   int16_t isInline;      // 1 for an inline drawing
 };
 
@@ -111,14 +113,15 @@ class CPicture : public CBase {
                                 int16_t* pictureCount);
   virtual void ConvertGroupAttributes(xmlNode* group, char** shapeText, char** propertyText, Rect* shapeRect,
                                       Rect* cropRect, int16_t depth);
-  // 1 when the element had a v:textpath child.
+  // 1 when the element had a v:textpath child. An inline picture frame sets
+  // *plainPicture (when given) to kPictureOnly.
   virtual int16_t ConvertShapeAttributes(xmlNode* element, char** shapeText, char** propertyText,
                                          char** textBoxText, int16_t type, Rect* shapeRect, Rect* cropRect,
-                                         int16_t* pictureCount, int16_t depth);
+                                         int16_t* pictureCount, int16_t depth, int16_t* plainPicture);
   // The shapeType property, then ConvertShapeAttributes.
   virtual int16_t ConvertShapeType(xmlNode* element, char** shapeText, char** propertyText,
                                    char** textBoxText, int16_t type, Rect* shapeRect, Rect* cropRect,
-                                   int16_t* pictureCount, int16_t depth);
+                                   int16_t* pictureCount, int16_t depth, int16_t* plainPicture);
 
   // --- Kinds and sizes of picture bytes (model/OPictureKinds.cpp).
   // kPictureGif for a name holding "gif", else kPictureJpeg for "jpg" or

@@ -41,7 +41,7 @@ bool IsVmlDrawingShape(const xmlNode* node) {
 char* NewText(int32_t capacity) {
   char* text = static_cast<char*>(NewBlock(uint64_t(capacity), __LINE__, kUnit));
   ThrowIfNull(text, __LINE__, kUnit);
-  text[0] = 0;
+  TruncateShapeText(text, 0);
   return text;
 }
 
@@ -204,6 +204,19 @@ static int16_t ReadIndexedBinData(CPicture* picture, xmlNode* parent, int16_t* c
   return read;
 }
 
+// The first v:imagedata below the siblings from node on, in document order;
+// the content of a text box (w:txbxContent) is the text's, not the shape's,
+// and is not searched.
+static xmlNode* FindOwnImageData(xmlNode* node) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (IsElement(node, "v", "imagedata")) return node;
+    if (IsElement(node, "w", "txbxContent")) continue;
+    if (xmlNode* found = FindOwnImageData(node->children)) return found;
+  }
+  return nullptr;
+}
+
 void CPicture::GetVmlPicture(xmlNode* node, uint8_t** data, int32_t* length, char* name, PictureSize* size,
                              int16_t index) {
   xmlNode* element = node;
@@ -215,7 +228,7 @@ void CPicture::GetVmlPicture(xmlNode* node, uint8_t** data, int32_t* length, cha
   if (!read && counter == index && lastShape)
     read = ReadIndexedBinData(this, lastShape, &counter, index, data, length, name, size, nullptr);
   if (read) return;
-  xmlNode* imageData = FindElement(element->children, "v", "imagedata", 1);
+  xmlNode* imageData = FindOwnImageData(element->children);
   int16_t found = 0;
   char* id = imageData ? GetStringAttr(imageData, "id", &found) : nullptr;
   if (!found || !id) return;
@@ -291,9 +304,9 @@ void CPicture::ParseXML(xmlNode* node) {
     FindShapeId(node, &fName);
     Convert(node, &state);
 
-    bool plainPicture = state.pictureCount >= kPictureOnly;
+    bool plainPicture = state.plainPicture == kPictureOnly;
     if (!plainPicture && state.shapeText[0]) {
-      int32_t textLength = int32_t(std::strlen(state.shapeText));
+      int32_t textLength = int32_t(ShapeTextLength(state.shapeText));
       fFlag = 1;
       fRect = state.shapeRect;
       fOriginalRect = fRect;
@@ -306,7 +319,7 @@ void CPicture::ParseXML(xmlNode* node) {
     }
     FreeAndNull(&state.shapeText, __LINE__, kUnit);
 
-    if (state.pictureCount >= 1) {
+    if (state.pictureCount >= 1 || plainPicture) {
       char name[kNameBufferSize] = {0};
       PictureSize size;
       ClearSize(&size);

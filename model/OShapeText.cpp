@@ -12,6 +12,31 @@ namespace {
 
 constexpr uint64_t kMinimumGrowth = 1024;
 
+// The kept length sits in the last bytes of the block, when they lie past the
+// text's NUL: the length and its check word, so that a block that keeps none
+// (a new one, or one whose text reached its end) is told apart and measured.
+constexpr uint64_t kLengthCheck = 0x5368617065546578ull;
+constexpr uint64_t kTrailerSize = 2 * sizeof(uint64_t);
+
+void KeepLength(char* text, uint64_t length) {
+  uint64_t capacity = static_cast<uint64_t>(BlockSize(text));
+  if (capacity < kTrailerSize || length + 1 > capacity - kTrailerSize) return;
+  uint64_t trailer[2] = {length, length ^ kLengthCheck};
+  std::memcpy(text + capacity - kTrailerSize, trailer, sizeof trailer);
+}
+
+// The kept length when the block holds a valid one that ends at a NUL.
+bool KeptLength(const char* text, uint64_t* length) {
+  uint64_t capacity = static_cast<uint64_t>(BlockSize(text));
+  if (capacity < kTrailerSize) return false;
+  uint64_t trailer[2];
+  std::memcpy(trailer, text + capacity - kTrailerSize, sizeof trailer);
+  if ((trailer[0] ^ kLengthCheck) != trailer[1]) return false;
+  if (trailer[0] + 1 > capacity - kTrailerSize || text[trailer[0]] != 0) return false;
+  *length = trailer[0];
+  return true;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One character of a UTF-8 text: its code point and its length in bytes. A
@@ -55,9 +80,22 @@ void AppendUnicodeUnit(char** text, uint16_t unit) {
 
 }  // namespace
 
+size_t ShapeTextLength(const char* text) {
+  if (!text) return 0;
+  uint64_t length = 0;
+  if (KeptLength(text, &length)) return static_cast<size_t>(length);
+  return std::strlen(text);
+}
+
+void TruncateShapeText(char* text, size_t length) {
+  if (!text) return;
+  text[length] = 0;
+  KeepLength(text, length);
+}
+
 void AppendShapeText(char** text, const char* piece) {
   uint64_t capacity = *text ? static_cast<uint64_t>(BlockSize(*text)) : 0;
-  uint64_t used = *text ? std::strlen(*text) : 0;
+  uint64_t used = ShapeTextLength(*text);
   uint64_t added = std::strlen(piece);
   uint64_t needed = used + added + 1;
   if (needed >= capacity) {
@@ -67,6 +105,7 @@ void AppendShapeText(char** text, const char* piece) {
     *text = static_cast<char*>(grown);
   }
   std::memcpy(*text + used, piece, added + 1);
+  KeepLength(*text, used + added);
 }
 
 char* FormatDecimal(int32_t value, char* buffer, size_t size) {

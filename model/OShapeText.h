@@ -16,7 +16,17 @@
 // Appends the piece to the heap text at *text, growing the block first when the
 // text, the piece and the NUL do not fit; *text may move. A null *text starts a
 // new block. Raises kNoMemory when the block cannot grow (the text is kept).
+// The text's length is kept at the end of its block, so that an append costs
+// the piece only; a block that does not hold a kept length is measured once.
 void AppendShapeText(char** text, const char* piece);
+
+// The length of a heap shape text: the kept length, or strlen for a block
+// that keeps none. 0 for null.
+size_t ShapeTextLength(const char* text);
+
+// Cuts the heap shape text to its first length bytes (length not past its
+// end) and keeps that length. Every cut of a shape text goes through here.
+void TruncateShapeText(char* text, size_t length);
 
 // The signed value as decimal text, at most size - 1 characters and a NUL.
 // Returns the buffer.

@@ -49,7 +49,7 @@ class Attribute {
 
 void MoveProperties(char** shapeText, char** propertyText) {
   if ((*propertyText)[0]) AppendShapeText(shapeText, *propertyText);
-  (*propertyText)[0] = 0;
+  TruncateShapeText(*propertyText, 0);
 }
 
 int32_t Clamp32(int64_t value) {
@@ -326,7 +326,7 @@ void CPicture::ConvertGroupAttributes(xmlNode* group, char** shapeText, char** p
 
 int16_t CPicture::ConvertShapeAttributes(xmlNode* element, char** shapeText, char** propertyText,
                                          char** textBoxText, int16_t type, Rect* shapeRect, Rect* cropRect,
-                                         int16_t* pictureCount, int16_t depth) {
+                                         int16_t* pictureCount, int16_t depth, int16_t* plainPicture) {
   int16_t hasTextPath = 0;
   if (type == -1) {
     Attribute typeRef(element, "type");
@@ -429,18 +429,18 @@ int16_t CPicture::ConvertShapeAttributes(xmlNode* element, char** shapeText, cha
   if (strokeWeight.Found()) ConvertLineWidth(strokeWeight.Text(), propertyText);
   Attribute coordSize(element, "coordsize");
   if (coordSize.Found()) ConvertCoordSize(coordSize.Text(), propertyText);
-  if (inlineStyle && type == 75) *pictureCount = kPictureOnly;
+  if (inlineStyle && type == 75 && plainPicture) *plainPicture = kPictureOnly;
   return hasTextPath;
 }
 
 int16_t CPicture::ConvertShapeType(xmlNode* element, char** shapeText, char** propertyText,
                                    char** textBoxText, int16_t type, Rect* shapeRect, Rect* cropRect,
-                                   int16_t* pictureCount, int16_t depth) {
+                                   int16_t* pictureCount, int16_t depth, int16_t* plainPicture) {
   AppendShapeText(propertyText, "{\\sp{\\sn shapeType}{\\sv ");
   AppendNumber(propertyText, type);
   AppendShapeText(propertyText, "}}");
   return ConvertShapeAttributes(element, shapeText, propertyText, textBoxText, type, shapeRect, cropRect,
-                                pictureCount, depth);
+                                pictureCount, depth, plainPicture);
 }
 
 // One group as a shape group with its shapes inside; the flag word belongs to
@@ -455,7 +455,7 @@ static void ConvertVmlGroup(CPicture* picture, xmlNode* owner, xmlNode* group, P
   picture->ConvertVml(group, state);
   state->depth--;
   AppendShapeText(&state->shapeText, "}}");
-  state->propertyText[0] = 0;
+  TruncateShapeText(state->propertyText, 0);
 }
 
 void CPicture::ConvertVml(xmlNode* container, PictureConversion* state) {
@@ -470,7 +470,7 @@ void CPicture::ConvertVml(xmlNode* container, PictureConversion* state) {
       ConvertVmlGroup(this, child, child, state);
       continue;
     }
-    size_t remembered = std::strlen(state->shapeText);
+    size_t remembered = ShapeTextLength(state->shapeText);
     if (state->isInline) {
       AppendShapeText(&state->shapeText, "{\\pict");
     } else {
@@ -483,29 +483,31 @@ void CPicture::ConvertVml(xmlNode* container, PictureConversion* state) {
     Rect* rect = &state->shapeRect;
     Rect* crop = &state->cropRect;
     int16_t* count = &state->pictureCount;
+    int16_t* plain = &state->plainPicture;
     int16_t depth = state->depth;
     bool converted = true;
     if (IsElement(child, "v", "shape")) {
-      defaultFlag = ConvertShapeAttributes(child, shape, properties, textBox, -1, rect, crop, count, depth);
+      defaultFlag =
+          ConvertShapeAttributes(child, shape, properties, textBox, -1, rect, crop, count, depth, plain);
     } else if (IsElement(child, "v", "line")) {
-      ConvertShapeType(child, shape, properties, textBox, 20, rect, crop, count, depth);
+      ConvertShapeType(child, shape, properties, textBox, 20, rect, crop, count, depth, plain);
       ConvertVmlLine(child, shape, properties, depth);
     } else if (IsElement(child, "v", "polyline")) {
-      ConvertShapeType(child, shape, properties, textBox, 0, rect, crop, count, depth);
+      ConvertShapeType(child, shape, properties, textBox, 0, rect, crop, count, depth, plain);
       ConvertVmlPoints(child, shape, properties, depth);
     } else if (IsElement(child, "v", "rect")) {
-      ConvertShapeType(child, shape, properties, textBox, 1, rect, crop, count, depth);
+      ConvertShapeType(child, shape, properties, textBox, 1, rect, crop, count, depth, plain);
     } else if (IsElement(child, "v", "roundrect")) {
-      ConvertShapeType(child, shape, properties, textBox, 2, rect, crop, count, depth);
+      ConvertShapeType(child, shape, properties, textBox, 2, rect, crop, count, depth, plain);
       ConvertRoundRect(child, properties);
     } else if (IsElement(child, "v", "oval")) {
-      ConvertShapeType(child, shape, properties, textBox, 3, rect, crop, count, depth);
+      ConvertShapeType(child, shape, properties, textBox, 3, rect, crop, count, depth, plain);
     } else {
       if (IsElement(child, "w", "binData")) (*count)++;
       converted = false;
     }
     if (!converted) {
-      state->shapeText[remembered] = 0;
+      TruncateShapeText(state->shapeText, remembered);
       continue;
     }
     if (state->isInline) {
@@ -517,7 +519,7 @@ void CPicture::ConvertVml(xmlNode* container, PictureConversion* state) {
       AppendShapeText(shape, "{\\shptxt");
       AppendShapeText(shape, state->textBoxText);
       AppendShapeText(shape, "}");
-      state->textBoxText[0] = 0;
+      TruncateShapeText(state->textBoxText, 0);
     }
     AppendShapeText(shape, "}}");
   }

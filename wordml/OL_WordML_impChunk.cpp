@@ -14,13 +14,6 @@ static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
 
-// The longest control text with the run's own text appended, in bytes.
-constexpr size_t kControlTextMax = 0x2800;
-// The most text one run adds to a chunk, in bytes of UTF-16.
-constexpr int32_t kRunTextBytes = 0x4000;
-
-constexpr int16_t kArabicLanguage = 0x401;
-constexpr int16_t kHebrewLanguage = 0x40D;
 constexpr UniChar kRightToLeftOverride = 0x202E;
 constexpr UniChar kPopDirectionalFormatting = 0x202C;
 
@@ -102,9 +95,7 @@ void CWordMLImporter::ReadNextChunk() {
   block->textEncoding = kUTF16Encoding;
   fItemCount = 0;
   int16_t pendingBreak = kParagraphEndItem;
-  auto append = [this](UniChar unit) {
-    if (fItemCount < kItemUnits) fItems[fItemCount++] = unit;
-  };
+  auto append = [this](UniChar unit) { AppendItem(unit); };
 
   xmlNode* section = nullptr;
   xmlNode* row = nullptr;
@@ -149,39 +140,10 @@ void CWordMLImporter::ReadNextChunk() {
       continue;
     }
 
-    if (run && ReadRunContext(run)) {
-      int16_t takeText = 0;
-      char* text = ReadRunContent(run, &takeText);
-      xmlChar* content = nullptr;
-      if (takeText) {
-        xmlNode* holder = FindAncestor(run, "w", "fldSimple", 0);
-        content = xmlNodeGetContent(holder ? holder : run);
-      }
-      if (content) {
-        if (!text) {
-          text = reinterpret_cast<char*>(content);
-        } else {
-          size_t controlLength = std::strlen(text);
-          size_t contentLength = std::strlen(reinterpret_cast<char*>(content));
-          int64_t room = 0;
-          if (fControl && text >= fControl && text < fControl + BlockSize(fControl))
-            room = BlockSize(fControl) - (text - fControl);
-          if (controlLength + contentLength > kControlTextMax ||
-              int64_t(controlLength + contentLength + 1) > room) {
-            xmlFree(content);
-            Throw(kSilentAbort, __LINE__, kUnit);
-          }
-          std::memcpy(text + controlLength, content, contentLength + 1);
-        }
-      }
-      if (text) {
-        int32_t room = (kItemUnits - fItemCount) * int32_t(sizeof(UniChar));
-        if (room > kRunTextBytes) room = kRunTextBytes;
-        int32_t length = int32_t(std::strlen(text));
-        Utf8ToUtf16(fItems + fItemCount, &room, text, &length);
-        fItemCount += room / int32_t(sizeof(UniChar));
-      }
-      if (content) xmlFree(content);
+    if (run && !ReadRunItems(run)) {
+      // The run's text goes on in the next chunk, with the same item.
+      fPushedBack = 1;
+      break;
     }
 
     if (fLastRun && block->storyKind != kFootnoteStory && block->storyKind != kEndnoteStory)

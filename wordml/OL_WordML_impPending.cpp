@@ -7,45 +7,6 @@
 
 static const char kUnit[] = "OL_WordML(imp)";
 
-// --- Fonts, authors, background; run properties, content and fields.
-
-void CWordMLImporter::SetDefaultThemeLanguages() {}
-
-int32_t CWordMLImporter::ParseDateTime(const char*) { return 0; }
-
-void CWordMLImporter::ReadRevision(xmlNode*, Revision*, int16_t) {}
-
-void CWordMLImporter::ReadFormFieldData(xmlNode*) {}
-
-void CWordMLImporter::ReadFieldCharacter(xmlNode*) {}
-
-int32_t CWordMLImporter::GetFontIndex(const char*) { return 0; }
-
-void CWordMLImporter::AddFont(const char*) {}
-
-void CWordMLImporter::ReadFont(xmlNode*) {}
-
-void CWordMLImporter::ReadFontTable(xmlNode*) {}
-
-void CWordMLImporter::CollectAuthors(xmlNode*) {}
-
-void CWordMLImporter::ReadBackground(xmlNode*, xmlNode*) {}
-
-void CWordMLImporter::ReadRunProperties(xmlNode*, Form*, void*, int16_t) {}
-
-void CWordMLImporter::MergeForm(Form*, const Form*) {}
-
-int16_t CWordMLImporter::BelongsToStory(xmlNode*) { return 1; }
-
-int16_t CWordMLImporter::ReadRunContext(xmlNode*) { return 0; }
-
-char* CWordMLImporter::ReadRunContent(xmlNode*, int16_t* takeText) {
-  *takeText = 0;
-  return nullptr;
-}
-
-void CWordMLImporter::ReadRunPicture(xmlNode*) {}
-
 // --- Section and paragraph properties, tables.
 
 void CWordMLImporter::ReadNoteProperties(xmlNode*, NoteFormat*) {}

@@ -48,7 +48,8 @@ TEST(DrawingShapes, AnInlinePictureIsAPlainPicture) {
       "<w:drawing><wp:inline><wp:extent cx=\"1828800\" cy=\"914400\"/><wp:effectExtent l=\"0\"/>"
       "<wp:docPr id=\"1\" name=\"Picture 1\"/>" +
       kPicture + "</wp:inline></w:drawing>");
-  EXPECT_EQ(drawing.state.pictureCount, kPictureOnly);
+  EXPECT_EQ(drawing.state.pictureCount, 1);
+  EXPECT_EQ(drawing.state.plainPicture, kPictureOnly);
   EXPECT_EQ(drawing.state.shapeRect.bottom, 1440);
   EXPECT_EQ(drawing.state.shapeRect.right, 2880);
   EXPECT_STREQ(drawing.state.shapeText, "");

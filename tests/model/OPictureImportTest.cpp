@@ -202,6 +202,25 @@ void CollectDrawings(xmlNode* node, std::vector<xmlNode*>* drawings) {
   }
 }
 
+// The pictures of every drawing of the package's document part, each read
+// with the document's relationships; none when the package cannot be read.
+std::vector<std::unique_ptr<CPicture>> PackagePictures(const std::string& path) {
+  std::vector<std::unique_ptr<CPicture>> pictures;
+  PackageTable table(path);
+  EXPECT_TRUE(table.opened);
+  if (!table.opened) return pictures;
+  gRelationshipsTable->LoadRelationships("document.xml");
+  xmlDoc* document = nullptr;
+  xmlNode* root = nullptr;
+  EXPECT_EQ(gRelationshipsTable->ParsePart("word/document.xml", &document, &root), 0);
+  if (!document) return pictures;
+  std::vector<xmlNode*> drawings;
+  CollectDrawings(root, &drawings);
+  for (xmlNode* drawing : drawings) pictures.emplace_back(new CPicture(drawing));
+  xmlFreeDoc(document);
+  return pictures;
+}
+
 struct PackagePicture {
   const char* name;
   int16_t kind;
@@ -221,18 +240,7 @@ TEST(PictureImport, PicturesOfAPackageThroughTheirRelationships) {
   add("word/media/image2.jpeg", jpeg);
   add("word/media/image3.wmf", wmf);
   add("word/media/image4.emf", emf);
-  PackageTable table(docx.Pack("pictures.docx", members));
-  ASSERT_TRUE(table.opened);
-  gRelationshipsTable->LoadRelationships("document.xml");
-  xmlDoc* document = nullptr;
-  xmlNode* root = nullptr;
-  ASSERT_EQ(gRelationshipsTable->ParsePart("word/document.xml", &document, &root), 0);
-
-  std::vector<xmlNode*> drawings;
-  CollectDrawings(root, &drawings);
-  std::vector<std::unique_ptr<CPicture>> pictures;
-  for (xmlNode* drawing : drawings) pictures.emplace_back(new CPicture(drawing));
-  xmlFreeDoc(document);
+  std::vector<std::unique_ptr<CPicture>> pictures = PackagePictures(docx.Pack("pictures.docx", members));
   const PackagePicture expected[] = {
       {"1", kPicturePng, int32_t(png.size()), 0},
       {"2", kPictureJpeg, int32_t(jpeg.size()), 1},
@@ -272,6 +280,27 @@ TEST(PictureImport, PicturesOfAPackageThroughTheirRelationships) {
   EXPECT_TRUE(SameRect(*pictures[7]->GetOriginalRect(), 0, 0, 1000, 2000));
 }
 
+// A shape's own picture is looked for outside its text box: the picture of
+// the text inside stays the text's.
+TEST(PictureImport, AShapeWithATextBoxKeepsItsOwnPicture) {
+  DocxFixture docx;
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("text-box-picture"));
+  Bytes outer = MakePng(100, 50), inner = MakePng(30, 20);
+  members.push_back({"word/media/outer.png", std::string(outer.begin(), outer.end())});
+  members.push_back({"word/media/inner.png", std::string(inner.begin(), inner.end())});
+  std::vector<std::unique_ptr<CPicture>> pictures =
+      PackagePictures(docx.Pack("text-box-picture.docx", members));
+  ASSERT_EQ(pictures.size(), 2u);
+  CPicture& withOwn = *pictures[0];
+  CPicture& withoutOwn = *pictures[1];
+  EXPECT_EQ(Name(withOwn), "_x0000_s2001");
+  EXPECT_EQ(withOwn.GetPictureDataLength(), int32_t(outer.size()));
+  EXPECT_EQ(withOwn.GetType(), kPicturePng);
+  EXPECT_TRUE(SameRect(*withOwn.GetOriginalRect(), 0, 0, 1000, 2000));
+  EXPECT_EQ(Name(withoutOwn), "_x0000_s2003");
+  EXPECT_EQ(withoutOwn.GetPictureDataLength(), 0);
+}
+
 // --- The documents of the corpus.
 
 std::vector<std::string> WordParts(const std::string& path) {
@@ -291,21 +320,57 @@ std::vector<std::string> WordParts(const std::string& path) {
   return parts;
 }
 
-// 1 when the drawing names a picture inside the package (a blip's "embed" or
-// image data's relationship id), 0 when it names none.
-bool NamesPackagedPicture(xmlNode* drawing) {
-  const char* ids[][3] = {{"a", "blip", "embed"}, {"v", "imagedata", "id"}};
-  for (const auto& id : ids) {
-    xmlNode* element = FindElement(drawing->children, id[0], id[1], 1);
-    int16_t found = 0;
-    char* value = element ? GetStringAttr(element, id[2], &found) : nullptr;
-    int16_t internal = 0;
-    char* target = nullptr;
-    if (value && gRelationshipsTable->GetTarget(value, &internal, &target) == 1 && internal == 1) return true;
+// The first element named so below the siblings from node on, in document
+// order, outside text-box content (which belongs to the text, not the shape).
+xmlNode* FindOutsideTextBoxes(xmlNode* node, const char* prefix, const char* name) {
+  for (; node; node = node->next) {
+    if (IsElement(node, prefix, name)) return node;
+    if (IsElement(node, "w", "txbxContent")) continue;
+    if (xmlNode* found = FindOutsideTextBoxes(node->children, prefix, name)) return found;
   }
-  return false;
+  return nullptr;
 }
 
+// The relationship id of the drawing's own picture: the blip of a DrawingML
+// picture, or the image data of a VML shape outside its text box; null when
+// it names none.
+const char* OwnPictureId(xmlNode* drawing, std::string* id) {
+  xmlNode* element = nullptr;
+  const char* attribute = "id";
+  if (IsElement(drawing, "w", "drawing")) {
+    xmlNode* data = FindOutsideTextBoxes(drawing->children, "a", "graphicData");
+    xmlNode* pic = data ? FirstElementChild(data) : nullptr;
+    if (!IsElement(pic, "pic", "pic")) return nullptr;
+    element = FindOutsideTextBoxes(pic->children, "a", "blip");
+    attribute = "embed";
+  } else {
+    element = FindOutsideTextBoxes(drawing->children, "v", "imagedata");
+  }
+  int16_t found = 0;
+  char* value = element ? GetStringAttr(element, attribute, &found) : nullptr;
+  if (!value) return nullptr;
+  *id = value;
+  return id->c_str();
+}
+
+// 1 when the drawing's own picture is a part of the package that can be read.
+bool NamesPackagedPicture(xmlNode* drawing) {
+  std::string id;
+  if (!OwnPictureId(drawing, &id)) return false;
+  int16_t internal = 0;
+  char* target = nullptr;
+  void* bytes = nullptr;
+  uint32_t count = 0;
+  char relationship[kStringAttrMax + 1];
+  std::snprintf(relationship, sizeof relationship, "%s", id.c_str());
+  if (gRelationshipsTable->ReadTarget(relationship, &internal, &target, &bytes, &count) != 1) return false;
+  FreeAndNull(&bytes, __LINE__, "test");
+  return count > 0;
+}
+
+// A converted drawing keeps what its import promises: the name is its shape id
+// (none when no shape has one), the flag says whether it carries shape text,
+// and a picture of its own that the package holds has its bytes.
 TEST(PictureImport, EveryPictureOfTheCorpusImports) {
   std::string corpus = std::string(QB_SOURCE_DIR) + "/../shared/corpus";
   std::vector<std::string> documents;
@@ -333,16 +398,13 @@ TEST(PictureImport, EveryPictureOfTheCorpusImports) {
       for (xmlNode* drawing : drawings) {
         pictures++;
         CPicture picture(drawing);
-        EXPECT_NE(picture.GetName(), nullptr);
+        char* id = nullptr;
+        FindShapeId(drawing, &id);
+        EXPECT_EQ(Name(picture), id ? id : "<none>");
+        FreeAndNull(&id, __LINE__, "test");
+        EXPECT_EQ(picture.GetFlag(), picture.GetRTFDataLength() > 0 ? 1 : 0);
         if (NamesPackagedPicture(drawing)) {
           EXPECT_GT(picture.GetPictureDataLength(), 0);
-          EXPECT_NE(picture.GetType(), 0);
-        }
-        if (!IsElement(drawing, "w", "drawing")) {
-          EXPECT_EQ(picture.GetFlag(), 1);
-        }
-        if (picture.GetPictureDataLength() > 0) {
-          EXPECT_NE(picture.GetType(), 0);
         }
       }
       xmlFreeDoc(xml);

@@ -45,6 +45,30 @@ TEST(ShapeText, AppendThatFitsDoesNotGrowAndANullTextStartsABlock) {
   FreeAndNull(&fresh, __LINE__, "test");
 }
 
+// The kept length follows appends and cuts; a block that keeps none (a fresh
+// one, or one whose text fills it) is measured instead.
+TEST(ShapeText, TheLengthIsKeptAcrossAppendsAndCuts) {
+  HeapText text(16);
+  EXPECT_EQ(ShapeTextLength(text.fText), 0u);
+  AppendShapeText(text.Ref(), "0123456789abcde");  // fills the block: no room to keep the length
+  EXPECT_EQ(ShapeTextLength(text.fText), 15u);
+  AppendShapeText(text.Ref(), "f");
+  EXPECT_EQ(ShapeTextLength(text.fText), 16u);
+  TruncateShapeText(text.fText, 4);
+  EXPECT_EQ(ShapeTextLength(text.fText), 4u);
+  AppendShapeText(text.Ref(), "xy");
+  EXPECT_EQ(text.str(), "0123xy");
+  EXPECT_EQ(ShapeTextLength(text.fText), 6u);
+  TruncateShapeText(text.fText, 0);
+  AppendShapeText(text.Ref(), "z");
+  EXPECT_EQ(text.str(), "z");
+  std::string piece(5000, 'p');
+  for (int i = 0; i < 3; i++) AppendShapeText(text.Ref(), piece.c_str());
+  EXPECT_EQ(ShapeTextLength(text.fText), 15001u);
+  EXPECT_EQ(std::strlen(text.fText), 15001u);
+  EXPECT_EQ(ShapeTextLength(nullptr), 0u);
+}
+
 TEST(ShapeText, FormatDecimal) {
   struct Case {
     int32_t value;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "model/OPicture.h"
@@ -203,6 +204,45 @@ TEST(VmlShapes, NestedGroupsKeepEveryShape) {
   EXPECT_EQ(open, 0);
 }
 
+// The count of pictures is kept apart from the plain-picture marker: a group of
+// a hundred pictures stays a group with its shape text.
+TEST(VmlShapes, AGroupOfManyPicturesKeepsItsShapeText) {
+  std::string xml =
+      "<w:pict><v:group id=\"g\" style=\"position:absolute;left:0;top:0;width:100pt;height:100pt\" "
+      "coordsize=\"100,100\">";
+  for (int i = 0; i < 100; i++)
+    xml += "<v:rect style=\"position:absolute;left:0;top:0;width:1;height:1\"><v:imagedata r:id=\"rId" +
+           std::to_string(i) + "\"/></v:rect>";
+  xml += "</v:group></w:pict>";
+  XmlFragment fragment(xml);
+  CPicture picture(fragment.Drawing());
+  EXPECT_EQ(picture.GetFlag(), 1);
+  std::string text = ShapeText(picture);
+  size_t shapes = 0;
+  for (size_t at = text.find("{\\shp{"); at != std::string::npos; at = text.find("{\\shp{", at + 1)) shapes++;
+  EXPECT_EQ(shapes, 100u);
+}
+
+// Many small shapes in one drawing: the shape text grows by its pieces, every
+// shape is kept and the groups balance.
+TEST(VmlShapes, TwelveThousandShapesInOneDrawing) {
+  std::string xml = "<w:pict>";
+  for (int i = 0; i < 12000; i++)
+    xml += "<v:rect style=\"position:absolute;left:" + std::to_string(i) + ";top:0;width:1;height:1\"/>";
+  xml += "</w:pict>";
+  XmlFragment fragment(xml);
+  CPicture picture(fragment.Drawing());
+  std::string text = ShapeText(picture);
+  size_t shapes = 0;
+  for (size_t at = text.find("{\\shp{"); at != std::string::npos; at = text.find("{\\shp{", at + 1)) shapes++;
+  EXPECT_EQ(shapes, 12000u);
+  EXPECT_EQ(size_t(picture.GetRTFDataLength()), std::strlen(picture.GetRTFData()));
+  EXPECT_NE(text.find("\\shpleft11999"), std::string::npos);
+  int open = 0;
+  for (char ch : text) open += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+  EXPECT_EQ(open, 0);
+}
+
 TEST(VmlShapes, FillsStrokesAndShadows) {
   struct Case {
     const char* name;
@@ -251,8 +291,8 @@ TEST(VmlShapes, TextBoxIdsThatAreNotSafeAreRefused) {
 TEST(VmlShapes, PolylinePointsFarApartStayInRange) {
   // Points at both ends of the 32-bit range: the offsets from the smallest
   // point do not fit 32 bits and are held to the largest number.
-  std::string text = Convert(
-      "<w:pict><v:polyline id=\"p\" points=\"-99999999999,0,99999999999,99999999999\"/></w:pict>");
+  std::string text =
+      Convert("<w:pict><v:polyline id=\"p\" points=\"-99999999999,0,99999999999,99999999999\"/></w:pict>");
   EXPECT_NE(text.find("\\shpleft-2147483647\\shptop0\\shpright2147483647\\shpbottom2147483647"),
             std::string::npos)
       << text;

@@ -87,29 +87,26 @@ TEST_F(ChunkTest, ARunInsideASimpleFieldTakesTheFieldsTextAndKeepsItsParagraphsF
   EXPECT_EQ(importer->runPropertyReads, 0);
 }
 
-TEST_F(ChunkTest, TheControlTextWithTheRunsTextHoldsAtMost0x2800Bytes) {
+// The control text and the run's text come one after the other, however long
+// they are together.
+TEST_F(ChunkTest, TheControlTextAndTheRunsTextComeOneAfterTheOther) {
   const std::string control(100, 'c');
   for (size_t length : {size_t(0x2800) - 100, size_t(0x2800) - 99}) {
     SCOPED_TRACE(length);
     driver.stories.clear();
     const ImportStory& story =
         MainStory("<w:p><w:r><w:t>" + std::string(length, 't') + "</w:t></w:r></w:p>", control);
-    if (length + control.size() <= 0x2800) {
-      ASSERT_EQ(status, 0);
-      ASSERT_EQ(story.chunks.size(), 1u);
-      // The text itself is cut at 8192 units; the paragraph end follows.
-      EXPECT_EQ(story.chunks[0].units, std::u16string(100, u'c') + std::u16string(8092, u't') + u"\r");
-    } else {
-      EXPECT_EQ(status, kSilentAbort);
-    }
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(story.chunks.size(), 1u);
+    EXPECT_EQ(story.chunks[0].units, std::u16string(100, u'c') + std::u16string(length, u't') + u"\r");
   }
 }
 
-TEST_F(ChunkTest, ARunGivesAtMost8192UnitsAndMalformedTextIsCut) {
+TEST_F(ChunkTest, ALongRunComesWholeAndMalformedTextIsCut) {
   const ImportStory& story = MainStory("<w:p><w:r><w:t>" + std::string(10000, 'x') + "</w:t></w:r></w:p>");
   ASSERT_EQ(status, 0);
   ASSERT_EQ(story.chunks.size(), 1u);
-  EXPECT_EQ(story.chunks[0].units, std::u16string(8192, u'x') + u"\r");
+  EXPECT_EQ(story.chunks[0].units, std::u16string(10000, u'x') + u"\r");
 
   driver.stories.clear();
   const ImportStory& cut = MainStory("<w:p><w:r><w:t>cd</w:t></w:r></w:p>", "ab\xFF");

@@ -165,11 +165,12 @@ TEST_F(SectionsFixtureTest, TheMainStoryBreaksBeforeTheFirstItemOfEveryLaterSect
   ASSERT_EQ(main.kind, kMainStory);
   // Section 2 continuous, 3 evenPage (its first item an empty paragraph,
   // which the break replaces), 4 without type, 5 a type without "val".
-  EXPECT_EQ(Stream(main), "[13] [8]=4 [13] [8]=6 [13] [8]=1 [13] [8]=1 [13]");
+  EXPECT_EQ(Stream(main),
+            "One [1] [1] [27][13] [8]=4 Two [1] [1][13] [8]=6 Three[13] [8]=1 Four[13] [8]=1 Five[13]");
   const std::string dump = driver.Dump();
   EXPECT_EQ(dump.substr(0, dump.find("header")),
-            "main\n  [13]\n  [8] txtData=4\n  [13]\n  [8] txtData=6\n  [13]\n  [8] txtData=1\n  [13]\n"
-            "  [8] txtData=1\n  [13]\n");
+            "main\n  One\n  [1]\n  [1]\n  [27][13]\n  [8] txtData=4\n  Two\n  [1]\n  [1][13]\n  [8] txtData=6\n"
+            "  Three[13]\n  [8] txtData=1\n  Four[13]\n  [8] txtData=1\n  Five[13]\n");
   for (const ImportStory& story : driver.stories) {
     if (story.kind == kMainStory) continue;
     for (const ImportChunk& chunk : story.chunks) EXPECT_EQ(chunk.units.find(u'\x08'), std::u16string::npos);
@@ -188,12 +189,14 @@ TEST_F(SectionsFixtureTest, HeadersAndFootersComeFromEveryReferenceWhosePartIsIn
   // the first header part; section 3's two references name no part inside
   // the package.
   const std::vector<Expected> expectedHeaders = {{1, 0}, {0, 0}, {2, 0}, {1, 1}};
+  const std::vector<std::string> headerStreams = {"Header one[13]", "First page header[13]",
+                                                  "Even header[13]", "Header one[13]"};
   ASSERT_EQ(headers.size(), expectedHeaders.size());
   for (size_t i = 0; i < headers.size(); i++) {
     SCOPED_TRACE(i);
     EXPECT_EQ(headers[i]->storyType, expectedHeaders[i].type);
     EXPECT_EQ(headers[i]->storyMark, sectionTags.at(expectedHeaders[i].section));
-    EXPECT_EQ(Stream(*headers[i]), "[13]");
+    EXPECT_EQ(Stream(*headers[i]), headerStreams[i]);
   }
   // The untyped footer of section 4 takes the type of the reference read
   // before it (section 3's even one, skipped as it was).
@@ -211,14 +214,14 @@ TEST_F(SectionsFixtureTest, NotesCommentsAndTextBoxesAreStoriesOfTheirOwn) {
   // The two separators are no notes; footnote paragraphs with runs end without item.
   auto notes = StoriesOf(driver, kFootnoteStory);
   ASSERT_EQ(notes.size(), 3u);
-  EXPECT_EQ(Stream(*notes[0]), "");
+  EXPECT_EQ(Stream(*notes[0]), "Note one");
   EXPECT_EQ(Stream(*notes[1]), "[13]");
-  EXPECT_EQ(Stream(*notes[2]), "[13]");
+  EXPECT_EQ(Stream(*notes[2]), "Note three [13]");
   EXPECT_EQ(StoriesOf(driver, kEndnoteStory).size(), 0u);
 
   auto comments = StoriesOf(driver, kCommentStory);
   ASSERT_EQ(comments.size(), 2u);
-  EXPECT_EQ(Stream(*comments[0]), "[13]");
+  EXPECT_EQ(Stream(*comments[0]), "First comment[13]");
   EXPECT_EQ(Stream(*comments[1]), "[13]");
 
   // The nested box after its outer one; the shape whose text box is a
@@ -229,7 +232,7 @@ TEST_F(SectionsFixtureTest, NotesCommentsAndTextBoxesAreStoriesOfTheirOwn) {
   EXPECT_EQ(boxes[1]->storyName, "box2");
   EXPECT_EQ(boxes[2]->storyName, std::string(127, 'a'));
   // The outer box holds its own paragraph only, whose runs hold the inner box.
-  EXPECT_EQ(Stream(*boxes[0]), "[13]");
+  EXPECT_EQ(Stream(*boxes[0]), "Box box1 [1][13]");
   for (const ImportStory& story : driver.stories) EXPECT_EQ(story.endStatus, 0);
 }
 
@@ -270,7 +273,7 @@ TEST_F(DocxImporterTest, APackageWithADocumentPartOnlyHasAMainStoryAlone) {
   CWinWord2007Importer* importer = NewDocxImporter();
   ASSERT_EQ(driver.Drain(importer, path), 0);
   ASSERT_EQ(driver.stories.size(), 1u);
-  EXPECT_EQ(Stream(driver.stories[0]), "[13] [13]");
+  EXPECT_EQ(Stream(driver.stories[0]), "x[13] [13]");
   EXPECT_EQ(importer->fDocument, nullptr);  // released by kEndDocument
   Dispose(&importer);
 }

@@ -1,0 +1,281 @@
+// What runs and marks add to their chunks: items, texts and the Form's
+// qualifiers, for small paragraphs of a main story and of a comment story.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/OPicture.h"
+#include "tests/wordml/RunTestSupport.h"
+#include "translators/OItemCodes.h"
+
+namespace {
+
+const char kLinkRelationship[] =
+    "<Relationship Id=\"rIdLink\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+    "hyperlink\" Target=\"http://example.org/a\" TargetMode=\"External\"/>"
+    "<Relationship Id=\"rIdOdd\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+    "hyperlink\" Target=\"http://x/&quot; \\o &quot;x{\" TargetMode=\"External\"/>";
+
+// One chunk's qualifiers; -1 where not looked at.
+struct Qualifier {
+  size_t chunk;
+  int32_t txtData;
+  int16_t fieldType;
+  int32_t revisionId;
+};
+
+struct StreamCase {
+  const char* name;
+  std::string body;
+  std::string stream;
+  std::vector<Qualifier> qualifiers;
+};
+
+class RunContentTest : public RunTest {};
+
+TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
+  const std::string longInstruction(10240, 'i');
+  const std::string keptInstruction(10239, 'k');
+  const std::vector<StreamCase> cases = {
+      {"two tabs give one", "<w:p><w:r><w:tab/><w:tab/><w:t>a</w:t></w:r></w:p>", "[9]a[13]", {}},
+      {"a later control replaces an earlier one", "<w:p><w:r><w:tab/><w:br/></w:r></w:p>", "[5][13]", {}},
+      {"the control comes before the text", "<w:p><w:r><w:t>ab</w:t><w:br/></w:r></w:p>", "[5]ab[13]", {}},
+      {"breaks by type",
+       "<w:p><w:r><w:br w:type=\"page\"/></w:r><w:r><w:br w:type=\"column\"/></w:r>"
+       "<w:r><w:br w:type=\"textWrapping\"/></w:r><w:r><w:br w:type=\"other\"/></w:r></w:p>",
+       "[7] [6] [5] [13]",
+       {}},
+      {"hyphens, carriage return, page number",
+       "<w:p><w:r><w:noBreakHyphen/></w:r><w:r><w:softHyphen/></w:r><w:r><w:cr/></w:r><w:r><w:pgNum/>"
+       "<w:t>n</w:t></w:r></w:p>",
+       "[22] [26] [13] n[13]",
+       {}},
+      {"a symbol stops the run and comes alone",
+       "<w:p><w:r><w:t>x</w:t><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/><w:t>y</w:t></w:r></w:p>",
+       "<U+F0B7>[13]",
+       {}},
+      {"a lower-case digit ends the symbol's code",
+       "<w:p><w:r><w:sym w:char=\"F0b7\"/></w:r></w:p>",
+       "<U+00F0>[13]",
+       {}},
+      {"a symbol without char gives no item",
+       "<w:p><w:r><w:t>x</w:t><w:sym w:font=\"Symbol\"/></w:r></w:p>",
+       "[13]",
+       {}},
+      {"a complex field",
+       "<w:p><w:r><w:fldChar w:fldCharType=\"begin\" w:dirty=\"true\"/></w:r><w:r><w:instrText> PAGE "
+       "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+       "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+       "[24]  PAGE  [25] 1 [20][13]",
+       {{0, -1, 2, -1}}},
+      {"an instruction of 10240 bytes is dropped, of 10239 kept",
+       "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>" + longInstruction +
+           "</w:instrText></w:r><w:r><w:instrText>" + keptInstruction +
+           "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r></w:p>",
+       "[24] " + keptInstruction + " [25][13]",
+       {}},
+      {"a deleted instruction gives nothing",
+       "<w:p><w:del "
+       "w:author=\"A\"><w:r><w:delInstrText>X</w:delInstrText></w:r><w:r><w:delText>gone</w:delText>"
+       "</w:r></w:del></w:p>",
+       "gone[13]",
+       {}},
+      {"a simple field delivers its whole text with its first run",
+       "<w:p><w:fldSimple w:instr=\" DATE "
+       "\"><w:r><w:t>to</w:t></w:r><w:r><w:t>day</w:t></w:r></w:fldSimple></w:p>",
+       " DATE {today [13]",
+       {{0, kFieldRun, 1, -1}}},
+      {"a simple field without instr",
+       "<w:p><w:fldSimple><w:r><w:t>to</w:t></w:r><w:r><w:t>day</w:t></w:r></w:fldSimple></w:p>",
+       "today [13]",
+       {{0, 0, 0, -1}}},
+      {"a hyperlink with target and anchor",
+       "<w:p><w:hyperlink r:id=\"rIdLink\" w:anchor=\"here\"><w:r><w:t>li</w:t></w:r><w:r><w:t>nk</w:t></w:r>"
+       "</w:hyperlink></w:p>",
+       "HYPERLINK \"http://example.org/a\"\\l \"here\"{li nk[13]",
+       {{0, kFieldRun, 0, -1}, {1, 0, -1, -1}}},
+      {"a hyperlink whose id does not resolve",
+       "<w:p><w:hyperlink r:id=\"rIdNone\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>",
+       "HYPERLINK {x[13]",
+       {}},
+      {"a target's quotes, backslashes and brace are quoted",
+       "<w:p><w:hyperlink r:id=\"rIdOdd\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>",
+       "HYPERLINK \"http://x/\\\" \\\\o \\\"x%7B\"{x[13]",
+       {}},
+      {"adjacent hyperlinks: the second gets no instruction",
+       "<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>1</w:t></w:r></w:hyperlink><w:hyperlink w:anchor=\"b\">"
+       "<w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>",
+       "HYPERLINK \\l \"a\"{1 2[13]",
+       {}},
+      {"bookmarks",
+       "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"bm\"/><w:r><w:t>x</w:t></w:r><w:bookmarkEnd "
+       "w:id=\"0\"/></w:p>",
+       "bm x Q[13]",
+       {{0, kBookmarkStart, -1, -1}, {2, kBookmarkEnd, -1, -1}}},
+      {"a bookmark inside a link gives its instruction alone",
+       "<w:p><w:hyperlink w:anchor=\"a\"><w:bookmarkStart w:name=\"in\"/><w:r><w:t>t</w:t></w:r>"
+       "<w:bookmarkEnd/></w:hyperlink></w:p>",
+       "HYPERLINK \\l \"a\"{ t [13]",
+       {}},
+      {"comment ranges with and without id",
+       "<w:p><w:commentRangeStart w:id=\"3\"/><w:r><w:t>c</w:t></w:r><w:commentRangeEnd/>"
+       "<w:r><w:commentReference w:id=\"3\"/></w:r></w:p>",
+       "[29] c [29] [14][13]",
+       {{0, kCommentRangeStart, -1, 3}, {2, kCommentRangeEnd, -1, kNoCommentId}}},
+      {"an annotation mark outside a comment story is a reference",
+       "<w:p><w:r><w:annotationRef/></w:r></w:p>",
+       "[14][13]",
+       {}},
+      {"notes",
+       "<w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r></w:p>",
+       "[27] [28][13]",
+       {{0, 0, -1, -1}}},
+      {"a suppressed footnote mark",
+       "<w:p><w:r><w:footnoteReference w:id=\"1\" w:suppressRef=\"1\"/></w:r></w:p>",
+       "[27][13]",
+       {{0, kSuppressReferenceMark, -1, -1}}},
+      {"indentation between elements is no text",
+       "<w:p>\n  <w:r>\n    <w:t>a b</w:t>\n    <w:tab/>\n  </w:r>\n  <w:r>\n    <w:t "
+       "xml:space=\"preserve\"> c</w:t>\n"
+       "  </w:r>\n</w:p>",
+       "[9]a b  c[13]",
+       {}},
+      {"an alternative content is the run's picture, its text box text no run text",
+       "<w:p><w:r><w:t>before</w:t><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor>"
+       "<wp:docPr id=\"7\"/></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape id=\"alt\">"
+       "<v:textbox><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent></v:textbox></"
+       "v:shape>"
+       "</w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       "[1][13]",
+       {}},
+      {"paragraphs in a header are not the main story's",
+       "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:hdr><w:p><w:r><w:t>h</w:t></w:r></w:p></w:hdr>",
+       "a[13]",
+       {}},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drain(c.body, {{"word/_rels/document.xml.rels", Relationships(kLinkRelationship)}});
+    ASSERT_EQ(status, 0);
+    const ImportStory& main = Main();
+    EXPECT_EQ(Stream(main), c.stream);
+    for (const Qualifier& q : c.qualifiers) {
+      ASSERT_LT(q.chunk, main.chunks.size());
+      const Form& form = *main.chunks[q.chunk].form;
+      SCOPED_TRACE(q.chunk);
+      EXPECT_TRUE(q.txtData < 0 || form.txtData == q.txtData) << form.txtData;
+      EXPECT_TRUE(q.fieldType < 0 || form.fieldType == q.fieldType) << form.fieldType;
+      EXPECT_TRUE(q.revisionId == -1 || form.revision.id == q.revisionId) << form.revision.id;
+    }
+  }
+}
+
+TEST_F(RunContentTest, ACommentStoryMarksItsAuthorAndDate) {
+  Drain(
+      "<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t>c</w:t></w:r><w:commentRangeEnd w:id=\"0\"/>"
+      "<w:r><w:commentReference w:id=\"0\"/></w:r></w:p>",
+      {{"word/comments.xml",
+        Part("comments",
+             "<w:comment w:id=\"0\" w:author=\"Ann\" w:date=\"2007-03-15T10:30:00Z\"><w:p>"
+             "<w:commentRangeStart w:id=\"9\"/><w:r><w:annotationRef/></w:r><w:r><w:t>hi</w:t></w:r></w:p>"
+             "</w:comment>")}});
+  ASSERT_EQ(status, 0);
+  auto comments = Stories(kCommentStory);
+  ASSERT_EQ(comments.size(), 1u);
+  // The range mark of a comment story gives nothing; the mark run the comment's
+  // author and date.
+  EXPECT_EQ(Stream(*comments[0]), "[29] hi[13]");
+  const Form& mark = *comments[0]->chunks.at(0).form;
+  EXPECT_EQ(mark.txtData, kCommentMark);
+  EXPECT_EQ(mark.revision.author, 1);
+  EXPECT_EQ(mark.revision.date, (107 << 20) | (3 << 16) | (15 << 11) | (10 << 6) | 30);
+}
+
+TEST_F(RunContentTest, RevisionsOfInsertionsAndDeletions) {
+  Drain(
+      "<w:p><w:ins w:author=\"In\" w:date=\"2010-01-02T03:04:00Z\"><w:r><w:t>i</w:t></w:r>"
+      "<w:del w:author=\"Out\"><w:r><w:delText>d</w:delText></w:r></w:del></w:ins>"
+      "<w:del w:author=\"Nobody\"><w:r><w:delText>e</w:delText></w:r></w:del><w:r><w:t>p</w:t></w:r></w:p>");
+  ASSERT_EQ(status, 0);
+  const ImportStory& main = Main();
+  ASSERT_EQ(Stream(main), "i d e p[13]");
+  // Authors are registered in body order.
+  EXPECT_EQ(main.chunks[0].form->revision.type, 2);
+  EXPECT_EQ(main.chunks[0].form->revision.author, 1);
+  EXPECT_EQ(main.chunks[0].form->revision.date, (110 << 20) | (1 << 16) | (2 << 11) | (3 << 6) | 4);
+  // Inside both, the insertion's values stay.
+  EXPECT_EQ(main.chunks[1].form->revision.type, 2);
+  EXPECT_EQ(main.chunks[1].form->revision.author, 1);
+  EXPECT_EQ(main.chunks[2].form->revision.type, 1);
+  // "Out" stands inside an insertion, which the author walk does not search.
+  EXPECT_EQ(main.chunks[2].form->revision.author, 2);
+  EXPECT_EQ(main.chunks[3].form->revision.type, 0);
+  EXPECT_EQ(HasParam(main.chunks[3].form.get(), 34), 0);
+}
+
+// The fallback of an alternative content stands for the run before its choice.
+TEST_F(RunContentTest, AnAlternativeContentsPictureIsItsFallbacks) {
+  std::string path = packages.Pack(
+      "alternate.docx",
+      {{"word/document.xml",
+        Document("<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:inline>"
+                 "<wp:docPr id=\"7\"/></wp:inline></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+                 "<v:shape id=\"alt\"/></w:pict></mc:Fallback></mc:AlternateContent></w:r><w:r>"
+                 "<mc:AlternateContent><mc:Choice><w:drawing><wp:inline><wp:docPr id=\"8\"/></wp:inline>"
+                 "</w:drawing></mc:Choice></mc:AlternateContent></w:r></w:p>")}});
+  ImportDriver session;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  ASSERT_EQ(session.BeginDocument(importer, path), 0);
+  ASSERT_TRUE(session.BeginStory(importer, kMainStory));
+  // The pictures belong to the story: they are looked at while it is current.
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; i++) {
+    ASSERT_EQ(session.Send(importer, kNextRun, kMainStory), 0);
+    const Form& form = session.Block().form;
+    names.push_back(form.picData ? form.picData->GetName() : "-");
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"alt", "8"}));
+  Dispose(&importer);
+}
+
+// The white space that indents a document's XML is not text: an indented
+// document gives the chunks of its unindented twin.
+TEST_F(RunContentTest, AnIndentedDocumentGivesTheChunksOfItsTwin) {
+  std::vector<DocxMember> indented = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("indented"));
+  std::vector<DocxMember> twin = indented;
+  for (DocxMember& member : twin) {
+    if (member.name != "word/document.xml") continue;
+    std::string flat;
+    for (size_t i = 0; i < member.bytes.size(); i++) {
+      char c = member.bytes[i];
+      if (c == '>') {
+        size_t next = member.bytes.find_first_not_of(" \n\r\t", i + 1);
+        flat += c;
+        if (next != std::string::npos && member.bytes[next] == '<') i = next - 1;
+        continue;
+      }
+      flat += c;
+    }
+    ASSERT_NE(flat, member.bytes);
+    member.bytes = flat;
+  }
+  std::vector<std::vector<std::pair<std::u16string, int32_t>>> streams;
+  for (const auto* members : {&indented, &twin}) {
+    std::string path = packages.Pack("twin.docx", *members);
+    ImportDriver session;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    ASSERT_EQ(session.Drain(importer, path), 0);
+    Dispose(&importer);
+    std::vector<std::pair<std::u16string, int32_t>> chunks;
+    for (const ImportChunk& chunk : session.stories.at(0).chunks)
+      chunks.push_back({chunk.units, chunk.txtData});
+    streams.push_back(chunks);
+  }
+  EXPECT_EQ(streams[0], streams[1]);
+  std::u16string all;
+  for (const auto& chunk : streams[0]) all += chunk.first + u"|";
+  EXPECT_EQ(all, u"\tBold and more|HYPERLINK \"http://example.org/\"{a link\r| PAGE {1|mark|end|Q\r|");
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The document tables that no story owns: the font table from the font list,
+// the authors of revisions and comments (the Word 2003 walk; the .docx walk is
+// CWinWord2007Importer's), the page background and the default theme
+// languages; and the font ids of the names that runs and symbols give.
+#include <cstring>
+
+#include "engine/OEngine.h"
+#include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
+#include "foundation/OXml.h"
+#include "model/OCommon.h"
+#include "model/OShapeText.h"
+#include "model/OVmlPaint.h"
+#include "wordml/OL_WordML_imp.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+namespace {
+
+constexpr KeywordRow kFamilyRows[] = {
+    {"Auto", 0}, {"Roman", 1}, {"Swiss", 2}, {"Modern", 3}, {"Script", 4}, {"Decorative", 5},
+};
+constexpr KeywordTable kFamilyTable = {kFamilyRows, int16_t(sizeof kFamilyRows / sizeof kFamilyRows[0]), -1};
+
+// The background buffer of the task holds 1024 bytes with the NUL.
+constexpr size_t kBackgroundCapacity = 1024;
+
+// A font name copied into the record's 256 bytes, cut to 255.
+void CopyFontName(Font* font, const char* name) {
+  size_t length = std::strlen(name);
+  if (length > sizeof font->fontPCName - 1) length = sizeof font->fontPCName - 1;
+  std::memcpy(font->fontPCName, name, length);
+  font->fontPCName[length] = 0;
+}
+
+}  // namespace
+
+int32_t CWordMLImporter::GetFontIndex(const char* name) {
+  if (!name) return 0;
+  return FontIdByName(name, paramBlock);
+}
+
+void CWordMLImporter::AddFont(const char* name) {
+  Font font;
+  std::memset(&font, 0, sizeof font);
+  if (name) CopyFontName(&font, name);
+  ::AddFont(&font, paramBlock);
+}
+
+void CWordMLImporter::ReadFont(xmlNode* element) {
+  Font font;
+  std::memset(&font, 0, sizeof font);
+  int16_t found = 0;
+  char* name = GetStringAttr(element, "name", &found);
+  if (name) CopyFontName(&font, name);
+  for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
+    if (IsElement(child, "w", "charset")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (value) font.fontCharset = int16_t(ParseInt(value, int16_t(std::strlen(value)), 1));
+    } else if (IsElement(child, "w", "family")) {
+      char* value = GetStringAttr(child, "val", &found);
+      int32_t family = value ? LookupKeyword(kFamilyTable, value) : -1;
+      if (family >= 0) font.fontFamily = int16_t(family);
+    }
+  }
+  ::AddFont(&font, paramBlock);
+}
+
+void CWordMLImporter::ReadFontTable(xmlNode* fonts) {
+  for (xmlNode* child = fonts ? fonts->children : nullptr; child; child = child->next)
+    if (IsElement(child, "w", "font")) ReadFont(child);
+  AddFont("Symbol");
+}
+
+void CWordMLImporter::CollectAuthors(xmlNode* node) {
+  for (; node; node = node->next) {
+    if (IsElement(node, "aml", "annotation")) {
+      int16_t found = 0;
+      char* author = GetStringAttr(node, "author", &found);
+      if (author) ::AddAuthor(author, paramBlock);
+      continue;
+    }
+    if (node->children) CollectAuthors(node->children);
+  }
+}
+
+void CWordMLImporter::ReadBackground(xmlNode* picture, xmlNode* root) {
+  xmlNode* background = picture;
+  if (!background && root) background = FindElement(root->children, "w", "background", 0);
+  if (!background) return;
+  char* text = nullptr;
+  try {
+    ConvertBackground(background, &text);
+  } catch (...) {
+    FreeAndNull(&text, __LINE__, kUnit);
+    throw;
+  }
+  // A text that does not fit the buffer whole would leave an RTF group open:
+  // it is not delivered.
+  size_t length = text ? std::strlen(text) : 0;
+  if (length > 0 && length < kBackgroundCapacity && paramBlock->background) {
+    std::memcpy(paramBlock->background, text, length + 1);
+    paramBlock->backgroundLength = int32_t(length);
+  }
+  FreeAndNull(&text, __LINE__, kUnit);
+}
+
+void CWordMLImporter::SetDefaultThemeLanguages() {
+  if (!fThemeLang) fThemeLang = DuplicateString("en-US");
+  if (!fThemeLangEastAsia) fThemeLangEastAsia = DuplicateString("jp-JA");
+  if (!fThemeLangBidi) fThemeLangBidi = DuplicateString("he-IL");
+}
