@@ -153,7 +153,6 @@ std::string FirstMissingWord(const std::vector<std::string>& words, const std::s
 
 std::vector<std::string> CorpusDocuments() {
   std::vector<std::string> names;
-  if (!fs::is_directory(kCorpus)) return names;
   for (const auto& entry : fs::directory_iterator(kCorpus))
     if (entry.path().extension() == ".docx") names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -171,6 +170,7 @@ class CorpusBatch : public testing::TestWithParam<Target> {};
 
 TEST_P(CorpusBatch, EveryDocumentComesThroughInOneBatch) {
   const Target& t = GetParam();
+  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
   std::vector<std::string> documents = CorpusDocuments();
   ASSERT_EQ(documents.size(), 62u) << kCorpus;
   Scratch s;
