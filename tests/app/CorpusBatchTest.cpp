@@ -11,9 +11,9 @@
 // output adds (list labels, field results, markers) does not count against it.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
-#include <unzip.h>
 
 #include "tests/app/ProgramRunner.h"
+#include "tests/support/DocxFixture.h"
 #include "tests/support/RtfReader.h"
 
 namespace {
@@ -84,22 +84,8 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-std::string MemberText(const fs::path& package, const char* member) {
-  unzFile zip = unzOpen64(package.c_str());
-  if (!zip) return std::string();
-  std::string bytes;
-  if (unzLocateFile(zip, member, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
-    char chunk[65536];
-    int n;
-    while ((n = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0) bytes.append(chunk, size_t(n));
-    unzCloseCurrentFile(zip);
-  }
-  unzClose(zip);
-  return bytes;
-}
-
 std::vector<std::string> BodyWords(const fs::path& package) {
-  std::string xml = MemberText(package, "word/document.xml");
+  std::string xml = DocxFixture::ReadMember(package.string(), "word/document.xml");
   xmlDocPtr doc = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
   if (!doc) return {};

@@ -13,36 +13,12 @@
 
 #include "foundation/OStrings.h"
 #include "platform/win32.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets (or with null unsets) an environment variable for the object's life.
-class EnvSetting {
- public:
-  EnvSetting(const char* name, const char* value) : fName(name) {
-    const char* old = std::getenv(name);
-    fHad = old != nullptr;
-    if (old) fOld = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvSetting() {
-    if (fHad)
-      setenv(fName, fOld.c_str(), 1);
-    else
-      unsetenv(fName);
-  }
-
- private:
-  const char* fName;
-  std::string fOld;
-  bool fHad;
-};
 
 std::u16string Split(const std::vector<std::string>& argv, std::vector<std::u16string>* out) {
   std::vector<char*> args;
@@ -170,10 +146,10 @@ TEST(Launching, TheLaunchLogTakesEveryStartAndComesBeforeTheDisplay) {
   std::string doc = home.Join("a \"b\".rtf");
   std::ofstream(doc) << "x";
   std::string log = home.Join("launches.log");
-  EnvSetting display("DISPLAY", nullptr);
-  EnvSetting wayland("WAYLAND_DISPLAY", nullptr);
+  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
   {
-    EnvSetting launchLog("QUILLBARROW_LAUNCH_LOG", log.c_str());
+    ScopedEnv launchLog("QUILLBARROW_LAUNCH_LOG", log.c_str());
     for (int i = 0; i < 2; i++)
       EXPECT_GT(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)),
                 32);
@@ -187,7 +163,7 @@ TEST(Launching, TheLaunchLogTakesEveryStartAndComesBeforeTheDisplay) {
   // Without the log or a display, no application opens a document.
   EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)),
             SE_ERR_NOASSOC);
-  EnvSetting someDisplay("WAYLAND_DISPLAY", "wayland-9");
+  ScopedEnv someDisplay("WAYLAND_DISPLAY", "wayland-9");
   std::vector<ShellLaunch> launches;
   SetShellLaunchRecord(&launches);
   EXPECT_GT(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)), 32);
