@@ -30,6 +30,28 @@ struct TranslatorDescriptor;
 // request, its runs join the current story or a target story.
 constexpr int16_t kSpecialStory = 0x18;
 
+class CChildIndex;
+
+// The children of the element under which stored stories are looked up, by
+// name: made at the first lookup, made again for another element, so that
+// thousands of notes or tables are found without walking the sheet each time.
+// The tree must not change while it is kept.
+class CStoryIndex {
+ public:
+  CStoryIndex() = default;
+  ~CStoryIndex();
+  CStoryIndex(const CStoryIndex&) = delete;
+  CStoryIndex& operator=(const CStoryIndex&) = delete;
+
+  // The index of parent's children; kNoMemory when parent has no element.
+  const CChildIndex& For(CStream* parent);
+  void Release();
+
+ private:
+  CChildIndex* fIndex = nullptr;
+  const void* fElement = nullptr;  // the element fIndex was made over
+};
+
 // The export half of one conversion. A conversion engine serves one file
 // through one Run and is deleted afterwards; the flattening engine (no
 // exporter, no task, no files) only exports nested stories into a target.
@@ -121,6 +143,8 @@ class CExportEngine : public CBase {
 
   // The failure that ended the last ReadHeader, code 0 when none did.
   CFail headerFailure;
+  // Stored stories by name, from the first lookup to the end of the main story.
+  CStoryIndex storyIndex;
 
  private:
   // Step 6 of Export: folder, name and what is in the way. 1 when the output
@@ -134,6 +158,9 @@ class CExportEngine : public CBase {
   void Notify(int16_t kind, intptr_t a, intptr_t b);
 
   // The story level's own steps.
+  // The stored story of that type and number under parent; raises when none
+  // is stored.
+  CStory* FindStoredStory(CStream* parent, int16_t type, int32_t number);
   // Stop from the progress window, or else from the task's callback:
   // kSilentAbort.
   void PollStop();

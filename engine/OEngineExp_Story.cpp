@@ -126,14 +126,6 @@ int32_t RunInEffect(const Block* table, int32_t count, int32_t position, Block* 
   return distance > kNoChange ? kNoChange : int32_t(distance);
 }
 
-// The stored story of that type and number under parent; raises when none is
-// stored.
-CStory* FindStoredStory(CStream* parent, int16_t type, int32_t number) {
-  CStory* story = new CStory(nullptr, parent, nullptr, nullptr, type, number, 0);
-  ThrowIfNull(story, __LINE__, kUnit);
-  return story;
-}
-
 // The block's text holds nothing for the item.
 void Drop(ParamBlock* block) {
   block->textLength = 0;
@@ -209,6 +201,32 @@ struct LoadedStory {
 
 int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 
+// --- Stored stories by name.
+
+CStoryIndex::~CStoryIndex() { Release(); }
+
+const CChildIndex& CStoryIndex::For(CStream* parent) {
+  ThrowIfNull(parent, __LINE__, kUnit);
+  if (!fIndex || fElement != parent->element) {
+    Release();
+    fIndex = new CChildIndex(parent);
+    ThrowIfNull(fIndex, __LINE__, kUnit);
+    fElement = parent->element;
+  }
+  return *fIndex;
+}
+
+void CStoryIndex::Release() {
+  Dispose(&fIndex);
+  fElement = nullptr;
+}
+
+CStory* CExportEngine::FindStoredStory(CStream* parent, int16_t type, int32_t number) {
+  CStory* story = new CStory(parent, storyIndex.For(parent), type, number);
+  ThrowIfNull(story, __LINE__, kUnit);
+  return story;
+}
+
 // --- Story export.
 
 int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, CStream* parent,
@@ -283,10 +301,13 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
     CFail::Trace(fail);
     loaded.Free(block);
     if (owned) Dispose(&story);
+    if (main) storyIndex.Release();
     throw;
   }
   loaded.Free(block);
   if (owned) Dispose(&story);
+  // The main story is a document's last.
+  if (main) storyIndex.Release();
   return result;
 }
 

@@ -372,5 +372,30 @@ TEST_F(Appending, KindsFollowInTheirOrderAndCountersStartAgain) {
                                  "  run 1. ", "  run E0<13>", "end 20"}));
 }
 
+// Many runs, stored stories and pictures: every one is found, in order.
+TEST_F(StoryExport, ManyRunsNotesAndPicturesAllArrive) {
+  constexpr int kCount = 3000;
+  StoryWriter main(&document.sheet, kMainStory, -1);
+  for (int i = 0; i < kCount; i++) {
+    main.form.txtSize = int16_t(10 + i % 2);
+    main.Add(u"x");
+    main.AddPicture(int16_t(i));
+  }
+  main.Add(u"\r");
+  for (int i = 0; i < kCount; i++) StoryWriter(&document.sheet, kFootnoteStory, i).Add(u"n\r");
+  gPreferences.storyPolicy[kFootnoteStory] = 3;
+  OpenEngine(ExporterShape{0, true, 3, false});
+  ExportMain();
+  ASSERT_EQ(gTrace.lines.size(), size_t(2 + 2 * kCount + 1 + kCount));
+  for (int i = 0; i < kCount; i++) {
+    ASSERT_EQ(gTrace.lines[1 + 2 * i], "  run x");
+    ASSERT_EQ(gTrace.lines[2 + 2 * i], "  run <1> +picture " + std::to_string(i));
+  }
+  EXPECT_EQ(gTrace.lines[1 + 2 * kCount], "  run <13>");
+  for (int i = 0; i < kCount; i++) ASSERT_EQ(gTrace.lines[2 + 2 * kCount + i], "  run n<13>");
+  EXPECT_EQ(gTrace.lines.back(), "end 20");
+}
+
+
 }  // namespace
 }  // namespace storytest

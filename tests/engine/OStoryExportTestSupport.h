@@ -49,6 +49,8 @@ struct Trace {
   int16_t failStatus = 0;
   std::string stopOnRun;
   CProgressSink* stopSink = nullptr;
+  // Runs also show the formats the block holds: " [size S just J width W]".
+  bool showFormats = false;
   void Reset() { *this = Trace(); }
 };
 
@@ -82,6 +84,10 @@ class PrintingExporter : public CRecordingExporter {
       line = "end document";
     } else if (code == kNextRun) {
       line = indent + "run " + Show(Recording().requests.back().text) + picture;
+      if (gTrace.showFormats) {
+        line += " [size " + std::to_string(block->form.txtSize) + " just " +
+                std::to_string(block->rule.justification) + " width " + std::to_string(block->page.pageWidth) + "]";
+      }
       gTrace.runLengths.push_back(length);
     } else if (code >= kBeginHeaderStory && code <= kBeginMainStory) {
       bool begun = block->request == kRequestDone;
