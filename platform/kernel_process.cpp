@@ -24,9 +24,11 @@ void AppendAsUtf16(std::u16string& out, const std::string& text) {
   size_t n = text.size(), i = 0;
   while (i < n) {
     unsigned char b = p[i];
-    size_t length = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-                                  : (b >= 0xF0 && b <= 0xF4)   ? 4
-                                                               : 0;
+    size_t length = b < 0x80                   ? 1
+                    : (b >= 0xC2 && b <= 0xDF) ? 2
+                    : (b >= 0xE0 && b <= 0xEF) ? 3
+                    : (b >= 0xF0 && b <= 0xF4) ? 4
+                                               : 0;
     char32_t value = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
     bool valid = length > 0 && i + length <= n;
     for (size_t k = 1; valid && k < length; k++) {

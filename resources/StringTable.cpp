@@ -59,8 +59,8 @@ constexpr ResourceString kStrings[] = {
      "It could not be saved in the same folder as that of the original docx file, because that folder is not "
      "writable.\n\nIt was saved in the folder '%s' in your 'Documents' folder"},
     {10152,
-     "They could not be saved in the same folders as that of the original docx filess, because that folders are "
-     "not writable.\n\nThey were saved in the folder '%s' in your 'Documents' folder"},
+     "They could not be saved in the same folders as that of the original docx filess, because that "
+     "folders are not writable.\n\nThey were saved in the folder '%s' in your 'Documents' folder"},
     {10153, "It was saved in the disk '%s'"},
     {10154, "They were saved in the disk '%s'"},
     {10155, "It was saved in the folder '%s'"},
@@ -68,11 +68,11 @@ constexpr ResourceString kStrings[] = {
     {10157, "The disk '%s' is either missing or locked. Please select another folder."},
     {10158, "The folder '%s' is either missing or locked. Please select another folder."},
     {10159,
-     "One file could not be saved in the same folder as that of the original docx file, because this folder is "
-     "not writable.\n\nIt was saved in the folder '%s' in your 'Documents' folder."},
+     "One file could not be saved in the same folder as that of the original docx file, because this "
+     "folder is not writable.\n\nIt was saved in the folder '%s' in your 'Documents' folder."},
     {10160,
-     "%d files could not be saved in the same folders as that of the original docx files, because those folders "
-     "are not writable.\n\nThey were saved in the folder '%s' in your 'Documents' folder."},
+     "%d files could not be saved in the same folders as that of the original docx files, because "
+     "those folders are not writable.\n\nThey were saved in the folder '%s' in your 'Documents' folder."},
     {10163, "Convert Succeeded..."},
     // Picker titles.
     {10166, "Please select a folder"},

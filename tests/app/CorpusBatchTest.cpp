@@ -187,6 +187,8 @@ TEST_P(CorpusBatch, EveryDocumentComesThroughInOneBatch) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusBatch,
                          testing::Values(Target{"RTF", 0, ".rtf", false}, Target{"Unicode", 2, ".txt", true}),
-                         [](const testing::TestParamInfo<Target>& info) { return std::string(info.param.what); });
+                         [](const testing::TestParamInfo<Target>& info) {
+                           return std::string(info.param.what);
+                         });
 
 }  // namespace

@@ -21,24 +21,33 @@ const fs::path kSample = fs::path(QB_SOURCE_DIR) / "samples" / "Sample.docx";
 constexpr DWORD kSummaryStyle = (DWORD(10163) << 16) | 0x40 | 0x02;
 
 const char kOneBeside[] =
-    "One file was converted to RTF format.\n\nIt was saved in the same folder as that of the original docx file.";
+    "One file was converted to RTF format.\n\nIt was saved in the same folder as that of the original docx "
+    "file.";
 const char kOneMovedBeside[] =
-    "One file was converted to RTF format.\n\nIt could not be saved in the same folder as that of the original "
-    "docx file, because that folder is not writable.\n\nIt was saved in the folder 'Quillbarrow converted files' "
+    "One file was converted to RTF format.\n\nIt could not be saved in the same folder as that of the "
+    "original "
+    "docx file, because that folder is not writable.\n\nIt was saved in the folder 'Quillbarrow converted "
+    "files' "
     "in your 'Documents' folder.";
 const char kThreeBeside[] =
-    "3 files were converted to RTF format.\n\nThey were saved in the same folders as that of the original docx "
+    "3 files were converted to RTF format.\n\nThey were saved in the same folders as that of the original "
+    "docx "
     "files.";
 const char kThreeAllMoved[] =
-    "3 files were converted to RTF format.\n\nThey could not be saved in the same folders as that of the original "
-    "docx filess, because that folders are not writable.\n\nThey were saved in the folder 'Quillbarrow converted "
+    "3 files were converted to RTF format.\n\nThey could not be saved in the same folders as that of the "
+    "original "
+    "docx filess, because that folders are not writable.\n\nThey were saved in the folder 'Quillbarrow "
+    "converted "
     "files' in your 'Documents' folder.";
 const char kOneMoved[] =
-    "One file could not be saved in the same folder as that of the original docx file, because this folder is "
+    "One file could not be saved in the same folder as that of the original docx file, because this folder "
+    "is "
     "not writable.\n\nIt was saved in the folder 'Quillbarrow converted files' in your 'Documents' folder.";
 const char kTwoMoved[] =
-    "2 files could not be saved in the same folders as that of the original docx files, because those folders "
-    "are not writable.\n\nThey were saved in the folder 'Quillbarrow converted files' in your 'Documents' folder.";
+    "2 files could not be saved in the same folders as that of the original docx files, because those "
+    "folders "
+    "are not writable.\n\nThey were saved in the folder 'Quillbarrow converted files' in your 'Documents' "
+    "folder.";
 
 struct Alert {
   DWORD style;
@@ -143,8 +152,7 @@ TEST_F(BatchTest, SummaryAndMovedFilesAlertsBesideTheSources) {
     fs::remove_all(home.Join("Documents/Quillbarrow converted files"));
     std::vector<std::string> paths;
     for (const std::string& s : c.sources) {
-      if (s.find("missing") == std::string::npos && s.find("gone") == std::string::npos)
-        Place({s});
+      if (s.find("missing") == std::string::npos && s.find("gone") == std::string::npos) Place({s});
       paths.push_back(home.Join(s));
     }
     fs::create_directories(home.Join("x"));
@@ -157,7 +165,8 @@ TEST_F(BatchTest, SummaryAndMovedFilesAlertsBesideTheSources) {
     EXPECT_EQ(Texts(), c.alerts);
     for (const Alert& a : Alerts()) EXPECT_EQ(a.style, kSummaryStyle);
     fs::path fallback = home.Join("Documents/Quillbarrow converted files");
-    size_t inFallback = fs::exists(fallback) ? size_t(std::distance(fs::directory_iterator(fallback), {})) : 0;
+    size_t inFallback =
+        fs::exists(fallback) ? size_t(std::distance(fs::directory_iterator(fallback), {})) : 0;
     EXPECT_EQ(inFallback, c.moved);
     EXPECT_EQ(sounds.size(), (c.notify & 1) && !c.alerts.empty() ? 1u : 0u);
   }
@@ -182,16 +191,18 @@ TEST_F(BatchTest, ANameInTheSummaryIsShownAsItIs) {
   gPreferences.notifyFlags = 2;
   EXPECT_EQ(Convert(Place({"x/a.docx"})), 1);
   EXPECT_TRUE(fs::is_regular_file(home.Join(folder + "/a.rtf")));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"One file was converted to RTF format.\n\nIt was saved in the folder '" +
-                                              folder + "'."});
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"One file was converted to RTF format.\n\nIt was saved in the folder '" +
+                                     folder + "'."});
 
   // A chosen disk is named by its root; the target by its exporter.
   CToUniName(&gPreferences.saveDisk, "DISK %s");
   gPreferences.target = 1;
   Alerts().clear();
   EXPECT_EQ(Convert(Place({"x/a.docx", "x/b.docx"})), 2);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"2 files were converted to Text format.\n\nThey were saved in the disk "
-                                              "'DISK %s'."});
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"2 files were converted to Text format.\n\nThey were saved in the disk "
+                                     "'DISK %s'."});
   EXPECT_TRUE(fs::is_regular_file(home.Join(folder + "/b.txt")));
 }
 
@@ -205,7 +216,8 @@ TEST_F(BatchTest, ACancelledQuestionConvertsNothing) {
   std::vector<std::string> paths = Place({"x/a.docx"});
   EXPECT_EQ(Convert(paths), 0);
   EXPECT_EQ(LastPickerRequest().count, 1);
-  EXPECT_EQ(LastPickerRequest().title, "The folder 'dest' is either missing or locked. Please select another folder.");
+  EXPECT_EQ(LastPickerRequest().title,
+            "The folder 'dest' is either missing or locked. Please select another folder.");
   EXPECT_EQ(gPreferences.saveMode, 1);
   EXPECT_TRUE(Alerts().empty());
   EXPECT_FALSE(fs::exists(home.Join("x/a.rtf")));
@@ -216,7 +228,8 @@ TEST_F(BatchTest, ACancelledQuestionConvertsNothing) {
   CToUniName(&gPreferences.saveDisk, "E:");
   ScriptPickerAnswer(nullptr);
   EXPECT_EQ(Convert(paths), 0);
-  EXPECT_EQ(LastPickerRequest().title, "The disk 'E:' is either missing or locked. Please select another folder.");
+  EXPECT_EQ(LastPickerRequest().title,
+            "The disk 'E:' is either missing or locked. Please select another folder.");
 }
 
 TEST_F(BatchTest, AWritableAnswerTakesTheOutputsAndTheSaveModeStaysAsking) {
@@ -232,8 +245,8 @@ TEST_F(BatchTest, AWritableAnswerTakesTheOutputsAndTheSaveModeStaysAsking) {
   EXPECT_EQ(writtenFolders, std::vector<std::string>{home.Join("other/")});
   EXPECT_TRUE(fs::is_regular_file(home.Join("other/a.rtf")));
   EXPECT_EQ(gPreferences.saveMode, 2);
-  EXPECT_EQ(Texts(),
-            std::vector<std::string>{"One file was converted to RTF format.\n\nIt was saved in the folder 'other'."});
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "One file was converted to RTF format.\n\nIt was saved in the folder 'other'."});
 
   // Asked while converting: an answer that cannot be written is asked about by its name.
   ClearPickerScript();

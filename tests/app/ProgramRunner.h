@@ -44,7 +44,7 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 inline fs::path ProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "quillbarrow"; }
 
 struct RunResult {
-  int status = -1;     // the exit status, or 128 + the signal that ended it
+  int status = -1;  // the exit status, or 128 + the signal that ended it
   bool timedOut = false;
   std::string errors;  // standard error
 };
@@ -87,9 +87,10 @@ class Scratch {
                 std::chrono::seconds timeout = std::chrono::seconds(120),
                 const fs::path& program = ProgramPath()) const {
     std::vector<std::string> env;
-    const char* dropped[] = {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
-                             "XDG_DOCUMENTS_DIR=", "XDG_DESKTOP_DIR=", "DISPLAY=", "WAYLAND_DISPLAY=",
-                             "QUILLBARROW_LAUNCH_LOG=", "TMPDIR="};
+    const char* dropped[] = {"HOME=",          "XDG_CONFIG_HOME=",   "XDG_CACHE_HOME=",
+                             "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=", "XDG_DESKTOP_DIR=",
+                             "DISPLAY=",       "WAYLAND_DISPLAY=",   "QUILLBARROW_LAUNCH_LOG=",
+                             "TMPDIR="};
     for (char** e = environ; *e; e++) {
       bool drop = false;
       for (const char* d : dropped) drop = drop || std::strncmp(*e, d, std::strlen(d)) == 0;

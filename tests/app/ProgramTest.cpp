@@ -29,7 +29,8 @@ std::string RtfText(const fs::path& path) {
 // A UTF-16LE output with its byte-order mark, as UTF-8 (ASCII here).
 std::string Utf16Text(const std::string& bytes) {
   std::string text;
-  if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xFE) return "(no byte-order mark)";
+  if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xFE)
+    return "(no byte-order mark)";
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
     uint16_t unit = uint8_t(bytes[i]) | (uint16_t(uint8_t(bytes[i + 1])) << 8);
     text += unit < 0x80 ? char(unit) : '?';
@@ -62,7 +63,8 @@ TEST_F(ProgramTest, RelativeArgumentsConvertBesideThemselvesAndAreOpened) {
   // Opened by their kind, through the launch log: nothing is started.
   std::vector<std::string> launches = s.Launches();
   std::sort(launches.begin(), launches.end());
-  EXPECT_EQ(launches, (std::vector<std::string>{LaunchOf(s.Work() / "a.rtf"), LaunchOf(s.Work() / "sub/b.rtf")}));
+  EXPECT_EQ(launches,
+            (std::vector<std::string>{LaunchOf(s.Work() / "a.rtf"), LaunchOf(s.Work() / "sub/b.rtf")}));
   // The defaults are written at quit.
   EXPECT_EQ(ReadFile(s.PreferencesFile()), PreferencesBytes({{kOpenModeOffset, 1}}));
 
@@ -203,7 +205,9 @@ TEST_F(ProgramTest, WithoutTheLanguageTablesStartUpFailsWithItsMessageAndStatusO
   RunResult r = s.Run({"a.docx"}, fs::path(), std::chrono::seconds(60), lonely);
   EXPECT_EQ(r.status, 1) << r.errors;
   EXPECT_TRUE(std::regex_search(
-      r.errors, std::regex("Could not start the application because of error -?[0-9]+ that occured at [^:]+:[0-9]+\\.")))
+      r.errors,
+      std::regex(
+          "Could not start the application because of error -?[0-9]+ that occured at [^:]+:[0-9]+\\.")))
       << r.errors;
   EXPECT_FALSE(fs::exists(s.Work() / "a.rtf"));
   EXPECT_FALSE(fs::exists(s.PreferencesFile()));

@@ -13,7 +13,8 @@ namespace {
 
 bool IsXmlMember(const char* name) {
   size_t n = std::strlen(name);
-  return (n >= 4 && std::strcmp(name + n - 4, ".xml") == 0) || (n >= 5 && std::strcmp(name + n - 5, ".rels") == 0);
+  return (n >= 4 && std::strcmp(name + n - 4, ".xml") == 0) ||
+         (n >= 5 && std::strcmp(name + n - 5, ".rels") == 0);
 }
 
 // Inflates and parses the members of one package; false when it cannot be read.

@@ -63,11 +63,11 @@ TEST(CommandLine, BytesThatAreNoUtf8StayUnconvertible) {
     std::string argument;
     std::u16string units;
   } cases[] = {
-      {"caf\xe9", u"caf\xdce9"},                  // a Latin-1 byte alone
-      {"\xc0\xaf", u"\xdcc0\xdcaf"},              // an overlong '/'
-      {"\xed\xa0\x80", u"\xdced\xdca0\xdc80"},    // an encoded surrogate
+      {"caf\xe9", u"caf\xdce9"},                          // a Latin-1 byte alone
+      {"\xc0\xaf", u"\xdcc0\xdcaf"},                      // an overlong '/'
+      {"\xed\xa0\x80", u"\xdced\xdca0\xdc80"},            // an encoded surrogate
       {"\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"},  // above U+10FFFF
-      {"a\xe2\x82", u"a\xdce2\xdc82"},            // a sequence cut short
+      {"a\xe2\x82", u"a\xdce2\xdc82"},                    // a sequence cut short
   };
   for (const Case& c : cases) {
     std::vector<std::u16string> split;
@@ -75,8 +75,9 @@ TEST(CommandLine, BytesThatAreNoUtf8StayUnconvertible) {
     ASSERT_EQ(split.size(), 2u);
     EXPECT_EQ(split[1], c.units) << c.argument;
     char back[64];
-    EXPECT_EQ(ConvertCharset(kFileNameCharset, "UTF-16LE", split[1].data(), split[1].size() * 2, back, sizeof back),
-              0u)
+    EXPECT_EQ(
+        ConvertCharset(kFileNameCharset, "UTF-16LE", split[1].data(), split[1].size() * 2, back, sizeof back),
+        0u)
         << c.argument;
   }
   SetProcessArguments(0, nullptr);
@@ -151,8 +152,9 @@ TEST(Launching, TheLaunchLogTakesEveryStartAndComesBeforeTheDisplay) {
   {
     ScopedEnv launchLog("QUILLBARROW_LAUNCH_LOG", log.c_str());
     for (int i = 0; i < 2; i++)
-      EXPECT_GT(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)),
-                32);
+      EXPECT_GT(
+          reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)),
+          32);
   }
   std::ifstream in(log);
   std::stringstream text;
@@ -161,12 +163,14 @@ TEST(Launching, TheLaunchLogTakesEveryStartAndComesBeforeTheDisplay) {
   EXPECT_EQ(text.str(), line + line);
 
   // Without the log or a display, no application opens a document.
-  EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)),
-            SE_ERR_NOASSOC);
+  EXPECT_EQ(
+      reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)),
+      SE_ERR_NOASSOC);
   ScopedEnv someDisplay("WAYLAND_DISPLAY", "wayland-9");
   std::vector<ShellLaunch> launches;
   SetShellLaunchRecord(&launches);
-  EXPECT_GT(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)), 32);
+  EXPECT_GT(
+      reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)), 32);
   SetShellLaunchRecord(nullptr);
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].argv, (std::vector<std::string>{"xdg-open", doc}));
@@ -203,7 +207,8 @@ TEST(RefusedFolder, NoNewFileThereAndNothingElseChanges) {
       {home.Join("free.txt"), CREATE_NEW, true},
   };
   for (const Case& c : cases) {
-    HANDLE h = CreateFileA(c.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition, 0, nullptr);
+    HANDLE h =
+        CreateFileA(c.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition, 0, nullptr);
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.made) << c.path << " " << c.disposition;
     if (h != INVALID_HANDLE_VALUE)
       CloseHandle(h);
@@ -211,13 +216,15 @@ TEST(RefusedFolder, NoNewFileThereAndNothingElseChanges) {
       EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   }
   SetRefusedFolder(nullptr);
-  HANDLE h = CreateFileA(home.Join("locked/new.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  HANDLE h =
+      CreateFileA(home.Join("locked/new.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
 }
 
 TEST(StartUpCalls, CommonControlsOleAndTheQuitMark) {
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
+  INITCOMMONCONTROLSEX controls = {sizeof controls,
+                                   ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
   EXPECT_TRUE(InitCommonControlsEx(&controls));
   controls.dwSize = 4;
   EXPECT_FALSE(InitCommonControlsEx(&controls));
