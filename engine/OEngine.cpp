@@ -223,10 +223,17 @@ void CutName(char (&dest)[sizeof(Font::fontPCName)], const char* name) {
   dest[length] = 0;
 }
 
+// A font found by name is numbered after every font of the table, so that no
+// two fonts share an RTF number.
 int16_t AddNamedFont(const char* name, ParamBlock* block) {
   Font font;
   std::memset(&font, 0, sizeof font);
   CutName(font.fontPCName, name);
+  CFontArray* fonts = block->fonts;
+  for (int32_t i = 1; i <= fonts->GetCount(); i++) {
+    const int16_t number = fonts->At(i)->fontRTFNumber;
+    if (number >= font.fontRTFNumber && number < INT16_MAX) font.fontRTFNumber = int16_t(number + 1);
+  }
   return AddFont(&font, block);
 }
 

@@ -116,7 +116,8 @@ int16_t AddFont(const Font* font, ParamBlock* block);
 // The id of the font of that name (case ignored), added when absent. A theme
 // font name ("minorHAnsi", ...) gives the font of the theme's typeface, or the
 // theme font id when the theme has none. A name longer than fontPCName is cut
-// to it.
+// to it. A font added takes the fontRTFNumber one above the highest of the
+// table (0 in an empty table).
 int16_t FontIdByName(const char* name, ParamBlock* block);
 // Null when no font has the id.
 Font* FontById(int16_t id, ParamBlock* block);
