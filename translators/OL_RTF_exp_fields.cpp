@@ -21,7 +21,7 @@ struct SimpleField {
 };
 
 constexpr SimpleField kSimpleFields[] = {
-    {2, "NUMPAGES"}, {3, "NUMWORDS"}, {4, "NUMCHARS"}, {5, "DATE"},   {6, "TIME"},
+    {2, "NUMPAGES"}, {3, "NUMWORDS"}, {4, "NUMCHARS"}, {5, "DATE"},      {6, "TIME"},
     {7, "PAGE"},     {8, "SECTION"},  {9, "FILENAME"}, {10, "FILESIZE"}, {11, "AUTHOR"},
 };
 

@@ -39,15 +39,9 @@ struct KindWord {
 };
 
 constexpr KindWord kKindWords[] = {
-    {kPictureBmp, "bmpblip", 1},
-    {kPictureDib, "dibblip", 1},
-    {kPictureEmf, "emfblip", 0},
-    {kPictureGif, "pngblip", 0},
-    {kPictureJpeg, "jpegblip", 0},
-    {kPictureMacPict, "macpict", 1},
-    {kPicturePng, "pngblip", 0},
-    {kPictureTiff, "tifblip", 0},
-    {kPictureWmfPlaceable, "wmetafile1", 0},
+    {kPictureBmp, "bmpblip", 1},    {kPictureDib, "dibblip", 1},   {kPictureEmf, "emfblip", 0},
+    {kPictureGif, "pngblip", 0},    {kPictureJpeg, "jpegblip", 0}, {kPictureMacPict, "macpict", 1},
+    {kPicturePng, "pngblip", 0},    {kPictureTiff, "tifblip", 0},  {kPictureWmfPlaceable, "wmetafile1", 0},
     {kPictureWmf, "wmetafile8", 0},
 };
 

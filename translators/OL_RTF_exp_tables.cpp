@@ -104,9 +104,8 @@ constexpr TableBorder kTableBorders[] = {
 // Cell borders without substitution (a table style's default cell): top, left,
 // bottom, right, then the two diagonals, stored under insideH and insideV.
 constexpr TableBorder kCellBorders[] = {
-    {"\\clbrdrt", &TblBorders::top},    {"\\clbrdrl", &TblBorders::left},
-    {"\\clbrdrb", &TblBorders::bottom}, {"\\clbrdrr", &TblBorders::right},
-    {"\\cldglu", &TblBorders::insideH}, {"\\cldgll", &TblBorders::insideV},
+    {"\\clbrdrt", &TblBorders::top},   {"\\clbrdrl", &TblBorders::left},   {"\\clbrdrb", &TblBorders::bottom},
+    {"\\clbrdrr", &TblBorders::right}, {"\\cldglu", &TblBorders::insideH}, {"\\cldgll", &TblBorders::insideV},
 };
 
 void WriteWidth(CRTFFile* file, const char* format, const TableWidth& width) {
@@ -114,7 +113,9 @@ void WriteWidth(CRTFFile* file, const char* format, const TableWidth& width) {
 }
 
 // The cell's own border, or the table's when its own is unset (-1).
-const Border* CellBorder(const Border* own, const Border* table) { return own->borderType == -1 ? table : own; }
+const Border* CellBorder(const Border* own, const Border* table) {
+  return own->borderType == -1 ? table : own;
+}
 
 // The right edge of the cell whose grid index is given: held to the grid's
 // last edge, 0 for a grid of no columns; then the table's indent in twips.
@@ -129,7 +130,7 @@ int16_t CellEdge(const Rows* rows, int32_t gridIndex) {
 
 // A cell margin in twips under its words, when it is not 0.
 void WriteCellMargin(CRTFFile* file, const char* format, const TableWidth& margin) {
-  if (margin.w != 0 && margin.type == 3) WriteWidth(file, format, margin);
+  if (margin.w != 0 && margin.type == 3) file->Write(format, int(margin.w), int(margin.type));
 }
 
 }  // namespace
@@ -156,7 +157,8 @@ void CRTFFile::WriteTableRow(const Rows* r, int16_t last) {
   const int16_t gap = HalfGap(r);
   if (gap != 0) Write("\\trgaph%d", int(gap));
   WriteTableLeft(this, r, gap);
-  for (const TableBorder& side : kTableBorders) WriteBorderWord(this, side.word, &(r->tblBorders.*side.border));
+  for (const TableBorder& side : kTableBorders)
+    WriteBorderWord(this, side.word, &(r->tblBorders.*side.border));
 
   struct DefaultMargin {
     const char* format;
@@ -184,10 +186,12 @@ void CRTFFile::WriteTableRow(const Rows* r, int16_t last) {
     if (c.vmerge == 1) Write("\\clvmrg");
     WriteBorderWord(this, "\\clbrdrt",
                     CellBorder(&own.top, IsFirstIndex(r, rowCounter) ? &table.top : &table.insideH));
-    WriteBorderWord(this, "\\clbrdrl", CellBorder(&own.left, IsFirstIndexB(r, i) ? &table.left : &table.insideV));
+    WriteBorderWord(this, "\\clbrdrl",
+                    CellBorder(&own.left, IsFirstIndexB(r, i) ? &table.left : &table.insideV));
     WriteBorderWord(this, "\\clbrdrb",
                     CellBorder(&own.bottom, IsLastRow(r, rowCounter) ? &table.bottom : &table.insideH));
-    WriteBorderWord(this, "\\clbrdrr", CellBorder(&own.right, IsLastCell(r, i) ? &table.right : &table.insideV));
+    WriteBorderWord(this, "\\clbrdrr",
+                    CellBorder(&own.right, IsLastCell(r, i) ? &table.right : &table.insideV));
     WriteBorderWord(this, "\\cldglu", &own.insideH);
     WriteBorderWord(this, "\\cldgll", &own.insideV);
     WriteCellShading(&c.shd);
