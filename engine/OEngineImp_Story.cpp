@@ -43,6 +43,24 @@ constexpr int16_t kPollCallback = 4;
 // Table stories are numbered in 16 bits, like the anchor that names them.
 constexpr int32_t kMaxTableStories = 0x7FFF;
 
+// Copies of the block's formats, for the characters the engine adds itself;
+// the block's own formats are never changed by them.
+struct FormatCopies {
+  explicit FormatCopies(const ParamBlock* block) {
+    CopyForm(&form, &block->form);
+    CopyRule(&rule, &block->rule);
+    CopyPage(&page, &block->page);
+  }
+  // Appends the characters to the story with the copies.
+  void Append(CStory* story, const UniChar* text, int32_t count, int16_t value) {
+    story->AddText(text, count, &form, &rule, &page, value);
+  }
+
+  Form form;
+  Rule rule;
+  Page page;
+};
+
 // Stop, from the progress window or else from the task's callback:
 // kSilentAbort.
 void PollStop(CImportEngine* engine) {
@@ -65,17 +83,12 @@ void CloseTableStory(CStory** table, CStory* owner, ParamBlock* block) {
     // flattening into the owner story.
     Throw(kInvalid, __LINE__, kUnit);
   }
-  Form form;
-  Rule rule;
-  Page page;
-  CopyForm(&form, &block->form);
-  CopyRule(&rule, &block->rule);
-  CopyPage(&page, &block->page);
-  rule.justification = 0;
-  rule.indentLeft = 0;
-  rule.indentRight = 0;
+  FormatCopies copies(block);
+  copies.rule.justification = 0;
+  copies.rule.indentLeft = 0;
+  copies.rule.indentRight = 0;
   const UniChar anchor[2] = {kTableItem, kParagraphEndItem};
-  owner->AddText(anchor, 2, &form, &rule, &page, int16_t(number));
+  copies.Append(owner, anchor, 2, int16_t(number));
   Dispose(table);
 }
 
@@ -135,16 +148,11 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
 
     if (table) CloseTableStory(&table, story, block);
     if (main) {
-      Form form;
-      Rule rule;
-      Page page;
-      CopyForm(&form, &block->form);
-      CopyRule(&rule, &block->rule);
-      CopyPage(&page, &block->page);
+      FormatCopies copies(block);
       // The closing paragraph is no list item.
-      if (rule.level.ls != 0) rule.level.ls = 0;
+      if (copies.rule.level.ls != 0) copies.rule.level.ls = 0;
       const UniChar end = kParagraphEndItem;
-      story->AddText(&end, 1, &form, &rule, &page, 0);
+      copies.Append(story, &end, 1, 0);
       ReportProgress(expected, expected);
     } else if (received == 0) {
       story->Remove();

@@ -76,18 +76,6 @@ Record* NewCleared() {
   return record;
 }
 
-// Appends a heap record to a table of pointers, which owns it from then on;
-// the record is freed when the table cannot grow.
-template <typename Record>
-void AppendOwned(CArray* table, Record* record) {
-  try {
-    table->InsertAt(table->GetCount() + 1, &record, 1);
-  } catch (...) {
-    FreeAndNull(&record, __LINE__, kUnit);
-    throw;
-  }
-}
-
 template <typename Record>
 Record* EntryAt(CArray* table, int32_t index) {
   return *static_cast<Record**>(table->GetItemPtr(index));
@@ -216,9 +204,12 @@ void WriteList(CStream* lists, const char* countField, const char* entryFormat, 
 template <typename Record, typename ReadEntry>
 void ReadList(CStream* lists, const CChildIndex& children, const char* countField, const char* entryFormat,
               Record** records, int16_t* count, ReadEntry read) {
-  int16_t n = 0;
-  lists->Read(nullptr, nullptr, countField, {&n});
-  if (n <= 0) return;
+  // The count is written in 16 bits; it is read wide, so that a stored count
+  // beyond them is refused instead of wrapping.
+  int32_t stored = 0;
+  lists->Read(nullptr, nullptr, countField, {&stored});
+  int16_t n = EntryCount(stored);
+  if (n == 0) return;
   { CStream last(children, EntryName(entryFormat, int16_t(n - 1)).text); }
   uint64_t bytes = uint64_t(n) * sizeof(Record);
   auto* block = static_cast<Record*>(NewBlock(bytes, __LINE__, kUnit));
@@ -263,7 +254,7 @@ void ReadFontTable(CStream* document, ParamBlock* block) {
       throw;
     }
     // As stored: the table's Add would draw a new id.
-    AppendOwned(block->fonts, font);
+    AppendOwnedRecord(block->fonts, font);
   });
 }
 
@@ -321,17 +312,17 @@ void WriteListTables(CStream* document, ParamBlock* block) {
 void ReadListTables(CStream* document, ParamBlock* block) {
   CStream lists(document, "LISTS", 0);
   CChildIndex children(&lists);
-  ReadList(&lists, children, "listDefCount %d", "LISTDEF%03d", &block->listDefs, &block->listDefCount,
+  ReadList(&lists, children, "listDefCount %l", "LISTDEF%03d", &block->listDefs, &block->listDefCount,
            [&](CStream* entry, ListDef* def) {
              TransferListDef(entry, def);
              ReadLevels(entry, def->levels);
            });
-  ReadList(&lists, children, "listOvrCount %d", "LISTOVR%03d", &block->listOvrs, &block->listOvrCount,
+  ReadList(&lists, children, "listOvrCount %l", "LISTOVR%03d", &block->listOvrs, &block->listOvrCount,
            [&](CStream* entry, ListOvr* ovr) {
              TransferListOvr(entry, ovr);
              ReadLevels(entry, ovr->levels);
            });
-  ReadList(&lists, children, "listPicCount %d", "LISTPIC%03d", &block->listPics, &block->listPicCount,
+  ReadList(&lists, children, "listPicCount %l", "LISTPIC%03d", &block->listPics, &block->listPicCount,
            [&](CStream* entry, ListPic* pic) {
              // Every entry gets a picture, an empty one when nothing was stored.
              pic->picture = new CPicture(entry);
@@ -376,7 +367,7 @@ void ReadColorTable(CStream* document, ParamBlock* block) {
     auto* color = NewCleared<ColorRGB>();
     TransferColor(entry, color);
     // Every entry keeps its place: no test for duplicates or the automatic colour.
-    AppendOwned(block->colors, color);
+    AppendOwnedRecord(block->colors, color);
   });
 }
 
@@ -399,7 +390,7 @@ void ReadAuthorTable(CStream* document, ParamBlock* block) {
     // A missing name reads as an empty one, so the entry keeps its place.
     if (!name) name = DuplicateString("");
     ThrowIfNull(name, __LINE__, kUnit);
-    AppendOwned(block->authors, name);
+    AppendOwnedRecord(block->authors, name);
   });
 }
 

@@ -60,3 +60,15 @@ T* PointerAt(CArray* array, int32_t i) {
   std::memcpy(&p, ItemPtr(array, i), sizeof p);
   return p;
 }
+
+// Appends an object to a pointer array that owns its elements; the object is
+// disposed when the array cannot grow.
+template <typename T>
+void AppendOwned(CArray* list, T* object) {
+  try {
+    list->InsertAt(list->GetCount() + 1, &object, 1);
+  } catch (...) {
+    Dispose(&object);
+    throw;
+  }
+}

@@ -428,17 +428,6 @@ void PrintTo(const Page& page, std::ostream* os) {
 
 namespace {
 
-// Appends an owned block; the block is freed when the array cannot grow.
-template <typename T>
-void AppendOwned(CArray* array, T* block) {
-  try {
-    array->InsertAt(array->GetCount() + 1, &block, 1);
-  } catch (...) {
-    FreeAndNull(&block, __LINE__, kUnit);
-    throw;
-  }
-}
-
 template <typename T>
 void FreeAll(CArray* array) {
   for (int32_t i = 1; i <= array->GetCount(); i++) {
@@ -458,7 +447,7 @@ void CAuthorArray::Add(const char* name) {
   if (Find(name) != -1) return;
   char* copy = DuplicateString(name);
   ThrowIfNull(copy, __LINE__, kUnit);
-  AppendOwned(this, copy);
+  AppendOwnedRecord(this, copy);
 }
 
 int32_t CAuthorArray::Find(const char* name) {
@@ -482,7 +471,7 @@ void CColorArray::Add(const ColorRGB* color) {
   auto* copy = static_cast<ColorRGB*>(NewBlock(sizeof(ColorRGB), __LINE__, kUnit));
   ThrowIfNull(copy, __LINE__, kUnit);
   CopyColor(copy, color);
-  AppendOwned(this, copy);
+  AppendOwnedRecord(this, copy);
 }
 
 int32_t CColorArray::Find(const ColorRGB* color) {
@@ -525,7 +514,7 @@ int16_t CFontArray::Add(const Font* font) {
   ThrowIfNull(copy, __LINE__, kUnit);
   CopyWhole(copy, font);
   copy->fontUniqueID = static_cast<int16_t>(id);
-  AppendOwned(this, copy);
+  AppendOwnedRecord(this, copy);
   return static_cast<int16_t>(id);
 }
 

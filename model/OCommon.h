@@ -584,6 +584,18 @@ class CFontArray : public CArray {
   Font* At(int32_t index);
 };
 
+// Appends a heap record to a table of pointers, which owns it from then on;
+// the record is freed when the table cannot grow.
+template <typename T>
+void AppendOwnedRecord(CArray* table, T* record) {
+  try {
+    table->InsertAt(table->GetCount() + 1, &record, 1);
+  } catch (...) {
+    FreeAndNull(&record, __LINE__, "OCommon");
+    throw;
+  }
+}
+
 // Frees a heap style with its sub-styles, at every depth; null frees nothing.
 void FreeStyle(Style* style);
 

@@ -131,17 +131,6 @@ void DisposeStories(T** list) {
   Dispose(list);
 }
 
-// Appends an owned object to a pointer array; the object is released when that fails.
-template <typename T>
-void AppendOwned(CArray* list, T* object) {
-  try {
-    list->InsertAt(list->GetCount() + 1, &object, 1);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    Dispose(&object);
-    throw;
-  }
-}
 
 // A new, empty list of held stories.
 template <typename List>
@@ -983,6 +972,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       pending = 1;
     }
     if (sectionPending == 1) {
+      rtfFile->WriteSection(&page, sectionBreak);
       sectionPending = 0;
       sectionBreak = 0;
     }
@@ -1209,7 +1199,12 @@ void CRTFExporter::EndDocument() {
   rtfFile->WriteFontTable();
   rtfFile->WriteColorTable();
   rtfFile->WriteRevisionTable();
+  rtfFile->WriteStyleSheet();
+  rtfFile->WriteListTables();
+  rtfFile->WriteInfo(&paramBlock->head);
   rtfFile->WriteExtraHeader();
+  rtfFile->WriteDocumentProperties(FirstSectionPage(), &paramBlock->head);
+  rtfFile->ReservedHook16();
   rtfFile->CopyBody();
   rtfFile->WriteDocumentEnd();
   paramBlock->request = kRequestDone;

@@ -96,8 +96,20 @@ class CRTFFile : public CBase {
   virtual void WriteFontTable();
   virtual void WriteColorTable();
   virtual void WriteRevisionTable();
+  // The style sheet; nothing for an empty style table.
+  virtual void WriteStyleSheet();
+  // The list table and the list override table, both always.
+  virtual void WriteListTables();
+  // The information group: texts of the head, times, statistics, the comment.
+  virtual void WriteInfo(const Head* head);
   // The document background text, when the block has one.
   virtual void WriteExtraHeader();
+  // The document and note properties, then the first section (break kind 0).
+  virtual void WriteDocumentProperties(const Page* page, const Head* head);
+  // The footnote and endnote words: document form with documentFlag 1,
+  // section form with 0.
+  virtual void WriteNoteProperties(const Page* page, int16_t documentFlag);
+  virtual void ReservedHook16();
   // Appends the whole body file to the output file.
   virtual void CopyBody();
   // --- Pictures, shapes and fields (OL_RTF_exp_pictures.cpp, OL_RTF_exp_fields.cpp).
@@ -123,6 +135,9 @@ class CRTFFile : public CBase {
   // A start (kBookmarkStart) or end (kBookmarkEnd) of the named bookmark;
   // nothing for a name shorter than 2 units.
   virtual void WriteBookmark(const UniChar* name, int16_t length, int16_t kind);
+  // One section definition, its headers and footers included; break kind 0
+  // for the first section, else the kind of the break item.
+  virtual void WriteSection(const Page* page, int16_t breakKind);
   virtual void ReservedHook26();
   // The group of a comment, footnote or endnote story: 1 when one was opened.
   virtual int16_t OpenNoteGroup(int16_t storyKind);

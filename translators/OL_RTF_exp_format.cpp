@@ -296,7 +296,7 @@ void WriteListText(CRTFFile* file, const Level* level) {
   const size_t nameLength = FieldLength(level->font, sizeof level->font);
   std::memcpy(fontName, level->font, nameLength);
   fontName[nameLength] = 0;
-  if (nameLength > 0) {
+  if (nameLength > 0 && file->paramBlock->fonts) {
     const int16_t fontId = FontIdByName(fontName, file->paramBlock);
     if (fontId != 0) {
       file->Write("\\f%d ", int(file->FontNumberOfForm(kListTextLanguage, fontId)));

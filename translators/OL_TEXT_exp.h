@@ -202,12 +202,7 @@ int32_t PlainRunPart(const Form* form, const Unit* text, int32_t count, int32_t*
 template <typename T>
 T* AppendOwned(CArray* list, T* object, int32_t line, const char* unit) {
   ThrowIfNull(object, line, unit);
-  try {
-    list->InsertAt(list->GetCount() + 1, &object, 1);
-  } catch (...) {
-    Dispose(&object);
-    throw;
-  }
+  AppendOwned(list, object);
   return object;
 }
 

@@ -25,17 +25,6 @@ class TTableRowsArray;
 class TTable;
 struct ListLevel;
 
-// Appends the object to a list that owns its elements; the object is disposed
-// when the list cannot grow.
-template <typename T>
-void AppendOwned(CArray* list, T* object) {
-  try {
-    list->InsertAt(list->GetCount() + 1, &object, 1);
-  } catch (...) {
-    Dispose(&object);
-    throw;
-  }
-}
 
 // A header or footer kind by its name, compared by CompareNames.
 struct HeaderTypeName {

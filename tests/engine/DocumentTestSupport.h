@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "model/OStorage.h"
+#include "tests/engine/EngineTestSupport.h"
 #include "tests/support/TempHome.h"
 
 // A block set up by InitParamBlock with a task of its own, released at the end.
@@ -38,16 +38,25 @@ struct TaskBlock {
   ParamBlock* block;
 };
 
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using enginetest::ReadFile;
+using enginetest::WriteFile;
 
-inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
+// A heap style with the blocks' defaults, based on and followed by none; the
+// caller hands it to a table or frees it with FreeStyle.
+inline Style* NewTestStyle(const char* name, int32_t index, int16_t type) {
+  auto* style = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "EngineTest"));
+  if (!style) throw std::bad_alloc();
+  std::memset(static_cast<void*>(style), 0, sizeof *style);
+  InitForm(&style->form);
+  InitRule(&style->rule);
+  InitPage(&style->page, 2);
+  std::strcpy(style->styleName, name);
+  style->styleIndx = index;
+  style->styleType = type;
+  style->styleBase = -1;
+  style->styleNext = -1;
+  style->styleLink = -1;
+  return style;
 }
 
 // The code of the CFail that body raises; a test failure when it raises none.
@@ -78,7 +87,7 @@ struct SavedDocument {
     CStream document(storage.GetRootStream(), "Velmora", 0);
     read(&document);
   }
-  std::string Text() const { return ReadWholeFile(path); }
+  std::string Text() const { return ReadFile(path); }
 
   TempHome home;
   std::string path;

@@ -57,7 +57,7 @@ struct DocumentImport {
   // A source of the name in a folder of the home, with the given bytes.
   void Source(const std::string& name, const std::string& bytes) {
     fs::create_directories(home.Join("docs"));
-    WriteWholeFile(home.Join("docs/" + name), bytes);
+    WriteFile(home.Join("docs/" + name), bytes);
     SourceAt(home.Path() + "/docs/", name);
   }
   void SourceAt(const std::string& folder, const std::string& name) {
@@ -111,21 +111,6 @@ ScriptedChunk Cell(const std::u16string& text, int16_t lastCell = 0) {
   return chunk;
 }
 
-Style* NewStyle(const char* name, int32_t index, int16_t type) {
-  auto* style = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, kTest));
-  std::memset(static_cast<void*>(style), 0, sizeof *style);
-  InitForm(&style->form);
-  InitRule(&style->rule);
-  InitPage(&style->page, 2);
-  std::strcpy(style->styleName, name);
-  style->styleIndx = index;
-  style->styleType = type;
-  style->styleBase = -1;
-  style->styleNext = -1;
-  style->styleLink = -1;
-  return style;
-}
-
 // The document's head and tables as an importer leaves them at kBeginDocument.
 void FillDocument(ParamBlock* block) {
   Head& head = block->head;
@@ -144,13 +129,13 @@ void FillDocument(ParamBlock* block) {
   std::strcpy(font.fontPCName, "Calibri");
   AddFont(&font, block);
 
-  Style* normal = NewStyle("Normal", 1, 2);
+  Style* normal = NewTestStyle("Normal", 1, 2);
   normal->form.txtSize = 22;
   SetParam(&normal->form, 11);
   AddStyle(normal, block);
-  Style* grid = NewStyle("Table Grid", 2, 4);
+  Style* grid = NewTestStyle("Table Grid", 2, 4);
   grid->styleSubCount = 1;
-  grid->subStyles[0] = NewStyle("firstRow", 2, 4);
+  grid->subStyles[0] = NewTestStyle("firstRow", 2, 4);
   grid->subStyles[0]->styleAttr = 0x20;
   grid->subStyles[0]->form.txtFore = {0x1F1F, 0x4949, 0x7D7D};
   SetParam(&grid->subStyles[0]->form, 17);
@@ -228,10 +213,10 @@ TEST(WriteDocument, TheScriptedDocumentIsTheGoldenFile) {
   char name[256];
   EXPECT_STREQ(UniNameToC(&d.intermediate.name, name), "report.xml");
 
-  std::string saved = ReadWholeFile(d.intermediatePath);
+  std::string saved = ReadFile(d.intermediatePath);
   const char* refresh = std::getenv("QB_REFRESH_GOLDEN");
-  if (refresh && std::strcmp(refresh, "1") == 0) WriteWholeFile(kGolden, saved);
-  EXPECT_EQ(saved, ReadWholeFile(kGolden));
+  if (refresh && std::strcmp(refresh, "1") == 0) WriteFile(kGolden, saved);
+  EXPECT_EQ(saved, ReadFile(kGolden));
 
   // The parts the readers rely on, whatever the golden file says.
   CStorage storage(d.intermediatePath, 0);
@@ -347,7 +332,7 @@ TEST(WriteDocument, AFailedSaveTakesTheFailurePath) {
   log.Close();
   EXPECT_FALSE(fs::exists(d.intermediatePath));
   EXPECT_TRUE(d.RecordUnchanged());
-  std::string lines = ReadWholeFile(d.home.Join("batch.log"));
+  std::string lines = ReadFile(d.home.Join("batch.log"));
   EXPECT_NE(lines.find("-> Reading 'report.docx' (Word2007)"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("Execution required"), std::string::npos) << lines;
   EXPECT_EQ(d.EndRequests(), 1);

@@ -194,7 +194,7 @@ TEST(OriginalFile, NameTypeSizeAndTimesComeFromTheSource) {
   };
   for (const Case& c : cases) {
     TempHome home;
-    WriteWholeFile(home.Join(c.name), "twelve bytes");
+    WriteFile(home.Join(c.name), "twelve bytes");
     std::string folder = home.Path() + "/";
     CFile file(c.name.c_str(), folder.c_str(), kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, 0);
     ASSERT_EQ(file.Open(), 0) << c.name;

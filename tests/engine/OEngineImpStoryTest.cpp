@@ -37,7 +37,7 @@ struct StoryImport {
         sheet(storage.GetRootStream(), "SHEET_0", 1) {
     EnsureLanguage();
     SeedRandom(1802, 9373);
-    WriteWholeFile(home.Join("source.docx"), std::string(1000, 's'));
+    WriteFile(home.Join("source.docx"), std::string(1000, 's'));
     std::string folder = home.Path() + "/";
     UniName name;
     CToUniName(&name, "source.docx");
@@ -71,30 +71,30 @@ struct StoryImport {
 
   std::vector<std::string> Children() const { return ChildNames(sheet.element); }
 
-  // The text of a story element of the sheet.
-  std::u16string Text(int16_t kind, int32_t number) {
+  // The story element of the sheet, loaded back, handed to use.
+  template <typename Use>
+  void Loaded(int16_t kind, int32_t number, Use use) {
     CStory story(block, &sheet, nullptr, nullptr, kind, number, 0);
     LoadedStory loaded;
     loaded.Load(story);
-    return loaded.Text();
+    use(loaded);
   }
-  // The Form in effect at a position of a story.
+  std::u16string Text(int16_t kind, int32_t number) {
+    std::u16string text;
+    Loaded(kind, number, [&](LoadedStory& loaded) { text = loaded.Text(); });
+    return text;
+  }
+  // The Form and the Rule in effect at a position of a story.
   Form FormAt(int16_t kind, int32_t number, int32_t position) {
-    CStory story(block, &sheet, nullptr, nullptr, kind, number, 0);
-    LoadedStory loaded;
-    loaded.Load(story);
     Form form;
     InitForm(&form);
-    NextFormChange(loaded.forms, loaded.nForms, position, &form);
+    Loaded(kind, number, [&](LoadedStory& l) { NextFormChange(l.forms, l.nForms, position, &form); });
     return form;
   }
   Rule RuleAt(int16_t kind, int32_t number, int32_t position) {
-    CStory story(block, &sheet, nullptr, nullptr, kind, number, 0);
-    LoadedStory loaded;
-    loaded.Load(story);
     Rule rule;
     InitRule(&rule);
-    NextRuleChange(loaded.rules, loaded.nRules, position, &rule);
+    Loaded(kind, number, [&](LoadedStory& l) { NextRuleChange(l.rules, l.nRules, position, &rule); });
     rule.level.text = nullptr;  // the run's text goes with the loaded story
     return rule;
   }

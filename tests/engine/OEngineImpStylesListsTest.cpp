@@ -20,17 +20,8 @@ constexpr int32_t kIndentLeft = 4;
 constexpr int32_t kPageWidth = 1;
 
 Style* NewStyle(const char* name, int32_t index) {
-  auto* style = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, kTest));
-  std::memset(static_cast<void*>(style), 0, sizeof *style);
-  InitForm(&style->form);
-  InitRule(&style->rule);
-  InitPage(&style->page, 2);
-  std::strcpy(style->styleName, name);
-  style->styleIndx = index;
-  style->styleBase = -1;
+  Style* style = NewTestStyle(name, index, 4);
   style->styleNext = index + 1;
-  style->styleLink = -1;
-  style->styleType = 4;
   style->styleAttr = int16_t(-index);
   style->styleSort = 0x7FFFFFFF;
   style->styleBits = int32_t(0x80000000u);
@@ -359,6 +350,20 @@ TEST(ListTables, MissingElementsFailTheReading) {
       EXPECT_EQ(read->listDefs, nullptr);
     }
   }
+}
+
+TEST(ListTables, AStoredCountBeyondSixteenBitsIsRefused) {
+  SavedDocument doc;
+  doc.Write([&](CStream* document) {
+    CStream lists(document, "LISTS", 1);
+    int32_t wide = 40000;  // would read as -25536 in 16 bits
+    lists.Write(nullptr, 0, "listOvrCount %l", {&wide});
+  });
+  TaskBlock read;
+  doc.Read([&](CStream* document) {
+    EXPECT_EQ(RaisedCode([&] { ReadListTables(document, read.block); }), kInvalid);
+  });
+  EXPECT_EQ(read->listOvrs, nullptr);
 }
 
 TEST(ListTables, ACountBeyondTheArrayIsRefusedByTheWriter) {

@@ -482,9 +482,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RtfParagraphMaskTest, ::testing::ValuesIn(kParag
 
 const char kTest[] = "RtfFormatTest";
 
-// A paragraph of list 7, level 0, whose number text is "1." as Word 2003
-// gives it, over a definition whose level sets a size and follows the number
-// with a tab.
+// A paragraph of list 7, level 0, whose number text is the finished "1.",
+// over a definition whose level sets a size and follows the number with a tab.
 class RtfListTextTest : public RtfWriterTest {
  protected:
   void SetUp() override {
