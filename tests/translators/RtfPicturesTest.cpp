@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "foundation/OAlloc.h"
 #include "model/OPicture.h"
 #include "model/OShapeText.h"
 #include "model/OStory.h"
@@ -292,6 +294,36 @@ TEST(RtfTextBoxes, ATextBoxNamingItselfOrACycleIsWrittenOnce) {
   // c is written inside b, where b names it.
   EXPECT_LT(rtf.find("ctext"), rtf.find("btext"));
   EXPECT_EQ(reader.BodyText(), "one\ntwo\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RtfListPictures, AListsPictureBulletIsWrittenInTheListTable) {
+  ExportDriver driver(0);
+  ParamBlock* block = driver.Block();
+  block->listDefs = static_cast<ListDef*>(NewBlock(sizeof(ListDef), __LINE__, "RtfPicturesTest"));
+  std::memset(static_cast<void*>(block->listDefs), 0, sizeof(ListDef));
+  block->listDefCount = 1;
+  block->listDefs[0].listSimple = 1;
+  block->listDefs[0].listId = 3;
+  block->listDefs[0].levels[0].levelHasPicture = 1;
+  block->listPics = static_cast<ListPic*>(NewBlock(sizeof(ListPic), __LINE__, "RtfPicturesTest"));
+  std::memset(static_cast<void*>(block->listPics), 0, sizeof(ListPic));
+  block->listPicCount = 1;
+  block->listPics[0].picture = new CPicture();  // the block releases it
+  Fill(block->listPics[0].picture, kPicturePng, Bytes(3), kNatural, kNatural, kNoRect);
+  driver.AddMainText({u"item\r"});
+  ASSERT_EQ(driver.Run(), 0);
+
+  const std::string rtf = driver.Output();
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  EXPECT_NE(rtf.find("{\\*\\listtable{\\*\\listpicture{\\pict\\pngblip"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find(Hex(Bytes(3)) + "}\r\n}{\\list\\listtemplateid"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\levelpicture0"), std::string::npos);
+  EXPECT_EQ(reader.BodyText(), "item\n");
 }
 
 }  // namespace

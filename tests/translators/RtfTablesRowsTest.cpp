@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "model/OStory.h"
+#include "tests/support/ExportDriver.h"
 #include "tests/support/RtfReader.h"
 #include "tests/translators/RtfWriterFixture.h"
+#include "translators/OItemCodes.h"
 
 namespace {
 
@@ -408,6 +411,82 @@ TEST_F(RtfWriterTest, ATableStyleWritesTheGapEvenWhenItIsZero) {
   rule.rows.tblInd = {3, 40};
   WriteParagraphPropertiesByMask words(writer, &rule);
   EXPECT_EQ(Output(), "\\tsrowd\\trgaph0\\trleft40");
+}
+
+}  // namespace
+
+namespace {
+
+// --- A table through the exporter.
+
+ExportRun CellRun(const std::u16string& text, const Rows& rows, int16_t lastCell = 0) {
+  ExportRun run(text);
+  run.rule.cellOfRow = 1;
+  run.rule.lastCellOfRow = lastCell;
+  run.rule.rows = rows;
+  return run;
+}
+
+TEST(RtfTableDocument, EveryRunOfATableRepeatsItsRowAndOnlyTheLastRowIsMarked) {
+  ExportDriver driver(0);
+  ExportStory note;
+  note.kind = kFootnoteStory;
+  note.runs = {ExportRun(std::u16string(1, char16_t(kFootnoteMarkItem))), ExportRun(u"the note")};
+  driver.AddStory(note);
+
+  ExportStory main;
+  main.tableRowCount = 3;
+  for (int row = 0; row < 3; row++) {
+    Rows rows = PlainRows();
+    GridOf(&rows, 3, 3);
+    if (row == 0) {
+      rows.cells[0].hmerge = 2;
+      rows.cells[1].hmerge = 1;
+    }
+    for (int cell = 0; cell < 3; cell++) {
+      std::u16string text = u"r0c0";
+      text[1] = char16_t(u'0' + row);
+      text[3] = char16_t(u'0' + cell);
+      main.runs.push_back(CellRun(text, rows));
+      // A note written inside the second row.
+      if (row == 1 && cell == 1)
+        main.runs.push_back(CellRun(std::u16string(1, char16_t(kFootnoteReferenceItem)), rows));
+      main.runs.push_back(CellRun(std::u16string(1, char16_t(kCellEndItem)), rows));
+    }
+    main.runs.push_back(CellRun(std::u16string(1, char16_t(kCellEndItem)), rows, 1));
+  }
+  main.runs.push_back(ExportRun(u"after\r"));
+  driver.AddStory(main);
+  ASSERT_EQ(driver.Run(), 0);
+
+  RtfReader reader(driver.Output());
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << driver.Output();
+  EXPECT_EQ(reader.BodyText(), "r0c0\tr0c1\tr0c2\t\nr1c0\tr1c1\tr1c2\t\nr2c0\tr2c1\tr2c2\t\nafter\n");
+  EXPECT_EQ(reader.Count("cell"), 9);
+  EXPECT_EQ(reader.Count("row"), 3);
+  EXPECT_EQ(reader.DestinationTexts("footnote").size(), size_t(1));
+  // Seven runs in each row (the note's reference an eighth in the second), each
+  // after the definition of its row.
+  EXPECT_EQ(reader.Count("trowd"), 22);
+  EXPECT_EQ(reader.Count("clmgf"), 7);
+  EXPECT_EQ(reader.Count("clmrg"), 7);
+  // Definitions before each cell end and row end: one per run since the last.
+  std::vector<int> definitions;
+  int sinceEnd = 0, rowsEnded = 0, lastRows = 0;
+  for (const RtfWord& word : reader.Words()) {
+    if (word.name == "trowd") sinceEnd++;
+    if (word.name == "lastrow") {
+      EXPECT_EQ(rowsEnded, 2) << "at " << word.offset;
+      lastRows++;
+    }
+    if (word.name == "cell" || word.name == "row") {
+      definitions.push_back(sinceEnd);
+      sinceEnd = 0;
+    }
+    if (word.name == "row") rowsEnded++;
+  }
+  EXPECT_EQ(definitions, (std::vector<int>{2, 2, 2, 1, 2, 3, 2, 1, 2, 2, 2, 1}));
+  EXPECT_EQ(lastRows, 7);
 }
 
 }  // namespace
