@@ -16,8 +16,8 @@
 
 namespace {
 
-// A row as the records read it back: every table border unset (type 0), cells
-// white, no grid.
+// A row as the records read it back: no table border (type 0), white cells,
+// no grid, no style.
 Rows PlainRows() {
   Rule rule;
   InitRule(&rule);
