@@ -269,11 +269,10 @@ uint32_t WritePosition(CRTFFile* file) {
   return position;
 }
 
-// What follows the number: 0 or 9 a tab, 1 or 32 a space (the follow codes of
-// RTF and the characters that importers give), anything else nothing.
+// What follows the number: 0 a tab, 1 a space, anything else nothing.
 const char* FollowWord(int16_t follow) {
-  if (follow == 0 || follow == 9) return "tab";
-  if (follow == 1 || follow == 32) return "space";
+  if (follow == 0) return "tab";
+  if (follow == 1) return "space";
   return nullptr;
 }
 

@@ -3,7 +3,7 @@
 // held stories, Stop, and the body file's life.
 //
 // The golden files under data/ are rewritten by running the tests with
-// QB_UPDATE_GOLDEN=1 after a deliberate change.
+// QB_REFRESH_GOLDEN=1 after a deliberate change.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -552,7 +552,7 @@ TEST_F(RtfListTextTest, ALinkedDefinitionWritesNoPlainAndStillABlank) {
 
 TEST_F(RtfListTextTest, NothingButThePlainWordBeforeTheNumberWritesNoSecondBlank) {
   definition->levels[0].levelStyle.form.changeBits[1] = 0;
-  definition->levels[0].levelFollow = 32;
+  definition->levels[0].levelFollow = 1;
   writer->WriteParagraphProperties(&rule, 0);
   EXPECT_EQ(Output().substr(0, 33), "{\\listtext\\pard\\plain 1.\\space}\\p");
 }
@@ -561,7 +561,7 @@ TEST_F(RtfListTextTest, TheLevelsParagraphWordsFollowItsCharacterWords) {
   ListLevel& level = definition->levels[0];
   level.levelStyle.rule.indentLeft = 720;
   SetParam(&level.levelStyle.rule, 4);
-  level.levelFollow = 9;
+  level.levelFollow = 0;
   writer->WriteParagraphProperties(&rule, 0);
   EXPECT_EQ(Output().substr(0, 43), "{\\listtext\\pard\\plain \\fs24\\li720 1.\\tab}\\p");
 }
