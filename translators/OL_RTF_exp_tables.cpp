@@ -140,7 +140,8 @@ void CRTFFile::WriteTableRow(const Rows* r, int16_t last) {
   if (IsLastRow(r, rowCounter)) Write("\\lastrow");
   if (r->tblpPr.floatingTable == 1) WritePlacement(this, r);
   if (r->tblHeader == 1) Write("\\trhdr");
-  if (r->styleTag != -1) Write("\\ts%lld", static_cast<long long>(int64_t(r->styleTag) - 1));
+  // A position below 1 names no style (a reset row definition holds 0).
+  if (r->styleTag > 0) Write("\\ts%d", int(r->styleTag - 1));
   Write("\\trautofit1");
   if (r->cantSplit == 1) Write("\\trkeep");
   WriteWidth(this, "\\trftsWidth%d\\trwWidth%d", r->tblW);

@@ -220,6 +220,8 @@ const RowCase kRowCases[] = {
      {"\\trowd\\trhdr\\ts2\\trautofit1\\trkeep\\trftsWidth2\\trwWidth5000\\rtlrow\\trqc\\tblindtype"},
      {},
      {}},
+    {"a row without a style", [](Rows* r) { r->styleTag = 0; }, {"\\trowd\\trautofit1"}, {"\\ts"}, {}},
+    {"the first style", [](Rows* r) { r->styleTag = 1; }, {"\\trowd\\ts0\\trautofit1"}, {}, {}},
     {"right alignment", [](Rows* r) { r->jc = 2; }, {"\\ltrrow\\trqr"}, {}, {}},
     {"table borders in their order",
      [](Rows* r) {
