@@ -57,7 +57,7 @@ std::string RulerRecord(const Ruler& ruler) {
   int32_t natural = int32_t(64 + 8 * ruler.tabs.size());
   Record record{size_t(natural)};
   record.Put<int32_t>(0, ruler.paragraph)
-      .Put<int32_t>(4, ruler.length < 0 ? natural : ruler.length)
+      .Put<int32_t>(4, ruler.length.value_or(natural))
       .Put<int32_t>(8, ruler.lineSpacing)
       .Put<int32_t>(12, ruler.spaceBefore)
       .Put<int16_t>(16, ruler.alignment)
@@ -66,7 +66,7 @@ std::string RulerRecord(const Ruler& ruler) {
       .Put<int32_t>(28, ruler.rightIndent)
       .Put<int8_t>(32, ruler.spacingKind)
       .Put<int8_t>(34, ruler.rightToLeft)
-      .Put<int16_t>(62, int16_t(ruler.tabCount < 0 ? int32_t(ruler.tabs.size()) : ruler.tabCount));
+      .Put<int16_t>(62, int16_t(ruler.tabCount.value_or(int32_t(ruler.tabs.size()))));
   for (size_t i = 0; i < ruler.tabs.size(); i++) {
     size_t at = 64 + 8 * i;
     record.Put<int32_t>(at, ruler.tabs[i].position)
@@ -156,12 +156,17 @@ int16_t NisusDrain::Run(ImportDriver& driver, CImporter* importer, const std::st
         NisusChunk chunk;
         chunk.bytes.assign(reinterpret_cast<const char*>(block.text), size_t(block.textLength));
         chunk.reply = block.request;
-        chunk.form = block.form;
-        chunk.rule = block.rule;
-        chunk.page = block.page;
-        story.chunks.push_back(chunk);
+        if (keepFormats) {
+          chunk.form = std::make_unique<Form>(block.form);
+          chunk.rule = std::make_unique<Rule>(block.rule);
+          chunk.page = std::make_unique<Page>(block.page);
+        }
+        story.chunks.push_back(std::move(chunk));
       }
-      if (ends) break;
+      if (ends) {
+        story.ended = true;
+        break;
+      }
     }
     int16_t end = kind == kMainStory ? kImportEndMainStory : int16_t(kImportEndMainStory + kind);
     int16_t endStatus = driver.Send(importer, end, kind);
@@ -198,4 +203,27 @@ std::string NisusDrain::Text(const NisusStory& story) {
     text += ImportDriver::Describe(units);
   }
   return text;
+}
+
+NisusRow::NisusRow() : fTranslator(kImporterRegistry) {
+  int32_t index = 1;
+  TranslatorDescriptor* descriptor = nullptr;
+  if (fTranslator.Open(&index, &descriptor, nullptr, nullptr) == 0)
+    importer = dynamic_cast<CNisusWriterImporter*>(kImporterRegistry[1].instance);
+}
+
+NisusRow::~NisusRow() { fTranslator.Close(); }
+
+NisusDrain ConvertNisus(const std::string& path, int32_t maxChunks, bool keepFormats) {
+  NisusDrain drain;
+  drain.maxChunks = maxChunks;
+  drain.keepFormats = keepFormats;
+  NisusRow row;
+  if (!row.importer) {
+    drain.status = drain.beginStatus = kNoTranslatorOpen;
+    return drain;
+  }
+  ImportDriver driver;
+  drain.Run(driver, row.importer, path);
+  return drain;
 }

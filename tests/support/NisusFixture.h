@@ -4,12 +4,13 @@
 // file in a test's folder. While it lives, the fixture is the file layer's
 // resource source and answers for its data fork only.
 //
-// NisusDrain plays the import engine's requests through an ImportDriver and
-// keeps each chunk's bytes, since the driver's own record takes chunks as
-// UTF-16.
+// NisusRow opens the registry's row; NisusDrain plays the import engine's requests through an ImportDriver
+// and keeps each chunk's bytes, since the driver's own record takes chunks as UTF-16.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "model/OCommon.h"
 #include "tests/support/ImportDriver.h"
 #include "translators/OImporter.h"
+#include "translators/OL_NisusWriter_imp.h"
+#include "translators/OTranslator.h"
 
 namespace nisus {
 
@@ -66,8 +69,8 @@ struct Ruler {
   int8_t spacingKind = 0;
   int8_t rightToLeft = 0;
   std::vector<TabStop> tabs = {};
-  int32_t length = -1;    // stated length; -1: 64 + 8 per tab stop
-  int32_t tabCount = -1;  // stated count; -1: the tab stops given
+  std::optional<int32_t> length = {};    // stated length; none: 64 + 8 per tab stop
+  std::optional<int32_t> tabCount = {};  // stated count; none: the tab stops given
 };
 
 // 'PGLY' (128 bytes, or the size given).
@@ -124,14 +127,16 @@ class NisusFixture : public CResourceSource {
 struct NisusChunk {
   std::string bytes;
   int16_t reply = 0;
-  Form form{};
-  Rule rule{};
-  Page page{};
+  // The blocks as the chunk came; null when the drain keeps no formats.
+  std::unique_ptr<Form> form;
+  std::unique_ptr<Rule> rule;
+  std::unique_ptr<Page> page;
 };
 
 struct NisusStory {
   int16_t kind = 0;
   std::vector<NisusChunk> chunks;
+  bool ended = false;  // by kRequestDone with length 0, not by a failure or maxChunks
 };
 
 struct NisusDrain {
@@ -150,4 +155,22 @@ struct NisusDrain {
   int16_t status = 0;
   int16_t beginStatus = 0;  // of kBeginDocument
   int32_t maxChunks = 100000;
+  bool keepFormats = true;  // false: bytes and replies only (for many chunks)
 };
+
+// Row 1 of the importer registry ("NisusWriter"), open while the object lives.
+class NisusRow {
+ public:
+  NisusRow();
+  ~NisusRow();
+  NisusRow(const NisusRow&) = delete;
+  NisusRow& operator=(const NisusRow&) = delete;
+
+  CNisusWriterImporter* importer = nullptr;  // null when the row did not open
+
+ private:
+  CTranslator fTranslator;
+};
+
+// Opens the row, plays the requests on the file with a fresh driver and closes the row.
+NisusDrain ConvertNisus(const std::string& path, int32_t maxChunks = 100000, bool keepFormats = true);

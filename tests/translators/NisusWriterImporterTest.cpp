@@ -27,35 +27,6 @@ using nisus::TabStop;
 
 constexpr int32_t kNisusRow = 1;
 
-// Row 1 of the registry, open for one conversion.
-class OpenRow {
- public:
-  OpenRow() : fTranslator(kImporterRegistry) {
-    int32_t index = kNisusRow;
-    TranslatorDescriptor* descriptor = nullptr;
-    EXPECT_EQ(fTranslator.Open(&index, &descriptor, nullptr, nullptr), 0);
-    importer = dynamic_cast<CNisusWriterImporter*>(kImporterRegistry[kNisusRow].instance);
-  }
-  ~OpenRow() { fTranslator.Close(); }
-  OpenRow(const OpenRow&) = delete;
-  OpenRow& operator=(const OpenRow&) = delete;
-
-  CNisusWriterImporter* importer = nullptr;
-
- private:
-  CTranslator fTranslator;
-};
-
-NisusDrain Convert(const std::string& path) {
-  OpenRow row;
-  NisusDrain drain;
-  EXPECT_NE(row.importer, nullptr);
-  if (!row.importer) return drain;
-  ImportDriver driver;
-  drain.Run(driver, row.importer, path);
-  return drain;
-}
-
 std::string Fonts(const std::vector<Font>& fonts) {
   std::string bytes;
   for (const Font& font : fonts) bytes += nisus::FontEntry(font);
@@ -155,14 +126,14 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 2u);
-       EXPECT_EQ(chunks[0].form.txtFontHAnsi, 3);
-       EXPECT_EQ(chunks[0].form.txtSize, 120);
-       EXPECT_EQ(chunks[1].form.txtFontHAnsi, 7);
-       EXPECT_EQ(chunks[1].form.txtSize, 200);
+       EXPECT_EQ(chunks[0].form->txtFontHAnsi, 3);
+       EXPECT_EQ(chunks[0].form->txtSize, 120);
+       EXPECT_EQ(chunks[1].form->txtFontHAnsi, 7);
+       EXPECT_EQ(chunks[1].form->txtSize, 200);
        for (const NisusChunk& chunk : chunks) {
-         EXPECT_EQ(chunk.form.txtLangVal, 0x409);
-         EXPECT_EQ(chunk.form.txtHint, 2);
-         EXPECT_EQ(chunk.form.txtRate, 1000);
+         EXPECT_EQ(chunk.form->txtLangVal, 0x409);
+         EXPECT_EQ(chunk.form->txtHint, 2);
+         EXPECT_EQ(chunk.form->txtRate, 1000);
          EXPECT_EQ(chunk.reply, kNextRun);
        }
      }},
@@ -180,9 +151,9 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 3u);
-       EXPECT_EQ(chunks[0].rule.indentLeft, 100);
-       EXPECT_EQ(chunks[1].rule.indentLeft, 100);
-       EXPECT_EQ(chunks[2].rule.indentLeft, 300);
+       EXPECT_EQ(chunks[0].rule->indentLeft, 100);
+       EXPECT_EQ(chunks[1].rule->indentLeft, 100);
+       EXPECT_EQ(chunks[2].rule->indentLeft, 300);
      }},
     {"the first run and ruler apply from the first byte whatever they state",
      [](NisusFixture& f) {
@@ -193,8 +164,8 @@ const EdgeRow kEdgeRows[] = {
      "ab\rcd\r", "ab[13]|cd[13]",
      [](const NisusDrain& d) {
        for (const NisusChunk& chunk : MainChunks(d)) {
-         EXPECT_EQ(chunk.form.txtFontHAnsi, 9);
-         EXPECT_EQ(chunk.rule.indentLeft, 720);
+         EXPECT_EQ(chunk.form->txtFontHAnsi, 9);
+         EXPECT_EQ(chunk.rule->indentLeft, 720);
        }
      }},
     {"three references and three records: three footnote stories",
@@ -242,13 +213,13 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 3u);
-       EXPECT_EQ(chunks[0].form.txtType, kSpecialCharItem);
-       EXPECT_EQ(chunks[0].form.txtData, kSpecialDate);
-       EXPECT_EQ(chunks[1].form.txtType, kSpecialCharItem);
-       EXPECT_EQ(chunks[1].form.txtData, kSpecialTime);
+       EXPECT_EQ(chunks[0].form->txtType, kSpecialCharItem);
+       EXPECT_EQ(chunks[0].form->txtData, kSpecialDate);
+       EXPECT_EQ(chunks[1].form->txtType, kSpecialCharItem);
+       EXPECT_EQ(chunks[1].form->txtData, kSpecialTime);
        // The next chunk's font entry sets txtType back; txtData keeps its value.
-       EXPECT_EQ(chunks[2].form.txtType, 0);
-       EXPECT_EQ(chunks[2].form.txtData, kSpecialTime);
+       EXPECT_EQ(chunks[2].form->txtType, 0);
+       EXPECT_EQ(chunks[2].form->txtData, kSpecialTime);
      }},
     {"0x1D under a font entry marked 15 is a page number",
      [](NisusFixture& f) { f.Set(nisus::kFTAB, nisus::kId, Fonts({{.mark = 15}})); }, "p\x1dq\r",
@@ -256,8 +227,8 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 2u);
-       EXPECT_EQ(chunks[0].form.txtType, kSpecialCharItem);
-       EXPECT_EQ(chunks[0].form.txtData, kSpecialPageNumber);
+       EXPECT_EQ(chunks[0].form->txtType, kSpecialCharItem);
+       EXPECT_EQ(chunks[0].form->txtData, kSpecialPageNumber);
      }},
     {"0x1D under an entry not marked 15 is dropped",
      [](NisusFixture& f) { f.Set(nisus::kFTAB, nisus::kId, Fonts({{.mark = 14}})); }, "p\x1dq\r", "pq[13]",
@@ -281,7 +252,7 @@ const EdgeRow kEdgeRows[] = {
      "b\r",
      "a[1]|b[13]",
      [](const NisusDrain& d) {
-       for (const NisusChunk& chunk : MainChunks(d)) EXPECT_EQ(chunk.form.picData, nullptr);
+       for (const NisusChunk& chunk : MainChunks(d)) EXPECT_EQ(chunk.form->picData, nullptr);
      }},
     {"tab, line break and page break", NoSetup,
      "a\tb\x0b"
@@ -309,7 +280,7 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 1u);
-       const Rule& rule = chunks[0].rule;
+       const Rule& rule = *chunks[0].rule;
        EXPECT_EQ(rule.direction, 1);
        EXPECT_EQ(rule.justification, 2);
        EXPECT_EQ(rule.indentLeft, 200);
@@ -332,7 +303,7 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 1u);
-       const Rule& rule = chunks[0].rule;
+       const Rule& rule = *chunks[0].rule;
        EXPECT_EQ(rule.direction, 0);
        EXPECT_EQ(rule.indentFirst, -100);  // first - left
        ASSERT_EQ(rule.tabs.count, 1);
@@ -349,7 +320,7 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 1u);
-       const Tabs& tabs = chunks[0].rule.tabs;
+       const Tabs& tabs = chunks[0].rule->tabs;
        ASSERT_EQ(tabs.count, 20);
        EXPECT_EQ(tabs.tab[19].tabIndent, 2000);
        // Kinds 2, 3, 4, 5, 1 for the first five stops.
@@ -367,11 +338,11 @@ const EdgeRow kEdgeRows[] = {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 2u);
        for (const NisusChunk& chunk : chunks) {
-         EXPECT_EQ(chunk.rule.leading, 140);
-         EXPECT_EQ(chunk.rule.spaceBefore, 60);
-         EXPECT_EQ(chunk.rule.leadingUnit, 1);
-         EXPECT_EQ(chunk.rule.spaceBeforeUnit, 1);
-         EXPECT_EQ(chunk.rule.spaceAfterUnit, -1);
+         EXPECT_EQ(chunk.rule->leading, 140);
+         EXPECT_EQ(chunk.rule->spaceBefore, 60);
+         EXPECT_EQ(chunk.rule->leadingUnit, 1);
+         EXPECT_EQ(chunk.rule->spaceBeforeUnit, 1);
+         EXPECT_EQ(chunk.rule->spaceAfterUnit, -1);
        }
      }},
     {"line spacing times 10 past 32 bits is cut to 16 bits",
@@ -383,9 +354,9 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 1u);
-       EXPECT_EQ(chunks[0].rule.leading, 0x5E00);       // 3000000000 = 0xB2D05E00
-       EXPECT_EQ(chunks[0].rule.spaceBefore, -0x5E00);  // its negative
-       EXPECT_EQ(chunks[0].rule.leadingUnit, 0);
+       EXPECT_EQ(chunks[0].rule->leading, 0x5E00);       // 3000000000 = 0xB2D05E00
+       EXPECT_EQ(chunks[0].rule->spaceBefore, -0x5E00);  // its negative
+       EXPECT_EQ(chunks[0].rule->leadingUnit, 0);
      }},
     {"colour indexes: 7 white, 1 red, 9 black, -1 without 'FTA2' black",
      [](NisusFixture& f) {
@@ -400,8 +371,8 @@ const EdgeRow kEdgeRows[] = {
        ASSERT_EQ(chunks.size(), 4u);
        const ColorRGB expected[] = {kWhiteColor, {0xDD6B, 0x08C2, 0x06A2}, kBlackColor, kBlackColor};
        for (size_t i = 0; i < 4; i++) {
-         EXPECT_TRUE(SameColor(chunks[i].form.txtFore, expected[i])) << i;
-         EXPECT_TRUE(SameColor(chunks[i].form.txtBack, kWhiteColor)) << i;
+         EXPECT_TRUE(SameColor(chunks[i].form->txtFore, expected[i])) << i;
+         EXPECT_TRUE(SameColor(chunks[i].form->txtBack, kWhiteColor)) << i;
        }
      }},
     {"colour index -1 takes the 'FTA2' entry; an 'FTA2' shorter than 'FTAB' gives black",
@@ -414,8 +385,8 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 2u);
-       EXPECT_TRUE(SameColor(chunks[0].form.txtFore, {0x1234, 0x5678, 0x9ABC}));
-       EXPECT_TRUE(SameColor(chunks[1].form.txtFore, kBlackColor));
+       EXPECT_TRUE(SameColor(chunks[0].form->txtFore, {0x1234, 0x5678, 0x9ABC}));
+       EXPECT_TRUE(SameColor(chunks[1].form->txtFore, kBlackColor));
      }},
     {"style bits and further style flags",
      [](NisusFixture& f) {
@@ -431,9 +402,9 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 3u);
-       EXPECT_EQ(chunks[0].form.txtFace, 0x1Fu);  // 0x20 and 0x40 cleared
-       EXPECT_EQ(chunks[1].form.txtFace, 0x80u | 0x800u | 0x10000u | 0x4u);
-       EXPECT_EQ(chunks[2].form.txtFace, 0x100u | 0x200u | 0x20000u);
+       EXPECT_EQ(chunks[0].form->txtFace, 0x1Fu);  // 0x20 and 0x40 cleared
+       EXPECT_EQ(chunks[1].form->txtFace, 0x80u | 0x800u | 0x10000u | 0x4u);
+       EXPECT_EQ(chunks[2].form->txtFace, 0x100u | 0x200u | 0x20000u);
      }},
     {"a font index outside 'FTAB' keeps the Form, and no entry is current for 0x1D",
      [](NisusFixture& f) {
@@ -446,8 +417,8 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 2u);
-       EXPECT_EQ(chunks[1].form.txtFontHAnsi, 4);
-       EXPECT_EQ(chunks[1].form.txtType, 0);
+       EXPECT_EQ(chunks[1].form->txtFontHAnsi, 4);
+       EXPECT_EQ(chunks[1].form->txtType, 0);
      }},
     {"the Page from 'PGLY'",
      [](NisusFixture& f) {
@@ -460,7 +431,7 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 1u);
-       const Page& page = chunks[0].page;
+       const Page& page = *chunks[0].page;
        EXPECT_EQ(page.pageWidth, 612);
        EXPECT_EQ(page.pageHeight, 792);
        EXPECT_EQ(page.topMargin, 36);
@@ -485,9 +456,9 @@ const EdgeRow kEdgeRows[] = {
      [](const NisusDrain& d) {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 1u);
-       EXPECT_EQ(chunks[0].page.pageWidth, -1);
-       EXPECT_EQ(chunks[0].page.leftMargin, -32768);
-       EXPECT_EQ(chunks[0].page.rightMargin, 32767);
+       EXPECT_EQ(chunks[0].page->pageWidth, -1);
+       EXPECT_EQ(chunks[0].page->leftMargin, -32768);
+       EXPECT_EQ(chunks[0].page->rightMargin, 32767);
      }},
     {"'HF  ' begins one empty header and one empty footer story",
      [](NisusFixture& f) { f.Set(nisus::kHF, nisus::kId, std::string(8, '\0')); }, "a\r", "a[13]",
@@ -503,7 +474,7 @@ TEST(NisusWriterImporterTest, EdgeCases) {
     TempHome home;
     NisusFixture fixture(home.Path(), row.fileName);
     row.setup(fixture);
-    NisusDrain drain = Convert(fixture.WriteText(row.text));
+    NisusDrain drain = ConvertNisus(fixture.WriteText(row.text));
     EXPECT_EQ(drain.status, 0);
     EXPECT_EQ(MainText(drain), row.main);
     for (const NisusChunk& chunk : MainChunks(drain)) EXPECT_LE(chunk.bytes.size(), 255u);
@@ -515,7 +486,7 @@ TEST(NisusWriterImporterTest, EdgeCases) {
 TEST(NisusWriterImporterTest, ChunksAreLabelledWindows1252) {
   TempHome home;
   NisusFixture fixture(home.Path());
-  OpenRow row;
+  NisusRow row;
   ASSERT_NE(row.importer, nullptr);
   ImportDriver driver;
   ASSERT_EQ(driver.BeginDocument(row.importer, fixture.WriteText("ab\r")), 0);
@@ -577,7 +548,7 @@ TEST(NisusWriterImporterTest, Failures) {
     NisusFixture fixture(home.Path());
     failure.setup(fixture);
     std::string path = fixture.WriteText("a\x1c\r");
-    OpenRow row;
+    NisusRow row;
     ASSERT_NE(row.importer, nullptr);
     ImportDriver driver;
     EXPECT_EQ(driver.BeginDocument(row.importer, path), failure.status);
@@ -597,7 +568,7 @@ TEST(NisusWriterImporterTest, PicturesAreHeldInIndexOrder) {
   NisusFixture fixture(home.Path());
   fixture.Add(nisus::kPICT, 300, "first");
   fixture.Add(nisus::kPICT, 200, "second picture");
-  OpenRow row;
+  NisusRow row;
   ASSERT_NE(row.importer, nullptr);
   ImportDriver driver;
   ASSERT_EQ(driver.BeginDocument(row.importer, fixture.WriteText("a\r")), 0);
@@ -617,7 +588,7 @@ TEST(NisusWriterImporterTest, WithoutTheTestSourceNoFileHasResources) {
     NisusFixture fixture(home.Path());
     path = fixture.WriteText("a\r");
   }
-  OpenRow row;
+  NisusRow row;
   ASSERT_NE(row.importer, nullptr);
   ImportDriver driver;
   EXPECT_EQ(driver.BeginDocument(row.importer, path), kNoMemory);
