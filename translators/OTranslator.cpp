@@ -13,6 +13,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OWildcard.h"
 #include "translators/OL_AppleWorks_imp.h"
+#include "translators/OL_NisusWriter_imp.h"
 #include "translators/OL_PDF_imp.h"
 #include "translators/OL_RTF_exp.h"
 #include "translators/OL_RTF_imp.h"
@@ -131,7 +132,7 @@ TranslatorDescriptor kUnicodeExporterDescriptor =
 // NewAbsentTranslator.
 TranslatorEntry kImporterRegistry[] = {
     {NewAppleWorksImporter, nullptr, &kAppleWorksDescriptor},
-    {NewAbsentTranslator, nullptr, &kNisusWriterDescriptor},
+    {NewNisusWriterImporter, nullptr, &kNisusWriterDescriptor},
     {NewPDFImporter, nullptr, &kPDFDescriptor},
     {NewRTFImporter, nullptr, &kRTFDescriptor},
     {NewTEXTImporter, nullptr, &kTEXTDescriptor},
