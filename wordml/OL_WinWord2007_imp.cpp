@@ -179,6 +179,7 @@ void CWinWord2007Importer::BeginDocument() {
   xmlNode* firstSection = FindElement(fBody->children, "w", "sectPr", 1);
   if (firstSection) ReadSectionProperties(firstSection, &paramBlock->page, nullptr, 1);
 
+  fTableRows = new TTableRowsArray(this);
   fParagraphs = new TParagraphsArray(this);
   fHeaders = new TNodesArray();
   fFooters = new TNodesArray();

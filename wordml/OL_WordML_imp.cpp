@@ -77,10 +77,13 @@ CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
       fItems(nullptr),
       fItemCount(0),
       fEmptyParagraph(0),
-      fLastRun(0) {}
+      fLastRun(0) {
+  fTable = new TTable();
+}
 
 CWordMLImporter::~CWordMLImporter() {
   Dispose(&fPictures);
+  Dispose(&fTableRows);
   Dispose(&fParagraphs);
   Dispose(&fHeaders);
   Dispose(&fFooters);
@@ -88,6 +91,8 @@ CWordMLImporter::~CWordMLImporter() {
   Dispose(&fEndnotes);
   Dispose(&fComments);
   Dispose(&fTextBoxes);
+  Dispose(&fTable);
+  ReleaseLevelTexts();
   FreeAndNull(&fThemeLang, __LINE__, kUnit);
   FreeAndNull(&fThemeLangEastAsia, __LINE__, kUnit);
   FreeAndNull(&fThemeLangBidi, __LINE__, kUnit);

@@ -92,17 +92,41 @@ void CWordMLImporter::ReadNextChunk() {
   // Only a document that began has items.
   ThrowIfNullInvalid(fItems, __LINE__, kUnit);
   ThrowIfNullInvalid(fParagraphs, __LINE__, kUnit);
+  ThrowIfNullInvalid(fTableRows, __LINE__, kUnit);
   block->textEncoding = kUTF16Encoding;
   fItemCount = 0;
   int16_t pendingBreak = kParagraphEndItem;
   auto append = [this](UniChar unit) { AppendItem(unit); };
+  // The Rule was rebuilt for this chunk; a row end and the end of the story
+  // deliver the one before again, whose justification was exchanged already.
+  bool freshRule = false;
+  // A cell end, and with it the row end that the next chunk owes, or a paragraph end.
+  auto endParagraph = [&](xmlNode* next, bool paragraphEnd) {
+    int16_t cellEnds = 0;
+    int16_t rowEnds = 0;
+    fTableRows->IsCellEnd(fCell, next, &cellEnds, &rowEnds);
+    if (cellEnds) {
+      append(kCellEndItem);
+      fRowEndPending = rowEnds;
+    } else if (paragraphEnd) {
+      append(kParagraphEndItem);
+    }
+  };
 
   xmlNode* section = nullptr;
   xmlNode* row = nullptr;
   xmlNode* cell = nullptr;
   xmlNode* paragraph = nullptr;
   xmlNode* run = nullptr;
-  while (fItemCount == 0 && NextRun(&fEmptyParagraph, &fLastRun, &section, &row, &cell, &paragraph, &run)) {
+  while (fItemCount == 0) {
+    if (fRowEndPending) {
+      fTableRows->EndRow();
+      fRowEndPending = 0;
+      block->rule.lastCellOfRow = 1;
+      append(kCellEndItem);
+      break;
+    }
+    if (!NextRun(&fEmptyParagraph, &fLastRun, &section, &row, &cell, &paragraph, &run)) break;
     if (!BelongsToStory(paragraph)) continue;
 
     bool sectionChanged = fSection && fSection != section;
@@ -115,10 +139,13 @@ void CWordMLImporter::ReadNextChunk() {
 
     InitDocumentDefaults();
     InitParagraphState();
+    freshRule = true;
     bool breakCounts = sectionChanged && block->storyKind == kMainStory;
     if (breakCounts) {
       section = FindSection(paragraph);
       pendingBreak = SectionBreakKind(section);
+    } else {
+      fTableRows->BeginRow(&block->rule, &block->form, fRow);
     }
 
     ApplySection(section);
@@ -134,9 +161,13 @@ void CWordMLImporter::ReadNextChunk() {
       break;
     }
 
+    if (fCell) block->rule.cellOfRow = 1;
+    xmlNode* next = nullptr;
+    fParagraphs->PeekNextParagraph(&next);
+
     if (fEmptyParagraph) {
       // A paragraph that holds section properties ends its section, not a line.
-      if (!paragraph || !FindElement(paragraph->children, "w", "sectPr", 1)) append(kParagraphEndItem);
+      endParagraph(next, !paragraph || !FindElement(paragraph->children, "w", "sectPr", 1));
       continue;
     }
 
@@ -146,13 +177,12 @@ void CWordMLImporter::ReadNextChunk() {
       break;
     }
 
-    if (fLastRun && block->storyKind != kFootnoteStory && block->storyKind != kEndnoteStory)
-      append(kParagraphEndItem);
+    if (fLastRun) endParagraph(next, block->storyKind != kFootnoteStory && block->storyKind != kEndnoteStory);
   }
 
   ThrowIfNullInvalid(block->text, __LINE__, kUnit);
   block->textLength = CopyOut(block->text, fItems, fItemCount, GetHintLanguage(&block->form));
-  if (block->rule.direction == 1) {
+  if (freshRule && block->rule.direction == 1) {
     if (block->rule.justification == 0)
       block->rule.justification = 2;
     else if (block->rule.justification == 2)

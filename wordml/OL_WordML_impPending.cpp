@@ -7,37 +7,11 @@
 
 static const char kUnit[] = "OL_WordML(imp)";
 
-// --- Section and paragraph properties, tables.
-
-void CWordMLImporter::ReadNoteProperties(xmlNode*, NoteFormat*) {}
-
-void CWordMLImporter::ReadSectionProperties(xmlNode*, Page*, void*, int16_t) {}
-
-void CWordMLImporter::MergePage(Page*, const Page*) {}
-
-void CWordMLImporter::ReadParagraphProperties(xmlNode*, Page*, Rule*, Form*, void*, int16_t) {}
-
-void CWordMLImporter::MergeRule(Rule*, const Rule*) {}
-
-char* CWordMLImporter::ReadTableProperties(xmlNode*, Rule*, Form*, Rows*) { return nullptr; }
-
-void CWordMLImporter::ReadTableGrid(xmlNode*, Rows*) {}
-
-void CWordMLImporter::ReadRowProperties(xmlNode*, int16_t* conditionalFormats, Rows*) {
-  *conditionalFormats = 0;
-}
-
-void CWordMLImporter::ReadCellProperties(const char*, int16_t, int16_t, xmlNode*, Rows*, int16_t) {}
-
-void CWordMLImporter::ApplyTableStyle(const char*, Rule*, Form*, Rows*) {}
+// --- Table styles.
 
 void CWordMLImporter::ApplyCellStyle(const char*, Rows*, int16_t) {}
 
 void CWordMLImporter::ApplyConditionalFormats(const char*, int16_t, Rows*, int16_t) {}
-
-void CWordMLImporter::MergeTableRecord(Rows*, const Rows*) {}
-
-void CWordMLImporter::MergeCellRecord(uint64_t, Cell*, const Cell*) {}
 
 // --- Styles and lists.
 

@@ -1,0 +1,425 @@
+// Paragraph format: the paragraph-properties reader, which fills a Rule from a
+// w:pPr (spacing, indents, justification, direction, keep and break flags,
+// borders, shading, frame, tab stops, outline level, list reference), and
+// MergeRule, which layers one Rule's set fields over another's. The East
+// Asian line-breaking switches, w:textDirection, w:textAlignment, w:divId and
+// w:cnfStyle are recognised and passed over; positional tabs make no stop.
+#include <cstddef>
+#include <cstring>
+
+#include "foundation/OFail.h"
+#include "foundation/OUnicode.h"
+#include "foundation/OXml.h"
+#include "model/OCommon.h"
+#include "wordml/OL_WordML_imp.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+namespace {
+
+// Rule fields, by their change bits.
+enum RuleBit : int32_t {
+  kDirectionBit = 2,
+  kJustificationBit = 3,
+  kLeadingBit = 12,
+  kSpaceBeforeBit = 13,
+  kSpaceAfterBit = 14,
+  kLeadingUnitBit = 15,
+  kSpaceBeforeUnitBit = 16,
+  kSpaceAfterUnitBit = 17,
+  kContextualSpacingBit = 18,
+  kBorderTypeBit = 24,
+  kOutlineLevelBit = 26,
+  kKeepBit = 27,
+  kShadingTypeBit = 29,
+  kShadingBit = 30,
+  kBorderTopBit = 31,
+  kFrameTypeBit = 36,
+  kFrameBit = 37,
+  kLevelBit = 38,
+  kTabsBit = 39,
+  kLastRuleBit = 40,
+};
+
+// Flags of keepandPageBreak.
+constexpr int16_t kKeepLines = 0x1;
+constexpr int16_t kKeepNext = 0x2;
+constexpr int16_t kPageBreakBefore = 0x4;
+constexpr int16_t kWidowControl = 0x8;
+constexpr int16_t kSuppressLineNumbers = 0x10;
+constexpr int16_t kSuppressHyphens = 0x20;
+
+// On/off elements that set one keepandPageBreak flag.
+struct KeepRow {
+  const char* name;
+  int16_t flag;
+};
+constexpr KeepRow kKeepRows[] = {
+    {"keepNext", kKeepNext},
+    {"keepLines", kKeepLines},
+    {"pageBreakBefore", kPageBreakBefore},
+    {"suppressLineNumbers", kSuppressLineNumbers},
+    {"suppressAutoHyphens", kSuppressHyphens},
+};
+
+// Elements that are recognised and read for nothing.
+constexpr const char* kPassedOver[] = {
+    "kinsoku",       "wordWrap",       "overflowPunct", "topLinePunct",    "autoSpaceDE",
+    "autoSpaceDN",   "adjustRightInd", "snapToGrid",    "suppressOverlap", "textDirection",
+    "textAlignment", "divId",          "cnfStyle",
+};
+
+constexpr KeywordRow kTabJustRows[] = {
+    {"left", 0}, {"center", 1}, {"right", 2}, {"decimal", 4}, {"bar", 5}, {"list", 6}, {"num", 6},
+};
+constexpr KeywordTable kTabJustTable = {kTabJustRows, int16_t(sizeof kTabJustRows / sizeof kTabJustRows[0]),
+                                        0};
+
+constexpr KeywordRow kTabLeaderRows[] = {
+    {"none", 0},          {"dot", 0x2E},   {"hyphen", 0x2D},
+    {"underscore", 0x5F}, {"heavy", 0x3D}, {"middle-dot", int16_t(0xFFA5)},
+};
+constexpr KeywordTable kTabLeaderTable = {kTabLeaderRows,
+                                          int16_t(sizeof kTabLeaderRows / sizeof kTabLeaderRows[0]), 0};
+
+constexpr KeywordRow kLineRuleRows[] = {{"auto", -1}, {"exact", 1}, {"at-least", 0}};
+constexpr KeywordTable kLineRuleTable = {kLineRuleRows, 3, 2};
+constexpr int16_t kLineRuleUnknown = 2;
+
+// The fields MergeRule copies, in its order.
+#define QB_RULE_FIELD(bit, field) \
+  { bit, offsetof(Rule, field), sizeof(Rule::field) }
+constexpr MarkedField kMergedFields[] = {
+    QB_RULE_FIELD(0, styleTag),
+    QB_RULE_FIELD(1, language),
+    QB_RULE_FIELD(2, direction),
+    QB_RULE_FIELD(3, justification),
+    QB_RULE_FIELD(4, indentLeft),
+    QB_RULE_FIELD(5, indentLeftCh),
+    QB_RULE_FIELD(6, indentFirst),
+    QB_RULE_FIELD(7, indentFirstCh),
+    QB_RULE_FIELD(8, indentRight),
+    QB_RULE_FIELD(9, indentRightCh),
+    QB_RULE_FIELD(10, indentHanging),
+    QB_RULE_FIELD(11, indentHangingCh),
+    QB_RULE_FIELD(12, leading),
+    QB_RULE_FIELD(13, spaceBefore),
+    QB_RULE_FIELD(14, spaceAfter),
+    QB_RULE_FIELD(15, leadingUnit),
+    QB_RULE_FIELD(16, spaceBeforeUnit),
+    QB_RULE_FIELD(17, spaceAfterUnit),
+    QB_RULE_FIELD(18, contextualSpacing),
+    QB_RULE_FIELD(19, cellOfRow),
+    QB_RULE_FIELD(20, lastCellOfRow),
+    QB_RULE_FIELD(21, vertical),
+    QB_RULE_FIELD(22, backward),
+    QB_RULE_FIELD(23, rotated),
+    QB_RULE_FIELD(24, borderType),
+    QB_RULE_FIELD(25, borderDistanceFromText),
+    QB_RULE_FIELD(26, outlineLevelOrSubdocument),
+    QB_RULE_FIELD(27, keepandPageBreak),
+    QB_RULE_FIELD(28, forceNumbering),
+    QB_RULE_FIELD(29, shadingType),
+    QB_RULE_FIELD(30, shading),
+    QB_RULE_FIELD(31, borderTop),
+    QB_RULE_FIELD(32, borderLeft),
+    QB_RULE_FIELD(33, borderBottom),
+    QB_RULE_FIELD(34, borderRight),
+    QB_RULE_FIELD(35, borderBetween),
+    QB_RULE_FIELD(36, frameType),
+    QB_RULE_FIELD(37, frame),
+    QB_RULE_FIELD(38, level),
+    QB_RULE_FIELD(39, tabs),
+    QB_RULE_FIELD(40, rows),
+};
+#undef QB_RULE_FIELD
+static_assert(sizeof kMergedFields / sizeof kMergedFields[0] == kLastRuleBit + 1, "one row per Rule bit");
+
+// The attribute (the first of the names present) as a number; false when absent.
+template <typename... Names>
+bool ReadNumberAny(const xmlNode* element, int32_t* value, Names... names) {
+  int16_t found = 0;
+  int32_t number = GetIntAttrAny(element, &found, int16_t(sizeof...(Names)), names...);
+  if (found) *value = number;
+  return found != 0;
+}
+
+void ReadSpacing(const xmlNode* element, Rule* rule) {
+  int32_t value = 0;
+  if (ReadNumberAny(element, &value, "before")) {
+    rule->spaceBefore = Low16Bits(value);
+    rule->spaceBeforeUnit = 0;
+    SetParam(rule, kSpaceBeforeBit);
+    SetParam(rule, kSpaceBeforeUnitBit);
+  }
+  if (ReadNumberAny(element, &value, "beforeLines", "before-lines")) {
+    rule->spaceBefore = Low16Bits(value);
+    rule->spaceBeforeUnit = -1;
+    SetParam(rule, kSpaceBeforeBit);
+    SetParam(rule, kSpaceBeforeUnitBit);
+  }
+  if (ReadNumberAny(element, &value, "after")) {
+    rule->spaceAfter = Low16Bits(value);
+    rule->spaceAfterUnit = 0;
+    SetParam(rule, kSpaceAfterBit);
+    SetParam(rule, kSpaceAfterUnitBit);
+  }
+  if (ReadNumberAny(element, &value, "afterLines", "after-lines")) {
+    rule->spaceAfter = Low16Bits(value);
+    rule->spaceAfterUnit = -1;
+    SetParam(rule, kSpaceAfterBit);
+    SetParam(rule, kSpaceAfterUnitBit);
+  }
+  int32_t line = 0;
+  if (ReadNumberAny(element, &line, "line")) {
+    rule->leading = Low16Bits(line);
+    SetParam(rule, kLeadingBit);
+  }
+  int16_t found = 0;
+  char* lineRule = GetStringAttrAny(element, &found, 2, "lineRule", "line-rule");
+  if (!found) return;
+  int32_t unit = LookupKeyword(kLineRuleTable, lineRule);
+  if (unit == -1) {
+    // "auto" takes the number of "line" again, 0 without one.
+    rule->leading = Low16Bits(line);
+  }
+  if (unit != kLineRuleUnknown) rule->leadingUnit = int16_t(unit);
+  SetParam(rule, kLeadingUnitBit);
+}
+
+void ReadIndentation(const xmlNode* element, Rule* rule) {
+  const struct {
+    const char* name;
+    const char* alternative;
+    int32_t Rule::*field;
+    int32_t bit;
+  } indents[] = {{"left", nullptr, &Rule::indentLeft, 4},
+                 {"leftChars", "left-chars", &Rule::indentLeftCh, 5},
+                 {"right", nullptr, &Rule::indentRight, 8},
+                 {"rightChars", "right-chars", &Rule::indentRightCh, 9},
+                 {"hanging", nullptr, &Rule::indentHanging, 10},
+                 {"hangingChars", "hanging-chars", &Rule::indentHangingCh, 11},
+                 {"firstLine", "first-line", &Rule::indentFirst, 6},
+                 {"firstLineChars", "first-line-chars", &Rule::indentFirstCh, 7}};
+  for (const auto& indent : indents) {
+    int32_t value = 0;
+    bool found = indent.alternative ? ReadNumberAny(element, &value, indent.name, indent.alternative)
+                                    : ReadNumberAny(element, &value, indent.name);
+    if (!found) continue;
+    rule->*indent.field = value;
+    SetParam(rule, indent.bit);
+  }
+}
+
+void ReadParagraphBorders(const xmlNode* element, Rule* rule) {
+  const struct {
+    const char* name;
+    Border Rule::*border;
+    int16_t flag;
+    int32_t bit;
+  } sides[] = {{"top", &Rule::borderTop, 1, kBorderTopBit},
+               {"left", &Rule::borderLeft, 8, kBorderTopBit + 1},
+               {"bottom", &Rule::borderBottom, 2, kBorderTopBit + 2},
+               {"right", &Rule::borderRight, 4, kBorderTopBit + 3}};
+  int16_t before = rule->borderType;
+  for (xmlNode* child = element->children; child; child = child->next) {
+    for (const auto& side : sides) {
+      if (!IsElement(child, "w", side.name)) continue;
+      ReadBorder(child, &(rule->*side.border));
+      rule->borderType |= side.flag;
+      SetParam(rule, side.bit);
+      break;
+    }
+  }
+  if (rule->borderType != before) SetParam(rule, kBorderTypeBit);
+}
+
+// The stops of w:tabs over the ones the Rule has. The record holds 65 stops:
+// a further stop is passed over, a removal still applies.
+void ReadTabStops(const xmlNode* element, Tabs* tabs) {
+  int16_t count = tabs->count < 0 ? 0 : (tabs->count > kMaxTabs ? kMaxTabs : tabs->count);
+  for (xmlNode* child = element->children; child; child = child->next) {
+    if (!IsElement(child, "w", "tab")) continue;
+    if (count < kMaxTabs) tabs->tab[count] = Tab{};
+    Tab stop = {};
+    int16_t found = 0;
+    char* kind = GetStringAttr(child, "val", &found);
+    bool removal = kind && CompareNames(kind, "clear") == 0;
+    if (kind && !removal) stop.tabJust = int16_t(LookupKeyword(kTabJustTable, kind));
+    char* leader = GetStringAttr(child, "leader", &found);
+    if (leader) stop.tabLead = int16_t(LookupKeyword(kTabLeaderTable, leader));
+    int32_t position = GetIntAttr(child, "pos", &found);
+    if (!found) continue;
+    stop.tabIndent = Low16Bits(position);
+    if (removal) {
+      for (int16_t i = 0; i < count; i++) {
+        if (tabs->tab[i].tabIndent != stop.tabIndent) continue;
+        std::memmove(&tabs->tab[i], &tabs->tab[i + 1], size_t(count - i - 1) * sizeof(Tab));
+        count--;
+        tabs->tab[count] = Tab{};
+        break;
+      }
+    } else if (count < kMaxTabs) {
+      tabs->tab[count++] = stop;
+    }
+  }
+  tabs->count = count;
+}
+
+}  // namespace
+
+void MergeMarkedFields(void* destination, const void* source, const MarkedField* fields, size_t count) {
+  const auto* from = static_cast<const uint8_t*>(source);
+  auto* to = static_cast<uint8_t*>(destination);
+  for (size_t i = 0; i < count; i++) {
+    if (HasParam(source, fields[i].bit) != 1) continue;
+    std::memmove(to + fields[i].offset, from + fields[i].offset, fields[i].size);
+    SetParam(destination, fields[i].bit);
+  }
+}
+
+void CWordMLImporter::KeepLevelText(UniChar* text, void* holder) {
+  if (holder) {
+    if (!fLevelTexts) {
+      fLevelTexts = new CArray(0, kPointerSize);
+      ThrowIfNull(fLevelTexts, __LINE__, kUnit);
+    }
+    try {
+      fLevelTexts->InsertAt(fLevelTexts->GetCount() + 1, &text, 1);
+    } catch (...) {
+      FreeAndNull(&text, __LINE__, kUnit);
+      throw;
+    }
+    return;
+  }
+  // The new block is made before the old one goes, so a chunk's text never
+  // has the address of the one before it.
+  FreeAndNull(&fChunkLevelText, __LINE__, kUnit);
+  fChunkLevelText = text;
+}
+
+void CWordMLImporter::ReleaseLevelTexts() {
+  FreeAndNull(&fChunkLevelText, __LINE__, kUnit);
+  if (!fLevelTexts) return;
+  for (int32_t i = 1; i <= fLevelTexts->GetCount(); i++) {
+    UniChar* text = PointerAt<UniChar>(fLevelTexts, i);
+    FreeAndNull(&text, __LINE__, kUnit);
+  }
+  Dispose(&fLevelTexts);
+}
+
+void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule* rule, Form* form,
+                                              void* holder, int16_t reset) {
+  if (reset == 1) std::memset(rule->changeBits, 0, sizeof rule->changeBits);
+  rule->uniqueBits = GetOrMakeId(element);
+  int16_t found = 0;
+  for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+
+    bool keep = false;
+    for (const KeepRow& row : kKeepRows) {
+      if (!IsElement(child, "w", row.name)) continue;
+      if (IsElementOn(child, "w", row.name)) {
+        rule->keepandPageBreak |= row.flag;
+        SetParam(rule, kKeepBit);
+      }
+      keep = true;
+      break;
+    }
+    if (keep) continue;
+    bool passed = false;
+    for (const char* name : kPassedOver) passed = passed || IsElement(child, "w", name);
+    if (passed) continue;
+
+    if (IsElement(child, "w", "pStyle")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (!value) continue;
+      char id[kStringAttrMax + 1];
+      std::strcpy(id, value);
+      ApplyParagraphStyle(id, page, rule, form, 0);
+    } else if (IsElement(child, "w", "framePr")) {
+      ReadFrame(child, &rule->frame);
+      rule->frameType = 1;
+      SetParam(rule, kFrameBit);
+      SetParam(rule, kFrameTypeBit);
+    } else if (IsElement(child, "w", "widowControl")) {
+      int16_t on = GetBoolAttr(child, "val", &found);
+      if (found && !on) {
+        rule->keepandPageBreak &= int16_t(~kWidowControl);
+        SetParam(rule, kKeepBit);
+      }
+    } else if (IsElement(child, "w", "listPr") || IsElement(child, "w", "numPr")) {
+      ReadListReference(child, rule, holder);
+    } else if (IsElement(child, "w", "pBdr")) {
+      ReadParagraphBorders(child, rule);
+    } else if (IsElement(child, "w", "shd")) {
+      ReadShading(child, &rule->shading);
+      rule->shadingType = 1;
+      SetParam(rule, kShadingBit);
+      SetParam(rule, kShadingTypeBit);
+    } else if (IsElement(child, "w", "tabs")) {
+      ReadTabStops(child, &rule->tabs);
+      SetParam(rule, kTabsBit);
+    } else if (IsElement(child, "w", "bidi")) {
+      rule->direction = ReadOnOff(child);
+      SetParam(rule, kDirectionBit);
+    } else if (IsElement(child, "w", "spacing")) {
+      ReadSpacing(child, rule);
+    } else if (IsElement(child, "w", "ind")) {
+      ReadIndentation(child, rule);
+    } else if (IsElement(child, "w", "contextualSpacing")) {
+      rule->contextualSpacing = ReadOnOff(child);
+      SetParam(rule, kContextualSpacingBit);
+    } else if (IsElement(child, "w", "jc")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (!value) continue;
+      rule->justification = int16_t(JustificationKeywords(value));
+      SetParam(rule, kJustificationBit);
+    } else if (IsElement(child, "w", "outlineLvl")) {
+      int32_t level = GetIntAttr(child, "val", &found);
+      if (!found) continue;
+      rule->outlineLevelOrSubdocument = Low16Bits(level + 1);
+      SetParam(rule, kOutlineLevelBit);
+    }
+    // w:rPr and w:sectPr carry the mark and section of a style or list level
+    // being read; a paragraph's own are not taken from here.
+  }
+}
+
+void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* holder) {
+  Level* level = &rule->level;
+  int16_t found = 0;
+  for (xmlNode* child = element->children; child; child = child->next) {
+    if (IsElement(child, "w", "ilvl")) {
+      int32_t value = GetIntAttr(child, "val", &found);
+      if (found) level->ilvl = Low16Bits(value);
+    } else if (IsElement(child, "w", "numId") || IsElement(child, "w", "ilfo")) {
+      int32_t value = GetIntAttr(child, "val", &found);
+      if (found) level->ls = value;
+    } else if (IsElement(child, "wx", "t")) {
+      if (char* value = GetStringAttr(child, "val", &found)) {
+        int32_t bytes = int32_t(std::strlen(value));
+        int32_t room = bytes * 4;
+        auto* text = static_cast<UniChar*>(NewBlock(uint64_t(room) + 2, __LINE__, kUnit));
+        ThrowIfNull(text, __LINE__, kUnit);
+        int32_t read = bytes;
+        Utf8ToUtf16(text, &room, value, &read);
+        KeepLevelText(text, holder);
+        level->text = text;
+        level->textLength = room / int32_t(sizeof(UniChar));
+      }
+      int32_t before = GetIntAttr(child, "wTabBefore", &found);
+      if (found) level->wTabBefore = Low16Bits(before);
+      int32_t after = GetIntAttr(child, "wTabAfter", &found);
+      if (found) level->wTabAfter = Low16Bits(after);
+    } else if (IsElement(child, "wx", "font")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (value && std::strlen(value) < 128) std::strcpy(level->font, value);
+    }
+  }
+  SetParam(rule, kLevelBit);
+}
+
+void CWordMLImporter::MergeRule(Rule* destination, const Rule* source) {
+  MergeMarkedFields(destination, source, kMergedFields, sizeof kMergedFields / sizeof kMergedFields[0]);
+}

@@ -1,0 +1,306 @@
+// Section format: the section-properties reader, which fills a Page from a
+// w:sectPr (page size and margins, columns, page borders, line and page
+// numbering, note formats, vertical alignment, title page, direction), the
+// note-properties reader, and MergePage, which layers one Page's set fields
+// over another's. Header and footer references, the paper source, the form
+// protection, w:docGrid and the .docx w:textDirection are passed over.
+#include <cstddef>
+#include <cstring>
+
+#include "foundation/OXml.h"
+#include "model/OCommon.h"
+#include "wordml/OL_WordML_imp.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+namespace {
+
+// Page fields, by their change bits.
+enum PageBit : int32_t {
+  kPageWidthBit = 1,
+  kPageHeightBit = 2,
+  kLeftMarginBit = 3,
+  kTopMarginBit = 4,
+  kRightMarginBit = 5,
+  kBottomMarginBit = 6,
+  kDirectionBit = 7,
+  kOrientationBit = 8,
+  kColumnsBit = 10,
+  kColumnSpaceBit = 11,
+  kColumnLineBit = 12,
+  kUnequalColumnsBit = 13,
+  kColumnWidthsBit = 14,
+  kGutterBit = 15,
+  kRtlGutterBit = 16,
+  kHeaderEdgeBit = 18,
+  kFooterEdgeBit = 19,
+  kTextFlowBit = 20,
+  kFootnoteBit = 21,
+  kEndnoteBit = 22,
+  kLineNumberBit = 23,
+  kPageNumberBit = 24,
+  kBorderTypeBit = 25,
+  kBorderTopBit = 26,
+  kBorderArtBit = 30,
+  kBorderOptionsBit = 32,
+  kVerticalAlignBit = 33,
+  kTitlePageBit = 35,
+  kLastPageBit = 35,
+};
+
+constexpr int16_t kBorderBehindText = 0x2;
+constexpr int16_t kBorderFromPageEdge = 0x80;
+
+// The page-number formats as the RTF writer numbers them; note formats keep
+// the codes of PageNumberFormatKeywords.
+constexpr KeywordRow kPageNumberStyleRows[] = {
+    {"decimal", 1}, {"upper-roman", 2}, {"lower-roman", 3}, {"upper-letter", 4}, {"lower-letter", 5},
+};
+constexpr KeywordTable kPageNumberStyleTable = {
+    kPageNumberStyleRows, int16_t(sizeof kPageNumberStyleRows / sizeof kPageNumberStyleRows[0]), 1};
+
+// Restart kinds of w:lnNumType.
+constexpr KeywordRow kLineRestartRows[] = {{"new-page", 3}, {"new-section", 2}, {"continuous", 1}};
+constexpr KeywordTable kLineRestartTable = {kLineRestartRows, 3, 3};
+
+// The fields MergePage copies, in its order.
+#define QB_PAGE_FIELD(bit, field) \
+  { bit, offsetof(Page, field), sizeof(Page::field) }
+constexpr MarkedField kMergedFields[] = {
+    QB_PAGE_FIELD(0, styleTag),
+    QB_PAGE_FIELD(1, pageWidth),
+    QB_PAGE_FIELD(2, pageHeight),
+    QB_PAGE_FIELD(3, leftMargin),
+    QB_PAGE_FIELD(4, topMargin),
+    QB_PAGE_FIELD(5, rightMargin),
+    QB_PAGE_FIELD(6, bottomMargin),
+    QB_PAGE_FIELD(7, direction),
+    QB_PAGE_FIELD(8, orientation),
+    QB_PAGE_FIELD(9, margination),
+    QB_PAGE_FIELD(10, columns),
+    QB_PAGE_FIELD(11, spaceBetweenColumns),
+    QB_PAGE_FIELD(12, lineBetweenColumns),
+    QB_PAGE_FIELD(13, notEqualWidthColumns),
+    QB_PAGE_FIELD(14, columnsDesc),
+    QB_PAGE_FIELD(15, gutter),
+    QB_PAGE_FIELD(16, rtlGutter),
+    QB_PAGE_FIELD(17, headers),
+    QB_PAGE_FIELD(18, headerEdge),
+    QB_PAGE_FIELD(19, footerEdge),
+    QB_PAGE_FIELD(20, textFlow),
+    QB_PAGE_FIELD(21, footnote),
+    QB_PAGE_FIELD(22, endnote),
+    QB_PAGE_FIELD(23, lineNumber),
+    QB_PAGE_FIELD(24, pageNumber),
+    QB_PAGE_FIELD(25, borderType),
+    QB_PAGE_FIELD(26, borderTop),
+    QB_PAGE_FIELD(27, borderLeft),
+    QB_PAGE_FIELD(28, borderBottom),
+    QB_PAGE_FIELD(29, borderRight),
+    QB_PAGE_FIELD(30, borderArt),
+    QB_PAGE_FIELD(31, borderMarginMeasurement),
+    QB_PAGE_FIELD(32, borderOptions),
+    QB_PAGE_FIELD(33, textVerticalAlignment),
+    QB_PAGE_FIELD(34, mirrorMargins),
+    QB_PAGE_FIELD(35, titlePage),
+};
+#undef QB_PAGE_FIELD
+static_assert(sizeof kMergedFields / sizeof kMergedFields[0] == kLastPageBit + 1, "one row per Page bit");
+
+// The attribute as a 16-bit number into the field; false when it is absent.
+bool ReadNumber(const xmlNode* element, const char* name, int16_t* field) {
+  int16_t found = 0;
+  int32_t value = GetIntAttr(element, name, &found);
+  if (found) *field = Low16Bits(value);
+  return found != 0;
+}
+
+void ReadPageBorders(xmlNode* element, Page* page) {
+  int16_t found = 0;
+  char* order = GetStringAttrAny(element, &found, 2, "zOrder", "z-order");
+  if (found) {
+    if (order && CompareNames(order, "back") == 0) page->borderOptions |= kBorderBehindText;
+    SetParam(page, kBorderOptionsBit);
+  }
+  char* offset = GetStringAttrAny(element, &found, 2, "offsetFrom", "offset-from");
+  if (found) {
+    if (offset && CompareNames(offset, "page") == 0) page->borderOptions |= kBorderFromPageEdge;
+    SetParam(page, kBorderOptionsBit);
+  }
+  const struct {
+    const char* name;
+    Border Page::*border;
+    int16_t flag;
+    int32_t bit;
+  } sides[] = {{"top", &Page::borderTop, 1, kBorderTopBit},
+               {"left", &Page::borderLeft, 8, kBorderTopBit + 1},
+               {"bottom", &Page::borderBottom, 2, kBorderTopBit + 2},
+               {"right", &Page::borderRight, 4, kBorderTopBit + 3}};
+  int16_t before = page->borderType;
+  for (xmlNode* child = element->children; child; child = child->next) {
+    for (const auto& side : sides) {
+      if (!IsElement(child, "w", side.name)) continue;
+      ReadBorder(child, &(page->*side.border), &page->borderArt);
+      page->borderType |= side.flag;
+      SetParam(page, side.bit);
+      if (page->borderArt != 0) SetParam(page, kBorderArtBit);
+      break;
+    }
+  }
+  if (page->borderType != before) SetParam(page, kBorderTypeBit);
+}
+
+void ReadLineNumbering(xmlNode* element, LineNumber* numbering) {
+  numbering->hasLineNumber = 1;
+  ReadNumber(element, "countBy", &numbering->countBy);
+  ReadNumber(element, "count-by", &numbering->countBy);
+  ReadNumber(element, "distance", &numbering->fromText);
+  int16_t found = 0;
+  int32_t start = GetIntAttr(element, "start", &found);
+  if (found) numbering->startAt = Low16Bits(start + 1);
+  char* restart = GetStringAttr(element, "restart", &found);
+  if (found) numbering->restartType = int16_t(LookupKeyword(kLineRestartTable, restart));
+}
+
+void ReadPageNumbering(xmlNode* element, PageNumber* numbering) {
+  numbering->hasPageNumber = 1;
+  int16_t found = 0;
+  char* format = GetStringAttr(element, "fmt", &found);
+  if (format) numbering->format = int16_t(LookupKeyword(kPageNumberStyleTable, format));
+  numbering->restartType = ReadNumber(element, "start", &numbering->startAt) ? 2 : 1;
+  if (ReadNumber(element, "chapStyle", &numbering->headingLevel)) {
+    numbering->hasChapterNumber = numbering->headingLevel;
+    char* separator = GetStringAttr(element, "chapSep", &found);
+    if (separator) numbering->separator = int16_t(ChapterSeparatorKeywords(separator));
+  }
+}
+
+void ReadColumns(xmlNode* element, Page* page) {
+  if (ReadNumber(element, "num", &page->columns)) SetParam(page, kColumnsBit);
+  int16_t found = 0;
+  int16_t line = GetBoolAttr(element, "sep", &found);
+  if (found) {
+    page->lineBetweenColumns = line ? 1 : 0;
+    SetParam(page, kColumnLineBit);
+  }
+  if (ReadNumber(element, "space", &page->spaceBetweenColumns)) SetParam(page, kColumnSpaceBit);
+  int16_t equal = GetBoolAttr(element, "equalWidth", &found);
+  if (!found) return;
+  page->notEqualWidthColumns = equal ? 0 : 1;
+  SetParam(page, kUnequalColumnsBit);
+  if (equal) return;
+  int16_t place = 0;
+  for (xmlNode* child = element->children; child && place < kMaxColumns; child = child->next) {
+    if (!IsElement(child, "w", "col")) continue;
+    ReadNumber(child, "w", &page->columnsDesc.columnWidth[place]);
+    ReadNumber(child, "space", &page->columnsDesc.columnSpace[place]);
+    place++;
+  }
+  SetParam(page, kColumnWidthsBit);
+}
+
+}  // namespace
+
+void CWordMLImporter::ReadNoteProperties(xmlNode* element, NoteFormat* format) {
+  format->hasNotes = 1;
+  int16_t found = 0;
+  for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
+    if (IsElement(child, "w", "pos")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (!value) continue;
+      if (CompareNames(value, "beneath-text") == 0)
+        format->pagePlacement = 0;
+      else if (CompareNames(value, "page-bottom") == 0)
+        format->pagePlacement = 1;
+      else if (CompareNames(value, "sect-end") == 0)
+        format->docPlacement = 1;
+      else if (CompareNames(value, "doc-end") == 0)
+        format->docPlacement = 2;
+    } else if (IsElement(child, "w", "numFmt")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (value) format->format = int16_t(PageNumberFormatKeywords(value));
+    } else if (IsElement(child, "w", "numStart")) {
+      ReadNumber(child, "val", &format->startAt);
+    } else if (IsElement(child, "w", "numRestart")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (value) format->restartType = int16_t(NoteRestartKeywords(value));
+    }
+  }
+}
+
+void CWordMLImporter::ReadSectionProperties(xmlNode* element, Page* page, void*, int16_t reset) {
+  if (reset == 1) std::memset(page->changeBits, 0, sizeof page->changeBits);
+  page->uniqueBits = GetOrMakeId(element);
+  int16_t found = 0;
+  for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
+    if (IsElement(child, "w", "hdr") || IsElement(child, "w", "ftr") || IsElement(child, "w", "type") ||
+        IsElement(child, "w", "paperSrc") || IsElement(child, "w", "formProt") ||
+        IsElement(child, "w", "noEndnote") || IsElement(child, "w", "docGrid")) {
+      continue;
+    } else if (IsElement(child, "w", "footnotePr")) {
+      ReadNoteProperties(child, &page->footnote);
+      SetParam(page, kFootnoteBit);
+    } else if (IsElement(child, "w", "endnotePr")) {
+      ReadNoteProperties(child, &page->endnote);
+      SetParam(page, kEndnoteBit);
+    } else if (IsElement(child, "w", "pgSz")) {
+      if (ReadNumber(child, "w", &page->pageWidth)) SetParam(page, kPageWidthBit);
+      if (ReadNumber(child, "h", &page->pageHeight)) SetParam(page, kPageHeightBit);
+      char* orientation = GetStringAttr(child, "orient", &found);
+      if (found) {
+        if (orientation && CompareNames(orientation, "portrait") == 0)
+          page->orientation = 0;
+        else if (orientation && CompareNames(orientation, "landscape") == 0)
+          page->orientation = 1;
+        SetParam(page, kOrientationBit);
+      }
+    } else if (IsElement(child, "w", "pgMar")) {
+      const struct {
+        const char* name;
+        int16_t Page::*field;
+        int32_t bit;
+      } margins[] = {{"top", &Page::topMargin, kTopMarginBit},
+                     {"right", &Page::rightMargin, kRightMarginBit},
+                     {"bottom", &Page::bottomMargin, kBottomMarginBit},
+                     {"left", &Page::leftMargin, kLeftMarginBit},
+                     {"header", &Page::headerEdge, kHeaderEdgeBit},
+                     {"footer", &Page::footerEdge, kFooterEdgeBit},
+                     {"gutter", &Page::gutter, kGutterBit}};
+      for (const auto& margin : margins)
+        if (ReadNumber(child, margin.name, &(page->*margin.field))) SetParam(page, margin.bit);
+    } else if (IsElement(child, "w", "pgBorders")) {
+      ReadPageBorders(child, page);
+    } else if (IsElement(child, "w", "lnNumType")) {
+      ReadLineNumbering(child, &page->lineNumber);
+      SetParam(page, kLineNumberBit);
+    } else if (IsElement(child, "w", "pgNumType")) {
+      ReadPageNumbering(child, &page->pageNumber);
+      SetParam(page, kPageNumberBit);
+    } else if (IsElement(child, "w", "cols")) {
+      ReadColumns(child, page);
+    } else if (IsElement(child, "w", "vAlign")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (!value) continue;
+      page->textVerticalAlignment = int16_t(SectionVerticalAlignKeywords(value));
+      SetParam(page, kVerticalAlignBit);
+    } else if (IsElement(child, "w", "titlePg")) {
+      page->titlePage = ReadOnOff(child);
+      SetParam(page, kTitlePageBit);
+    } else if (IsElement(child, "w", "textFlow")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (!value) continue;
+      page->textFlow = int16_t(SectionTextFlowKeywords(value));
+      SetParam(page, kTextFlowBit);
+    } else if (IsElement(child, "w", "bidi")) {
+      page->direction = ReadOnOff(child);
+      SetParam(page, kDirectionBit);
+    } else if (IsElement(child, "w", "rtlGutter")) {
+      if (!ReadNumber(child, "val", &page->rtlGutter)) page->rtlGutter = 1;
+      SetParam(page, kRtlGutterBit);
+    }
+  }
+}
+
+void CWordMLImporter::MergePage(Page* destination, const Page* source) {
+  MergeMarkedFields(destination, source, kMergedFields, sizeof kMergedFields / sizeof kMergedFields[0]);
+}

@@ -1,0 +1,430 @@
+// Table format: the readers of w:tblGrid, w:tblPr (and w:tblPrEx), w:trPr
+// and w:tcPr into a row definition, the table style's id, and the merges of
+// one row definition or cell entry into another. Children that the record
+// has no field for (w:tblCaption, w:hideMark, w:cellIns ...) are passed over.
+#include <cstddef>
+#include <cstring>
+
+#include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
+#include "foundation/OXml.h"
+#include "model/OCommon.h"
+#include "wordml/OL_WordML_imp.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+namespace {
+
+// Row-definition fields, by their change bits.
+enum RowsBit : int32_t {
+  kGridBit = 1,
+  kPlacementBit = 2,
+  kOverlapBit = 3,
+  kRtlBit = 4,
+  kBidiVisualBit = 5,
+  kRowBandBit = 6,
+  kColBandBit = 7,
+  kTableWidthBit = 8,
+  kJustificationBit = 9,
+  kCellSpacingBit = 10,
+  kIndentBit = 11,
+  kTableBordersBit = 12,
+  kShadingBit = 18,
+  kLayoutBit = 19,
+  kCellMarginsBit = 20,
+  kLookBit = 24,
+  kDivIdBit = 25,
+  kGridBeforeBit = 26,
+  kGridAfterBit = 27,
+  kWidthBeforeBit = 28,
+  kWidthAfterBit = 29,
+  kCantSplitBit = 30,
+  kRowHeightBit = 31,
+  kHeaderBit = 32,
+  kFirstCellBit = 33,
+  kCellWidthBit = 33,
+  kGridSpanBit = 34,
+  kHMergeBit = 35,
+  kVMergeBit = 36,
+  kCellBordersBit = 37,
+  kCellShadingBit = 43,
+  kNoWrapBit = 44,
+  kCellMarginBit = 45,
+  kTextFlowBit = 49,
+  kFitTextBit = 50,
+  kVAlignBit = 51,
+  kLastCellBit = 51,
+};
+
+#define QB_ROWS_FIELD(bit, field) \
+  { bit, offsetof(Rows, field), sizeof(Rows::field) }
+#define QB_ROWS_PART(bit, field, part) \
+  { bit, offsetof(Rows, field.part), sizeof(Rows::field.part) }
+// The table and row fields MergeTableRecord copies, in its order.
+constexpr MarkedField kTableFields[] = {
+    QB_ROWS_FIELD(1, tblGrid),
+    QB_ROWS_FIELD(2, tblpPr),
+    QB_ROWS_FIELD(3, tblOverlap),
+    QB_ROWS_FIELD(4, tblRtl),
+    QB_ROWS_FIELD(5, bidiVisual),
+    QB_ROWS_FIELD(6, tblStyleRowBandSize),
+    QB_ROWS_FIELD(7, tblStyleColBandSize),
+    QB_ROWS_FIELD(8, tblW),
+    QB_ROWS_FIELD(9, jc),
+    QB_ROWS_FIELD(10, tblCellSpacing),
+    QB_ROWS_FIELD(11, tblInd),
+    QB_ROWS_PART(12, tblBorders, top),
+    QB_ROWS_PART(13, tblBorders, left),
+    QB_ROWS_PART(14, tblBorders, bottom),
+    QB_ROWS_PART(15, tblBorders, right),
+    QB_ROWS_PART(16, tblBorders, insideH),
+    QB_ROWS_PART(17, tblBorders, insideV),
+    QB_ROWS_FIELD(18, shd),
+    QB_ROWS_FIELD(19, tblLayout),
+    QB_ROWS_PART(20, tblCellMar, top),
+    QB_ROWS_PART(21, tblCellMar, left),
+    QB_ROWS_PART(22, tblCellMar, bottom),
+    QB_ROWS_PART(23, tblCellMar, right),
+    QB_ROWS_FIELD(24, tblLook),
+    QB_ROWS_FIELD(25, divId),
+    QB_ROWS_FIELD(26, gridBefore),
+    QB_ROWS_FIELD(27, gridAfter),
+    QB_ROWS_FIELD(28, wBefore),
+    QB_ROWS_FIELD(29, wAfter),
+    QB_ROWS_FIELD(30, cantSplit),
+    QB_ROWS_FIELD(31, trHeight),
+    QB_ROWS_FIELD(32, tblHeader),
+};
+#undef QB_ROWS_FIELD
+#undef QB_ROWS_PART
+static_assert(sizeof kTableFields / sizeof kTableFields[0] == kFirstCellBit - 1, "one row per table bit");
+
+#define QB_CELL_FIELD(bit, field) \
+  { bit, offsetof(Cell, field), sizeof(Cell::field) }
+#define QB_CELL_PART(bit, field, part) \
+  { bit, offsetof(Cell, field.part), sizeof(Cell::field.part) }
+// The cell fields MergeCellRecord copies, in its order.
+constexpr MarkedField kCellFields[] = {
+    QB_CELL_FIELD(33, tcW),
+    QB_CELL_FIELD(34, gridSpan),
+    QB_CELL_FIELD(35, hmerge),
+    QB_CELL_FIELD(36, vmerge),
+    QB_CELL_PART(37, tcBorders, top),
+    QB_CELL_PART(38, tcBorders, left),
+    QB_CELL_PART(39, tcBorders, bottom),
+    QB_CELL_PART(40, tcBorders, right),
+    QB_CELL_PART(41, tcBorders, insideH),
+    QB_CELL_PART(42, tcBorders, insideV),
+    QB_CELL_FIELD(43, shd),
+    QB_CELL_FIELD(44, noWrap),
+    QB_CELL_PART(45, tcMar, top),
+    QB_CELL_PART(46, tcMar, left),
+    QB_CELL_PART(47, tcMar, bottom),
+    QB_CELL_PART(48, tcMar, right),
+    QB_CELL_FIELD(49, textFlow),
+    QB_CELL_FIELD(50, tcFitText),
+    QB_CELL_FIELD(51, vAlign),
+};
+#undef QB_CELL_FIELD
+#undef QB_CELL_PART
+static_assert(sizeof kCellFields / sizeof kCellFields[0] == kLastCellBit - kFirstCellBit + 1,
+              "one row per cell bit");
+
+// A child list of borders or widths: element name and the record's member.
+struct BorderSide {
+  const char* name;
+  Border TblBorders::*border;
+};
+constexpr BorderSide kTableBorderSides[] = {
+    {"top", &TblBorders::top},     {"left", &TblBorders::left},       {"bottom", &TblBorders::bottom},
+    {"right", &TblBorders::right}, {"insideH", &TblBorders::insideH}, {"insideV", &TblBorders::insideV},
+};
+// The diagonals of a cell take the places of the inside borders.
+constexpr BorderSide kCellBorderSides[] = {
+    {"top", &TblBorders::top},     {"left", &TblBorders::left},     {"bottom", &TblBorders::bottom},
+    {"right", &TblBorders::right}, {"tl2br", &TblBorders::insideH}, {"tr2bl", &TblBorders::insideV},
+};
+struct MarginSide {
+  const char* name;
+  TableWidth TblMargins::*margin;
+};
+constexpr MarginSide kMarginSides[] = {{"top", &TblMargins::top},
+                                       {"left", &TblMargins::left},
+                                       {"bottom", &TblMargins::bottom},
+                                       {"right", &TblMargins::right}};
+
+// Reads the listed children; with a record, each side read sets its bit, from firstBit on.
+void ReadBorderList(xmlNode* element, const BorderSide (&sides)[6], TblBorders* borders, Rows* record,
+                    int32_t firstBit) {
+  for (xmlNode* child = element->children; child; child = child->next) {
+    for (int32_t i = 0; i < 6; i++) {
+      if (!IsElement(child, "w", sides[i].name)) continue;
+      ReadBorder(child, &(borders->*sides[i].border));
+      if (record) SetParam(record, firstBit + i);
+      break;
+    }
+  }
+}
+
+void ReadMarginList(xmlNode* element, TblMargins* margins, Rows* record, int32_t firstBit) {
+  for (xmlNode* child = element->children; child; child = child->next) {
+    for (int32_t i = 0; i < 4; i++) {
+      if (!IsElement(child, "w", kMarginSides[i].name)) continue;
+      ReadTableWidth(child, &(margins->*kMarginSides[i].margin));
+      if (record) SetParam(record, firstBit + i);
+      break;
+    }
+  }
+}
+
+// The "val" as a 16-bit number into the field; false when absent.
+bool ReadValue(const xmlNode* element, int16_t* field) {
+  int16_t found = 0;
+  int32_t value = GetIntAttr(element, "val", &found);
+  if (found) *field = Low16Bits(value);
+  return found != 0;
+}
+
+// The merge kind of w:hMerge and w:vMerge: no "val" continues.
+void ReadMerge(const xmlNode* element, int16_t* field) {
+  int16_t found = 0;
+  char* value = GetStringAttr(element, "val", &found);
+  if (!found || (value && CompareNames(value, "continue") == 0))
+    *field = 1;
+  else if (value && CompareNames(value, "restart") == 0)
+    *field = 2;
+}
+
+void ReadPlacement(const xmlNode* element, TblPlacement* placement) {
+  placement->floatingTable = 1;
+  int16_t found = 0;
+  const struct {
+    const char* name;
+    int32_t TblPlacement::*field;
+  } numbers[] = {{"leftFromText", &TblPlacement::leftFromText},
+                 {"rightFromText", &TblPlacement::rightFromText},
+                 {"topFromText", &TblPlacement::topFromText},
+                 {"bottomFromText", &TblPlacement::bottomFromText},
+                 {"tblpX", &TblPlacement::tblpX},
+                 {"tblpY", &TblPlacement::tblpY}};
+  for (const auto& number : numbers) {
+    int32_t value = GetIntAttr(element, number.name, &found);
+    if (found) placement->*number.field = value;
+  }
+  if (char* value = GetStringAttr(element, "vertAnchor", &found))
+    placement->vertAnchor = int16_t(VerticalAnchorKeywords(value));
+  if (char* value = GetStringAttrAny(element, &found, 2, "horzAnchor", "horizAnchor"))
+    placement->horzAnchor = int16_t(HorizontalAnchorKeywords(value));
+  if (char* value = GetStringAttr(element, "tblpXSpec", &found))
+    placement->tblpXSpec = int16_t(FrameXAlignKeywords(value));
+  if (char* value = GetStringAttr(element, "tblpYSpec", &found))
+    placement->tblpYSpec = int16_t(FrameYAlignKeywords(value));
+}
+
+}  // namespace
+
+void CWordMLImporter::ReadTableGrid(xmlNode* element, Rows* record) {
+  TblGrid* grid = &record->tblGrid;
+  int16_t taken = 0;
+  int16_t right = 0;
+  for (xmlNode* child = element ? element->children : nullptr; child && taken < kMaxGridColumns;
+       child = child->next) {
+    if (!IsElement(child, "w", "gridCol")) continue;
+    int16_t found = 0;
+    int32_t width = GetIntAttr(child, "w", &found);
+    if (!found) continue;
+    right = Low16Bits(int32_t(right) + width);
+    grid->columnRightPos[taken++] = right;
+  }
+  grid->numOfColumns = taken;
+  SetParam(record, kGridBit);
+}
+
+char* CWordMLImporter::ReadTableProperties(xmlNode* element, Rule* rule, Form* form, Rows* record) {
+  std::memset(record->changeBits, 0, sizeof record->changeBits);
+  char* styleId = nullptr;
+  try {
+    int16_t found = 0;
+    for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
+      if (IsElement(child, "w", "tblStyle")) {
+        char* value = GetStringAttr(child, "val", &found);
+        if (!value) continue;
+        FreeAndNull(&styleId, __LINE__, kUnit);
+        styleId = DuplicateString(value);
+        ThrowIfNull(styleId, __LINE__, kUnit);
+        ApplyTableStyle(styleId, rule, form, record);
+      } else if (IsElement(child, "w", "tblpPr")) {
+        ReadPlacement(child, &record->tblpPr);
+        SetParam(record, kPlacementBit);
+      } else if (IsElement(child, "w", "tblOverlap")) {
+        char* value = GetStringAttr(child, "val", &found);
+        if (value && CompareNames(value, "never") == 0) record->tblOverlap = 1;
+        SetParam(record, kOverlapBit);
+      } else if (IsElement(child, "w", "tblRtl")) {
+        record->tblRtl = ReadOnOff(child);
+        SetParam(record, kRtlBit);
+      } else if (IsElement(child, "w", "bidiVisual")) {
+        record->bidiVisual = ReadOnOff(child);
+        SetParam(record, kBidiVisualBit);
+      } else if (IsElement(child, "w", "tblStyleRowBandSize")) {
+        if (ReadValue(child, &record->tblStyleRowBandSize)) SetParam(record, kRowBandBit);
+      } else if (IsElement(child, "w", "tblStyleColBandSize")) {
+        if (ReadValue(child, &record->tblStyleColBandSize)) SetParam(record, kColBandBit);
+      } else if (IsElement(child, "w", "tblW")) {
+        ReadTableWidth(child, &record->tblW);
+        SetParam(record, kTableWidthBit);
+      } else if (IsElement(child, "w", "jc")) {
+        record->jc = int16_t(JustificationKeywords(GetStringAttr(child, "val", &found)));
+        SetParam(record, kJustificationBit);
+      } else if (IsElement(child, "w", "tblCellSpacing")) {
+        ReadTableWidth(child, &record->tblCellSpacing);
+        SetParam(record, kCellSpacingBit);
+      } else if (IsElement(child, "w", "tblInd")) {
+        ReadTableWidth(child, &record->tblInd);
+        SetParam(record, kIndentBit);
+      } else if (IsElement(child, "w", "tblBorders")) {
+        ReadBorderList(child, kTableBorderSides, &record->tblBorders, record, kTableBordersBit);
+      } else if (IsElement(child, "w", "shd")) {
+        ReadShading(child, &record->shd);
+        SetParam(record, kShadingBit);
+      } else if (IsElement(child, "w", "tblLayout")) {
+        char* type = GetStringAttr(child, "type", &found);
+        if (type && CompareNames(type, "fixed") == 0)
+          record->tblLayout = 0;
+        else if (type && CompareNames(type, "autofit") == 0)
+          record->tblLayout = 1;
+        SetParam(record, kLayoutBit);
+      } else if (IsElement(child, "w", "tblCellMar")) {
+        ReadMarginList(child, &record->tblCellMar, record, kCellMarginsBit);
+      } else if (IsElement(child, "w", "tblLook")) {
+        char* value = GetStringAttr(child, "val", &found);
+        if (!value) continue;
+        size_t length = std::strlen(value);
+        record->tblLook = Low16Bits(ParseInt(value, int16_t(length > 0x7FFF ? 0x7FFF : length), 1));
+        SetParam(record, kLookBit);
+      }
+    }
+  } catch (...) {
+    FreeAndNull(&styleId, __LINE__, kUnit);
+    throw;
+  }
+  return styleId;
+}
+
+void CWordMLImporter::ReadRowProperties(xmlNode* element, int16_t* conditionalFormats, Rows* record) {
+  *conditionalFormats = 0;
+  int16_t found = 0;
+  for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
+    if (IsElement(child, "w", "cnfStyle")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (value) *conditionalFormats = Low16Bits(CnfStyleBits(value));
+    } else if (IsElement(child, "w", "divId")) {
+      if (ReadValue(child, &record->divId)) SetParam(record, kDivIdBit);
+    } else if (IsElement(child, "w", "gridBefore")) {
+      if (ReadValue(child, &record->gridBefore)) SetParam(record, kGridBeforeBit);
+    } else if (IsElement(child, "w", "gridAfter")) {
+      if (ReadValue(child, &record->gridAfter)) SetParam(record, kGridAfterBit);
+    } else if (IsElement(child, "w", "wBefore")) {
+      ReadTableWidth(child, &record->wBefore);
+      SetParam(record, kWidthBeforeBit);
+    } else if (IsElement(child, "w", "wAfter")) {
+      ReadTableWidth(child, &record->wAfter);
+      SetParam(record, kWidthAfterBit);
+    } else if (IsElement(child, "w", "cantSplit")) {
+      record->cantSplit = ReadOnOff(child);
+      SetParam(record, kCantSplitBit);
+    } else if (IsElement(child, "w", "trHeight")) {
+      ReadRowHeight(child, &record->trHeight);
+      SetParam(record, kRowHeightBit);
+    } else if (IsElement(child, "w", "tblHeader")) {
+      record->tblHeader = ReadOnOff(child);
+      SetParam(record, kHeaderBit);
+    } else if (IsElement(child, "w", "tblCellSpacing")) {
+      ReadTableWidth(child, &record->tblCellSpacing);
+      SetParam(record, kCellSpacingBit);
+    } else if (IsElement(child, "w", "jc")) {
+      char* value = GetStringAttr(child, "val", &found);
+      if (!value) continue;
+      record->jc = int16_t(JustificationKeywords(value));
+      SetParam(record, kJustificationBit);
+    }
+  }
+}
+
+void CWordMLImporter::ReadCellProperties(const char* styleId, int16_t rowConditionalFormats,
+                                         int16_t positionFlags, xmlNode* element, Rows* record,
+                                         int16_t entry) {
+  // The record has kMaxCells entries; the caller keeps the index within them.
+  if (entry < -1 || entry >= kMaxCells) return;
+  bool defaultCell = entry == -1;
+  Cell* cell = defaultCell ? &record->defaultCell : &record->cells[entry];
+  int16_t found = 0;
+  if (!defaultCell && styleId) {
+    int16_t conditionalFormats = 0;
+    xmlNode* cnf = FindElement(element ? element->children : nullptr, "w", "cnfStyle", 0);
+    if (char* value = GetStringAttr(cnf, "val", &found)) conditionalFormats = Low16Bits(CnfStyleBits(value));
+    conditionalFormats = int16_t(conditionalFormats | rowConditionalFormats);
+    ApplyCellStyle(styleId, record, entry);
+    ApplyConditionalFormats(styleId, conditionalFormats, record, entry);
+  }
+  cell->attributes = positionFlags;
+  Rows* marked = defaultCell ? record : nullptr;
+  auto mark = [marked](int32_t bit) {
+    if (marked) SetParam(marked, bit);
+  };
+  for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
+    if (IsElement(child, "w", "tcW")) {
+      ReadTableWidth(child, &cell->tcW);
+      mark(kCellWidthBit);
+    } else if (IsElement(child, "w", "gridSpan")) {
+      cell->gridSpan = Low16Bits(GetIntAttr(child, "val", &found));
+      mark(kGridSpanBit);
+    } else if (IsElement(child, "w", "hmerge")) {
+      ReadMerge(child, &cell->hmerge);
+      mark(kHMergeBit);
+    } else if (IsElement(child, "w", "vmerge")) {
+      ReadMerge(child, &cell->vmerge);
+      mark(kVMergeBit);
+    } else if (IsElement(child, "w", "tcBorders")) {
+      ReadBorderList(child, kCellBorderSides, &cell->tcBorders, marked, kCellBordersBit);
+    } else if (IsElement(child, "w", "shd")) {
+      ReadShading(child, &cell->shd);
+      mark(kCellShadingBit);
+    } else if (IsElement(child, "w", "noWrap")) {
+      cell->noWrap = ReadOnOff(child);
+      mark(kNoWrapBit);
+    } else if (IsElement(child, "w", "tcMar")) {
+      ReadMarginList(child, &cell->tcMar, marked, kCellMarginBit);
+    } else if (IsElement(child, "w", "textDirection")) {
+      cell->textFlow = int16_t(CellTextFlowKeywords(GetStringAttr(child, "val", &found)));
+      mark(kTextFlowBit);
+    } else if (IsElement(child, "w", "tcFitText")) {
+      cell->tcFitText = ReadOnOff(child);
+      mark(kFitTextBit);
+    } else if (IsElement(child, "w", "vAlign")) {
+      cell->vAlign = int16_t(CellVerticalAlignKeywords(GetStringAttr(child, "val", &found)));
+      mark(kVAlignBit);
+    }
+  }
+}
+
+void CWordMLImporter::ApplyTableStyle(const char*, Rule*, Form*, Rows* record) {
+  // No style list is read: every id names no style, and nothing is merged.
+  record->styleTag = -1;
+}
+
+void CWordMLImporter::MergeTableRecord(Rows* destination, const Rows* source) {
+  MergeMarkedFields(destination, source, kTableFields, sizeof kTableFields / sizeof kTableFields[0]);
+  uint64_t mask = 0;
+  std::memcpy(&mask, source->changeBits, sizeof mask);
+  MergeCellRecord(mask, &destination->defaultCell, &source->defaultCell);
+}
+
+void CWordMLImporter::MergeCellRecord(uint64_t changeMask, Cell* destination, const Cell* source) {
+  const auto* from = reinterpret_cast<const uint8_t*>(source);
+  auto* to = reinterpret_cast<uint8_t*>(destination);
+  for (const MarkedField& field : kCellFields) {
+    if (HasParam(&changeMask, field.bit) != 1) continue;
+    std::memmove(to + field.offset, from + field.offset, field.size);
+  }
+}

@@ -1,0 +1,175 @@
+// The table model of chunk assembly: the row definition of the row being
+// read, rebuilt from the XML for every item, with the list of the row's
+// cells that tells where a cell and its row end; and the rows of the current
+// table, which give each cell its position flags.
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/OFail.h"
+#include "foundation/OXml.h"
+#include "model/OCommon.h"
+#include "model/OTable.h"
+#include "wordml/OL_WordML_imp.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+namespace {
+
+constexpr Border kBorderNotGiven = {0, -1, kBlackColor, 0};
+constexpr Shading kWhiteShading = {0, kWhiteColor, kWhiteColor};
+
+void ResetCell(Cell* cell) {
+  for (Border* border : {&cell->tcBorders.top, &cell->tcBorders.left, &cell->tcBorders.bottom,
+                         &cell->tcBorders.right, &cell->tcBorders.insideH, &cell->tcBorders.insideV})
+    *border = kBorderNotGiven;
+  cell->shd = kWhiteShading;
+}
+
+}  // namespace
+
+// --- TTableRowsArray.
+
+TTableRowsArray::TTableRowsArray(CWordMLImporter* owner) : CArray(0, kPointerSize), fOwner(owner), fRecord() {
+  ResetTableRecord();
+}
+
+TTableRowsArray::~TTableRowsArray() = default;
+
+xmlNode* TTableRowsArray::At(int32_t index) { return PointerAt<xmlNode>(this, index); }
+
+void TTableRowsArray::AddCell(xmlNode* cell) { InsertAt(GetCount() + 1, &cell, 1); }
+
+void TTableRowsArray::ResetTableRecord() {
+  std::memset(&fRecord, 0, sizeof fRecord);
+  fRecord.tblStyleRowBandSize = 1;
+  fRecord.tblStyleColBandSize = 1;
+  fRecord.shd = kWhiteShading;
+  ResetCell(&fRecord.defaultCell);
+  for (Cell& cell : fRecord.cells) ResetCell(&cell);
+  RemoveAll();
+}
+
+void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
+  ResetTableRecord();
+  if (!row) return;
+  char* styleId = nullptr;
+  try {
+    xmlNode* table = FindAncestor(row, "w", "tbl", 0);
+    xmlNode* first = table ? table->children : nullptr;
+    if (xmlNode* grid = FindElement(first, "w", "tblGrid", 0)) fOwner->ReadTableGrid(grid, &fRecord);
+    // A table without w:tblPr still has its rows and cells read, with no style.
+    if (xmlNode* properties = FindElement(first, "w", "tblPr", 0))
+      styleId = fOwner->ReadTableProperties(properties, rule, form, &fRecord);
+    TStyle* style = nullptr;
+    fOwner->fTable->SetTable(table, style);
+
+    int16_t rowFormats = 0;
+    for (xmlNode* child = row->children; child; child = child->next) {
+      if (IsElement(child, "w", "tblPrEx")) {
+        char* ignored = fOwner->ReadTableProperties(child, rule, form, &fRecord);
+        FreeAndNull(&ignored, __LINE__, kUnit);
+      } else if (IsElement(child, "w", "trPr")) {
+        fOwner->ReadRowProperties(child, &rowFormats, &fRecord);
+      } else if (IsElement(child, "w", "tc")) {
+        // Every cell is listed, so that the row ends at its last one; the
+        // record has entries for the first kMaxCells.
+        AddCell(child);
+        if (fRecord.rows >= kMaxCells) continue;
+        int16_t entry = fRecord.rows++;
+        int16_t flags = int16_t(fOwner->fTable->CellPositionFlags(child));
+        fRecord.cells[entry].attributes = flags;
+        if (xmlNode* cellProperties = FindElement(child->children, "w", "tcPr", 0))
+          fOwner->ReadCellProperties(styleId, rowFormats, flags, cellProperties, &fRecord, entry);
+      }
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  FreeAndNull(&styleId, __LINE__, kUnit);
+}
+
+void TTableRowsArray::EndRow() { CopyRows(&fOwner->paramBlock->rule.rows, &fRecord); }
+
+void TTableRowsArray::IsCellEnd(xmlNode* cell, xmlNode* next, int16_t* cellEnds, int16_t* rowEnds) {
+  *cellEnds = 0;
+  *rowEnds = 0;
+  if (!cell) return;
+  // The nearest cell of the next paragraph, as the collection finds it.
+  if (next && FindAncestor(next, "w", "tc", 1, "v", "textbox") == cell) return;
+  *cellEnds = 1;
+  int32_t count = GetCount();
+  *rowEnds = count > 0 && At(count) == cell ? 1 : 0;
+}
+
+// --- TRow.
+
+TRow::TRow(xmlNode* row) : fRowNode(row), fCellCount(0) {
+  for (xmlNode* child = row ? row->children : nullptr; child && fCellCount < INT16_MAX; child = child->next)
+    if (IsElement(child, "w", "tc")) fCellCount++;
+}
+
+TRow::~TRow() = default;
+
+int16_t TRow::GetCellCount() { return fCellCount; }
+
+int16_t TRow::IndexOfCell(xmlNode* cell) {
+  int16_t index = 0;
+  for (xmlNode* child = fRowNode ? fRowNode->children : nullptr; child && index < INT16_MAX;
+       child = child->next) {
+    if (!IsElement(child, "w", "tc")) continue;
+    if (child == cell) return index;
+    index++;
+  }
+  return -1;
+}
+
+// --- TTable.
+
+TTable::TTable() : CArray(0, kPointerSize), fTableNode(nullptr), fRowBandSize(1), fColBandSize(1) {}
+
+TTable::~TTable() { TTable::RemoveAll(); }
+
+TRow* TTable::At(int32_t index) { return PointerAt<TRow>(this, index); }
+
+void TTable::RemoveAll() {
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    TRow* row = At(i);
+    Dispose(&row);
+  }
+  CArray::RemoveAll();
+}
+
+void TTable::SetTable(xmlNode* table, TStyle*) {
+  if (table == fTableNode) return;
+  fTableNode = table;
+  RemoveAll();
+  for (xmlNode* child = table ? table->children : nullptr; child; child = child->next) {
+    if (!IsElement(child, "w", "tr")) continue;
+    AppendOwned(this, new TRow(child));
+  }
+}
+
+int32_t TTable::CellPositionFlags(xmlNode* cell) {
+  int32_t lastRow = GetCount() - 1;
+  for (int32_t r = 0; r <= lastRow; r++) {
+    TRow* row = At(r + 1);
+    int32_t c = row->IndexOfCell(cell);
+    if (c < 0) continue;
+    int32_t lastCell = row->GetCellCount() - 1;
+    int32_t rowBand = fRowBandSize > 0 ? fRowBandSize : 1;
+    int32_t colBand = fColBandSize > 0 ? fColBandSize : 1;
+    int32_t flags = 0;
+    if (r == 0) flags |= kFirstRowFlag;
+    if (r == lastRow) flags |= kLastRowFlag;
+    if (c == 0) flags |= kFirstCellFlag;
+    if (c == lastCell) flags |= kLastCellFlag;
+    flags |= ((r + 1) / rowBand) % 2 ? kOddRowBandFlag : kEvenRowBandFlag;
+    flags |= ((c + 1) / colBand) % 2 ? kOddColumnBandFlag : kEvenColumnBandFlag;
+    if (r == 0 && c == lastCell) flags |= kTopRightFlag;
+    if (r == 0 && c == 0) flags |= kTopLeftFlag;
+    if (r == lastRow && c == lastCell) flags |= kBottomRightFlag;
+    if (r == lastRow && c == 0) flags |= kBottomLeftFlag;
+    return flags;
+  }
+  return 0;
+}
