@@ -82,6 +82,8 @@ CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
 }
 
 CWordMLImporter::~CWordMLImporter() {
+  Dispose(&fListDefs);
+  Dispose(&fStyles);
   Dispose(&fPictures);
   Dispose(&fTableRows);
   Dispose(&fParagraphs);

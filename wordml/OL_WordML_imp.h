@@ -344,6 +344,16 @@ class CWordMLImporter : public CImporter {
 
   UniChar* fChunkLevelText = nullptr;  // owned
   CArray* fLevelTexts = nullptr;       // owned blocks of the holders' texts
+
+  // --- Style and list lookups of the property readers (OL_WordML_impStyleApply.cpp,
+  // OL_WordML_impLists.cpp).
+  // The stored style of that id (case ignored), or null; a table style's band
+  // sizes are those of its rule's table record.
+  TStyle* FindStyle(const char* styleId);
+  // The list level of a paragraph's list reference: the Rule of level ilvl of
+  // the definition that instance ls uses is merged into the Rule. Nothing for
+  // an instance or definition that is not held, or a level outside 0 to 8.
+  void MergeListLevel(Rule* rule);
 };
 
 // Chunk sizes of ChunkLimit.
@@ -532,3 +542,154 @@ constexpr int32_t kTopRightFlag = 0x100;
 constexpr int32_t kTopLeftFlag = 0x200;
 constexpr int32_t kBottomRightFlag = 0x400;
 constexpr int32_t kBottomLeftFlag = 0x800;
+
+// --- Styles (OL_WordML_impStyles.cpp) and their application
+// (OL_WordML_impStyleApply.cpp).
+
+// Conditional kinds of a table style's sub-styles, the bits of a cell's
+// conditional-format set; kWholeTable is never applied to a cell.
+constexpr int16_t kFirstRowKind = 0x0001;
+constexpr int16_t kWholeTableKind = 0x1000;
+// Sub-styles a table style keeps.
+constexpr int32_t kMaxTableSubStyles = 8;
+// Styles one chain holds: the named one and its 118 nearest ancestors.
+constexpr int16_t kStyleStackSize = 119;
+
+class TStyleList;
+
+// One style of the sheet, a conditional sub-style of a table style, or the
+// document defaults: complete format blocks and the style's texts (UTF-8, as
+// the parser gives them; null while absent).
+class TStyle : public CBase {
+ public:
+  // InitPage (Letter), InitRule and InitForm; the document defaults are
+  // layered under a style when it is applied or delivered, not here.
+  explicit TStyle(int16_t kind);
+  ~TStyle() override;
+  TStyle(const TStyle&) = delete;
+  TStyle& operator=(const TStyle&) = delete;
+
+  TStyleList* subStyles;  // owned, at most 8
+  int16_t kind;           // conditional kind of a sub-style, else 0
+  int16_t type;           // 2 paragraph, 3 character, 4 table, 5 numbering, else 0
+  int16_t isDefault;
+  Form form;
+  Rule rule;  // its table record holds a table style's table, row and default-cell properties
+  Page page;
+  char* styleId;
+  char* name;
+  char* basedOn;
+  char* next;
+  char* link;
+  int32_t index;  // 1-based position in the sheet; 0 for sub-styles and the defaults
+  int32_t uiPriority;
+  uint32_t flags;  // the on/off style options
+};
+
+// The conditional sub-styles of a table style, owned, in document order.
+class TStyleList : public CArray {
+ public:
+  TStyleList();
+  ~TStyleList() override;
+
+  // 0 when taken over; when the list is full, its count (the caller keeps the style).
+  virtual int32_t AddSubStyle(TStyle* style);
+  // 0-based, unchecked.
+  virtual TStyle* SubStyleAt(int32_t position);
+  virtual TStyle* FindByKind(int16_t kind);
+};
+
+// The style sheet in document order, owned, and the document defaults, which
+// no lookup finds and which are never delivered.
+class TStylesArray : public CArray {
+ public:
+  TStylesArray();
+  ~TStylesArray() override;
+
+  // 1 when taken over (index set); 0 when a style of that id (case ignored) is
+  // held already, and the caller keeps the style.
+  virtual int16_t AddStyle(TStyle* style);
+  // The first style of that id, case ignored; null for none and for null.
+  virtual TStyle* FindById(const char* styleId);
+  // The id of the first default style of the type, or null.
+  virtual char* DefaultStyleId(int16_t type);
+  // The 1-based index of FindById, or -1.
+  virtual int32_t IndexOfId(const char* styleId);
+
+  // The style at the 1-based index, unchecked.
+  TStyle* At(int32_t index);
+
+  TStyle* defaults;
+};
+
+// A style chain: the named style first, then its ancestors. Never on the heap.
+class TStyleStack : public CBase {
+ public:
+  TStyleStack();
+
+  // 1 when pushed; 0 when the stack is full (nothing stored).
+  virtual int16_t Push(TStyle* style);
+  // The style pushed last, removed; null when empty.
+  virtual TStyle* Pop();
+
+  // The style and its w:basedOn ancestors, as far as they are stored: a style
+  // already on the chain ends it (a loop), and so does a full stack.
+  void Collect(TStylesArray* styles, TStyle* style);
+
+  TStyle* entries[kStyleStackSize];
+  int16_t count;
+};
+
+// --- Lists and numbering (OL_WordML_impLists.cpp).
+
+// Member by member, the level text pointers included (not the texts).
+ListOvr* CopyListOvr(ListOvr* dst, const ListOvr* src);
+
+// Each held record owns its level texts until the tables are delivered; the
+// ParamBlock owns them from then on.
+class TListDef : public CBase {
+ public:
+  TListDef();
+  ~TListDef() override;
+  ListDef record;
+};
+
+class TListOvr : public CBase {
+ public:
+  TListOvr();
+  ~TListOvr() override;
+  ListOvr record;
+};
+
+class TListPic : public CBase {
+ public:
+  TListPic();
+  ~TListPic() override;
+  TListPic(const TListPic&) = delete;
+  TListPic& operator=(const TListPic&) = delete;
+  CPicture* picture;  // owned; null for a bullet without picture
+  int32_t listPicBulletId;
+};
+
+// The list definitions, instances and picture bullets in reading order.
+class TListDefsArray : public CBase {
+ public:
+  TListDefsArray();
+  ~TListDefsArray() override;
+  TListDefsArray(const TListDefsArray&) = delete;
+  TListDefsArray& operator=(const TListDefsArray&) = delete;
+
+  // 1 when taken over; 0 when an entry of the same id is held (the caller keeps it).
+  virtual int32_t AddListDef(TListDef* definition);
+  virtual int32_t AddListOvr(TListOvr* instance);
+  virtual int32_t AddListPic(TListPic* bullet);
+  virtual TListDef* FindListDef(int32_t id);
+  virtual TListOvr* FindListOvr(int32_t id);
+  virtual TListPic* FindListPic(int32_t id);
+  // The definition the instance of that id uses, or null.
+  virtual TListDef* FindListDefOfOvr(int32_t id);
+
+  CArray* definitions;
+  CArray* overrides;
+  CArray* pictures;
+};

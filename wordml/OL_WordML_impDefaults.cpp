@@ -1,17 +1,41 @@
-// The bottom layers of every chunk's format: the section layer (Letter paper
-// and the document's note formats) and the paragraph and character layers.
+// The bottom layers of every chunk's format: the section layer (Letter paper,
+// the document's note formats and the document defaults) and the paragraph
+// and character layers (the document defaults and the default style's chain).
 #include "wordml/OL_WordML_imp.h"
+
+namespace {
+
+// The types of the default styles that lay the paragraph and character layers.
+constexpr int16_t kParagraphStyleType = 2;
+constexpr int16_t kCharacterStyleType = 3;
+
+}  // namespace
 
 void CWordMLImporter::InitDocumentDefaults() {
   Page* page = &paramBlock->page;
   InitPage(page, 2);
   CopyNoteFormat(&page->footnote, &fFootnoteFormat);
   CopyNoteFormat(&page->endnote, &fEndnoteFormat);
+  if (fStyles && fStyles->defaults) MergePage(page, &fStyles->defaults->page);
 }
 
 void CWordMLImporter::InitParagraphState() {
   InitRule(&paramBlock->rule);
   InitForm(&paramBlock->form);
+  if (!fStyles) return;
+  if (TStyle* defaults = fStyles->defaults) {
+    MergePage(&paramBlock->page, &defaults->page);
+    MergeRule(&paramBlock->rule, &defaults->rule);
+    MergeForm(&paramBlock->form, &defaults->form);
+  }
+  if (const char* styleId = fStyles->DefaultStyleId(kParagraphStyleType))
+    ApplyParagraphStyle(styleId, &paramBlock->page, &paramBlock->rule, &paramBlock->form, 1);
 }
 
-void CWordMLImporter::InitCharacterState() { InitForm(&paramBlock->form); }
+void CWordMLImporter::InitCharacterState() {
+  InitForm(&paramBlock->form);
+  if (!fStyles) return;
+  if (TStyle* defaults = fStyles->defaults) MergeForm(&paramBlock->form, &defaults->form);
+  if (const char* styleId = fStyles->DefaultStyleId(kCharacterStyleType))
+    ApplyCharacterStyle(styleId, &paramBlock->form, 1);
+}

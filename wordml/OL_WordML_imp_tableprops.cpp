@@ -408,11 +408,6 @@ void CWordMLImporter::ReadCellProperties(const char* styleId, int16_t rowConditi
   }
 }
 
-void CWordMLImporter::ApplyTableStyle(const char*, Rule*, Form*, Rows* record) {
-  // No style list is read: every id names no style, and nothing is merged.
-  record->styleTag = -1;
-}
-
 void CWordMLImporter::MergeTableRecord(Rows* destination, const Rows* source) {
   MergeMarkedFields(destination, source, kTableFields, sizeof kTableFields / sizeof kTableFields[0]);
   uint64_t mask = 0;

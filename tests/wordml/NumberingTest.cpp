@@ -1,0 +1,258 @@
+// Numbering: the list tables a numbering root delivers to the ParamBlock
+// (definitions, instances with their overrides, picture bullets), the levels
+// as they are read, the held tables' lookups, and the ownership of level texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "model/OPicture.h"
+#include "tests/wordml/RunTestSupport.h"
+#include "wordml/OL_WordML_imp.h"
+
+namespace {
+
+// Three definitions (the second of id 1 and the second without id are
+// dropped), four instances (the second of id 1 dropped), two bullets.
+const char kNumbering[] =
+    "<w:numPicBullet w:numPicBulletId=\"0\"><w:pict>"
+    "<v:rect id=\"dot\" style=\"width:9pt;height:9pt\" fillcolor=\"red\"/></w:pict></w:numPicBullet>"
+    "<w:numPicBullet w:numPicBulletId=\"1\"><w:other/></w:numPicBullet>"
+    "<w:numPicBullet w:numPicBulletId=\"0\"><w:pict><v:rect id=\"again\"/></w:pict></w:numPicBullet>"
+    "<w:abstractNum w:abstractNumId=\"1\">"
+    "  <w:nsid w:val=\"6A1B2C3D\"/><w:multiLevelType w:val=\"hybridMultilevel\"/><w:tmpl w:val=\"04090019\"/>"
+    "  <w:name w:val=\"NAME\"/><w:styleLink w:val=\"Defines\"/><w:numStyleLink w:val=\"Uses\"/>"
+    "  <w:lvl w:ilvl=\"0\" w:tplc=\"0409000F\" w:tentative=\"1\"><w:start w:val=\"3\"/><w:numFmt "
+    "w:val=\"bullet\"/>"
+    "    <w:lvlText w:val=\"\"/><w:lvlJc w:val=\"center\"/><w:suff w:val=\"space\"/><w:isLgl/></w:lvl>"
+    "  <w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%2.\"/><w:suff "
+    "w:val=\"nothing\"/>"
+    "    <w:isLgl w:val=\"1\"/><w:lvlPicBulletId w:val=\"0\"/><w:lvlRestart w:val=\"0\"/></w:lvl>"
+    "  <w:lvl w:ilvl=\"2\"><w:lvlText w:val=\"a\"/><w:lvlText w:val=\"b\xE2\x80\xA2\xF0\x9F\x98\x80\"/>"
+    "    <w:suff w:val=\"tab\"/><w:pStyle w:val=\"heading\"/></w:lvl>"
+    "  <w:lvl w:ilvl=\"3\"><w:suff w:val=\"none\"/><w:pStyle w:val=\"Unknown\"/></w:lvl>"
+    "  <w:lvl w:ilvl=\"9\"><w:start w:val=\"7\"/></w:lvl><w:lvl w:ilvl=\"-1\"><w:start w:val=\"7\"/></w:lvl>"
+    "  <w:lvl><w:start w:val=\"7\"/></w:lvl>"
+    "  <w:lvl w:ilvl=\"5\"><w:nfc w:val=\"23\"/><w:suff w:val=\"bogus\"/><w:lvlText w:val=\"x\"/>"
+    "    <w:rPr><w:sz w:val=\"50\"/></w:rPr></w:lvl>"
+    "  <w:lvl w:ilvl=\"5\"><w:start w:val=\"9\"/></w:lvl>"
+    "  <w:lvl w:ilvl=\"6\"><w:rPr><w:b/></w:rPr></w:lvl>"
+    "</w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:lvlText "
+    "w:val=\"dropped\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum><w:nsid w:val=\"00ab\"/><w:multiLevelType w:val=\"singleLevel\"/></w:abstractNum>"
+    "<w:abstractNum><w:lvl w:ilvl=\"0\"><w:lvlText w:val=\"dropped\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"2\"><w:nsid w:val=\"FFFFFFFF\"/><w:multiLevelType "
+    "w:val=\"Multilevel\"/>"
+    "</w:abstractNum>"
+    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/>"
+    "  <w:lvlOverride w:ilvl=\"2\"><w:startOverride w:val=\"5\"/></w:lvlOverride></w:num>"
+    "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride/>"
+    "  <w:lvl w:ilvl=\"0\"><w:lvlText w:val=\"o\"/></w:lvl></w:lvlOverride></w:num>"
+    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"2\"/>"
+    "  <w:lvlOverride w:ilvl=\"0\"><w:lvl w:ilvl=\"0\"><w:lvlText "
+    "w:val=\"dropped\"/></w:lvl></w:lvlOverride></w:num>"
+    "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"99\"/>"
+    "  <w:lvlOverride w:ilvl=\"9\"><w:startOverride w:val=\"4\"/></w:lvlOverride></w:num>"
+    "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"2\"/></w:num>"
+    "<w:numIdMacAtCleanup w:val=\"3\"/>";
+
+const char kStyles[] =
+    "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Other\"/>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading\"><w:rPr><w:sz w:val=\"44\"/></w:rPr></w:style>";
+
+std::u16string Text(const ListLevel& level) {
+  if (!level.levelText) return u"(null)";
+  return std::u16string(reinterpret_cast<const char16_t*>(level.levelText), level.levelTextLength);
+}
+
+class NumberingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WordFragment styles(kStyles);
+    direct.importer->ReadStyles(styles.Root());
+    WordFragment numbering(kNumbering);
+    ASSERT_NE(numbering.Root(), nullptr);
+    direct.importer->ReadNumbering(numbering.Root());
+  }
+  ParamBlock& Block() { return direct.session.Block(); }
+
+  DirectImporter direct;
+};
+
+TEST_F(NumberingTest, DefinitionsOfTheListTable) {
+  struct Case {
+    int32_t id, listId, templateId;
+    int16_t simple, multi, hybrid;
+    const char *name, *styleName, *styleId;
+  };
+  const Case cases[] = {
+      {1, 0x6A1B2C3D, 0x04090019, 0, 1, 1, "NAME", "Defines", "Uses"},
+      // A lower-case digit ends the number.
+      {0, 0, 0, 1, 0, 0, "", "", ""},
+      {2, -1, 0, 0, 1, 0, "", "", ""},
+  };
+  ASSERT_EQ(Block().listDefCount, 3);
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    const Case& c = cases[i];
+    const ListDef& d = Block().listDefs[i];
+    EXPECT_EQ(d.listDefId, c.id);
+    EXPECT_EQ(d.listId, c.listId);
+    EXPECT_EQ(d.listTemplateId, c.templateId);
+    EXPECT_EQ(d.listSimple, c.simple);
+    EXPECT_EQ(d.listMultiLevel, c.multi);
+    EXPECT_EQ(d.listHybrid, c.hybrid);
+    EXPECT_STREQ(d.listName, c.name);
+    EXPECT_STREQ(d.listStyleName, c.styleName);
+    EXPECT_STREQ(d.listStyleId, c.styleId);
+    for (const ListLevel& level : d.levels) {
+      EXPECT_NE(level.levelStartAt, 7);
+      EXPECT_EQ(HasParam(&level.levelStyle.rule, 38), 0);
+      EXPECT_EQ(level.levelStyle.rule.level.text, nullptr);
+    }
+  }
+  // The held definitions gave their texts up with the delivery.
+  TListDef* held = direct.importer->fListDefs->FindListDef(1);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->record.levels[1].levelText, nullptr);
+}
+
+TEST_F(NumberingTest, LevelsAsRead) {
+  const ListLevel* levels = Block().listDefs[0].levels;
+  struct Case {
+    int16_t start, nfc, jc, follow, legal, noRestart, hasPicture, picture, tentative;
+    int32_t tplc;
+    std::u16string text;
+    const char* styleName;
+    int16_t size;
+  };
+  const Case cases[] = {
+      {3, 23, 1, 1, 0, 0, 0, 0, 1, 0x0409000F, u"", "", 120},
+      {0, 1, 0, 2, 1, 0, 1, 0, 0, 0, u"%2.", "", 120},
+      // The second w:lvlText replaces the first; a level's w:pStyle applies its style.
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"b\u2022\U0001F600", "heading", 220},
+      {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, u"(null)", "Unknown", 120},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"(null)", "", 0},
+      // A second w:lvl of a level replaces its formats and keeps its text.
+      {9, 23, 0, 0, 0, 0, 0, 0, 0, 0, u"x", "", 120},
+  };
+  for (int i = 0; i < 6; i++) {
+    SCOPED_TRACE(i);
+    const Case& c = cases[i];
+    const ListLevel& level = levels[i];
+    EXPECT_EQ(level.levelStartAt, c.start);
+    EXPECT_EQ(level.levelNfc, c.nfc);
+    EXPECT_EQ(level.levelNfcn, c.nfc);
+    EXPECT_EQ(level.levelJc, c.jc);
+    EXPECT_EQ(level.levelJcn, c.jc);
+    EXPECT_EQ(level.levelFollow, c.follow);
+    EXPECT_EQ(level.levelLegal, c.legal);
+    EXPECT_EQ(level.levelNoRestart, c.noRestart);
+    EXPECT_EQ(level.levelHasPicture, c.hasPicture);
+    EXPECT_EQ(level.levelPicture, c.picture);
+    EXPECT_EQ(level.levelTentative, c.tentative);
+    EXPECT_EQ(level.levelTplc, c.tplc);
+    EXPECT_EQ(Text(level), c.text);
+    EXPECT_STREQ(level.levelStyle.styleName, c.styleName);
+    // A level not given stays zero, its blocks too.
+    EXPECT_EQ(level.levelStyle.form.txtSize, c.size);
+  }
+  EXPECT_NE(levels[0].levelText, nullptr);
+  EXPECT_EQ(levels[2].levelStyle.rule.styleTag, 2);
+  EXPECT_EQ(HasParam(&levels[2].levelStyle.rule, 0), 1);
+  EXPECT_EQ(levels[3].levelStyle.rule.styleTag, -1);
+  EXPECT_EQ(levels[6].levelStyle.form.txtFace, 0x1u);
+}
+
+TEST_F(NumberingTest, InstancesAndTheirOverrides) {
+  ASSERT_EQ(Block().listOvrCount, 4);
+  const ListOvr* ovrs = Block().listOvrs;
+  EXPECT_EQ(ovrs[0].listIlfo, 1);
+  EXPECT_EQ(ovrs[0].listIlst, 1);
+  EXPECT_EQ(ovrs[0].listOverrideCount, 1);
+  EXPECT_EQ(ovrs[0].startOverride[2], 5);
+  EXPECT_EQ(ovrs[0].levels[2].levelText, nullptr);
+  EXPECT_EQ(ovrs[0].levels[2].levelStyle.form.txtSize, 0);
+  // A w:startOverride without "val" counts, and so does the w:lvl.
+  EXPECT_EQ(ovrs[1].listIlfo, 2);
+  EXPECT_EQ(ovrs[1].listOverrideCount, 2);
+  EXPECT_EQ(ovrs[1].startOverride[0], 0);
+  EXPECT_EQ(Text(ovrs[1].levels[0]), u"o");
+  EXPECT_EQ(ovrs[2].listIlfo, 3);
+  EXPECT_EQ(ovrs[2].listIlst, 99);
+  EXPECT_EQ(ovrs[2].listOverrideCount, 0);
+  EXPECT_EQ(ovrs[3].listIlfo, 4);
+
+  TListDefsArray* held = direct.importer->fListDefs;
+  EXPECT_EQ(held->FindListDefOfOvr(1), held->FindListDef(1));
+  EXPECT_EQ(held->FindListDefOfOvr(4), held->FindListDef(2));
+  EXPECT_EQ(held->FindListDefOfOvr(3), nullptr);
+  EXPECT_EQ(held->FindListDefOfOvr(5), nullptr);
+}
+
+TEST_F(NumberingTest, PictureBullets) {
+  ASSERT_EQ(Block().listPicCount, 2);
+  const ListPic* pics = Block().listPics;
+  EXPECT_EQ(pics[0].listPicBulletId, 0);
+  ASSERT_NE(pics[0].picture, nullptr);
+  TListPic* held = direct.importer->fListDefs->FindListPic(0);
+  ASSERT_NE(held, nullptr);
+  ASSERT_NE(held->picture, nullptr);
+  // A copy of its own, which the ParamBlock releases.
+  EXPECT_NE(pics[0].picture, held->picture);
+  EXPECT_STREQ(pics[0].picture->GetName(), "dot");
+  // Without w:pict or w:drawing: delivered without picture.
+  EXPECT_EQ(pics[1].listPicBulletId, 1);
+  EXPECT_EQ(pics[1].picture, nullptr);
+}
+
+TEST(NumberingWithout, ANullRootDeliversNothing) {
+  DirectImporter direct;
+  direct.importer->ReadNumbering(nullptr);
+  ASSERT_NE(direct.importer->fListDefs, nullptr);
+  EXPECT_EQ(direct.session.Block().listDefCount, 0);
+  EXPECT_EQ(direct.session.Block().listDefs, nullptr);
+  EXPECT_EQ(direct.session.Block().listOvrCount, 0);
+  EXPECT_EQ(direct.session.Block().listPicCount, 0);
+  EXPECT_EQ(direct.importer->fListDefs->FindListDefOfOvr(0), nullptr);
+}
+
+TEST(NumberingWithout, LongNamesAreCutToTheirFields) {
+  DirectImporter direct;
+  std::string name(300, 'n');
+  std::string style(100, 's');
+  WordFragment numbering("<w:abstractNum w:abstractNumId=\"1\"><w:name w:val=\"" + name +
+                         "\"/><w:styleLink w:val=\"" + name + "\"/><w:numStyleLink w:val=\"" + name +
+                         "\"/><w:lvl w:ilvl=\"0\"><w:pStyle w:val=\"" + style +
+                         "\"/></w:lvl></w:abstractNum>");
+  direct.importer->ReadNumbering(numbering.Root());
+  ASSERT_EQ(direct.session.Block().listDefCount, 1);
+  const ListDef& d = direct.session.Block().listDefs[0];
+  EXPECT_EQ(std::string(d.listName), std::string(255, 'n'));
+  EXPECT_EQ(std::string(d.listStyleName), std::string(255, 'n'));
+  EXPECT_EQ(std::string(d.listStyleId), std::string(255, 'n'));
+  EXPECT_EQ(std::string(d.levels[0].levelStyle.styleName), std::string(63, 's'));
+}
+
+TEST(NumberingWithout, LevelReferencesOutsideTheNineLevelsMergeNothing) {
+  DirectImporter direct;
+  WordFragment numbering(
+      "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"/></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>");
+  direct.importer->ReadNumbering(numbering.Root());
+  const int16_t levels[] = {-1, 9, 12, 32767};
+  for (int16_t ilvl : levels) {
+    SCOPED_TRACE(ilvl);
+    Rule rule;
+    InitRule(&rule);
+    rule.level.ls = 1;
+    rule.level.ilvl = ilvl;
+    Rule before = rule;
+    direct.importer->MergeListLevel(&rule);
+    EXPECT_EQ(std::memcmp(&rule, &before, sizeof rule), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The style sheet of the styles fixture: what the ParamBlock's style table
+// receives, the lookups of the held sheet, style chains (loops, long chains,
+// the document defaults beneath them) and the layers every chunk starts from.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/wordml/RunTestSupport.h"
+#include "wordml/OL_WordML_imp.h"
+
+namespace {
+
+constexpr uint32_t kBold = 0x1;
+constexpr uint32_t kItalic = 0x2;
+
+// Sizes in the Form's unit: a w:sz value times 5.
+constexpr int16_t kDefaultsSize = 120;  // the second w:docDefaults
+constexpr int16_t kNormalSize = 140;
+constexpr ColorRGB kDefaultsColor = {0x1111, 0x2222, 0x3333};
+
+class StyleSheetTest : public WordMLTest {
+ protected:
+  void SetUp() override {
+    WordMLTest::SetUp();
+    importer = NewDocxImporter();
+    ASSERT_EQ(driver.Drain(importer, packages.PackFixture("styles")), 0);
+  }
+  void TearDown() override {
+    Dispose(&importer);
+    WordMLTest::TearDown();
+  }
+
+  Style* Entry(int32_t index) { return driver.Block().styles->At(index); }
+
+  ImportDriver driver;
+  CWinWord2007Importer* importer = nullptr;
+};
+
+TEST_F(StyleSheetTest, EntriesOfTheStyleTable) {
+  struct Case {
+    const char* id;
+    int32_t index;
+    int16_t type;
+    int16_t isDefault;
+    int32_t base, next, link;
+    int32_t bits, sort;
+    int16_t size;
+    uint32_t face;
+  };
+  const Case cases[] = {
+      // Before w:docDefaults, and still over them.
+      {"Early", 1, 2, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
+      {"Normal", 2, 2, 1, -1, 2, -1, 0x080, 0, kNormalSize, 0},
+      {"A", 3, 3, 0, -1, -1, -1, 0, 0, 150, kBold},
+      {"B", 4, 3, 0, 3, -1, -1, 0, 0, 200, kBold},
+      // C sets no size: B's, not the defaults'.
+      {"C", 5, 3, 0, 4, -1, 2, 0, 0, 200, kItalic},
+      {"Self", 6, 3, 0, 6, -1, -1, 0, 0, 250, 0},
+      {"Ping", 7, 3, 0, 8, -1, -1, 0, 0, kDefaultsSize, kBold},
+      {"Pong", 8, 3, 0, 7, -1, -1, 0, 0, kDefaultsSize, kItalic},
+      // "dup" differs in case only and is dropped.
+      {"Dup", 9, 3, 0, -1, -1, -1, 0, 0, 300, 0},
+      {"Outline", 10, 5, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
+      {"Hyphen", 11, 2, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
+      {"Odd", 12, 0, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
+      {"Hidden0", 13, 2, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
+      {"Hidden", 14, 2, 0, -1, -1, -1, 0x006, 99, kDefaultsSize, 0},
+      {"Grid", 15, 4, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
+      {"Long", 16, 2, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
+  };
+  ASSERT_EQ(driver.Block().styles->GetCount(), 16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const Style* entry = Entry(c.index);
+    EXPECT_EQ(entry->styleIndx, c.index);
+    EXPECT_EQ(entry->styleType, c.type);
+    EXPECT_EQ(entry->styleFlag, c.isDefault);
+    EXPECT_EQ(entry->styleBase, c.base);
+    EXPECT_EQ(entry->styleNext, c.next);
+    EXPECT_EQ(entry->styleLink, c.link);
+    EXPECT_EQ(entry->styleBits, c.bits);
+    EXPECT_EQ(entry->styleSort, c.sort);
+    EXPECT_EQ(entry->styleAttr, 0);
+    EXPECT_EQ(entry->form.txtSize, c.size);
+    EXPECT_EQ(entry->form.txtFace, c.face);
+    EXPECT_TRUE(EqualColors(&entry->form.txtFore, &kDefaultsColor));
+    EXPECT_EQ(entry->rule.styleTag, -1);
+    EXPECT_EQ(entry->styleSubCount, c.index == 15 ? 8 : 0);
+  }
+  EXPECT_STREQ(Entry(2)->styleName, "Normal");
+  EXPECT_STREQ(Entry(6)->styleName, "");
+  EXPECT_EQ(std::string(Entry(16)->styleName), std::string(63, 'L'));
+}
+
+TEST_F(StyleSheetTest, TenConditionalSubStylesKeepEight) {
+  const Style* grid = Entry(15);
+  const int16_t kinds[] = {0x1, 0x1, 0, 0x2, 0x4, 0x8, 0x10, 0x20};
+  ASSERT_EQ(grid->styleSubCount, 8);
+  for (int i = 0; i < 8; i++) {
+    SCOPED_TRACE(i);
+    const Style* sub = grid->subStyles[i];
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->styleAttr, kinds[i]);
+    EXPECT_EQ(sub->styleIndx, 0);
+    EXPECT_EQ(sub->styleType, 0);
+    EXPECT_EQ(sub->styleBase, -1);
+    EXPECT_EQ(sub->styleSubCount, 0);
+    // The defaults, then its own.
+    EXPECT_EQ(sub->form.txtSize, 10 * (i + 1));
+    EXPECT_TRUE(EqualColors(&sub->form.txtFore, &kDefaultsColor));
+  }
+  EXPECT_EQ(grid->subStyles[8], nullptr);
+
+  TStyle* held = importer->fStyles->FindById("grid");
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(held->subStyles->GetCount(), 8);
+  EXPECT_EQ(held->subStyles->FindByKind(0x1), held->subStyles->SubStyleAt(0));
+  EXPECT_EQ(held->subStyles->FindByKind(0x40), nullptr);
+}
+
+TEST_F(StyleSheetTest, LookupsOfTheHeldSheet) {
+  TStylesArray* styles = importer->fStyles;
+  ASSERT_NE(styles, nullptr);
+  EXPECT_EQ(styles->IndexOfId("DUP"), 9);
+  EXPECT_EQ(styles->IndexOfId("dup"), 9);
+  EXPECT_EQ(styles->IndexOfId("docDefaults"), -1);
+  EXPECT_EQ(styles->IndexOfId(nullptr), -1);
+  EXPECT_EQ(styles->FindById("NoId"), nullptr);
+  EXPECT_STREQ(styles->DefaultStyleId(2), "Normal");
+  EXPECT_EQ(styles->DefaultStyleId(3), nullptr);
+  ASSERT_NE(styles->defaults, nullptr);
+  EXPECT_STREQ(styles->defaults->name, "docDefaults");
+  EXPECT_EQ(styles->defaults->styleId, nullptr);
+  // Both w:docDefaults were read into the one entry, the later size winning.
+  EXPECT_EQ(styles->defaults->form.txtSize, kDefaultsSize);
+  EXPECT_TRUE(EqualColors(&styles->defaults->form.txtFore, &kDefaultsColor));
+}
+
+TEST_F(StyleSheetTest, ChainsApplyOldestFirstOverTheDefaults) {
+  struct Case {
+    const char* id;
+    int32_t tag;
+    int16_t size;
+    uint32_t face;
+  };
+  const Case cases[] = {
+      {"C", 5, 200, kItalic},
+      {"c", 5, 200, kItalic},
+      {"Self", 6, 250, 0},
+      {"Ping", 7, kDefaultsSize, kBold},
+      {"Pong", 8, kDefaultsSize, kItalic},
+      // No style: nothing merged, the tag says none.
+      {"Nope", -1, 100, 0},
+      {nullptr, -1, 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id ? c.id : "null");
+    Form form;
+    InitForm(&form);
+    importer->ApplyCharacterStyle(c.id, &form, 0);
+    EXPECT_EQ(form.styleTag, c.tag);
+    EXPECT_EQ(form.txtSize, c.size);
+    EXPECT_EQ(form.txtFace, c.face);
+
+    Page page;
+    Rule rule;
+    InitPage(&page, 2);
+    InitRule(&rule);
+    InitForm(&form);
+    importer->ApplyParagraphStyle(c.id, &page, &rule, &form, 0);
+    EXPECT_EQ(rule.styleTag, c.tag);
+    EXPECT_EQ(form.styleTag, -1);
+    EXPECT_EQ(form.txtSize, c.size);
+  }
+  // Tag flag 1 leaves the tag alone.
+  Form form;
+  InitForm(&form);
+  form.styleTag = 77;
+  importer->ApplyCharacterStyle("B", &form, 1);
+  EXPECT_EQ(form.styleTag, 77);
+  EXPECT_EQ(form.txtSize, 200);
+}
+
+TEST_F(StyleSheetTest, ChunksCarryTheDefaultParagraphStyleAndRunStyles) {
+  const ImportStory& main = driver.stories.at(0);
+  struct Case {
+    const char16_t* text;
+    int32_t tag;
+    int16_t size;
+    uint32_t face;
+  };
+  const Case cases[] = {
+      {u"plain", -1, kNormalSize, 0},
+      // w:rStyle after a direct size overrides it; before it, the direct size wins.
+      {u"styled after", 4, 200, kBold},
+      {u"styled before", 4, 400, kBold},
+      {u"unknown", -1, kNormalSize, 0},
+  };
+  ASSERT_GE(main.chunks.size(), 4u);
+  for (size_t i = 0; i < 4; i++) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    const ImportChunk& chunk = main.chunks[i];
+    EXPECT_EQ(chunk.units.substr(0, std::char_traits<char16_t>::length(c.text)), c.text);
+    EXPECT_EQ(chunk.form->styleTag, c.tag);
+    EXPECT_EQ(chunk.form->txtSize, c.size);
+    EXPECT_EQ(chunk.form->txtFace, c.face);
+    EXPECT_TRUE(EqualColors(&chunk.form->txtFore, &kDefaultsColor));
+    // The default paragraph style lays the paragraph layer, not its tag.
+    EXPECT_EQ(chunk.rule->styleTag, -1);
+  }
+}
+
+// A sheet read straight from a fragment by an importer of its own.
+class StyleFragmentTest : public ::testing::Test {
+ protected:
+  void Read(const std::string& styles) {
+    WordFragment fragment(styles);
+    ASSERT_NE(fragment.Root(), nullptr);
+    direct.importer->ReadStyles(fragment.Root());
+  }
+  DirectImporter direct;
+};
+
+TEST_F(StyleFragmentTest, ChainsOf119And120Styles) {
+  // S1 sets a size, S2 italic, each later one based on the one before it.
+  std::string styles =
+      "<w:style w:styleId=\"S1\"><w:rPr><w:sz w:val=\"60\"/></w:rPr></w:style>"
+      "<w:style w:styleId=\"S2\"><w:basedOn w:val=\"S1\"/><w:rPr><w:i/></w:rPr></w:style>";
+  for (int i = 3; i <= 120; i++)
+    styles += "<w:style w:styleId=\"S" + std::to_string(i) + "\"><w:basedOn w:val=\"S" +
+              std::to_string(i - 1) + "\"/></w:style>";
+  Read(styles);
+  struct Case {
+    const char* id;
+    int16_t size;
+  };
+  // 119 styles are applied whole; of 120 the oldest is left out.
+  const Case cases[] = {{"S119", 300}, {"S120", 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Form form;
+    InitForm(&form);
+    direct.importer->ApplyCharacterStyle(c.id, &form, 0);
+    EXPECT_EQ(form.txtSize, c.size);
+    EXPECT_EQ(form.txtFace, kItalic);
+  }
+}
+
+TEST_F(StyleFragmentTest, AStyleWithoutStylesElementAndTheEmptySheet) {
+  direct.importer->ReadStyles(nullptr);
+  ASSERT_NE(direct.importer->fStyles, nullptr);
+  EXPECT_EQ(direct.importer->fStyles->GetCount(), 0);
+  ParamBlock& block = direct.session.Block();
+  direct.importer->LinkNumberingStyles();
+  EXPECT_EQ(block.styles->GetCount(), 0);
+  direct.importer->InitDocumentDefaults();
+  direct.importer->InitParagraphState();
+  Rule rule;
+  Form form;
+  InitRule(&rule);
+  InitForm(&form);
+  EXPECT_TRUE(std::memcmp(&block.rule, &rule, sizeof rule) == 0);
+  EXPECT_TRUE(std::memcmp(&block.form, &form, sizeof form) == 0);
+  EXPECT_EQ(block.page.pageWidth, 12240);
+  EXPECT_EQ(block.page.pageHeight, 15840);
+}
+
+TEST_F(StyleFragmentTest, TheCharacterLayer) {
+  Read(
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"26\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+      "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"Font\"><w:rPr><w:b/></w:rPr></w:style>");
+  ParamBlock& block = direct.session.Block();
+  block.form.txtSize = 999;
+  direct.importer->InitCharacterState();
+  EXPECT_EQ(block.form.txtSize, 130);
+  EXPECT_EQ(block.form.txtFace, kBold);
+  EXPECT_EQ(block.form.styleTag, -1);
+  // The paragraph layer knows no default character style.
+  direct.importer->InitParagraphState();
+  EXPECT_EQ(block.form.txtSize, 130);
+  EXPECT_EQ(block.form.txtFace, 0u);
+}
+
+}  // namespace

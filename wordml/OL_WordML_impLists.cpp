@@ -1,0 +1,422 @@
+// Lists and numbering: the numbering root's picture bullets, list definitions
+// with their nine levels and list instances with their level overrides are
+// held in reading order, the first entry of an id winning, and delivered once
+// to the ParamBlock's three list tables. Level texts are kept as the document
+// gives them, placeholders included; nothing is numbered here.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/OEngine.h"
+#include "foundation/OFail.h"
+#include "foundation/OUnicode.h"
+#include "foundation/OXml.h"
+#include "model/OPicture.h"
+#include "wordml/OL_WordML_imp.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+namespace {
+
+// Entries of a list table the ParamBlock's 16-bit counts can hold.
+constexpr int32_t kMaxListEntries = 32767;
+// The change bit of a Rule's list reference.
+constexpr int32_t kLevelBit = 38;
+
+// Level follow codes by w:suff, as the RTF writer reads them.
+constexpr KeywordRow kFollowRows[] = {{"tab", 0}, {"space", 1}, {"nothing", 2}, {"none", 2}};
+constexpr KeywordTable kFollowTable = {kFollowRows, 4, -1};
+
+// The kinds of a definition by w:multiLevelType: simple, multilevel, hybrid.
+struct ListKindRow {
+  const char* name;
+  int16_t simple;
+  int16_t multiLevel;
+  int16_t hybrid;
+};
+constexpr ListKindRow kListKindRows[] = {
+    {"SingleLevel", 1, 0, 0},
+    {"Multilevel", 0, 1, 0},
+    {"HybridMultilevel", 0, 1, 1},
+};
+
+void FreeLevelTexts(ListLevel* levels) {
+  for (int16_t i = 0; i < kListLevels; i++) {
+    FreeAndNull(&levels[i].levelText, __LINE__, kUnit);
+    levels[i].levelTextLength = 0;
+  }
+}
+
+// After delivery the texts are the ParamBlock's.
+void ForgetLevelTexts(ListLevel* levels) {
+  for (int16_t i = 0; i < kListLevels; i++) {
+    levels[i].levelText = nullptr;
+    levels[i].levelTextLength = 0;
+  }
+}
+
+// The "val" of the element as a hexadecimal number; *found 0 when absent.
+int32_t HexValue(const xmlNode* element, int16_t* found) {
+  const char* text = GetStringAttr(element, "val", found);
+  return text ? ParseInt(text, int16_t(std::strlen(text)), 1) : 0;
+}
+
+// The text cut to the field of room bytes, its terminator included.
+void CopyCut(char* field, size_t room, const char* text) {
+  size_t length = strnlen(text, room - 1);
+  std::memcpy(field, text, length);
+  field[length] = 0;
+}
+
+// The "val" text cut to the field.
+void CopyValue(const xmlNode* element, char* field, size_t room) {
+  int16_t found = 0;
+  if (const char* text = GetStringAttr(element, "val", &found)) CopyCut(field, room, text);
+}
+
+// The held object at the 1-based index of an owning array.
+template <typename T>
+T* HeldAt(CArray* array, int32_t index) {
+  return PointerAt<T>(array, index);
+}
+
+template <typename T>
+void DisposeHeld(CArray** array) {
+  if (!*array) return;
+  for (int32_t i = 1; i <= (*array)->GetCount(); i++) {
+    T* object = HeldAt<T>(*array, i);
+    Dispose(&object);
+  }
+  Dispose(array);
+}
+
+// The first held object whose id field equals the id.
+template <typename T>
+T* FindHeld(CArray* array, int32_t id, int32_t (*idOf)(const T*)) {
+  for (int32_t i = 1; i <= array->GetCount(); i++) {
+    T* object = HeldAt<T>(array, i);
+    if (idOf(object) == id) return object;
+  }
+  return nullptr;
+}
+
+int32_t DefinitionId(const TListDef* definition) { return definition->record.listDefId; }
+int32_t InstanceId(const TListOvr* instance) { return instance->record.listIlfo; }
+int32_t BulletId(const TListPic* bullet) { return bullet->listPicBulletId; }
+
+// A new zeroed block of count records; kNoMemory when none can be had.
+template <typename T>
+T* NewRecords(int32_t count) {
+  auto* block = static_cast<T*>(NewBlock(uint64_t(count) * sizeof(T), __LINE__, kUnit));
+  ThrowIfNull(block, __LINE__, kUnit);
+  std::memset(static_cast<void*>(block), 0, size_t(count) * sizeof(T));
+  return block;
+}
+
+int32_t DeliveredCount(CArray* array) {
+  int32_t count = array->GetCount();
+  return count > kMaxListEntries ? kMaxListEntries : count;
+}
+
+}  // namespace
+
+// --- The model.
+
+ListOvr* CopyListOvr(ListOvr* dst, const ListOvr* src) {
+  std::memcpy(static_cast<void*>(dst), src, sizeof *dst);
+  return dst;
+}
+
+TListDef::TListDef() { std::memset(static_cast<void*>(&record), 0, sizeof record); }
+
+TListDef::~TListDef() { FreeLevelTexts(record.levels); }
+
+TListOvr::TListOvr() { std::memset(static_cast<void*>(&record), 0, sizeof record); }
+
+TListOvr::~TListOvr() { FreeLevelTexts(record.levels); }
+
+TListPic::TListPic() : picture(nullptr), listPicBulletId(0) {}
+
+TListPic::~TListPic() { Dispose(&picture); }
+
+TListDefsArray::TListDefsArray() : definitions(nullptr), overrides(nullptr), pictures(nullptr) {
+  try {
+    definitions = new CArray(0, kPointerSize);
+    overrides = new CArray(0, kPointerSize);
+    pictures = new CArray(0, kPointerSize);
+  } catch (...) {
+    Dispose(&definitions);
+    Dispose(&overrides);
+    throw;
+  }
+}
+
+TListDefsArray::~TListDefsArray() {
+  DisposeHeld<TListDef>(&definitions);
+  DisposeHeld<TListOvr>(&overrides);
+  DisposeHeld<TListPic>(&pictures);
+}
+
+int32_t TListDefsArray::AddListDef(TListDef* definition) {
+  if (FindListDef(definition->record.listDefId)) return 0;
+  definitions->InsertAt(definitions->GetCount() + 1, &definition, 1);
+  return 1;
+}
+
+int32_t TListDefsArray::AddListOvr(TListOvr* instance) {
+  if (FindListOvr(instance->record.listIlfo)) return 0;
+  overrides->InsertAt(overrides->GetCount() + 1, &instance, 1);
+  return 1;
+}
+
+int32_t TListDefsArray::AddListPic(TListPic* bullet) {
+  if (FindListPic(bullet->listPicBulletId)) return 0;
+  pictures->InsertAt(pictures->GetCount() + 1, &bullet, 1);
+  return 1;
+}
+
+TListDef* TListDefsArray::FindListDef(int32_t id) {
+  return FindHeld<TListDef>(definitions, id, DefinitionId);
+}
+
+TListOvr* TListDefsArray::FindListOvr(int32_t id) { return FindHeld<TListOvr>(overrides, id, InstanceId); }
+
+TListPic* TListDefsArray::FindListPic(int32_t id) { return FindHeld<TListPic>(pictures, id, BulletId); }
+
+TListDef* TListDefsArray::FindListDefOfOvr(int32_t id) {
+  TListOvr* instance = FindListOvr(id);
+  return instance ? FindListDef(instance->record.listIlst) : nullptr;
+}
+
+// --- Reading.
+
+void CWordMLImporter::ReadNumbering(xmlNode* element) {
+  if (!fListDefs) fListDefs = new TListDefsArray();
+  for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
+    if (IsElement(child, "w", "listPicBullet") || IsElement(child, "w", "numPicBullet"))
+      ReadPictureBullet(child);
+    else if (IsElement(child, "w", "listDef") || IsElement(child, "w", "abstractNum"))
+      ReadListDefinition(child);
+    else if (IsElement(child, "w", "list") || IsElement(child, "w", "num"))
+      ReadListInstance(child);
+  }
+
+  // Each table goes out as one block; the held records give their level
+  // texts up as each record is copied.
+  ParamBlock* block = paramBlock;
+  if (int32_t n = DeliveredCount(fListDefs->definitions)) {
+    block->listDefs = NewRecords<ListDef>(n);
+    block->listDefCount = int16_t(n);
+    for (int32_t i = 0; i < n; i++) {
+      TListDef* held = HeldAt<TListDef>(fListDefs->definitions, i + 1);
+      CopyListDef(&block->listDefs[i], &held->record);
+      ForgetLevelTexts(held->record.levels);
+    }
+  }
+  if (int32_t n = DeliveredCount(fListDefs->overrides)) {
+    block->listOvrs = NewRecords<ListOvr>(n);
+    block->listOvrCount = int16_t(n);
+    for (int32_t i = 0; i < n; i++) {
+      TListOvr* held = HeldAt<TListOvr>(fListDefs->overrides, i + 1);
+      CopyListOvr(&block->listOvrs[i], &held->record);
+      ForgetLevelTexts(held->record.levels);
+    }
+  }
+  if (int32_t n = DeliveredCount(fListDefs->pictures)) {
+    // The entries stand before their pictures are copied, so a failed copy
+    // leaves a table that the ParamBlock's release takes.
+    block->listPics = NewRecords<ListPic>(n);
+    block->listPicCount = int16_t(n);
+    for (int32_t i = 0; i < n; i++) {
+      TListPic* held = HeldAt<TListPic>(fListDefs->pictures, i + 1);
+      block->listPics[i].listPicBulletId = held->listPicBulletId;
+      if (held->picture) block->listPics[i].picture = new CPicture(*held->picture);
+    }
+  }
+}
+
+void CWordMLImporter::ReadListDefinition(xmlNode* element) {
+  TListDef* definition = new TListDef();
+  try {
+    ListDef& record = definition->record;
+    int16_t found = 0;
+    record.listDefId = GetIntAttrAny(element, &found, 2, "listDefId", "abstractNumId");
+    for (xmlNode* child = element->children; child; child = child->next) {
+      if (IsElement(child, "w", "lsid") || IsElement(child, "w", "nsid")) {
+        int32_t id = HexValue(child, &found);
+        if (found) record.listId = id;
+      } else if (IsElement(child, "w", "plt") || IsElement(child, "w", "multiLevelType")) {
+        const char* kind = GetStringAttr(child, "val", &found);
+        for (const ListKindRow& row : kListKindRows) {
+          if (!kind || CompareNames(kind, row.name) != 0) continue;
+          record.listSimple = row.simple;
+          record.listMultiLevel = row.multiLevel;
+          record.listHybrid = row.hybrid;
+          break;
+        }
+      } else if (IsElement(child, "w", "tmpl")) {
+        int32_t id = HexValue(child, &found);
+        if (found) record.listTemplateId = id;
+      } else if (IsElement(child, "w", "name")) {
+        CopyValue(child, record.listName, sizeof record.listName);
+      } else if (IsElement(child, "w", "styleLink")) {
+        CopyValue(child, record.listStyleName, sizeof record.listStyleName);
+      } else if (IsElement(child, "w", "listStyleLink") || IsElement(child, "w", "numStyleLink")) {
+        CopyValue(child, record.listStyleId, sizeof record.listStyleId);
+      } else if (IsElement(child, "w", "lvl")) {
+        ReadListLevel(child, record.levels);
+      }
+    }
+    if (!fListDefs->AddListDef(definition)) Dispose(&definition);
+  } catch (...) {
+    Dispose(&definition);
+    throw;
+  }
+}
+
+void CWordMLImporter::ReadListInstance(xmlNode* element) {
+  TListOvr* instance = new TListOvr();
+  try {
+    ListOvr& record = instance->record;
+    int16_t found = 0;
+    record.listIlfo = GetIntAttrAny(element, &found, 2, "ilfo", "numId");
+    for (xmlNode* child = element->children; child; child = child->next) {
+      if (IsElement(child, "w", "ilst") || IsElement(child, "w", "abstractNumId")) {
+        int32_t id = GetIntAttr(child, "val", &found);
+        if (found) record.listIlst = id;
+      } else if (IsElement(child, "w", "lvlOverride")) {
+        int32_t level = GetIntAttr(child, "ilvl", &found);
+        if (!found || level < 0 || level >= kListLevels) continue;
+        for (xmlNode* part = child->children; part; part = part->next) {
+          bool counted = false;
+          if (IsElement(part, "w", "startOverride")) {
+            int32_t start = GetIntAttr(part, "val", &found);
+            if (found) record.startOverride[level] = int16_t(start);
+            counted = true;
+          } else if (IsElement(part, "w", "lvl")) {
+            ReadListLevel(part, record.levels);
+            counted = true;
+          }
+          if (counted && record.listOverrideCount < INT16_MAX) record.listOverrideCount++;
+        }
+      }
+    }
+    if (!fListDefs->AddListOvr(instance)) Dispose(&instance);
+  } catch (...) {
+    Dispose(&instance);
+    throw;
+  }
+}
+
+void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
+  int16_t found = 0;
+  int32_t index = GetIntAttr(element, "ilvl", &found);
+  if (!found || index < 0 || index >= kListLevels) return;
+  ListLevel& level = levels[index];
+
+  // The level's formats are read into a working style over the document defaults.
+  TStyle* working = new TStyle(0);
+  try {
+    if (TStyle* defaults = fStyles ? fStyles->defaults : nullptr) {
+      MergePage(&working->page, &defaults->page);
+      MergeRule(&working->rule, &defaults->rule);
+      MergeForm(&working->form, &defaults->form);
+    }
+    if (const char* text = GetStringAttr(element, "tplc", &found))
+      level.levelTplc = ParseInt(text, int16_t(std::strlen(text)), 1);
+    int16_t tentative = GetBoolAttr(element, "tentative", &found);
+    if (found) level.levelTentative = tentative;
+
+    for (xmlNode* child = element->children; child; child = child->next) {
+      if (IsElement(child, "w", "start")) {
+        int32_t start = GetIntAttr(child, "val", &found);
+        if (found) level.levelStartAt = int16_t(start);
+      } else if (IsElement(child, "w", "nfc")) {
+        int32_t format = GetIntAttr(child, "val", &found);
+        if (found) level.levelNfc = level.levelNfcn = int16_t(format);
+      } else if (IsElement(child, "w", "numFmt")) {
+        if (const char* format = GetStringAttr(child, "val", &found))
+          level.levelNfc = level.levelNfcn = int16_t(ListNumberFormatKeywords(format));
+      } else if (IsElement(child, "w", "lvlRestart")) {
+        int32_t restart = GetIntAttr(child, "val", &found);
+        if (found) level.levelNoRestart = int16_t(restart);
+      } else if (IsElement(child, "w", "pStyle")) {
+        const char* value = GetStringAttr(child, "val", &found);
+        if (!value) continue;
+        // The lookup takes the whole id, the record keeps what fits.
+        char styleId[kStringAttrMax + 1];
+        std::snprintf(styleId, sizeof styleId, "%s", value);
+        CopyCut(level.levelStyle.styleName, sizeof level.levelStyle.styleName, styleId);
+        if (FindStyle(styleId)) {
+          ApplyParagraphStyle(styleId, &working->page, &working->rule, &working->form, 0);
+          SetParam(&working->rule, 0);
+        }
+      } else if (IsElement(child, "w", "isLgl")) {
+        int16_t legal = GetBoolAttr(child, "val", &found);
+        if (found) level.levelLegal = legal;
+      } else if (IsElement(child, "w", "suff")) {
+        int32_t follow = LookupKeyword(kFollowTable, GetStringAttr(child, "val", &found));
+        if (follow >= 0) level.levelFollow = int16_t(follow);
+      } else if (IsElement(child, "w", "lvlText")) {
+        const char* text = GetStringAttr(child, "val", &found);
+        if (!text) continue;
+        // A UTF-16 text has no more units than its UTF-8 form has bytes.
+        int32_t bytes = int32_t(std::strlen(text));
+        auto* units = static_cast<UniChar*>(NewBlock(uint64_t(bytes) * sizeof(UniChar), __LINE__, kUnit));
+        ThrowIfNull(units, __LINE__, kUnit);
+        int32_t written = bytes * int32_t(sizeof(UniChar));
+        int32_t taken = bytes;
+        Utf8ToUtf16(units, &written, text, &taken);
+        FreeAndNull(&level.levelText, __LINE__, kUnit);
+        level.levelText = units;
+        level.levelTextLength = uint32_t(written) / sizeof(UniChar);
+      } else if (IsElement(child, "w", "lvlPicBulletId")) {
+        int32_t bullet = GetIntAttr(child, "val", &found);
+        if (!found) continue;
+        level.levelHasPicture = 1;
+        level.levelPicture = int16_t(bullet);
+      } else if (IsElement(child, "w", "lvlJc")) {
+        if (const char* justification = GetStringAttr(child, "val", &found))
+          level.levelJc = level.levelJcn = int16_t(JustificationKeywords(justification));
+      } else if (IsElement(child, "w", "pPr")) {
+        ReadParagraphProperties(child, &working->page, &working->rule, &working->form, working, 0);
+      } else if (IsElement(child, "w", "rPr")) {
+        ReadRunProperties(child, &working->form, working, 0);
+      }
+    }
+
+    // A level's format never carries a list reference, nor its text.
+    ClearParam(&working->rule, kLevelBit);
+    working->rule.level.text = nullptr;
+    working->rule.level.textLength = 0;
+    CopyForm(&level.levelStyle.form, &working->form);
+    CopyRule(&level.levelStyle.rule, &working->rule);
+    CopyPage(&level.levelStyle.page, &working->page);
+  } catch (...) {
+    Dispose(&working);
+    throw;
+  }
+  Dispose(&working);
+}
+
+void CWordMLImporter::ReadPictureBullet(xmlNode* element) {
+  TListPic* bullet = new TListPic();
+  try {
+    int16_t found = 0;
+    bullet->listPicBulletId = GetIntAttrAny(element, &found, 2, "listPicBulletId", "numPicBulletId");
+    xmlNode* source = FindElement(element->children, "w", "pict", 1);
+    if (!source) source = FindElement(element->children, "w", "drawing", 1);
+    if (source) bullet->picture = new CPicture(source);
+    if (!fListDefs->AddListPic(bullet)) Dispose(&bullet);
+  } catch (...) {
+    Dispose(&bullet);
+    throw;
+  }
+}
+
+// --- The list reference of a paragraph.
+
+void CWordMLImporter::MergeListLevel(Rule* rule) {
+  if (!fListDefs || rule->level.ilvl < 0 || rule->level.ilvl >= kListLevels) return;
+  TListDef* definition = fListDefs->FindListDefOfOvr(rule->level.ls);
+  if (definition) MergeRule(rule, &definition->record.levels[rule->level.ilvl].levelStyle.rule);
+}

@@ -1,0 +1,367 @@
+// The style sheet: the style model, the reader of a styles element (its
+// w:docDefaults into the defaults entry, each w:style with its conditional
+// w:tblStylePr sub-styles), and the delivery of the sheet to the ParamBlock's
+// style table once the numbering is known. w:latentStyles, aliases and the
+// Word 2003 wx:uiName are passed over.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/OEngine.h"
+#include "foundation/OFail.h"
+#include "foundation/OStrings.h"
+#include "foundation/OXml.h"
+#include "wordml/OL_WordML_imp.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+namespace {
+
+// Style types by the w:type attribute.
+constexpr KeywordRow kStyleTypeRows[] = {
+    {"paragraph", 2}, {"character", 3}, {"table", 4}, {"numbering", 5}, {"list", 5},
+};
+constexpr KeywordTable kStyleTypeTable = {kStyleTypeRows, 5, -1};
+
+// Conditional kinds by the w:type attribute of a w:tblStylePr.
+constexpr KeywordRow kConditionRows[] = {
+    {"wholeTable", kWholeTableKind},
+    {"firstRow", 0x0001},
+    {"lastRow", 0x0002},
+    {"firstCol", 0x0004},
+    {"lastCol", 0x0008},
+    {"band1Vert", 0x0010},
+    {"band2Vert", 0x0020},
+    {"band1Horz", 0x0040},
+    {"band2Horz", 0x0080},
+    {"neCell", 0x0100},
+    {"nwCell", 0x0200},
+    {"seCell", 0x0400},
+    {"swCell", 0x0800},
+};
+constexpr KeywordTable kConditionTable = {kConditionRows, 13, 0};
+
+// The on/off children of a style and their bits in flags.
+struct StyleFlagRow {
+  const char* name;
+  uint32_t bit;
+};
+constexpr StyleFlagRow kStyleFlagRows[] = {
+    {"autoRedefine", 0x001},  {"hidden", 0x002},   {"semiHidden", 0x004},
+    {"locked", 0x008},        {"personal", 0x010}, {"personalCompose", 0x020},
+    {"personalReply", 0x040}, {"qFormat", 0x080},  {"unhideWhenUsed", 0x100},
+};
+
+// The string children of a style and the field each fills.
+struct StyleTextRow {
+  const char* name;
+  char* TStyle::*field;
+};
+constexpr StyleTextRow kStyleTextRows[] = {
+    {"name", &TStyle::name},
+    {"basedOn", &TStyle::basedOn},
+    {"next", &TStyle::next},
+    {"link", &TStyle::link},
+};
+
+// The change bit of a Rule's table record.
+constexpr int32_t kRowsBit = 40;
+
+// Replaces an owned text by a copy of the value.
+void ReplaceText(char** field, const char* value) {
+  char* copy = DuplicateString(value);
+  ThrowIfNull(copy, __LINE__, kUnit);
+  FreeAndNull(field, __LINE__, kUnit);
+  *field = copy;
+}
+
+// Releases a delivered record with the sub-style records it holds.
+void FreeStyleRecord(Style* record) {
+  if (!record) return;
+  int16_t count = record->styleSubCount;
+  if (count > kMaxSubStyles) count = kMaxSubStyles;
+  for (int16_t i = 0; i < count; i++) FreeAndNull(&record->subStyles[i], __LINE__, kUnit);
+  FreeAndNull(&record, __LINE__, kUnit);
+}
+
+// A new zeroed record; kNoMemory when none can be had.
+Style* NewStyleRecord() {
+  auto* record = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, kUnit));
+  ThrowIfNull(record, __LINE__, kUnit);
+  std::memset(static_cast<void*>(record), 0, sizeof *record);
+  return record;
+}
+
+}  // namespace
+
+// --- The model.
+
+TStyle::TStyle(int16_t kind)
+    : subStyles(nullptr),
+      kind(kind),
+      type(0),
+      isDefault(0),
+      styleId(nullptr),
+      name(nullptr),
+      basedOn(nullptr),
+      next(nullptr),
+      link(nullptr),
+      index(0),
+      uiPriority(0),
+      flags(0) {
+  InitPage(&page, 2);
+  InitRule(&rule);
+  InitForm(&form);
+  subStyles = new TStyleList();
+}
+
+TStyle::~TStyle() {
+  Dispose(&subStyles);
+  FreeAndNull(&styleId, __LINE__, kUnit);
+  FreeAndNull(&name, __LINE__, kUnit);
+  FreeAndNull(&basedOn, __LINE__, kUnit);
+  FreeAndNull(&next, __LINE__, kUnit);
+  FreeAndNull(&link, __LINE__, kUnit);
+}
+
+TStyleList::TStyleList() : CArray(0, kPointerSize) {}
+
+TStyleList::~TStyleList() {
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    TStyle* style = PointerAt<TStyle>(this, i);
+    Dispose(&style);
+  }
+  CArray::RemoveAll();
+}
+
+int32_t TStyleList::AddSubStyle(TStyle* style) {
+  if (GetCount() >= kMaxTableSubStyles) return GetCount();
+  InsertAt(GetCount() + 1, &style, 1);
+  return 0;
+}
+
+TStyle* TStyleList::SubStyleAt(int32_t position) { return PointerAt<TStyle>(this, position + 1); }
+
+TStyle* TStyleList::FindByKind(int16_t kind) {
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    TStyle* style = PointerAt<TStyle>(this, i);
+    if (style->kind == kind) return style;
+  }
+  return nullptr;
+}
+
+TStylesArray::TStylesArray() : CArray(0, kPointerSize), defaults(nullptr) {
+  defaults = new TStyle(0);
+  try {
+    defaults->name = DuplicateString("docDefaults");
+    ThrowIfNull(defaults->name, __LINE__, kUnit);
+  } catch (...) {
+    Dispose(&defaults);
+    throw;
+  }
+}
+
+TStylesArray::~TStylesArray() {
+  Dispose(&defaults);
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    TStyle* style = At(i);
+    Dispose(&style);
+  }
+  CArray::RemoveAll();
+}
+
+int16_t TStylesArray::AddStyle(TStyle* style) {
+  if (FindById(style->styleId)) return 0;
+  style->index = GetCount() + 1;
+  InsertAt(GetCount() + 1, &style, 1);
+  return 1;
+}
+
+TStyle* TStylesArray::FindById(const char* styleId) {
+  if (!styleId) return nullptr;
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    TStyle* style = At(i);
+    if (style->styleId && CompareText(style->styleId, styleId, 0) == 0) return style;
+  }
+  return nullptr;
+}
+
+char* TStylesArray::DefaultStyleId(int16_t type) {
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    TStyle* style = At(i);
+    if (style->type == type && style->isDefault == 1) return style->styleId;
+  }
+  return nullptr;
+}
+
+int32_t TStylesArray::IndexOfId(const char* styleId) {
+  TStyle* style = FindById(styleId);
+  return style ? style->index : -1;
+}
+
+TStyle* TStylesArray::At(int32_t index) { return PointerAt<TStyle>(this, index); }
+
+// --- Reading.
+
+void CWordMLImporter::ReadStyles(xmlNode* element) {
+  if (!fStyles) fStyles = new TStylesArray();
+  if (!element) return;
+  for (xmlNode* child = element->children; child; child = child->next) {
+    if (IsElement(child, "w", "docDefaults")) {
+      for (xmlNode* part = child->children; part; part = part->next)
+        if (IsElement(part, "w", "rPrDefault") || IsElement(part, "w", "pPrDefault"))
+          ReadStyleDefinition(part, fStyles->defaults);
+    } else if (IsElement(child, "w", "style")) {
+      ReadStyleDefinition(child, nullptr);
+    }
+  }
+}
+
+void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
+  TStyle* made = target ? nullptr : new TStyle(0);
+  TStyle* style = target ? target : made;
+  try {
+    int16_t found = 0;
+    int32_t type = LookupKeyword(kStyleTypeTable, GetStringAttr(element, "type", &found));
+    if (type > 0) style->type = int16_t(type);
+    if (const char* id = GetStringAttr(element, "styleId", &found)) ReplaceText(&style->styleId, id);
+    int16_t isDefault = GetBoolAttr(element, "default", &found);
+    if (found) style->isDefault = isDefault;
+
+    for (xmlNode* child = element->children; child; child = child->next) {
+      if (child->type != XML_ELEMENT_NODE) continue;
+      bool done = false;
+      for (const StyleTextRow& row : kStyleTextRows) {
+        if (!IsElement(child, "w", row.name)) continue;
+        if (const char* value = GetStringAttr(child, "val", &found)) ReplaceText(&(style->*row.field), value);
+        done = true;
+        break;
+      }
+      for (const StyleFlagRow& row : kStyleFlagRows) {
+        if (done || !IsElement(child, "w", row.name)) continue;
+        if (ReadOnOff(child)) style->flags |= row.bit;
+        done = true;
+      }
+      if (done) continue;
+
+      if (IsElement(child, "w", "pPr")) {
+        ReadParagraphProperties(child, &style->page, &style->rule, &style->form, style, 0);
+      } else if (IsElement(child, "w", "rPr")) {
+        ReadRunProperties(child, &style->form, style, 0);
+      } else if (IsElement(child, "w", "tblPr")) {
+        char* tableStyle = ReadTableProperties(child, &style->rule, &style->form, &style->rule.rows);
+        FreeAndNull(&tableStyle, __LINE__, kUnit);
+        SetParam(&style->rule, kRowsBit);
+      } else if (IsElement(child, "w", "trPr")) {
+        int16_t conditions = 0;
+        ReadRowProperties(child, &conditions, &style->rule.rows);
+        SetParam(&style->rule, kRowsBit);
+      } else if (IsElement(child, "w", "tcPr")) {
+        ReadCellProperties(nullptr, 0, 0, child, &style->rule.rows, -1);
+        SetParam(&style->rule, kRowsBit);
+      } else if (IsElement(child, "w", "tblStylePr")) {
+        auto kind = int16_t(LookupKeyword(kConditionTable, GetStringAttr(child, "type", &found)));
+        TStyle* sub = new TStyle(kind);
+        try {
+          ReadStyleDefinition(child, sub);
+          if (style->subStyles->AddSubStyle(sub) != 0) Dispose(&sub);
+        } catch (...) {
+          Dispose(&sub);
+          throw;
+        }
+      } else if (IsElement(child, "w", "uiPriority")) {
+        int32_t priority = GetIntAttr(child, "val", &found);
+        if (found) style->uiPriority = priority;
+      }
+    }
+    if (made && (!made->styleId || !fStyles->AddStyle(made))) Dispose(&made);
+  } catch (...) {
+    Dispose(&made);
+    throw;
+  }
+}
+
+// --- Delivery.
+
+void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
+  std::memset(static_cast<void*>(record), 0, sizeof *record);
+  // The document defaults, then the chain oldest first; a sub-style has no
+  // chain but itself.
+  TStyle* defaults = fStyles ? fStyles->defaults : nullptr;
+  if (defaults) {
+    CopyForm(&record->form, &defaults->form);
+    CopyRule(&record->rule, &defaults->rule);
+    CopyPage(&record->page, &defaults->page);
+  } else {
+    InitForm(&record->form);
+    InitRule(&record->rule);
+    InitPage(&record->page, 2);
+  }
+  TStyleStack chain;
+  if (style->index > 0 && fStyles)
+    chain.Collect(fStyles, style);
+  else
+    chain.Push(style);
+  while (TStyle* member = chain.Pop()) {
+    MergePage(&record->page, &member->page);
+    MergeRule(&record->rule, &member->rule);
+    MergeForm(&record->form, &member->form);
+  }
+  // The blocks keep the identity and tag of the style's own.
+  record->form.uniqueBits = style->form.uniqueBits;
+  record->form.styleTag = style->form.styleTag;
+  record->rule.uniqueBits = style->rule.uniqueBits;
+  record->rule.styleTag = style->rule.styleTag;
+  record->page.uniqueBits = style->page.uniqueBits;
+  record->page.styleTag = style->page.styleTag;
+
+  record->styleAttr = style->kind;
+  record->styleType = style->type;
+  record->styleFlag = style->isDefault;
+  record->styleIndx = style->index;
+  record->styleSort = style->uiPriority;
+  record->styleBits = int32_t(style->flags);
+  record->styleBase = fStyles ? fStyles->IndexOfId(style->basedOn) : -1;
+  record->styleNext = fStyles ? fStyles->IndexOfId(style->next) : -1;
+  record->styleLink = fStyles ? fStyles->IndexOfId(style->link) : -1;
+  if (style->name) std::snprintf(record->styleName, sizeof record->styleName, "%s", style->name);
+
+  // Sub-styles are delivered one level deep: a record's sub-styles own none.
+  if (style->index == 0) return;
+  int32_t count = style->subStyles->GetCount();
+  if (count > kMaxSubStyles) count = kMaxSubStyles;
+  for (int32_t i = 0; i < count; i++) {
+    Style* sub = NewStyleRecord();
+    record->subStyles[i] = sub;
+    record->styleSubCount = int16_t(i + 1);
+    AddStyleEntry(sub, style->subStyles->SubStyleAt(i));
+  }
+}
+
+void CWordMLImporter::LinkNumberingStyles() {
+  if (!fStyles) return;
+  // Every numbered style takes its list level's format before any entry is
+  // built, so that the chains of the entries carry it whatever their order.
+  for (int32_t i = 1; i <= fStyles->GetCount(); i++) {
+    TStyle* style = fStyles->At(i);
+    if (style->rule.level.ls == 0 || !fListDefs || !style->styleId) continue;
+    TListDef* definition = fListDefs->FindListDefOfOvr(style->rule.level.ls);
+    if (!definition) continue;
+    for (ListLevel& level : definition->record.levels) {
+      const char* linked = level.levelStyle.styleName;
+      if (linked[0] == 0 || CompareText(linked, style->styleId, 0) != 0) continue;
+      MergeRule(&style->rule, &level.levelStyle.rule);
+      break;
+    }
+  }
+  ThrowIfNullInvalid(paramBlock->styles, __LINE__, kUnit);
+  for (int32_t i = 1; i <= fStyles->GetCount(); i++) {
+    Style* record = NewStyleRecord();
+    try {
+      AddStyleEntry(record, fStyles->At(i));
+    } catch (...) {
+      FreeStyleRecord(record);
+      throw;
+    }
+    AddStyle(record, paramBlock);
+  }
+}
