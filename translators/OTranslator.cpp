@@ -19,6 +19,7 @@
 #include "translators/OL_RTF_imp.h"
 #include "translators/OL_TEXT_imp.h"
 #include "translators/OL_Unicode_exp.h"
+#include "wordml/OL_WinWord2003_imp.h"
 #include "wordml/OL_WinWord2007_imp.h"
 
 static const char kUnit[] = "OTranslator";
@@ -135,7 +136,7 @@ TranslatorEntry kImporterRegistry[] = {
     {NewPDFImporter, nullptr, &kPDFDescriptor},
     {NewRTFImporter, nullptr, &kRTFDescriptor},
     {NewTEXTImporter, nullptr, &kTEXTDescriptor},
-    {NewAbsentTranslator, nullptr, &kWinWord2003Descriptor},
+    {NewWinWord2003Importer, nullptr, &kWinWord2003Descriptor},
     {NewWinWord2007Importer, nullptr, &kWinWord2007Descriptor},
     {nullptr, nullptr, nullptr},
 };

@@ -693,3 +693,27 @@ class TListDefsArray : public CBase {
   CArray* overrides;
   CArray* pictures;
 };
+
+// --- Document properties and settings, and the Word 2003 file
+// (OL_WordML_imp_word2003.cpp).
+
+class CFile;
+
+// Copies the element's text, in Latin-1, into a field of size bytes, cut to
+// size - 1 bytes and NUL-terminated; no text leaves the field as it was.
+void TextToField(const xmlNode* element, char* field, size_t size);
+
+// Reads the settings that a .docx settings part and a Word 2003 w:docPr
+// share into the head or the importer's note formats: 1 when the element is
+// one of them, 0 otherwise. The flags whose element is absent-or-true set
+// their value and never clear it; trackRevisions takes the value either way.
+int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* head);
+
+// Reads the Word 2003 XML file behind an open file object and parses it. At
+// most 1 KiB is read first: a file whose first character (after a UTF-8
+// byte-order mark and white space) is not '<', or that is larger than
+// kMaxMemberSize, is refused with the code refusal before it is read whole.
+// Parsed without network access, DTD loading or entity substitution; a
+// malformed file raises the parser's failure, a document without a root
+// kNoMemory. The caller frees the document.
+xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal);
