@@ -12,8 +12,9 @@
 
 namespace {
 
-// The stories of the kinds, dumped, with every element identity replaced by
-// its rank of first appearance (the identities of two trees differ).
+// The stories of the kinds, dumped, with every element identity and font
+// number replaced by its rank of first appearance (two trees, and two font
+// tables, number theirs apart).
 std::string Normalized(const ImportDriver& driver, const std::vector<int16_t>& kinds, bool formats) {
   std::string text;
   for (const ImportStory& story : driver.stories) {
@@ -39,7 +40,7 @@ std::string Normalized(const ImportDriver& driver, const std::vector<int16_t>& k
     text += single.Dump(formats);
   }
   std::map<std::string, int> ranks;
-  std::regex identity("(unique |mark=)([0-9]+)");
+  std::regex identity("(unique |mark=|txtFont[A-Za-z]*=)([0-9]+)");
   std::string result;
   auto begin = std::sregex_iterator(text.begin(), text.end(), identity);
   size_t at = 0;
@@ -91,6 +92,17 @@ TEST_F(Word2003TwinTest, TheSectionsTwinConvertsLikeItsPackage) {
     EXPECT_EQ(wordMain.chunks[i].page->pageHeight, docxMain.chunks[i].page->pageHeight);
   }
   EXPECT_STREQ(word.Block().head.originalTitle, "Sections");
+}
+
+TEST_F(Word2003TwinTest, StylesFontsListsAndTablesConvertLikeTheirPackage) {
+  DrainBoth("constructs", "constructs.xml");
+  EXPECT_EQ(Normalized(word, {kMainStory}, true), Normalized(docx, {kMainStory}, true));
+  const ParamBlock& a = word.Block();
+  const ParamBlock& b = docx.Block();
+  EXPECT_EQ(a.listDefCount, b.listDefCount);
+  EXPECT_EQ(a.listOvrCount, b.listOvrCount);
+  EXPECT_GT(a.listDefCount, 0);
+  EXPECT_EQ(a.head.defaultTabWidth, 720);
 }
 
 }  // namespace
