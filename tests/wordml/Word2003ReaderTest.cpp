@@ -241,4 +241,44 @@ TEST_F(Word2003ReaderTest, ThePageHoldsTheFirstSectionAndStoriesComeFromTheBody)
   EXPECT_EQ(main.find("Note"), std::string::npos) << main;
 }
 
+TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndInlineComments) {
+  const std::string body =
+      "<w:p><w:r><w:t>Kept </w:t></w:r>"
+      "<aml:annotation aml:id=\"1\" w:type=\"Word.Insertion\" aml:author=\"Ann\" "
+      "aml:createdate=\"2005-01-02T10:00:00Z\"><aml:content><w:r><w:t>inserted</w:t></w:r></aml:content>"
+      "</aml:annotation>"
+      "<aml:annotation aml:id=\"2\" w:type=\"Word.Deletion\" aml:author=\"Bob\"><aml:content><w:r>"
+      "<w:delText>gone</w:delText></w:r></aml:content></aml:annotation>"
+      "<aml:annotation aml:id=\"3\" w:type=\"Word.Bookmark.Start\" "
+      "w:name=\"mark\"/><w:r><w:t>marked</w:t></w:r>"
+      "<aml:annotation aml:id=\"3\" w:type=\"Word.Bookmark.End\"/>"
+      "<aml:annotation aml:id=\"4\" w:type=\"Word.Comment\" aml:author=\"Cy\"><aml:content><w:p><w:r>"
+      "<w:t>A comment</w:t></w:r></w:p></aml:content></aml:annotation></w:p>";
+  ImportDriver driver;
+  CWinWord2003Importer* importer = NewWord2003Importer();
+  ASSERT_EQ(driver.Drain(importer, WriteFile("annotations.xml", Word2003Document("", "", body))), 0);
+  Dispose(&importer);
+  ASSERT_FALSE(driver.stories.empty());
+  struct Expected {
+    std::u16string units;
+    int32_t txtData;
+    int16_t revision;
+  };
+  const std::vector<Expected> expected = {
+      {u"Kept ", 0, 0},  {u"inserted", 0, 2}, {u"gone", 0, 1},        {u"mark", 80, 0},
+      {u"marked", 0, 0}, {u"\x51", 81, 0},    {u"A comment\r", 0, 5},
+  };
+  const ImportStory& main = driver.stories[0];
+  ASSERT_EQ(main.chunks.size(), expected.size()) << driver.Dump();
+  for (size_t i = 0; i < expected.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(main.chunks[i].units, expected[i].units);
+    EXPECT_EQ(main.chunks[i].txtData, expected[i].txtData);
+    EXPECT_EQ(main.chunks[i].form->revision.type, expected[i].revision);
+  }
+  // The authors come from the body; there are no comment stories.
+  EXPECT_EQ(driver.Block().authors->GetCount(), 3);
+  EXPECT_TRUE(StoriesOf(driver, kCommentStory).empty());
+}
+
 }  // namespace
