@@ -173,15 +173,7 @@ void CWinWord2007Importer::BeginDocument() {
     ParsedPart numbering("word/numbering.xml");
     ReadNumbering(numbering.root);
   }
-  LinkNumberingStyles();
-  CollectAuthors(fBody);
-  ReadBackground(FindElement(fRoot->children, "w", "bgPict", 0), fRoot);
-  InitDocumentDefaults();
-  xmlNode* firstSection = FindElement(fBody->children, "w", "sectPr", 1);
-  if (firstSection) ReadSectionProperties(firstSection, &paramBlock->page, nullptr, 1);
-
-  fTableRows = new TTableRowsArray(this);
-  fParagraphs = new TParagraphsArray(this);
+  FinishDocumentTables(this);
   fHeaders = new TNodesArray();
   fFooters = new TNodesArray();
   CollectHeaderFooterRefs(fBody);
@@ -221,12 +213,7 @@ void CWinWord2007Importer::BeginDocument() {
     ThrowIfNull(box->fPartName, __LINE__, kUnit);
   }
 
-  fItems = static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, kUnit));
-  ThrowIfNull(fItems, __LINE__, kUnit);
-  fControl = static_cast<char*>(NewBlock(kDocxControlBytes, __LINE__, kUnit));
-  ThrowIfNull(fControl, __LINE__, kUnit);
-  fControl[0] = 0;
-  paramBlock->request = kRequestDone;
+  MakeChunkBuffers(this, kDocxControlBytes);
 }
 
 void CWinWord2007Importer::CollectHeaderFooterRefs(xmlNode* first) {

@@ -26,7 +26,6 @@ class TTableRowsArray;
 class TTable;
 struct ListLevel;
 
-
 // A header or footer kind by its name, compared by CompareNames.
 struct HeaderTypeName {
   const char* name;
@@ -717,3 +716,12 @@ int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* hea
 // malformed file raises the parser's failure, a document without a root
 // kNoMemory. The caller frees the document.
 xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal);
+
+// The steps both document starts take once the fonts, styles and lists are
+// read: the numbering styles linked, the body's authors, the background, the
+// document defaults, the first w:sectPr below the body into the Page, and the
+// table-row and paragraph lists.
+void FinishDocumentTables(CWordMLImporter* importer);
+// The last step of both document starts: the item buffer and a control
+// buffer of that many bytes, then the reply.
+void MakeChunkBuffers(CWordMLImporter* importer, int32_t controlBytes);

@@ -192,6 +192,26 @@ xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal) {
   return document;
 }
 
+void FinishDocumentTables(CWordMLImporter* importer) {
+  importer->LinkNumberingStyles();
+  importer->CollectAuthors(importer->fBody);
+  importer->ReadBackground(FindElement(importer->fRoot->children, "w", "bgPict", 0), importer->fRoot);
+  importer->InitDocumentDefaults();
+  xmlNode* firstSection = FindElement(importer->fBody->children, "w", "sectPr", 1);
+  if (firstSection) importer->ReadSectionProperties(firstSection, &importer->paramBlock->page, nullptr, 1);
+  importer->fTableRows = new TTableRowsArray(importer);
+  importer->fParagraphs = new TParagraphsArray(importer);
+}
+
+void MakeChunkBuffers(CWordMLImporter* importer, int32_t controlBytes) {
+  importer->fItems = static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, kUnit));
+  ThrowIfNull(importer->fItems, __LINE__, kUnit);
+  importer->fControl = static_cast<char*>(NewBlock(uint64_t(controlBytes), __LINE__, kUnit));
+  ThrowIfNull(importer->fControl, __LINE__, kUnit);
+  importer->fControl[0] = 0;
+  importer->paramBlock->request = kRequestDone;
+}
+
 void CWordMLImporter::ReadDocumentSettings() {
   if (!fRoot) return;
   Head* head = &paramBlock->head;
@@ -225,15 +245,7 @@ void CWordMLImporter::BeginDocument() {
   ReadFontTable(FindElement(fRoot->children, "w", "fonts", 0));
   ReadStyles(FindElement(fRoot->children, "w", "styles", 0));
   ReadNumbering(FindElement(fRoot->children, "w", "lists", 0));
-  LinkNumberingStyles();
-  CollectAuthors(fBody);
-  ReadBackground(FindElement(fRoot->children, "w", "bgPict", 0), fRoot);
-  InitDocumentDefaults();
-  xmlNode* firstSection = FindElement(fBody->children, "w", "sectPr", 1);
-  if (firstSection) ReadSectionProperties(firstSection, &paramBlock->page, nullptr, 1);
-
-  fTableRows = new TTableRowsArray(this);
-  fParagraphs = new TParagraphsArray(this);
+  FinishDocumentTables(this);
   fHeaders = new TNodesArray();
   fHeaders->CollectSectionHeaders(fBody, nullptr, "hdr");
   fFooters = new TNodesArray();
@@ -248,10 +260,5 @@ void CWordMLImporter::BeginDocument() {
   fTextBoxes = new TNodesArray();
   fTextBoxes->CollectTextBoxes(fBody);
 
-  fItems = static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, kUnit));
-  ThrowIfNull(fItems, __LINE__, kUnit);
-  fControl = static_cast<char*>(NewBlock(kWord2003ControlBytes, __LINE__, kUnit));
-  ThrowIfNull(fControl, __LINE__, kUnit);
-  fControl[0] = 0;
-  paramBlock->request = kRequestDone;
+  MakeChunkBuffers(this, kWord2003ControlBytes);
 }
