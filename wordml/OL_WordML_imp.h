@@ -26,6 +26,7 @@ class TTableRowsArray;
 class TTable;
 struct ListLevel;
 
+
 // A header or footer kind by its name, compared by CompareNames.
 struct HeaderTypeName {
   const char* name;
