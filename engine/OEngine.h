@@ -100,6 +100,15 @@ extern UniChar gRunTextBuffer[kRunTextUnits];
 // before the conversion leaves the UTF-16 text as it was. Raises nothing.
 void EncodeRunText(ParamBlock* block);
 
+class CStory;
+
+// Appends the nested story's runs to target as an export would prepare them,
+// then one paragraph end in the formats of the last run. mode 1 makes every
+// cell end a paragraph end; any other mode keeps cell ends. Neither story is
+// deleted, and the nested story's element stays as it was. A failure passes
+// out; what was appended before it stays.
+void FlattenNestedStory(CStory* nested, CStory* target, int16_t mode);
+
 // --- Document tables of a block set up with a task. Positions count from 1.
 void AddAuthor(const char* name, ParamBlock* block);
 // -1 when absent; names compare exactly.
@@ -116,7 +125,8 @@ int16_t AddFont(const Font* font, ParamBlock* block);
 // The id of the font of that name (case ignored), added when absent. A theme
 // font name ("minorHAnsi", ...) gives the font of the theme's typeface, or the
 // theme font id when the theme has none. A name longer than fontPCName is cut
-// to it.
+// to it. A font added takes the fontRTFNumber one above the highest of the
+// table (0 in an empty table).
 int16_t FontIdByName(const char* name, ParamBlock* block);
 // Null when no font has the id.
 Font* FontById(int16_t id, ParamBlock* block);

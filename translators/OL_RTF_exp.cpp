@@ -1,7 +1,7 @@
 // The RTF target's frame: the syntax writer with its two targets and the text
 // encoding, the story buffers, the exporter, the special characters, the note
-// groups and bookmarks. Character and paragraph properties are written in
-// their least form here: the run's group and the paragraph's start.
+// groups and bookmarks. The formats of runs and paragraphs and the font,
+// colour and author tables are in OL_RTF_exp_format.cpp.
 #include "translators/OL_RTF_exp.h"
 
 #include <cstdarg>
@@ -473,29 +473,7 @@ int16_t CRTFFile::OpenNoteGroup(int16_t storyKind) {
 
 void CRTFFile::CloseNoteGroup() { Write("}\r\n"); }
 
-void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) {
-  if (continuation == 0) {
-    Write("\\pard");
-    if (rule->cellOfRow != 0) Write("\\intbl");
-    if (rule->styleTag != -1) Write("\\s%d", int(rule->styleTag - 1));
-  }
-  Write(" ");
-}
-
 void CRTFFile::ReservedHook30() {}
-
-void CRTFFile::WriteCharacterProperties(const Form* form, int16_t continuation) {
-  if (form->revision.type == 5) {
-    Write("\\chatn {\\*\\annotation");
-    if (form->revision.date != 0) Write("{\\*\\atndate %d}", int(form->revision.date));
-  } else if (continuation == 0) {
-    Write("{");
-  }
-  // The direction word always stands, so that the closing blank ends a word.
-  const int16_t language = GetHintLanguage(form);
-  Write("\\%s", language == 1025 || language == 1037 ? "rtlch" : "ltrch");
-  Write(" ");
-}
 
 void CRTFFile::CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen) {
   if (fieldDepth != 0 && *fieldOpen != 0) {
@@ -976,6 +954,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       pending = 1;
     }
     if (sectionPending == 1) {
+      rtfFile->WriteSection(&page, sectionBreak);
       sectionPending = 0;
       sectionBreak = 0;
     }
@@ -1193,6 +1172,15 @@ void CRTFExporter::EndMainStory() {
 void CRTFExporter::EndDocument() {
   if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
   rtfFile->WriteHeaderStart();
+  rtfFile->WriteFontTable();
+  rtfFile->WriteColorTable();
+  rtfFile->WriteRevisionTable();
+  rtfFile->WriteStyleSheet();
+  rtfFile->WriteListTables();
+  rtfFile->WriteInfo(&paramBlock->head);
+  rtfFile->WriteExtraHeader();
+  rtfFile->WriteDocumentProperties(FirstSectionPage(), &paramBlock->head);
+  rtfFile->ReservedHook16();
   rtfFile->CopyBody();
   rtfFile->WriteDocumentEnd();
   paramBlock->request = kRequestDone;

@@ -92,23 +92,61 @@ class CRTFFile : public CBase {
   // Switches to the output file for good and writes the opening line.
   virtual void WriteHeaderStart();
   virtual void WriteDocumentEnd();
+  // The font, colour and revision author tables; an empty table writes no group.
+  virtual void WriteFontTable();
+  virtual void WriteColorTable();
+  virtual void WriteRevisionTable();
+  // The style sheet; nothing for an empty style table.
+  virtual void WriteStyleSheet();
+  // The list table and the list override table, both always.
+  virtual void WriteListTables();
+  // The information group: texts of the head, times, statistics, the comment.
+  virtual void WriteInfo(const Head* head);
+  // The document background text, when the block has one.
+  virtual void WriteExtraHeader();
+  // The document and note properties, then the first section (break kind 0).
+  virtual void WriteDocumentProperties(const Page* page, const Head* head);
+  // The footnote and endnote words: document form with documentFlag 1,
+  // section form with 0.
+  virtual void WriteNoteProperties(const Page* page, int16_t documentFlag);
+  virtual void ReservedHook16();
   // Appends the whole body file to the output file.
   virtual void CopyBody();
   // A start (kBookmarkStart) or end (kBookmarkEnd) of the named bookmark;
   // nothing for a name shorter than 2 units.
   virtual void WriteBookmark(const UniChar* name, int16_t length, int16_t kind);
+  // One section definition, its headers and footers included; break kind 0
+  // for the first section, else the kind of the break item.
+  virtual void WriteSection(const Page* page, int16_t breakKind);
   virtual void ReservedHook26();
   // The group of a comment, footnote or endnote story: 1 when one was opened.
   virtual int16_t OpenNoteGroup(int16_t storyKind);
   virtual void CloseNoteGroup();
-  // Least form: the paragraph start ("\pard", "\intbl", the style) and the blank.
+  // The paragraph header: with continuation 0 the list text, "\pard", "\intbl"
+  // and the style, then every property of the rule and the blank.
   virtual void WriteParagraphProperties(const Rule* rule, int16_t continuation);
   virtual void ReservedHook30();
-  // Least form: the run's group (or annotation), its direction and the blank.
+  // The run header: with continuation 0 the run's group (or its annotation) and
+  // its character style, then every property but the defaults, and the blank.
   virtual void WriteCharacterProperties(const Form* form, int16_t continuation);
   // Closes the run's group unless a field group has just been opened.
   virtual void CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen);
+  // Borders, frames, shading and revision marks: what follows the word that the
+  // caller chose. Nothing is written for a border of type 0 or -1.
+  virtual void WriteBorder(const Border* border);
+  virtual void WriteArtBorder(const Border* border, int16_t art);
+  virtual void WriteFrame(const Frame* frame);
+  virtual void WriteParagraphShading(const Shading* shading);
+  virtual void WriteListReference(const Level* level);
+  virtual void WriteCellShading(const Shading* shading);
+  virtual void WriteCharacterShading(const Shading* shading);
+  virtual void WriteRevisionMarks(const Revision* revision);
   virtual int16_t CharsetOfLanguage(int16_t language, int16_t fontId);
+  // The colour's 1-based place in the colour table; -1 for the automatic colour
+  // and for a colour the table lacks. Written through FormatNumber.
+  virtual int32_t ColorIndex(ColorRGB color);
+  // The fontRTFNumber of the font of that id; 0, the default font, when none has it.
+  virtual int16_t FontNumberOfForm(int16_t language, int16_t fontId);
   // 1 when the unit is to be written as text, else the length of the word
   // written or 0. The four field words belong to the story being written.
   virtual int16_t WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule, int16_t* fieldDepth,
@@ -137,6 +175,75 @@ class CRTFFile : public CBase {
 
   int32_t openGroups[2];     // body, output
   int16_t escapePending[2];  // the last byte written there was an unpaired backslash
+};
+
+// The words of the fields whose change bits are set, for the style sheet, the
+// list tables and the list text: no group, no defaults left out, no blank.
+// Constructing one with write 1 writes them.
+class WriteCharacterPropertiesByMask {
+ public:
+  WriteCharacterPropertiesByMask(CRTFFile* file, const Form* form, int16_t write = 1);
+
+  void WriteAll();
+  void WriteNothing();
+  void WriteLanguages();
+  void WriteFont();
+  void WriteSize();
+  void WriteSizeCs();
+  void WriteFace();
+  void WriteRate();
+  void WriteBase();
+  void WriteFore();
+  void WriteBack();
+  void WriteKern();
+  void WriteFill();
+  void WriteShading();
+  void WriteBorder();
+  void WriteSpacing();
+  void WriteUnderline();
+  void WriteBlinking();
+  void WriteNoProof();
+  void WriteRevision();
+
+  CRTFFile* file;
+  const Form* form;
+};
+
+class WriteParagraphPropertiesByMask {
+ public:
+  WriteParagraphPropertiesByMask(CRTFFile* file, const Rule* rule, int16_t write = 1);
+
+  void WriteAll();
+  void WriteNothing();
+  void WriteDirection();
+  void WriteJustification();
+  void WriteIndentLeft();
+  void WriteIndentLeftCh();
+  void WriteIndentFirst();
+  void WriteIndentFirstCh();
+  void WriteIndentRight();
+  void WriteIndentRightCh();
+  void WriteIndentHanging();
+  void WriteIndentHangingCh();
+  void WriteLeading();
+  void WriteSpaceBefore();
+  void WriteSpaceAfter();
+  void WriteInTable();
+  void WriteBox();
+  void WriteOutline();
+  void WriteKeep();
+  void WriteShading();
+  void WriteBorderTop();
+  void WriteBorderLeft();
+  void WriteBorderBottom();
+  void WriteBorderRight();
+  void WriteBorderBetween();
+  void WriteFrame();
+  void WriteLevel();
+  void WriteTabs();
+
+  CRTFFile* file;
+  const Rule* rule;
 };
 
 // One buffered run of at most 256 units with its formats.

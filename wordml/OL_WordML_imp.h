@@ -333,6 +333,16 @@ class CWordMLImporter : public CImporter {
   int32_t fTextOffset = 0;      // bytes of control and own text already delivered
   Form fTextForm = {};          // the Form of the run's first chunk
 
+  // --- Style and list lookups of the property readers (OL_WordML_impStyleApply.cpp,
+  // OL_WordML_impLists.cpp).
+  // The stored style of that id (case ignored), or null; a table style's band
+  // sizes are those of its rule's table record.
+  TStyle* FindStyle(const char* styleId);
+  // The list level of a paragraph's list reference: the Rule of level ilvl of
+  // the definition that instance ls uses is merged into the Rule. Nothing for
+  // an instance or definition that is not held, or a level outside 0 to 8.
+  void MergeListLevel(Rule* rule);
+
   // --- Level texts of list references (OL_WordML_imp_paraprops.cpp).
   // A paragraph's own level text lives until the next paragraph read without
   // a holder makes one; a style's or list level's until the importer goes.
@@ -344,16 +354,6 @@ class CWordMLImporter : public CImporter {
 
   UniChar* fChunkLevelText = nullptr;  // owned
   CArray* fLevelTexts = nullptr;       // owned blocks of the holders' texts
-
-  // --- Style and list lookups of the property readers (OL_WordML_impStyleApply.cpp,
-  // OL_WordML_impLists.cpp).
-  // The stored style of that id (case ignored), or null; a table style's band
-  // sizes are those of its rule's table record.
-  TStyle* FindStyle(const char* styleId);
-  // The list level of a paragraph's list reference: the Rule of level ilvl of
-  // the definition that instance ls uses is merged into the Rule. Nothing for
-  // an instance or definition that is not held, or a level outside 0 to 8.
-  void MergeListLevel(Rule* rule);
 };
 
 // Chunk sizes of ChunkLimit.
@@ -453,102 +453,11 @@ void ReadTableWidth(const xmlNode* element, TableWidth* width);
 // A trHeight element.
 void ReadRowHeight(const xmlNode* element, RowHeight* height);
 
-// --- Format-block merging (sections, paragraphs, tables).
-
-// A 16-bit field keeps the low 16 bits of a number read.
-inline int16_t Low16Bits(int32_t value) { return int16_t(uint16_t(uint32_t(value) & 0xFFFF)); }
-
-// One field of a format block that a change bit governs.
-struct MarkedField {
-  int32_t bit;
-  size_t offset;
-  size_t size;
-};
-// Copies every field whose bit is set in the source's change mask and sets
-// that bit in the destination's; both blocks begin with their mask.
-void MergeMarkedFields(void* destination, const void* source, const MarkedField* fields, size_t count);
-
-// --- The table model (OL_WordML_imp_tables.cpp).
-
-// The row definition of the row being read and the list of its cells.
-class TTableRowsArray : public CArray {
- public:
-  explicit TTableRowsArray(CWordMLImporter* owner);
-  ~TTableRowsArray() override;
-
-  virtual void AddCell(xmlNode* cell);
-  // Clears the record (borders not given, white shadings, band sizes 1) and the list.
-  virtual void ResetTableRecord();
-  // Rebuilds the record for the row (null outside a table): grid, table,
-  // row and cell properties; every direct w:tc is listed, the first 65 with
-  // an entry. Failures end the reading and are not passed on.
-  virtual void BeginRow(Rule* rule, Form* form, xmlNode* row);
-  // Copies the record into the ParamBlock's Rule.
-  virtual void EndRow();
-  // Whether the cell ends before the next paragraph, and its row with it.
-  virtual void IsCellEnd(xmlNode* cell, xmlNode* next, int16_t* cellEnds, int16_t* rowEnds);
-
-  // The listed cell at the 1-based index, unchecked.
-  xmlNode* At(int32_t index);
-
-  CWordMLImporter* fOwner;
-  Rows fRecord;
-};
-
-// One w:tr of the current table.
-class TRow : public CBase {
- public:
-  explicit TRow(xmlNode* row);
-  ~TRow() override;
-
-  virtual int16_t GetCellCount();
-  // Position among the row's direct w:tc children from 0, or -1.
-  virtual int16_t IndexOfCell(xmlNode* cell);
-
-  xmlNode* fRowNode;
-  int16_t fCellCount;
-};
-
-// The rows of the current w:tbl, for the position flags of its cells.
-class TTable : public CArray {
- public:
-  TTable();
-  ~TTable() override;
-
-  void RemoveAll() override;
-  // Another table replaces the rows; a style gives its band sizes.
-  virtual void SetTable(xmlNode* table, TStyle* style);
-  // First and last row and cell, bands and corners (bits 0 to 11), 0 for a
-  // cell that no row holds.
-  virtual int32_t CellPositionFlags(xmlNode* cell);
-
-  TRow* At(int32_t index);
-
-  xmlNode* fTableNode;
-  int16_t fRowBandSize;
-  int16_t fColBandSize;
-};
-
-// Cell position flags.
-constexpr int32_t kFirstRowFlag = 0x1;
-constexpr int32_t kLastRowFlag = 0x2;
-constexpr int32_t kFirstCellFlag = 0x4;
-constexpr int32_t kLastCellFlag = 0x8;
-constexpr int32_t kOddRowBandFlag = 0x10;
-constexpr int32_t kEvenRowBandFlag = 0x20;
-constexpr int32_t kOddColumnBandFlag = 0x40;
-constexpr int32_t kEvenColumnBandFlag = 0x80;
-constexpr int32_t kTopRightFlag = 0x100;
-constexpr int32_t kTopLeftFlag = 0x200;
-constexpr int32_t kBottomRightFlag = 0x400;
-constexpr int32_t kBottomLeftFlag = 0x800;
-
 // --- Styles (OL_WordML_impStyles.cpp) and their application
 // (OL_WordML_impStyleApply.cpp).
 
-// Conditional kinds of a table style's sub-styles, the bits of a cell's
-// conditional-format set; kWholeTable is never applied to a cell.
-constexpr int16_t kFirstRowKind = 0x0001;
+// The conditional kind of a table style's sub-style for the whole table,
+// which is never applied to a cell.
 constexpr int16_t kWholeTableKind = 0x1000;
 // Sub-styles a table style keeps.
 constexpr int32_t kMaxTableSubStyles = 8;
@@ -693,6 +602,96 @@ class TListDefsArray : public CBase {
   CArray* overrides;
   CArray* pictures;
 };
+
+// --- Format-block merging (sections, paragraphs, tables).
+
+// A 16-bit field keeps the low 16 bits of a number read.
+inline int16_t Low16Bits(int32_t value) { return int16_t(uint16_t(uint32_t(value) & 0xFFFF)); }
+
+// One field of a format block that a change bit governs.
+struct MarkedField {
+  int32_t bit;
+  size_t offset;
+  size_t size;
+};
+// Copies every field whose bit is set in the source's change mask and sets
+// that bit in the destination's; both blocks begin with their mask.
+void MergeMarkedFields(void* destination, const void* source, const MarkedField* fields, size_t count);
+
+// --- The table model (OL_WordML_imp_tables.cpp).
+
+// The row definition of the row being read and the list of its cells.
+class TTableRowsArray : public CArray {
+ public:
+  explicit TTableRowsArray(CWordMLImporter* owner);
+  ~TTableRowsArray() override;
+
+  virtual void AddCell(xmlNode* cell);
+  // Clears the record (borders not given, white shadings, band sizes 1) and the list.
+  virtual void ResetTableRecord();
+  // Rebuilds the record for the row (null outside a table): grid, table,
+  // row and cell properties; every direct w:tc is listed, the first 65 with
+  // an entry. Failures end the reading and are not passed on.
+  virtual void BeginRow(Rule* rule, Form* form, xmlNode* row);
+  // Copies the record into the ParamBlock's Rule.
+  virtual void EndRow();
+  // Whether the cell ends before the next paragraph, and its row with it.
+  virtual void IsCellEnd(xmlNode* cell, xmlNode* next, int16_t* cellEnds, int16_t* rowEnds);
+
+  // The listed cell at the 1-based index, unchecked.
+  xmlNode* At(int32_t index);
+
+  CWordMLImporter* fOwner;
+  Rows fRecord;
+};
+
+// One w:tr of the current table.
+class TRow : public CBase {
+ public:
+  explicit TRow(xmlNode* row);
+  ~TRow() override;
+
+  virtual int16_t GetCellCount();
+  // Position among the row's direct w:tc children from 0, or -1.
+  virtual int16_t IndexOfCell(xmlNode* cell);
+
+  xmlNode* fRowNode;
+  int16_t fCellCount;
+};
+
+// The rows of the current w:tbl, for the position flags of its cells.
+class TTable : public CArray {
+ public:
+  TTable();
+  ~TTable() override;
+
+  void RemoveAll() override;
+  // Another table replaces the rows; a style gives its band sizes.
+  virtual void SetTable(xmlNode* table, TStyle* style);
+  // First and last row and cell, bands and corners (bits 0 to 11), 0 for a
+  // cell that no row holds.
+  virtual int32_t CellPositionFlags(xmlNode* cell);
+
+  TRow* At(int32_t index);
+
+  xmlNode* fTableNode;
+  int16_t fRowBandSize;
+  int16_t fColBandSize;
+};
+
+// Cell position flags.
+constexpr int32_t kFirstRowFlag = 0x1;
+constexpr int32_t kLastRowFlag = 0x2;
+constexpr int32_t kFirstCellFlag = 0x4;
+constexpr int32_t kLastCellFlag = 0x8;
+constexpr int32_t kOddRowBandFlag = 0x10;
+constexpr int32_t kEvenRowBandFlag = 0x20;
+constexpr int32_t kOddColumnBandFlag = 0x40;
+constexpr int32_t kEvenColumnBandFlag = 0x80;
+constexpr int32_t kTopRightFlag = 0x100;
+constexpr int32_t kTopLeftFlag = 0x200;
+constexpr int32_t kBottomRightFlag = 0x400;
+constexpr int32_t kBottomLeftFlag = 0x800;
 
 // --- Document properties and settings, and the Word 2003 file
 // (OL_WordML_imp_word2003.cpp).

@@ -117,6 +117,22 @@ int32_t DeliveredCount(CArray* array) {
   return count > kMaxListEntries ? kMaxListEntries : count;
 }
 
+// Delivers a table of held definitions or instances as one block; each held
+// record gives its level texts up as it is copied.
+template <typename Held, typename Record>
+void DeliverRecords(CArray* array, Record** records, int16_t* count,
+                    Record* (*copy)(Record*, const Record*)) {
+  int32_t n = DeliveredCount(array);
+  if (n == 0) return;
+  *records = NewRecords<Record>(n);
+  *count = int16_t(n);
+  for (int32_t i = 0; i < n; i++) {
+    Held* held = HeldAt<Held>(array, i + 1);
+    copy(&(*records)[i], &held->record);
+    ForgetLevelTexts(held->record.levels);
+  }
+}
+
 }  // namespace
 
 // --- The model.
@@ -200,27 +216,9 @@ void CWordMLImporter::ReadNumbering(xmlNode* element) {
       ReadListInstance(child);
   }
 
-  // Each table goes out as one block; the held records give their level
-  // texts up as each record is copied.
   ParamBlock* block = paramBlock;
-  if (int32_t n = DeliveredCount(fListDefs->definitions)) {
-    block->listDefs = NewRecords<ListDef>(n);
-    block->listDefCount = int16_t(n);
-    for (int32_t i = 0; i < n; i++) {
-      TListDef* held = HeldAt<TListDef>(fListDefs->definitions, i + 1);
-      CopyListDef(&block->listDefs[i], &held->record);
-      ForgetLevelTexts(held->record.levels);
-    }
-  }
-  if (int32_t n = DeliveredCount(fListDefs->overrides)) {
-    block->listOvrs = NewRecords<ListOvr>(n);
-    block->listOvrCount = int16_t(n);
-    for (int32_t i = 0; i < n; i++) {
-      TListOvr* held = HeldAt<TListOvr>(fListDefs->overrides, i + 1);
-      CopyListOvr(&block->listOvrs[i], &held->record);
-      ForgetLevelTexts(held->record.levels);
-    }
-  }
+  DeliverRecords<TListDef>(fListDefs->definitions, &block->listDefs, &block->listDefCount, CopyListDef);
+  DeliverRecords<TListOvr>(fListDefs->overrides, &block->listOvrs, &block->listOvrCount, CopyListOvr);
   if (int32_t n = DeliveredCount(fListDefs->pictures)) {
     // The entries stand before their pictures are copied, so a failed copy
     // leaves a table that the ParamBlock's release takes.

@@ -380,9 +380,13 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
       if (!found) continue;
       rule->outlineLevelOrSubdocument = Low16Bits(level + 1);
       SetParam(rule, kOutlineLevelBit);
+    } else if (IsElement(child, "w", "rPr")) {
+      // The mark and section of a style or list level being read go to the
+      // holder; a paragraph's own are not taken from here.
+      if (holder) ReadRunProperties(child, &static_cast<TStyle*>(holder)->form, holder, 0);
+    } else if (IsElement(child, "w", "sectPr")) {
+      if (holder) ReadSectionProperties(child, &static_cast<TStyle*>(holder)->page, holder, 0);
     }
-    // w:rPr and w:sectPr carry the mark and section of a style or list level
-    // being read; a paragraph's own are not taken from here.
   }
 }
 
@@ -417,6 +421,7 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* hold
       if (value && std::strlen(value) < 128) std::strcpy(level->font, value);
     }
   }
+  MergeListLevel(rule);
   SetParam(rule, kLevelBit);
 }
 

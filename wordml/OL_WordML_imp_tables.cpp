@@ -60,7 +60,7 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
     // A table without w:tblPr still has its rows and cells read, with no style.
     if (xmlNode* properties = FindElement(first, "w", "tblPr", 0))
       styleId = fOwner->ReadTableProperties(properties, rule, form, &fRecord);
-    TStyle* style = nullptr;
+    TStyle* style = fOwner->FindStyle(styleId);
     fOwner->fTable->SetTable(table, style);
 
     int16_t rowFormats = 0;
@@ -94,8 +94,11 @@ void TTableRowsArray::IsCellEnd(xmlNode* cell, xmlNode* next, int16_t* cellEnds,
   *cellEnds = 0;
   *rowEnds = 0;
   if (!cell) return;
-  // The nearest cell of the next paragraph, as the collection finds it.
-  if (next && FindAncestor(next, "w", "tc", 1, "v", "textbox") == cell) return;
+  // The cell goes on while the next paragraph lies inside it, also inside a
+  // table nested in it (cells are looked for as the collection finds them).
+  for (xmlNode* enclosing = FindAncestor(next, "w", "tc", 1, "v", "textbox"); enclosing;
+       enclosing = FindAncestor(enclosing, "w", "tc", 1, "v", "textbox"))
+    if (enclosing == cell) return;
   *cellEnds = 1;
   int32_t count = GetCount();
   *rowEnds = count > 0 && At(count) == cell ? 1 : 0;
@@ -139,7 +142,7 @@ void TTable::RemoveAll() {
   CArray::RemoveAll();
 }
 
-void TTable::SetTable(xmlNode* table, TStyle*) {
+void TTable::SetTable(xmlNode* table, TStyle* style) {
   if (table == fTableNode) return;
   fTableNode = table;
   RemoveAll();
@@ -147,6 +150,10 @@ void TTable::SetTable(xmlNode* table, TStyle*) {
     if (!IsElement(child, "w", "tr")) continue;
     AppendOwned(this, new TRow(child));
   }
+  // A table without style keeps the band sizes of the one before it.
+  if (!style) return;
+  fRowBandSize = style->rule.rows.tblStyleRowBandSize;
+  fColBandSize = style->rule.rows.tblStyleColBandSize;
 }
 
 int32_t TTable::CellPositionFlags(xmlNode* cell) {

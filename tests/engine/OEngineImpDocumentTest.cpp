@@ -21,6 +21,7 @@
 #include "model/OStorage.h"
 #include "tests/engine/DocumentTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
+#include "tests/support/Golden.h"
 #include "tests/support/ScriptedImporter.h"
 #include "translators/OItemCodes.h"
 
@@ -214,9 +215,7 @@ TEST(WriteDocument, TheScriptedDocumentIsTheGoldenFile) {
   EXPECT_STREQ(UniNameToC(&d.intermediate.name, name), "report.xml");
 
   std::string saved = ReadFile(d.intermediatePath);
-  const char* refresh = std::getenv("QB_REFRESH_GOLDEN");
-  if (refresh && std::strcmp(refresh, "1") == 0) WriteFile(kGolden, saved);
-  EXPECT_EQ(saved, ReadFile(kGolden));
+  ExpectGoldenFile(kGolden, saved);
 
   // The parts the readers rely on, whatever the golden file says.
   CStorage storage(d.intermediatePath, 0);

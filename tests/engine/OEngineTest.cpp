@@ -264,16 +264,35 @@ TEST_F(Tables, FontNamesAreFoundIgnoringCaseOrAdded) {
   EXPECT_NE(other, arial);
   Font* font = FontById(other, b.block);
   ASSERT_NE(font, nullptr);
-  // Only the id and the name are set.
+  // Only the id, the name and the next RTF number are set.
   Font expected;
   std::memset(&expected, 0, sizeof expected);
   expected.fontUniqueID = other;
+  expected.fontRTFNumber = 1;
   std::strcpy(expected.fontPCName, "Gill Sans");
   EXPECT_EQ(std::memcmp(font, &expected, sizeof expected), 0);
 
   RenumberFonts(b.block);
   EXPECT_EQ(FontById(arial, b.block)->fontRTFNumber, 0);
   EXPECT_EQ(FontById(other, b.block)->fontRTFNumber, 1);
+}
+
+TEST_F(Tables, AFontAddedByNameIsNumberedAfterTheHighest) {
+  Font font;
+  std::memset(&font, 0, sizeof font);
+  for (const char* name : {"Arial", "Courier", "Times"}) {
+    std::strcpy(font.fontPCName, name);
+    AddFont(&font, b.block);
+  }
+  RenumberFonts(b.block);
+  int16_t symbol = FontIdByName("Symbol", b.block);
+  EXPECT_EQ(FontById(symbol, b.block)->fontRTFNumber, 3);
+  int16_t wingdings = FontIdByName("Wingdings", b.block);
+  EXPECT_EQ(FontById(wingdings, b.block)->fontRTFNumber, 4);
+  // A name found adds nothing and renumbers nothing.
+  EXPECT_EQ(FontIdByName("symbol", b.block), symbol);
+  EXPECT_EQ(FontById(symbol, b.block)->fontRTFNumber, 3);
+  EXPECT_EQ(b->fonts->GetCount(), 5);
 }
 
 TEST_F(Tables, ANameLongerThanTheFieldIsCutToIt) {

@@ -10,6 +10,7 @@
 
 #include "app/Orvex.h"
 #include "model/OCommonDump.h"
+#include "tests/support/Golden.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -112,9 +113,7 @@ TEST_F(DumpTest, GoldenDumpOfAChunkWithKnownBlocks) {
   FillKnownBlocks(block.get());
   DumpParamBlock(&source, block.get(), 1);
   std::string dump = DumpFile(1);
-  const char* refresh = std::getenv("QB_REFRESH_GOLDEN");
-  if (refresh && std::strcmp(refresh, "1") == 0) std::ofstream(kGolden, std::ios::binary) << dump;
-  EXPECT_EQ(dump, ReadFile(kGolden));
+  ExpectGoldenFile(kGolden, dump);
 }
 
 TEST_F(DumpTest, DefaultsOnlyDumpTheHeaderLinesAndTheWidowControl) {

@@ -163,3 +163,72 @@ std::string ImportDriver::Dump(bool formats) const {
   }
   return out.str();
 }
+
+namespace {
+
+// A level text as Describe shows units.
+std::string LevelText(const ListLevel& level) {
+  if (!level.levelText) return "(none)";
+  return ImportDriver::Describe(
+      std::u16string(reinterpret_cast<const char16_t*>(level.levelText), level.levelTextLength));
+}
+
+void DumpRuleAndForm(std::ostream& out, const char* indent, const Rule& rule, const Form& form) {
+  out << indent;
+  PrintTo(rule, &out);
+  out << "\n" << indent;
+  PrintTo(form, &out);
+  out << "\n";
+}
+
+// The levels that hold anything.
+void DumpLevels(std::ostream& out, const ListLevel* levels, bool formats) {
+  static const ListLevel kEmpty = {};
+  for (int16_t i = 0; i < kListLevels; i++) {
+    const ListLevel& level = levels[i];
+    if (std::memcmp(&level, &kEmpty, sizeof level) == 0) continue;
+    out << "  level " << i << " start=" << level.levelStartAt << " nfc=" << level.levelNfc
+        << " jc=" << level.levelJc << " follow=" << level.levelFollow << " text=" << LevelText(level);
+    if (level.levelHasPicture) out << " picture=" << level.levelPicture;
+    if (level.levelStyle.styleName[0]) out << " style=" << level.levelStyle.styleName;
+    out << "\n";
+    if (formats) DumpRuleAndForm(out, "    ", level.levelStyle.rule, level.levelStyle.form);
+  }
+}
+
+}  // namespace
+
+std::string ImportDriver::DumpTables(bool formats) const {
+  std::ostringstream out;
+  CStyleArray* styles = fBlock.styles;
+  for (int32_t i = 1; styles && i <= styles->GetCount(); i++) {
+    const Style* style = styles->At(i);
+    out << "style " << style->styleIndx << " " << style->styleName << " type=" << style->styleType
+        << " default=" << style->styleFlag << " base=" << style->styleBase << " next=" << style->styleNext
+        << " link=" << style->styleLink << " subs=" << style->styleSubCount;
+    if (style->rule.level.ls) out << " list=" << style->rule.level.ls << "/" << style->rule.level.ilvl;
+    out << "\n";
+    if (formats) DumpRuleAndForm(out, "  ", style->rule, style->form);
+  }
+  for (int16_t i = 0; i < fBlock.listDefCount; i++) {
+    const ListDef& definition = fBlock.listDefs[i];
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", uint32_t(definition.listId));
+    out << "listdef " << definition.listDefId << " nsid=" << id << " simple=" << definition.listSimple
+        << " multi=" << definition.listMultiLevel << " hybrid=" << definition.listHybrid;
+    if (definition.listStyleName[0]) out << " defines=" << definition.listStyleName;
+    if (definition.listStyleId[0]) out << " uses=" << definition.listStyleId;
+    out << "\n";
+    DumpLevels(out, definition.levels, formats);
+  }
+  for (int16_t i = 0; i < fBlock.listOvrCount; i++) {
+    const ListOvr& instance = fBlock.listOvrs[i];
+    out << "listovr " << instance.listIlfo << " def=" << instance.listIlst
+        << " overrides=" << instance.listOverrideCount << "\n";
+    DumpLevels(out, instance.levels, formats);
+  }
+  for (int16_t i = 0; i < fBlock.listPicCount; i++)
+    out << "listpic " << fBlock.listPics[i].listPicBulletId
+        << (fBlock.listPics[i].picture ? " picture" : " none") << "\n";
+  return out.str();
+}

@@ -70,6 +70,11 @@ class ImportDriver {
   // chunk; with formats, each kept block follows on a line of its own with
   // the fields that differ from its defaults.
   std::string Dump(bool formats = false) const;
+  // The block's style table, one line per entry ("style 1 Normal type=2 ..."),
+  // and its list tables, one line per definition, instance and bullet, with a
+  // line per level that the document gives; with formats, each entry's and
+  // level's Rule and Form follow on lines of their own.
+  std::string DumpTables(bool formats = false) const;
 
   std::vector<ImportStory> stories;
   int32_t maxChunks = 2000000;  // per story: a guard against an importer that never ends

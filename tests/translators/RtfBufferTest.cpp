@@ -16,6 +16,10 @@ namespace {
 
 constexpr int16_t kHebrew = 0x40D;
 
+// The headers of a paragraph and of a run in the default formats.
+const std::string kParagraph = "\\pard\\widctlpar\\ltrpar\\ql\\sl240\\slmult1 ";
+const std::string kRun = "{\\ltrch\\lang1033\\f0\\fs20\\accnone ";
+
 // One story of the given kind over a writer whose text goes to the output file.
 class RtfBufferTest : public ::testing::Test {
  protected:
@@ -99,7 +103,7 @@ TEST_F(RtfBufferTest, BreaksStandAloneAndMarkTheStoryPending) {
   EXPECT_EQ(BufferText(2), u"c");
   EXPECT_EQ(BufferText(3), u"\r");
   story->Flush(1);
-  EXPECT_EQ(Output(), "\\pard {\\ltrch ab}{\\ltrch c}{\\ltrch \r\n\\par }");
+  EXPECT_EQ(Output(), kParagraph + kRun + "ab}" + kRun + "c}" + kRun + "\r\n\\par }");
 }
 
 TEST_F(RtfBufferTest, ANumberInsideARightToLeftEmbeddingIsWrittenReversed) {
@@ -190,7 +194,7 @@ TEST_F(RtfBufferTest, AFootnoteGetsItsGroupAndNoParagraphEnd) {
   EXPECT_EQ(story->groupOpen, 1);
   Dispose(&story);
   const std::string rtf = Output();
-  EXPECT_EQ(rtf, "{\\footnote \\pard {\\ltrch \\chftn }{\\ltrch  note}}\r\n");
+  EXPECT_EQ(rtf, "{\\footnote " + kParagraph + kRun + "\\chftn }" + kRun + " note}}\r\n");
   EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
 }
 
@@ -210,7 +214,7 @@ TEST_F(RtfBufferTest, BookmarkEndsCloseTheLatestStart) {
 TEST_F(RtfBufferTest, AFieldRunOfOneUnitIsASpecialCharacter) {
   Take(u"\x09", 0x409, kFieldRun);
   story->Flush(1);
-  EXPECT_EQ(Output(), "\\pard {\\ltrch \\tab \r\n\\par }");
+  EXPECT_EQ(Output(), kParagraph + kRun + "\\tab \r\n\\par }");
 }
 
 TEST_F(RtfBufferTest, FieldsLeftOpenAreClosedWhenTheStoryIsWritten) {

@@ -3,7 +3,7 @@
 // held stories, Stop, and the body file's life.
 //
 // The golden files under data/ are rewritten by running the tests with
-// QB_UPDATE_GOLDEN=1 after a deliberate change.
+// QB_REFRESH_GOLDEN=1 after a deliberate change.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "model/OPicture.h"
 #include "model/OStory.h"
 #include "tests/support/ExportDriver.h"
+#include "tests/support/RtfGolden.h"
 #include "tests/support/RtfReader.h"
 #include "translators/OItemCodes.h"
 #include "translators/OL_RTF_exp.h"
@@ -28,13 +29,7 @@ namespace fs = std::filesystem;
 constexpr int32_t kRTFTarget = 0;
 
 void ExpectGolden(const std::string& name, const std::string& bytes) {
-  const std::string path = std::string(QB_SOURCE_DIR) + "/tests/translators/data/" + name;
-  if (std::getenv("QB_UPDATE_GOLDEN")) {
-    std::ofstream(path, std::ios::binary) << bytes;
-    return;
-  }
-  ASSERT_TRUE(fs::exists(path)) << path;
-  EXPECT_EQ(bytes, ReadFileBytes(path)) << name;
+  ExpectGoldenFile(std::string(QB_SOURCE_DIR) + "/tests/translators/data/" + name, bytes);
 }
 
 CRTFExporter* Exporter(ExportDriver& driver) { return static_cast<CRTFExporter*>(driver.Instance()); }
@@ -81,11 +76,11 @@ TEST(RtfExporter, StreamsEachParagraphOnceTheNextBegins) {
   EXPECT_EQ(driver.Output().rfind("}\r\n"), driver.Output().size() - 3);
 }
 
-TEST(RtfExporter, AnEmptyBodyIsTheOpeningLineAndTheClosingBrace) {
+TEST(RtfExporter, AnEmptyBodyIsTheHeaderAndTheClosingBrace) {
   ExportDriver driver(kRTFTarget);
   driver.AddStory(Story(kMainStory, {}));
   ASSERT_EQ(driver.Run(), 0);
-  ExpectGolden("rtf-empty-body.rtf", driver.Output());
+  ExpectGolden("rtf-empty-body.rtf", WithFixedTimes(driver.Output()));
   ReadOutput(driver);
 }
 

@@ -3,29 +3,16 @@
 // story for every reference whose part parses.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
 #include "model/OStory.h"
+#include "tests/wordml/CorpusSupport.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::vector<std::string> CorpusDocuments() {
-  std::vector<std::string> paths;
-  fs::path folder = fs::path(QB_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (!fs::is_directory(folder)) return paths;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() == ".docx") paths.push_back(entry.path().string());
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
 
 void CountReferences(CRelationshipsTable* package, xmlNode* node, int* headers, int* footers) {
   for (; node; node = node->next) {

@@ -1,0 +1,8 @@
+#include "tests/support/RtfGolden.h"
+
+#include <regex>
+
+std::string WithFixedTimes(const std::string& rtf) {
+  static const std::regex kTime(R"(\{\\(creatim|revtim)\\yr-?\d+\\mo-?\d+\\dy-?\d+\\hr-?\d+\\min-?\d+\})");
+  return std::regex_replace(rtf, kTime, "{\\$1\\yr2000\\mo1\\dy1\\hr0\\min0}");
+}

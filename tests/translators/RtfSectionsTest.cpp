@@ -1,0 +1,392 @@
+// Section definitions: the words of one section from its Page, the note
+// groups, and, through the exporter, the headers and footers of each section.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/OStory.h"
+#include "tests/translators/RtfHeaderFixture.h"
+#include "translators/OItemCodes.h"
+
+namespace {
+
+struct SectionCase {
+  const char* what;
+  int16_t kind;
+  std::function<void(Page*)> change;
+  std::vector<std::string> present;  // in this order
+  std::vector<std::string> absent;
+};
+
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.what; }
+
+void SetColumns(Page* page, int16_t columns) {
+  page->columns = columns;
+  page->notEqualWidthColumns = 1;
+  for (int16_t i = 0; i < kMaxColumns; i++) {
+    page->columnsDesc.columnWidth[i] = int16_t(1000 + i);
+    page->columnsDesc.columnSpace[i] = int16_t(100 + i);
+  }
+}
+
+const SectionCase kCases[] = {
+    {"kind 0", 0, [](Page*) {}, {"\\sectd\\endnhere\\sectdefaultcl\\headery0\\footery0"}, {"\\sbk"}},
+    {"kind 1", 1, [](Page*) {}, {"\\sectd\\sbkpage\\endnhere"}, {}},
+    {"kind 2", 2, [](Page*) {}, {"\\sectd\\sbkpage\\endnhere"}, {}},
+    {"kind 3", 3, [](Page*) {}, {"\\sectd\\sbkcol\\endnhere"}, {}},
+    {"kind 4", 4, [](Page*) {}, {"\\sectd\\sbknone\\endnhere"}, {}},
+    {"kind 5", 5, [](Page*) {}, {"\\sectd\\sbkodd\\endnhere"}, {}},
+    {"kind 6", 6, [](Page*) {}, {"\\sectd\\sbkeven\\endnhere"}, {}},
+    {"kind 7", 7, [](Page*) {}, {"\\sectd\\endnhere"}, {"\\sbk"}},
+    {"right to left and landscape",
+     0,
+     [](Page* page) {
+       page->direction = 1;
+       page->orientation = 1;
+       page->headerEdge = 720;
+       page->footerEdge = -5;
+     },
+     {"\\headery720\\footery-5\\rtlsect\\lndscpsxn\\guttersxn0\\cols1"},
+     {}},
+    {"one column",
+     0,
+     [](Page* page) {
+       SetColumns(page, 1);
+       page->spaceBetweenColumns = 300;
+       page->lineBetweenColumns = 1;
+     },
+     {"\\cols1\\stextflow0"},
+     {"\\colsx", "\\linebetcol", "\\colno"}},
+    {"columns 720 apart",
+     0,
+     [](Page* page) {
+       page->columns = 2;
+       page->spaceBetweenColumns = 720;
+     },
+     {"\\cols2\\stextflow"},
+     {"\\colsx"}},
+    {"columns 0 apart",
+     0,
+     [](Page* page) {
+       page->columns = 2;
+       page->spaceBetweenColumns = 0;
+     },
+     {"\\cols2\\stextflow"},
+     {"\\colsx"}},
+    {"columns 300 apart with a line",
+     0,
+     [](Page* page) {
+       page->columns = 3;
+       page->spaceBetweenColumns = 300;
+       page->lineBetweenColumns = 1;
+     },
+     {"\\cols3\\colsx300\\linebetcol\\stextflow"},
+     {"\\colno"}},
+    {"fourteen unequal columns",
+     0,
+     [](Page* page) { SetColumns(page, 14); },
+     {"\\cols14\\colno1\\colw1000\\colsr100\\colno2\\colw1001", "\\colno12\\colw1011\\colsr111\\stextflow"},
+     {"\\colno13", "\\colno14"}},
+    {"a column of width 0 keeps the later numbers",
+     0,
+     [](Page* page) {
+       SetColumns(page, 3);
+       page->columnsDesc.columnWidth[1] = 0;
+       page->columnsDesc.columnSpace[2] = 0;
+     },
+     {"\\colno1\\colw1000\\colsr100\\colno3\\colw1002\\stextflow"},
+     {"\\colno2"}},
+    {"page and margins",
+     0,
+     [](Page* page) {
+       page->textFlow = 1;
+       page->leftMargin = 1;
+       page->rightMargin = 2;
+       page->topMargin = 3;
+       page->bottomMargin = 4;
+       page->gutter = 5;
+     },
+     {"\\guttersxn5\\cols1\\stextflow1\\pgwsxn12240\\pghsxn15840\\marglsxn1\\margrsxn2\\margtsxn3\\margbsxn"
+      "4"},
+     {}},
+    {"line numbers off",
+     0,
+     [](Page* page) {
+       page->lineNumber.countBy = 5;
+       page->lineNumber.fromText = 360;
+       page->lineNumber.restartType = 2;
+     },
+     {},
+     {"\\line"}},
+    {"line numbers on",
+     0,
+     [](Page* page) {
+       page->lineNumber = {1, 5, 2, 360, 3};
+     },
+     {"\\margbsxn1440\\linemod5\\linestarts2\\linex360\\lineppage\\pgncont"},
+     {}},
+    {"line numbers from the text edge, continuous",
+     0,
+     [](Page* page) {
+       page->lineNumber = {1, 1, 1, 0, 1};
+     },
+     {"\\linemod1\\linestarts1\\linecont"},
+     {"\\linex"}},
+    {"page number format",
+     0,
+     [](Page* page) {
+       page->pageNumber.hasPageNumber = 1;
+       page->pageNumber.format = 3;
+       page->pageNumber.restartType = 2;
+       page->pageNumber.startAt = 4;
+     },
+     {"\\pgnlcrm\\pgnrestart\\pgnstarts4"},
+     {"\\pgncont", "\\pgnhn"}},
+    {"chapter numbers without page numbers",
+     0,
+     [](Page* page) {
+       page->pageNumber.format = 2;
+       page->pageNumber.hasChapterNumber = 1;
+       page->pageNumber.headingLevel = 1;
+       page->pageNumber.separator = 4;
+     },
+     {"\\margbsxn1440\\pgnhn1\\pgnhnsm\\pgncont"},
+     {"\\pgnucrm"}},
+    {"borders 0",
+     0,
+     [](Page* page) {
+       page->borderOptions = 0x82;
+       page->borderTop.borderType = 1;
+     },
+     {},
+     {"\\pgbrdr"}},
+    {"line borders on two sides",
+     0,
+     [](Page* page) {
+       page->borderType = 0x1 | 0x4;
+       page->borderTop = {20, 1, {1, 1, 1}, 24};
+       page->borderRight = {10, 3, {1, 1, 1}, 0};
+     },
+     {"\\pgncont\\pgbrdrt\\brdrs\\brdrw20\\brsp24\\pgbrdrr\\brdrdb\\brdrw10{\\*\\pnseclvl1"},
+     {"\\pgbrdrl", "\\pgbrdropt"}},
+    {"art borders on every side",
+     0,
+     [](Page* page) {
+       page->borderType = 0xF;
+       page->borderArt = 12;
+       page->borderTop = {64, 1, kRed, 0};
+       for (Border* side : {&page->borderLeft, &page->borderBottom, &page->borderRight})
+         side->borderTint = {1, 1, 1};
+     },
+     {"\\pgbrdrt\\brdrart12\\brdrcf3\\brdrw8\\pgbrdrl\\brdrart12\\pgbrdrb\\brdrart12\\pgbrdrr\\brdrart12{"},
+     {"\\brdrs"}},
+    {"border options 40 without a side",
+     0,
+     [](Page* page) {
+       page->borderType = 0x10;
+       page->borderOptions = 0x82;
+     },
+     {"\\pgncont\\pgbrdropt40{"},
+     {"\\pgbrdrt"}},
+    {"border option 8",
+     0,
+     [](Page* page) {
+       page->borderType = 0x2;
+       page->borderOptions = 0x2;
+     },
+     {"\\pgbrdrb\\pgbrdropt8"},
+     {}},
+    {"bottom alignment, mirrored, title page",
+     0,
+     [](Page* page) {
+       page->textVerticalAlignment = 1;
+       page->mirrorMargins = 1;
+       page->titlePage = 1;
+     },
+     {"\\pgncont\\vertalb\\margmirsxn\\titlepg{\\*\\pnseclvl1"},
+     {}},
+    {"centred", 0, [](Page* page) { page->textVerticalAlignment = 2; }, {"\\vertalc"}, {}},
+    {"justified", 0, [](Page* page) { page->textVerticalAlignment = 3; }, {"\\vertalj"}, {}},
+    {"top alignment", 0, [](Page*) {}, {}, {"\\vertal"}},
+    {"the section's footnote words",
+     0,
+     [](Page* page) {
+       page->footnote.hasNotes = 1;
+       page->footnote.startAt = 2;
+     },
+     {"\\pgncont\\sftnnar\\sftnrstcont\\sftnbj\\sftnstart2{"},
+     {"\\fet", "\\endnotes"}},
+};
+
+class RtfSectionTest : public RtfHeaderTest, public ::testing::WithParamInterface<SectionCase> {};
+
+TEST_P(RtfSectionTest, WritesTheDefinition) {
+  const SectionCase& c = GetParam();
+  Page page;
+  InitPage(&page, 2);
+  c.change(&page);
+  writer->WriteSection(&page, c.kind);
+  const std::string out = Output();
+  size_t at = 0;
+  for (const std::string& piece : c.present) {
+    const size_t found = out.find(piece, at);
+    EXPECT_NE(found, std::string::npos) << piece << "\n" << out;
+    if (found != std::string::npos) at = found + piece.size();
+  }
+  for (const std::string& piece : c.absent)
+    EXPECT_EQ(out.find(piece), std::string::npos) << piece << "\n" << out;
+  EXPECT_EQ(out.rfind("\\sectd", 0), 0u);
+  EXPECT_EQ(RtfReader("{" + out + "}").Count("pnseclvl"), 9);
+  Read();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfSectionTest, ::testing::ValuesIn(kCases));
+
+TEST_F(RtfHeaderTest, TheLetterDefaultsAreTheGolden) {
+  Page page;
+  InitPage(&page, 2);
+  writer->WriteSection(&page, 0);
+  ExpectGolden("rtf-section-letter.rtf");
+  const std::string start =
+      "\\sectd\\endnhere\\sectdefaultcl\\headery0\\footery0\\guttersxn0\\cols1\\stextflow0\\pgwsxn12240"
+      "\\pghsxn15840\\marglsxn1800\\margrsxn1800\\margtsxn1440\\margbsxn1440\\pgncont{";
+  EXPECT_EQ(Output().substr(0, start.size()), start);
+}
+
+TEST_F(RtfHeaderTest, NoteGroupsOpenOnlyForCommentsFootnotesAndEndnotes) {
+  const struct {
+    int16_t kind;
+    int16_t opened;
+    const char* written;
+  } kGroups[] = {
+      {kCommentStory, 1, "\\chatn{\\*\\annotation "},
+      {kFootnoteStory, 1, "{\\footnote "},
+      {kEndnoteStory, 1, "{\\footnote\\ftnalt "},
+      {kHeaderStory, 0, ""},
+      {kGraphicStory, 0, ""},
+      {kMainStory, 0, ""},
+  };
+  std::string expected;
+  for (const auto& row : kGroups) {
+    EXPECT_EQ(writer->OpenNoteGroup(row.kind), row.opened) << row.kind;
+    expected += row.written;
+  }
+  writer->CloseNoteGroup();
+  EXPECT_EQ(Output(), expected + "}\r\n");
+}
+
+// --- Through the exporter.
+
+constexpr int32_t kRTFTarget = 0;
+
+ExportStory HeaderStory(int16_t kind, int32_t type, int32_t section, const char16_t* text) {
+  ExportStory story;
+  story.kind = kind;
+  story.storyType = type;
+  story.storyMark = section;
+  story.runs.emplace_back(text);
+  return story;
+}
+
+ExportRun SectionRun(const char16_t* text, int32_t section) {
+  ExportRun run(text);
+  run.page.uniqueBits = section;
+  return run;
+}
+
+// The header and footer groups in output order, with where each lies.
+struct Placed {
+  std::string name;
+  std::string text;
+  size_t offset;
+};
+
+std::vector<Placed> HeaderGroups(const RtfReader& reader) {
+  std::vector<Placed> groups;
+  for (const RtfGroup& group : reader.Groups())
+    if (group.destination.rfind("header", 0) == 0 || group.destination.rfind("footer", 0) == 0)
+      groups.push_back({group.destination, group.text, group.begin});
+  return groups;
+}
+
+TEST(RtfSections, EachSectionWritesItsOwnHeadersWhereItBegins) {
+  ExportDriver driver(kRTFTarget);
+  driver.AddStory(HeaderStory(kHeaderStory, 0, 11, u"first one"));
+  driver.AddStory(HeaderStory(kHeaderStory, 1, 11, u"default one"));
+  driver.AddStory(HeaderStory(kHeaderStory, 0, 22, u"first two"));
+  driver.AddStory(HeaderStory(kHeaderStory, 1, 22, u"default two"));
+  driver.AddStory(HeaderStory(kHeaderStory, 1, 33, u"nobody's"));
+  ExportStory main;
+  main.kind = kMainStory;
+  main.runs = {SectionRun(u"one\r", 11), SectionRun(u"\x08", 11), SectionRun(u"two\r", 22)};
+  main.runs[1].form.txtData = 2;
+  driver.AddStory(main);
+  ASSERT_EQ(driver.Run(), 0);
+  const std::string out = driver.Output();
+  RtfReader reader(out);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << out;
+  EXPECT_EQ(reader.BodyText(), "one\ntwo\n");
+
+  const std::vector<Placed> groups = HeaderGroups(reader);
+  ASSERT_EQ(groups.size(), 4u) << out;
+  const std::vector<std::pair<std::string, std::string>> expected = {{"headerf", "first one\n"},
+                                                                     {"header", "default one\n"},
+                                                                     {"headerf", "first two\n"},
+                                                                     {"header", "default two\n"}};
+  for (size_t i = 0; i < groups.size(); i++) {
+    EXPECT_EQ(groups[i].name, expected[i].first) << i;
+    EXPECT_EQ(groups[i].text, expected[i].second) << i;
+  }
+  // The first section's headers lie in the document properties, before the
+  // body; the second's in its definition after the break.
+  const size_t properties = out.find("\\widowctrl\\sectd");
+  const size_t firstLevels = out.find("{\\*\\pnseclvl1");
+  const size_t sect = out.find("\\sect ");
+  const size_t secondSection = out.find("\\sectd\\sbkpage");
+  const size_t secondLevels = out.find("{\\*\\pnseclvl1", secondSection);
+  ASSERT_NE(secondLevels, std::string::npos) << out;
+  EXPECT_LT(properties, groups[0].offset);
+  EXPECT_LT(groups[1].offset, firstLevels);
+  EXPECT_LT(firstLevels, sect);
+  EXPECT_LT(sect, secondSection);
+  EXPECT_LT(secondSection, groups[2].offset);
+  EXPECT_LT(groups[3].offset, secondLevels);
+  EXPECT_NE(out.find("two", secondLevels), std::string::npos);
+  EXPECT_EQ(out.find("nobody"), std::string::npos);
+  EXPECT_EQ(reader.Count("sectd"), 2);
+}
+
+TEST(RtfSections, ADefaultAndAnEvenHeaderMakeFacingPages) {
+  ExportDriver driver(kRTFTarget);
+  driver.AddStory(HeaderStory(kHeaderStory, 1, 5, u"odd"));
+  driver.AddStory(HeaderStory(kHeaderStory, 2, 5, u"even"));
+  driver.AddStory(HeaderStory(kFooterStory, 1, 5, u"foot"));
+  ExportStory main;
+  main.kind = kMainStory;
+  main.runs = {SectionRun(u"body\r", 5)};
+  driver.AddStory(main);
+  ASSERT_EQ(driver.Run(), 0);
+  RtfReader reader(driver.Output());
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  std::vector<std::string> names;
+  for (const Placed& group : HeaderGroups(reader)) names.push_back(group.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"headerr", "headerl", "footerr"}));
+  EXPECT_EQ(reader.DestinationTexts("headerl"), (std::vector<std::string>{"even\n"}));
+  EXPECT_EQ(reader.BodyText(), "body\n");
+}
+
+TEST(RtfSections, ASectionBreakInsideAHeaderDoesNotWriteTheHeaderAgain) {
+  ExportDriver driver(kRTFTarget);
+  ExportStory header = HeaderStory(kHeaderStory, 1, 0, u"top");
+  header.runs.emplace_back(u"\x08");
+  header.runs.emplace_back(u"after\r");
+  driver.AddStory(header);
+  driver.AddMainText({u"body\r"});
+  ASSERT_EQ(driver.Run(), 0);
+  RtfReader reader(driver.Output());
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.DestinationTexts("header").size(), 1u);
+  EXPECT_EQ(reader.BodyText(), "body\n");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Sections in the chunk stream of a three-section document: each chunk
+// carries the Page of its section, whose identity is the one its headers are
+// marked with; the break chunk carries the new section's Page; a paragraph
+// in a table cell belongs to the body's section.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/OCommon.h"
+#include "tests/wordml/TableTestSupport.h"
+
+namespace {
+
+class SectionStreamTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    path = packages.PackFixture("three-sections");
+  }
+  std::string path;
+};
+
+TEST_F(SectionStreamTest, EveryChunkCarriesItsSectionsPage) {
+  driver.reset(new ImportDriver());
+  CWinWord2007Importer* importer = NewDocxImporter();
+  status = driver->Drain(importer, path);
+  Dispose(&importer);
+  ASSERT_EQ(status, 0);
+
+  // The header of each section names its section by the mark.
+  std::map<std::string, int32_t> marks;
+  for (const ImportStory* header : Stories(kHeaderStory)) {
+    ASSERT_FALSE(header->chunks.empty());
+    marks[ImportDriver::Describe(header->chunks[0].units)] = header->storyMark;
+  }
+  ASSERT_EQ(marks.size(), 3u);
+  const int32_t first = marks["H1[13]"];
+  const int32_t second = marks["H2[13]"];
+  const int32_t body = marks["H3[13]"];
+
+  // The cell's paragraph belongs to the body's section, so it is set off by
+  // breaks on both sides; the empty paragraph that ends the first section is
+  // replaced by its break.
+  const ImportStory& main = Main();
+  ASSERT_EQ(Stream(main), "One[13] [8]=1 Cell[16] [16] [8]=2 [8]=4 Two[13] [8]=1 Three[13]");
+  const struct {
+    int32_t mark;
+    int16_t width;
+  } pages[] = {{first, 10000},  {body, 12000},   {body, 12000}, {body, 12000}, {first, 10000},
+               {second, 11000}, {second, 11000}, {body, 12000}, {body, 12000}};
+  ASSERT_EQ(main.chunks.size(), sizeof pages / sizeof pages[0]);
+  for (size_t i = 0; i < main.chunks.size(); i++) {
+    SCOPED_TRACE(i);
+    const Page& page = *main.chunks[i].page;
+    EXPECT_EQ(page.uniqueBits, pages[i].mark);
+    EXPECT_EQ(page.pageWidth, pages[i].width);
+  }
+  // The change bits of a chunk's Page are those of its own w:sectPr.
+  EXPECT_EQ(SetBits(main.chunks[0].page.get()), (std::vector<int32_t>{1, 2, 35}));
+  EXPECT_EQ(main.chunks[0].page->titlePage, 1);
+  EXPECT_EQ(SetBits(main.chunks[5].page.get()), (std::vector<int32_t>{1, 2, 8}));
+  EXPECT_EQ(main.chunks[5].page->orientation, 1);
+  EXPECT_EQ(SetBits(main.chunks[8].page.get()), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(main.chunks[8].page->leftMargin, 500);
+  EXPECT_EQ(main.chunks[8].page->titlePage, 0);
+}
+
+TEST_F(SectionStreamTest, TheDocumentStartsWithTheFirstSectionsPage) {
+  ImportDriver session;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  ASSERT_EQ(session.BeginDocument(importer, path), 0);
+  const Page& page = session.Block().page;
+  EXPECT_EQ(page.pageWidth, 10000);
+  EXPECT_EQ(page.titlePage, 1);
+  EXPECT_EQ(SetBits(&page), (std::vector<int32_t>{1, 2, 35}));
+  Dispose(&importer);
+}
+
+TEST_F(SectionStreamTest, AnEmptyCellAfterABreakStillEndsItsCell) {
+  Drain(
+      "<w:p><w:r><w:t>One</w:t></w:r></w:p>"
+      "<w:tbl><w:tblPr/><w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>"
+      "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr></w:p>"
+      "<w:p><w:r><w:t>Two</w:t></w:r></w:p><w:sectPr/>");
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Stream(Main()), "One[13] [8]=1 [16] [16] [16] [8]=2 [8]=1 Two[13]");
+}
+
+}  // namespace

@@ -1,0 +1,788 @@
+// The RTF target's formats: the font, colour and revision author tables of the
+// header with the two look-ups that number fonts and colours for the body, the
+// character and paragraph properties of runs and paragraphs (whole, or by their
+// change bits for styles and list levels), frames, borders and shading.
+//
+// The table-style row of a paragraph's change bits is written by the table
+// writer, not here.
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "engine/OEngine.h"
+#include "foundation/OFail.h"
+#include "foundation/OLanguage.h"
+#include "translators/OL_RTF_exp.h"
+
+static const char kUnit[] = "OL_RTF(exp)";
+
+namespace {
+
+// --- Words.
+
+// Font families, by fontFamily.
+constexpr const char* kFamilyWords[] = {"fnil",    "froman", "fswiss", "fmodern",
+                                        "fscript", "fdecor", "ftech",  "fbidi"};
+
+struct FaceWord {
+  uint32_t bit;
+  const char* word;
+};
+
+// Style bits of txtFace, in writing order.
+constexpr FaceWord kFaceWords[] = {
+    {0x1, "\\b"},           {0x2, "\\i"},       {0x4, "\\ul"},      {0x8, "\\outl"},
+    {0x10, "\\shad"},       {0x80, "\\super"},  {0x100, "\\sub"},   {0x800, "\\strike"},
+    {0x10000, "\\caps"},    {0x4000, "\\embo"}, {0x8000, "\\impr"}, {0x20000, "\\scaps"},
+    {0x1000, "\\striked1"}, {0x2000, "\\v"},    {0x40, "\\expnd1"}, {0x20, "\\expnd-1"},
+    {0x200, "\\ulw"},       {0x400, "\\uldb"},
+};
+
+// Underline kinds 1 to 15; kind 6 has no word of its own.
+constexpr const char* kUnderlineWords[] = {
+    "uld",        "ulthd", "uldash",  "ulthdash",  "uldashd", "ul",      "uldashdd",   "ulthdashdd",
+    "ulthdashdd", "ulth",  "ulldash", "ulthldash", "ulwave",  "ulhwave", "ululdbwave",
+};
+
+// Emphasis marks 0 to 4.
+constexpr const char* kEmphasisWords[] = {"\\accnone", "\\accdot", "\\acccomma", "\\acccircle",
+                                          "\\accunderdot"};
+
+// Border line kinds 1 to 28.
+constexpr const char* kBorderWords[] = {
+    "brdrs",      "brdrth",         "brdrdb",     "brdrtriple", "brdrdot",      "brdrdash",     "brdrhair",
+    "brdrdashsm", "brdrdashd",      "brdrdashdd", "brdrthtnsg", "brdrtnthsg",   "brdrtnthtnsg", "brdrthtnmg",
+    "brdrtnthmg", "brdrtnthtnmg",   "brdrthtnlg", "brdrtnthlg", "brdrtnthtnlg", "brdrwavy",     "brdrwavydb",
+    "brdrdashsm", "brdrdashdotstr", "brdrdotstr", "brdremboss", "brdrengrave",  "brdroutset",   "brdrinset",
+};
+
+// The words of one shading writer: its colour formats, the hatch words of
+// patterns 2 to 13 and the word of every other pattern.
+struct ShadingWords {
+  const char* fill;
+  const char* tint;
+  const char* hatch[12];
+  const char* shade;
+};
+
+constexpr ShadingWords kParagraphShading = {
+    "\\cbpat%s",
+    "\\cfpat%s",
+    {"bgdkhoriz", "bgdkvert", "bgdkfdiag", "bgdkbdiag", "bgdkcross", "bgdkdcross", "bghoriz", "bgvert",
+     "bgfdiag", "bgbdiag", "bgcross", "bgdcross"},
+    "shading",
+};
+
+constexpr ShadingWords kCellShading = {
+    "\\clcbpat%s",
+    "\\clcfpat%s",
+    {"clbgdkhor", "clbgdkvert", "clbgdkfdiag", "clbgdkbdiag", "clbgdkcross", "clbgdkdcross", "clbghoriz",
+     "clbgvert", "clbgfdiag", "clbgbdiag", "clbgcross", "clbgdcross"},
+    "clshdng",
+};
+
+constexpr ShadingWords kCharacterShading = {
+    "\\chcbpat%s",
+    "\\chcfpat%s",
+    {"chbgdkhoriz", "chbgdkvert", "chbgdkfdiag", "chbgdkbdiag", "chbgdkcross", "chbgdkdcross", "chbghoriz",
+     "chbgvert", "chbgfdiag", "chbgbdiag", "chbgcross", "chbgdcross"},
+    "chshdng",
+};
+
+constexpr int32_t kMaxShadingPercent = 10000;
+
+// Number texts are written in the code page of US English.
+constexpr int16_t kListTextLanguage = 1033;
+
+size_t FieldLength(const char* text, size_t width) { return strnlen(text, width); }
+
+// The word at a 1-based code of a table, or null outside it.
+template <size_t N>
+const char* WordAt(const char* const (&words)[N], int32_t code) {
+  return code >= 1 && code <= int32_t(N) ? words[code - 1] : nullptr;
+}
+
+// A negated 32-bit value that wraps instead of overflowing.
+int32_t Negated(int32_t value) { return int32_t(0u - uint32_t(value)); }
+
+// --- Character words shared by both character writers.
+
+const char* DirectionOfLanguage(int16_t language) {
+  return language == 1025 || language == 1037 ? "rtlch" : "ltrch";
+}
+
+void WriteFaceWords(CRTFFile* file, uint32_t face) {
+  for (const FaceWord& row : kFaceWords)
+    if (face & row.bit) file->Write("%s", row.word);
+}
+
+void WriteBaseWord(CRTFFile* file, int16_t base) {
+  if (base < 0)
+    file->Write("\\dn%d", -int(base));
+  else if (base > 0)
+    file->Write("\\up%d", int(base));
+}
+
+void WriteSpacingWords(CRTFFile* file, int16_t spacing) {
+  if (spacing == 0) return;
+  file->Write("\\expnd%d", spacing / 5);
+  file->Write("\\expndtw%d", int(spacing));
+}
+
+void WriteEmphasisWord(CRTFFile* file, int16_t fill) {
+  if (fill >= 0 && fill < int16_t(std::size(kEmphasisWords))) file->Write("%s", kEmphasisWords[fill]);
+}
+
+void WriteUnderlineWord(CRTFFile* file, int16_t effect) {
+  if (effect == 0) return;
+  const char* word = WordAt(kUnderlineWords, effect);
+  file->Write("\\%s", word ? word : "ul");
+}
+
+// --- Paragraph words shared by both paragraph writers.
+
+const char* JustificationWord(int16_t justification) {
+  static const char* const kWords[] = {"ql", "qc", "qr", "qj"};
+  return justification >= 0 && justification <= 3 ? kWords[justification] : "ql";
+}
+
+void WriteKeepWords(CRTFFile* file, int16_t keep) {
+  if (keep & 0x1) file->Write("\\keep");
+  if (keep & 0x2) file->Write("\\keepn");
+  if (keep & 0x4) file->Write("\\pagebb");
+  file->Write(keep & 0x8 ? "\\widctlpar" : "\\nowidctlpar");
+  if (keep & 0x10) file->Write("\\noline");
+  if (keep & 0x20) file->Write("\\hyphpar0");
+}
+
+// Levels 1 to 255 are outline levels; 256 and above mark a subdocument.
+void WriteOutlineWords(CRTFFile* file, int16_t outline) {
+  if (outline >= 1 && outline <= 255) {
+    file->Write("\\outlinelevel%d", outline - 1);
+  } else if (outline >= 256) {
+    file->Write("\\subdocument%d", 0);
+    if (outline > 256) file->Write("\\outlinelevel%d", outline - 257);
+  }
+}
+
+// With always 0 a spacing of 0 writes nothing.
+void WriteLineSpacing(CRTFFile* file, const Rule* rule, bool always) {
+  const int sl = rule->leadingUnit == 1 ? -int(rule->leading) : int(rule->leading);
+  const int slmult = rule->leadingUnit == -1 ? 1 : 0;
+  if (sl != 0 || always) file->Write("\\sl%d\\slmult%d", sl, slmult);
+}
+
+void WriteTabStops(CRTFFile* file, const Tabs* tabs) {
+  for (int16_t i = 0; i < tabs->count && i < kMaxTabs; i++) {
+    const Tab& tab = tabs->tab[i];
+    const char* leader = "";
+    switch (tab.tabLead) {
+      case '-':
+        leader = "\\tlhyph";
+        break;
+      case '.':
+        leader = "\\tldot";
+        break;
+      case '=':
+        leader = "\\tleq";
+        break;
+      case '_':
+        leader = "\\tlul";
+        break;
+      default:
+        break;
+    }
+    if (tab.tabJust == 5) {
+      file->Write("%s\\tb%d", leader, int(tab.tabIndent));
+      continue;
+    }
+    const char* kind = "";
+    switch (tab.tabJust) {
+      case 1:
+        kind = "\\tqc";
+        break;
+      case 2:
+        kind = "\\tqr";
+        break;
+      case 4:
+        kind = "\\tqdec";
+        break;
+      case 6:
+        kind = "\\jclisttab";
+        break;
+      default:
+        break;
+    }
+    file->Write("%s%s\\tx%d", kind, leader, int(tab.tabIndent));
+  }
+}
+
+struct SideBorder {
+  int16_t bit;
+  const char* word;
+  Border Rule::*border;
+};
+
+// The paragraph borders in writing order.
+constexpr SideBorder kSideBorders[] = {
+    {0x1, "\\brdrt", &Rule::borderTop},        {0x8, "\\brdrl", &Rule::borderLeft},
+    {0x2, "\\brdrb", &Rule::borderBottom},     {0x4, "\\brdrr", &Rule::borderRight},
+    {0x40, "\\brdrbtw", &Rule::borderBetween},
+};
+
+void WriteSideBorder(CRTFFile* file, const Rule* rule, const SideBorder& side) {
+  if (!(rule->borderType & side.bit)) return;
+  file->Write("%s", side.word);
+  file->WriteBorder(&(rule->*side.border));
+}
+
+// --- Shading.
+
+void WriteShadingWords(CRTFFile* file, const Shading* shading, const ShadingWords& words) {
+  const int32_t fill = file->ColorIndex(shading->patternFill);
+  if (fill != -1 && fill != file->ColorIndex(kWhiteColor))
+    file->Write(words.fill, file->FormatNumber(int16_t(fill)));
+  const int16_t pattern = shading->patternType;
+  if (pattern == 0) return;
+  const char* word = words.shade;
+  int32_t percent = -1;
+  if (pattern >= 2 && pattern <= 13) {
+    word = words.hatch[pattern - 2];
+  } else {
+    percent = pattern > 20 ? (int32_t(pattern) - 20) * 10 : 0;
+    if (percent > kMaxShadingPercent) percent = kMaxShadingPercent;
+  }
+  const int32_t tint = file->ColorIndex(shading->patternTint);
+  if (tint != -1) file->Write(words.tint, file->FormatNumber(int16_t(tint)));
+  file->Write("\\%s", word);
+  if (percent >= 0) file->Write("%d", int(percent));
+}
+
+// --- List text.
+
+// The place where the next write goes.
+uint32_t WritePosition(CRTFFile* file) {
+  CFile* target = file->target == kRTFOutput ? file->output : file->body;
+  if (!target) Throw(kNotOpen, __LINE__, kUnit);
+  uint32_t position = 0;
+  ThrowIfError(target->Tell(&position), __LINE__, kUnit);
+  return position;
+}
+
+// What follows the number: 0 a tab, 1 a space, anything else nothing.
+const char* FollowWord(int16_t follow) {
+  if (follow == 0) return "tab";
+  if (follow == 1) return "space";
+  return nullptr;
+}
+
+// The number of a numbered paragraph as its level formats it, for readers that
+// do not number lists themselves. Nothing without the list's definition, the
+// number text or a level of the nine.
+void WriteListText(CRTFFile* file, const Level* level) {
+  const ListDef* definition = ListDefForOverride(level->ls, file->paramBlock);
+  if (!definition || !level->text || level->ilvl < 0 || level->ilvl >= kListLevels) return;
+  const ListLevel& listLevel = definition->levels[level->ilvl];
+  file->Write("{\\listtext\\pard");
+  const bool plain = FieldLength(definition->listStyleId, sizeof definition->listStyleId) == 0;
+  if (plain) file->Write("\\plain ");
+  const uint32_t before = WritePosition(file);
+  WriteCharacterPropertiesByMask(file, &listLevel.levelStyle.form, 1);
+  WriteParagraphPropertiesByMask(file, &listLevel.levelStyle.rule, 1);
+  // The last control word needs its blank before the number text.
+  bool blank = !plain || WritePosition(file) != before;
+  char fontName[sizeof level->font + 1];
+  const size_t nameLength = FieldLength(level->font, sizeof level->font);
+  std::memcpy(fontName, level->font, nameLength);
+  fontName[nameLength] = 0;
+  if (nameLength > 0 && file->paramBlock->fonts) {
+    const int16_t fontId = FontIdByName(fontName, file->paramBlock);
+    if (fontId != 0) {
+      file->Write("\\f%d ", int(file->FontNumberOfForm(kListTextLanguage, fontId)));
+      blank = false;
+    }
+  }
+  if (blank) file->Write(" ");
+  file->WriteText(level->text, level->textLength, LanguageToEncoding(kListTextLanguage));
+  if (const char* word = FollowWord(listLevel.levelFollow)) file->Write("\\%s", word);
+  file->Write("}");
+}
+
+// A colour word when the colour has a number other than the default's.
+void WriteColorWord(CRTFFile* file, const char* format, ColorRGB color, ColorRGB standard) {
+  const int32_t index = file->ColorIndex(color);
+  if (index != -1 && index != file->ColorIndex(standard))
+    file->Write(format, file->FormatNumber(int16_t(index)));
+}
+
+}  // namespace
+
+// --- Tables.
+
+void CRTFFile::WriteFontTable() {
+  CFontArray* fonts = paramBlock->fonts;
+  if (!fonts || fonts->GetCount() == 0) return;
+  Write("{\\fonttbl");
+  for (int32_t i = 1; i <= fonts->GetCount(); i++) {
+    const Font* font = fonts->At(i);
+    const int16_t family = font->fontFamily;
+    const char* word =
+        family >= 0 && family < int16_t(std::size(kFamilyWords)) ? kFamilyWords[family] : "fnil";
+    CRTFName name(font->fontPCName, sizeof font->fontPCName, 1);
+    Write("{\\f%d\\%s\\fcharset%d %s;}", int(font->fontRTFNumber), word, int(font->fontCharset), name.Text());
+  }
+  Write("}\r\n");
+}
+
+void CRTFFile::WriteColorTable() {
+  CColorArray* colors = paramBlock->colors;
+  if (!colors || colors->GetCount() == 0) return;
+  Write("{\\colortbl;");
+  for (int32_t i = 1; i <= colors->GetCount(); i++) {
+    const ColorRGB* color = PointerAt<ColorRGB>(colors, i);
+    Write("\\red%d\\green%d\\blue%d;", color->red / 257, color->green / 257, color->blue / 257);
+  }
+  Write("}\r\n");
+}
+
+void CRTFFile::WriteRevisionTable() {
+  CAuthorArray* authors = paramBlock->authors;
+  if (!authors || authors->GetCount() == 0) return;
+  Write("{\\*\\revtbl {Unknown;}");
+  for (int32_t i = 1; i <= authors->GetCount(); i++) {
+    const char* author = PointerAt<char>(authors, i);
+    CRTFName name(author, author ? std::strlen(author) : 0, 1);
+    Write("{%s;}", name.Text());
+  }
+  Write("}\r\n");
+}
+
+void CRTFFile::WriteExtraHeader() {
+  if (paramBlock->backgroundLength <= 0 || !paramBlock->background) return;
+  // The text ends at its NUL, and never past its buffer.
+  WriteBytes(paramBlock->background, int32_t(strnlen(paramBlock->background, kBackgroundBytes)));
+}
+
+int32_t CRTFFile::ColorIndex(ColorRGB color) {
+  if (EqualColors(&color, &kAutomaticColor) || !paramBlock->colors) return -1;
+  const int32_t index = FindColor(&color, paramBlock);
+  // A number the 16-bit writers cannot hold counts as no number.
+  return index >= 1 && index <= INT16_MAX ? index : -1;
+}
+
+int16_t CRTFFile::FontNumberOfForm(int16_t language, int16_t fontId) {
+  const Font* font = paramBlock->fonts ? FontById(fontId, paramBlock) : nullptr;
+  if (font) return font->fontRTFNumber;
+  return gLanguage ? int16_t(gLanguage->PlainCharEncoding(language)) : 0;
+}
+
+// --- Character properties.
+
+void CRTFFile::WriteCharacterProperties(const Form* form, int16_t continuation) {
+  const int16_t language = GetHintLanguage(form);
+  const int16_t fontId = GetHintFont(form);
+  if (form->revision.type == 5) {
+    Write("\\chatn {\\*\\annotation");
+    if (form->revision.date != 0) Write("{\\*\\atndate %d}", int(form->revision.date));
+  } else if (continuation == 0) {
+    Write("{");
+  }
+  Write("\\%s", DirectionOfLanguage(language));
+  if (continuation == 0 && form->styleTag != -1) Write("\\cs%d", int(form->styleTag - 1));
+  Write("\\lang%d", int(language));
+  if (form->noProof == 1) Write("\\noproof");
+  Write("\\f%d", int(FontNumberOfForm(language, fontId)));
+  const int size = form->txtSize / 5;
+  if (size != 24) Write("\\fs%d", size);
+  const int16_t charset = CharsetOfLanguage(language, fontId);
+  if (charset != 0) Write("\\cchs%d", int(charset));
+  const int rate = form->txtRate / 10;
+  if (rate != 100) Write("\\charscalex%d", rate);
+  WriteBaseWord(this, form->txtBase);
+  WriteSpacingWords(this, form->txtSpacing);
+  if (form->txtKern != 0) Write("\\kerning%d", int(form->txtKern));
+  WriteEmphasisWord(this, form->txtFill);
+  WriteFaceWords(this, form->txtFace);
+  if (form->blinkingEffect != 0) Write("\\animtext%d", int(form->blinkingEffect));
+  WriteUnderlineWord(this, form->underlineEffect);
+  WriteColorWord(this, "\\ulc%s", form->underlineColor, kBlackColor);
+  WriteColorWord(this, "\\cf%s", form->txtFore, kBlackColor);
+  WriteColorWord(this, "\\highlight%s", form->txtBack, kWhiteColor);
+  if (form->borderType != 0) {
+    Write("\\chbrdr");
+    WriteBorder(&form->border);
+  }
+  if (form->shadingType != 0) WriteCharacterShading(&form->shading);
+  if (form->revision.type != 0) WriteRevisionMarks(&form->revision);
+  Write(" ");
+}
+
+void CRTFFile::WriteRevisionMarks(const Revision* revision) {
+  static const char* const kWords[3][3] = {
+      {"deleted", "revauthdel", "revdttmdel"},
+      {"revised", "revauth", "revdttm"},
+      {"crauth1", "crauth", "crdate"},
+  };
+  if (revision->type < 1 || revision->type > 3) return;
+  const char* const* words = kWords[revision->type - 1];
+  Write("\\%s", words[0]);
+  if (revision->author > 0) Write("\\%s%d", words[1], int(revision->author));
+  if (revision->date != 0) Write("\\%s%d", words[2], int(revision->date));
+}
+
+WriteCharacterPropertiesByMask::WriteCharacterPropertiesByMask(CRTFFile* writer, const Form* source,
+                                                               int16_t write)
+    : file(writer), form(source) {
+  if (write) WriteAll();
+}
+
+void WriteCharacterPropertiesByMask::WriteAll() {
+  using Writer = void (WriteCharacterPropertiesByMask::*)();
+  struct Row {
+    int32_t firstBit;
+    int32_t lastBit;
+    Writer writer;
+  };
+  // In writing order: the shading (27, 28) comes before the border (26).
+  static constexpr Row kRows[] = {
+      {0, 0, &WriteCharacterPropertiesByMask::WriteNothing},
+      {2, 4, &WriteCharacterPropertiesByMask::WriteLanguages},
+      {5, 9, &WriteCharacterPropertiesByMask::WriteFont},
+      {10, 10, &WriteCharacterPropertiesByMask::WriteNothing},
+      {11, 11, &WriteCharacterPropertiesByMask::WriteSize},
+      {12, 12, &WriteCharacterPropertiesByMask::WriteSizeCs},
+      {13, 13, &WriteCharacterPropertiesByMask::WriteFace},
+      {14, 14, &WriteCharacterPropertiesByMask::WriteNothing},
+      {15, 15, &WriteCharacterPropertiesByMask::WriteRate},
+      {16, 16, &WriteCharacterPropertiesByMask::WriteBase},
+      {17, 17, &WriteCharacterPropertiesByMask::WriteFore},
+      {18, 18, &WriteCharacterPropertiesByMask::WriteBack},
+      {19, 19, &WriteCharacterPropertiesByMask::WriteKern},
+      {20, 20, &WriteCharacterPropertiesByMask::WriteFill},
+      {21, 25, &WriteCharacterPropertiesByMask::WriteNothing},
+      {27, 27, &WriteCharacterPropertiesByMask::WriteNothing},
+      {28, 28, &WriteCharacterPropertiesByMask::WriteShading},
+      {26, 26, &WriteCharacterPropertiesByMask::WriteBorder},
+      {29, 29, &WriteCharacterPropertiesByMask::WriteSpacing},
+      {30, 30, &WriteCharacterPropertiesByMask::WriteUnderline},
+      {31, 31, &WriteCharacterPropertiesByMask::WriteBlinking},
+      {32, 32, &WriteCharacterPropertiesByMask::WriteNothing},
+      {33, 33, &WriteCharacterPropertiesByMask::WriteNoProof},
+      {34, 34, &WriteCharacterPropertiesByMask::WriteRevision},
+  };
+  for (const Row& row : kRows) {
+    for (int32_t bit = row.firstBit; bit <= row.lastBit; bit++) {
+      if (HasParam(form, bit)) {
+        (this->*row.writer)();
+        break;
+      }
+    }
+  }
+}
+
+void WriteCharacterPropertiesByMask::WriteNothing() {}
+
+void WriteCharacterPropertiesByMask::WriteLanguages() {
+  const int16_t language = GetHintLanguage(form);
+  file->Write("\\%s\\lang%d\\cchs%d", DirectionOfLanguage(language), int(language),
+              int(file->CharsetOfLanguage(language, GetHintFont(form))));
+}
+
+void WriteCharacterPropertiesByMask::WriteFont() {
+  file->Write("\\f%d", int(file->FontNumberOfForm(GetHintLanguage(form), GetHintFont(form))));
+}
+
+void WriteCharacterPropertiesByMask::WriteSize() { file->Write("\\fs%d", form->txtSize / 5); }
+
+void WriteCharacterPropertiesByMask::WriteSizeCs() { file->Write("\\fs%d", form->txtSizeCs / 5); }
+
+void WriteCharacterPropertiesByMask::WriteFace() { WriteFaceWords(file, form->txtFace); }
+
+void WriteCharacterPropertiesByMask::WriteRate() { file->Write("\\charscalex%d", form->txtRate / 10); }
+
+void WriteCharacterPropertiesByMask::WriteBase() { WriteBaseWord(file, form->txtBase); }
+
+void WriteCharacterPropertiesByMask::WriteFore() {
+  const int32_t index = file->ColorIndex(form->txtFore);
+  if (index != -1) file->Write("\\cf%s", file->FormatNumber(int16_t(index)));
+}
+
+void WriteCharacterPropertiesByMask::WriteBack() {
+  const int32_t index = file->ColorIndex(form->txtBack);
+  if (index != -1) file->Write("\\highlight%s", file->FormatNumber(int16_t(index)));
+}
+
+void WriteCharacterPropertiesByMask::WriteKern() { file->Write("\\kerning%d", int(form->txtKern)); }
+
+void WriteCharacterPropertiesByMask::WriteFill() { WriteEmphasisWord(file, form->txtFill); }
+
+void WriteCharacterPropertiesByMask::WriteShading() {
+  if (form->shadingType != 0) file->WriteCharacterShading(&form->shading);
+}
+
+void WriteCharacterPropertiesByMask::WriteBorder() {
+  if (form->borderType == 0) return;
+  file->Write("\\chbrdr");
+  file->WriteBorder(&form->border);
+}
+
+void WriteCharacterPropertiesByMask::WriteSpacing() { WriteSpacingWords(file, form->txtSpacing); }
+
+void WriteCharacterPropertiesByMask::WriteUnderline() { WriteUnderlineWord(file, form->underlineEffect); }
+
+void WriteCharacterPropertiesByMask::WriteBlinking() {
+  file->Write("\\animtext%d", int(form->blinkingEffect));
+}
+
+void WriteCharacterPropertiesByMask::WriteNoProof() {
+  if (form->noProof == 1) file->Write("\\noproof");
+}
+
+void WriteCharacterPropertiesByMask::WriteRevision() {
+  if (form->revision.type != 0) file->WriteRevisionMarks(&form->revision);
+}
+
+// --- Paragraph properties.
+
+void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) {
+  if (continuation == 0) {
+    if (rule->level.ls != 0) WriteListText(this, &rule->level);
+    Write("\\pard");
+    if (rule->cellOfRow != 0) Write("\\intbl");
+    if (rule->styleTag != -1) Write("\\s%d", int(rule->styleTag - 1));
+  }
+  for (const SideBorder& side : kSideBorders) WriteSideBorder(this, rule, side);
+  if (rule->borderType & 0x10) Write("\\box");
+  WriteKeepWords(this, rule->keepandPageBreak);
+  WriteOutlineWords(this, rule->outlineLevelOrSubdocument);
+  Write("\\%s\\%s", rule->direction != 0 ? "rtlpar" : "ltrpar", JustificationWord(rule->justification));
+  const int32_t first = rule->indentHanging != 0 ? Negated(rule->indentHanging) : rule->indentFirst;
+  if (rule->indentLeft != 0) Write("\\li%d", int(rule->indentLeft));
+  if (rule->indentRight != 0) Write("\\ri%d", int(rule->indentRight));
+  if (first != 0) Write("\\fi%d", int(first));
+  const int32_t firstCh = rule->indentHangingCh != 0 ? Negated(rule->indentHangingCh) : rule->indentFirstCh;
+  if (rule->indentLeftCh != 0) Write("\\culi%d", int(rule->indentLeftCh));
+  if (rule->indentRightCh != 0) Write("\\curi%d", int(rule->indentRightCh));
+  if (firstCh != 0) Write("\\cufi%d", int(firstCh));
+  if (rule->spaceBefore != 0) Write("\\sb%d", int(rule->spaceBefore));
+  if (rule->spaceAfter != 0) Write("\\sa%d", int(rule->spaceAfter));
+  WriteLineSpacing(this, rule, false);
+  if (rule->contextualSpacing == 1) Write("\\contextualspace ");
+  WriteTabStops(this, &rule->tabs);
+  if (rule->shadingType != 0) WriteParagraphShading(&rule->shading);
+  if (rule->frameType != 0) WriteFrame(&rule->frame);
+  if (rule->level.ls != 0) WriteListReference(&rule->level);
+  Write(" ");
+}
+
+void CRTFFile::WriteListReference(const Level* level) {
+  Write("\\ls%d\\ilvl%d", int(level->ls), int(level->ilvl));
+}
+
+void CRTFFile::WriteFrame(const Frame* frame) {
+  if (frame->width != 0) Write("\\absw%d", int(frame->width));
+  if (frame->height != 0) Write("\\absh%d", int(frame->height));
+  if (frame->horizPosFrameReference != 0) {
+    static const char* const kWords[] = {"phmrg", "phpg"};
+    const char* word = WordAt(kWords, frame->horizPosFrameReference);
+    Write("\\%s", word ? word : "phcol");
+  }
+  if (frame->horizPosDistance > 0)
+    Write("\\posx%d", int(frame->horizPosDistance));
+  else if (frame->horizPosDistance < 0)
+    Write("\\posnegx%d", -int(frame->horizPosDistance));
+  if (frame->horizPosTypeWithinFrame != 0) {
+    static const char* const kWords[] = {"posxc", "posxi", "posxo", "posxr"};
+    const char* word = WordAt(kWords, frame->horizPosTypeWithinFrame);
+    Write("\\%s", word ? word : "posxl");
+  }
+  if (frame->vertPosFrameReference != 0) {
+    static const char* const kWords[] = {"pvmrg", "pvpg", "pvpara"};
+    const char* word = WordAt(kWords, frame->vertPosFrameReference);
+    Write("\\%s", word ? word : "pvmrg");
+  }
+  if (frame->vertPosDistance > 0)
+    Write("\\posy%d", int(frame->vertPosDistance));
+  else if (frame->vertPosDistance < 0)
+    Write("\\posnegy%d", -int(frame->vertPosDistance));
+  if (frame->vertPosTypeWithinFrame != 0) {
+    static const char* const kWords[] = {"posyil", "posyt", "posyin", "posyb", "posyc", "posyout"};
+    const char* word = WordAt(kWords, frame->vertPosTypeWithinFrame);
+    Write("\\%s", word ? word : "posyil");
+  }
+  if (frame->txtWrapType == 1) Write("\\nowrap");
+  if (frame->txtdistanceFromMainText != 0) Write("\\dxfrtext%d", int(frame->txtdistanceFromMainText));
+  if (frame->txthorizDistanceFromFrame != 0) Write("\\dfrmtxtx%d", int(frame->txthorizDistanceFromFrame));
+  if (frame->txtvertDistanceFromFrame != 0) Write("\\dfrmtxty%d", int(frame->txtvertDistanceFromFrame));
+  if (frame->txtWrapType == 1) Write("\\overlay");
+  if (frame->txtPositionVertical == 1)
+    Write("\\posyin");
+  else if (frame->txtPositionVertical == 2)
+    Write("\\posyout");
+  if (frame->dropcapType != 0) {
+    Write("\\dropcapt%d", frame->dropcapType == 2 ? 2 : 1);
+    if (frame->dropcapLines >= 1 && frame->dropcapLines <= 10)
+      Write("\\dropcapli%d", int(frame->dropcapLines));
+  }
+  if (frame->anchorLock != 0) Write("\\abslock");
+}
+
+WriteParagraphPropertiesByMask::WriteParagraphPropertiesByMask(CRTFFile* writer, const Rule* source,
+                                                               int16_t write)
+    : file(writer), rule(source) {
+  if (write) WriteAll();
+}
+
+void WriteParagraphPropertiesByMask::WriteAll() {
+  using Writer = void (WriteParagraphPropertiesByMask::*)();
+  struct Row {
+    int32_t bit;
+    Writer writer;
+  };
+  static constexpr Row kRows[] = {
+      {0, &WriteParagraphPropertiesByMask::WriteNothing},
+      {1, &WriteParagraphPropertiesByMask::WriteNothing},
+      {2, &WriteParagraphPropertiesByMask::WriteDirection},
+      {3, &WriteParagraphPropertiesByMask::WriteJustification},
+      {4, &WriteParagraphPropertiesByMask::WriteIndentLeft},
+      {5, &WriteParagraphPropertiesByMask::WriteIndentLeftCh},
+      {6, &WriteParagraphPropertiesByMask::WriteIndentFirst},
+      {7, &WriteParagraphPropertiesByMask::WriteIndentFirstCh},
+      {8, &WriteParagraphPropertiesByMask::WriteIndentRight},
+      {9, &WriteParagraphPropertiesByMask::WriteIndentRightCh},
+      {10, &WriteParagraphPropertiesByMask::WriteIndentHanging},
+      {11, &WriteParagraphPropertiesByMask::WriteIndentHangingCh},
+      {12, &WriteParagraphPropertiesByMask::WriteLeading},
+      {13, &WriteParagraphPropertiesByMask::WriteSpaceBefore},
+      {14, &WriteParagraphPropertiesByMask::WriteSpaceAfter},
+      {19, &WriteParagraphPropertiesByMask::WriteInTable},
+      {24, &WriteParagraphPropertiesByMask::WriteBox},
+      {26, &WriteParagraphPropertiesByMask::WriteOutline},
+      {27, &WriteParagraphPropertiesByMask::WriteKeep},
+      {30, &WriteParagraphPropertiesByMask::WriteShading},
+      {31, &WriteParagraphPropertiesByMask::WriteBorderTop},
+      {32, &WriteParagraphPropertiesByMask::WriteBorderLeft},
+      {33, &WriteParagraphPropertiesByMask::WriteBorderBottom},
+      {34, &WriteParagraphPropertiesByMask::WriteBorderRight},
+      {35, &WriteParagraphPropertiesByMask::WriteBorderBetween},
+      {37, &WriteParagraphPropertiesByMask::WriteFrame},
+      {38, &WriteParagraphPropertiesByMask::WriteLevel},
+      {39, &WriteParagraphPropertiesByMask::WriteTabs},
+  };
+  for (const Row& row : kRows)
+    if (HasParam(rule, row.bit)) (this->*row.writer)();
+}
+
+void WriteParagraphPropertiesByMask::WriteNothing() {}
+
+void WriteParagraphPropertiesByMask::WriteDirection() {
+  file->Write("\\%s", rule->direction == 1 ? "rtlpar" : "ltrpar");
+}
+
+void WriteParagraphPropertiesByMask::WriteJustification() {
+  file->Write("\\%s", JustificationWord(rule->justification));
+}
+
+void WriteParagraphPropertiesByMask::WriteIndentLeft() { file->Write("\\li%d", int(rule->indentLeft)); }
+
+void WriteParagraphPropertiesByMask::WriteIndentLeftCh() { file->Write("\\culi%d", int(rule->indentLeftCh)); }
+
+void WriteParagraphPropertiesByMask::WriteIndentFirst() { file->Write("\\fi%d", int(rule->indentFirst)); }
+
+void WriteParagraphPropertiesByMask::WriteIndentFirstCh() {
+  file->Write("\\cufi%d", int(rule->indentFirstCh));
+}
+
+void WriteParagraphPropertiesByMask::WriteIndentRight() { file->Write("\\ri%d", int(rule->indentRight)); }
+
+void WriteParagraphPropertiesByMask::WriteIndentRightCh() {
+  file->Write("\\curi%d", int(rule->indentRightCh));
+}
+
+void WriteParagraphPropertiesByMask::WriteIndentHanging() {
+  file->Write("\\fi%d", int(Negated(rule->indentHanging)));
+}
+
+void WriteParagraphPropertiesByMask::WriteIndentHangingCh() {
+  file->Write("\\cufi%d", int(Negated(rule->indentHangingCh)));
+}
+
+void WriteParagraphPropertiesByMask::WriteLeading() { WriteLineSpacing(file, rule, true); }
+
+void WriteParagraphPropertiesByMask::WriteSpaceBefore() { file->Write("\\sb%d", int(rule->spaceBefore)); }
+
+void WriteParagraphPropertiesByMask::WriteSpaceAfter() { file->Write("\\sa%d", int(rule->spaceAfter)); }
+
+void WriteParagraphPropertiesByMask::WriteInTable() {
+  if (rule->cellOfRow == 1) file->Write("\\intbl");
+}
+
+void WriteParagraphPropertiesByMask::WriteBox() {
+  if (rule->borderType & 0x10) file->Write("\\box");
+}
+
+void WriteParagraphPropertiesByMask::WriteOutline() {
+  WriteOutlineWords(file, rule->outlineLevelOrSubdocument);
+}
+
+void WriteParagraphPropertiesByMask::WriteKeep() { WriteKeepWords(file, rule->keepandPageBreak); }
+
+void WriteParagraphPropertiesByMask::WriteShading() {
+  if (rule->shadingType != 0) file->WriteParagraphShading(&rule->shading);
+}
+
+void WriteParagraphPropertiesByMask::WriteBorderTop() { WriteSideBorder(file, rule, kSideBorders[0]); }
+
+void WriteParagraphPropertiesByMask::WriteBorderLeft() { WriteSideBorder(file, rule, kSideBorders[1]); }
+
+void WriteParagraphPropertiesByMask::WriteBorderBottom() { WriteSideBorder(file, rule, kSideBorders[2]); }
+
+void WriteParagraphPropertiesByMask::WriteBorderRight() { WriteSideBorder(file, rule, kSideBorders[3]); }
+
+void WriteParagraphPropertiesByMask::WriteBorderBetween() { WriteSideBorder(file, rule, kSideBorders[4]); }
+
+void WriteParagraphPropertiesByMask::WriteFrame() {
+  if (rule->frameType != 0) file->WriteFrame(&rule->frame);
+}
+
+void WriteParagraphPropertiesByMask::WriteLevel() {
+  if (rule->level.ls != 0) file->WriteListReference(&rule->level);
+}
+
+void WriteParagraphPropertiesByMask::WriteTabs() { WriteTabStops(file, &rule->tabs); }
+
+// --- Borders and shading.
+
+void CRTFFile::WriteBorder(const Border* border) {
+  int32_t kind = border->borderType;
+  if (kind == 0 || kind == -1) return;
+  if (kind & 0x40) {
+    Write("\\brdrsh");
+    kind -= 64;
+  }
+  const char* word = WordAt(kBorderWords, kind);
+  Write("\\%s", word ? word : "brdrs");
+  const int32_t color = ColorIndex(border->borderTint);
+  if (color != -1) Write("\\brdrcf%s", FormatNumber(int16_t(color)));
+  if (border->borderSize != 0) Write("\\brdrw%d", int(border->borderSize));
+  if (border->borderSpace != 0) Write("\\brsp%d", int(border->borderSpace));
+}
+
+void CRTFFile::WriteArtBorder(const Border* border, int16_t art) {
+  Write("\\brdrart%d", int(art));
+  const int32_t color = ColorIndex(border->borderTint);
+  if (color != -1) Write("\\brdrcf%s", FormatNumber(int16_t(color)));
+  const int size = border->borderSize / 8;
+  if (size != 0) Write("\\brdrw%d", size);
+  if (border->borderSpace != 0) Write("\\brsp%d", int(border->borderSpace));
+}
+
+void CRTFFile::WriteParagraphShading(const Shading* shading) {
+  WriteShadingWords(this, shading, kParagraphShading);
+}
+
+void CRTFFile::WriteCellShading(const Shading* shading) { WriteShadingWords(this, shading, kCellShading); }
+
+void CRTFFile::WriteCharacterShading(const Shading* shading) {
+  WriteShadingWords(this, shading, kCharacterShading);
+}
