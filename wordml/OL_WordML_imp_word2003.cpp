@@ -166,7 +166,7 @@ int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* hea
 
 xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal) {
   uint64_t size = FileSize(file);
-  uint8_t head[kHeadBytes];
+  uint8_t head[kHeadBytes] = {};  // a file that shrank meanwhile reads as zeros
   uint32_t headCount = size < kHeadBytes ? uint32_t(size) : kHeadBytes;
   if (headCount > 0) ThrowIfError(file->Read(head, headCount, FILE_BEGIN, 0), __LINE__, kUnit);
   if (!StartsAsXml(head, headCount) || size > kMaxMemberSize) Throw(refusal, __LINE__, kUnit);
