@@ -239,13 +239,8 @@ int32_t ExpectedLength(int32_t count, int32_t percent) {
   return int32_t(length);
 }
 
-// The core properties that fill a field of the head.
-struct CoreText {
-  const char* name;
-  char (Head::*field)[128];
-};
-
-constexpr CoreText kCoreTexts[] = {
+// The core properties (prefix dc) that fill a text of the head.
+constexpr HeadText kCoreTexts[] = {
     {"creator", &Head::originalAuthor},
     {"title", &Head::originalTitle},
     {"subject", &Head::originalSubject},
@@ -272,7 +267,7 @@ void CWinWord2007Importer::ReadDocumentSettings() {
     ParsedPart core("docProps/core.xml");
     if (core.status == 0 && IsElement(core.root, "cp", "coreProperties")) {
       for (xmlNode* child = core.root->children; child; child = child->next)
-        for (const CoreText& text : kCoreTexts)
+        for (const HeadText& text : kCoreTexts)
           if (IsElement(child, "dc", text.name))
             TextToField(child, head->*text.field, sizeof(head->*text.field));
     }

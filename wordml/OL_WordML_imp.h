@@ -698,6 +698,12 @@ constexpr int32_t kBottomLeftFlag = 0x800;
 
 class CFile;
 
+// A property element whose text fills one of the head's texts.
+struct HeadText {
+  const char* name;
+  char (Head::*field)[128];
+};
+
 // Copies the element's text, in Latin-1, into a field of size bytes, cut to
 // size - 1 bytes and NUL-terminated; no text leaves the field as it was.
 void TextToField(const xmlNode* element, char* field, size_t size);

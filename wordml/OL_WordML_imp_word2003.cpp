@@ -76,13 +76,8 @@ int16_t ReadOnSetting(const xmlNode* element, Head* head, const OnSetting (&sett
   return 0;
 }
 
-// A property text of o:DocumentProperties, and the field it fills.
-struct PropertyText {
-  const char* name;
-  char (Head::*field)[128];
-};
-
-constexpr PropertyText kPropertyTexts[] = {
+// The texts of o:DocumentProperties.
+constexpr HeadText kPropertyTexts[] = {
     {"Title", &Head::originalTitle},
     {"Subject", &Head::originalSubject},
     {"Author", &Head::originalAuthor},
@@ -103,7 +98,7 @@ constexpr PropertyCount kPropertyCounts[] = {
 
 void ReadDocumentProperties(xmlNode* properties, Head* head) {
   for (xmlNode* child = properties->children; child; child = child->next) {
-    for (const PropertyText& text : kPropertyTexts)
+    for (const HeadText& text : kPropertyTexts)
       if (IsElement(child, "o", text.name)) TextToField(child, head->*text.field, sizeof(head->*text.field));
     for (const PropertyCount& count : kPropertyCounts)
       if (IsElement(child, "o", count.name)) head->*count.field = GetTextInt(child);
