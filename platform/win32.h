@@ -6,3 +6,4 @@
 #include "platform/resources.h"
 #include "platform/types.h"
 #include "platform/shell.h"
+#include "platform/window.h"
