@@ -443,6 +443,8 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 int GetMenuItemCount(HMENU menu);
 int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int bufferMax, UINT flags);
 HMENU GetSubMenu(HMENU menu, int position);
+// The command of the item at position; -1 for a popup, 0 for a separator.
+UINT GetMenuItemID(HMENU menu, int position);
 BOOL SetMenu(HWND window, HMENU menu);
 HMENU GetMenu(HWND window);
 HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);

@@ -252,6 +252,12 @@ HMENU GetSubMenu(HMENU menu, int position) {
   return entry && gMenus.Find(entry->sub) ? entry->sub : nullptr;
 }
 
+UINT GetMenuItemID(HMENU menu, int position) {
+  MenuItem* entry = position < 0 ? nullptr : FindItem(menu, static_cast<UINT>(position), MF_BYPOSITION);
+  if (!entry || entry->sub) return static_cast<UINT>(-1);
+  return static_cast<UINT>(entry->id);
+}
+
 BOOL SetMenu(HWND window, HMENU menu) {
   Window* record = FindWindow(window);
   if (!record || record->parent || (menu && !CheckedMenu(menu))) {
