@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/window_model.h"
@@ -236,8 +237,11 @@ HWND MakeControl(HWND dialog, const DialogItemTemplate& item) {
   control->parent = dialog;
   control->visible = (item.style & WS_VISIBLE) != 0;
   control->enabled = (item.style & WS_DISABLED) == 0;
-  if (IsKind(control, WC_STATICA) && (item.style & SS_TYPEMASK) == SS_ICON && item.text && *item.text)
-    control->icon = LoadIconA(nullptr, item.text);
+  if (IsKind(control, WC_STATICA) && (item.style & SS_TYPEMASK) == SS_ICON && item.text && *item.text) {
+    // "#100" names the icon by its ordinal.
+    if (item.text[0] == '#') control->icon = LoadIconA(nullptr, MAKEINTRESOURCEA(static_cast<WORD>(std::atoi(item.text + 1))));
+    else control->icon = LoadIconA(nullptr, item.text);
+  }
   return handle;
 }
 

@@ -243,6 +243,7 @@ constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_DELETE = 0x2E;
 constexpr WPARAM VK_F4 = 0x73;
 constexpr LPARAM KF_ALT_BIT = LPARAM(1) << 29;
 constexpr LPARAM KF_CONTROL_BIT = LPARAM(1) << 25;
