@@ -402,6 +402,7 @@ bool QuitMessagePosted(int* exitCode) {
 void ClearQuitMessage() {
   gQuitPosted = false;
   gQuitCode = 0;
+  ForgetQuitPending();
 }
 
 // --- Templates.

@@ -189,6 +189,11 @@ void MarkQuitPending(int exitCode) {
   Wake();
 }
 
+void ForgetQuitPending() {
+  gQuitPending = false;
+  gQuitPendingCode = 0;
+}
+
 void KillTimersOf(HWND window) {
   std::erase_if(gTimers, [window](const Timer& timer) { return timer.window == window; });
   std::erase_if(gQueue, [window](const MSG& msg) { return msg.hwnd == window; });
@@ -233,8 +238,7 @@ void ResetLoop() {
   gTimers.clear();
   gDescriptors.clear();
   gNextTimerId = 1;
-  gQuitPending = false;
-  gQuitPendingCode = 0;
+  ForgetQuitPending();
 }
 
 }  // namespace window_model

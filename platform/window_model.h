@@ -96,6 +96,7 @@ bool DialogKey(HWND dialog, const MSG& msg);
 void ChooseMenuCommand(HWND window, WORD command);
 void KillTimersOf(HWND window);
 void MarkQuitPending(int exitCode);
+void ForgetQuitPending();
 // A dialog made for the modal loop: shown, unless it ended while initialising.
 HWND CreateModalDialog(LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
 void ResetMenus();
