@@ -26,6 +26,14 @@ bool IsKind(const Window* window, const char* className) {
   return window && strcasecmp(window->className.c_str(), className) == 0;
 }
 
+LRESULT CopyText(const std::string& text, LPSTR buffer, size_t bufferMax) {
+  if (!buffer || bufferMax == 0) return 0;
+  size_t n = std::min(text.size(), bufferMax - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return static_cast<LRESULT>(n);
+}
+
 DWORD ButtonType(const Window* window) { return IsKind(window, WC_BUTTONA) ? window->style & BS_TYPEMASK : 0xFF; }
 
 }  // namespace window_model
@@ -69,14 +77,6 @@ POINT ClientOrigin(const Window* window) {
     return {origin.x + window->rect.left, origin.y + window->rect.top};
   }
   return {window->rect.left + kFrameWidth, window->rect.top + TopFrame(window)};
-}
-
-LRESULT CopyText(const std::string& text, LPSTR buffer, size_t bufferMax) {
-  if (!buffer || bufferMax == 0) return 0;
-  size_t n = std::min(text.size(), bufferMax - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = 0;
-  return static_cast<LRESULT>(n);
 }
 
 bool ValidIndex(const Window* control, WPARAM index) { return index < control->items.size(); }

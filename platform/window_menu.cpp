@@ -58,8 +58,8 @@ Table<Icon> gIcons;
 std::map<std::pair<WORD, int>, HICON> gLoadedIcons;
 MenuResourceTable gMenuOverride{};
 
-// Font and drop handles share the object calls: the kind is kept in the top
-// bit of the slot field's neighbour, so one never passes for the other.
+// Fonts reach GetObjectA and DeleteObject as plain object handles: a font's
+// handle carries this tag bit, so that no other handle passes for a font.
 constexpr uintptr_t kFontTag = uintptr_t{1} << 62;
 
 Menu* CheckedMenu(HMENU menu) {
@@ -84,20 +84,22 @@ MenuItem* FindItem(HMENU menu, UINT item, UINT flags) {
 
 bool SameName(LPCSTR a, const char* b) { return !IS_INTRESOURCE(a) && b && strcasecmp(a, b) == 0; }
 
-const MenuTemplate* FindMenuTemplate(LPCSTR name) {
+// The named row of one of the two lists of the override, then the program's.
+template <typename Row>
+const Row* FindResource(LPCSTR name, const Row* MenuResourceTable::* rows, size_t MenuResourceTable::* count) {
   MenuResourceTable tables[2] = {gMenuOverride, ProgramMenuResources()};
   for (const MenuResourceTable& table : tables)
-    for (size_t i = 0; i < table.menuCount; i++)
-      if (SameName(name, table.menus[i].name)) return &table.menus[i];
+    for (size_t i = 0; i < table.*count; i++)
+      if (SameName(name, (table.*rows)[i].name)) return &(table.*rows)[i];
   return nullptr;
 }
 
+const MenuTemplate* FindMenuTemplate(LPCSTR name) {
+  return FindResource(name, &MenuResourceTable::menus, &MenuResourceTable::menuCount);
+}
+
 const AcceleratorTemplate* FindAcceleratorTemplate(LPCSTR name) {
-  MenuResourceTable tables[2] = {gMenuOverride, ProgramMenuResources()};
-  for (const MenuResourceTable& table : tables)
-    for (size_t i = 0; i < table.acceleratorCount; i++)
-      if (SameName(name, table.accelerators[i].name)) return &table.accelerators[i];
-  return nullptr;
+  return FindResource(name, &MenuResourceTable::accelerators, &MenuResourceTable::acceleratorCount);
 }
 
 // Builds the rows from at whose depth is depth into menu; returns the first
@@ -241,10 +243,7 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int bufferMax, UINT flag
   MenuItem* entry = FindItem(menu, item, flags);
   if (!entry) return 0;
   if (!buffer || bufferMax <= 0) return static_cast<int>(entry->text.size());
-  size_t n = std::min(entry->text.size(), static_cast<size_t>(bufferMax - 1));
-  std::memcpy(buffer, entry->text.data(), n);
-  buffer[n] = 0;
-  return static_cast<int>(n);
+  return static_cast<int>(CopyText(entry->text, buffer, static_cast<size_t>(bufferMax)));
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
@@ -324,11 +323,7 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT bufferMax) {
   if (index >= record->paths.size()) return 0;
   const std::string& path = record->paths[index];
   if (!buffer) return static_cast<UINT>(path.size());
-  if (bufferMax == 0) return 0;
-  size_t n = std::min<size_t>(path.size(), bufferMax - 1);
-  std::memcpy(buffer, path.data(), n);
-  buffer[n] = 0;
-  return static_cast<UINT>(n);
+  return static_cast<UINT>(CopyText(path, buffer, bufferMax));
 }
 
 void DragFinish(HDROP drop) {

@@ -82,6 +82,9 @@ struct Window {
 extern Table<Window> gWindows;
 
 Window* FindWindow(HWND window);
+// Copies text into buffer, at most bufferMax - 1 bytes and a NUL; returns the
+// bytes copied (0 without a buffer).
+LRESULT CopyText(const std::string& text, LPSTR buffer, size_t bufferMax);
 // The owning top-level window of a window (itself for a top-level one).
 Window* TopLevelOf(Window* window);
 bool IsKind(const Window* window, const char* className);

@@ -38,7 +38,7 @@ const DialogItemTemplate kProgWindow[] = {
     {5203, WC_STATICA, kLabel, 65, 20, 155, 30, ""},
     {5205, PROGRESS_CLASSA, kV, 65, 60, 160, 10, ""},
     {5206, WC_STATICA, kLabel, 65, 75, 155, 9, ""},
-    {5204, WC_BUTTONA, kDefault, 5, 60, 50, 14, "Stop"},
+    {5204, WC_BUTTONA, kButton, 5, 60, 50, 14, "Stop"},
 };
 
 const DialogItemTemplate kMessageWindow[] = {

@@ -374,6 +374,28 @@ TEST_F(WindowTest, AcceleratorsAndMenuCommandsReachOnlyEnabledItems) {
   EXPECT_EQ(entries[5].depth, 1);
 }
 
+std::vector<std::string> gDropped;
+INT_PTR DropProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_DROPFILES) return message == WM_INITDIALOG;
+  HDROP drop = reinterpret_cast<HDROP>(wParam);
+  UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; i++) {
+    std::string path(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+    path.resize(DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size())));
+    gDropped.push_back(path);
+  }
+  DragFinish(drop);
+  return 1;
+}
+
+TEST_F(WindowTest, DropReachesTheWindowAsWmDropfiles) {
+  gDropped.clear();
+  HWND window = CreateDialogParamA(nullptr, "OwnerWindow", nullptr, DropProc, 0);
+  driver.DropFiles(window, {"/a/one.docx", "/b/two \xC3\xA9.docx"});
+  driver.Pump();
+  EXPECT_EQ(gDropped, (std::vector<std::string>{"/a/one.docx", "/b/two \xC3\xA9.docx"}));
+}
+
 TEST_F(WindowTest, DropsGiveCountLengthAndText) {
   HDROP drop = CreateDrop({"/home/a/one.docx", "/b.docx"});
   EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), 2u);

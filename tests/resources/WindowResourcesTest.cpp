@@ -59,6 +59,28 @@ TEST(WindowResourcesTest, SixTemplatesFoundRegardlessOfCase) {
   EXPECT_EQ(FindDialogTemplate("NoSuchWindow"), nullptr);
 }
 
+INT_PTR EndOnCommand(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND) EndDialog(window, LOWORD(wParam));
+  return message == WM_INITDIALOG || message == WM_COMMAND;
+}
+
+TEST(WindowResourcesTest, UnscriptedModalsTakeTheirDefaultButtons) {
+  WindowDriver driver;
+  struct Case {
+    const char* name;
+    INT_PTR answer;
+  };
+  for (const Case& c : {Case{"MessageWindow", 5903}, {"ConfirmWindow", 6002}, {"PrefWindow", 5100}, {"AboutWindow", 5306}}) {
+    driver.ExpectUnscripted(c.name);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DialogBoxParamA(nullptr, c.name, nullptr, EndOnCommand, 0), c.answer) << c.name;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, err.find('\n')), FindDialogTemplate(c.name)->caption);
+  }
+  ASSERT_EQ(driver.Modals().size(), 4u);
+  EXPECT_EQ(driver.Modals()[1].texts, std::vector<std::string>{"Static Text"});
+}
+
 std::string Flatten(WindowDriver& driver, HMENU menu) {
   std::string text;
   for (const WindowDriver::MenuEntry& e : driver.Menu(menu)) {
