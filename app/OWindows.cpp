@@ -11,7 +11,8 @@ static const char kUnit[] = "OWindows";
 
 CWindow::CWindow(const char* templateName, HWND ownerWindow) : owner(ownerWindow), window(nullptr) {
   if (!templateName) return;
-  window = CreateDialogParamA(gInstance, templateName, owner, SharedDialogProc, reinterpret_cast<LPARAM>(this));
+  window =
+      CreateDialogParamA(gInstance, templateName, owner, SharedDialogProc, reinterpret_cast<LPARAM>(this));
   ThrowIfNull(window, __LINE__, kUnit);
 }
 
@@ -87,7 +88,8 @@ LRESULT CWindow::ComboAddString(int32_t id, const char* text) {
 char* CWindow::ComboGetText(int32_t id, char* buffer) {
   HWND combo = GetItem(id);
   LRESULT selection = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-  if (selection != CB_ERR) SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(selection), reinterpret_cast<LPARAM>(buffer));
+  if (selection != CB_ERR)
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(selection), reinterpret_cast<LPARAM>(buffer));
   return buffer;
 }
 
@@ -105,7 +107,9 @@ LRESULT CWindow::GetCheck(int32_t id) { return SendMessageA(GetItem(id), BM_GETC
 
 BOOL CWindow::EnableItem(int32_t id, int16_t enable) { return EnableWindow(GetItem(id), enable); }
 
-BOOL CWindow::ShowItem(int32_t id, int16_t show) { return ShowWindow(GetItem(id), show == 1 ? SW_SHOW : SW_HIDE); }
+BOOL CWindow::ShowItem(int32_t id, int16_t show) {
+  return ShowWindow(GetItem(id), show == 1 ? SW_SHOW : SW_HIDE);
+}
 
 BOOL CWindow::Show(int16_t show) { return ShowWindow(window, show == 1 ? SW_SHOW : SW_HIDE); }
 

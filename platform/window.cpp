@@ -34,7 +34,9 @@ LRESULT CopyText(const std::string& text, LPSTR buffer, size_t bufferMax) {
   return static_cast<LRESULT>(n);
 }
 
-DWORD ButtonType(const Window* window) { return IsKind(window, WC_BUTTONA) ? window->style & BS_TYPEMASK : 0xFF; }
+DWORD ButtonType(const Window* window) {
+  return IsKind(window, WC_BUTTONA) ? window->style & BS_TYPEMASK : 0xFF;
+}
 
 }  // namespace window_model
 
@@ -108,7 +110,8 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
     }
     case PBM_SETPOS: {
       LRESULT old = control->position;
-      control->position = std::clamp(static_cast<int>(wParam), control->rangeLow, std::max(control->rangeLow, control->rangeHigh));
+      control->position = std::clamp(static_cast<int>(wParam), control->rangeLow,
+                                     std::max(control->rangeLow, control->rangeHigh));
       return old;
     }
     case PBM_GETPOS:
@@ -132,7 +135,8 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
       case CB_GETLBTEXT:
         if (!ValidIndex(control, wParam) || !lParam) return CB_ERR;
         // Win32 gives no buffer size here: the caller's buffer holds the text.
-        return CopyText(control->items[wParam], reinterpret_cast<LPSTR>(lParam), control->items[wParam].size() + 1);
+        return CopyText(control->items[wParam], reinterpret_cast<LPSTR>(lParam),
+                        control->items[wParam].size() + 1);
       case CB_GETLBTEXTLEN:
         return ValidIndex(control, wParam) ? static_cast<LRESULT>(control->items[wParam].size()) : CB_ERR;
       case CB_RESETCONTENT:
@@ -151,8 +155,10 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
         size_t at = std::min<size_t>(wParam, control->items.size());
         control->items.insert(control->items.begin() + static_cast<long>(at),
                               (item->mask & TCIF_TEXT) && item->pszText ? item->pszText : "");
-        if (control->current < 0) control->current = 0;
-        else if (static_cast<size_t>(control->current) >= at && control->items.size() > 1) control->current++;
+        if (control->current < 0)
+          control->current = 0;
+        else if (static_cast<size_t>(control->current) >= at && control->items.size() > 1)
+          control->current++;
         return static_cast<LRESULT>(at);
       }
       case TCM_GETITEMCOUNT:
@@ -199,8 +205,10 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
         if (!item || !(item->stateMask & LVIS_SELECTED)) return FALSE;
         int row = static_cast<int>(static_cast<intptr_t>(wParam));
         if (row >= static_cast<int>(control->items.size())) return FALSE;
-        if (item->state & LVIS_SELECTED) control->current = row;
-        else if (row < 0 || control->current == row) control->current = -1;
+        if (item->state & LVIS_SELECTED)
+          control->current = row;
+        else if (row < 0 || control->current == row)
+          control->current = -1;
         return TRUE;
       }
       case LVM_GETITEMTEXTA: {
@@ -239,8 +247,10 @@ HWND MakeControl(HWND dialog, const DialogItemTemplate& item) {
   control->enabled = (item.style & WS_DISABLED) == 0;
   if (IsKind(control, WC_STATICA) && (item.style & SS_TYPEMASK) == SS_ICON && item.text && *item.text) {
     // "#100" names the icon by its ordinal.
-    if (item.text[0] == '#') control->icon = LoadIconA(nullptr, MAKEINTRESOURCEA(static_cast<WORD>(std::atoi(item.text + 1))));
-    else control->icon = LoadIconA(nullptr, item.text);
+    if (item.text[0] == '#')
+      control->icon = LoadIconA(nullptr, MAKEINTRESOURCEA(static_cast<WORD>(std::atoi(item.text + 1))));
+    else
+      control->icon = LoadIconA(nullptr, item.text);
   }
   return handle;
 }
@@ -364,13 +374,15 @@ void ApplyInput(HWND window, UINT message, WPARAM wParam, LPARAM) {
     DWORD type = ButtonType(control);
     if (type == 0xFF || type == BS_GROUPBOX) return;
     if (type == BS_AUTOCHECKBOX) control->check = control->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(idBits), BN_CLICKED), reinterpret_cast<LPARAM>(window));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(idBits), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(window));
     return;
   }
   if (!ValidIndex(control, wParam)) return;
   if (IsKind(control, WC_COMBOBOXA) && message == WM_INPUT_SELECT) {
     control->current = static_cast<int>(wParam);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(idBits), CBN_SELCHANGE), reinterpret_cast<LPARAM>(window));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(idBits), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(window));
   } else if (IsKind(control, WC_TABCONTROLA) && message == WM_INPUT_SELECT) {
     control->current = static_cast<int>(wParam);
     NMHDR header{window, static_cast<UINT_PTR>(control->id), TCN_SELCHANGE};
@@ -378,7 +390,8 @@ void ApplyInput(HWND window, UINT message, WPARAM wParam, LPARAM) {
   } else if (IsKind(control, WC_LISTVIEWA)) {
     control->current = static_cast<int>(wParam);
     WORD code = message == WM_INPUT_DOUBLECLICK ? LVN_COMMAND_DOUBLECLICK : LVN_COMMAND_SELECT;
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(idBits), code), reinterpret_cast<LPARAM>(window));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(idBits), code),
+                 reinterpret_cast<LPARAM>(window));
   }
 }
 

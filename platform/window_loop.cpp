@@ -143,11 +143,13 @@ void MoveFocus(Window* dialog, bool backwards) {
   std::vector<HWND> stops;
   for (HWND child : dialog->children) {
     Window* control = FindWindow(child);
-    if (control && (control->style & WS_TABSTOP) && control->enabled && control->visible) stops.push_back(child);
+    if (control && (control->style & WS_TABSTOP) && control->enabled && control->visible)
+      stops.push_back(child);
   }
   if (stops.empty()) return;
   auto at = std::find(stops.begin(), stops.end(), dialog->focus);
-  size_t index = at == stops.end() ? (backwards ? 0 : stops.size() - 1) : static_cast<size_t>(at - stops.begin());
+  size_t index =
+      at == stops.end() ? (backwards ? 0 : stops.size() - 1) : static_cast<size_t>(at - stops.begin());
   index = backwards ? (index + stops.size() - 1) % stops.size() : (index + 1) % stops.size();
   SetFocus(stops[index]);
 }
@@ -163,8 +165,10 @@ void AnswerByDefault(HWND dialog) {
       std::fprintf(stderr, "%s\n", control->text.c_str());
   }
   HWND button = DefaultButton(record);
-  if (button) PostMessageA(button, WM_INPUT_CLICK, 0, 0);
-  else PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  if (button)
+    PostMessageA(button, WM_INPUT_CLICK, 0, 0);
+  else
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 ModalDialogRecord Describe(HWND dialog) {
@@ -174,7 +178,8 @@ ModalDialogRecord Describe(HWND dialog) {
   description.caption = record->text;
   for (HWND child : record->children) {
     Window* control = FindWindow(child);
-    if (IsKind(control, WC_STATICA) && (control->style & SS_TYPEMASK) != SS_ICON) description.texts.push_back(control->text);
+    if (IsKind(control, WC_STATICA) && (control->style & SS_TYPEMASK) != SS_ICON)
+      description.texts.push_back(control->text);
   }
   return description;
 }
@@ -214,8 +219,10 @@ bool DialogKey(HWND dialog, const MSG& msg) {
   switch (msg.wParam) {
     case VK_RETURN: {
       HWND button = focus && IsPushButton(focus) ? record->focus : DefaultButton(record);
-      if (button) ApplyInput(button, WM_INPUT_CLICK, 0, 0);
-      else SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      if (button)
+        ApplyInput(button, WM_INPUT_CLICK, 0, 0);
+      else
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       return true;
     }
     case VK_ESCAPE:
@@ -260,8 +267,10 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last) {
     if (TakeQuit(msg)) return FALSE;
     if (!Wait()) {
       gStalled = true;
-      if (gStallHook) gStallHook();
-      else std::fprintf(stderr, "The message loop has nothing that can wake it.\n");
+      if (gStallHook)
+        gStallHook();
+      else
+        std::fprintf(stderr, "The message loop has nothing that can wake it.\n");
       *msg = MSG{nullptr, WM_QUIT, 0, 0, GetTickCount(), {0, 0}};
       return FALSE;
     }
@@ -314,7 +323,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     }
   }
   if (!window) {
-    while (std::any_of(gTimers.begin(), gTimers.end(), [](const Timer& t) { return !t.window && t.id == gNextTimerId; }))
+    while (std::any_of(gTimers.begin(), gTimers.end(),
+                       [](const Timer& t) { return !t.window && t.id == gNextTimerId; }))
       gNextTimerId++;
     id = gNextTimerId++;
   }
@@ -330,7 +340,9 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
     return FALSE;
   }
   gTimers.erase(it);
-  std::erase_if(gQueue, [&](const MSG& msg) { return msg.message == WM_TIMER && msg.hwnd == window && msg.wParam == id; });
+  std::erase_if(gQueue, [&](const MSG& msg) {
+    return msg.message == WM_TIMER && msg.hwnd == window && msg.wParam == id;
+  });
   return TRUE;
 }
 

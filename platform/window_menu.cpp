@@ -86,7 +86,7 @@ bool SameName(LPCSTR a, const char* b) { return !IS_INTRESOURCE(a) && b && strca
 
 // The named row of one of the two lists of the override, then the program's.
 template <typename Row>
-const Row* FindResource(LPCSTR name, const Row* MenuResourceTable::* rows, size_t MenuResourceTable::* count) {
+const Row* FindResource(LPCSTR name, const Row* MenuResourceTable::*rows, size_t MenuResourceTable::*count) {
   MenuResourceTable tables[2] = {gMenuOverride, ProgramMenuResources()};
   for (const MenuResourceTable& table : tables)
     for (size_t i = 0; i < table.*count; i++)
@@ -135,7 +135,8 @@ void ChooseMenuCommand(HWND window, WORD command) {
   if (!menu || !IsWindowEnabled(window)) return;
   SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
   MenuItem* item = FindItem(GetMenu(window), command, MF_BYCOMMAND);
-  if (item && !(item->flags & (MF_GRAYED | MF_DISABLED))) SendMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  if (item && !(item->flags & (MF_GRAYED | MF_DISABLED)))
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }
 
 void ResetMenus() {
@@ -195,8 +196,9 @@ BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR text
   if (flags & MF_BYPOSITION) {
     at = std::min<size_t>(position, record->items.size());
   } else if (position != static_cast<UINT>(-1)) {
-    auto found = std::find_if(record->items.begin(), record->items.end(),
-                              [position](const MenuItem& entry) { return entry.id == position && !entry.sub; });
+    auto found = std::find_if(record->items.begin(), record->items.end(), [position](const MenuItem& entry) {
+      return entry.id == position && !entry.sub;
+    });
     if (found == record->items.end()) return FALSE;
     at = static_cast<size_t>(found - record->items.begin());
   }
@@ -301,7 +303,8 @@ int TranslateAcceleratorA(HWND window, HACCEL table, MSG* msg) {
     HMENU menu = GetMenu(window);
     if (menu) SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     MenuItem* item = FindItem(GetMenu(window), accel.cmd, MF_BYCOMMAND);
-    if (!item || !(item->flags & (MF_GRAYED | MF_DISABLED))) PostMessageA(window, WM_COMMAND, MAKEWPARAM(accel.cmd, 1), 0);
+    if (!item || !(item->flags & (MF_GRAYED | MF_DISABLED)))
+      PostMessageA(window, WM_COMMAND, MAKEWPARAM(accel.cmd, 1), 0);
     return 1;
   }
   return 0;
@@ -380,7 +383,8 @@ HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int, UINT) {
   const IconTemplate* found = nullptr;
   for (size_t i = 0; i < table.count && !found; i++) {
     const IconTemplate& row = table.rows[i];
-    if (IS_INTRESOURCE(name) ? row.id == reinterpret_cast<UINT_PTR>(name) : SameName(name, row.name)) found = &row;
+    if (IS_INTRESOURCE(name) ? row.id == reinterpret_cast<UINT_PTR>(name) : SameName(name, row.name))
+      found = &row;
   }
   if (!found) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);

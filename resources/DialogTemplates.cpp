@@ -18,26 +18,24 @@ constexpr DWORD kList = WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST;
 
 const DialogItemTemplate kMainWindow[] = {
     {5000, WC_STATICA, kV | SS_BITMAP, 50, 10, 130, 80, "MAINWINDOW"},
-    {5001, WC_STATICA, kV | SS_CENTER, 10, 100, 160, 30, "Your files will be converted to RTF, and then open by MS Word"},
+    {5001, WC_STATICA, kV | SS_CENTER, 10, 100, 160, 30,
+     "Your files will be converted to RTF, and then open by MS Word"},
     {5002, WC_BUTTONA, kV | BS_GROUPBOX, 200, 65, 110, 65, "Available Options:"},
     {5003, WC_BUTTONA, kCheck, 205, 81, 90, 10, "Dump XParamBlocks"},
     {5004, WC_BUTTONA, kCheck, 205, 95, 90, 10, "Show Intermediate XML"},
     {5005, WC_BUTTONA, kCheck, 205, 110, 90, 10, "Show Final Document"},
     {5006, WC_BUTTONA, kV | BS_GROUPBOX, 10, 140, 300, 117, "Recent Files:"},
-    {5007, WC_LISTVIEWA, kV | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER, 20, 155, 280,
-     70, "Recent Files"},
+    {5007, WC_LISTVIEWA, kV | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER, 20,
+     155, 280, 70, "Recent Files"},
     {5008, WC_BUTTONA, kButton, 20, 235, 50, 14, "Convert"},
     {5009, WC_BUTTONA, kButton, 140, 235, 50, 14, "Reveal"},
     {5010, WC_BUTTONA, kButton, 250, 235, 50, 14, "Remove"},
 };
 
 const DialogItemTemplate kProgWindow[] = {
-    {5200, WC_STATICA, kLabel, 5, 5, 150, 10, ""},
-    {5201, WC_STATICA, kLabel, 165, 5, 50, 10, ""},
-    {5202, WC_STATICA, kLabel, 5, 20, 50, 10, ""},
-    {5203, WC_STATICA, kLabel, 65, 20, 155, 30, ""},
-    {5205, PROGRESS_CLASSA, kV, 65, 60, 160, 10, ""},
-    {5206, WC_STATICA, kLabel, 65, 75, 155, 9, ""},
+    {5200, WC_STATICA, kLabel, 5, 5, 150, 10, ""},      {5201, WC_STATICA, kLabel, 165, 5, 50, 10, ""},
+    {5202, WC_STATICA, kLabel, 5, 20, 50, 10, ""},      {5203, WC_STATICA, kLabel, 65, 20, 155, 30, ""},
+    {5205, PROGRESS_CLASSA, kV, 65, 60, 160, 10, ""},   {5206, WC_STATICA, kLabel, 65, 75, 155, 9, ""},
     {5204, WC_BUTTONA, kButton, 5, 60, 50, 14, "Stop"},
 };
 
@@ -94,10 +92,12 @@ const DialogTemplate kTemplates[] = {
     {"MainWindow", "Quillbarrow", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_SETFONT,
      WS_EX_ACCEPTFILES, 10, 10, 180, 140, kFont, 8, kMainWindow, std::size(kMainWindow)},
     {"ProgWindow", "Progress", kModalStyle, 0, 0, 0, 227, 91, kFont, 8, kProgWindow, std::size(kProgWindow)},
-    {"MessageWindow", "Message", kModalStyle, 0, 0, 0, 245, 98, kFont, 8, kMessageWindow, std::size(kMessageWindow)},
+    {"MessageWindow", "Message", kModalStyle, 0, 0, 0, 245, 98, kFont, 8, kMessageWindow,
+     std::size(kMessageWindow)},
     {"ConfirmWindow", "Confirmation", kModalStyle, 0, 0, 0, 197, 81, kFont, 8, kConfirmWindow,
      std::size(kConfirmWindow)},
-    {"PrefWindow", "Preferences", kModalStyle, 0, 0, 0, 227, 110, kFont, 8, kPrefWindow, std::size(kPrefWindow)},
+    {"PrefWindow", "Preferences", kModalStyle, 0, 0, 0, 227, 110, kFont, 8, kPrefWindow,
+     std::size(kPrefWindow)},
     {"AboutWindow", "About Quillbarrow", kModalStyle, 0, 0, 0, 220, 96, kFont, 8, kAboutWindow,
      std::size(kAboutWindow)},
 };

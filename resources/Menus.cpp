@@ -9,10 +9,11 @@ constexpr UINT kItem = MF_STRING;
 constexpr UINT kLine = MF_SEPARATOR;
 
 #define QB_EDIT_MENU                                                                                   \
-  {0, kPopup, 0, "&Edit"}, {1, kItem, 20201, "&Undo\tCtrl+u"}, {1, kLine, 0, nullptr},                \
-      {1, kItem, 20204, "Cu&t\tCtrl+x"}, {1, kItem, 20205, "&Copy\tCtrl+c"},                          \
-      {1, kItem, 20206, "Paste\tCtrl+v"}, {1, kItem, 20207, "&Delete\tDEL"}, {1, kLine, 0, nullptr}, \
-      {1, kItem, 20210, "Preferences..."}
+  {0, kPopup, 0, "&Edit"}, {1, kItem, 20201, "&Undo\tCtrl+u"}, {1, kLine, 0, nullptr},                 \
+      {1, kItem, 20204, "Cu&t\tCtrl+x"}, {1, kItem, 20205, "&Copy\tCtrl+c"},                           \
+      {1, kItem, 20206, "Paste\tCtrl+v"}, {1, kItem, 20207, "&Delete\tDEL"}, {1, kLine, 0, nullptr}, { \
+    1, kItem, 20210, "Preferences..."                                                                  \
+  }
 
 const MenuTemplateItem kFullMenu[] = {
     {0, kPopup, 0, "&File"},
@@ -48,8 +49,12 @@ const MenuTemplateItem kMainMenu[] = {
 #undef QB_EDIT_MENU
 
 const ACCEL kKeys[] = {
-    {FVIRTKEY | FCONTROL, 'O', 20101}, {FVIRTKEY | FCONTROL, 'Q', 20106}, {FVIRTKEY | FCONTROL, 'Z', 20201},
-    {FVIRTKEY | FCONTROL, 'X', 20204}, {FVIRTKEY | FCONTROL, 'C', 20205}, {FVIRTKEY | FCONTROL, 'V', 20206},
+    {FVIRTKEY | FCONTROL, 'O', 20101},
+    {FVIRTKEY | FCONTROL, 'Q', 20106},
+    {FVIRTKEY | FCONTROL, 'Z', 20201},
+    {FVIRTKEY | FCONTROL, 'X', 20204},
+    {FVIRTKEY | FCONTROL, 'C', 20205},
+    {FVIRTKEY | FCONTROL, 'V', 20206},
     {FVIRTKEY, static_cast<WORD>(VK_DELETE), 20207},
 };
 

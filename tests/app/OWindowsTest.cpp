@@ -1,13 +1,12 @@
 // The window base on a test template: binding through the shared dialog
 // procedure, modeless and modal windows, the control helpers, Centre and Alert.
-#include "app/OWindows.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/OWindows.h"
 #include "foundation/OFail.h"
 #include "tests/support/WindowDriver.h"
 
@@ -23,8 +22,8 @@ const DialogItemTemplate kItems[] = {
 };
 // 100 x 80 units: 150 x 130 pixels of client, 156 x 156 outer.
 const DialogTemplate kTemplates[] = {
-    {"WindowBaseTest", "Base", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 0, 100, 80, "MS Sans Serif", 8,
-     kItems, std::size(kItems)},
+    {"WindowBaseTest", "Base", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 0, 100, 80,
+     "MS Sans Serif", 8, kItems, std::size(kItems)},
     {"BigTest", "Big", WS_POPUP | WS_CAPTION, 0, 0, 0, 1000, 600, nullptr, 0, kItems, 1},
 };
 
@@ -43,7 +42,8 @@ class TestWindow : public CWindow {
 class ModalWindow : public CWindow {
  public:
   explicit ModalWindow(HWND ownerWindow) : CWindow(nullptr, ownerWindow) {
-    result = DialogBoxParamA(nullptr, "WindowBaseTest", owner, SharedDialogProc, reinterpret_cast<LPARAM>(this));
+    result =
+        DialogBoxParamA(nullptr, "WindowBaseTest", owner, SharedDialogProc, reinterpret_cast<LPARAM>(this));
   }
   INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM) override {
     seen.push_back(message);
@@ -199,12 +199,30 @@ TEST_F(OWindowsTest, CentreKeepsTwoPixelsInsideTheWorkArea) {
   // The small dialog is 156 x 156 outer, the big one 1506 x 1001.
   const CentreCase cases[] = {
       {"centred on its owner", "WindowBaseTest", true, {100, 100, 500, 400}, {0, 0, 1280, 800}, {222, 172}},
-      {"owner partly off the left and top", "WindowBaseTest", true, {-300, -200, 0, 100}, {0, 0, 1280, 800}, {2, 2}},
-      {"owner partly off the right and bottom", "WindowBaseTest", true, {1200, 700, 1600, 1000}, {0, 0, 1280, 800},
+      {"owner partly off the left and top",
+       "WindowBaseTest",
+       true,
+       {-300, -200, 0, 100},
+       {0, 0, 1280, 800},
+       {2, 2}},
+      {"owner partly off the right and bottom",
+       "WindowBaseTest",
+       true,
+       {1200, 700, 1600, 1000},
+       {0, 0, 1280, 800},
        {1122, 642}},
-      {"dialog larger than its owner", "WindowBaseTest", true, {300, 300, 400, 350}, {0, 0, 1280, 800}, {272, 247}},
+      {"dialog larger than its owner",
+       "WindowBaseTest",
+       true,
+       {300, 300, 400, 350},
+       {0, 0, 1280, 800},
+       {272, 247}},
       {"no owner: the desktop", "WindowBaseTest", false, {}, {0, 0, 1280, 800}, {562, 322}},
-      {"larger than the work area: right and bottom margins", "BigTest", false, {}, {10, 20, 1000, 700},
+      {"larger than the work area: right and bottom margins",
+       "BigTest",
+       false,
+       {},
+       {10, 20, 1000, 700},
        {1000 - 2 - 1506, 700 - 2 - 1001}},
   };
   for (const CentreCase& c : cases) {
@@ -213,8 +231,8 @@ TEST_F(OWindowsTest, CentreKeepsTwoPixelsInsideTheWorkArea) {
     HWND ownerWindow = nullptr;
     if (c.withOwner) {
       ownerWindow = CreateDialogParamA(nullptr, "WindowBaseTest", nullptr, nullptr, 0);
-      SetWindowPos(ownerWindow, nullptr, c.ownerRect.left, c.ownerRect.top, c.ownerRect.right - c.ownerRect.left,
-                   c.ownerRect.bottom - c.ownerRect.top, 0);
+      SetWindowPos(ownerWindow, nullptr, c.ownerRect.left, c.ownerRect.top,
+                   c.ownerRect.right - c.ownerRect.left, c.ownerRect.bottom - c.ownerRect.top, 0);
     }
     TestWindow w(ownerWindow, c.dialog);
     RECT before{}, after{};

@@ -30,16 +30,18 @@ const DialogItemTemplate kItems[] = {
 const DialogTemplate kTemplates[] = {
     {"TestDialog", "Test caption", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 10, 20,
      200, 100, "MS Sans Serif", 8, kItems, std::size(kItems)},
-    {"OwnerWindow", "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT, WS_EX_ACCEPTFILES, 0, 0, 300, 200,
-     "MS Sans Serif", 8, kItems, 1},
+    {"OwnerWindow", "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT, WS_EX_ACCEPTFILES, 0, 0, 300,
+     200, "MS Sans Serif", 8, kItems, 1},
 };
 
 const MenuTemplateItem kMenuRows[] = {
-    {0, MF_POPUP, 0, "&File"}, {1, MF_STRING, 100, "&Open"}, {1, MF_SEPARATOR, 0, nullptr},
-    {1, MF_STRING | MF_GRAYED, 101, "&Gray"}, {0, MF_POPUP, 0, "&Help"}, {1, MF_STRING, 200, "&About"},
+    {0, MF_POPUP, 0, "&File"},     {1, MF_STRING, 100, "&Open"},
+    {1, MF_SEPARATOR, 0, nullptr}, {1, MF_STRING | MF_GRAYED, 101, "&Gray"},
+    {0, MF_POPUP, 0, "&Help"},     {1, MF_STRING, 200, "&About"},
 };
 const MenuTemplate kMenus[] = {{"TestMenu", kMenuRows, std::size(kMenuRows)}};
-const ACCEL kAccelRows[] = {{FVIRTKEY | FCONTROL, 'O', 100}, {FVIRTKEY | FCONTROL, 'G', 101}, {FVIRTKEY, 0x70, 300}};
+const ACCEL kAccelRows[] = {
+    {FVIRTKEY | FCONTROL, 'O', 100}, {FVIRTKEY | FCONTROL, 'G', 101}, {FVIRTKEY, 0x70, 300}};
 const AcceleratorTemplate kAccels[] = {{"TestKeys", kAccelRows, std::size(kAccelRows)}};
 
 struct Seen {
@@ -160,9 +162,13 @@ struct ModalCase {
 
 TEST_F(WindowTest, ModalDialogManagerKeysAndClicks) {
   const ModalCase cases[] = {
-      {"enter takes the default button", [](WindowDriver& d, HWND w) { d.Key(w, VK_RETURN); }, kOk,
+      {"enter takes the default button",
+       [](WindowDriver& d, HWND w) { d.Key(w, VK_RETURN); },
+       kOk,
        {{WM_COMMAND, MAKEWPARAM(kOk, BN_CLICKED)}}},
-      {"escape is the cancel command", [](WindowDriver& d, HWND w) { d.Key(w, VK_ESCAPE); }, kCancel,
+      {"escape is the cancel command",
+       [](WindowDriver& d, HWND w) { d.Key(w, VK_ESCAPE); },
+       kCancel,
        {{WM_COMMAND, MAKEWPARAM(kCancel, BN_CLICKED)}}},
       {"tab moves to the combo, tab tab tab tab to Apply, space clicks it, enter clicks the focused button",
        [](WindowDriver& d, HWND w) {
@@ -172,26 +178,37 @@ TEST_F(WindowTest, ModalDialogManagerKeysAndClicks) {
          d.Key(w, VK_TAB);
          d.Key(w, VK_RETURN);
        },
-       kCancel, {{WM_COMMAND, MAKEWPARAM(kApply, BN_CLICKED)}, {WM_COMMAND, MAKEWPARAM(kCancel, BN_CLICKED)}}},
-      {"space ticks the focused check box", [](WindowDriver& d, HWND w) {
+       kCancel,
+       {{WM_COMMAND, MAKEWPARAM(kApply, BN_CLICKED)}, {WM_COMMAND, MAKEWPARAM(kCancel, BN_CLICKED)}}},
+      {"space ticks the focused check box",
+       [](WindowDriver& d, HWND w) {
          d.Key(w, VK_SPACE);
          d.Click(w, kOk);
        },
-       kOk, {{WM_COMMAND, MAKEWPARAM(kTick, BN_CLICKED)}, {WM_COMMAND, MAKEWPARAM(kOk, BN_CLICKED)}}},
-      {"alt f4 closes: the close is the cancel command", [](WindowDriver& d, HWND w) { d.Key(w, VK_F4, KF_ALT_BIT); },
-       kCancel, {{WM_CLOSE, 0}, {WM_COMMAND, MAKEWPARAM(kCancel, BN_CLICKED)}}},
-      {"the close box", [](WindowDriver& d, HWND w) { d.CloseBox(w); }, kCancel,
+       kOk,
+       {{WM_COMMAND, MAKEWPARAM(kTick, BN_CLICKED)}, {WM_COMMAND, MAKEWPARAM(kOk, BN_CLICKED)}}},
+      {"alt f4 closes: the close is the cancel command",
+       [](WindowDriver& d, HWND w) { d.Key(w, VK_F4, KF_ALT_BIT); },
+       kCancel,
        {{WM_CLOSE, 0}, {WM_COMMAND, MAKEWPARAM(kCancel, BN_CLICKED)}}},
-      {"a hidden button cannot be clicked", [](WindowDriver& d, HWND w) {
+      {"the close box",
+       [](WindowDriver& d, HWND w) { d.CloseBox(w); },
+       kCancel,
+       {{WM_CLOSE, 0}, {WM_COMMAND, MAKEWPARAM(kCancel, BN_CLICKED)}}},
+      {"a hidden button cannot be clicked",
+       [](WindowDriver& d, HWND w) {
          d.Click(w, kHidden);
          d.Click(w, kOk);
        },
-       kOk, {{WM_COMMAND, MAKEWPARAM(kOk, BN_CLICKED)}}},
-      {"the loop ends after the message that ended it", [](WindowDriver& d, HWND w) {
+       kOk,
+       {{WM_COMMAND, MAKEWPARAM(kOk, BN_CLICKED)}}},
+      {"the loop ends after the message that ended it",
+       [](WindowDriver& d, HWND w) {
          d.Click(w, kOk);
          d.Click(w, kApply);
        },
-       kOk, {{WM_COMMAND, MAKEWPARAM(kOk, BN_CLICKED)}}},
+       kOk,
+       {{WM_COMMAND, MAKEWPARAM(kOk, BN_CLICKED)}}},
   };
   for (const ModalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,12 +324,13 @@ TEST_F(WindowTest, TimerFiresInsideANestedModalLoop) {
   static HWND sDialog = nullptr;
   SetTimer(nullptr, 0, 600, [](HWND, UINT, UINT_PTR, DWORD) { EndDialog(sDialog, 42); });
   gEndOnCommand = false;
-  ASSERT_EQ(DialogBoxParamA(nullptr, "TestDialog", nullptr,
-                            [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> INT_PTR {
-                              if (m == WM_INITDIALOG) sDialog = w;
-                              return TestProc(w, m, wp, lp);
-                            },
-                            0),
+  ASSERT_EQ(DialogBoxParamA(
+                nullptr, "TestDialog", nullptr,
+                [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> INT_PTR {
+                  if (m == WM_INITDIALOG) sDialog = w;
+                  return TestProc(w, m, wp, lp);
+                },
+                0),
             42);
   EXPECT_EQ(gTimerLog, (std::vector<std::string>{"1@250", "1@500"}));
   EXPECT_TRUE(KillTimer(nullptr, timer));
@@ -344,8 +362,11 @@ TEST_F(WindowTest, AcceleratorsAndMenuCommandsReachOnlyEnabledItems) {
     LPARAM modifiers;
     int matched;
   };
-  const KeyCase keyCases[] = {{'O', KF_CONTROL_BIT, 1}, {'G', KF_CONTROL_BIT, 1}, {'O', 0, 0},
-                              {'O', KF_CONTROL_BIT | KF_SHIFT_BIT, 0}, {0x70, 0, 1}};
+  const KeyCase keyCases[] = {{'O', KF_CONTROL_BIT, 1},
+                              {'G', KF_CONTROL_BIT, 1},
+                              {'O', 0, 0},
+                              {'O', KF_CONTROL_BIT | KF_SHIFT_BIT, 0},
+                              {0x70, 0, 1}};
   for (const KeyCase& k : keyCases) {
     MSG msg{window, WM_KEYDOWN, k.key, k.modifiers, 0, {0, 0}};
     EXPECT_EQ(TranslateAcceleratorA(window, keys, &msg), k.matched) << k.key;
@@ -356,7 +377,8 @@ TEST_F(WindowTest, AcceleratorsAndMenuCommandsReachOnlyEnabledItems) {
   driver.MenuCommand(window, 101);  // gray
   driver.Pump();
   std::vector<std::pair<UINT, WPARAM>> told;
-  for (const Seen& seen : Commands()) told.emplace_back(seen.message, seen.message == WM_INITMENU ? 0 : seen.wParam);
+  for (const Seen& seen : Commands())
+    told.emplace_back(seen.message, seen.message == WM_INITMENU ? 0 : seen.wParam);
   // The accelerators' WM_INITMENU came at translation; then the posted commands
   // (100 and 300 not in the menu), then the menu choices.
   EXPECT_EQ(told, (std::vector<std::pair<UINT, WPARAM>>{{WM_COMMAND, MAKEWPARAM(100, 1)},
@@ -413,7 +435,8 @@ TEST_F(WindowTest, LoopThatNothingCanWakeFailsInsteadOfHanging) {
   bool failed = false;
   {
     testing::TestPartResultArray results;
-    testing::ScopedFakeTestPartResultReporter reporter(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    testing::ScopedFakeTestPartResultReporter reporter(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
     EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
     failed = results.size() == 1;
   }

@@ -25,13 +25,18 @@ struct TemplateCase {
 TEST(WindowResourcesTest, SixTemplatesFoundRegardlessOfCase) {
   WindowDriver driver;
   const TemplateCase cases[] = {
-      {"MAINWINDOW", "Quillbarrow", 180, 140, 0x80CA0040, {5000, 5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009, 5010}},
+      {"MAINWINDOW",
+       "Quillbarrow",
+       180,
+       140,
+       0x80CA0040,
+       {5000, 5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009, 5010}},
       {"progwindow", "Progress", 227, 91, 0x80C808C0, {5200, 5201, 5202, 5203, 5205, 5206, 5204}},
       {"MessageWINDOW", "Message", 245, 98, 0x80C808C0, {5900, 5901, 5902, 5903, 5904, 5905}},
       {"confirmwindow", "Confirmation", 197, 81, 0x80C808C0, {6000, 6001, 6002, 6003, 6004}},
-      {"PREFWINDOW", "Preferences", 227, 110, 0x80C808C0,
-       {5100, 5101, 5103, 5121, 5104, 5122, 5105, 5106, 5107, 5123, 5108, 5109, 5110, 5124, 5111, 5112, 5113, 5114,
-        5115, 5116, 5117}},
+      {"PREFWINDOW", "Preferences", 227, 110, 0x80C808C0, {5100, 5101, 5103, 5121, 5104, 5122, 5105,
+                                                           5106, 5107, 5123, 5108, 5109, 5110, 5124,
+                                                           5111, 5112, 5113, 5114, 5115, 5116, 5117}},
       {"aboutWindow", "About Quillbarrow", 220, 96, 0x80C808C0, {5306, 5300, 5301, 5302, 5304}},
   };
   for (const TemplateCase& c : cases) {
@@ -70,7 +75,8 @@ TEST(WindowResourcesTest, UnscriptedModalsTakeTheirDefaultButtons) {
     const char* name;
     INT_PTR answer;
   };
-  for (const Case& c : {Case{"MessageWindow", 5903}, {"ConfirmWindow", 6002}, {"PrefWindow", 5100}, {"AboutWindow", 5306}}) {
+  for (const Case& c :
+       {Case{"MessageWindow", 5903}, {"ConfirmWindow", 6002}, {"PrefWindow", 5100}, {"AboutWindow", 5306}}) {
     driver.ExpectUnscripted(c.name);
     testing::internal::CaptureStderr();
     EXPECT_EQ(DialogBoxParamA(nullptr, c.name, nullptr, EndOnCommand, 0), c.answer) << c.name;
@@ -85,8 +91,10 @@ std::string Flatten(WindowDriver& driver, HMENU menu) {
   std::string text;
   for (const WindowDriver::MenuEntry& e : driver.Menu(menu)) {
     text += std::string(static_cast<size_t>(e.depth), ' ');
-    if (e.state & MF_SEPARATOR) text += "-";
-    else text += e.text + (e.state & MF_POPUP ? "" : " " + std::to_string(e.id));
+    if (e.state & MF_SEPARATOR)
+      text += "-";
+    else
+      text += e.text + (e.state & MF_POPUP ? "" : " " + std::to_string(e.id));
     text += "\n";
   }
   return text;
@@ -101,12 +109,13 @@ TEST(WindowResourcesTest, MenusByteForByte) {
   HMENU full = LoadMenuA(nullptr, "fullmenu");
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(Flatten(driver, full),
-            std::string("&File\n &Open...\tCtrl+o 20101\n -\n &Test... 20104\n -\n E&xit\tCtrl+Q 20106\n") + kEdit +
+            std::string("&File\n &Open...\tCtrl+o 20101\n -\n &Test... 20104\n -\n E&xit\tCtrl+Q 20106\n") +
+                kEdit +
                 "&Help\n About Quillbarrow... 20599\n&Target\n RTF 20301\n TEXT 20302\n Unicode 20303\n"
                 "&Message\n Default 20401\n Warning 20402\n Error 20403\n Critical 20404\n");
   HMENU main = LoadMenuA(nullptr, "MainMenu");
-  EXPECT_EQ(Flatten(driver, main), std::string("&File\n &Open...\tCtrl+O 20101\n -\n E&xit\tCtrl+Q 20106\n") + kEdit +
-                                       "&Help\n About Quillbarrow... 20599\n");
+  EXPECT_EQ(Flatten(driver, main), std::string("&File\n &Open...\tCtrl+O 20101\n -\n E&xit\tCtrl+Q 20106\n") +
+                                       kEdit + "&Help\n About Quillbarrow... 20599\n");
 }
 
 TEST(WindowResourcesTest, AcceleratorsOfBothMenus) {
@@ -121,9 +130,11 @@ TEST(WindowResourcesTest, AcceleratorsOfBothMenus) {
       LPARAM modifiers;
       WORD command;
     };
-    const Key table[] = {{'O', KF_CONTROL_BIT, 20101}, {'Q', KF_CONTROL_BIT, 20106}, {'Z', KF_CONTROL_BIT, 20201},
-                         {'X', KF_CONTROL_BIT, 20204}, {'C', KF_CONTROL_BIT, 20205}, {'V', KF_CONTROL_BIT, 20206},
-                         {VK_DELETE, 0, 20207},        {'O', 0, 0},                 {VK_DELETE, KF_CONTROL_BIT, 0}};
+    const Key table[] = {{'O', KF_CONTROL_BIT, 20101},  {'Q', KF_CONTROL_BIT, 20106},
+                         {'Z', KF_CONTROL_BIT, 20201},  {'X', KF_CONTROL_BIT, 20204},
+                         {'C', KF_CONTROL_BIT, 20205},  {'V', KF_CONTROL_BIT, 20206},
+                         {VK_DELETE, 0, 20207},         {'O', 0, 0},
+                         {VK_DELETE, KF_CONTROL_BIT, 0}};
     for (const Key& k : table) {
       MSG msg{window, WM_KEYDOWN, k.key, k.modifiers, 0, {0, 0}};
       ASSERT_EQ(TranslateAcceleratorA(window, keys, &msg), k.command ? 1 : 0) << k.key;

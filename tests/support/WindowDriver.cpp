@@ -15,7 +15,9 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool IsClass(HWND control, const char* name) { return strcasecmp(WindowClassName(control).c_str(), name) == 0; }
+bool IsClass(HWND control, const char* name) {
+  return strcasecmp(WindowClassName(control).c_str(), name) == 0;
+}
 
 }  // namespace
 
@@ -65,7 +67,8 @@ std::vector<std::string> WindowDriver::Items(HWND dialog, int id) const {
   if (IsClass(control, WC_COMBOBOXA)) {
     LRESULT count = SendMessageA(control, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; i++) {
-      if (SendMessageA(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= LRESULT(sizeof buffer)) continue;
+      if (SendMessageA(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= LRESULT(sizeof buffer))
+        continue;
       SendMessageA(control, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
       items.emplace_back(buffer);
     }
@@ -160,7 +163,9 @@ void WindowDriver::ScriptDialog(const std::string& templateName, Script script) 
   scripts_[Lower(templateName)].push_back(std::move(script));
 }
 
-void WindowDriver::ExpectUnscripted(const std::string& templateName) { expected_.push_back(Lower(templateName)); }
+void WindowDriver::ExpectUnscripted(const std::string& templateName) {
+  expected_.push_back(Lower(templateName));
+}
 
 void WindowDriver::AddStep(Step step) { steps_.push_back(std::move(step)); }
 
