@@ -238,8 +238,8 @@ int16_t ShapeIdStoryName(const char* id, char* name, size_t room) {
   size_t used = 0;
   for (const char* p = id; *p; p++) {
     const char c = *p;
-    const bool plain = (c >= 'A' && c <= 'Z' && c != 'V') || (c >= 'a' && c <= 'z') || IsDigit(c) ||
-                       c == '-' || c == '.';
+    const bool plain =
+        (c >= 'A' && c <= 'Z' && c != 'V') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '-' || c == '.';
     const size_t width = plain ? 1 : 3;
     if (used + width >= room) {
       if (room > 0) name[0] = 0;
