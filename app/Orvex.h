@@ -126,7 +126,8 @@ struct ExportOptions {
   uint16_t kindMask;     // bit k - 1 enables story kind k (1 header ... 8 graphic); reset to 0x00FF
 };
 
-inline ExportOptions gExportOptions = {};
+// Starts as every reset leaves it, so that an export before any batch sends whole stories.
+inline ExportOptions gExportOptions = {100, 0x07, 0x00FF};
 
 class CTranslator;
 

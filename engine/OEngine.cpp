@@ -6,6 +6,7 @@
 #include <ctime>
 #include <new>
 
+#include "engine/OEngineExp.h"
 #include "engine/OEngineImp.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
@@ -554,6 +555,8 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
   ReverseRecords(collected);
   while (collected->GetCount() > 0) {
     CImportEngine* importEngine = nullptr;
+    CExportEngine* exportEngine = nullptr;
+    bool dropIntermediate = false;
     FileRecord* taken = nullptr;
     int32_t listIndex = 0;
     CFail failure(0, 0, nullptr);
@@ -587,9 +590,23 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       params.importerIndex = importEngine->importerIndex;
 
       if (params.targetIndex != -1) {
-        // The export half of the file joins here; until it exists a file that
-        // is to be written ends with kInvalid.
-        Throw(kInvalid, __LINE__, kUnit);
+        // From here the intermediate document is the export's: it goes when
+        // the file ends, unless it is to be shown.
+        dropIntermediate = gPreferences.showIntermediateXml != 1;
+        exportEngine =
+            new CExportEngine(progress, params.exporters, &intermediate, &output, this, params.appendNotes, 0,
+                              params.targetIndex, params.quiet, params.askBeforeReplace, params.uniqueNames,
+                              params.buildOutputName, params.deleteIntermediate, params.skipAppendedStories,
+                              0, params.destinationFolder, params.logFile, params.fileList);
+        ThrowIfNull(exportEngine, __LINE__, kUnit);
+        exportEngine->Run();
+        if (gPreferences.openMode == 1) {
+          OpenDocument(&output.name, output.folder);
+        } else if (gPreferences.openMode == 2) {
+          OpenDocumentWith(&gPreferences.openApplication.name, gPreferences.openApplication.folder,
+                           &output.name, output.folder);
+        }
+        if (written) written->AddRecord(&output, 1);
       }
       if (progress) progress->DecrementCount();
     } catch (const CFail& fail) {
@@ -606,10 +623,15 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
     else
       copy.Clear();
     Dispose(&importEngine);
+    Dispose(&exportEngine);
+    if (dropIntermediate) {
+      CFile intermediateFile(&intermediate.name, intermediate.folder, kAnyFileType, kAnyFileType, 1, 0,
+                             GENERIC_READ, 0);
+      intermediateFile.Delete();
+    }
     FreeAndNull(&taken, __LINE__, kUnit);
     if (failed) ReportFailure(copy, failure, params.quiet, listIndex);
   }
-  (void)written;
 }
 
 void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t quiet, int32_t listIndex) {

@@ -100,6 +100,15 @@ extern UniChar gRunTextBuffer[kRunTextUnits];
 // before the conversion leaves the UTF-16 text as it was. Raises nothing.
 void EncodeRunText(ParamBlock* block);
 
+class CStory;
+
+// Appends the nested story's runs to target as an export would prepare them,
+// then one paragraph end in the formats of the last run. mode 1 makes every
+// cell end a paragraph end; any other mode keeps cell ends. Neither story is
+// deleted, and the nested story's element stays as it was. A failure passes
+// out; what was appended before it stays.
+void FlattenNestedStory(CStory* nested, CStory* target, int16_t mode);
+
 // --- Document tables of a block set up with a task. Positions count from 1.
 void AddAuthor(const char* name, ParamBlock* block);
 // -1 when absent; names compare exactly.

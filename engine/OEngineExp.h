@@ -30,6 +30,28 @@ struct TranslatorDescriptor;
 // request, its runs join the current story or a target story.
 constexpr int16_t kSpecialStory = 0x18;
 
+class CChildIndex;
+
+// The children of the element under which stored stories are looked up, by
+// name: made at the first lookup, made again for another element, so that
+// thousands of notes or tables are found without walking the sheet each time.
+// The tree must not change while it is kept.
+class CStoryIndex {
+ public:
+  CStoryIndex() = default;
+  ~CStoryIndex();
+  CStoryIndex(const CStoryIndex&) = delete;
+  CStoryIndex& operator=(const CStoryIndex&) = delete;
+
+  // The index of parent's children; kNoMemory when parent has no element.
+  const CChildIndex& For(CStream* parent);
+  void Release();
+
+ private:
+  CChildIndex* fIndex = nullptr;
+  const void* fElement = nullptr;  // the element fIndex was made over
+};
+
 // The export half of one conversion. A conversion engine serves one file
 // through one Run and is deleted afterwards; the flattening engine (no
 // exporter, no task, no files) only exports nested stories into a target.
@@ -69,7 +91,7 @@ class CExportEngine : public CBase {
   // given), end request; kSpecialStory sends neither request. 1 when begun and
   // ended. disposeStory 1 deletes the story at the end, also on a failure.
   virtual int16_t ExportStory(CStory* story, int16_t kind, int32_t number, CStream* parent, ParamBlock* block,
-                              CStory* target, int16_t disposeStory) = 0;
+                              CStory* target, int16_t disposeStory);
   // Sends kEndDocument (a non-zero status raised before anything is
   // released), then releases the block: 1.
   virtual int16_t EndDocument(ParamBlock* block);
@@ -85,12 +107,12 @@ class CExportEngine : public CBase {
   virtual void MakeOutputName(TranslatorDescriptor* descriptor, UniName* name, const char* folder,
                               int16_t unique);
   // The length of the run from position up to and including the next break.
-  virtual int32_t RunLength(const UniChar* text, int32_t end, int32_t position) = 0;
+  virtual int32_t RunLength(const UniChar* text, int32_t end, int32_t position);
   // Sends at most length units from position as one run, applying the object
   // policies; the units consumed.
   virtual int32_t EmitRun(const UniChar* text, int32_t length, int32_t position, Form* forms,
                           int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages, int32_t pageCount,
-                          CStory* story, ParamBlock* block, CStory* target) = 0;
+                          CStory* story, ParamBlock* block, CStory* target);
 
   CProgressSink* progressWindow;  // null: progress goes to the task's callback
   CStorage* storage;              // the parsed intermediate document, during Export
@@ -121,6 +143,8 @@ class CExportEngine : public CBase {
 
   // The failure that ended the last ReadHeader, code 0 when none did.
   CFail headerFailure;
+  // Stored stories by name, from the first lookup to the end of the main story.
+  CStoryIndex storyIndex;
 
  private:
   // Step 6 of Export: folder, name and what is in the way. 1 when the output
@@ -132,7 +156,28 @@ class CExportEngine : public CBase {
   void HeaderStatus(int32_t line);
   // The task's progress callback, when there is one.
   void Notify(int16_t kind, intptr_t a, intptr_t b);
+
+  // The story level's own steps.
+  // The stored story of that type and number under parent; raises when none
+  // is stored.
+  CStory* FindStoredStory(CStream* parent, int16_t type, int32_t number);
+  // Stop from the progress window, or else from the task's callback:
+  // kSilentAbort.
+  void PollStop();
+  // After the main text: every stored story of each kind that the exporter
+  // cannot take and whose policy is 3, in order, as runs of the main story.
+  void AppendStories(ParamBlock* block);
+  // What stands for an object run, left in the block (one unit, or nothing),
+  // with whatever the rule sent before it. A picture read for the run goes to
+  // picture, which the caller deletes.
+  void ObjectRule(int32_t item, UniChar unit, CStory* story, ParamBlock* block, CStory* target,
+                  CPicture** picture);
+  // The same for tables, cell ends and the table start and end items.
+  void TableRule(int32_t item, UniChar unit, CStory* story, ParamBlock* block, CStory* target);
 };
+
+// The smaller of a and b; b when they are equal.
+int32_t Min(int32_t a, int32_t b);
 
 // The run table and its count as the story loader hands them out: the runs in
 // text order, then a sentinel whose position is 0x7FFFFFFF, counted too.

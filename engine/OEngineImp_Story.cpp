@@ -79,9 +79,11 @@ void PollStop(CImportEngine* engine) {
 void CloseTableStory(CStory** table, CStory* owner, ParamBlock* block) {
   int32_t number = (*table)->fNumber;
   if ((*table)->Complete(block) != 1) {
-    // The rows could not be counted; the table would be lost without its
-    // flattening into the owner story.
-    Throw(kInvalid, __LINE__, kUnit);
+    // The rows could not be counted: the table's text joins the owner story
+    // as paragraphs; its element stays, referred to by nothing.
+    FlattenNestedStory(*table, owner, 1);
+    Dispose(table);
+    return;
   }
   FormatCopies copies(block);
   copies.rule.justification = 0;

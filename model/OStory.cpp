@@ -271,6 +271,11 @@ CStory::CStory(ParamBlock* block, CStory* owner, StoryCallback callback, void* e
   Init(block, owner->fParent, callback, extra, owner, kTableStory, number, create);
 }
 
+CStory::CStory(CStream* parent, const CChildIndex& index, int16_t kind, int32_t number)
+    : fStory(nullptr), fText(nullptr), fForms(nullptr), fRules(nullptr), fPages(nullptr), fFindIndex(&index) {
+  Init(nullptr, parent, nullptr, nullptr, nullptr, kind, number, 0);
+}
+
 CStory::CStory() : fStory(nullptr), fText(nullptr), fForms(nullptr), fRules(nullptr), fPages(nullptr) {
   Init(nullptr, nullptr, nullptr, nullptr, nullptr, kNullStory, 0, 1);
 }
@@ -286,6 +291,7 @@ CStory::~CStory() {
 }
 
 void CStory::ReleaseViews() {
+  Dispose(&fPictureIndex);
   Dispose(&fPages);
   Dispose(&fRules);
   Dispose(&fForms);
@@ -323,7 +329,9 @@ void CStory::Init(ParamBlock* block, CStream* parent, StoryCallback callback, vo
     }
     // Without a parent only create 1 makes an element, as the store does.
     int16_t mode = create ? 1 : 0;
-    fStory = new CStream(parent, name, mode);
+    const CChildIndex* index = create ? nullptr : fFindIndex;
+    fFindIndex = nullptr;
+    fStory = index ? new CStream(*index, name) : new CStream(parent, name, mode);
     ThrowIfNull(fStory, __LINE__, kUnit);
     ThrowIfNull(fStory->element, __LINE__, kUnit);
     if (!parent) freeElement = fStory->element;
@@ -502,6 +510,8 @@ void CStory::WritePicture(CPicture* picture, int32_t number) {
   try {
     char name[32];
     FormatText(name, sizeof name, "Picture%06d", int(number));
+    // A new child: the index would not know it.
+    Dispose(&fPictureIndex);
     element = new CStream(fStory, name, 1);
     ThrowIfNull(element, __LINE__, kUnit);
     ThrowIfNullInvalid(picture, __LINE__, kUnit);
@@ -659,7 +669,11 @@ CPicture* CStory::ReadPicture(int32_t number) {
   try {
     char name[32];
     FormatText(name, sizeof name, "Picture%06d", int(number));
-    element = new CStream(fStory, name, 0);
+    if (!fPictureIndex) {
+      fPictureIndex = new CChildIndex(fStory);
+      ThrowIfNull(fPictureIndex, __LINE__, kUnit);
+    }
+    element = new CStream(*fPictureIndex, name);
     ThrowIfNull(element, __LINE__, kUnit);
     picture = new CPicture(element);
     ThrowIfNull(picture, __LINE__, kUnit);

@@ -51,6 +51,9 @@ class CStory : public CBase {
   // A table story: kind kTableStory beside its owner's element.
   CStory(ParamBlock* block, CStory* owner, StoryCallback callback, void* extra, int32_t number,
          int16_t create);
+  // Find mode through an index of parent's children: the story element is
+  // taken from the index, which must hold parent's children as they are.
+  CStory(CStream* parent, const CChildIndex& index, int16_t kind, int32_t number);
   // An in-memory story: "nullStory0000" with its children, outside any
   // document; its elements are freed with the story.
   CStory();
@@ -120,7 +123,9 @@ class CStory : public CBase {
   virtual void ReadFormRun(Form* form, int32_t index, int16_t clear);
   virtual void ReadRuleRun(Rule* rule, int32_t index, int16_t clear);
   virtual void ReadPageRun(Page* page, int32_t index, int16_t clear);
-  // A new picture restored from "Picture%06d" (the caller's), or null.
+  // A new picture restored from "Picture%06d" (the caller's), or null. The
+  // story's children are indexed by name at the first call, so that many
+  // pictures are found without walking them again.
   virtual CPicture* ReadPicture(int32_t number);
   // "StoryRows", or 0 when it is absent or unreadable.
   virtual int32_t ReadRowCount();
@@ -155,6 +160,9 @@ class CStory : public CBase {
   // The run element name under container, found from the last one read when
   // the runs are read in order; null when there is none.
   xmlNodePtr FindRun(CStream* container, const char* name, xmlNodePtr* last);
+
+  const CChildIndex* fFindIndex = nullptr;  // during construction through an index
+  CChildIndex* fPictureIndex = nullptr;     // the story element's children; dropped by WritePicture
 
   xmlNodePtr fLastForm;  // the run elements read last, to find the next one
   xmlNodePtr fLastRule;

@@ -17,6 +17,7 @@
 #include "translators/OL_RTF_exp.h"
 #include "translators/OL_TEXT_exp.h"
 #include "translators/OL_RTF_imp.h"
+#include "translators/OL_TEXT_exp.h"
 #include "translators/OL_TEXT_imp.h"
 #include "translators/OL_Unicode_exp.h"
 #include "wordml/OL_WinWord2007_imp.h"

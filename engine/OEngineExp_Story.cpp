@@ -1,0 +1,575 @@
+// The story level of the export engine: a story loaded whole and sent between
+// its begin and end requests in runs cut at breaks, each run cut again at
+// format changes and sent with kNextRun (or appended to a target story), the
+// stories appended after the main text, and what stands for objects and tables
+// that the exporter cannot take.
+//
+// Objects handled here: pictures, note marks and references, comment
+// references, bookmarks, graphics, fields, tables, cell ends and the table
+// start and end items. Every other item code passes on as its one unit.
+#include <cstring>
+
+#include "app/Orvex.h"
+#include "engine/OEngine.h"
+#include "engine/OEngineExp.h"
+#include "foundation/OFail.h"
+#include "foundation/OStrings.h"
+#include "model/OPicture.h"
+#include "model/OProgress.h"
+#include "model/OStorage.h"
+#include "model/OStory.h"
+#include "translators/OItemCodes.h"
+#include "translators/OTranslator.h"
+
+static const char kUnit[] = "OEngineExp";
+
+namespace {
+
+constexpr int32_t kNoChange = 0x7FFFFFFF;
+constexpr int16_t kPollCallback = 4;
+// Arabic (Saudi Arabia): its runs go out with their brackets mirrored.
+constexpr int16_t kMirroredLanguage = 0x401;
+
+// Marker and label texts.
+constexpr int kTableStartMarker = 10317;
+constexpr int kTableEndMarker = 10318;
+constexpr int kGraphicStartMarker = 10331;
+constexpr int kGraphicEndMarker = 10332;
+constexpr int kFieldStartMarker = 10333;
+constexpr int kFieldEndMarker = 10334;
+constexpr int kFootnoteStartMarker = 10349;
+constexpr int kFootnoteEndMarker = 10350;
+constexpr int kEndnoteStartMarker = 10351;
+constexpr int kEndnoteEndMarker = 10352;
+constexpr int kNoteMarkLabel = 10401;
+constexpr int kCommentLabel = 10413;
+constexpr int kGraphicLabel = 10416;
+constexpr int kFieldLabel = 10417;
+constexpr int kFootnoteReferenceLabel = 10425;
+constexpr int kEndnoteReferenceLabel = 10426;
+constexpr int kTableStartLabel = 10428;
+constexpr int kTableEndLabel = 10429;
+
+// ExportOptions.flags.
+constexpr uint8_t kAttachPictures = 0x01;
+constexpr uint8_t kApplyTableRules = 0x02;
+
+// Preferences.storyPolicy values.
+constexpr int16_t kPolicyDrop = 1;
+constexpr int16_t kPolicyInline = 2;
+constexpr int16_t kPolicyReference = 3;
+
+// Preferences.tablePolicy values.
+constexpr int16_t kTableDrop = 1;
+constexpr int16_t kTablePictures = 2;
+constexpr int16_t kTableHook = 3;
+constexpr int16_t kTableParagraphs = 4;
+
+// Cell modes (CExportEngine.tableMode).
+constexpr int16_t kCellsAsTabs = 1;
+constexpr int16_t kCellsAsParagraphs = 2;
+
+// The pictures of table N are numbered N * 1000 + i.
+constexpr int32_t kTablePictureStep = 1000;
+
+// What a referencing item becomes when the exporter cannot take its kind.
+enum class Inline { kNone, kMarkers, kGraphic };
+
+struct ReferenceRule {
+  ItemCode item;
+  int16_t kind;     // story kind 1 to 8
+  Inline inlined;   // policy 2
+  int startMarker;  // policy 2 with markers
+  int endMarker;
+  int label;  // policy 3
+};
+
+constexpr ReferenceRule kReferenceRules[] = {
+    {kFootnoteMarkItem, kFootnoteStory, Inline::kNone, 0, 0, kNoteMarkLabel},
+    {kEndnoteMarkItem, kEndnoteStory, Inline::kNone, 0, 0, kNoteMarkLabel},
+    {kCommentReferenceItem, kCommentStory, Inline::kNone, 0, 0, kCommentLabel},
+    {kGraphicItem, kGraphicStory, Inline::kGraphic, kGraphicStartMarker, kGraphicEndMarker, kGraphicLabel},
+    {kFieldItem, kFieldStory, Inline::kMarkers, kFieldStartMarker, kFieldEndMarker, kFieldLabel},
+    {kFootnoteReferenceItem, kFootnoteStory, Inline::kMarkers, kFootnoteStartMarker, kFootnoteEndMarker,
+     kFootnoteReferenceLabel},
+    {kEndnoteReferenceItem, kEndnoteStory, Inline::kMarkers, kEndnoteStartMarker, kEndnoteEndMarker,
+     kEndnoteReferenceLabel},
+};
+
+const ReferenceRule* FindReferenceRule(int32_t item) {
+  for (const ReferenceRule& rule : kReferenceRules) {
+    if (rule.item == item) return &rule;
+  }
+  return nullptr;
+}
+
+uint16_t KindBit(int16_t kind) { return uint16_t(1u << (kind - 1)); }
+
+// The run in effect at position, as NextFormChange defines it (the last run
+// starting at or before it; of equal starts the last), found by halving, so
+// that a story of many runs costs no more than its runs once.
+template <typename Block, Block* (*Copy)(Block*, const Block*)>
+int32_t RunInEffect(const Block* table, int32_t count, int32_t position, Block* format) {
+  if (!table || count < 2) return kNoChange;
+  // The first entry from 1 whose start lies after position: lo < answer <= hi.
+  int32_t lo = 0, hi = count;
+  while (hi - lo > 1) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (table[mid].position > position)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  if (hi >= count) return kNoChange;
+  Copy(format, &table[hi - 1]);
+  int64_t distance = int64_t(table[hi].position) - int64_t(position);
+  return distance > kNoChange ? kNoChange : int32_t(distance);
+}
+
+// The block's text holds nothing for the item.
+void Drop(ParamBlock* block) {
+  block->textLength = 0;
+  block->text[0] = 0;
+}
+
+// The block's text holds the item's own unit.
+void PassOne(ParamBlock* block, UniChar unit) {
+  block->text[0] = unit;
+  block->textLength = 1;
+}
+
+// A marker or label of the string table, formatted with number.
+void SendText(CExportEngine* engine, ParamBlock* block, CStory* target, int id, int number = 0) {
+  ExportNestedText(block, engine, target, FormatResourcePascal(nullptr, id, number));
+}
+
+void MirrorBrackets(UniChar* text, int32_t length) {
+  for (int32_t i = 0; i < length; i++) {
+    switch (text[i]) {
+      case u'(':
+        text[i] = u')';
+        break;
+      case u')':
+        text[i] = u'(';
+        break;
+      case u'[':
+        text[i] = u']';
+        break;
+      case u']':
+        text[i] = u'[';
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool IsHighSurrogate(UniChar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(UniChar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The loaded story that ExportStory owns until it ends.
+struct LoadedStory {
+  UniChar* text = nullptr;
+  int32_t length = 0;
+  Form* forms = nullptr;
+  int32_t formCount = 0;
+  Rule* rules = nullptr;
+  int32_t ruleCount = 0;
+  Page* pages = nullptr;
+  int32_t pageCount = 0;
+
+  // Frees everything; a level text of the rules that the block still points
+  // at is let go of first.
+  void Free(ParamBlock* block) {
+    if (rules && block->rule.level.text) {
+      for (int32_t i = 0; i < ruleCount; i++) {
+        if (rules[i].level.text == block->rule.level.text) {
+          block->rule.level.text = nullptr;
+          block->rule.level.textLength = 0;
+          break;
+        }
+      }
+    }
+    FreeAndNull(&text, __LINE__, kUnit);
+    FreeAndNull(&forms, __LINE__, kUnit);
+    FreeRuleRuns(&rules, ruleCount);
+    FreeAndNull(&pages, __LINE__, kUnit);
+  }
+};
+
+}  // namespace
+
+int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+
+// --- Stored stories by name.
+
+CStoryIndex::~CStoryIndex() { Release(); }
+
+const CChildIndex& CStoryIndex::For(CStream* parent) {
+  ThrowIfNull(parent, __LINE__, kUnit);
+  if (!fIndex || fElement != parent->element) {
+    Release();
+    fIndex = new CChildIndex(parent);
+    ThrowIfNull(fIndex, __LINE__, kUnit);
+    fElement = parent->element;
+  }
+  return *fIndex;
+}
+
+void CStoryIndex::Release() {
+  Dispose(&fIndex);
+  fElement = nullptr;
+}
+
+CStory* CExportEngine::FindStoredStory(CStream* parent, int16_t type, int32_t number) {
+  CStory* story = new CStory(parent, storyIndex.For(parent), type, number);
+  ThrowIfNull(story, __LINE__, kUnit);
+  return story;
+}
+
+// --- Story export.
+
+int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, CStream* parent,
+                                   ParamBlock* block, CStory* target, int16_t disposeStory) {
+  bool nested = kind == kSpecialStory;
+  bool main = kind == kMainStory;
+  if (!nested && (kind < kHeaderStory || kind > kMainStory)) {
+    if (story && disposeStory == 1) Dispose(&story);
+    Throw(kInvalid, __LINE__, kUnit);
+  }
+  if (!nested) block->storyKind = kind;
+
+  // A story made here is this call's, whatever the caller says.
+  bool owned = disposeStory == 1;
+  if (!story) {
+    try {
+      story = FindStoredStory(parent, nested ? kTableStory : kind, number);
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+      return 0;
+    }
+    owned = true;
+  }
+
+  LoadedStory loaded;
+  int16_t result = 0;
+  try {
+    story->Load(&loaded.text, &loaded.length, &loaded.forms, &loaded.formCount, &loaded.rules,
+                &loaded.ruleCount, &loaded.pages, &loaded.pageCount, &block->storyType, &block->storyMark,
+                &block->storyName, main ? progressWindow : nullptr, headerStep);
+    if (loaded.length > 0) {
+      if (main) mainStoryLength = loaded.length;
+      block->tableRowCount = story->ReadRowCount();
+      bool begun = true;
+      if (!nested) {
+        ThrowIfNullInvalid(translator, __LINE__, kUnit);
+        ThrowIfError(translator->SendRequest(kind, block), __LINE__, kUnit);
+        begun = block->request == kRequestDone;
+      }
+      if (begun) {
+        InitForm(&block->form);
+        InitRule(&block->rule);
+        InitPage(&block->page, 2);
+
+        int64_t scaled = int64_t(loaded.length) * gExportOptions.scalePercent / 100;
+        // Never past the text, whatever the scale.
+        int32_t end = scaled < 0 ? 0 : scaled > loaded.length ? loaded.length : int32_t(scaled);
+        for (int32_t position = 0; position < end;) {
+          PollStop();
+          int32_t n = RunLength(loaded.text, end, position);
+          if (n <= 0) break;
+          for (int32_t consumed = 0; consumed < n;) {
+            int32_t step =
+                EmitRun(loaded.text, n - consumed, position + consumed, loaded.forms, loaded.formCount,
+                        loaded.rules, loaded.ruleCount, loaded.pages, loaded.pageCount, story, block, target);
+            if (step <= 0) Throw(kInvalid, __LINE__, kUnit);
+            consumed += step;
+          }
+          position += n;
+          if (main && !(descriptor && descriptor->noMainStoryProgress))
+            ReportProgress(position, mainStoryLength);
+        }
+
+        if (main) {
+          AppendStories(block);
+          ReportProgress(mainStoryLength, mainStoryLength);
+        }
+        if (!nested) ThrowIfError(translator->SendRequest(int16_t(11 + kind), block), __LINE__, kUnit);
+        result = 1;
+      }
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    loaded.Free(block);
+    if (owned) Dispose(&story);
+    if (main) storyIndex.Release();
+    throw;
+  }
+  loaded.Free(block);
+  if (owned) Dispose(&story);
+  // The main story is a document's last.
+  if (main) storyIndex.Release();
+  return result;
+}
+
+void CExportEngine::PollStop() {
+  if (progressWindow) {
+    if (progressWindow->PumpOnce() == 1) Throw(kSilentAbort, __LINE__, kUnit);
+  } else if (task && task->params.progressCallback) {
+    const TaskParams& params = task->params;
+    if (params.progressCallback(kPollCallback, 0, 0, params.callbackData) == 1)
+      Throw(kSilentAbort, __LINE__, kUnit);
+  }
+}
+
+void CExportEngine::AppendStories(ParamBlock* block) {
+  for (int16_t& count : referenceCount) count = 0;
+  if (textOnly == 1) return;
+  for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
+    if (descriptor && (descriptor->storyMask & KindBit(kind))) continue;
+    if (gPreferences.storyPolicy[kind] != kPolicyReference) continue;
+    for (int32_t number = 0;; number++) {
+      CStory* story = nullptr;
+      // Only a story that is not stored ends the kind; a failure of one that
+      // is ends the file.
+      try {
+        story = FindStoredStory(sheetStream, kind, number);
+      } catch (const CFail& fail) {
+        CFail::Trace(fail);
+        break;
+      }
+      ExportStory(story, kSpecialStory, -1, nullptr, block, nullptr, 1);
+    }
+  }
+}
+
+int32_t CExportEngine::RunLength(const UniChar* text, int32_t end, int32_t position) {
+  int32_t count = 0;
+  while (position + count < end) {
+    UniChar unit = text[position + count];
+    count++;
+    if (unit == kColumnBreakItem || unit == kPageBreakItem || unit == kSectionBreakItem ||
+        unit == kParagraphEndItem || unit == kCellEndItem)
+      break;
+  }
+  return count;
+}
+
+// --- Run emission.
+
+int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t position, Form* forms,
+                               int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages,
+                               int32_t pageCount, CStory* story, ParamBlock* block, CStory* target) {
+  int32_t dForm = RunInEffect<Form, CopyForm>(forms, formCount, position, &block->form);
+  int32_t dRule = RunInEffect<Rule, CopyRule>(rules, ruleCount, position, &block->rule);
+  int32_t dPage = RunInEffect<Page, CopyPage>(pages, pageCount, position, &block->page);
+  int32_t n = Min(Min(length, dForm), Min(dRule, dPage));
+  ThrowIfNullInvalid(block->text, __LINE__, kUnit);
+
+  CPicture* picture = nullptr;
+  try {
+    if (block->form.txtType == 0) {
+      // A longer stretch of one format goes out in requests of the buffer's
+      // size, never between the two halves of a pair.
+      if (n > kRunTextUnits) {
+        n = kRunTextUnits;
+        if (IsHighSurrogate(text[position + n - 1]) && IsLowSurrogate(text[position + n])) n--;
+      }
+      std::memcpy(block->text, text + position, size_t(n) * sizeof(UniChar));
+      block->textLength = n;
+    } else {
+      int32_t item = int32_t(uint32_t(block->form.txtType) >> 16);
+      if (item == kTableItem || item == kCellEndItem || item == kStartTableItem || item == kEndTableItem)
+        TableRule(item, text[position], story, block, target);
+      else
+        ObjectRule(item, text[position], story, block, target, &picture);
+    }
+
+    if (block->textLength > 0) {
+      if (target) {
+        target->AddChunk(block);
+      } else {
+        if (GetHintLanguage(&block->form) == kMirroredLanguage)
+          MirrorBrackets(block->text, block->textLength);
+        if (descriptor && !descriptor->takesUnicode) EncodeRunText(block);
+        ThrowIfNullInvalid(translator, __LINE__, kUnit);
+        ThrowIfError(translator->SendRequest(kNextRun, block), __LINE__, kUnit);
+      }
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    if (picture) block->form.picData = nullptr;
+    Dispose(&picture);
+    throw;
+  }
+  if (picture) block->form.picData = nullptr;
+  Dispose(&picture);
+  return n;
+}
+
+// --- Objects in runs.
+
+void CExportEngine::ObjectRule(int32_t item, UniChar unit, CStory* story, ParamBlock* block, CStory* target,
+                               CPicture** picture) {
+  if (item == kPictureItem) {
+    if (gExportOptions.flags & kAttachPictures) {
+      *picture = story->ReadPicture(block->form.txtType & 0xFFFF);
+      if (*picture) {
+        PictureHook(*picture);
+        block->form.picData = *picture;
+      }
+    }
+    PassOne(block, unit);
+    return;
+  }
+  if (item == kBookmarkItem) {
+    uint16_t bit = KindBit(kBookMarkStory);
+    if (!IsKindEnabled(block, bit)) return;
+    if (descriptor && (descriptor->storyMask & bit))
+      PassOne(block, unit);
+    else
+      Drop(block);
+    return;
+  }
+  const ReferenceRule* rule = FindReferenceRule(item);
+  if (!rule) {
+    PassOne(block, unit);
+    return;
+  }
+
+  int16_t k = rule->kind;
+  uint16_t bit = KindBit(k);
+  if (!IsKindEnabled(block, bit)) return;
+  if (!descriptor) {
+    Drop(block);
+    return;
+  }
+  if (descriptor->storyMask & bit) {
+    PassOne(block, unit);
+    return;
+  }
+  int16_t& counter = referenceCount[k - 1];
+  switch (gPreferences.storyPolicy[k]) {
+    case kPolicyDrop:
+      break;
+    case kPolicyInline:
+      if (rule->inlined == Inline::kNone) break;
+      try {
+        CStory* inlined = nullptr;
+        if (rule->inlined == Inline::kGraphic && storage) {
+          // Nothing at all stands for a graphic that is not stored.
+          int32_t number = counter++;
+          inlined = FindStoredStory(sheetStream, k, number);
+        }
+        try {
+          SendText(this, block, target, rule->startMarker);
+          if (rule->inlined == Inline::kMarkers && storage) {
+            int32_t number = counter++;
+            inlined = FindStoredStory(sheetStream, k, number);
+          }
+          if (inlined) {
+            CStory* handed = inlined;
+            inlined = nullptr;
+            ExportStory(handed, kSpecialStory, -1, nullptr, block, target, 1);
+          }
+          SendText(this, block, target, rule->endMarker);
+        } catch (const CFail&) {
+          Dispose(&inlined);
+          throw;
+        }
+      } catch (const CFail& fail) {
+        CFail::Trace(fail);
+      }
+      break;
+    case kPolicyReference:
+      if (gPreferences.numberStories[k] == 1) {
+        counter++;
+        SendText(this, block, target, rule->label, counter);
+      }
+      break;
+    default:
+      PassOne(block, unit);
+      return;
+  }
+  Drop(block);
+}
+
+// --- Tables in runs.
+
+void CExportEngine::TableRule(int32_t item, UniChar unit, CStory* story, ParamBlock* block, CStory* target) {
+  if (item == kCellEndItem) {
+    if (tableMode == kCellsAsTabs)
+      PassOne(block, block->rule.lastCellOfRow ? kParagraphEndItem : kTabItem);
+    else if (tableMode == kCellsAsParagraphs)
+      PassOne(block, kParagraphEndItem);
+    else
+      PassOne(block, unit);
+    return;
+  }
+  if (item == kStartTableItem || item == kEndTableItem) {
+    SendText(this, block, target, item == kStartTableItem ? kTableStartLabel : kTableEndLabel);
+    Drop(block);
+    return;
+  }
+
+  // The table item.
+  if (!(gExportOptions.flags & kApplyTableRules)) {
+    PassOne(block, unit);
+    return;
+  }
+  if (!descriptor) {
+    Drop(block);
+    return;
+  }
+  int32_t table = block->form.txtType & 0xFFFF;
+  int32_t firstPicture = table * kTablePictureStep;
+  for (int32_t i = 0;; i++) {
+    CPicture* picture = story->ReadPicture(firstPicture + i);
+    if (!picture) break;
+    PictureHook(picture);
+    Dispose(&picture);
+  }
+
+  int16_t mode = descriptor->tableMode;
+  if (mode == 1) {
+    ExportStory(nullptr, kSpecialStory, table, story->fParent, block, target, 1);
+    Drop(block);
+    return;
+  }
+  int16_t policy = mode == 0 ? gPreferences.tablePolicy : mode == 2 ? kTableHook : kTableParagraphs;
+  bool markers = mode != 0;
+  switch (policy) {
+    case kTableDrop:
+      break;
+    case kTablePictures:
+      for (int32_t i = 0;; i++) {
+        CPicture* picture = story->ReadPicture(firstPicture + i);
+        if (!picture) break;
+        block->form.txtType = 0x10000;
+        CopyRect(&block->form.picRect, picture->GetRect());
+        block->form.picData = picture;
+        ExportNestedRun(block, this, target, kPictureItem);
+        block->form.picData = nullptr;
+        Dispose(&picture);
+      }
+      break;
+    case kTableHook:
+      if (markers) SendText(this, block, target, kTableStartMarker);
+      tableMode = kCellsAsTabs;
+      TableHook(story, block);
+      tableMode = 0;
+      if (markers) SendText(this, block, target, kTableEndMarker);
+      break;
+    case kTableParagraphs:
+      if (markers) SendText(this, block, target, kTableStartMarker);
+      tableMode = kCellsAsParagraphs;
+      ExportStory(nullptr, kSpecialStory, table, story->fParent, block, target, 1);
+      tableMode = 0;
+      if (markers) SendText(this, block, target, kTableEndMarker);
+      break;
+    default:
+      PassOne(block, unit);
+      return;
+  }
+  Drop(block);
+}
