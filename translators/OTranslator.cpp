@@ -20,6 +20,7 @@
 #include "translators/OL_TEXT_exp.h"
 #include "translators/OL_TEXT_imp.h"
 #include "translators/OL_Unicode_exp.h"
+#include "wordml/OL_WinWord2003_imp.h"
 #include "wordml/OL_WinWord2007_imp.h"
 
 static const char kUnit[] = "OTranslator";
@@ -136,7 +137,7 @@ TranslatorEntry kImporterRegistry[] = {
     {NewPDFImporter, nullptr, &kPDFDescriptor},
     {NewRTFImporter, nullptr, &kRTFDescriptor},
     {NewTEXTImporter, nullptr, &kTEXTDescriptor},
-    {NewAbsentTranslator, nullptr, &kWinWord2003Descriptor},
+    {NewWinWord2003Importer, nullptr, &kWinWord2003Descriptor},
     {NewWinWord2007Importer, nullptr, &kWinWord2007Descriptor},
     {nullptr, nullptr, nullptr},
 };

@@ -156,8 +156,8 @@ void CWordMLImporter::ReadNextChunk() {
     if (breakCounts && pendingBreak != kParagraphEndItem) {
       append(UniChar(pendingBreak));
       // The item itself follows in the next chunk; an empty paragraph is
-      // replaced by the break.
-      if (!fEmptyParagraph) fPushedBack = 1;
+      // replaced by the break, unless it ends a cell.
+      if (!fEmptyParagraph || fCell) fPushedBack = 1;
       break;
     }
 

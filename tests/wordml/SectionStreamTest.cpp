@@ -78,4 +78,14 @@ TEST_F(SectionStreamTest, TheDocumentStartsWithTheFirstSectionsPage) {
   Dispose(&importer);
 }
 
+TEST_F(SectionStreamTest, AnEmptyCellAfterABreakStillEndsItsCell) {
+  Drain(
+      "<w:p><w:r><w:t>One</w:t></w:r></w:p>"
+      "<w:tbl><w:tblPr/><w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>"
+      "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr></w:p>"
+      "<w:p><w:r><w:t>Two</w:t></w:r></w:p><w:sectPr/>");
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Stream(Main()), "One[13] [8]=1 [16] [16] [16] [8]=2 [8]=1 Two[13]");
+}
+
 }  // namespace
