@@ -66,6 +66,8 @@ CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
       fRun(nullptr),
       fSimpleField(nullptr),
       fHyperlink(nullptr),
+      fPropertiesParagraph(nullptr),
+      fParagraphProperties(nullptr),
       fDocument(nullptr),
       fTable(nullptr),
       fRowEndPending(0),
@@ -174,6 +176,7 @@ void CWordMLImporter::EndDocument() {
   fDocument = nullptr;
   fRoot = fBody = nullptr;
   fSection = fRow = fCell = fParagraph = fRun = fSimpleField = fHyperlink = nullptr;
+  fPropertiesParagraph = fParagraphProperties = nullptr;
   paramBlock->request = kRequestDone;
 }
 
@@ -186,6 +189,7 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fParagraphs->CollectParagraphs(node->fNode, 0);
   fParagraphs->Finish();
   fSection = fRow = fCell = fParagraph = fRun = fSimpleField = fHyperlink = nullptr;
+  fPropertiesParagraph = fParagraphProperties = nullptr;
   fRowEndPending = 0;
   fPushedBack = 0;
   Dispose(&fPictures);

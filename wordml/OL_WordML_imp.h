@@ -297,6 +297,10 @@ class CWordMLImporter : public CImporter {
   xmlNode* fRun;
   xmlNode* fSimpleField;
   xmlNode* fHyperlink;
+  // The paragraph properties of fPropertiesParagraph, looked up once for all
+  // the chunks of its runs.
+  xmlNode* fPropertiesParagraph;
+  xmlNode* fParagraphProperties;
   xmlDocPtr fDocument;
   TTable* fTable;
   int16_t fRowEndPending;
@@ -679,6 +683,9 @@ class TTable : public CArray {
   xmlNode* fTableNode;
   int16_t fRowBandSize;
   int16_t fColBandSize;
+  // The row (from 0) that held the cell asked for last: the cells of a row
+  // are asked for in turn, so the search starts there.
+  int32_t fLastRow;
 };
 
 // Cell position flags.

@@ -198,7 +198,13 @@ void CWordMLImporter::ApplySection(xmlNode* section) {
 
 void CWordMLImporter::ApplyParagraphProperties(xmlNode* paragraph) {
   if (!paragraph) return;
-  xmlNode* properties = FindElement(paragraph->children, "w", "pPr", 0);
+  // Each run of a paragraph starts a chunk; a search per run would make a
+  // paragraph of many runs cost the square of their number.
+  if (paragraph != fPropertiesParagraph) {
+    fPropertiesParagraph = paragraph;
+    fParagraphProperties = FindElement(paragraph->children, "w", "pPr", 0);
+  }
+  xmlNode* properties = fParagraphProperties;
   if (properties && !FindAncestor(properties, "w", "fldSimple", 0))
     ReadParagraphProperties(properties, &paramBlock->page, &paramBlock->rule, &paramBlock->form, nullptr, 1);
 }

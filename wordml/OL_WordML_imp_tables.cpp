@@ -128,7 +128,8 @@ int16_t TRow::IndexOfCell(xmlNode* cell) {
 
 // --- TTable.
 
-TTable::TTable() : CArray(0, kPointerSize), fTableNode(nullptr), fRowBandSize(1), fColBandSize(1) {}
+TTable::TTable()
+    : CArray(0, kPointerSize), fTableNode(nullptr), fRowBandSize(1), fColBandSize(1), fLastRow(0) {}
 
 TTable::~TTable() { TTable::RemoveAll(); }
 
@@ -145,6 +146,7 @@ void TTable::RemoveAll() {
 void TTable::SetTable(xmlNode* table, TStyle* style) {
   if (table == fTableNode) return;
   fTableNode = table;
+  fLastRow = 0;
   RemoveAll();
   for (xmlNode* child = table ? table->children : nullptr; child; child = child->next) {
     if (!IsElement(child, "w", "tr")) continue;
@@ -158,10 +160,16 @@ void TTable::SetTable(xmlNode* table, TStyle* style) {
 
 int32_t TTable::CellPositionFlags(xmlNode* cell) {
   int32_t lastRow = GetCount() - 1;
-  for (int32_t r = 0; r <= lastRow; r++) {
+  // A cell lies in one row at most, so the search may start anywhere; it
+  // starts at the row found last, which keeps a table's cells from costing
+  // the square of its rows.
+  if (fLastRow > lastRow) fLastRow = 0;
+  for (int32_t step = 0; step <= lastRow; step++) {
+    int32_t r = (fLastRow + step) % (lastRow + 1);
     TRow* row = At(r + 1);
     int32_t c = row->IndexOfCell(cell);
     if (c < 0) continue;
+    fLastRow = r;
     int32_t lastCell = row->GetCellCount() - 1;
     int32_t rowBand = fRowBandSize > 0 ? fRowBandSize : 1;
     int32_t colBand = fColBandSize > 0 ? fColBandSize : 1;
