@@ -5,4 +5,5 @@
 #include "platform/kernel.h"
 #include "platform/resources.h"
 #include "platform/types.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
