@@ -259,3 +259,65 @@ int16_t ShowMessage(const char* text, const char* detail, AlertStyle style);
 // 0 and with 2 it answers 1, asking nothing. Raises nothing.
 // The id is a 16-bit string id, taken as int to name the start of the values.
 int16_t Confirm(int16_t* dontAsk, int id, ...);
+
+// --- The preferences file.
+
+// Loads "Quillbarrow.ini" over the record's defaults: a file of 4768 bytes is
+// read whole and checked; one of any other size is deleted. Every failure
+// leaves the defaults, silently.
+void LoadPreferences();
+// Writes gPreferences to "Quillbarrow.ini", made when missing, as its 4768
+// bytes; a failure leaves the file as it was, silently.
+void SavePreferences();
+// Brings a loaded record within what the program reads: a UniName count above
+// 255 becomes 255, a path without its NUL within 512 bytes ends at its last
+// byte, and target, saveMode, openMode and logMode out of range take their
+// defaults. A record within range is left as it is, byte for byte.
+void CheckPreferences(Preferences* preferences);
+
+// --- Task parameters and export options.
+
+// Resets gExportOptions for a batch: scalePercent 100, flags 0x07, kindMask 0x00FF.
+void SetExportOptions();
+
+// --- Start-up and shut-down.
+
+struct FileRecord;
+
+// 1 when "Quillbarrow.foo" lies in the program folder.
+extern int16_t gDeveloperMode;
+// The file of an "open" request held until start-up is complete, or null.
+extern FileRecord* gPendingOpen;
+// 1 once the message loop runs.
+extern int16_t gRunning;
+// 1 once the program is quitting.
+extern int16_t gQuit;
+
+// The program's life: start-up, then the command line's files converted as
+// one batch. "/install" and "/remove" count as whole arguments only (install
+// wins) and end quietly; a start without files ends at once. Returns the exit
+// status: 1 after a failure of start-up was shown, else 0.
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+// The XML error handler, the preferences, the package object and the two
+// registries; a failure passes out, except those of the preferences file.
+void InitGlobals();
+// Converts every argument after the program's own as one batch and quits,
+// also when none of them could be taken; with no argument it does nothing.
+// Each argument is made a full path from the current folder; one that does not
+// convert to the file-name code page or does not fit a FileRecord is left out.
+// Raises nothing.
+void ConvertCommandLine();
+// Writes the preferences, posts the quit message and sets gQuit. Raises nothing.
+void Quit();
+// Formats the text (at most 255 characters, cut) and shows it in a message box
+// with no owner, the default caption and an OK button.
+void ShowStartupError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// --- The batch driver.
+
+// Converts the inputs (FileRecords of files and folders) as one batch, as
+// gPreferences says: log, destination (asking for another while it cannot be
+// written), the task, then the sound and the summary. outputs, empty when
+// given, receives a record of every output written. Always 0; every failure
+// ends the batch quietly.
+int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs);

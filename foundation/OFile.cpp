@@ -275,16 +275,76 @@ int32_t CFile::PrintLineRes(int id, ...) {
   return 0;
 }
 
-// --- Resources: none on this platform.
+// --- Resources: none on this platform, unless a test supplies them.
 
-int32_t CFile::CountResources(FileTypeCode, int16_t* count) {
-  if (count) *count = 0;
+namespace {
+
+CResourceSource* gResourceSource = nullptr;
+
+// A copy of the entry's bytes in a new block: 0, or kNoMemory.
+int32_t CopyResource(const ResourceEntry& entry, void** data, uint32_t* size) {
+  void* block = NewBlock(entry.size, __LINE__, kUnit);
+  if (!block) return kNoMemory;
+  if (entry.size) std::memcpy(block, entry.data, entry.size);
+  *data = block;
+  *size = entry.size;
   return 0;
 }
 
-int32_t CFile::GetIndexedResource(void**, uint32_t*, FileTypeCode, int16_t, uint8_t*, int16_t*) { return 0; }
+}  // namespace
 
-int32_t CFile::GetResource(void**, uint32_t*, FileTypeCode, int16_t, uint8_t*) { return 0; }
+void SetResourceSource(CResourceSource* source) { gResourceSource = source; }
+
+const ResourceEntry* CFile::SuppliedResources(int32_t* count) {
+  *count = 0;
+  if (!gResourceSource) return nullptr;
+  char path[kPathRoom];
+  if (BuildPath(path) != 0) return nullptr;
+  const ResourceEntry* entries = gResourceSource->ResourcesOf(path, count);
+  if (!entries) *count = 0;
+  return entries;
+}
+
+int32_t CFile::CountResources(FileTypeCode resourceType, int16_t* count) {
+  int32_t n = 0;
+  const ResourceEntry* entries = SuppliedResources(&n);
+  int16_t found = 0;
+  for (int32_t i = 0; i < n; i++) {
+    if (entries[i].type == resourceType && found < INT16_MAX) found++;
+  }
+  if (count) *count = found;
+  return 0;
+}
+
+int32_t CFile::GetIndexedResource(void** data, uint32_t* size, FileTypeCode resourceType, int16_t index,
+                                  uint8_t* resourceName, int16_t* id) {
+  int32_t n = 0;
+  const ResourceEntry* entries = SuppliedResources(&n);
+  int16_t seen = 0;
+  for (int32_t i = 0; i < n; i++) {
+    if (entries[i].type != resourceType || ++seen != index) continue;
+    int32_t status = CopyResource(entries[i], data, size);
+    if (status == 0) {
+      if (id) *id = entries[i].id;
+      if (resourceName) resourceName[0] = 0;
+    }
+    return status;
+  }
+  return 0;
+}
+
+int32_t CFile::GetResource(void** data, uint32_t* size, FileTypeCode resourceType, int16_t id,
+                           uint8_t* resourceName) {
+  int32_t n = 0;
+  const ResourceEntry* entries = SuppliedResources(&n);
+  for (int32_t i = 0; i < n; i++) {
+    if (entries[i].type != resourceType || entries[i].id != id) continue;
+    int32_t status = CopyResource(entries[i], data, size);
+    if (status == 0 && resourceName) resourceName[0] = 0;
+    return status;
+  }
+  return 0;
+}
 
 int32_t CFile::AddResource(const void*, uint32_t, FileTypeCode, int16_t, const uint8_t*) { return 0; }
 

@@ -1,7 +1,8 @@
 // CFile, the program's one handle on an item of the file system: a name and a
 // folder, with create, open, read, write, size, seek, delete, folder creation
 // and walks, the writable-folder probe and log lines. Type and creator codes
-// live in memory only, and the resource operations store and find nothing.
+// live in memory only, and the resource operations store and find nothing
+// (except the resources a test supplies, below).
 //
 // Shared buffer: FullPath, PrintLine and PrintLineRes of every object use one
 // 4096-byte line buffer; a FullPath result is valid until the next such call.
@@ -23,6 +24,31 @@
 // SecondsToFileTime gives one shared zero time, which leaves a time unchanged.
 uint32_t FileTimeToSeconds(FILETIME time);
 const FILETIME* SecondsToFileTime(uint32_t seconds);
+
+// --- Resources supplied by a test. The file layer has no resource forks, so
+// every file finds no resources; a test may set a source that answers the
+// resource operations for the files it knows, by full path, as a resource fork
+// would: counted and found by type, index and id, each found resource copied
+// into a new heap block that the caller owns. Set from tests only.
+struct ResourceEntry {
+  FileTypeCode type;
+  int16_t id;
+  const void* data;
+  uint32_t size;
+};
+
+class CResourceSource {
+ public:
+  // The resources of the file at the full path, in index order, and their
+  // number in *count; null when the source does not know the file.
+  virtual const ResourceEntry* ResourcesOf(const char* path, int32_t* count) = 0;
+
+ protected:
+  ~CResourceSource() = default;
+};
+
+// Null (the default): no file has resources.
+void SetResourceSource(CResourceSource* source);
 
 class CFile : public CBase {
  public:
@@ -117,4 +143,7 @@ class CFile : public CBase {
   int32_t BuildPath(char* out);
   int32_t WriteLine(const char* format, va_list args);
   int32_t ChooseTemporaryName(char* path);
+  // The resources that the test source gives this file, *count of them; null
+  // when there is no source or it does not know the file.
+  const ResourceEntry* SuppliedResources(int32_t* count);
 };

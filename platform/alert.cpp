@@ -49,7 +49,7 @@ void SetAlertHook(AlertHook hook) { gAlertHook = hook; }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   if (!text) text = "";
-  if (!caption) caption = "";
+  if (!caption) caption = "Error";  // the default caption, as Windows gives it
   if (gMessageBoxRecord) gMessageBoxRecord->push_back({text, caption, type});
   ButtonRow buttons = ButtonsOf(type);
   int defaultIndex = int((type & MB_DEFMASK) >> 8);

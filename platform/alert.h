@@ -48,7 +48,7 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 // The id of the button that answered. A scripted answer that is not a button
-// of the type is taken as the default button.
+// of the type is taken as the default button. A null caption is "Error".
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // Test hooks.

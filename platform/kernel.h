@@ -2,6 +2,9 @@
 // last-error value, implemented over the C library.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/types.h"
 
 // Heap flags.
@@ -213,3 +216,92 @@ DWORD GetTickCount();
 // null restores the process clock.
 typedef DWORD (*TickCountSource)();
 void SetTickCountSource(TickCountSource source);
+
+// --- The process's command line (platform/kernel_process.cpp). The program's
+// entry point hands over its arguments first thing; until then the command
+// line is empty. Each argument, the program's own first, is written as
+// QuoteArgument writes it, and the arguments are joined by one blank. In
+// UTF-16 a byte that does not belong to a valid UTF-8 sequence becomes the
+// lone surrogate 0xDC00 + byte, which converts back to no code page, so such an
+// argument is never taken for another name.
+void SetProcessArguments(int argc, char** argv);
+// What the C runtime hands WinMain: the 8-bit line after the program's own
+// argument; empty without arguments.
+LPSTR GetCommandTailA();
+LPWSTR GetCommandLineW();
+
+typedef HANDLE HLOCAL;
+
+// Splits a command line by the rules of a Windows command line: blanks and tabs
+// separate, double quotes group, 2n backslashes before a quote give n and
+// 2n + 1 give n and a literal quote, "" inside quotes is a literal quote.
+// Every argument is split alike, the first too, so that a line joined from
+// QuoteArgument texts splits back into exactly those arguments. The result is
+// one block (LocalFree) of *count pointers and a null one; null with
+// ERROR_INVALID_PARAMETER for a null line or count.
+LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count);
+// Frees a block that CommandLineToArgvW gave; null on success.
+HLOCAL LocalFree(HLOCAL block);
+
+// The one splitter behind CommandLineToArgvW and the parameters of
+// ShellExecuteExA, for either width of text.
+template <typename Char>
+void SplitCommandLine(const Char* text, std::vector<std::basic_string<Char>>& out) {
+  const Char* p = text;
+  while (*p) {
+    while (*p == ' ' || *p == '\t') p++;
+    if (!*p) break;
+    std::basic_string<Char> arg;
+    bool quoted = false;
+    while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
+      if (*p == '\\') {
+        size_t slashes = 0;
+        while (*p == '\\') {
+          slashes++;
+          p++;
+        }
+        if (*p == '"') {
+          arg.append(slashes / 2, Char('\\'));
+          if (slashes % 2) {
+            arg += Char('"');
+            p++;
+          }
+        } else {
+          arg.append(slashes, Char('\\'));
+        }
+      } else if (*p == '"') {
+        if (quoted && p[1] == '"') {
+          arg += Char('"');
+          p += 2;
+        } else {
+          quoted = !quoted;
+          p++;
+        }
+      } else {
+        arg += *p++;
+      }
+    }
+    out.push_back(arg);
+  }
+}
+
+// The full path of name: a relative name is taken from the current folder;
+// empty and "." components go, ".." takes back the one before it (never above
+// the root), and a trailing separator is dropped, the root's own excepted.
+// Returns the length without the NUL, or, when buffer has no room for it, the
+// room needed with the NUL, buffer untouched. *filePart (when given) points at
+// the last component in buffer, null for the root. 0 with ERROR_INVALID_NAME
+// for a null or empty name, or with the error of a current folder that cannot
+// be found.
+DWORD GetFullPathNameA(LPCSTR name, DWORD room, LPSTR buffer, LPSTR* filePart);
+
+// The program's module handle for any name; it names the executable.
+HMODULE GetModuleHandleA(LPCSTR name);
+
+// Test hook: while set, no new file can be created directly in that folder
+// (given with or without its trailing separator): CreateFileA fails there with
+// ERROR_ACCESS_DENIED, as a folder the user may not write would make it.
+// Tests run as root, whom no mode bit refuses. Null lifts it.
+void SetRefusedFolder(const char* folder);
+// True when the hook forbids making the missing file at path (CreateFileA).
+bool IsCreationRefused(const char* path);

@@ -235,6 +235,10 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
+  if ((flags & O_CREAT) && IsCreationRefused(path)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   int fd = open(path, flags, 0666);
   if (fd < 0) {
     SetLastErrorFromErrno(errno, path);

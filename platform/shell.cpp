@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -157,13 +158,51 @@ void ReapChildren() {
     gSoundPlayer = 0;
 }
 
+// The launch log that QUILLBARROW_LAUNCH_LOG names, or null.
+const char* LaunchLogPath() {
+  const char* path = std::getenv("QUILLBARROW_LAUNCH_LOG");
+  return path && path[0] ? path : nullptr;
+}
+
+bool RecordsLaunches() { return gLaunchRecord || LaunchLogPath(); }
+
+// A desktop to open documents on: DISPLAY or WAYLAND_DISPLAY is set.
+bool HasDisplay() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value && value[0]) return true;
+  }
+  return false;
+}
+
+// Appends the start to the launch log as one line of quoted arguments; 0 or an errno.
+int LogLaunch(const char* logPath, const std::vector<std::string>& argv) {
+  std::string line;
+  for (const std::string& a : argv) {
+    std::vector<char> quoted(2 * a.size() + 3);
+    int n = QuoteArgument(a.c_str(), quoted.data(), quoted.size());
+    if (n < 0) return EINVAL;
+    if (!line.empty()) line += ' ';
+    line.append(quoted.data(), size_t(n));
+  }
+  line += '\n';
+  int fd = open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  ssize_t written = write(fd, line.data(), line.size());
+  int error = written == ssize_t(line.size()) ? 0 : (written < 0 ? errno : EIO);
+  close(fd);
+  return error;
+}
+
 // Starts argv[0] (searched on PATH) with the argument vector; 0 or an errno.
+// A launch record, the test's or the log's, takes the start instead.
 int Spawn(const std::vector<std::string>& argv, const char* directory, bool quiet, pid_t* started) {
   if (started) *started = 0;
   if (gLaunchRecord) {
     gLaunchRecord->push_back(ShellLaunch{argv, directory ? directory : ""});
     return 0;
   }
+  if (const char* logPath = LaunchLogPath()) return LogLaunch(logPath, argv);
   ReapChildren();
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -188,43 +227,7 @@ int Spawn(const std::vector<std::string>& argv, const char* directory, bool quie
 // Splits a parameter text as a Windows command line is split.
 std::vector<std::string> SplitParameters(const char* text) {
   std::vector<std::string> out;
-  if (!text) return out;
-  const char* p = text;
-  while (*p) {
-    while (*p == ' ' || *p == '\t') p++;
-    if (!*p) break;
-    std::string arg;
-    bool quoted = false;
-    while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
-      if (*p == '\\') {
-        size_t slashes = 0;
-        while (*p == '\\') {
-          slashes++;
-          p++;
-        }
-        if (*p == '"') {
-          arg.append(slashes / 2, '\\');
-          if (slashes % 2) {
-            arg += '"';
-            p++;
-          }
-        } else {
-          arg.append(slashes, '\\');
-        }
-      } else if (*p == '"') {
-        if (quoted && p[1] == '"') {
-          arg += '"';
-          p += 2;
-        } else {
-          quoted = !quoted;
-          p++;
-        }
-      } else {
-        arg += *p++;
-      }
-    }
-    out.push_back(arg);
-  }
+  if (text) SplitCommandLine(text, out);
   return out;
 }
 
@@ -261,6 +264,11 @@ INT Execute(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, DWORD
     argv.push_back(path);
     for (const std::string& a : SplitParameters(parameters)) argv.push_back(a);
   } else {
+    // Without a desktop there is no application to open a document with.
+    if (!RecordsLaunches() && !HasDisplay()) {
+      *error = ERROR_NO_ASSOCIATION;
+      return SE_ERR_NOASSOC;
+    }
     argv = {"xdg-open", path};
   }
   int failure = Spawn(argv, directory, false, nullptr);
@@ -638,7 +646,12 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
   gLastPicker.owner = info->hwndOwner;
   gLastPicker.title = info->lpszTitle ? info->lpszTitle : "";
   gLastPicker.flags = info->ulFlags;
-  if (gPickerScript.empty()) return nullptr;
+  if (gPickerScript.empty()) {
+    // No one to answer: the title goes to standard error, and the pick is cancelled.
+    std::fprintf(stderr, "quillbarrow: %s\n", gLastPicker.title.c_str());
+    std::fflush(stderr);
+    return nullptr;
+  }
   PickerAnswer answer = gPickerScript.front();
   gPickerScript.pop_front();
   if (answer.cancel) return nullptr;
@@ -663,6 +676,10 @@ HRESULT SHGetMalloc(IMalloc** allocator) {
   *allocator = &gAllocator;
   return S_OK;
 }
+
+HRESULT OleInitialize(LPVOID) { return S_OK; }
+
+void OleUninitialize() {}
 
 void SetShellLaunchRecord(std::vector<ShellLaunch>* record) { gLaunchRecord = record; }
 

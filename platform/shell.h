@@ -49,7 +49,12 @@ HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPST
 // executable file runs that file directly, its parameters split as a Windows
 // command line is (blanks separate, double quotes group, backslashes escape a
 // quote). A document is never run as a program, whatever its mode bits, and
-// ShellExecuteA, which opens documents, passes no parameters.
+// ShellExecuteA, which opens documents, passes no parameters. Without a
+// desktop (neither DISPLAY nor WAYLAND_DISPLAY set) no application opens a
+// document: the result is SE_ERR_NOASSOC. A launch record comes first: while
+// the test hook below is set, or QUILLBARROW_LAUNCH_LOG names a file, nothing
+// is started; each start is recorded instead and succeeds, in the log as one
+// line of its arguments, each written as QuoteArgument writes it.
 constexpr INT SW_SHOWNORMAL = 1;
 constexpr INT SW_SHOW = 5;
 
@@ -137,7 +142,8 @@ constexpr DWORD SND_FILENAME = 0x00020000;
 BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
 
 // --- The folder picker. Until the window system exists it answers from the
-// test script below, and as cancelled when the script is empty.
+// test script below; with the script empty it writes its title to standard
+// error and answers as cancelled.
 constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
 constexpr UINT BIF_EDITBOX = 0x0010;
 constexpr UINT BIF_NEWDIALOGSTYLE = 0x0040;
@@ -171,6 +177,10 @@ class IMalloc {
 };
 
 HRESULT SHGetMalloc(IMalloc** allocator);
+
+// --- OLE. Nothing to set up here: both calls succeed.
+HRESULT OleInitialize(LPVOID reserved);
+void OleUninitialize();
 
 // --- Test hooks, set from tests only.
 

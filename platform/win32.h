@@ -7,3 +7,4 @@
 #include "platform/types.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/window.h"

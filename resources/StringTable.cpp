@@ -51,6 +51,30 @@ constexpr ResourceString kStrings[] = {
      "You are trying to convert and open %d files.\n To convert the files without opening them, use the Open "
      "preference. Convert and open?"},
     {10139, "The file '%s' cannot be converted by Quillbarrow. Would you like to open it with %s?"},
+    // End of a batch.
+    {10147, "One file was converted to %s format.\n\n%s."},
+    {10148, "%d files were converted to %s format.\n\n%s."},
+    {10149, "It was saved in the same folder as that of the original docx file"},
+    {10150, "They were saved in the same folders as that of the original docx files"},
+    {10151,
+     "It could not be saved in the same folder as that of the original docx file, because that folder is not "
+     "writable.\n\nIt was saved in the folder '%s' in your 'Documents' folder"},
+    {10152,
+     "They could not be saved in the same folders as that of the original docx filess, because that "
+     "folders are not writable.\n\nThey were saved in the folder '%s' in your 'Documents' folder"},
+    {10153, "It was saved in the disk '%s'"},
+    {10154, "They were saved in the disk '%s'"},
+    {10155, "It was saved in the folder '%s'"},
+    {10156, "They were saved in the folder '%s'"},
+    {10157, "The disk '%s' is either missing or locked. Please select another folder."},
+    {10158, "The folder '%s' is either missing or locked. Please select another folder."},
+    {10159,
+     "One file could not be saved in the same folder as that of the original docx file, because this "
+     "folder is not writable.\n\nIt was saved in the folder '%s' in your 'Documents' folder."},
+    {10160,
+     "%d files could not be saved in the same folders as that of the original docx files, because "
+     "those folders are not writable.\n\nThey were saved in the folder '%s' in your 'Documents' folder."},
+    {10163, "Convert Succeeded..."},
     // Picker titles.
     {10166, "Please select a folder"},
     {10167, "Please select an application"},
@@ -91,6 +115,8 @@ constexpr ResourceString kStrings[] = {
     {10428, "kStartTableString"},
     {10429, "kEndTableString"},
     // File and folder names.
+    {10702, "Quillbarrow.ini"},
+    {10705, "Quillbarrow.foo"},
     {10707, "Quillbarrow.map"},
     {10708, "Quillbarrow.exp"},
     {10709, "Quillbarrow.blk"},

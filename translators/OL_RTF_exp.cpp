@@ -497,6 +497,8 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
 
   switch (unit) {
     case kPictureItem:
+      if (form->picData) WritePictureObject(form->picData);
+      return 0;
     case kGraphicItem:
       return 0;
     case kCommentReferenceItem:
@@ -570,6 +572,8 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
                 int(form->revision.id));
       } else if (kind == kCommentMark) {
         WriteCommentMark(form);
+      } else {
+        WriteSimpleField(int16_t(kind));
       }
       return 0;
     }
@@ -675,7 +679,7 @@ int16_t CRTFFile::IsLastCell(const Rows* rows, int32_t index) { return index == 
 // --- CRTFBuffer.
 
 CRTFBuffer::CRTFBuffer(int16_t reversedFlag, const Form* sourceForm, const Rule* sourceRule)
-    : length(0), reversed(reversedFlag) {
+    : length(0), reversed(reversedFlag), run(0) {
   std::memset(static_cast<void*>(&form), 0, sizeof form);
   DuplicateRule(&rule, sourceRule);
   DuplicateForm(&form, sourceForm);
@@ -745,6 +749,7 @@ CRTFExtruder::CRTFExtruder(CRTFFile* file, ParamBlock* block)
       level(0),
       bufferNumber(0),
       charNumber(0),
+      runCount(0),
       bookmarks(nullptr) {
   std::memset(static_cast<void*>(&form), 0, sizeof form);
   std::memset(static_cast<void*>(&rule), 0, sizeof rule);
@@ -787,6 +792,7 @@ CRTFExtruder::~CRTFExtruder() {
 
 void CRTFExtruder::TakeRun() {
   pending = 0;
+  runCount++;
   ReleaseForm(&form);
   ReleaseRule(&rule);
   DuplicateForm(&form, &paramBlock->form);
@@ -859,6 +865,7 @@ int16_t CRTFExtruder::IsNumberContinuation(UniChar unit, UniChar next, int16_t p
 void CRTFExtruder::NewBuffer(int16_t reversedFlag) {
   CRTFBuffer* buffer = new (std::nothrow) CRTFBuffer(reversedFlag, &form, &rule);
   ThrowIfNull(buffer, __LINE__, kUnit);
+  buffer->run = runCount;
   AppendOwned(buffers, buffer);
   current = buffer;
 }
@@ -940,6 +947,17 @@ void CRTFExtruder::CloseFields() {
 }
 
 void CRTFExtruder::Flush(int16_t freeBuffers) {
+  // A story written inside another (a note or text box in a table row) counts
+  // its own rows and leaves the row count of the other as it found it.
+  struct RowCountKeeper {
+    CRTFFile* file;
+    int32_t saved;
+    bool keep;
+    ~RowCountKeeper() {
+      if (keep) file->rowCounter = saved;
+    }
+  } rowKeeper{rtfFile, rtfFile->rowCounter, storyKind != kMainStory};
+  if (rowKeeper.keep) rtfFile->rowCounter = 0;
   // The working form owns the duplicate of the last run taken; from here on it
   // only refers to the buffers' pictures.
   ReleaseForm(&form);
@@ -958,7 +976,10 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       sectionPending = 0;
       sectionBreak = 0;
     }
-    if (rule.cellOfRow != 1) rtfFile->rowCounter = 0;
+    if (rule.cellOfRow == 1)
+      rtfFile->WriteTableRow(&rule.rows, rule.lastCellOfRow);
+    else
+      rtfFile->rowCounter = 0;
     if (pending == 1) {
       rtfFile->WriteParagraphProperties(&rule, 0);
       pending = 0;
@@ -980,6 +1001,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       if (rtfFile->WriteSpecialCharacter(c, &form, &rule, &fieldDepth, &resultDepth, &fieldOpen,
                                          &resultOpen) == 1)
         WriteBufferText(current);
+    } else if (form.txtData == kFieldRun) {
+      i = WriteFieldRun(i);
     } else {
       WriteBufferText(current);
     }
@@ -1011,7 +1034,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
 CRTFHdrFtr::CRTFHdrFtr(CRTFFile* file, ParamBlock* block)
     : CRTFExtruder(file, block), kind(block->storyType), section(block->storyMark) {}
 
-CRTFGraphic::CRTFGraphic(CRTFFile* file, ParamBlock* block) : CRTFExtruder(file, block), name(nullptr) {
+CRTFGraphic::CRTFGraphic(CRTFFile* file, ParamBlock* block)
+    : CRTFExtruder(file, block), name(nullptr), writing(0) {
   const size_t length = FieldLength(block->storyName, sizeof block->storyName);
   name = static_cast<char*>(NewBlock(length + 1, __LINE__, kUnit));
   ThrowIfNull(name, __LINE__, kUnit);

@@ -112,6 +112,26 @@ class CRTFFile : public CBase {
   virtual void ReservedHook16();
   // Appends the whole body file to the output file.
   virtual void CopyBody();
+  // --- Pictures, shapes and fields (OL_RTF_exp_pictures.cpp, OL_RTF_exp_fields.cpp).
+  // A picture item's or list bullet's picture: its shape text when it has one,
+  // else its picture group; then CR LF. Nothing for null.
+  virtual void WritePictureObject(CPicture* picture);
+  // offset is a "UUTT8SS" within the first length bytes of text: writes the
+  // text box named up to "VV9WW" (none when it is being written already) and
+  // gives the position after that end marker, or offset when none follows.
+  virtual int32_t WriteGraphicReference(const char* text, int32_t length, int32_t offset);
+  // One "{\pict" group; nothing for a kind that RTF has no word for.
+  virtual void WritePicture(CPicture* picture, int16_t kind);
+  // The shape text with the picture group at its picture property and each
+  // text-box reference replaced by the text box.
+  virtual void WriteShapePicture(CPicture* picture);
+  // A document-information field of that kind; nothing for another kind.
+  virtual void WriteSimpleField(int16_t kind);
+  // A whole field from the text of one field run: the instruction, '{', the
+  // result, both written as document text. A text without '{' continues a
+  // result and is written as plain text; so is the result of an instruction of
+  // 2 units or fewer.
+  virtual void WriteField(const Form* form, const UniChar* text, int32_t length);
   // A start (kBookmarkStart) or end (kBookmarkEnd) of the named bookmark;
   // nothing for a name shorter than 2 units.
   virtual void WriteBookmark(const UniChar* name, int16_t length, int16_t kind);
@@ -131,6 +151,10 @@ class CRTFFile : public CBase {
   virtual void WriteCharacterProperties(const Form* form, int16_t continuation);
   // Closes the run's group unless a field group has just been opened.
   virtual void CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen);
+  // The row definition of a table-cell run, "\trowd" to the blank after the
+  // last "\cellx"; with last 1 (the row's end) rowCounter grows by 1
+  // (OL_RTF_exp_tables.cpp).
+  virtual void WriteTableRow(const Rows* rows, int16_t last);
   // Borders, frames, shading and revision marks: what follows the word that the
   // caller chose. Nothing is written for a border of type 0 or -1.
   virtual void WriteBorder(const Border* border);
@@ -241,6 +265,8 @@ class WriteParagraphPropertiesByMask {
   void WriteFrame();
   void WriteLevel();
   void WriteTabs();
+  // "\tsrowd" and the table-style words of the rule's Rows (OL_RTF_exp_tables.cpp).
+  void WriteTableStyleRow();
 
   CRTFFile* file;
   const Rule* rule;
@@ -268,6 +294,7 @@ class CRTFBuffer : public CBase {
   int16_t length;
   int16_t reversed;
   UniChar text[kRTFBufferUnits];
+  int32_t run;  // the story's count of runs taken when the buffer began: its run
 };
 
 // The right-to-left embedding levels of a story. Pushes past its 2048 levels
@@ -311,6 +338,10 @@ class CRTFExtruder : public CBase {
 
   // Ends the story's writing: every open field closed, the field state cleared.
   void CloseFields();
+  // Writes the field of the run whose first buffer is at index, from the text
+  // of all its buffers but a closing break item; gives the index of its last
+  // buffer written (OL_RTF_exp_fields.cpp).
+  int32_t WriteFieldRun(int32_t index);
   int32_t BufferCount() { return buffers->GetCount(); }
   CRTFBuffer* BufferAt(int32_t index) { return PointerAt<CRTFBuffer>(buffers, index); }
 
@@ -335,6 +366,7 @@ class CRTFExtruder : public CBase {
   int16_t level;
   int16_t bufferNumber;
   int16_t charNumber;
+  int32_t runCount;  // runs taken
   // Names of the story's open bookmarks, latest last: heap blocks of UTF-16
   // units ended by a 0 unit.
   CArray* bookmarks;
@@ -360,7 +392,8 @@ class CRTFGraphic : public CRTFExtruder {
   CRTFGraphic(CRTFFile* file, ParamBlock* block);
   ~CRTFGraphic() override;
 
-  char* name;  // heap text, owned
+  char* name;       // heap text, owned
+  int16_t writing;  // 1 while the story is being written, so that it never holds itself
 };
 
 // Arrays of owned stories; the destructors release them first to last.

@@ -668,6 +668,7 @@ void WriteParagraphPropertiesByMask::WriteAll() {
       {37, &WriteParagraphPropertiesByMask::WriteFrame},
       {38, &WriteParagraphPropertiesByMask::WriteLevel},
       {39, &WriteParagraphPropertiesByMask::WriteTabs},
+      {40, &WriteParagraphPropertiesByMask::WriteTableStyleRow},
   };
   for (const Row& row : kRows)
     if (HasParam(rule, row.bit)) (this->*row.writer)();

@@ -130,6 +130,12 @@ int32_t ListIdOfDefinition(const ParamBlock* block, int32_t listDefId) {
 void CRTFFile::WriteListTables() {
   ParamBlock* block = paramBlock;
   Write("{\\*\\listtable");
+  const int32_t pictures = RecordsWritten(block->listPics, block->listPicCount);
+  if (pictures > 0) {
+    Write("{\\*\\listpicture");
+    for (int32_t i = 0; i < pictures; i++) WritePictureObject(block->listPics[i].picture);
+    Write("}");
+  }
   const int32_t definitions = RecordsWritten(block->listDefs, block->listDefCount);
   for (int32_t i = 0; i < definitions; i++) WriteList(this, &block->listDefs[i], block);
   Write("}");

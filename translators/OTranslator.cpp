@@ -13,12 +13,14 @@
 #include "foundation/OFile.h"
 #include "foundation/OWildcard.h"
 #include "translators/OL_AppleWorks_imp.h"
+#include "translators/OL_NisusWriter_imp.h"
 #include "translators/OL_PDF_imp.h"
 #include "translators/OL_RTF_exp.h"
 #include "translators/OL_RTF_imp.h"
 #include "translators/OL_TEXT_exp.h"
 #include "translators/OL_TEXT_imp.h"
 #include "translators/OL_Unicode_exp.h"
+#include "wordml/OL_WinWord2003_imp.h"
 #include "wordml/OL_WinWord2007_imp.h"
 
 static const char kUnit[] = "OTranslator";
@@ -131,11 +133,11 @@ TranslatorDescriptor kUnicodeExporterDescriptor =
 // NewAbsentTranslator.
 TranslatorEntry kImporterRegistry[] = {
     {NewAppleWorksImporter, nullptr, &kAppleWorksDescriptor},
-    {NewAbsentTranslator, nullptr, &kNisusWriterDescriptor},
+    {NewNisusWriterImporter, nullptr, &kNisusWriterDescriptor},
     {NewPDFImporter, nullptr, &kPDFDescriptor},
     {NewRTFImporter, nullptr, &kRTFDescriptor},
     {NewTEXTImporter, nullptr, &kTEXTDescriptor},
-    {NewAbsentTranslator, nullptr, &kWinWord2003Descriptor},
+    {NewWinWord2003Importer, nullptr, &kWinWord2003Descriptor},
     {NewWinWord2007Importer, nullptr, &kWinWord2007Descriptor},
     {nullptr, nullptr, nullptr},
 };

@@ -5,6 +5,7 @@
 // body-less document are fatal; every other part is optional.
 #include "wordml/OL_WinWord2007_imp.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -172,15 +173,7 @@ void CWinWord2007Importer::BeginDocument() {
     ParsedPart numbering("word/numbering.xml");
     ReadNumbering(numbering.root);
   }
-  LinkNumberingStyles();
-  CollectAuthors(fBody);
-  ReadBackground(FindElement(fRoot->children, "w", "bgPict", 0), fRoot);
-  InitDocumentDefaults();
-  xmlNode* firstSection = FindElement(fBody->children, "w", "sectPr", 1);
-  if (firstSection) ReadSectionProperties(firstSection, &paramBlock->page, nullptr, 1);
-
-  fTableRows = new TTableRowsArray(this);
-  fParagraphs = new TParagraphsArray(this);
+  FinishDocumentTables(this);
   fHeaders = new TNodesArray();
   fFooters = new TNodesArray();
   CollectHeaderFooterRefs(fBody);
@@ -220,12 +213,7 @@ void CWinWord2007Importer::BeginDocument() {
     ThrowIfNull(box->fPartName, __LINE__, kUnit);
   }
 
-  fItems = static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, kUnit));
-  ThrowIfNull(fItems, __LINE__, kUnit);
-  fControl = static_cast<char*>(NewBlock(kDocxControlBytes, __LINE__, kUnit));
-  ThrowIfNull(fControl, __LINE__, kUnit);
-  fControl[0] = 0;
-  paramBlock->request = kRequestDone;
+  MakeChunkBuffers(this, kDocxControlBytes);
 }
 
 void CWinWord2007Importer::CollectHeaderFooterRefs(xmlNode* first) {
@@ -233,4 +221,89 @@ void CWinWord2007Importer::CollectHeaderFooterRefs(xmlNode* first) {
   // it; the first such one is a default reference.
   int32_t headerType = 1;
   CollectReferences(this, first, &headerType);
+}
+
+// --- Document properties and settings: "docProps/app.xml", "docProps/core.xml",
+// "word/settings.xml" and "word/webSettings.xml", each optional and read by its
+// fixed name; only the root's direct children are looked at, and every element
+// not listed here is passed over.
+
+namespace {
+
+// The expected main-story length from a character count and the share added
+// for what the count leaves out, held to 0 to 2147483647.
+int32_t ExpectedLength(int32_t count, int32_t percent) {
+  int64_t length = int64_t(count) + int64_t(count) * percent / 100;
+  if (length < 0) return 0;
+  if (length > INT32_MAX) return INT32_MAX;
+  return int32_t(length);
+}
+
+// The core properties (prefix dc) that fill a text of the head.
+constexpr HeadText kCoreTexts[] = {
+    {"creator", &Head::originalAuthor},
+    {"title", &Head::originalTitle},
+    {"subject", &Head::originalSubject},
+};
+
+}  // namespace
+
+void CWinWord2007Importer::ReadDocumentSettings() {
+  Head* head = &paramBlock->head;
+  {
+    ParsedPart app("docProps/app.xml");
+    if (app.status == 0 && IsElement(app.root, nullptr, "Properties")) {
+      for (xmlNode* child = app.root->children; child; child = child->next) {
+        int32_t percent = IsElement(child, nullptr, "Characters")             ? 40
+                          : IsElement(child, nullptr, "CharactersWithSpaces") ? 20
+                                                                              : 0;
+        if (percent == 0) continue;
+        int32_t count = GetTextInt(child);
+        if (count != 0) paramBlock->mainStoryLength = ExpectedLength(count, percent);
+      }
+    }
+  }
+  {
+    ParsedPart core("docProps/core.xml");
+    if (core.status == 0 && IsElement(core.root, "cp", "coreProperties")) {
+      for (xmlNode* child = core.root->children; child; child = child->next)
+        for (const HeadText& text : kCoreTexts)
+          if (IsElement(child, "dc", text.name))
+            TextToField(child, head->*text.field, sizeof(head->*text.field));
+    }
+  }
+  {
+    ParsedPart settings("word/settings.xml");
+    if (settings.status == 0 && IsElement(settings.root, "w", "settings")) {
+      for (xmlNode* child = settings.root->children; child; child = child->next) {
+        if (ReadSharedSetting(this, child, head)) continue;
+        if (IsElement(child, "w", "characterSpacingControl")) {
+          const char* value = GetStringAttr(child, "val", nullptr);
+          if (value && (CompareNames(value, "compressPunctuation") == 0 ||
+                        CompareNames(value, "compressPunctuationAndJapaneseKana") == 0))
+            head->characterSpacingControl = 1;
+        } else if (IsElement(child, "w", "themeFontLang")) {
+          ReadThemeLanguages(child);
+        }
+      }
+    }
+  }
+  // Nothing of the web settings is used; a malformed part is still reported.
+  ParsedPart webSettings("word/webSettings.xml");
+}
+
+void CWinWord2007Importer::ReadThemeLanguages(xmlNode* element) {
+  struct Language {
+    const char* attribute;
+    char** field;
+  };
+  const Language languages[] = {
+      {"val", &fThemeLang}, {"eastAsia", &fThemeLangEastAsia}, {"bidi", &fThemeLangBidi}};
+  for (const Language& language : languages) {
+    const char* value = GetStringAttr(element, language.attribute, nullptr);
+    if (!value) continue;
+    FreeAndNull(language.field, __LINE__, kUnit);
+    // Without memory the language stays null and takes its default.
+    *language.field = DuplicateString(value);
+  }
 }

@@ -22,6 +22,9 @@ class CWinWord2007Importer : public CWordMLImporter {
   virtual void AddAuthor(xmlNode* element);
   // The header and footer stories of every w:sectPr below first and its siblings.
   virtual void CollectHeaderFooterRefs(xmlNode* first);
+
+  // A w:themeFontLang: each language it gives replaces (and frees) the one held.
+  void ReadThemeLanguages(xmlNode* element);
 };
 
 // The registry's factory of the .docx package reader.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -26,30 +27,7 @@ mode_t Mode(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
-// Sets an environment variable for the test's lifetime.
-class Env {
- public:
-  Env(const char* name, const char* value) : fName(name) {
-    const char* old = std::getenv(name);
-    fHad = old != nullptr;
-    if (old) fOld = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~Env() {
-    if (fHad)
-      setenv(fName, fOld.c_str(), 1);
-    else
-      unsetenv(fName);
-  }
-
- private:
-  const char* fName;
-  std::string fOld;
-  bool fHad;
-};
+using Env = ScopedEnv;
 
 TEST(KnownFolders, FollowTheXdgFolders) {
   TempHome home;

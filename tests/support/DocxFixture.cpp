@@ -1,5 +1,6 @@
 #include "tests/support/DocxFixture.h"
 
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
 
@@ -116,4 +117,18 @@ std::string DocxFixture::Pack(const std::string& fileName, const std::vector<Doc
 
 std::string DocxFixture::PackFolder(const std::string& folder, const std::string& fileName) {
   return Pack(fileName, ReadFolder(folder));
+}
+
+std::string DocxFixture::ReadMember(const std::string& package, const char* member) {
+  std::string bytes;
+  unzFile zip = unzOpen64(package.c_str());
+  if (!zip) return bytes;
+  if (unzLocateFile(zip, member, 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+    char buffer[65536];
+    int n;
+    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(n));
+    unzCloseCurrentFile(zip);
+  }
+  unzClose(zip);
+  return bytes;
 }

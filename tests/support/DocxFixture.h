@@ -39,6 +39,10 @@ class DocxFixture {
   // Packs the folder into FILENAME in the temporary folder.
   std::string PackFolder(const std::string& folder, const std::string& fileName);
 
+  // The bytes of a package's member (names compared exactly); empty when the
+  // package or the member cannot be read.
+  static std::string ReadMember(const std::string& package, const char* member);
+
 #ifdef QB_SOURCE_DIR
   // The unpacked fixture tests/fixtures/docx/NAME of the source tree.
   static std::string FixtureFolder(const std::string& name) {

@@ -5,13 +5,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
-#include <unzip.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "foundation/OXml.h"
+#include "tests/support/DocxFixture.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "translators/OItemCodes.h"
 
@@ -30,20 +30,6 @@ std::vector<std::string> CorpusDocuments() {
   }
   std::sort(documents.begin(), documents.end());
   return documents;
-}
-
-std::string ReadMember(const std::string& path, const char* member) {
-  std::string bytes;
-  unzFile zip = unzOpen(path.c_str());
-  if (!zip) return bytes;
-  if (unzLocateFile(zip, member, 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
-    char buffer[65536];
-    int n;
-    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(n));
-    unzCloseCurrentFile(zip);
-  }
-  unzClose(zip);
-  return bytes;
 }
 
 std::u16string Utf16(const std::string& utf8) {
@@ -123,7 +109,7 @@ TEST_F(RunCorpusTest, EveryDocumentDrainsAndItsMainStoryIsItsBodysText) {
     CWinWord2007Importer* importer = NewDocxImporter();
     int16_t result = session.Drain(importer, path);
     Dispose(&importer);
-    std::string xml = ReadMember(path, "word/document.xml");
+    std::string xml = DocxFixture::ReadMember(path, "word/document.xml");
     xmlDoc* document = xmlReadMemory(xml.data(), int(xml.size()), "document.xml", nullptr, XML_PARSE_NONET);
     xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
     if (!IsElement(root, "w", "document")) {

@@ -1,0 +1,246 @@
+// The batch driver: one batch from its list of sources to its summary, with
+// the batch log, the destination and its questions, the task and the
+// end-of-batch sound and alerts; and the reset of the export options.
+#include <cstring>
+
+#include "app/Orvex.h"
+#include "engine/OEngine.h"
+#include "foundation/OArrays.h"
+#include "foundation/OFail.h"
+#include "foundation/OFile.h"
+#include "foundation/OShell.h"
+#include "model/OCommon.h"
+#include "translators/OTranslator.h"
+
+static const char kUnit[] = "Orvex";
+
+namespace {
+
+constexpr size_t kPathRoom = 512;
+constexpr size_t kSentenceRoom = 512;
+constexpr size_t kSummaryRoom = 1024;
+
+constexpr int16_t kOneConvertedId = 10147;
+constexpr int16_t kManyConvertedId = 10148;
+constexpr int16_t kOneBesideId = 10149;
+constexpr int16_t kManyBesideId = 10150;
+constexpr int16_t kOneMovedBesideId = 10151;
+constexpr int16_t kAllMovedBesideId = 10152;
+constexpr int16_t kOneOnDiskId = 10153;
+constexpr int16_t kManyOnDiskId = 10154;
+constexpr int16_t kOneInFolderId = 10155;
+constexpr int16_t kManyInFolderId = 10156;
+constexpr int16_t kDiskMissingId = 10157;
+constexpr int16_t kFolderMissingId = 10158;
+constexpr int16_t kOneMovedId = 10159;
+constexpr int16_t kManyMovedId = 10160;
+constexpr int16_t kSummaryCaptionId = 10163;
+constexpr int16_t kConvertedFilesId = 10724;
+
+constexpr FileTypeCode kLogType = MakeTypeCode('T', 'E', 'X', 'T');
+constexpr FileTypeCode kLogCreator = MakeTypeCode('t', 't', 'x', 't');
+
+constexpr AlertStyle kSummaryStyle = (AlertStyle(kSummaryCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
+
+// Gives the path its trailing separator; a path without room for it is cleared,
+// since a cut path would name another folder.
+void EndWithSeparator(char* path) {
+  size_t n = std::strlen(path);
+  if (n > 0 && path[n - 1] == kPathSeparator) return;
+  if (n + 2 > kPathRoom) {
+    path[0] = 0;
+    return;
+  }
+  AddTrailingSeparator(path);
+}
+
+// The batch log, made new and opened, or null with logging off. A log that
+// cannot be made or opened costs its lines only.
+CFile* OpenBatchLog() {
+  char folder[kPathRoom];
+  if (gPreferences.logMode == 1) {
+    std::strcpy(folder, gLogFolder);
+  } else if (gPreferences.logMode == 2) {
+    MakeFullPath(&gPreferences.logFolder.name, gPreferences.logFolder.folder, folder);
+    EndWithSeparator(folder);
+  } else {
+    return nullptr;
+  }
+  struct tm* now = FetchLocalTime();
+  char name[64];
+  FormatText(name, sizeof name, "%04d%02d%02d-%02d%02d%02d.log", now->tm_year + 1900, now->tm_mon + 1,
+             now->tm_mday, now->tm_hour, now->tm_min, now->tm_sec);
+  CFile* log = new CFile(name, folder, kLogType, kLogCreator, 1, 0, GENERIC_READ | GENERIC_WRITE,
+                         GENERIC_READ | GENERIC_WRITE);
+  ThrowIfNull(log, __LINE__, kUnit);
+  log->Create(1);
+  log->Open();
+  return log;
+}
+
+// Where the outputs go, as the batch settles it.
+struct Destination {
+  char path[kPathRoom];  // with its trailing separator; empty beside each source
+  UniName name;          // the folder's own name, as the user chose it
+  UniName disk;          // the root of a whole disk that was chosen, else empty
+  bool asked;            // a question for another folder was asked
+};
+
+// Asks for a folder with the title (null for the picker's own) and takes it
+// as the destination; kSilentAbort when the user cancels.
+void PickDestination(Destination* destination, const char* title) {
+  UniName name;
+  char folder[kPathRoom];
+  ThrowIfError(ChooseFolder(&name, folder, title), __LINE__, kUnit);
+  CopyNameFromText(&name, folder, &destination->disk);
+  destination->name = name;
+  MakeFullPath(&name, folder, destination->path);
+  EndWithSeparator(destination->path);
+}
+
+void SettleDestination(Destination* destination) {
+  std::memset(destination, 0, sizeof *destination);
+  switch (gPreferences.saveMode) {
+    case 1:
+      MakeFullPath(&gPreferences.saveFolder.name, gPreferences.saveFolder.folder, destination->path);
+      destination->name = gPreferences.saveFolder.name;
+      destination->disk = gPreferences.saveDisk;
+      EndWithSeparator(destination->path);
+      break;
+    case 2:
+      PickDestination(destination, nullptr);
+      break;
+    default:
+      return;
+  }
+  while (IsFolderWritable(destination->path) != 1) {
+    UniName name;
+    char parent[kPathRoom];
+    SplitPath(destination->path, &name, parent, 1);
+    char prompt[256];
+    char text[256];
+    if (destination->disk.count > 0)
+      FormatResource(prompt, sizeof prompt, kDiskMissingId, UniNameToC(&destination->disk, text));
+    else
+      FormatResource(prompt, sizeof prompt, kFolderMissingId, UniNameToC(&name, text));
+    PickDestination(destination, prompt);
+    destination->asked = true;
+  }
+  if (destination->asked) gPreferences.saveMode = 2;
+}
+
+void FillTaskParams(TaskParams* params, CTypeArray* inputs, CTypeArray* outputs, CFile* log,
+                    Destination* destination) {
+  std::memset(params, 0, sizeof *params);
+  params->importers = gImporters;
+  params->exporters = gExporters;
+  params->inputs = inputs;
+  params->outputs = outputs;
+  params->logFile = log;
+  params->uniqueNames = 1;
+  params->buildOutputName = 1;
+  params->paper = 2;
+  params->destinationFolder = destination->path[0] ? destination->path : nullptr;
+  params->importerIndex = -1;
+  params->targetIndex = gPreferences.target;
+}
+
+// Each text reaches the alert as data, never as a format.
+void ShowSummaryText(const char* text) { ShowMessage(text, nullptr, kSummaryStyle); }
+
+void ShowMovedFiles(int32_t moved) {
+  char fallback[256];
+  LoadResourceText(fallback, kConvertedFilesId);
+  char text[kSummaryRoom];
+  if (moved == 1)
+    FormatResource(text, sizeof text, kOneMovedId, fallback);
+  else
+    FormatResource(text, sizeof text, kManyMovedId, int(moved), fallback);
+  ShowSummaryText(text);
+}
+
+// The sentence on where the outputs went into sentence; true when the
+// moved-files alert is to follow the summary.
+bool LocationSentence(char* sentence, int32_t count, int32_t moved, const Destination* destination) {
+  char fallback[256];
+  LoadResourceText(fallback, kConvertedFilesId);
+  char name[256];
+  bool one = count == 1;
+  switch (gPreferences.saveMode) {
+    case 1:
+    case 2: {
+      // A whole disk is named by its root; a folder by its own name.
+      const UniName* disk = gPreferences.saveMode == 1 ? &gPreferences.saveDisk : &destination->disk;
+      const UniName* folder = gPreferences.saveMode == 1 ? &gPreferences.saveFolder.name : &destination->name;
+      if (disk->count > 0)
+        FormatResource(sentence, kSentenceRoom, one ? kOneOnDiskId : kManyOnDiskId, UniNameToC(disk, name));
+      else
+        FormatResource(sentence, kSentenceRoom, one ? kOneInFolderId : kManyInFolderId,
+                       UniNameToC(folder, name));
+      return false;
+    }
+    default:
+      if (one) {
+        if (moved == 1)
+          FormatResource(sentence, kSentenceRoom, kOneMovedBesideId, fallback);
+        else
+          LoadResourceText(sentence, kOneBesideId);
+        return false;
+      }
+      if (moved == count) {
+        FormatResource(sentence, kSentenceRoom, kAllMovedBesideId, fallback);
+        return false;
+      }
+      LoadResourceText(sentence, kManyBesideId);
+      return moved >= 1;
+  }
+}
+
+void ShowSummary(int32_t count, int32_t moved, const Destination* destination) {
+  char sentence[kSentenceRoom];
+  bool movedAlert = LocationSentence(sentence, count, moved, destination);
+  TranslatorDescriptor* descriptor = gExporters ? gExporters->GetDescriptor(gPreferences.target) : nullptr;
+  const char* exporter = descriptor ? descriptor->name : "";
+  char text[kSummaryRoom];
+  if (count == 1)
+    FormatResource(text, sizeof text, kOneConvertedId, exporter, sentence);
+  else
+    FormatResource(text, sizeof text, kManyConvertedId, int(count), exporter, sentence);
+  ShowSummaryText(text);
+  if (movedAlert) ShowMovedFiles(moved);
+}
+
+}  // namespace
+
+void SetExportOptions() {
+  std::memset(&gExportOptions, 0, sizeof gExportOptions);
+  gExportOptions.scalePercent = 100;
+  gExportOptions.flags = 0x07;
+  gExportOptions.kindMask = 0x00FF;
+}
+
+int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs) {
+  CFile* log = nullptr;
+  try {
+    log = OpenBatchLog();
+    Destination destination;
+    SettleDestination(&destination);
+    SetExportOptions();
+    TaskParams params;
+    FillTaskParams(&params, inputs, outputs, log, &destination);
+    ThrowIfError(RunImportTask(&params, 1), __LINE__, kUnit);
+    int32_t count = outputs ? outputs->GetCount() : 0;
+    if (count >= 1) {
+      if (gPreferences.notifyFlags & 0x01) PlaySoundFile(&gPreferences.sound.name, gPreferences.sound.folder);
+      if (gPreferences.notifyFlags & 0x02)
+        ShowSummary(count, params.movedFiles, &destination);
+      else if (params.movedFiles >= 1)
+        ShowMovedFiles(params.movedFiles);
+    }
+    // The Recent Files list, refreshed here, comes with the main window.
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  Dispose(&log);
+  return 0;
+}

@@ -1,0 +1,182 @@
+// Start-up and shut-down: WinMain, the program-wide state that InitGlobals
+// builds, the command-line batch and Quit. There is no main window, DDE service
+// or message loop yet: a start names its files and ends when they are
+// converted, and a start without files ends at once.
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+#include "app/Orvex.h"
+#include "foundation/OArrays.h"
+#include "foundation/OFail.h"
+#include "foundation/OFile.h"
+#include "foundation/OLanguage.h"
+#include "foundation/ORelationship.h"
+#include "platform/alert.h"
+#include "translators/OTranslator.h"
+
+static const char kUnit[] = "Orvex";
+
+namespace {
+
+constexpr int16_t kDeveloperMarkerId = 10705;
+constexpr size_t kStartupErrorRoom = 256;
+const char kStartupErrorText[] = "Could not start the application because of error %d that occured at %s:%d.";
+const char kInstallArgument[] = "/install";
+const char kRemoveArgument[] = "/remove";
+
+// The start-up modes of the DDE server.
+constexpr int16_t kInstallMode = 0;
+constexpr int16_t kRemoveMode = 1;
+constexpr int16_t kNormalMode = 2;
+
+// The command line's arguments after the program's own, as UTF-16 texts.
+std::vector<std::u16string> CommandArguments() {
+  std::vector<std::u16string> out;
+  LPWSTR line = GetCommandLineW();
+  int count = 0;
+  LPWSTR* args = line ? CommandLineToArgvW(line, &count) : nullptr;
+  if (!args) return out;
+  for (int i = 1; i < count; i++) out.emplace_back(args[i]);
+  LocalFree(args);
+  return out;
+}
+
+bool IsArgument(const std::u16string& argument, const char* text) {
+  size_t n = std::strlen(text);
+  if (argument.size() != n) return false;
+  for (size_t i = 0; i < n; i++) {
+    if (argument[i] != char16_t(uint8_t(text[i]))) return false;
+  }
+  return true;
+}
+
+int16_t StartupMode(const std::vector<std::u16string>& arguments) {
+  bool remove = false;
+  for (const std::u16string& a : arguments) {
+    if (IsArgument(a, kInstallArgument)) return kInstallMode;
+    if (IsArgument(a, kRemoveArgument)) remove = true;
+  }
+  return remove ? kRemoveMode : kNormalMode;
+}
+
+// The argument as a full 8-bit path in out (512 bytes): false when it does not
+// convert to the file-name code page or its full path does not fit a FileRecord.
+bool FullPathOfArgument(const std::u16string& argument, char* out) {
+  if (argument.empty()) return false;
+  std::vector<char> text(argument.size() * 3 + 1);
+  size_t n = ConvertCharset(kFileNameCharset, "UTF-16LE", argument.data(), argument.size() * sizeof(char16_t),
+                            text.data(), text.size() - 1);
+  if (n == 0) return false;
+  text[n] = 0;
+  DWORD length = GetFullPathNameA(text.data(), 512, out, nullptr);
+  if (length == 0 || length >= 512) return false;
+  UniName name;
+  char folder[512];
+  return SplitPath(out, &name, folder, 0) == 0;
+}
+
+}  // namespace
+
+int16_t gDeveloperMode = 0;
+FileRecord* gPendingOpen = nullptr;
+int16_t gRunning = 0;
+int16_t gQuit = 0;
+
+void ShowStartupError(const char* format, ...) {
+  char text[kStartupErrorRoom];
+  va_list args;
+  va_start(args, format);
+  VFormatText(text, sizeof text, format, args);
+  va_end(args);
+  MessageBoxA(nullptr, text, nullptr, MB_OK);
+}
+
+void InitGlobals() {
+  xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
+  SetDefaultPreferences(&gPreferences);
+  Dispose(&gRelationshipsTable);
+  gRelationshipsTable = new CRelationshipsTable();
+  ThrowIfNull(gRelationshipsTable, __LINE__, kUnit);
+  LoadPreferences();
+  Dispose(&gImporters);
+  Dispose(&gExporters);
+  gImporters = new CTranslator(kImporterRegistry);
+  ThrowIfNull(gImporters, __LINE__, kUnit);
+  gExporters = new CTranslator(kExporterRegistry);
+  ThrowIfNull(gExporters, __LINE__, kUnit);
+}
+
+void ConvertCommandLine() {
+  CTypeArray* sources = nullptr;
+  CTypeArray* outputs = nullptr;
+  try {
+    sources = new CTypeArray();
+    ThrowIfNull(sources, __LINE__, kUnit);
+    outputs = new CTypeArray();
+    ThrowIfNull(outputs, __LINE__, kUnit);
+    std::vector<std::u16string> arguments = CommandArguments();
+    for (const std::u16string& argument : arguments) {
+      char path[512];
+      if (!FullPathOfArgument(argument, path)) continue;
+      FileRecord record;
+      record.InitFromPath(path);
+      sources->AddRecord(&record, 1);
+    }
+    if (!arguments.empty()) {
+      if (sources->GetCount() > 0) ConvertFiles(sources, outputs);
+      Quit();
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  Dispose(&sources);
+  Dispose(&outputs);
+}
+
+void Quit() {
+  // The main window, which stores its place in the preferences, comes first
+  // once it exists.
+  SavePreferences();
+  PostQuitMessage(0);
+  gQuit = 1;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  gInstance = instance;
+  int exitCode = 0;
+  bool started = false;
+  INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX),
+                                   ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  OleInitialize(nullptr);
+  try {
+    InitGlobals();
+    GetExecutablePath();
+    // Installing and removing the file association come with the DDE server;
+    // until then both modes end quietly, writing nothing.
+    if (StartupMode(CommandArguments()) != kNormalMode) Throw(kSilentAbort, __LINE__, kUnit);
+    InitProgramFolder();
+    InitTempFolder();
+    InitDesktopFolder();
+    InitLogFolder();
+    CreateLanguage();
+    char marker[256];
+    LoadResourceText(marker, kDeveloperMarkerId);
+    CFile developer(marker, gProgramFolder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, GENERIC_READ);
+    gDeveloperMode = developer.Exists() == 1 ? 1 : 0;
+    started = true;
+    // A held "open" request comes with the DDE server; the main window and
+    // its message loop with the window system.
+    if (gQuit == 0) ConvertCommandLine();
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    if (fail.fCode != kSilentAbort && !started) {
+      ShowStartupError(kStartupErrorText, int(fail.fCode), fail.fUnitName ? fail.fUnitName : "",
+                       int(fail.fLine));
+      exitCode = 1;
+    }
+  }
+  OleUninitialize();
+  return exitCode;
+}

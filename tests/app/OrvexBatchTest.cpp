@@ -1,0 +1,273 @@
+// The batch driver in process: the summary and moved-files alerts, the sound,
+// the destination and its questions, on real conversions of the sample.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Orvex.h"
+#include "foundation/OArrays.h"
+#include "foundation/OLanguage.h"
+#include "platform/alert.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSample = fs::path(QB_SOURCE_DIR) / "samples" / "Sample.docx";
+constexpr DWORD kSummaryStyle = (DWORD(10163) << 16) | 0x40 | 0x02;
+
+const char kOneBeside[] =
+    "One file was converted to RTF format.\n\nIt was saved in the same folder as that of the original docx "
+    "file.";
+const char kOneMovedBeside[] =
+    "One file was converted to RTF format.\n\nIt could not be saved in the same folder as that of the "
+    "original "
+    "docx file, because that folder is not writable.\n\nIt was saved in the folder 'Quillbarrow converted "
+    "files' "
+    "in your 'Documents' folder.";
+const char kThreeBeside[] =
+    "3 files were converted to RTF format.\n\nThey were saved in the same folders as that of the original "
+    "docx "
+    "files.";
+const char kThreeAllMoved[] =
+    "3 files were converted to RTF format.\n\nThey could not be saved in the same folders as that of the "
+    "original "
+    "docx filess, because that folders are not writable.\n\nThey were saved in the folder 'Quillbarrow "
+    "converted "
+    "files' in your 'Documents' folder.";
+const char kOneMoved[] =
+    "One file could not be saved in the same folder as that of the original docx file, because this folder "
+    "is "
+    "not writable.\n\nIt was saved in the folder 'Quillbarrow converted files' in your 'Documents' folder.";
+const char kTwoMoved[] =
+    "2 files could not be saved in the same folders as that of the original docx files, because those "
+    "folders "
+    "are not writable.\n\nThey were saved in the folder 'Quillbarrow converted files' in your 'Documents' "
+    "folder.";
+
+struct Alert {
+  DWORD style;
+  std::string text;
+};
+
+std::vector<Alert>& Alerts() {
+  static std::vector<Alert> alerts;
+  return alerts;
+}
+
+void RecordAlert(DWORD style, const char* text) { Alerts().push_back({style, text}); }
+
+std::vector<std::string> Texts() {
+  std::vector<std::string> texts;
+  for (const Alert& a : Alerts()) texts.push_back(a.text);
+  return texts;
+}
+
+void SetLocation(ItemLocation* location, const std::string& name, const std::string& folder) {
+  CToUniName(&location->name, name.c_str());
+  std::strcpy(location->folder, folder.c_str());
+}
+
+class BatchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(home.Join("Documents"));
+    InitProgramFolder();
+    if (!gLanguage) CreateLanguage();
+    gTempFolder[0] = 0;
+    InitTempFolder();
+    InitGlobals();
+    gPreferences.openMode = 0;
+    Alerts().clear();
+    SetAlertHook(RecordAlert);
+    SetSoundRecord(&sounds);
+    SetShellLaunchRecord(&launches);
+    ClearPickerScript();
+  }
+  void TearDown() override {
+    SetAlertHook(nullptr);
+    SetSoundRecord(nullptr);
+    SetShellLaunchRecord(nullptr);
+    SetRefusedFolder(nullptr);
+    ClearPickerScript();
+    SetDefaultPreferences(&gPreferences);
+  }
+
+  // Copies the sample to each relative path under the home.
+  std::vector<std::string> Place(const std::vector<std::string>& relatives) {
+    std::vector<std::string> paths;
+    for (const std::string& r : relatives) {
+      fs::create_directories(fs::path(home.Join(r)).parent_path());
+      fs::copy_file(kSample, home.Join(r), fs::copy_options::overwrite_existing);
+      paths.push_back(home.Join(r));
+    }
+    return paths;
+  }
+
+  // One batch of the paths; the number of outputs written.
+  int32_t Convert(const std::vector<std::string>& paths) {
+    CTypeArray inputs, outputs;
+    for (const std::string& p : paths) {
+      FileRecord record;
+      record.InitFromPath(p.c_str());
+      inputs.AddRecord(&record, 1);
+    }
+    EXPECT_EQ(ConvertFiles(&inputs, &outputs), 0);
+    writtenFolders.clear();
+    for (int32_t i = 1; i <= outputs.GetCount(); i++) writtenFolders.push_back(outputs.GetRecord(i)->folder);
+    return outputs.GetCount();
+  }
+
+  TempHome home;
+  std::vector<std::string> sounds;
+  std::vector<ShellLaunch> launches;
+  std::vector<std::string> writtenFolders;
+};
+
+TEST_F(BatchTest, SummaryAndMovedFilesAlertsBesideTheSources) {
+  struct Case {
+    const char* what;
+    int16_t notify;
+    std::vector<std::string> sources;
+    std::vector<std::string> alerts;
+    size_t moved;
+  } cases[] = {
+      {"one file", 2, {"x/a.docx"}, {kOneBeside}, 0},
+      {"one file moved", 2, {"locked/a.docx"}, {kOneMovedBeside}, 1},
+      {"one of three moved", 2, {"x/a.docx", "x/b.docx", "locked/c.docx"}, {kThreeBeside, kOneMoved}, 1},
+      {"two of three moved", 2, {"x/a.docx", "locked/b.docx", "locked/c.docx"}, {kThreeBeside, kTwoMoved}, 2},
+      {"all three moved", 2, {"locked/a.docx", "locked/b.docx", "locked/c.docx"}, {kThreeAllMoved}, 3},
+      {"no summary, two moved", 0, {"locked/a.docx", "locked/b.docx"}, {kTwoMoved}, 2},
+      {"no summary, none moved", 0, {"x/a.docx", "x/b.docx"}, {}, 0},
+      {"every file failed", 3, {"x/missing.docx", "x/gone.docx"}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home.Join("x"));
+    fs::remove_all(home.Join("locked"));
+    fs::remove_all(home.Join("Documents/Quillbarrow converted files"));
+    std::vector<std::string> paths;
+    for (const std::string& s : c.sources) {
+      if (s.find("missing") == std::string::npos && s.find("gone") == std::string::npos) Place({s});
+      paths.push_back(home.Join(s));
+    }
+    fs::create_directories(home.Join("x"));
+    fs::create_directories(home.Join("locked"));
+    SetRefusedFolder(home.Join("locked").c_str());
+    gPreferences.notifyFlags = c.notify;
+    Alerts().clear();
+    sounds.clear();
+    Convert(paths);
+    EXPECT_EQ(Texts(), c.alerts);
+    for (const Alert& a : Alerts()) EXPECT_EQ(a.style, kSummaryStyle);
+    fs::path fallback = home.Join("Documents/Quillbarrow converted files");
+    size_t inFallback =
+        fs::exists(fallback) ? size_t(std::distance(fs::directory_iterator(fallback), {})) : 0;
+    EXPECT_EQ(inFallback, c.moved);
+    EXPECT_EQ(sounds.size(), (c.notify & 1) && !c.alerts.empty() ? 1u : 0u);
+  }
+}
+
+TEST_F(BatchTest, TheSoundOfTheBatchIsPlayedOnceFilesWereWritten) {
+  std::vector<std::string> paths = Place({"x/a.docx", "x/b.docx"});
+  fs::create_directories(home.Join("Sounds"));
+  fs::copy_file(kSample, home.Join("Sounds/ding.wav"));  // any file: it is never played
+  SetLocation(&gPreferences.sound, "ding.wav", home.Join("Sounds/"));
+  gPreferences.notifyFlags = 1;
+  EXPECT_EQ(Convert(paths), 2);
+  EXPECT_EQ(sounds, std::vector<std::string>{home.Join("Sounds/ding.wav")});
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(BatchTest, ANameInTheSummaryIsShownAsItIs) {
+  const std::string folder = "out %s %d%%";
+  fs::create_directories(home.Join(folder));
+  SetLocation(&gPreferences.saveFolder, folder, home.Join(""));
+  gPreferences.saveMode = 1;
+  gPreferences.notifyFlags = 2;
+  EXPECT_EQ(Convert(Place({"x/a.docx"})), 1);
+  EXPECT_TRUE(fs::is_regular_file(home.Join(folder + "/a.rtf")));
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"One file was converted to RTF format.\n\nIt was saved in the folder '" +
+                                     folder + "'."});
+
+  // A chosen disk is named by its root; the target by its exporter.
+  CToUniName(&gPreferences.saveDisk, "DISK %s");
+  gPreferences.target = 1;
+  Alerts().clear();
+  EXPECT_EQ(Convert(Place({"x/a.docx", "x/b.docx"})), 2);
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"2 files were converted to Text format.\n\nThey were saved in the disk "
+                                     "'DISK %s'."});
+  EXPECT_TRUE(fs::is_regular_file(home.Join(folder + "/b.txt")));
+}
+
+TEST_F(BatchTest, ACancelledQuestionConvertsNothing) {
+  fs::create_directories(home.Join("dest"));
+  SetLocation(&gPreferences.saveFolder, "dest", home.Join(""));
+  gPreferences.saveMode = 1;
+  gPreferences.notifyFlags = 2;
+  SetRefusedFolder(home.Join("dest").c_str());
+  ScriptPickerAnswer(nullptr);
+  std::vector<std::string> paths = Place({"x/a.docx"});
+  EXPECT_EQ(Convert(paths), 0);
+  EXPECT_EQ(LastPickerRequest().count, 1);
+  EXPECT_EQ(LastPickerRequest().title,
+            "The folder 'dest' is either missing or locked. Please select another folder.");
+  EXPECT_EQ(gPreferences.saveMode, 1);
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_FALSE(fs::exists(home.Join("x/a.rtf")));
+  EXPECT_TRUE(fs::is_empty(home.Join("dest")));
+
+  // A stored disk is named in the question by its root.
+  ClearPickerScript();
+  CToUniName(&gPreferences.saveDisk, "E:");
+  ScriptPickerAnswer(nullptr);
+  EXPECT_EQ(Convert(paths), 0);
+  EXPECT_EQ(LastPickerRequest().title,
+            "The disk 'E:' is either missing or locked. Please select another folder.");
+}
+
+TEST_F(BatchTest, AWritableAnswerTakesTheOutputsAndTheSaveModeStaysAsking) {
+  fs::create_directories(home.Join("dest"));
+  fs::create_directories(home.Join("still locked"));
+  fs::create_directories(home.Join("other"));
+  SetLocation(&gPreferences.saveFolder, "dest", home.Join(""));
+  gPreferences.saveMode = 1;
+  gPreferences.notifyFlags = 2;
+  SetRefusedFolder(home.Join("dest").c_str());
+  ScriptPickerAnswer(home.Join("other").c_str());
+  EXPECT_EQ(Convert(Place({"x/a.docx"})), 1);
+  EXPECT_EQ(writtenFolders, std::vector<std::string>{home.Join("other/")});
+  EXPECT_TRUE(fs::is_regular_file(home.Join("other/a.rtf")));
+  EXPECT_EQ(gPreferences.saveMode, 2);
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "One file was converted to RTF format.\n\nIt was saved in the folder 'other'."});
+
+  // Asked while converting: an answer that cannot be written is asked about by its name.
+  ClearPickerScript();
+  Alerts().clear();
+  SetRefusedFolder(home.Join("still locked").c_str());
+  ScriptPickerAnswer(home.Join("still locked").c_str());
+  ScriptPickerAnswer(home.Join("other").c_str());
+  EXPECT_EQ(Convert(Place({"x/b.docx"})), 1);
+  EXPECT_EQ(LastPickerRequest().count, 2);
+  EXPECT_EQ(LastPickerRequest().title,
+            "The folder 'still locked' is either missing or locked. Please select another folder.");
+  EXPECT_TRUE(fs::is_regular_file(home.Join("other/b.rtf")));
+  EXPECT_EQ(gPreferences.saveMode, 2);
+
+  // A cancel of the first question of this mode ends the batch too.
+  ClearPickerScript();
+  ScriptPickerAnswer(nullptr);
+  EXPECT_EQ(Convert(Place({"x/c.docx"})), 0);
+  EXPECT_EQ(LastPickerRequest().title, "Please select a folder");
+  EXPECT_FALSE(fs::exists(home.Join("x/c.rtf")));
+  EXPECT_FALSE(fs::exists(home.Join("other/c.rtf")));
+}
+
+}  // namespace

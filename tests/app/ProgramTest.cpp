@@ -1,0 +1,230 @@
+// The program on its command line, run as a subprocess in a scratch home
+// without a display: what it converts, where the outputs and the log go, what
+// it opens, the preferences it writes at quit and its exit status.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/app/ProgramRunner.h"
+#include "tests/support/DocxFixture.h"
+#include "tests/support/RtfReader.h"
+
+namespace {
+
+using namespace programtest;
+
+constexpr size_t kTargetOffset = 2;
+constexpr size_t kOpenModeOffset = 12;
+constexpr size_t kLogModeOffset = 14;
+
+const fs::path kSample = fs::path(QB_SOURCE_DIR) / "samples" / "Sample.docx";
+
+// The body text of an RTF output.
+std::string RtfText(const fs::path& path) {
+  RtfReader reader(ReadFile(path));
+  EXPECT_TRUE(reader.Ok()) << path << "\n" << reader.ProblemText();
+  return reader.BodyText();
+}
+
+// A UTF-16LE output with its byte-order mark, as UTF-8 (ASCII here).
+std::string Utf16Text(const std::string& bytes) {
+  std::string text;
+  if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xFE)
+    return "(no byte-order mark)";
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    uint16_t unit = uint8_t(bytes[i]) | (uint16_t(uint8_t(bytes[i + 1])) << 8);
+    text += unit < 0x80 ? char(unit) : '?';
+  }
+  return text;
+}
+
+std::string LaunchOf(const fs::path& path) { return "\"xdg-open\" \"" + path.string() + "\""; }
+
+class ProgramTest : public testing::Test {
+ protected:
+  void Place(const fs::path& relative) {
+    fs::create_directories((s.Work() / relative).parent_path());
+    fs::copy_file(kSample, s.Work() / relative);
+  }
+  void Seed(const std::vector<std::pair<size_t, int16_t>>& values) {
+    WriteFile(s.PreferencesFile(), PreferencesBytes(values));
+  }
+  Scratch s;
+};
+
+TEST_F(ProgramTest, RelativeArgumentsConvertBesideThemselvesAndAreOpened) {
+  Place("a.docx");
+  Place("sub/b.docx");
+  RunResult first = s.Run({"a.docx", "sub/b.docx"});
+  ASSERT_EQ(first.status, 0) << first.errors;
+  EXPECT_EQ(first.errors, "");
+  EXPECT_NE(RtfText(s.Work() / "a.rtf").find("A sample for Quillbarrow"), std::string::npos);
+  EXPECT_NE(RtfText(s.Work() / "sub/b.rtf").find("Kettles boil water."), std::string::npos);
+  // Opened by their kind, through the launch log: nothing is started.
+  std::vector<std::string> launches = s.Launches();
+  std::sort(launches.begin(), launches.end());
+  EXPECT_EQ(launches,
+            (std::vector<std::string>{LaunchOf(s.Work() / "a.rtf"), LaunchOf(s.Work() / "sub/b.rtf")}));
+  // The defaults are written at quit.
+  EXPECT_EQ(ReadFile(s.PreferencesFile()), PreferencesBytes({{kOpenModeOffset, 1}}));
+
+  RunResult second = s.Run({"a.docx", "sub/b.docx"});
+  ASSERT_EQ(second.status, 0) << second.errors;
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "a1.rtf"));
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "sub/b1.rtf"));
+  EXPECT_EQ(ReadFile(s.Work() / "a1.rtf"), ReadFile(s.Work() / "a.rtf"));
+  EXPECT_EQ(s.Launches().size(), 4u);
+}
+
+TEST_F(ProgramTest, APathFromAnotherFolderWithDotsIsConvertedWhole) {
+  Place("in/deep/a.docx");
+  fs::create_directories(s.Work() / "elsewhere");
+  RunResult r = s.Run({"../in/./deep//a.docx"}, s.Work() / "elsewhere");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "in/deep/a.rtf"));
+  EXPECT_EQ(s.Launches(), std::vector<std::string>{LaunchOf(s.Work() / "in/deep/a.rtf")});
+}
+
+TEST_F(ProgramTest, AFolderArgumentConvertsWhatItHolds) {
+  Place("folder/a.docx");
+  Place("folder/inner/b.docx");
+  RunResult r = s.Run({"folder/"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "folder/a.rtf"));
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "folder/inner/b.rtf"));
+}
+
+TEST_F(ProgramTest, TextAndUnicodeTargetsFromTheStoredPreferences) {
+  struct Case {
+    int16_t target;
+    bool utf16;
+  } cases[] = {{1, false}, {2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    fs::remove_all(s.Work());
+    Place("a.docx");
+    std::string seeded = PreferencesBytes({{kTargetOffset, c.target}});
+    WriteFile(s.PreferencesFile(), seeded);
+    RunResult r = s.Run({"a.docx"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::string bytes = ReadFile(s.Work() / "a.txt");
+    std::string text = c.utf16 ? Utf16Text(bytes) : bytes;
+    EXPECT_NE(text.find("A sample for Quillbarrow\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Barrows carry quills."), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(s.Work() / "a.rtf"));
+    // openMode 0: nothing opened; the file is written back as it was read.
+    EXPECT_TRUE(s.Launches().empty());
+    EXPECT_EQ(ReadFile(s.PreferencesFile()), seeded);
+  }
+}
+
+TEST_F(ProgramTest, InstallAndRemoveAsWholeArgumentsConvertAndWriteNothing) {
+  Place("a.docx");
+  const std::vector<std::string> cases[] = {
+      {"/install", "a.docx"}, {"a.docx", "/remove"}, {"/remove", "/install", "a.docx"}};
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    RunResult r = s.Run(arguments);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_FALSE(fs::exists(s.Work() / "a.rtf"));
+    EXPECT_FALSE(fs::exists(s.PreferencesFile()));
+    EXPECT_FALSE(fs::exists(s.LaunchLog()));
+  }
+}
+
+TEST_F(ProgramTest, APathHoldingTheModeWordsIsConverted) {
+  Place("remove/a.docx");
+  Place("x/install/b.docx");
+  RunResult r = s.Run({"remove/a.docx", s.Work().string() + "/x/install/b.docx"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "remove/a.rtf"));
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "x/install/b.rtf"));
+}
+
+TEST_F(ProgramTest, ABareStartEndsAtOnceWritingNothing) {
+  RunResult r = s.Run({});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
+  EXPECT_FALSE(fs::exists(s.PreferencesFile()));
+}
+
+TEST_F(ProgramTest, MissingFilesAloneEndTheBatchAndTheProgram) {
+  RunResult r = s.Run({"missing.docx", "gone/also-missing.docx"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_FALSE(r.timedOut);
+  // Two files make a quiet batch: their failures are only logged.
+  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(fs::is_regular_file(s.PreferencesFile()));
+  EXPECT_TRUE(s.Launches().empty());
+}
+
+TEST_F(ProgramTest, ArgumentsThatCannotBeTakenAreLeftOutAndTheProgramStillQuits) {
+  Place("a.docx");
+  // A name that is no UTF-8 is left out even where such a file exists; a path
+  // longer than a record holds is not cut into another one.
+  std::string notUtf8 = "caf\xe9.docx";
+  Place(notUtf8);
+  std::string tooLong = std::string(300, 'n') + "/" + std::string(300, 'm') + ".docx";
+  RunResult r = s.Run({notUtf8, tooLong});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(fs::is_regular_file(s.PreferencesFile()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.Work()), fs::directory_iterator()), 2);
+
+  RunResult mixed = s.Run({notUtf8, "a.docx"});
+  ASSERT_EQ(mixed.status, 0) << mixed.errors;
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "a.rtf"));
+}
+
+TEST_F(ProgramTest, TheBatchLogEndsItsLinesWithCrLf) {
+  Place("a.docx");
+  Seed({{kLogModeOffset, 1}});
+  RunResult r = s.Run({"a.docx", "missing.docx"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  fs::path folder = s.Home() / "Documents" / "Quillbarrow logs";
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(folder)) logs.push_back(entry.path());
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(std::regex_match(logs[0].filename().string(), std::regex("[0-9]{8}-[0-9]{6}\\.log")));
+  std::string log = ReadFile(logs[0]);
+  EXPECT_NE(log.find(" - conversion Started...\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("-> Reading 'a.docx' (Word2007)\n\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("<- Writing 'a.rtf' (RTF)\n\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("# The file 'missing.docx' could not be converted (32003 "), std::string::npos) << log;
+  // Every line break is LF or CR LF; a CR stands only before an LF.
+  for (size_t i = log.find('\r'); i != std::string::npos; i = log.find('\r', i + 1))
+    EXPECT_EQ(log[i + 1], '\n') << i;
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+TEST_F(ProgramTest, WithoutTheLanguageTablesStartUpFailsWithItsMessageAndStatusOne) {
+  fs::path lonely = s.root / "bin" / "quillbarrow";
+  fs::create_directories(lonely.parent_path());
+  fs::copy_file(ProgramPath(), lonely);
+  Place("a.docx");
+  RunResult r = s.Run({"a.docx"}, fs::path(), std::chrono::seconds(60), lonely);
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_TRUE(std::regex_search(
+      r.errors,
+      std::regex(
+          "Could not start the application because of error -?[0-9]+ that occured at [^:]+:[0-9]+\\.")))
+      << r.errors;
+  EXPECT_FALSE(fs::exists(s.Work() / "a.rtf"));
+  EXPECT_FALSE(fs::exists(s.PreferencesFile()));
+}
+
+TEST_F(ProgramTest, AMalformedFontTableShowsTheParsersMessageOnce) {
+  // A small document whose font table part does not parse.
+  DocxFixture fixture;
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+  members.push_back({"word/fontTable.xml",
+                     "<?xml version=\"1.0\"?><w:fonts "
+                     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:font "
+                     "w:name=\"Arial\"></w:fonts>"});
+  fs::copy_file(fixture.Pack("bad.docx", members), s.Work() / "bad.docx");
+  RunResult r = s.Run({"bad.docx"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "quillbarrow: Opening and ending tag mismatch: font line 1 and fonts\n");
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The Word 2003 XML reader: its content check and identification, the start
+// of the document and its failures, hostile files, and the stories of a
+// document as the import engine's requests see them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "foundation/OFail.h"
+#include "foundation/ORelationship.h"
+#include "foundation/OXml.h"
+#include "model/OStory.h"
+#include "tests/wordml/Word2003TestSupport.h"
+
+namespace {
+
+// A file of size bytes that holds only its first bytes; the rest is a hole.
+std::string SparseFile(const std::string& path, const std::string& start, off_t size) {
+  int descriptor = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+  EXPECT_GE(descriptor, 0);
+  EXPECT_EQ(::write(descriptor, start.data(), start.size()), ssize_t(start.size()));
+  EXPECT_EQ(::ftruncate(descriptor, size), 0);
+  ::close(descriptor);
+  return path;
+}
+
+// A document whose entities would expand to about 10^9 references.
+std::string EntityExpansion() {
+  std::string text = "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument [<!ENTITY e0 \"lol\">";
+  for (int i = 1; i <= 9; i++) {
+    text += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; j++) text += "&e" + std::to_string(i - 1) + ";";
+    text += "\">";
+  }
+  text +=
+      std::string("]><w:wordDocument ") + kWord2003Namespaces +
+      "><o:DocumentProperties><o:Title>&e9;</o:Title></o:DocumentProperties><w:body><w:p><w:r><w:t>&e9;</w:t>"
+      "</w:r></w:p></w:body></w:wordDocument>";
+  return text;
+}
+
+class Word2003ReaderTest : public Word2003Test {};
+
+TEST_F(Word2003ReaderTest, ContentCheckAcceptsOnlyAWordDocumentRootedFile) {
+  struct CheckCase {
+    const char* name;
+    std::string bytes;  // empty: the docx package
+    int16_t status;     // 0 accepted; 1 refused with some code
+    const char* row;    // the row identification chooses, or null for none of these
+  };
+  const std::string document = Word2003Document("", "", "<w:p><w:r><w:t>x</w:t></w:r></w:p>");
+  const std::vector<CheckCase> cases = {
+      {"Word 2003", document, 0, "Word2003"},
+      {"byte-order mark", "\xEF\xBB\xBF" + document, 0, "Word2003"},
+      {"blanks before the root", " \r\n\t" + document.substr(21), 0, "Word2003"},
+      {"a .docx", "", kFileInaccessible, "Word2007"},
+      {"PDF", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", kFileInaccessible, "PDF"},
+      {"plain text", "Just some words.\n", kFileInaccessible, "Text"},
+      {"other prefix",
+       "<x:wordDocument "
+       "xmlns:x=\"http://schemas.microsoft.com/office/word/2003/wordml\"><x:body/></x:wordDocument>",
+       kFileInaccessible, "Text"},
+      {"w:document in plain XML", WordDocument("<w:body/>"), kFileInaccessible, "Text"},
+      {"malformed", Word2003Root("<w:body><w:p>"), 1, "Text"},
+      {"empty", "", kFileInaccessible, nullptr},
+  };
+  CTranslator importers(kImporterRegistry);
+  for (size_t i = 0; i < cases.size(); i++) {
+    const CheckCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    std::string path;
+    if (std::string(c.name) == "a .docx")
+      path = packages.PackFixture("minimal");
+    else
+      path = WriteFile("check" + std::to_string(i) + ".xml", c.bytes);
+
+    ImportDriver driver;
+    CWinWord2003Importer* importer = NewWord2003Importer();
+    gQuiet = 1;
+    int16_t status = driver.CheckFile(importer, path);
+    gQuiet = 0;
+    Dispose(&importer);
+    if (c.status == 1)
+      EXPECT_NE(status, 0);
+    else
+      EXPECT_EQ(status, c.status);
+
+    Alerts().clear();
+    UniName name;
+    char folder[512];
+    SplitPath(path.c_str(), &name, folder, 0);
+    int32_t row = -1;
+    try {
+      row = importers.Identify(-1, &name, folder);
+    } catch (const CFail&) {
+      row = -1;
+    }
+    if (c.row) {
+      int32_t expected = -1;
+      importers.FindByName(c.row, &expected);
+      EXPECT_EQ(row, expected);
+    } else {
+      int32_t word2003 = -1;
+      importers.FindByName("Word2003", &word2003);
+      EXPECT_NE(row, word2003);
+    }
+    EXPECT_TRUE(Alerts().empty());
+  }
+}
+
+TEST_F(Word2003ReaderTest, AHugeFileIsRefusedUnread) {
+  std::string path = SparseFile(packages.Folder() + "/huge.xml", Word2003Root("<w:body/>"), off_t(300) << 20);
+  auto start = std::chrono::steady_clock::now();
+  ImportDriver driver;
+  CWinWord2003Importer* importer = NewWord2003Importer();
+  EXPECT_EQ(driver.CheckFile(importer, path), kFileInaccessible);
+  Dispose(&importer);
+  importer = NewWord2003Importer();
+  EXPECT_EQ(driver.BeginDocument(importer, path), kInvalid);
+  driver.Send(importer, kEndDocument, 0);
+  Dispose(&importer);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(Word2003ReaderTest, NoExternalEntityOrDtdIsReadAndEntitiesAreNotExpanded) {
+  std::string secret = WriteFile("secret.txt", "SECRET-CONTENT");
+  std::string url = "file://" + secret;
+  const std::vector<std::pair<const char*, std::string>> documents = {
+      {"external DTD", "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument SYSTEM \"" + url + "\">" +
+                           Word2003Document("<o:Title>T</o:Title>", "", "<w:p/>").substr(21)},
+      {"external entity",
+       "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument [<!ENTITY s SYSTEM \"" + url + "\">]>" +
+           Word2003Document("<o:Title>&s;</o:Title>", "", "<w:p><w:r><w:t>&s;</w:t></w:r></w:p>").substr(21)},
+      {"entity expansion", EntityExpansion()},
+  };
+  for (const auto& [name, bytes] : documents) {
+    SCOPED_TRACE(name);
+    std::string path = WriteFile("hostile.xml", bytes);
+    auto start = std::chrono::steady_clock::now();
+    ImportDriver driver;
+    CWinWord2003Importer* importer = NewWord2003Importer();
+    int16_t status = driver.Drain(importer, path);
+    Dispose(&importer);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(std::string(driver.Block().head.originalTitle).find("SECRET"), std::string::npos);
+    EXPECT_EQ(driver.Dump().find("SECRET"), std::string::npos);
+    if (status == 0) {
+      EXPECT_LT(driver.Dump().size(), size_t(1) << 20);
+    }
+  }
+}
+
+TEST_F(Word2003ReaderTest, TheDocumentStartRefusesWhatIsNoWordDocument) {
+  struct BeginCase {
+    const char* name;
+    std::string bytes;
+    int16_t status;
+  };
+  const std::vector<BeginCase> cases = {
+      {"w:document", WordDocument("<w:body/>"), kInvalid},
+      {"not XML", "plain text", kInvalid},
+      {"empty", "", kInvalid},
+      {"no body", Word2003Root("<w:docPr/>"), kNoMemory},
+      {"body deeper down", Word2003Root("<w:docPr><w:body/></w:docPr>"), kNoMemory},
+      {"malformed", Word2003Root("<w:body>"), kSilentAbort},
+  };
+  for (const BeginCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Alerts().clear();
+    ImportDriver driver;
+    CWinWord2003Importer* importer = NewWord2003Importer();
+    EXPECT_EQ(driver.BeginDocument(importer, WriteFile("begin.xml", c.bytes)), c.status);
+    driver.Send(importer, kEndDocument, 0);
+    Dispose(&importer);
+    // Only the malformed file is reported, with the parser's message.
+    EXPECT_EQ(Alerts().size(), c.status == kSilentAbort ? 1u : 0u);
+  }
+}
+
+TEST_F(Word2003ReaderTest, TheDocumentStartClosesAnOpenPackage) {
+  ImportDriver driver;
+  ASSERT_EQ(gRelationshipsTable->Open(packages.PackFixture("minimal").c_str(), "word"), 0);
+  ASSERT_NE(gRelationshipsTable->package, nullptr);
+  CWinWord2003Importer* importer = NewWord2003Importer();
+  ASSERT_EQ(driver.BeginDocument(importer, WriteFile("doc.xml", Word2003Document("", "", "<w:p/>"))), 0);
+  EXPECT_EQ(gRelationshipsTable->package, nullptr);
+  EXPECT_NE(importer->fDocument, nullptr);
+  driver.Send(importer, kEndDocument, 0);
+  Dispose(&importer);
+}
+
+TEST_F(Word2003ReaderTest, ThePageHoldsTheFirstSectionAndStoriesComeFromTheBody) {
+  const std::string body =
+      "<wx:sect><w:p><w:r><w:t>One</w:t></w:r><w:r><w:footnote><w:p><w:r><w:t>Note</w:t></w:r></w:p>"
+      "</w:footnote></w:r></w:p>"
+      "<w:p><w:pPr><w:sectPr><w:hdr><w:p><w:r><w:t>Untyped</w:t></w:r></w:p></w:hdr>"
+      "<w:hdr w:type=\"even\"><w:p><w:r><w:t>Even</w:t></w:r></w:p></w:hdr>"
+      "<w:ftr w:type=\"first\"><w:p><w:r><w:t>First footer</w:t></w:r></w:p></w:ftr>"
+      "<w:pgSz w:w=\"11000\" w:h=\"15000\"/></w:sectPr></w:pPr></w:p></wx:sect>"
+      "<wx:sect><w:p><w:r><w:t>Two</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12000\" w:h=\"16000\"/></w:sectPr></w:pPr></w:p></wx:sect>"
+      "<wx:sect><w:p><w:r><w:t>Three</w:t></w:r></w:p><w:hdr><w:p><w:r><w:t>Stray</w:t></w:r></w:p></w:hdr>"
+      "<w:sectPr><w:pgSz w:w=\"13000\" w:h=\"17000\"/></w:sectPr></wx:sect>";
+  ImportDriver driver;
+  CWinWord2003Importer* importer = NewWord2003Importer();
+  std::string path = WriteFile("three.xml", Word2003Document("", "", body));
+  ASSERT_EQ(driver.BeginDocument(importer, path), 0);
+  EXPECT_EQ(driver.Block().page.pageWidth, 11000);
+  EXPECT_EQ(driver.Block().page.pageHeight, 15000);
+  EXPECT_EQ(importer->fHeaders->GetCount(), 2);
+  EXPECT_EQ(importer->fFooters->GetCount(), 1);
+  EXPECT_EQ(importer->fFootnotes->GetCount(), 1);
+  EXPECT_EQ(importer->fComments->GetCount(), 0);
+  driver.Send(importer, kEndDocument, 0);
+  Dispose(&importer);
+
+  ImportDriver drain;
+  importer = NewWord2003Importer();
+  ASSERT_EQ(drain.Drain(importer, path), 0);
+  Dispose(&importer);
+  std::vector<const ImportStory*> headers = StoriesOf(drain, kHeaderStory);
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers[0]->storyType, 1);  // a w:hdr without type is a default header
+  EXPECT_EQ(Stream(*headers[0]), "Untyped[13]");
+  EXPECT_EQ(headers[1]->storyType, 2);
+  std::vector<const ImportStory*> footers = StoriesOf(drain, kFooterStory);
+  ASSERT_EQ(footers.size(), 1u);
+  EXPECT_EQ(footers[0]->storyType, 0);
+  std::vector<const ImportStory*> notes = StoriesOf(drain, kFootnoteStory);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(Stream(*notes[0]), "Note");
+  EXPECT_TRUE(StoriesOf(drain, kCommentStory).empty());
+  ASSERT_FALSE(drain.stories.empty());
+  std::string main = Stream(drain.stories[0]);
+  EXPECT_NE(main.find("One"), std::string::npos) << main;
+  EXPECT_NE(main.find("Three"), std::string::npos) << main;
+  EXPECT_EQ(main.find("Untyped"), std::string::npos) << main;
+  EXPECT_EQ(main.find("Note"), std::string::npos) << main;
+}
+
+TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndInlineComments) {
+  const std::string body =
+      "<w:p><w:r><w:t>Kept </w:t></w:r>"
+      "<aml:annotation aml:id=\"1\" w:type=\"Word.Insertion\" aml:author=\"Ann\" "
+      "aml:createdate=\"2005-01-02T10:00:00Z\"><aml:content><w:r><w:t>inserted</w:t></w:r></aml:content>"
+      "</aml:annotation>"
+      "<aml:annotation aml:id=\"2\" w:type=\"Word.Deletion\" aml:author=\"Bob\"><aml:content><w:r>"
+      "<w:delText>gone</w:delText></w:r></aml:content></aml:annotation>"
+      "<aml:annotation aml:id=\"3\" w:type=\"Word.Bookmark.Start\" "
+      "w:name=\"mark\"/><w:r><w:t>marked</w:t></w:r>"
+      "<aml:annotation aml:id=\"3\" w:type=\"Word.Bookmark.End\"/>"
+      "<aml:annotation aml:id=\"4\" w:type=\"Word.Comment\" aml:author=\"Cy\"><aml:content><w:p><w:r>"
+      "<w:t>A comment</w:t></w:r></w:p></aml:content></aml:annotation></w:p>";
+  ImportDriver driver;
+  CWinWord2003Importer* importer = NewWord2003Importer();
+  ASSERT_EQ(driver.Drain(importer, WriteFile("annotations.xml", Word2003Document("", "", body))), 0);
+  Dispose(&importer);
+  ASSERT_FALSE(driver.stories.empty());
+  struct Expected {
+    std::u16string units;
+    int32_t txtData;
+    int16_t revision;
+  };
+  const std::vector<Expected> expected = {
+      {u"Kept ", 0, 0},  {u"inserted", 0, 2}, {u"gone", 0, 1},        {u"mark", 80, 0},
+      {u"marked", 0, 0}, {u"\x51", 81, 0},    {u"A comment\r", 0, 5},
+  };
+  const ImportStory& main = driver.stories[0];
+  ASSERT_EQ(main.chunks.size(), expected.size()) << driver.Dump();
+  for (size_t i = 0; i < expected.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(main.chunks[i].units, expected[i].units);
+    EXPECT_EQ(main.chunks[i].txtData, expected[i].txtData);
+    EXPECT_EQ(main.chunks[i].form->revision.type, expected[i].revision);
+  }
+  // The authors come from the body; there are no comment stories.
+  EXPECT_EQ(driver.Block().authors->GetCount(), 3);
+  EXPECT_TRUE(StoriesOf(driver, kCommentStory).empty());
+}
+
+}  // namespace

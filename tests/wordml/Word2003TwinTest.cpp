@@ -1,0 +1,108 @@
+// Word 2003 twins of .docx fixtures: the constructs both vocabularies share
+// give the same stories and chunks through the driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "model/OStory.h"
+#include "tests/wordml/Word2003TestSupport.h"
+
+namespace {
+
+// The stories of the kinds, dumped, with every element identity and font
+// number replaced by its rank of first appearance (two trees, and two font
+// tables, number theirs apart).
+std::string Normalized(const ImportDriver& driver, const std::vector<int16_t>& kinds, bool formats) {
+  std::string text;
+  for (const ImportStory& story : driver.stories) {
+    if (std::find(kinds.begin(), kinds.end(), story.kind) == kinds.end()) continue;
+    ImportDriver single;
+    single.stories.push_back(ImportStory());
+    ImportStory& copy = single.stories.back();
+    copy.kind = story.kind;
+    copy.storyType = story.storyType;
+    copy.storyMark = story.storyMark;
+    copy.storyName = story.storyName;
+    for (const ImportChunk& chunk : story.chunks) {
+      ImportChunk kept;
+      kept.units = chunk.units;
+      kept.txtData = chunk.txtData;
+      if (formats && chunk.form) {
+        kept.form = std::make_unique<Form>(*chunk.form);
+        kept.rule = std::make_unique<Rule>(*chunk.rule);
+        kept.page = std::make_unique<Page>(*chunk.page);
+      }
+      copy.chunks.push_back(std::move(kept));
+    }
+    text += single.Dump(formats);
+  }
+  std::map<std::string, int> ranks;
+  std::regex identity("(unique |mark=|txtFont[A-Za-z]*=)([0-9]+)");
+  std::string result;
+  auto begin = std::sregex_iterator(text.begin(), text.end(), identity);
+  size_t at = 0;
+  for (auto match = begin; match != std::sregex_iterator(); ++match) {
+    result += text.substr(at, size_t(match->position()) - at);
+    std::string number = (*match)[2];
+    if (number != "0" && !ranks.count(number)) ranks[number] = int(ranks.size()) + 1;
+    result += (*match)[1].str() + (number == "0" ? "0" : "#" + std::to_string(ranks[number]));
+    at = size_t(match->position() + match->length());
+  }
+  return result + text.substr(at);
+}
+
+class Word2003TwinTest : public Word2003Test {
+ protected:
+  void DrainBoth(const std::string& docxFixture, const std::string& wordFixture) {
+    CWinWord2007Importer* importer = NewDocxImporter();
+    ASSERT_EQ(docx.Drain(importer, packages.PackFixture(docxFixture)), 0);
+    Dispose(&importer);
+    CWinWord2003Importer* reader = NewWord2003Importer();
+    ASSERT_EQ(word.Drain(reader, FixturePath(wordFixture)), 0);
+    Dispose(&reader);
+  }
+
+  ImportDriver docx;
+  ImportDriver word;
+};
+
+TEST_F(Word2003TwinTest, TheSectionsTwinConvertsLikeItsPackage) {
+  DrainBoth("sections", "sections.xml");
+  const std::vector<int16_t> shared = {kMainStory, kHeaderStory, kFooterStory, kGraphicStory};
+  EXPECT_EQ(Normalized(word, shared, false), Normalized(docx, shared, false));
+  // The package's footnotes part holds notes that no run refers to; the
+  // Word 2003 note is the one inside the run.
+  std::vector<const ImportStory*> docxNotes = StoriesOf(docx, kFootnoteStory);
+  std::vector<const ImportStory*> wordNotes = StoriesOf(word, kFootnoteStory);
+  ASSERT_FALSE(docxNotes.empty());
+  ASSERT_EQ(wordNotes.size(), 1u);
+  EXPECT_EQ(Stream(*wordNotes[0]), Stream(*docxNotes[0]));
+  // Word 2003 comments are no stories.
+  EXPECT_TRUE(StoriesOf(word, kCommentStory).empty());
+  // Each chunk of the main story carries its section's page.
+  const ImportStory& docxMain = docx.stories[0];
+  const ImportStory& wordMain = word.stories[0];
+  ASSERT_EQ(docxMain.chunks.size(), wordMain.chunks.size());
+  for (size_t i = 0; i < docxMain.chunks.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(wordMain.chunks[i].page->pageWidth, docxMain.chunks[i].page->pageWidth);
+    EXPECT_EQ(wordMain.chunks[i].page->pageHeight, docxMain.chunks[i].page->pageHeight);
+  }
+  EXPECT_STREQ(word.Block().head.originalTitle, "Sections");
+}
+
+TEST_F(Word2003TwinTest, StylesFontsListsAndTablesConvertLikeTheirPackage) {
+  DrainBoth("constructs", "constructs.xml");
+  EXPECT_EQ(Normalized(word, {kMainStory}, true), Normalized(docx, {kMainStory}, true));
+  const ParamBlock& a = word.Block();
+  const ParamBlock& b = docx.Block();
+  EXPECT_EQ(a.listDefCount, b.listDefCount);
+  EXPECT_EQ(a.listOvrCount, b.listOvrCount);
+  EXPECT_GT(a.listDefCount, 0);
+  EXPECT_EQ(a.head.defaultTabWidth, 720);
+}
+
+}  // namespace

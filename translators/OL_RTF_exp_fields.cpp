@@ -1,0 +1,112 @@
+// The RTF target's self-contained fields: the document-information fields of
+// special characters and the fields of field runs (simple fields and
+// hyperlinks: an instruction, '{', the result). Fields built from separate
+// begin, separator and end items are the special-character writer's; bookmarks
+// are written with the note groups.
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
+#include "translators/OItemCodes.h"
+#include "translators/OL_RTF_exp.h"
+
+static const char kUnit[] = "OL_RTF(exp)";
+
+namespace {
+
+struct SimpleField {
+  int16_t kind;
+  const char* instruction;
+};
+
+constexpr SimpleField kSimpleFields[] = {
+    {2, "NUMPAGES"}, {3, "NUMWORDS"}, {4, "NUMCHARS"}, {5, "DATE"},      {6, "TIME"},
+    {7, "PAGE"},     {8, "SECTION"},  {9, "FILENAME"}, {10, "FILESIZE"}, {11, "AUTHOR"},
+};
+
+// An instruction this long or shorter makes no field.
+constexpr int32_t kLeastInstruction = 2;
+
+// UTF-16 units in a heap block, released with the holder.
+struct HeapUnits {
+  UniChar* units = nullptr;
+  explicit HeapUnits(int32_t count) {
+    units = static_cast<UniChar*>(NewBlock(uint64_t(count) * sizeof(UniChar), __LINE__, kUnit));
+    ThrowIfNull(units, __LINE__, kUnit);
+  }
+  ~HeapUnits() { FreeAndNull(&units, __LINE__, kUnit); }
+  HeapUnits(const HeapUnits&) = delete;
+  HeapUnits& operator=(const HeapUnits&) = delete;
+};
+
+bool IsSingleBreak(CRTFBuffer* buffer) {
+  if (buffer->GetLength() != 1) return false;
+  const UniChar c = buffer->GetText()[0];
+  return c == kPageBreakItem || c == kSectionBreakItem || c == kParagraphEndItem || c == kCellEndItem;
+}
+
+}  // namespace
+
+void CRTFFile::WriteSimpleField(int16_t kind) {
+  for (const SimpleField& field : kSimpleFields)
+    if (field.kind == kind) {
+      Write("{\\field{\\*\\fldinst %s }{\\fldrslt }}", field.instruction);
+      return;
+    }
+}
+
+void CRTFFile::WriteField(const Form* form, const UniChar* text, int32_t length) {
+  if (!text || length <= 0) return;
+  int32_t brace = 0;
+  while (brace < length && text[brace] != kFieldInstructionEnd) brace++;
+  if (brace == length) {
+    // The rest of a result whose run was cut after its instruction.
+    WriteText(text, length, form->txtCode);
+    return;
+  }
+  // The result without the braces that open groups; a later '{' is dropped.
+  HeapUnits result(length - brace);
+  int32_t resultLength = 0;
+  for (int32_t i = brace + 1; i < length; i++)
+    if (text[i] != kFieldInstructionEnd) result.units[resultLength++] = text[i];
+
+  if (brace <= kLeastInstruction) {
+    WriteText(result.units, resultLength, form->txtCode);
+    return;
+  }
+  Write("{\\field %s%s{\\*\\fldinst ", form->field.dirty != 0 ? "\\flddirty" : "",
+        form->field.locked != 0 ? "\\fldlock" : "");
+  WriteText(text, brace, form->txtCode);
+  Write(" }{\\fldrslt ");
+  WriteText(result.units, resultLength, form->txtCode);
+  Write("}}");
+}
+
+int32_t CRTFExtruder::WriteFieldRun(int32_t index) {
+  CRTFBuffer* first = BufferAt(index);
+  const int32_t count = BufferCount();
+  int32_t last = index;
+  int32_t total = first->GetLength();
+  while (last < count) {
+    CRTFBuffer* next = BufferAt(last + 1);
+    if (next->run != first->run || IsSingleBreak(next)) break;
+    total += next->GetLength();
+    last++;
+  }
+  if (last == index && first->IsReversed() != 1) {
+    rtfFile->WriteField(&form, first->GetText(), first->GetLength());
+    return last;
+  }
+  HeapUnits text(total);
+  int32_t made = 0;
+  for (int32_t i = index; i <= last; i++) {
+    CRTFBuffer* buffer = BufferAt(i);
+    const int16_t length = buffer->GetLength();
+    const UniChar* units = buffer->GetText();
+    for (int16_t k = 0; k < length; k++)
+      text.units[made++] = buffer->IsReversed() == 1 ? units[length - 1 - k] : units[k];
+  }
+  rtfFile->WriteField(&form, text.units, made);
+  return last;
+}

@@ -1,0 +1,247 @@
+// The RTF target's pictures and shapes: a picture's "{\pict" group (type word,
+// scale, size, crop, goal size, the bytes in hexadecimal) and a drawing's shape
+// text, copied with its picture put in at the picture property and each
+// text-box reference ("UUTT8SS" name "VV9WW") replaced by the text box's story.
+// Kinds without an RTF word (0, 4, 5, 13 and up) write no group; GIF bytes go
+// out unchanged under "pngblip", there being no word for GIF.
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
+#include "model/OPicture.h"
+#include "translators/OL_RTF_exp.h"
+
+static const char kUnit[] = "OL_RTF(exp)";
+
+namespace {
+
+constexpr char kTextBoxMarker[] = "UUTT8SS";
+constexpr char kTextBoxEnd[] = "VV9WW";
+constexpr int32_t kMarkerLength = sizeof kTextBoxMarker - 1;
+constexpr int32_t kEndLength = sizeof kTextBoxEnd - 1;
+constexpr int32_t kTextBoxNameRoom = 255;
+// Hexadecimal digits and shape text go out in lines of a little over 128 bytes.
+constexpr int32_t kLineBytes = 128;
+constexpr int32_t kShapeBlock = 32768;
+
+// The picture properties that take the picture group, in order of preference.
+constexpr const char* kPictureProperties[] = {
+    "{\\sp{\\sn pib}{\\sv ",
+    "{\\sp{\\sn fillBlip}{\\sv ",
+    "{\\sp{\\sn lineFillBlip}{\\sv ",
+};
+
+struct KindWord {
+  int16_t kind;
+  const char* word;
+  int16_t shownSize;  // 1: the size words come from the shown size, in points
+};
+
+constexpr KindWord kKindWords[] = {
+    {kPictureBmp, "bmpblip", 1},    {kPictureDib, "dibblip", 1},   {kPictureEmf, "emfblip", 0},
+    {kPictureGif, "pngblip", 0},    {kPictureJpeg, "jpegblip", 0}, {kPictureMacPict, "macpict", 1},
+    {kPicturePng, "pngblip", 0},    {kPictureTiff, "tifblip", 0},  {kPictureWmfPlaceable, "wmetafile1", 0},
+    {kPictureWmf, "wmetafile8", 0},
+};
+
+const KindWord* WordOfKind(int16_t kind) {
+  for (const KindWord& row : kKindWords)
+    if (row.kind == kind) return &row;
+  return nullptr;
+}
+
+// The position of the first occurrence of the NUL-terminated pattern in
+// text[from, length), or -1.
+int32_t FindWithin(const char* text, int32_t length, int32_t from, const char* pattern) {
+  const int32_t n = int32_t(std::strlen(pattern));
+  if (from < 0) from = 0;
+  for (int32_t i = from; i + n <= length; i++)
+    if (std::memcmp(text + i, pattern, size_t(n)) == 0) return i;
+  return -1;
+}
+
+// Bytes gathered in a heap block and written in pieces.
+class GatheredBytes {
+ public:
+  GatheredBytes(CRTFFile* writer, int32_t room) : file(writer), size(room), used(0) {
+    bytes = static_cast<char*>(NewBlock(uint64_t(room), __LINE__, kUnit));
+    ThrowIfNull(bytes, __LINE__, kUnit);
+  }
+  ~GatheredBytes() { FreeAndNull(&bytes, __LINE__, kUnit); }
+  GatheredBytes(const GatheredBytes&) = delete;
+  GatheredBytes& operator=(const GatheredBytes&) = delete;
+
+  // Keeps room for a CR LF after every byte.
+  void Add(char byte) {
+    if (used + 3 > size) Flush();
+    bytes[used++] = byte;
+  }
+  void LineEnd() {
+    bytes[used++] = '\r';
+    bytes[used++] = '\n';
+    Flush();
+  }
+  void Flush() {
+    file->WriteBytes(bytes, used);
+    used = 0;
+  }
+  int32_t Used() const { return used; }
+
+ private:
+  CRTFFile* file;
+  char* bytes;
+  int32_t size;
+  int32_t used;
+};
+
+int16_t Width(const Rect* r) { return int16_t(r->right - r->left); }
+int16_t Height(const Rect* r) { return int16_t(r->bottom - r->top); }
+
+// The crop in twips of one edge: the fraction (1/65536) of the natural size.
+int16_t CropTwips(uint16_t fraction, int16_t natural) { return int16_t((int32_t(fraction) * natural) >> 16); }
+
+// The scale of one direction of a cropped picture; false when it stays 100.
+bool CroppedScale(int32_t shown, int32_t visible, int32_t* scale) {
+  const int32_t difference = visible > shown ? visible - shown : shown - visible;
+  *scale = 100;
+  if (difference < 20 || visible == 0) return false;
+  *scale = int32_t(int64_t(shown) * 100 / visible);
+  return true;
+}
+
+}  // namespace
+
+void CRTFFile::WritePictureObject(CPicture* picture) {
+  if (!picture) return;
+  if (picture->GetFlag() == 1)
+    WriteShapePicture(picture);
+  else
+    WritePicture(picture, picture->GetType());
+  Write("\r\n");
+}
+
+void CRTFFile::WritePicture(CPicture* picture, int16_t kind) {
+  const Rect* shown = picture->GetRect();
+  const Rect* natural = picture->GetOriginalRect();
+  const Rect* crop = picture->GetCropRect();
+  const int16_t w = Width(shown), h = Height(shown);
+  const int16_t ow = Width(natural), oh = Height(natural);
+
+  int32_t scaleX = 100, scaleY = 100;
+  bool scaled = false, cropped = false;
+  int16_t left = 0, right = 0, top = 0, bottom = 0;
+  const bool sameRect = shown->top == natural->top && shown->left == natural->left &&
+                        shown->bottom == natural->bottom && shown->right == natural->right;
+  if (!sameRect) {
+    if (crop->left == 0 && crop->right == 0 && crop->top == 0 && crop->bottom == 0) {
+      if (ow != 0 && oh != 0) {
+        scaleX = int32_t(w) * 100 / ow;
+        scaleY = int32_t(h) * 100 / oh;
+        scaled = true;
+      }
+    } else {
+      cropped = true;
+      left = CropTwips(uint16_t(crop->left), ow);
+      right = CropTwips(uint16_t(crop->right), ow);
+      top = CropTwips(uint16_t(crop->top), oh);
+      bottom = CropTwips(uint16_t(crop->bottom), oh);
+      const bool byX = CroppedScale(w, int32_t(ow) - left - right, &scaleX);
+      const bool byY = CroppedScale(h, int32_t(oh) - top - bottom, &scaleY);
+      scaled = byX || byY;
+    }
+  }
+
+  const KindWord* word = WordOfKind(kind);
+  if (!word) return;
+  Write("{\\pict\\%s", word->word);
+  if (scaled) Write("\\picscalex%d\\picscaley%d", int(scaleX), int(scaleY));
+  if (word->shownSize)
+    Write("\\picw%d\\pich%d", w / 20, h / 20);
+  else
+    Write("\\picw%d\\pich%d", int(int32_t(ow) * 635 / 360), int(int32_t(oh) * 635 / 360));
+  if (cropped) Write("\\piccropt%d\\piccropb%d\\piccropl%d\\piccropr%d", top, bottom, left, right);
+  Write("\\picwgoal%d\\pichgoal%d \r\n", int(ow), int(oh));
+
+  const uint8_t* bytes = picture->GetPictureData();
+  const int32_t length = bytes ? picture->GetPictureDataLength() : 0;
+  if (length > 0) {
+    static const char kHex[] = "0123456789abcdef";
+    GatheredBytes digits(this, 2 * kLineBytes + 8);
+    for (int32_t i = 0; i < length; i++) {
+      digits.Add(kHex[bytes[i] >> 4]);
+      digits.Add(kHex[bytes[i] & 0xF]);
+      if (digits.Used() > kLineBytes) digits.LineEnd();
+    }
+    digits.Flush();
+  }
+  Write("}");
+}
+
+void CRTFFile::WriteShapePicture(CPicture* picture) {
+  const char* text = picture->GetRTFData();
+  const int32_t length = text ? picture->GetRTFDataLength() : 0;
+  if (length <= 0) return;
+
+  int32_t insertion = -1;
+  if (picture->GetPictureDataLength() > 0 && picture->GetPictureData()) {
+    for (const char* property : kPictureProperties) {
+      const int32_t at = FindWithin(text, length, 0, property);
+      if (at >= 0) {
+        insertion = at + int32_t(std::strlen(property));
+        break;
+      }
+    }
+  }
+  int32_t textBox = FindWithin(text, length, 0, kTextBoxMarker);
+
+  GatheredBytes shape(this, kShapeBlock);
+  for (int32_t i = 0; i < length;) {
+    if (i == insertion) {
+      shape.Flush();
+      WritePicture(picture, picture->GetType());
+    }
+    if (i == textBox) {
+      shape.Flush();
+      const int32_t after = WriteGraphicReference(text, length, i);
+      // An unresolved marker is copied as text; the search goes on after it.
+      textBox = FindWithin(text, length, after == i ? i + 1 : after, kTextBoxMarker);
+      if (after != i) {
+        i = after;
+        continue;
+      }
+    }
+    const char byte = text[i++];
+    shape.Add(byte);
+    if (shape.Used() > kLineBytes && byte == ' ') shape.LineEnd();
+  }
+  shape.Flush();
+}
+
+int32_t CRTFFile::WriteGraphicReference(const char* text, int32_t length, int32_t offset) {
+  const int32_t start = offset + kMarkerLength;
+  const int32_t end = FindWithin(text, length, start, kTextBoxEnd);
+  if (end < 0) return offset;
+
+  char name[kTextBoxNameRoom + 1];
+  const int32_t nameLength = end - start < kTextBoxNameRoom ? end - start : kTextBoxNameRoom;
+  std::memcpy(name, text + start, size_t(nameLength));
+  name[nameLength] = 0;
+
+  CRTFGraphicArray* graphics = gRTFExporter ? gRTFExporter->graphics : nullptr;
+  CRTFGraphic* story = graphics ? graphics->FindByName(name) : nullptr;
+  // A text box that is being written (a reference to itself, or a cycle of
+  // text boxes) is not written again inside itself.
+  if (story && story->writing == 0) {
+    story->writing = 1;
+    try {
+      story->Flush(0);
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+      story->writing = 0;
+      throw;
+    }
+    story->writing = 0;
+  }
+  return end + kEndLength;
+}

@@ -1,0 +1,40 @@
+// The Word 2003 XML reader's class and its content check, which reads the
+// candidate only when its start looks like XML and its size is bounded.
+#include "wordml/OL_WinWord2003_imp.h"
+
+#include <new>
+
+#include "foundation/OFail.h"
+#include "foundation/OFile.h"
+#include "foundation/OXml.h"
+
+static const char kUnit[] = "OL_WinWord2003(imp)";
+
+CBaseTranslator* NewWinWord2003Importer(TranslatorDescriptor* descriptor) {
+  return new CWinWord2003Importer(descriptor);
+}
+
+CWinWord2003Importer::CWinWord2003Importer(TranslatorDescriptor* descriptor) : CWordMLImporter(descriptor) {}
+
+CWinWord2003Importer::~CWinWord2003Importer() = default;
+
+void CWinWord2003Importer::CheckFile(FileRecord* record, const char* folder) {
+  if (!record) Throw(kFileInaccessible, __LINE__, kUnit);
+  const FileKind& kind = descriptor->kinds[0];
+  CFile* candidate = new (std::nothrow)
+      CFile(&record->name, folder, kind.type, kind.creator, 1, 0, GENERIC_READ, GENERIC_READ);
+  ThrowIfNull(candidate, __LINE__, kUnit);
+  xmlDocPtr document = nullptr;
+  try {
+    ThrowIfError(candidate->Open(), __LINE__, kUnit);
+    document = ParseWord2003File(candidate, kFileInaccessible);
+    if (!IsElement(xmlDocGetRootElement(document), "w", "wordDocument"))
+      Throw(kFileInaccessible, __LINE__, kUnit);
+  } catch (...) {
+    if (document) xmlFreeDoc(document);
+    Dispose(&candidate);
+    throw;
+  }
+  xmlFreeDoc(document);
+  Dispose(&candidate);
+}
