@@ -198,6 +198,19 @@ std::string RegistryStorePath() {
   return config.empty() ? config : config + kPathSeparator + "quillbarrow" + kPathSeparator + "registry";
 }
 
+std::vector<std::string> RegistryDump() {
+  std::vector<std::string> lines;
+  for (const auto& [path, key] : ReadStore()) {
+    lines.push_back(key.path);
+    for (const auto& [name, value] : key.values) {
+      std::string data;
+      for (char c : value.data) data += c ? std::string(1, c) : std::string("\\0");
+      lines.push_back(key.path + "|" + value.name + "=" + std::to_string(value.type) + ":" + data);
+    }
+  }
+  return lines;
+}
+
 void SetRegistryBridge(bool on) { gBridge = on; }
 
 void SetRegistryRefusedKey(const char* path) {

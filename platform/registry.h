@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/kernel.h"
 
@@ -61,3 +62,8 @@ void SetRegistryBridge(bool on);
 void SetRegistryRefusedKey(const char* path);
 // The path of the store's file.
 std::string RegistryStorePath();
+// The store as lines, in its order: "PATH" for each key, then
+// "PATH|NAME=TYPE:DATA" for each of its values (the default value has an
+// empty name; a zero byte of the data shows as "\0"). The bridged values are
+// not in it.
+std::vector<std::string> RegistryDump();
