@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -50,12 +51,12 @@ struct Key {
 };
 typedef std::map<std::string, Key, IgnoreAsciiCase> Store;
 
-// An open key: its path, valid while magic holds.
-constexpr uint32_t kKeyMagic = 0x5142524B;
+// An open key: its path. A handle is looked up among the open keys before it
+// is used, so a closed or foreign one fails without being read.
 struct OpenKey {
-  uint32_t magic;
   std::string path;
 };
+std::set<const void*> gOpenKeys;
 
 bool gBridge = true;
 std::string gRefusedKey;
@@ -156,9 +157,8 @@ bool PathOf(HKEY key, std::string* path) {
     path->clear();
     return true;
   }
-  auto* open = reinterpret_cast<OpenKey*>(key);
-  if (!open || open->magic != kKeyMagic) return false;
-  *path = open->path;
+  if (!gOpenKeys.count(key)) return false;
+  *path = reinterpret_cast<OpenKey*>(key)->path;
   return true;
 }
 
@@ -182,7 +182,11 @@ bool JoinPath(const std::string& parent, const char* subkey, std::string* out) {
 
 bool Refused(const std::string& path) { return gRefusing && SameIgnoringCase(path, gRefusedKey); }
 
-HKEY NewKey(const std::string& path) { return reinterpret_cast<HKEY>(new OpenKey{kKeyMagic, path}); }
+HKEY NewKey(const std::string& path) {
+  HKEY key = reinterpret_cast<HKEY>(new OpenKey{path});
+  gOpenKeys.insert(key);
+  return key;
+}
 
 // A key exists when the store holds it, or, with the bridge, when it is one
 // that the desktop holds a value of.
@@ -322,10 +326,8 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
 
 LSTATUS RegCloseKey(HKEY key) {
   if (key == HKEY_CLASSES_ROOT) return ERROR_SUCCESS;
-  auto* open = reinterpret_cast<OpenKey*>(key);
-  if (!open || open->magic != kKeyMagic) return ERROR_INVALID_HANDLE;
-  open->magic = 0;
-  delete open;
+  if (!gOpenKeys.erase(key)) return ERROR_INVALID_HANDLE;
+  delete reinterpret_cast<OpenKey*>(key);
   return ERROR_SUCCESS;
 }
 
