@@ -249,7 +249,8 @@ bool ExecutableOfCommand(const std::string& command, std::string* executable) {
       command.compare(command.size() - tail.size(), tail.size(), tail) != 0)
     return false;
   *executable = command.substr(1, command.size() - tail.size() - 1);
-  return !executable->empty() && executable->find('"') == std::string::npos;
+  // What lies between the first quote and the tail is the path, quotes and all.
+  return !executable->empty();
 }
 
 DWORD ReadOpenCommand(std::string* text) {
