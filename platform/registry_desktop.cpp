@@ -286,6 +286,20 @@ DWORD DeleteOpenCommand() {
   return ERROR_SUCCESS;
 }
 
+// True when our entry comes first in the user's line: the desktop's default
+// whenever the entry exists, and ours to remove while it is missing.
+bool OurLineFirst() {
+  std::string path = MimeAppsPath(), bytes;
+  bool exists;
+  if (path.empty() || !ReadWhole(path, &bytes, &exists)) return false;
+  std::vector<std::string> lines = SplitLines(bytes);
+  long group, line;
+  FindTypeLine(lines, &group, &line);
+  if (line < 0) return false;
+  std::vector<std::string> ids = ListOf(lines[line]);
+  return !ids.empty() && ids[0] == kDesktopId;
+}
+
 }  // namespace
 
 BridgedValue BridgedValueOf(const std::string& keyPath, const std::string& name) {
@@ -304,6 +318,10 @@ bool KeyHoldsOpenCommand(const std::string& keyPath) {
 
 DWORD ReadBridged(BridgedValue which, std::string* text) {
   if (which == BridgedValue::kOpenCommand) return ReadOpenCommand(text);
+  if (OurLineFirst()) {
+    *text = kProgId;
+    return ERROR_SUCCESS;
+  }
   std::string id = DefaultDesktopEntryOf(kDocxType);
   if (id.empty()) return ERROR_FILE_NOT_FOUND;
   *text = id == kDesktopId ? std::string(kProgId) : id;
