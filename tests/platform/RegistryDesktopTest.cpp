@@ -138,12 +138,22 @@ TEST_F(RegistryDesktopTest, TheDocxDefaultIsTheDesktopsDefaultApplication) {
   ASSERT_EQ(Set(docx, "Quillbarrow.Quillbarrow"), LSTATUS(ERROR_SUCCESS));
   EXPECT_EQ(Read(UserList()), "# mine\n[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n" +
                                   std::string(kDocxType) + "=quillbarrow.desktop;mine.desktop;\ntext/html=browser.desktop\n[Other]\nx=y");
-  // Our line names an entry that is not there yet: the next one counts.
-  EXPECT_EQ(Get(docx), "writer.desktop");
+  // Our entry first in the user's line reads as ours, whether the desktop
+  // entry is there yet or not.
+  EXPECT_EQ(Get(docx), "Quillbarrow.Quillbarrow");
   HKEY command = Create(kCommandKey);
   ASSERT_EQ(Set(command, "\"/opt/q/quillbarrow\" \"%L\""), LSTATUS(ERROR_SUCCESS));
   EXPECT_EQ(Get(docx), "Quillbarrow.Quillbarrow");
+  // Behind another entry of the user's, the desktop's default counts.
+  Write(UserList(), std::string("[Default Applications]\n") + kDocxType + "=mine.desktop;quillbarrow.desktop;\n");
+  Write(home.Join(".local/share/applications/mine.desktop"), "[Desktop Entry]\nExec=mine\n");
+  EXPECT_EQ(Get(docx), "mine.desktop");
+  fs::remove(home.Join(".local/share/applications/mine.desktop"));
+  EXPECT_EQ(Get(docx), "Quillbarrow.Quillbarrow");
+  Write(UserList(), std::string("[Default Applications]\n") + kDocxType + "=quillbarrow.desktop;mine.desktop;\n");
   // Deleting the value takes our entry out of the line, every other byte kept.
+  Write(UserList(), "# mine\n[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n" +
+                        std::string(kDocxType) + "=quillbarrow.desktop;mine.desktop;\ntext/html=browser.desktop\n[Other]\nx=y");
   ASSERT_EQ(RegDeleteValueA(docx, nullptr), LSTATUS(ERROR_SUCCESS));
   EXPECT_EQ(Read(UserList()), before);
   EXPECT_EQ(RegDeleteValueA(docx, nullptr), LSTATUS(ERROR_FILE_NOT_FOUND));
