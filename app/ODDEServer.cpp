@@ -49,8 +49,8 @@ bool Holds(const Stored& stored, const char* text, Compare compare) {
 }
 
 bool WriteText(HKEY key, const char* name, const char* text) {
-  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(std::strlen(text) + 1)) ==
-         ERROR_SUCCESS;
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                        DWORD(std::strlen(text) + 1)) == ERROR_SUCCESS;
 }
 
 // The refresh of a key's default value; false when the write failed.
@@ -134,7 +134,8 @@ bool CDDEServer::AskDefaultApp() {
   return Confirm(&gPreferences.dontAskDefaultApp, kDefaultAppQuestion) == 1;
 }
 
-void CDDEServer::RegisterAssociation(const char* extension, const char* executablePath, const char* contentType) {
+void CDDEServer::RegisterAssociation(const char* extension, const char* executablePath,
+                                     const char* contentType) {
   OpenKeys open;
   int32_t disposition;
   HKEY extensionKey = open.Create(HKEY_CLASSES_ROOT, extension, &disposition);

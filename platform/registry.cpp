@@ -222,8 +222,8 @@ void SetRegistryRefusedKey(const char* path) {
   gRefusedKey = path ? path : "";
 }
 
-LSTATUS RegCreateKeyExA(HKEY parent, LPCSTR subkey, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY key,
-                        LPDWORD disposition) {
+LSTATUS RegCreateKeyExA(HKEY parent, LPCSTR subkey, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES,
+                        PHKEY key, LPDWORD disposition) {
   std::string base, path;
   if (!key) return ERROR_INVALID_PARAMETER;
   if (!PathOf(parent, &base)) return ERROR_INVALID_HANDLE;
@@ -339,8 +339,9 @@ LSTATUS SHDeleteKeyA(HKEY parent, LPCSTR subkey) {
   bool found = false;
   std::string below = path + '\\';
   for (auto k = store.begin(); k != store.end();) {
-    bool inside = SameIgnoringCase(k->first, path) ||
-                  (k->first.size() > below.size() && SameIgnoringCase(k->first.substr(0, below.size()), below));
+    bool inside =
+        SameIgnoringCase(k->first, path) ||
+        (k->first.size() > below.size() && SameIgnoringCase(k->first.substr(0, below.size()), below));
     if (inside) {
       k = store.erase(k);
       found = true;

@@ -232,8 +232,10 @@ bool FirstExecArgument(const std::string& exec, std::string* argument) {
     char c = exec[i];
     if (quoted && c == '"') return true;
     if (!quoted && c == ' ') break;
-    if (quoted && c == '\\' && i + 1 < exec.size()) c = exec[++i];
-    else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') i++;
+    if (quoted && c == '\\' && i + 1 < exec.size())
+      c = exec[++i];
+    else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%')
+      i++;
     *argument += c;
   }
   return !quoted && !argument->empty();
@@ -274,8 +276,9 @@ DWORD WriteOpenCommand(const std::string& command) {
   std::string executable, path = DesktopEntryPath();
   if (!ExecutableOfCommand(command, &executable)) return ERROR_INVALID_PARAMETER;
   if (path.empty() || !MakeFolderOf(path, 0755)) return ERROR_ACCESS_DENIED;
-  std::string bytes = "[Desktop Entry]\nType=Application\nName=Quillbarrow\nMimeType=" + std::string(kDocxType) +
-                      ";\nExec=" + EscapeValue(QuoteExecArgument(executable)) + " %f\n";
+  std::string bytes =
+      "[Desktop Entry]\nType=Application\nName=Quillbarrow\nMimeType=" + std::string(kDocxType) +
+      ";\nExec=" + EscapeValue(QuoteExecArgument(executable)) + " %f\n";
   return ReplaceFileWhole(path, bytes, 0644);
 }
 

@@ -20,7 +20,8 @@ namespace {
 using namespace programtest;
 
 const char kDocxType[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
-const char kQuestion[] = "Would you like to set Quillbarrow as the default application for handling docx files?";
+const char kQuestion[] =
+    "Would you like to set Quillbarrow as the default application for handling docx files?";
 
 // What AssocQueryStringA gives as the executable of ".docx".
 std::string DocxExecutable() {
@@ -34,9 +35,11 @@ std::string DocxExecutable() {
 // the program's executable.
 struct OtherProgram {
   explicit OtherProgram(const fs::path& root)
-      : configDirs("XDG_CONFIG_DIRS", (root / "sysxdg").c_str()), dataDirs("XDG_DATA_DIRS", (root / "sys").c_str()) {
+      : configDirs("XDG_CONFIG_DIRS", (root / "sysxdg").c_str()),
+        dataDirs("XDG_DATA_DIRS", (root / "sys").c_str()) {
     WriteFile(root / "sys/mime/globs2", std::string("50:") + kDocxType + ":*.docx\n");
-    WriteFile(root / "sysxdg/mimeapps.list", std::string("[Default Applications]\n") + kDocxType + "=writer.desktop;\n");
+    WriteFile(root / "sysxdg/mimeapps.list",
+              std::string("[Default Applications]\n") + kDocxType + "=writer.desktop;\n");
     executable = root / "bin/writer";
     WriteFile(executable, "#!/bin/sh\n");
     fs::permissions(executable, fs::perms::owner_all);
@@ -49,7 +52,8 @@ struct OtherProgram {
 };
 
 const std::string kUserList =
-    "# kept\n[Added Associations]\ntext/plain=editor.desktop;\n[Default Applications]\ntext/html=browser.desktop\n";
+    "# kept\n[Added Associations]\ntext/plain=editor.desktop;\n[Default "
+    "Applications]\ntext/html=browser.desktop\n";
 
 class AssociationDesktopTest : public testing::Test {
  protected:
@@ -100,8 +104,9 @@ TEST_F(AssociationDesktopTest, YesTakesDocxOverAndRemovalGivesItBack) {
   ScriptMessageBoxAnswer(IDYES);
   RunMode(kInstallMode);
   EXPECT_EQ(questions.size(), 1u);
-  EXPECT_EQ(ReadFile(UserList()), "# kept\n[Added Associations]\ntext/plain=editor.desktop;\n[Default Applications]\n" +
-                                      std::string(kDocxType) + "=quillbarrow.desktop;\ntext/html=browser.desktop\n");
+  EXPECT_EQ(ReadFile(UserList()),
+            "# kept\n[Added Associations]\ntext/plain=editor.desktop;\n[Default Applications]\n" +
+                std::string(kDocxType) + "=quillbarrow.desktop;\ntext/html=browser.desktop\n");
   EXPECT_TRUE(fs::is_regular_file(OurEntry()));
   EXPECT_EQ(DocxExecutable(), self);
 

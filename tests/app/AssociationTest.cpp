@@ -21,7 +21,8 @@
 namespace {
 
 const char kExecutable[] = "/opt/Quillbarrow/quillbarrow";
-const char kQuestion[] = "Would you like to set Quillbarrow as the default application for handling docx files?";
+const char kQuestion[] =
+    "Would you like to set Quillbarrow as the default application for handling docx files?";
 
 struct Seed {
   const char* key;
@@ -86,7 +87,8 @@ std::vector<std::string> Without(std::vector<std::string> lines, const std::vect
 }
 
 const std::vector<std::string> kWhole =
-    With(kProgIdTree, {".docx", ".docx|=1:Quillbarrow.Quillbarrow\\0", ".docx|Content Type=1:application/Quillbarrow\\0"});
+    With(kProgIdTree,
+         {".docx", ".docx|=1:Quillbarrow.Quillbarrow\\0", ".docx|Content Type=1:application/Quillbarrow\\0"});
 
 class AssociationTest : public testing::Test {
  protected:
@@ -135,7 +137,14 @@ TEST_F(AssociationTest, RegistrationAndRemovalLeaveTheTableAndAskAsTheyShould) {
   const std::string longText(1024, 'x');
   const Case cases[] = {
       {"an empty store", {}, 0, {}, kInstallMode, nullptr, kWhole, 0},
-      {"another handler, No", {{".docx", nullptr, REG_SZ, other}}, 0, {IDNO}, kInstallMode, nullptr, otherDefault, 1},
+      {"another handler, No",
+       {{".docx", nullptr, REG_SZ, other}},
+       0,
+       {IDNO},
+       kInstallMode,
+       nullptr,
+       otherDefault,
+       1},
       {"another handler, Yes",
        {{".docx", nullptr, REG_SZ, other}, {".docx", "Content Type", REG_SZ, Sz("text/other")}},
        0,
@@ -150,15 +159,41 @@ TEST_F(AssociationTest, RegistrationAndRemovalLeaveTheTableAndAskAsTheyShould) {
        {},
        kInstallMode,
        nullptr,
-       Without(With(kWhole, {".docx|=1:QUILLBARROW.quillbarrow\\0"}), {".docx|=1:Quillbarrow.Quillbarrow\\0"}),
+       Without(With(kWhole, {".docx|=1:QUILLBARROW.quillbarrow\\0"}),
+               {".docx|=1:Quillbarrow.Quillbarrow\\0"}),
        0},
-      {"a default of another type", {{".docx", nullptr, REG_DWORD, std::string(4, '\x01')}}, 0, {}, kInstallMode,
-       nullptr, kWhole, 0},
-      {"an empty default", {{".docx", nullptr, REG_SZ, std::string()}}, 0, {}, kInstallMode, nullptr, kWhole, 0},
-      {"don't ask with another handler", {{".docx", nullptr, REG_SZ, other}}, 1, {}, kInstallMode, nullptr,
-       otherDefault, 0},
-      {"don't ask, answer Yes, with another handler", {{".docx", nullptr, REG_SZ, other}}, 2, {}, kInstallMode,
-       nullptr, kWhole, 0},
+      {"a default of another type",
+       {{".docx", nullptr, REG_DWORD, std::string(4, '\x01')}},
+       0,
+       {},
+       kInstallMode,
+       nullptr,
+       kWhole,
+       0},
+      {"an empty default",
+       {{".docx", nullptr, REG_SZ, std::string()}},
+       0,
+       {},
+       kInstallMode,
+       nullptr,
+       kWhole,
+       0},
+      {"don't ask with another handler",
+       {{".docx", nullptr, REG_SZ, other}},
+       1,
+       {},
+       kInstallMode,
+       nullptr,
+       otherDefault,
+       0},
+      {"don't ask, answer Yes, with another handler",
+       {{".docx", nullptr, REG_SZ, other}},
+       2,
+       {},
+       kInstallMode,
+       nullptr,
+       kWhole,
+       0},
       {"an open command differing in case only",
        {{".docx", nullptr, REG_SZ, Sz("Quillbarrow.Quillbarrow")},
         {"Quillbarrow.Quillbarrow\\shell\\open\\command", nullptr, REG_SZ,
@@ -188,12 +223,18 @@ TEST_F(AssociationTest, RegistrationAndRemovalLeaveTheTableAndAskAsTheyShould) {
        nullptr,
        kWhole,
        0},
-      {"a refused key", {}, 0, {}, kInstallMode, "Quillbarrow.Quillbarrow\\shell\\open\\ddeexec",
-       Sorted({".docx", ".docx|=1:Quillbarrow.Quillbarrow\\0", ".docx|Content Type=1:application/Quillbarrow\\0",
-               "Quillbarrow.Quillbarrow", "Quillbarrow.Quillbarrow|=1:Quillbarrow Document\\0",
-               "Quillbarrow.Quillbarrow\\shell", "Quillbarrow.Quillbarrow\\shell\\open",
-               "Quillbarrow.Quillbarrow\\shell\\open\\command",
-               "Quillbarrow.Quillbarrow\\shell\\open\\command|=1:\"/opt/Quillbarrow/quillbarrow\" \"%L\"\\0"}),
+      {"a refused key",
+       {},
+       0,
+       {},
+       kInstallMode,
+       "Quillbarrow.Quillbarrow\\shell\\open\\ddeexec",
+       Sorted(
+           {".docx", ".docx|=1:Quillbarrow.Quillbarrow\\0", ".docx|Content Type=1:application/Quillbarrow\\0",
+            "Quillbarrow.Quillbarrow", "Quillbarrow.Quillbarrow|=1:Quillbarrow Document\\0",
+            "Quillbarrow.Quillbarrow\\shell", "Quillbarrow.Quillbarrow\\shell\\open",
+            "Quillbarrow.Quillbarrow\\shell\\open\\command",
+            "Quillbarrow.Quillbarrow\\shell\\open\\command|=1:\"/opt/Quillbarrow/quillbarrow\" \"%L\"\\0"}),
        0},
       {"a refused extension key", {}, 0, {}, kInstallMode, ".docx", {}, 0},
       {"remove with another handler",
@@ -208,7 +249,8 @@ TEST_F(AssociationTest, RegistrationAndRemovalLeaveTheTableAndAskAsTheyShould) {
        0},
       {"remove our own", {}, 0, {}, kRemoveMode, nullptr, {".docx"}, 0},
       {"remove with a 1024-byte content type",
-       {{".docx", nullptr, REG_SZ, Sz("quillbarrow.quillbarrow")}, {".docx", "Content Type", REG_SZ, longText}},
+       {{".docx", nullptr, REG_SZ, Sz("quillbarrow.quillbarrow")},
+        {".docx", "Content Type", REG_SZ, longText}},
        0,
        {},
        kRemoveMode,

@@ -88,14 +88,15 @@ HKEY Create(const char* path) {
   HKEY key = nullptr;
   DWORD disposition;
   char noClass[] = "";
-  EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                            &key, &disposition),
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &key, &disposition),
             LSTATUS(ERROR_SUCCESS));
   return key;
 }
 
 LSTATUS Set(HKEY key, const std::string& text) {
-  return RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1));
+  return RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        DWORD(text.size() + 1));
 }
 
 std::string Get(HKEY key) {
@@ -117,8 +118,10 @@ class RegistryDesktopTest : public testing::Test {
   fs::path OurEntry() const { return home.Join(".local/share/applications/quillbarrow.desktop"); }
   // Another program, the system's default for .docx.
   void InstallOther() {
-    Write(home.Join("sysxdg/mimeapps.list"), std::string("[Default Applications]\n") + kDocxType + "=writer.desktop\n");
-    Write(home.Join("sys/applications/writer.desktop"), "[Desktop Entry]\nType=Application\nName=Writer\nExec=writer %U\n");
+    Write(home.Join("sysxdg/mimeapps.list"),
+          std::string("[Default Applications]\n") + kDocxType + "=writer.desktop\n");
+    Write(home.Join("sys/applications/writer.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Writer\nExec=writer %U\n");
   }
   TempHome home;
   ScopedEnv configDirs;
@@ -132,12 +135,15 @@ TEST_F(RegistryDesktopTest, TheDocxDefaultIsTheDesktopsDefaultApplication) {
   EXPECT_EQ(Get(docx), "writer.desktop");
   // Only our ProgID can be written there.
   EXPECT_EQ(Set(docx, "Other.Document"), LSTATUS(ERROR_INVALID_PARAMETER));
-  const std::string before = "# mine\n[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n" +
-                             std::string(kDocxType) + "=mine.desktop;\ntext/html=browser.desktop\n[Other]\nx=y";
+  const std::string before =
+      "# mine\n[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n" +
+      std::string(kDocxType) + "=mine.desktop;\ntext/html=browser.desktop\n[Other]\nx=y";
   Write(UserList(), before);
   ASSERT_EQ(Set(docx, "Quillbarrow.Quillbarrow"), LSTATUS(ERROR_SUCCESS));
-  EXPECT_EQ(Read(UserList()), "# mine\n[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n" +
-                                  std::string(kDocxType) + "=quillbarrow.desktop;mine.desktop;\ntext/html=browser.desktop\n[Other]\nx=y");
+  EXPECT_EQ(Read(UserList()),
+            "# mine\n[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n" +
+                std::string(kDocxType) +
+                "=quillbarrow.desktop;mine.desktop;\ntext/html=browser.desktop\n[Other]\nx=y");
   // Our entry first in the user's line reads as ours, whether the desktop
   // entry is there yet or not.
   EXPECT_EQ(Get(docx), "Quillbarrow.Quillbarrow");
@@ -145,15 +151,18 @@ TEST_F(RegistryDesktopTest, TheDocxDefaultIsTheDesktopsDefaultApplication) {
   ASSERT_EQ(Set(command, "\"/opt/q/quillbarrow\" \"%L\""), LSTATUS(ERROR_SUCCESS));
   EXPECT_EQ(Get(docx), "Quillbarrow.Quillbarrow");
   // Behind another entry of the user's, the desktop's default counts.
-  Write(UserList(), std::string("[Default Applications]\n") + kDocxType + "=mine.desktop;quillbarrow.desktop;\n");
+  Write(UserList(),
+        std::string("[Default Applications]\n") + kDocxType + "=mine.desktop;quillbarrow.desktop;\n");
   Write(home.Join(".local/share/applications/mine.desktop"), "[Desktop Entry]\nExec=mine\n");
   EXPECT_EQ(Get(docx), "mine.desktop");
   fs::remove(home.Join(".local/share/applications/mine.desktop"));
   EXPECT_EQ(Get(docx), "Quillbarrow.Quillbarrow");
-  Write(UserList(), std::string("[Default Applications]\n") + kDocxType + "=quillbarrow.desktop;mine.desktop;\n");
+  Write(UserList(),
+        std::string("[Default Applications]\n") + kDocxType + "=quillbarrow.desktop;mine.desktop;\n");
   // Deleting the value takes our entry out of the line, every other byte kept.
   Write(UserList(), "# mine\n[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n" +
-                        std::string(kDocxType) + "=quillbarrow.desktop;mine.desktop;\ntext/html=browser.desktop\n[Other]\nx=y");
+                        std::string(kDocxType) +
+                        "=quillbarrow.desktop;mine.desktop;\ntext/html=browser.desktop\n[Other]\nx=y");
   ASSERT_EQ(RegDeleteValueA(docx, nullptr), LSTATUS(ERROR_SUCCESS));
   EXPECT_EQ(Read(UserList()), before);
   EXPECT_EQ(RegDeleteValueA(docx, nullptr), LSTATUS(ERROR_FILE_NOT_FOUND));
@@ -164,8 +173,8 @@ TEST_F(RegistryDesktopTest, TheDocxDefaultIsTheDesktopsDefaultApplication) {
 
 TEST_F(RegistryDesktopTest, OurLineIsAddedAndRemovedAlone) {
   HKEY docx = Create(".docx");
-  const char* cases[] = {"", "[Added Associations]\ntext/plain=a.desktop;\n", "[Default Applications]\ntext/plain=a.desktop\n",
-                         "no newline at the end"};
+  const char* cases[] = {"", "[Added Associations]\ntext/plain=a.desktop;\n",
+                         "[Default Applications]\ntext/plain=a.desktop\n", "no newline at the end"};
   for (const char* before : cases) {
     SCOPED_TRACE(before);
     if (before[0]) {
@@ -187,7 +196,8 @@ TEST_F(RegistryDesktopTest, OurLineIsAddedAndRemovedAlone) {
 }
 
 TEST_F(RegistryDesktopTest, TheOpenCommandIsOurDesktopEntry) {
-  const std::string executables[] = {"/opt/Quillbarrow/quillbarrow", "/opt/odd dir/\"quoted\" $HOME \\back %f 100%/q"};
+  const std::string executables[] = {"/opt/Quillbarrow/quillbarrow",
+                                     "/opt/odd dir/\"quoted\" $HOME \\back %f 100%/q"};
   HKEY command = Create(kCommandKey);
   EXPECT_EQ(Get(command), "error 2");
   for (const std::string& executable : executables) {
@@ -195,8 +205,8 @@ TEST_F(RegistryDesktopTest, TheOpenCommandIsOurDesktopEntry) {
     std::string wanted = "\"" + executable + "\" \"%L\"";
     ASSERT_EQ(Set(command, wanted), LSTATUS(ERROR_SUCCESS));
     std::string entry = Read(OurEntry());
-    EXPECT_EQ(entry.rfind("[Desktop Entry]\nType=Application\nName=Quillbarrow\nMimeType=" + std::string(kDocxType) +
-                              ";\nExec=",
+    EXPECT_EQ(entry.rfind("[Desktop Entry]\nType=Application\nName=Quillbarrow\nMimeType=" +
+                              std::string(kDocxType) + ";\nExec=",
                           0),
               0u)
         << entry;

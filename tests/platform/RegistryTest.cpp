@@ -19,15 +19,16 @@ HKEY Create(const char* path, DWORD* disposition = nullptr) {
   HKEY key = nullptr;
   DWORD ignored;
   char noClass[] = "";
-  EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                            &key, disposition ? disposition : &ignored),
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &key, disposition ? disposition : &ignored),
             LSTATUS(ERROR_SUCCESS))
       << path;
   return key;
 }
 
 LSTATUS Set(HKEY key, const char* name, const std::string& text) {
-  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1));
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        DWORD(text.size() + 1));
 }
 
 // The value's text, or "error N".
@@ -70,9 +71,9 @@ TEST_F(RegistryTest, KeysAreCreatedThenOpenedAndNamesIgnoreCase) {
   EXPECT_EQ(Get(again, ""), "default");
   RegCloseKey(again);
   // Names keep the case they were made with.
-  EXPECT_EQ(RegistryDump(), (std::vector<std::string>{"Some.Type", "Some.Type\\shell",
-                                                       "Some.Type\\shell|=1:default\\0",
-                                                       "Some.Type\\shell|Friendly Name=1:second\\0"}));
+  EXPECT_EQ(RegistryDump(),
+            (std::vector<std::string>{"Some.Type", "Some.Type\\shell", "Some.Type\\shell|=1:default\\0",
+                                      "Some.Type\\shell|Friendly Name=1:second\\0"}));
   // A subkey opened from an open key.
   HKEY parent = Create("Some.Type");
   HKEY child = nullptr;
@@ -148,13 +149,17 @@ TEST_F(RegistryTest, TheStoreIsAPrivateFileReplacedWhole) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // No half-written file is left beside it.
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(store.parent_path())) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(store.parent_path()))
+    names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"registry"});
 }
 
 TEST_F(RegistryTest, AStoreThatDoesNotParseReadsAsEmpty) {
-  const char* damaged[] = {"", "not a registry\n", "quillbarrow registry 1\nK 41\nV 1 - 4\n",
-                           "quillbarrow registry 1\nV 1 - 41\n", "quillbarrow registry 1\nK zz\n",
+  const char* damaged[] = {"",
+                           "not a registry\n",
+                           "quillbarrow registry 1\nK 41\nV 1 - 4\n",
+                           "quillbarrow registry 1\nV 1 - 41\n",
+                           "quillbarrow registry 1\nK zz\n",
                            "quillbarrow registry 1\nK 41\nX\n"};
   for (const char* bytes : damaged) {
     SCOPED_TRACE(bytes);
