@@ -122,58 +122,75 @@ std::string LineOf(const std::vector<std::string>& ids, const std::string& endin
 
 std::string EndingOf(const std::string& line) { return line.substr(Trimmed(line).size()); }
 
-DWORD WriteMimeApps(const std::string& path, const std::vector<std::string>& lines, bool existed) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line;
-  mode_t mode = 0644;
-  struct stat st;
-  if (existed && stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  if (!MakeFolderOf(path, 0755)) return ERROR_ACCESS_DENIED;
-  return ReplaceFileWhole(path, bytes, mode);
+// The user's mimeapps.list as its lines, with the .docx type's line under
+// [Default Applications] and that group's header found (-1 when missing).
+struct MimeApps {
+  std::string path;
+  std::vector<std::string> lines;
+  bool existed = false;
+  long group = -1;
+  long line = -1;
+
+  bool Load() {
+    std::string bytes;
+    path = MimeAppsPath();
+    if (path.empty() || !ReadWhole(path, &bytes, &existed)) return false;
+    lines = SplitLines(bytes);
+    FindTypeLine(lines, &group, &line);
+    return true;
+  }
+  std::vector<std::string> Listed() const {
+    return line < 0 ? std::vector<std::string>() : ListOf(lines[line]);
+  }
+  // The file in place again, keeping its mode.
+  DWORD Save() const {
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l;
+    mode_t mode = 0644;
+    struct stat st;
+    if (existed && stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (!MakeFolderOf(path, 0755)) return ERROR_ACCESS_DENIED;
+    return ReplaceFileWhole(path, bytes, mode);
+  }
+};
+
+std::vector<std::string> WithoutOurs(const std::vector<std::string>& ids) {
+  std::vector<std::string> kept;
+  for (const std::string& id : ids)
+    if (id != kDesktopId) kept.push_back(id);
+  return kept;
 }
 
 DWORD SetOurDefault() {
-  std::string path = MimeAppsPath(), bytes;
-  bool existed;
-  if (path.empty() || !ReadWhole(path, &bytes, &existed)) return ERROR_ACCESS_DENIED;
-  std::vector<std::string> lines = SplitLines(bytes);
-  long group, line;
-  FindTypeLine(lines, &group, &line);
-  if (line >= 0) {
-    std::vector<std::string> ids = ListOf(lines[line]), kept{kDesktopId};
-    for (const std::string& id : ids)
-      if (id != kDesktopId) kept.push_back(id);
+  MimeApps file;
+  if (!file.Load()) return ERROR_ACCESS_DENIED;
+  std::vector<std::string>& lines = file.lines;
+  if (file.line >= 0) {
+    std::vector<std::string> ids = file.Listed(), kept{kDesktopId};
+    for (const std::string& id : WithoutOurs(ids)) kept.push_back(id);
     if (ids == kept) return ERROR_SUCCESS;
-    std::string ending = EndingOf(lines[line]);
-    lines[line] = LineOf(kept, ending);
+    lines[file.line] = LineOf(kept, EndingOf(lines[file.line]));
   } else {
     if (!lines.empty() && lines.back().back() != '\n') lines.back() += '\n';
-    if (group < 0) {
+    if (file.group < 0) {
       lines.push_back(std::string(kDefaultGroup) + "\n");
-      group = long(lines.size()) - 1;
+      file.group = long(lines.size()) - 1;
     }
-    lines.insert(lines.begin() + group + 1, LineOf({kDesktopId}, "\n"));
+    lines.insert(lines.begin() + file.group + 1, LineOf({kDesktopId}, "\n"));
   }
-  return WriteMimeApps(path, lines, existed);
+  return file.Save();
 }
 
 DWORD RemoveOurDefault() {
-  std::string path = MimeAppsPath(), bytes;
-  bool existed;
-  if (path.empty() || !ReadWhole(path, &bytes, &existed)) return ERROR_ACCESS_DENIED;
-  std::vector<std::string> lines = SplitLines(bytes);
-  long group, line;
-  FindTypeLine(lines, &group, &line);
-  if (line < 0) return ERROR_FILE_NOT_FOUND;
-  std::vector<std::string> ids = ListOf(lines[line]), kept;
-  for (const std::string& id : ids)
-    if (id != kDesktopId) kept.push_back(id);
+  MimeApps file;
+  if (!file.Load()) return ERROR_ACCESS_DENIED;
+  std::vector<std::string> ids = file.Listed(), kept = WithoutOurs(ids);
   if (kept.size() == ids.size()) return ERROR_FILE_NOT_FOUND;
   if (kept.empty())
-    lines.erase(lines.begin() + line);
+    file.lines.erase(file.lines.begin() + file.line);
   else
-    lines[line] = LineOf(kept, EndingOf(lines[line]));
-  return WriteMimeApps(path, lines, existed);
+    file.lines[file.line] = LineOf(kept, EndingOf(file.lines[file.line]));
+  return file.Save();
 }
 
 // --- Our desktop entry. Exec holds the executable as one quoted argument by
@@ -292,14 +309,9 @@ DWORD DeleteOpenCommand() {
 // True when our entry comes first in the user's line: the desktop's default
 // whenever the entry exists, and ours to remove while it is missing.
 bool OurLineFirst() {
-  std::string path = MimeAppsPath(), bytes;
-  bool exists;
-  if (path.empty() || !ReadWhole(path, &bytes, &exists)) return false;
-  std::vector<std::string> lines = SplitLines(bytes);
-  long group, line;
-  FindTypeLine(lines, &group, &line);
-  if (line < 0) return false;
-  std::vector<std::string> ids = ListOf(lines[line]);
+  MimeApps file;
+  if (!file.Load()) return false;
+  std::vector<std::string> ids = file.Listed();
   return !ids.empty() && ids[0] == kDesktopId;
 }
 

@@ -11,6 +11,7 @@
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "platform/alert.h"
+#include "tests/app/AssociationTestSupport.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
@@ -74,14 +75,6 @@ class AssociationDesktopTest : public testing::Test {
     ClearMessageBoxScript();
     SetDefaultPreferences(&gPreferences);
   }
-  void RunMode(int32_t mode) {
-    try {
-      CDDEServer server(mode);
-      ADD_FAILURE() << "mode " << mode << " returned";
-    } catch (const CFail& fail) {
-      EXPECT_EQ(fail.fCode, kSilentAbort);
-    }
-  }
   fs::path UserList() const { return home.Join(".config/mimeapps.list"); }
   fs::path OurEntry() const { return home.Join(".local/share/applications/quillbarrow.desktop"); }
   TempHome home;
@@ -92,7 +85,7 @@ class AssociationDesktopTest : public testing::Test {
 
 TEST_F(AssociationDesktopTest, NoLeavesTheDesktopAsItWas) {
   ScriptMessageBoxAnswer(IDNO);
-  RunMode(kInstallMode);
+  RunServerMode(kInstallMode);
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].text, kQuestion);
   EXPECT_EQ(ReadFile(UserList()), kUserList);
@@ -102,7 +95,7 @@ TEST_F(AssociationDesktopTest, NoLeavesTheDesktopAsItWas) {
 
 TEST_F(AssociationDesktopTest, YesTakesDocxOverAndRemovalGivesItBack) {
   ScriptMessageBoxAnswer(IDYES);
-  RunMode(kInstallMode);
+  RunServerMode(kInstallMode);
   EXPECT_EQ(questions.size(), 1u);
   EXPECT_EQ(ReadFile(UserList()),
             "# kept\n[Added Associations]\ntext/plain=editor.desktop;\n[Default Applications]\n" +
@@ -112,19 +105,19 @@ TEST_F(AssociationDesktopTest, YesTakesDocxOverAndRemovalGivesItBack) {
 
   // A second registration finds everything in place.
   questions.clear();
-  RunMode(kInstallMode);
+  RunServerMode(kInstallMode);
   EXPECT_TRUE(questions.empty());
 
   // A deleted desktop entry is written again by the next registration,
   // which finds our line still first and asks nothing.
   fs::remove(OurEntry());
-  RunMode(kInstallMode);
+  RunServerMode(kInstallMode);
   EXPECT_TRUE(questions.empty());
   EXPECT_TRUE(fs::is_regular_file(OurEntry()));
   EXPECT_EQ(DocxExecutable(), self);
 
   WriteFile(home.Join(".local/share/applications/mine.desktop"), "[Desktop Entry]\nExec=mine\n");
-  RunMode(kRemoveMode);
+  RunServerMode(kRemoveMode);
   EXPECT_EQ(ReadFile(UserList()), kUserList);
   EXPECT_FALSE(fs::exists(OurEntry()));
   EXPECT_TRUE(fs::exists(home.Join(".local/share/applications/mine.desktop")));

@@ -15,6 +15,7 @@
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "platform/alert.h"
+#include "tests/app/AssociationTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
 
@@ -106,15 +107,6 @@ class AssociationTest : public testing::Test {
     SetMessageBoxRecord(nullptr);
     ClearMessageBoxScript();
     SetDefaultPreferences(&gPreferences);
-  }
-  // A server in a mode that ends with kSilentAbort.
-  void RunMode(int32_t mode) {
-    try {
-      CDDEServer server(mode);
-      ADD_FAILURE() << "mode " << mode << " returned";
-    } catch (const CFail& fail) {
-      EXPECT_EQ(fail.fCode, kSilentAbort);
-    }
   }
   TempHome home;
   std::vector<MessageBoxQuestion> questions;
@@ -264,14 +256,14 @@ TEST_F(AssociationTest, RegistrationAndRemovalLeaveTheTableAndAskAsTheyShould) {
     questions.clear();
     ClearMessageBoxScript();
     if (c.mode == kRemoveMode && std::string(c.what) == "remove our own") {
-      RunMode(kInstallMode);
+      RunServerMode(kInstallMode);
       ASSERT_EQ(Table(), kWhole);
     }
     for (const Seed& seed : c.seeds) Put(seed);
     for (int answer : c.answers) ScriptMessageBoxAnswer(answer);
     gPreferences.dontAskDefaultApp = c.dontAsk;
     SetRegistryRefusedKey(c.refusedKey);
-    RunMode(c.mode);
+    RunServerMode(c.mode);
     SetRegistryRefusedKey(nullptr);
     EXPECT_EQ(Table(), Sorted(c.table));
     ASSERT_EQ(questions.size(), c.questionsAsked);
@@ -280,7 +272,7 @@ TEST_F(AssociationTest, RegistrationAndRemovalLeaveTheTableAndAskAsTheyShould) {
 }
 
 TEST_F(AssociationTest, ASecondStartWritesNothingAndAsksNothing) {
-  RunMode(kInstallMode);
+  RunServerMode(kInstallMode);
   struct stat before, after;
   ASSERT_EQ(stat(RegistryStorePath().c_str(), &before), 0);
   std::ifstream first(RegistryStorePath(), std::ios::binary);
