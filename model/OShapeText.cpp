@@ -231,13 +231,29 @@ void AppendTextProperty(char** text, const char* name, const char* value) {
   AppendShapeText(text, "}}");
 }
 
-int16_t IsSafeShapeId(const char* id) {
+int16_t ShapeIdStoryName(const char* id, char* name, size_t room) {
+  if (room > 0) name[0] = 0;
   if (!id || !*id) return 0;
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t used = 0;
   for (const char* p = id; *p; p++) {
-    char c = *p;
-    bool safe =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_' || c == '-' || c == '.';
-    if (!safe) return 0;
+    const char c = *p;
+    const bool plain =
+        (c >= 'A' && c <= 'Z' && c != 'V') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '-' || c == '.';
+    const size_t width = plain ? 1 : 3;
+    if (used + width >= room) {
+      if (room > 0) name[0] = 0;
+      return 0;
+    }
+    if (plain) {
+      name[used++] = c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      name[used++] = '_';
+      name[used++] = kHex[byte >> 4];
+      name[used++] = kHex[byte & 0xF];
+    }
   }
+  name[used] = 0;
   return 1;
 }

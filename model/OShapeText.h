@@ -5,9 +5,9 @@
 //
 // Everything taken from a document goes through the checked writers below:
 // text values are escaped (backslash and braces) and written per character,
-// numbers are written only when they are numbers, and shape ids are accepted
-// only whole. A document can therefore never open or close an RTF group of its
-// own inside the shape text.
+// numbers are written only when they are numbers, and shape ids are written
+// as story names (ShapeIdStoryName). A document can therefore never open or
+// close an RTF group of its own inside the shape text.
 #pragma once
 
 #include <cstddef>
@@ -64,7 +64,12 @@ void AppendEscapedText(char** text, const char* value, size_t length);
 // "{\sp{\sn name}{\sv value}}" with the NUL-terminated value escaped.
 void AppendTextProperty(char** text, const char* name, const char* value);
 
-// 1 when the id is not empty and holds only letters, digits, '_', '-' and '.'.
-// A shape id names the graphic story of its text box, so it is never rewritten:
-// an id with any other character is refused whole.
-int16_t IsSafeShapeId(const char* id);
+// The name of the story that holds a text box, made from its shape's id: the
+// one form of the id that both the shape text's text-box reference and the
+// story are named by. Letters, digits, '-' and '.' stay as they are; every
+// other byte, '_' and 'V' included, becomes '_' and two upper-case hexadecimal
+// digits ("Text Box 2" gives "Text_20Box_202"). So no two ids give one name,
+// and a name holds nothing that RTF or the reference's end marker "VV9WW"
+// would read. 1 when the id is not empty and its name and a NUL fit the room
+// bytes at name; otherwise 0, with name empty when there is room for the NUL.
+int16_t ShapeIdStoryName(const char* id, char* name, size_t room);

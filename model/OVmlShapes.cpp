@@ -66,12 +66,14 @@ void AppendNumber(char** text, int32_t value) {
 
 const char kPictureProperty[] = "{\\sp{\\sn pib}{\\sv }}";
 
-// The reference to a text box's story: the shape id between its markers. An id
-// that is not safe in RTF is refused whole.
+// The reference to a text box's story: the story's name, made from the shape
+// id, between its markers. An id whose name does not fit a story name has no
+// story, and so no reference.
 void AppendTextBoxMarker(char** textBoxText, const char* id) {
-  if (!IsSafeShapeId(id)) return;
+  char name[sizeof(ParamBlock::storyName)];
+  if (!ShapeIdStoryName(id, name, sizeof name)) return;
   AppendShapeText(textBoxText, " UUTT8SS");
-  AppendShapeText(textBoxText, id);
+  AppendShapeText(textBoxText, name);
   AppendShapeText(textBoxText, "VV9WW");
 }
 

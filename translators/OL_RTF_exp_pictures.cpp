@@ -2,6 +2,8 @@
 // scale, size, crop, goal size, the bytes in hexadecimal) and a drawing's shape
 // text, copied with its picture put in at the picture property and each
 // text-box reference ("UUTT8SS" name "VV9WW") replaced by the text box's story.
+// The importer names the reference and the story alike (ShapeIdStoryName), so
+// the two names are compared byte for byte.
 // Kinds without an RTF word (0, 4, 5, 13 and up) write no group; GIF bytes go
 // out unchanged under "pngblip", there being no word for GIF.
 #include <cstdint>
@@ -20,7 +22,8 @@ constexpr char kTextBoxMarker[] = "UUTT8SS";
 constexpr char kTextBoxEnd[] = "VV9WW";
 constexpr int32_t kMarkerLength = sizeof kTextBoxMarker - 1;
 constexpr int32_t kEndLength = sizeof kTextBoxEnd - 1;
-constexpr int32_t kTextBoxNameRoom = 255;
+// A story name and its NUL.
+constexpr int32_t kTextBoxNameRoom = int32_t(sizeof(ParamBlock::storyName));
 // Hexadecimal digits and shape text go out in lines of a little over 128 bytes.
 constexpr int32_t kLineBytes = 128;
 constexpr int32_t kShapeBlock = 32768;
@@ -223,8 +226,10 @@ int32_t CRTFFile::WriteGraphicReference(const char* text, int32_t length, int32_
   const int32_t end = FindWithin(text, length, start, kTextBoxEnd);
   if (end < 0) return offset;
 
-  char name[kTextBoxNameRoom + 1];
-  const int32_t nameLength = end - start < kTextBoxNameRoom ? end - start : kTextBoxNameRoom;
+  // A name too long for a story name names no story; it is never cut to fit.
+  const int32_t nameLength = end - start;
+  if (nameLength >= kTextBoxNameRoom) return end + kEndLength;
+  char name[kTextBoxNameRoom];
   std::memcpy(name, text + start, size_t(nameLength));
   name[nameLength] = 0;
 

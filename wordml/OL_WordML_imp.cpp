@@ -133,7 +133,8 @@ void BeginNextStory(CWordMLImporter* importer, RequestCode code, TNodesArray* li
     block->storyType = node->fHeaderType;
     block->storyMark = node->fSectionId;
   } else if (marks == StoryMarks::kShapeName) {
-    // Shape ids longer than the name's room are never collected.
+    // The node keeps the story name made from the shape id; one that does not
+    // fit the block's was never collected.
     std::snprintf(block->storyName, sizeof block->storyName, "%s", node->fShapeId ? node->fShapeId : "");
   }
   importer->BeginStory(node);

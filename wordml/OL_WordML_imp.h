@@ -52,7 +52,7 @@ class TNode : public CBase {
   xmlNode* fNode;       // the story's root element, not owned
   xmlDocPtr fDocument;  // owned; null when the tree belongs to someone else
   char* fPartName;      // part whose relationships apply, relative to "word/"; or null
-  char* fShapeId;       // id of a text-box shape, or null
+  char* fShapeId;       // a text box's story name, made from its shape's id (ShapeIdStoryName); or null
   int32_t fHeaderType;  // 0 first page, 1 default (odd) pages, 2 even pages
   int32_t fSectionId;   // "AutoUniqueTag" of the w:sectPr that owns a header or footer
 };
@@ -71,7 +71,9 @@ class TNodesArray : public CArray {
   virtual void CollectSectionHeaders(xmlNode* first, const char* partName, const char* elementName);
   // Notes without a "type" attribute; separators and every typed note are skipped.
   virtual void CollectNotes(xmlNode* first, const char* partName, const char* elementName);
-  // VML shapes with an "id" and a v:textbox child; nested ones after their outer one.
+  // VML shapes with an "id" and a v:textbox child; nested ones after their
+  // outer one. Each is named by ShapeIdStoryName; an id whose name does not
+  // fit a story name gives no story.
   virtual void CollectTextBoxes(xmlNode* first);
   virtual TNode* Rewind();
   // The next node, or null once every node was handed out.

@@ -7,6 +7,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OXml.h"
+#include "model/OShapeText.h"
 #include "model/OVmlGeometry.h"
 #include "wordml/OL_WordML_imp.h"
 
@@ -118,9 +119,11 @@ void TNodesArray::CollectTextBoxes(xmlNode* first) {
     if (IsVmlShapeElement(node) && FindElement(node->children, "v", "textbox", 0)) {
       int16_t found = 0;
       const char* id = GetStringAttr(node, "id", &found);
-      // A story name holds 127 bytes: a longer id would name no shape.
-      if (id && std::strlen(id) < sizeof(ParamBlock::storyName))
-        AppendOwned(this, new TNode(node, nullptr, nullptr, id, 0, 0));
+      // The story goes by the name the shape text's reference gives it; an id
+      // whose name does not fit a story name is left without a story.
+      char name[sizeof(ParamBlock::storyName)];
+      if (found && ShapeIdStoryName(id, name, sizeof name))
+        AppendOwned(this, new TNode(node, nullptr, nullptr, name, 0, 0));
     }
     if (node->children) CollectTextBoxes(node->children);
   }

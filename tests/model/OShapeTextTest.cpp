@@ -147,16 +147,66 @@ TEST(ShapeText, NumericValuesAreWrittenOnlyWhenTheyAreNumbers) {
   EXPECT_EQ(IsShapeNumber("12,34", 2), 1);
 }
 
-TEST(ShapeText, ShapeIdsAreAcceptedOnlyWhole) {
+TEST(ShapeText, ShapeIdsBecomeStoryNamesThatNoTwoIdsShare) {
   struct Case {
     const char* id;
-    int16_t safe;
+    const char* name;  // null: no name
   } cases[] = {
-      {"_x0000_s1025", 1}, {"Picture-1.a", 1}, {"", 0},       {"a b", 0}, {"x}", 0},
-      {"x\\y", 0},         {"caf\xC3\xA9", 0}, {"VV9WW{", 0},
+      {"box1", "box1"},
+      {"Picture-1.a", "Picture-1.a"},
+      {"Text Box 2", "Text_20Box_202"},
+      {"_x0000_s1025", "_5Fx0000_5Fs1025"},
+      // An id that reads like a name made from another stays apart from it.
+      {"Text_20Box", "Text_5F20Box"},
+      {"a}{b", "a_7D_7Bb"},
+      {"x\\y", "x_5Cy"},
+      {"caf\xC3\xA9", "caf_C3_A9"},
+      // The end marker never stands inside a name.
+      {"VV9WW{", "_56_569WW_7B"},
+      {"a\tb\x7F", "a_09b_7F"},
+      {"", nullptr},
+      {nullptr, nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsSafeShapeId(c.id), c.safe) << c.id;
-  EXPECT_EQ(IsSafeShapeId(nullptr), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id ? c.id : "(null)");
+    char name[128];
+    std::memset(name, 'z', sizeof name);
+    ASSERT_EQ(ShapeIdStoryName(c.id, name, sizeof name), c.name ? 1 : 0);
+    EXPECT_STREQ(name, c.name ? c.name : "");
+  }
+}
+
+TEST(ShapeText, AStoryNameFitsItsRoomWholeOrNotAtAll) {
+  struct Case {
+    std::string id;
+    size_t room;
+    int16_t fits;
+  } cases[] = {
+      {std::string(127, 'a'), 128, 1},
+      {std::string(128, 'a'), 128, 0},
+      // The name's length counts, not the id's: 42 escapes and a letter are 127 bytes.
+      {std::string(42, ' ') + "a", 128, 1},
+      {std::string(43, ' '), 128, 0},
+      {std::string(42, ' ') + "ab", 128, 0},
+      {"a", 2, 1},
+      {"a", 1, 0},
+      {" ", 3, 0},
+      {" ", 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id.size());
+    SCOPED_TRACE(c.room);
+    std::string name(c.room + 1, 'z');
+    EXPECT_EQ(ShapeIdStoryName(c.id.c_str(), name.data(), c.room), c.fits);
+    if (c.fits) {
+      EXPECT_LT(std::strlen(name.c_str()), c.room);
+    } else {
+      EXPECT_EQ(name[0], '\0');
+    }
+    // Nothing is written past the room.
+    EXPECT_EQ(name[c.room], 'z');
+  }
+  EXPECT_EQ(ShapeIdStoryName("a", nullptr, 0), 0);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(VmlShapes, ExactShapeText) {
        "\\shpwr3\\shpwrk0{\\sp{\\sn fNoshadeHR}{\\sv 0}}{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn "
        "dyTextTop}{\\sv 0}}"
        "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}{\\sp{\\sn fLayoutInCell}{\\sv 1}}"
-       "{\\sp{\\sn fAllowOverlap}{\\sv 1}}{\\shptxt UUTT8SS_x0000_s1030VV9WW}}}"},
+       "{\\sp{\\sn fAllowOverlap}{\\sv 1}}{\\shptxt UUTT8SS_5Fx0000_5Fs1030VV9WW}}}"},
       {"an inline shape with a text path",
        "<w:pict><v:shape id=\"t\" type=\"#_x0000_t136\" style=\"width:10pt;height:10pt\">"
        "<v:textpath style=\"font-family:&quot;Arial Black&quot;;font-size:40pt;v-text-kern:t\" "
@@ -280,12 +280,42 @@ TEST(VmlShapes, FillsStrokesAndShadows) {
   EXPECT_EQ(tiled.find("Blip"), std::string::npos);
 }
 
-TEST(VmlShapes, TextBoxIdsThatAreNotSafeAreRefused) {
-  std::string text = Convert(
-      "<w:pict><v:shape id=\"Text Box 2\" style=\"position:absolute;left:0\"><v:textbox/></v:shape>"
-      "<v:shape id=\"a}{b\" style=\"position:absolute;left:0\"><v:textbox/></v:shape></w:pict>");
-  EXPECT_EQ(text.find("UUTT8SS"), std::string::npos) << text;
-  EXPECT_EQ(text.find("shptxt"), std::string::npos) << text;
+TEST(VmlShapes, TextBoxReferencesNameTheStoryMadeFromTheId) {
+  struct Case {
+    const char* name;
+    std::string id;         // as written in the XML
+    std::string reference;  // empty: none
+  } cases[] = {
+      {"a blank", "Text Box 2", " UUTT8SSText_20Box_202VV9WW"},
+      {"RTF syntax", "a}{b\\c", " UUTT8SSa_7D_7Bb_5CcVV9WW"},
+      {"the end marker", "xVV9WWy", " UUTT8SSx_56_569WWyVV9WW"},
+      {"a name that fits a story name", std::string(127, 'a'), " UUTT8SS" + std::string(127, 'a') + "VV9WW"},
+      {"a name too long for a story name", std::string(42, ' ') + "ab", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = Convert("<w:pict><v:shape id=\"" + c.id +
+                               "\" style=\"position:absolute;left:0\"><v:textbox/></v:shape></w:pict>");
+    if (!c.reference.empty()) {
+      EXPECT_NE(text.find("{\\shptxt" + c.reference + "}"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("UUTT8SS"), std::string::npos) << text;
+      EXPECT_EQ(text.find("shptxt"), std::string::npos) << text;
+    }
+    // Whatever the id holds, the shape text's groups balance.
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); i++) {
+      if (text[i] == '\\') {
+        i++;
+        continue;
+      }
+      if (text[i] == '{') depth++;
+      if (text[i] == '}') {
+        EXPECT_GE(--depth, 0) << text;
+      }
+    }
+    EXPECT_EQ(depth, 0) << text;
+  }
 }
 
 TEST(VmlShapes, PolylinePointsFarApartStayInRange) {
