@@ -82,12 +82,6 @@ struct OpenKeys {
 
 }  // namespace
 
-bool HasDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && x[0]) || (wayland && wayland[0]);
-}
-
 int32_t CreateRegKey(HKEY parent, const char* subkey, HKEY* key) {
   HKEY made = nullptr;
   DWORD disposition = 0;

@@ -46,6 +46,3 @@ class CDDEServer : public CBase {
 int32_t CreateRegKey(HKEY parent, const char* subkey, HKEY* key);
 // 0 failed, 2 opened.
 int32_t OpenRegKey(HKEY parent, const char* subkey, HKEY* key);
-
-// True when the program has a display to serve: DISPLAY or WAYLAND_DISPLAY is set.
-bool HasDisplay();

@@ -166,15 +166,6 @@ const char* LaunchLogPath() {
 
 bool RecordsLaunches() { return gLaunchRecord || LaunchLogPath(); }
 
-// A desktop to open documents on: DISPLAY or WAYLAND_DISPLAY is set.
-bool HasDisplay() {
-  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(variable);
-    if (value && value[0]) return true;
-  }
-  return false;
-}
-
 // Appends the start to the launch log as one line of quoted arguments; 0 or an errno.
 int LogLaunch(const char* logPath, const std::vector<std::string>& argv) {
   std::string line;
@@ -697,6 +688,14 @@ void ClearPickerScript() {
 }
 
 PickerRequest LastPickerRequest() { return gLastPicker; }
+
+bool HasDisplay() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value && value[0]) return true;
+  }
+  return false;
+}
 
 std::string XdgFolder(const char* variable, const char* relative) { return XdgHome(variable, relative); }
 
