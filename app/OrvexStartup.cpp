@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/ODDEServer.h"
 #include "app/Orvex.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
@@ -24,11 +25,6 @@ constexpr size_t kStartupErrorRoom = 256;
 const char kStartupErrorText[] = "Could not start the application because of error %d that occured at %s:%d.";
 const char kInstallArgument[] = "/install";
 const char kRemoveArgument[] = "/remove";
-
-// The start-up modes of the DDE server.
-constexpr int16_t kInstallMode = 0;
-constexpr int16_t kRemoveMode = 1;
-constexpr int16_t kNormalMode = 2;
 
 // The command line's arguments after the program's own, as UTF-16 texts.
 std::vector<std::u16string> CommandArguments() {
@@ -146,6 +142,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   gInstance = instance;
   int exitCode = 0;
   bool started = false;
+  CDDEServer* server = nullptr;
   INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX),
                                    ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
@@ -153,9 +150,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   try {
     InitGlobals();
     GetExecutablePath();
-    // Installing and removing the file association come with the DDE server;
-    // until then both modes end quietly, writing nothing.
-    if (StartupMode(CommandArguments()) != kNormalMode) Throw(kSilentAbort, __LINE__, kUnit);
+    // Install and remove mode end here, quietly, once the association is
+    // written or removed.
+    server = new CDDEServer(StartupMode(CommandArguments()));
+    ThrowIfNull(server, __LINE__, kUnit);
     InitProgramFolder();
     InitTempFolder();
     InitDesktopFolder();
@@ -177,6 +175,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       exitCode = 1;
     }
   }
+  Dispose(&server);
   OleUninitialize();
   return exitCode;
 }

@@ -166,15 +166,6 @@ const char* LaunchLogPath() {
 
 bool RecordsLaunches() { return gLaunchRecord || LaunchLogPath(); }
 
-// A desktop to open documents on: DISPLAY or WAYLAND_DISPLAY is set.
-bool HasDisplay() {
-  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(variable);
-    if (value && value[0]) return true;
-  }
-  return false;
-}
-
 // Appends the start to the launch log as one line of quoted arguments; 0 or an errno.
 int LogLaunch(const char* logPath, const std::vector<std::string>& argv) {
   std::string line;
@@ -418,17 +409,24 @@ std::vector<std::string> ListedEntries(const std::string& path, const std::strin
   return out;
 }
 
-bool DefaultEntry(const std::string& mime, DesktopEntry* entry) {
+// The default entry of the MIME type and, when id is given, its file name.
+bool DefaultEntry(const std::string& mime, DesktopEntry* entry, std::string* id = nullptr) {
   std::vector<std::string> lists;
   for (const std::string& c : ConfigFolders()) lists.push_back(c + "/mimeapps.list");
   for (const std::string& d : DataFolders()) lists.push_back(d + "/applications/mimeapps.list");
   for (const char* group : {"[Default Applications]", "[Added Associations]"})
     for (const std::string& list : lists)
-      for (const std::string& id : ListedEntries(list, group, mime))
-        if (FindDesktopEntry(id, entry)) return true;
+      for (const std::string& listed : ListedEntries(list, group, mime))
+        if (FindDesktopEntry(listed, entry)) {
+          if (id) *id = listed;
+          return true;
+        }
   for (const std::string& d : DataFolders())
-    for (const std::string& id : ListedEntries(d + "/applications/mimeinfo.cache", "[MIME Cache]", mime))
-      if (FindDesktopEntry(id, entry)) return true;
+    for (const std::string& listed : ListedEntries(d + "/applications/mimeinfo.cache", "[MIME Cache]", mime))
+      if (FindDesktopEntry(listed, entry)) {
+        if (id) *id = listed;
+        return true;
+      }
   return false;
 }
 
@@ -690,3 +688,19 @@ void ClearPickerScript() {
 }
 
 PickerRequest LastPickerRequest() { return gLastPicker; }
+
+bool HasDisplay() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value && value[0]) return true;
+  }
+  return false;
+}
+
+std::string XdgFolder(const char* variable, const char* relative) { return XdgHome(variable, relative); }
+
+std::string DefaultDesktopEntryOf(const char* mime) {
+  DesktopEntry entry;
+  std::string id;
+  return DefaultEntry(mime, &entry, &id) ? id : std::string();
+}

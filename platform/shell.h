@@ -125,6 +125,15 @@ enum ASSOCSTR {
 HRESULT AssocQueryStringA(ASSOCF flags, ASSOCSTR what, LPCSTR association, LPCSTR extra, LPSTR out,
                           DWORD* outChars);
 
+// A desktop to serve: DISPLAY or WAYLAND_DISPLAY is set.
+bool HasDisplay();
+
+// For the rest of the layer: an absolute $variable, else the home's relative
+// folder (empty without a home); the file name of the MIME type's default
+// desktop entry as AssocQueryStringA finds it, empty when there is none.
+std::string XdgFolder(const char* variable, const char* relative);
+std::string DefaultDesktopEntryOf(const char* mime);
+
 // --- Sounds: the file is played by the first installed player of pw-play,
 // paplay and aplay; nothing plays (FALSE) when there is none or the file is
 // missing. A new sound stops the one still playing; a null sound only stops.

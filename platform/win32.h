@@ -5,5 +5,6 @@
 #include "platform/kernel.h"
 #include "platform/resources.h"
 #include "platform/types.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/window.h"

@@ -46,6 +46,7 @@ constexpr ResourceString kStrings[] = {
     {10132, "a word perfect file"},
     {10133, "a zip archive"},
     // Questions.
+    {10136, "Would you like to set Quillbarrow as the default application for handling docx files?"},
     {10138,
      "You are trying to convert and open %d files.\n To convert the files without opening them, use the Open "
      "preference. Convert and open?"},

@@ -118,18 +118,25 @@ TEST_F(ProgramTest, TextAndUnicodeTargetsFromTheStoredPreferences) {
   }
 }
 
-TEST_F(ProgramTest, InstallAndRemoveAsWholeArgumentsConvertAndWriteNothing) {
+TEST_F(ProgramTest, InstallAndRemoveAsWholeArgumentsConvertNothingAndWriteOnlyTheAssociation) {
   Place("a.docx");
-  const std::vector<std::string> cases[] = {
-      {"/install", "a.docx"}, {"a.docx", "/remove"}, {"/remove", "/install", "a.docx"}};
-  for (const auto& arguments : cases) {
-    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
-    RunResult r = s.Run(arguments);
+  const fs::path entry = s.Home() / ".local/share/applications/quillbarrow.desktop";
+  struct Case {
+    std::vector<std::string> arguments;
+    bool associated;  // our desktop entry is there afterwards
+  };
+  const Case cases[] = {{{"/install", "a.docx"}, true},
+                        {{"a.docx", "/remove"}, false},
+                        {{"/remove", "/install", "a.docx"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    RunResult r = s.Run(c.arguments);
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
     EXPECT_FALSE(fs::exists(s.Work() / "a.rtf"));
     EXPECT_FALSE(fs::exists(s.PreferencesFile()));
     EXPECT_FALSE(fs::exists(s.LaunchLog()));
+    EXPECT_EQ(fs::exists(entry), c.associated);
   }
 }
 

@@ -1,0 +1,196 @@
+// The server object's modes and the .docx file association.
+#include "app/ODDEServer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/Orvex.h"
+#include "foundation/OFail.h"
+
+static const char kUnit[] = "ODDEServer";
+
+namespace {
+
+constexpr DWORD kTextRoom = 1024;
+constexpr int kDefaultAppQuestion = 10136;
+
+// How a stored value is compared with the wanted text: paths exactly, since
+// file names are case-sensitive here; every other text with case ignored.
+enum class Compare { kIgnoringCase, kExactly };
+
+// The stored value, when it can be read into the 1024-byte buffer.
+struct Stored {
+  bool read;
+  DWORD type;
+  DWORD size;
+  char text[kTextRoom];
+};
+
+void ReadValue(HKEY key, const char* name, Stored* stored) {
+  // One byte stays for a terminator that the stored text may lack, so a value
+  // of 1024 bytes or more does not fit.
+  stored->size = kTextRoom - 1;
+  stored->type = REG_NONE;
+  stored->read = RegQueryValueExA(key, name, nullptr, &stored->type, reinterpret_cast<BYTE*>(stored->text),
+                                  &stored->size) == ERROR_SUCCESS;
+  if (!stored->read) stored->size = 0;
+  stored->text[stored->size] = 0;
+}
+
+bool SameText(const char* a, const char* b, Compare compare) {
+  if (compare == Compare::kExactly) return std::strcmp(a, b) == 0;
+  return CompareStringA(0, NORM_IGNORECASE, a, -1, b, -1) == CSTR_EQUAL;
+}
+
+// A read that succeeded, of type REG_SZ, holding the text.
+bool Holds(const Stored& stored, const char* text, Compare compare) {
+  return stored.read && stored.type == REG_SZ && SameText(stored.text, text, compare);
+}
+
+bool WriteText(HKEY key, const char* name, const char* text) {
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                        DWORD(std::strlen(text) + 1)) == ERROR_SUCCESS;
+}
+
+// The refresh of a key's default value; false when the write failed.
+bool Refresh(HKEY key, int32_t disposition, const char* text, Compare compare) {
+  if (disposition != 1) {
+    Stored stored;
+    ReadValue(key, nullptr, &stored);
+    if (Holds(stored, text, compare)) return true;
+  }
+  return WriteText(key, nullptr, text);
+}
+
+// The keys opened by a registration, closed together when it ends.
+struct OpenKeys {
+  HKEY keys[12];
+  int count = 0;
+  // The subkey of the parent; null when it could be neither created nor opened.
+  HKEY Create(HKEY parent, const char* subkey, int32_t* disposition) {
+    HKEY key = nullptr;
+    *disposition = CreateRegKey(parent, subkey, &key);
+    if (*disposition == 0) return nullptr;
+    keys[count++] = key;
+    return key;
+  }
+  ~OpenKeys() {
+    while (count > 0) RegCloseKey(keys[--count]);
+  }
+};
+
+}  // namespace
+
+int32_t CreateRegKey(HKEY parent, const char* subkey, HKEY* key) {
+  HKEY made = nullptr;
+  DWORD disposition = 0;
+  char noClass[] = "";
+  if (RegCreateKeyExA(parent, subkey, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &made,
+                      &disposition) != ERROR_SUCCESS)
+    return 0;
+  if (disposition != REG_CREATED_NEW_KEY && disposition != REG_OPENED_EXISTING_KEY) {
+    RegCloseKey(made);
+    *key = nullptr;
+    return 0;
+  }
+  *key = made;
+  return disposition == REG_CREATED_NEW_KEY ? 1 : 2;
+}
+
+int32_t OpenRegKey(HKEY parent, const char* subkey, HKEY* key) {
+  return RegOpenKeyExA(parent, subkey, 0, KEY_ALL_ACCESS, key) == ERROR_SUCCESS ? 2 : 0;
+}
+
+CDDEServer::CDDEServer(int32_t mode) : started(0), askedDefaultApp(0) {
+  switch (mode) {
+    case kInstallMode:
+      RegisterAssociation(".docx", gExecutablePath, kAssociationContentType);
+      Throw(kSilentAbort, __LINE__, kUnit);
+    case kRemoveMode:
+      UnregisterAssociation(".docx", gExecutablePath, kAssociationContentType);
+      Throw(kSilentAbort, __LINE__, kUnit);
+    case kNormalMode:
+      // The association serves a desktop: without a display nobody could see
+      // the question, and nothing is refreshed.
+      if (HasDisplay()) RegisterAssociation(".docx", gExecutablePath, kAssociationContentType);
+      break;
+    default:
+      break;
+  }
+}
+
+CDDEServer::~CDDEServer() = default;
+
+bool CDDEServer::AskDefaultApp() {
+  if (askedDefaultApp == 1) return true;
+  askedDefaultApp = 1;
+  return Confirm(&gPreferences.dontAskDefaultApp, kDefaultAppQuestion) == 1;
+}
+
+void CDDEServer::RegisterAssociation(const char* extension, const char* executablePath,
+                                     const char* contentType) {
+  OpenKeys open;
+  int32_t disposition;
+  HKEY extensionKey = open.Create(HKEY_CLASSES_ROOT, extension, &disposition);
+  if (!extensionKey) return;
+
+  if (disposition == 1) {
+    if (!WriteText(extensionKey, nullptr, kProgId)) return;
+  } else {
+    Stored stored;
+    ReadValue(extensionKey, nullptr, &stored);
+    bool replace = !stored.read || stored.type != REG_SZ || stored.size == 0;
+    if (!replace && !SameText(stored.text, kProgId, Compare::kIgnoringCase)) {
+      if (!AskDefaultApp()) return;
+      replace = true;
+    }
+    if (replace && !WriteText(extensionKey, nullptr, kProgId)) return;
+  }
+
+  Stored type;
+  ReadValue(extensionKey, "Content Type", &type);
+  if (type.read && type.type == REG_SZ) {
+    if (!SameText(type.text, contentType, Compare::kIgnoringCase) && AskDefaultApp())
+      WriteText(extensionKey, "Content Type", contentType);
+  } else {
+    WriteText(extensionKey, "Content Type", contentType);
+  }
+
+  HKEY progId = open.Create(HKEY_CLASSES_ROOT, kProgId, &disposition);
+  if (!progId || !Refresh(progId, disposition, kDisplayName, Compare::kIgnoringCase)) return;
+
+  char command[kTextRoom];
+  std::snprintf(command, sizeof command, "\"%s\" \"%%L\"", executablePath);
+
+  HKEY shell = open.Create(progId, "shell", &disposition);
+  if (!shell) return;
+  HKEY verb = open.Create(shell, "open", &disposition);
+  if (!verb) return;
+  HKEY commandKey = open.Create(verb, "command", &disposition);
+  if (!commandKey || !Refresh(commandKey, disposition, command, Compare::kExactly)) return;
+  HKEY ddeexec = open.Create(verb, "ddeexec", &disposition);
+  if (!ddeexec || !Refresh(ddeexec, disposition, kDdeCommand, Compare::kIgnoringCase)) return;
+  HKEY application = open.Create(ddeexec, "application", &disposition);
+  if (!application || !Refresh(application, disposition, kApplicationName, Compare::kIgnoringCase)) return;
+  HKEY topic = open.Create(ddeexec, "topic", &disposition);
+  if (!topic || !Refresh(topic, disposition, kDdeTopic, Compare::kIgnoringCase)) return;
+
+  char icon[kTextRoom];
+  std::snprintf(icon, sizeof icon, "%s,%d", executablePath, 1);
+  HKEY iconKey = open.Create(progId, "DefaultIcon", &disposition);
+  if (!iconKey) return;
+  Refresh(iconKey, disposition, icon, Compare::kExactly);
+}
+
+void CDDEServer::UnregisterAssociation(const char* extension, const char*, const char* contentType) {
+  SHDeleteKeyA(HKEY_CLASSES_ROOT, kProgId);
+  HKEY key = nullptr;
+  if (OpenRegKey(HKEY_CLASSES_ROOT, extension, &key) == 0) return;
+  Stored stored;
+  ReadValue(key, nullptr, &stored);
+  if (Holds(stored, kProgId, Compare::kIgnoringCase)) RegDeleteValueA(key, nullptr);
+  ReadValue(key, "Content Type", &stored);
+  if (Holds(stored, contentType, Compare::kIgnoringCase)) RegDeleteValueA(key, "Content Type");
+  RegCloseKey(key);
+}
