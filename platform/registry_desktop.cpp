@@ -224,40 +224,6 @@ std::string EscapeValue(const std::string& text) {
   return out;
 }
 
-std::string UnescapeValue(const std::string& value) {
-  std::string out;
-  for (size_t i = 0; i < value.size(); i++) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
-      out += value[i];
-      continue;
-    }
-    char n = value[++i];
-    out += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-  }
-  return out;
-}
-
-// The first argument of an Exec value, unquoted; false when there is none.
-bool FirstExecArgument(const std::string& exec, std::string* argument) {
-  argument->clear();
-  size_t i = 0;
-  while (i < exec.size() && exec[i] == ' ') i++;
-  if (i == exec.size()) return false;
-  bool quoted = exec[i] == '"';
-  if (quoted) i++;
-  for (; i < exec.size(); i++) {
-    char c = exec[i];
-    if (quoted && c == '"') return true;
-    if (!quoted && c == ' ') break;
-    if (quoted && c == '\\' && i + 1 < exec.size())
-      c = exec[++i];
-    else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%')
-      i++;
-    *argument += c;
-  }
-  return !quoted && !argument->empty();
-}
-
 // The open command as the registry holds it: the executable in double
 // quotes, a blank, and the placeholder in double quotes.
 const char kCommandTail[] = "\" \"%L\"";
@@ -282,7 +248,7 @@ DWORD ReadOpenCommand(std::string* text) {
     if (!text_line.empty() && text_line[0] == '[') group = text_line;
     if (group != "[Desktop Entry]" || text_line.compare(0, 5, "Exec=") != 0) continue;
     std::string executable;
-    if (!FirstExecArgument(UnescapeValue(text_line.substr(5)), &executable)) return ERROR_FILE_NOT_FOUND;
+    if (!FirstExecArgument(UnescapeDesktopValue(text_line.substr(5)), &executable)) return ERROR_FILE_NOT_FOUND;
     *text = "\"" + executable + kCommandTail;
     return ERROR_SUCCESS;
   }

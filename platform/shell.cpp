@@ -325,35 +325,6 @@ struct DesktopEntry {
   std::string name;
 };
 
-std::string UnescapeValue(const std::string& v) {
-  std::string out;
-  for (size_t i = 0; i < v.size(); i++) {
-    if (v[i] == '\\' && i + 1 < v.size()) {
-      char n = v[++i];
-      out += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-    } else {
-      out += v[i];
-    }
-  }
-  return out;
-}
-
-// The program of an Exec value: its first word, in double quotes or not.
-std::string ExecProgram(const std::string& exec) {
-  std::string out;
-  size_t i = 0;
-  while (i < exec.size() && exec[i] == ' ') i++;
-  if (i < exec.size() && exec[i] == '"') {
-    for (i++; i < exec.size() && exec[i] != '"'; i++) {
-      if (exec[i] == '\\' && i + 1 < exec.size()) i++;
-      out += exec[i];
-    }
-    return out;
-  }
-  while (i < exec.size() && exec[i] != ' ') out += exec[i++];
-  return out;
-}
-
 bool ReadDesktopEntry(const std::string& path, DesktopEntry* entry) {
   std::ifstream file(path);
   if (!file) return false;
@@ -371,8 +342,8 @@ bool ReadDesktopEntry(const std::string& path, DesktopEntry* entry) {
     std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     while (!key.empty() && key.back() == ' ') key.pop_back();
     while (!value.empty() && value[0] == ' ') value.erase(0, 1);
-    if (key == "Exec") entry->program = ExecProgram(UnescapeValue(value));
-    if (key == "Name") entry->name = UnescapeValue(value);
+    if (key == "Exec") FirstExecArgument(UnescapeDesktopValue(value), &entry->program);
+    if (key == "Name") entry->name = UnescapeDesktopValue(value);
     if (key == "Hidden" && value == "true") hidden = true;
   }
   return !hidden && !entry->program.empty();
@@ -502,6 +473,39 @@ class ShellAllocator : public IMalloc {
 ShellAllocator gAllocator;
 
 }  // namespace
+
+std::string UnescapeDesktopValue(const std::string& value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); i++) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out += value[i];
+      continue;
+    }
+    char n = value[++i];
+    out += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+  }
+  return out;
+}
+
+bool FirstExecArgument(const std::string& exec, std::string* argument) {
+  argument->clear();
+  size_t i = 0;
+  while (i < exec.size() && exec[i] == ' ') i++;
+  if (i == exec.size()) return false;
+  bool quoted = exec[i] == '"';
+  if (quoted) i++;
+  for (; i < exec.size(); i++) {
+    char c = exec[i];
+    if (quoted && c == '"') return true;
+    if (!quoted && c == ' ') break;
+    if (quoted && c == '\\' && i + 1 < exec.size())
+      c = exec[++i];
+    else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%')
+      i++;
+    *argument += c;
+  }
+  return !quoted && !argument->empty();
+}
 
 struct ITEMIDLIST {
   uint32_t magic;

@@ -128,6 +128,12 @@ HRESULT AssocQueryStringA(ASSOCF flags, ASSOCSTR what, LPCSTR association, LPCST
 // A desktop to serve: DISPLAY or WAYLAND_DISPLAY is set.
 bool HasDisplay();
 
+// A desktop entry's value with its escapes (\s, \n, \t, \r, \\) undone.
+std::string UnescapeDesktopValue(const std::string& value);
+// The first argument of an Exec value, unquoted and with %% as %; false when
+// there is none or its quote is not closed.
+bool FirstExecArgument(const std::string& exec, std::string* argument);
+
 // For the rest of the layer: an absolute $variable, else the home's relative
 // folder (empty without a home); the file name of the MIME type's default
 // desktop entry as AssocQueryStringA finds it, empty when there is none.
