@@ -1,0 +1,246 @@
+// The DDE socket service: names, frames, peers and registration, served by
+// this process's message loop to a client in a child process.
+#include "platform/dde.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/DdeClient.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+struct Seen {
+  UINT type;
+  std::string data;
+};
+std::vector<Seen> gSeen;
+HSZ gService = nullptr;
+HSZ gTopic = nullptr;
+
+HDDEDATA Callback(UINT type, UINT, HCONV, HSZ topic, HSZ service, HDDEDATA data, UINT_PTR, UINT_PTR) {
+  Seen seen{type, {}};
+  if (data) {
+    DWORD size = DdeGetData(data, nullptr, 0, 0);
+    seen.data.resize(size);
+    DdeGetData(data, reinterpret_cast<BYTE*>(seen.data.data()), size, 0);
+  }
+  gSeen.push_back(seen);
+  if (type == XTYP_CONNECT) return reinterpret_cast<HDDEDATA>(topic == gTopic && service == gService ? 1 : 0);
+  if (type == XTYP_EXECUTE) return reinterpret_cast<HDDEDATA>(DDE_FACK);
+  return nullptr;
+}
+
+bool gTimerFired = false;
+void OnTimer(HWND, UINT, UINT_PTR, DWORD) { gTimerFired = true; }
+
+class DdeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gSeen.clear();
+    ::mkdir(runtime_.c_str(), 0700);
+    ASSERT_EQ(DdeInitializeA(&instance_, Callback, 0x51020, 0), DMLERR_NO_ERROR);
+    gService = DdeCreateStringHandleA(instance_, "Quillbarrow", CP_WINANSI);
+    gTopic = DdeCreateStringHandleA(instance_, "System", CP_WINANSI);
+  }
+  void TearDown() override {
+    DdeFreeStringHandle(instance_, gService);
+    DdeFreeStringHandle(instance_, gTopic);
+    DdeUninitialize(instance_);
+  }
+  bool Register() { return DdeNameService(instance_, gService, nullptr, DNS_REGISTER) != nullptr; }
+  std::string Path() {
+    std::string path;
+    EXPECT_TRUE(DdeServicePath("Quillbarrow", false, &path));
+    return path;
+  }
+  size_t Count(UINT type) {
+    size_t n = 0;
+    for (const Seen& s : gSeen) n += s.type == type;
+    return n;
+  }
+
+  TempHome home_;
+  std::string runtime_ = home_.Join("run");
+  ScopedEnv env_{"XDG_RUNTIME_DIR", runtime_.c_str()};
+  DWORD instance_ = 0;
+};
+
+TEST_F(DdeTest, NamesAreInternedWithoutRegardToCase) {
+  HSZ upper = DdeCreateStringHandleA(instance_, "QUILLBARROW", CP_WINANSI);
+  EXPECT_EQ(upper, gService);
+  EXPECT_NE(gTopic, gService);
+  EXPECT_TRUE(DdeFreeStringHandle(instance_, upper));
+  DWORD second = 0;
+  EXPECT_EQ(DdeInitializeA(&second, Callback, 0, 0), DMLERR_DLL_USAGE);
+}
+
+TEST_F(DdeTest, FolderAndSocketArePrivate) {
+  ASSERT_TRUE(Register());
+  struct stat info;
+  ASSERT_EQ(::stat((runtime_ + "/quillbarrow").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(Path().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(DdeTest, FolderOpenToOthersGivesNoService) {
+  ::mkdir((runtime_ + "/quillbarrow").c_str(), 0700);
+  ::chmod((runtime_ + "/quillbarrow").c_str(), 0755);
+  EXPECT_FALSE(Register());
+}
+
+TEST_F(DdeTest, PathTooLongForTheAddressGivesNoService) {
+  std::string deep = runtime_ + "/" + std::string(120, 'd');
+  ::mkdir(deep.c_str(), 0700);
+  ScopedEnv env("XDG_RUNTIME_DIR", deep.c_str());
+  EXPECT_FALSE(Register());
+}
+
+TEST_F(DdeTest, ExecuteIsAcknowledgedAfterTheCallback) {
+  ASSERT_TRUE(Register());
+  DdeClientPlan plan;
+  plan.commands = {"[Open(\"a\")]", "second"};
+  DdeClientResult result = RunDdeClientServed(Path(), plan);
+  EXPECT_TRUE(result.reached);
+  EXPECT_EQ(result.connect, 1);
+  EXPECT_EQ(result.replies, (std::vector<int64_t>{static_cast<int64_t>(DDE_FACK), static_cast<int64_t>(DDE_FACK)}));
+  ASSERT_EQ(Count(XTYP_EXECUTE), 2u);
+  EXPECT_EQ(gSeen[1].data, "[Open(\"a\")]");
+  EXPECT_EQ(gSeen[2].data, "second");
+  EXPECT_EQ(Count(XTYP_DISCONNECT), 1u);
+}
+
+TEST_F(DdeTest, OtherServiceOrTopicIsRefused) {
+  ASSERT_TRUE(Register());
+  struct Row {
+    const char* service;
+    const char* topic;
+    int32_t connect;
+  } rows[] = {{"Other", "System", 0}, {"Quillbarrow", "Other", 0}, {"quillbarrow", "SYSTEM", 1}};
+  for (const Row& row : rows) {
+    gSeen.clear();
+    DdeClientPlan plan;
+    plan.service = row.service;
+    plan.topic = row.topic;
+    plan.commands = {"x"};
+    DdeClientResult result = RunDdeClientServed(Path(), plan);
+    EXPECT_EQ(result.connect, row.connect) << row.service << " " << row.topic;
+    EXPECT_EQ(Count(XTYP_EXECUTE), row.connect == 1 ? 1u : 0u);
+  }
+}
+
+TEST_F(DdeTest, FramesAreBounded) {
+  ASSERT_TRUE(Register());
+  DdeClientPlan plan;
+  plan.commands = {std::string(kDdeMaxExecute, 'a'), std::string(kDdeMaxExecute + 1, 'b'), "after"};
+  DdeClientResult result = RunDdeClientServed(Path(), plan);
+  ASSERT_GE(result.replies.size(), 2u);
+  EXPECT_EQ(result.replies[0], static_cast<int64_t>(DDE_FACK));
+  EXPECT_EQ(result.replies[1], -1);
+  ASSERT_EQ(Count(XTYP_EXECUTE), 1u);
+  EXPECT_EQ(gSeen[1].data.size(), kDdeMaxExecute);
+
+  // A truncated frame breaks nothing; the next client is served.
+  gSeen.clear();
+  DdeClientPlan cut;
+  cut.useRaw = true;
+  cut.raw = std::string("E\x10\x00\x00\x00", 5) + "short";
+  result = RunDdeClientServed(Path(), cut);
+  EXPECT_EQ(result.replies, std::vector<int64_t>{-1});
+  EXPECT_EQ(Count(XTYP_EXECUTE), 0u);
+  DdeClientPlan next;
+  next.commands = {"next"};
+  EXPECT_EQ(RunDdeClientServed(Path(), next).replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
+}
+
+TEST_F(DdeTest, OwnProcessIsRefused) {
+  ASSERT_TRUE(Register());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = Path();
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::send(fd, "C\x0bQuillbarrow\x06System", 20, MSG_NOSIGNAL), 20);
+  // Serve for a while; the connection is closed before any frame is read.
+  timeval limit{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+  gTimerFired = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 200, OnTimer);
+  MSG msg;
+  while (!gTimerFired && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  KillTimer(nullptr, timer);
+  // Closed: an end of stream, or a reset for the frame it left unread.
+  char byte;
+  ssize_t got = ::recv(fd, &byte, 1, 0);
+  EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << got << " " << errno;
+  ::close(fd);
+  EXPECT_TRUE(gSeen.empty());
+}
+
+TEST_F(DdeTest, OtherUserIsClosedBeforeAnyCallback) {
+  if (::getuid() != 0) GTEST_SKIP() << "changing the client's user needs root";
+  // A runtime folder the other user can reach, whatever the scratch folder's mode.
+  char open[] = "/tmp/qb-dde-XXXXXX";
+  ASSERT_NE(::mkdtemp(open), nullptr);
+  ScopedEnv env("XDG_RUNTIME_DIR", open);
+  ASSERT_TRUE(Register());
+  std::string path = Path();
+  ::chmod((std::string(open) + "/quillbarrow").c_str(), 0777);
+  ::chmod(open, 0777);
+  ::chmod(path.c_str(), 0777);
+  DdeClientPlan plan;
+  plan.asUser = 65534;
+  plan.commands = {"[Open(\"x\")]"};
+  DdeClientResult result = RunDdeClientServed(path, plan);
+  EXPECT_TRUE(result.reached);
+  EXPECT_EQ(result.connect, -1);
+  EXPECT_TRUE(gSeen.empty());
+  DdeNameService(instance_, gService, nullptr, DNS_UNREGISTER);
+  ::rmdir((std::string(open) + "/quillbarrow").c_str());
+  ::rmdir(open);
+}
+
+TEST_F(DdeTest, LiveSocketKeepsTheNameAndStaleOneIsReplaced) {
+  std::string path;
+  ASSERT_TRUE(DdeServicePath("Quillbarrow", true, &path));
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    // Another process holding the name.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 4) != 0) _exit(1);
+    char ready = 1;
+    if (::write(fds[1], &ready, 1) != 1) _exit(1);
+    ::pause();
+    _exit(0);
+  }
+  char ready = 0;
+  ASSERT_EQ(::read(fds[0], &ready, 1), 1);
+  EXPECT_FALSE(Register());
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_TRUE(Register());
+}
+
+}  // namespace

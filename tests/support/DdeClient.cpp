@@ -1,0 +1,154 @@
+#include "tests/support/DdeClient.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/window.h"
+
+namespace {
+
+bool SendAll(int fd, const std::string& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int64_t ReadReply(int fd) {
+  unsigned char frame[5];
+  size_t got = 0;
+  while (got < sizeof(frame)) {
+    ssize_t n = ::recv(fd, frame + got, sizeof(frame) - got, 0);
+    if (n <= 0) return -1;
+    got += static_cast<size_t>(n);
+  }
+  if (frame[0] != 'R') return -1;
+  return frame[1] | (frame[2] << 8) | (frame[3] << 16) | (static_cast<int64_t>(frame[4]) << 24);
+}
+
+std::string ExecuteFrame(const std::string& data) {
+  uint32_t n = static_cast<uint32_t>(data.size());
+  std::string frame = "E";
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  return frame + data;
+}
+
+std::string RunChild(const std::string& path, const DdeClientPlan& plan) {
+  // Result text: reached, connect, then each reply.
+  std::string out;
+  if (plan.asUser >= 0 && (::setgid(static_cast<gid_t>(plan.asUser)) != 0 ||
+                           ::setuid(static_cast<uid_t>(plan.asUser)) != 0)) {
+    return "0 -1";
+  }
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address;
+  std::memset(&address, 0, sizeof(address));
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return "0 -1";
+  std::string connect = "C";
+  connect.push_back(static_cast<char>(plan.service.size()));
+  connect += plan.service;
+  connect.push_back(static_cast<char>(plan.topic.size()));
+  connect += plan.topic;
+  if (!SendAll(fd, connect)) return "1 -1";
+  int64_t accepted = ReadReply(fd);
+  out = "1 " + std::to_string(accepted);
+  if (accepted != 1) return out;
+  if (plan.useRaw) {
+    SendAll(fd, plan.raw);
+    ::shutdown(fd, SHUT_WR);
+    out += " " + std::to_string(ReadReply(fd));
+    return out;
+  }
+  for (const std::string& command : plan.commands) {
+    if (!SendAll(fd, ExecuteFrame(command))) {
+      out += " -1";
+      continue;
+    }
+    if (plan.leaveEarly) return out;
+    out += " " + std::to_string(ReadReply(fd));
+  }
+  ::close(fd);
+  return out;
+}
+
+}  // namespace
+
+DdeClient::DdeClient(const std::string& socketPath, const DdeClientPlan& plan) {
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  child_ = ::fork();
+  if (child_ == 0) {
+    ::close(fds[0]);
+    std::string result = RunChild(socketPath, plan);
+    ssize_t ignored = ::write(fds[1], result.data(), result.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  readFd_ = fds[0];
+}
+
+DdeClient::~DdeClient() {
+  if (child_ > 0) {
+    ::waitpid(child_, nullptr, 0);
+  }
+  if (readFd_ >= 0) ::close(readFd_);
+}
+
+DdeClientResult DdeClient::finish() {
+  DdeClientResult result;
+  std::string text;
+  char buffer[256];
+  for (;;) {
+    ssize_t n = ::read(readFd_, buffer, sizeof(buffer));
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  if (child_ > 0) ::waitpid(child_, nullptr, 0);
+  child_ = -1;
+  size_t at = 0;
+  std::vector<int64_t> values;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    values.push_back(std::stoll(text.substr(at, end - at)));
+    at = end + 1;
+  }
+  if (values.size() >= 1) result.reached = values[0] == 1;
+  if (values.size() >= 2) result.connect = static_cast<int32_t>(values[1]);
+  for (size_t i = 2; i < values.size(); ++i) result.replies.push_back(values[i]);
+  return result;
+}
+
+namespace {
+void OnClientDone(int fd, void* data) {
+  UnregisterWaitDescriptor(fd);
+  *static_cast<bool*>(data) = true;
+  PostMessageA(nullptr, WM_NULL, 0, 0);
+}
+}  // namespace
+
+DdeClientResult RunDdeClientServed(const std::string& socketPath, const DdeClientPlan& plan) {
+  DdeClient client(socketPath, plan);
+  bool done = false;
+  RegisterWaitDescriptor(client.doneDescriptor(), OnClientDone, &done);
+  MSG msg;
+  while (!done && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  // Whatever the child's last frames left queued.
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  UnregisterWaitDescriptor(client.doneDescriptor());
+  return client.finish();
+}

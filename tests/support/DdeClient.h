@@ -1,0 +1,48 @@
+// A DDE client run in a child process (the service refuses its own process):
+// it connects to a service's socket, sends the connect frame and, when
+// accepted, each command, and reports what came back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DdeClientPlan {
+  std::string service = "Quillbarrow";
+  std::string topic = "System";
+  std::vector<std::string> commands;
+  // Raw bytes sent after the connect frame instead of the commands.
+  std::string raw;
+  bool useRaw = false;
+  // Leaves after sending the first command, without reading its reply.
+  bool leaveEarly = false;
+  // The child's user, when not ours (needs the right to change it).
+  int asUser = -1;
+};
+
+struct DdeClientResult {
+  bool reached = false;    // the socket accepted the connection
+  int32_t connect = -1;    // the connect reply: 1, 0, or -1 when none came
+  std::vector<int64_t> replies;  // each command's reply value, -1 when none came
+};
+
+class DdeClient {
+ public:
+  // Starts the child; the socket is the service's socket path.
+  DdeClient(const std::string& socketPath, const DdeClientPlan& plan);
+  ~DdeClient();
+  // A descriptor that becomes readable when the child has finished.
+  int doneDescriptor() const { return readFd_; }
+  // Waits for the child and reads its result.
+  DdeClientResult finish();
+
+ private:
+  pid_t child_ = -1;
+  int readFd_ = -1;
+};
+
+// Runs the client to its end while the caller's message loop serves it:
+// pumps GetMessageA/DispatchMessageA until the child is done.
+DdeClientResult RunDdeClientServed(const std::string& socketPath, const DdeClientPlan& plan);
