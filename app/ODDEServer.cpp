@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
+#include "foundation/OStrings.h"
 
 static const char kUnit[] = "ODDEServer";
 
@@ -193,4 +195,28 @@ void CDDEServer::UnregisterAssociation(const char* extension, const char*, const
   ReadValue(key, "Content Type", &stored);
   if (Holds(stored, contentType, Compare::kIgnoringCase)) RegDeleteValueA(key, "Content Type");
   RegCloseKey(key);
+}
+
+bool ParseOpenCommand(const uint8_t* data, size_t size, char* path) {
+  // A copy that ends with a zero byte at its size, whatever the client sent.
+  std::string text(reinterpret_cast<const char*>(data), size);
+  const char* at = text.c_str();
+  if (*at != '[') return false;
+  const char* word = ++at;
+  while (*at && *at != '(') ++at;
+  if (*at != '(' || static_cast<size_t>(at - word) > 1023) return false;
+  std::string command(word, static_cast<size_t>(at - word));
+  if (*++at != '"') return false;
+  const char* start = ++at;
+  while (*at && *at != '"') ++at;
+  if (*at != '"') return false;
+  size_t length = static_cast<size_t>(at - start);
+  if (at[1] != ')' || at[2] != ']') return false;
+  if (CompareText(command.c_str(), "open", 0) != 0 || length == 0 || length > kMaxOpenPath) return false;
+  std::string found(start, length);
+  size_t slash = found.find_last_of('/');
+  size_t name = slash == std::string::npos ? length : length - slash - 1;
+  if (name > kMaxOpenName) return false;
+  std::memcpy(path, found.c_str(), length + 1);
+  return true;
 }

@@ -42,6 +42,16 @@ class CDDEServer : public CBase {
   uint8_t askedDefaultApp;
 };
 
+// The longest path an "open" command may carry: a FileRecord's folder holds
+// fewer bytes, and a name longer than kMaxOpenName cannot be a file's.
+constexpr size_t kMaxOpenPath = 511;
+constexpr size_t kMaxOpenName = 255;
+
+// Reads an execute command's data (not zero-terminated; the copy is): true
+// when it begins [open("path")] with the word in any case and a path that is
+// not empty and fits; the path is copied into `path` (kMaxOpenPath + 1 bytes).
+bool ParseOpenCommand(const uint8_t* data, size_t size, char* path);
+
 // 0 neither created nor opened, 1 created now, 2 existed and opened.
 int32_t CreateRegKey(HKEY parent, const char* subkey, HKEY* key);
 // 0 failed, 2 opened.
