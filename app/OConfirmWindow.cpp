@@ -1,6 +1,7 @@
 // The confirmation window.
 #include "app/OConfirmWindow.h"
 
+#include "app/OMessageWindow.h"
 #include "app/Orvex.h"
 
 static const char kUnit[] = "OConfirmWindow";
@@ -50,15 +51,5 @@ int32_t CConfirmWindow::OnCommand(WPARAM command) {
 }
 
 INT_PTR CConfirmWindow::DialogProc(UINT message, WPARAM wParam, LPARAM) {
-  INT_PTR result = 0;
-  if (message == WM_CLOSE)
-    closeRequested = 1;
-  else if (message == WM_INITDIALOG)
-    result = OnInitDialog();
-  else if (message == WM_COMMAND)
-    result = OnCommand(wParam);
-  if (closeRequested != 1) return result;
-  closeRequested = 0;
-  EndDialog(window, static_cast<INT_PTR>(LOWORD(wParam)));
-  return 1;
+  return CloseOnRequestProc(this, &closeRequested, message, wParam);
 }

@@ -70,16 +70,20 @@ int32_t CMessageWindow::OnCommand(WPARAM command) {
 }
 
 INT_PTR CMessageWindow::DialogProc(UINT message, WPARAM wParam, LPARAM) {
+  return CloseOnRequestProc(this, &closeRequested, message, wParam);
+}
+
+INT_PTR CloseOnRequestProc(CWindow* object, int16_t* closeRequested, UINT message, WPARAM wParam) {
   INT_PTR result = 0;
   if (message == WM_CLOSE)
-    closeRequested = 1;
+    *closeRequested = 1;
   else if (message == WM_INITDIALOG)
-    result = OnInitDialog();
+    result = object->OnInitDialog();
   else if (message == WM_COMMAND)
-    result = OnCommand(wParam);
-  if (closeRequested != 1) return result;
-  closeRequested = 0;
-  EndDialog(window, static_cast<INT_PTR>(LOWORD(wParam)));
+    result = object->OnCommand(wParam);
+  if (*closeRequested != 1) return result;
+  *closeRequested = 0;
+  EndDialog(object->window, static_cast<INT_PTR>(LOWORD(wParam)));
   return 1;
 }
 

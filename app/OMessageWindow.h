@@ -29,3 +29,8 @@ class CMessageWindow : public CWindow {
   const char* detail;
   AlertStyle style;
 };
+
+// The procedure of a modal window that ends once a command or the close box
+// has set its close flag: WM_INITDIALOG and WM_COMMAND reach the window's
+// handlers, and the dialog ends with the low 16 bits of wParam as its code.
+INT_PTR CloseOnRequestProc(CWindow* object, int16_t* closeRequested, UINT message, WPARAM wParam);
