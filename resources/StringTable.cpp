@@ -74,11 +74,15 @@ constexpr ResourceString kStrings[] = {
     {10160,
      "%d files could not be saved in the same folders as that of the original docx files, because "
      "those folders are not writable.\n\nThey were saved in the folder '%s' in your 'Documents' folder."},
+    {10162, "Canceling..."},
     {10163, "Convert Succeeded..."},
     // Picker titles.
     {10166, "Please select a folder"},
     {10167, "Please select an application"},
     {10168, "Please select a file or a folder"},
+    // Button names.
+    {10171, "Yes"},
+    {10172, "No"},
     // Progress.
     {10201, "Preparing to convert:"},
     {10202, "Files remaining to be converted:"},
