@@ -321,3 +321,12 @@ void ShowStartupError(const char* format, ...) __attribute__((format(printf, 1, 
 // given, receives a record of every output written. Always 0; every failure
 // ends the batch quietly.
 int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs);
+// 1 while ConvertFiles runs; a batch asked for meanwhile converts nothing.
+extern int16_t gBatchRunning;
+
+// --- Single-file conversion and menu commands.
+
+// Converts one file or folder as a batch of one; with no record the user picks
+// it (a cancel converts nothing). A record whose file is gone converts nothing.
+// The caller keeps the record. Shows nothing of its own; raises nothing.
+void ConvertFile(const FileRecord* record);

@@ -219,7 +219,28 @@ void SetExportOptions() {
   gExportOptions.kindMask = 0x00FF;
 }
 
+int16_t gBatchRunning = 0;
+
+namespace {
+
+// Holds gBatchRunning at 1 for the life of one batch, on every way out.
+class CBatchRunningGuard {
+ public:
+  CBatchRunningGuard() { gBatchRunning = 1; }
+  ~CBatchRunningGuard() { gBatchRunning = 0; }
+  CBatchRunningGuard(const CBatchRunningGuard&) = delete;
+  CBatchRunningGuard& operator=(const CBatchRunningGuard&) = delete;
+};
+
+constexpr int16_t kPickFileOrFolderId = 10168;
+
+}  // namespace
+
 int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs) {
+  // The batch runs inside a window's handler and its loop serves every window:
+  // a batch asked for meanwhile converts nothing.
+  if (gBatchRunning) return 0;
+  CBatchRunningGuard running;
   CFile* log = nullptr;
   try {
     log = OpenBatchLog();
@@ -244,3 +265,38 @@ int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs) {
   Dispose(&log);
   return 0;
 }
+
+void ConvertFile(const FileRecord* record) {
+  CTypeArray* sources = nullptr;
+  CTypeArray* outputs = nullptr;
+  try {
+    if (record) {
+      FileRecord copy = *record;
+      CFile file(&copy.name, copy.folder, 0, 0, 1, 0, 0, 0);
+      if (file.Exists() != 1) {
+        // An entry of the Recent Files list whose file is gone leaves the list.
+        return;
+      }
+    }
+    sources = new CTypeArray();
+    outputs = new CTypeArray();
+    FileRecord chosen;
+    if (record) {
+      chosen = *record;
+    } else {
+      UniName name;
+      char folder[kPathRoom];
+      char title[256];
+      ThrowIfError(ChooseFileOrFolder(&name, folder, LoadResourceText(title, kPickFileOrFolderId), 0), __LINE__,
+                   kUnit);
+      chosen.InitFromName(&name, folder);
+    }
+    sources->AddRecord(&chosen, 1);
+    ConvertFiles(sources, outputs);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  delete sources;
+  delete outputs;
+}
+

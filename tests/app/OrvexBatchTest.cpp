@@ -271,3 +271,43 @@ TEST_F(BatchTest, AWritableAnswerTakesTheOutputsAndTheSaveModeStaysAsking) {
 }
 
 }  // namespace
+
+// One file or folder as a batch of one: a record, a pick, a cancel, a file gone.
+TEST_F(BatchTest, ConvertFileConvertsTheRecordOrThePick) {
+  std::vector<std::string> paths = Place({"one/a.docx", "two/b.docx", "two/c.docx"});
+
+  FileRecord record;
+  record.InitFromPath(paths[0].c_str());
+  ConvertFile(&record);
+  EXPECT_TRUE(fs::is_regular_file(home.Join("one/a.rtf")));
+  EXPECT_EQ(LastPickerRequest().count, 0);
+
+  // A picked folder is the batch's one source: its files convert.
+  ScriptPickerAnswer(home.Join("two").c_str());
+  ConvertFile(nullptr);
+  EXPECT_EQ(LastPickerRequest().count, 1);
+  EXPECT_EQ(LastPickerRequest().title, "Please select a file or a folder");
+  EXPECT_TRUE(fs::is_regular_file(home.Join("two/b.rtf")));
+  EXPECT_TRUE(fs::is_regular_file(home.Join("two/c.rtf")));
+
+  // A cancelled pick and a record whose file is gone convert nothing and say nothing.
+  ClearPickerScript();
+  ScriptPickerAnswer(nullptr);
+  fs::remove(home.Join("one/a.rtf"));
+  ConvertFile(nullptr);
+  fs::remove(paths[0]);
+  ConvertFile(&record);
+  EXPECT_FALSE(fs::exists(home.Join("one/a.rtf")));
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(BatchTest, ABatchAskedForDuringABatchConvertsNothing) {
+  std::vector<std::string> paths = Place({"x/a.docx"});
+  gBatchRunning = 1;
+  EXPECT_EQ(Convert(paths), 0);
+  EXPECT_FALSE(fs::exists(home.Join("x/a.rtf")));
+  EXPECT_EQ(gBatchRunning, 1);
+  gBatchRunning = 0;
+  EXPECT_EQ(Convert(paths), 1);
+  EXPECT_EQ(gBatchRunning, 0);
+}
