@@ -1,12 +1,15 @@
-// The server object's modes and the .docx file association.
+// The server object's modes, the DDE service of "open" requests and the
+// .docx file association.
 #include "app/ODDEServer.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "app/Orvex.h"
+#include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 
@@ -82,7 +85,20 @@ struct OpenKeys {
   }
 };
 
+// The flags of the service: APPCLASS_STANDARD, APPCMD_FILTERINITS,
+// CBF_FAIL_SELFCONNECTIONS, CBF_FAIL_POKES and CBF_SKIP_CONNECT_CONFIRMS.
+constexpr DWORD kServiceFlags = 0x51020;
+constexpr uint64_t kDataSlack = 100;
+
+// Requests that wait for a running batch (or, at start-up, for the command
+// line's), in the order they came.
+std::deque<FileRecord> gWaiting;
+bool gConvertingWaiting = false;
+
 }  // namespace
+
+CDDEServer* gDDEServer = nullptr;
+int16_t gStartupWaitOver = 0;
 
 int32_t CreateRegKey(HKEY parent, const char* subkey, HKEY* key) {
   HKEY made = nullptr;
@@ -104,7 +120,8 @@ int32_t OpenRegKey(HKEY parent, const char* subkey, HKEY* key) {
   return RegOpenKeyExA(parent, subkey, 0, KEY_ALL_ACCESS, key) == ERROR_SUCCESS ? 2 : 0;
 }
 
-CDDEServer::CDDEServer(int32_t mode) : started(0), askedDefaultApp(0) {
+CDDEServer::CDDEServer(int32_t mode)
+    : started(0), askedDefaultApp(0), service(nullptr), topic(nullptr), instance(0) {
   switch (mode) {
     case kInstallMode:
       RegisterAssociation(".docx", gExecutablePath, kAssociationContentType);
@@ -112,17 +129,121 @@ CDDEServer::CDDEServer(int32_t mode) : started(0), askedDefaultApp(0) {
     case kRemoveMode:
       UnregisterAssociation(".docx", gExecutablePath, kAssociationContentType);
       Throw(kSilentAbort, __LINE__, kUnit);
-    case kNormalMode:
+    case kNormalMode: {
+      gDDEServer = this;
+      // A service that cannot start is not reported; the wait still runs.
+      Start();
       // The association serves a desktop: without a display nobody could see
       // the question, and nothing is refreshed.
       if (HasDisplay()) RegisterAssociation(".docx", gExecutablePath, kAssociationContentType);
+      // Files on the command line come from the desktop entry or a person,
+      // never with a request: only a bare start waits for one.
+      if (CommandLineNamesFiles()) break;
+      gStartupWaitOver = 0;
+      UINT_PTR timer = SetTimer(nullptr, 0, kStartupWait, DdeTimerProc);
+      for (;;) {
+        MSG msg;
+        if (GetMessageA(&msg, nullptr, 0, 0)) {
+          TranslateMessage(&msg);
+          DispatchMessageA(&msg);
+        }
+        if (gStartupWaitOver == 1) break;
+      }
+      KillTimer(nullptr, timer);
       break;
+    }
     default:
       break;
   }
 }
 
-CDDEServer::~CDDEServer() = default;
+CDDEServer::~CDDEServer() {
+  Stop();
+  gWaiting.clear();
+  if (gDDEServer == this) gDDEServer = nullptr;
+}
+
+bool CDDEServer::Start() {
+  if (started == 1) return false;
+  instance = 0;
+  if (DdeInitializeA(&instance, DdeCallback, kServiceFlags, 0) != DMLERR_NO_ERROR) return false;
+  service = DdeCreateStringHandleA(instance, kApplicationName, CP_WINANSI);
+  topic = DdeCreateStringHandleA(instance, kDdeTopic, CP_WINANSI);
+  if (!DdeNameService(instance, service, nullptr, DNS_REGISTER)) return false;
+  started = 1;
+  return true;
+}
+
+bool CDDEServer::Stop() {
+  if (service) DdeFreeStringHandle(instance, service);
+  if (topic) DdeFreeStringHandle(instance, topic);
+  service = nullptr;
+  topic = nullptr;
+  if (instance != 0) DdeUninitialize(instance);
+  instance = 0;
+  started = 0;
+  return true;
+}
+
+HDDEDATA CDDEServer::HandleTransaction(UINT type, UINT, HCONV, HSZ handle1, HSZ handle2, HDDEDATA data,
+                                       UINT_PTR, UINT_PTR) {
+  switch (type) {
+    case XTYP_CONNECT:
+      return reinterpret_cast<HDDEDATA>(handle2 && handle2 == service && handle1 && handle1 == topic ? 1 : 0);
+    case XTYP_EXECUTE:
+      // A conversion the command starts ends before the client is answered.
+      DdeExecute(data);
+      return reinterpret_cast<HDDEDATA>(DDE_FACK);
+    default:
+      return nullptr;
+  }
+}
+
+HDDEDATA DdeCallback(UINT type, UINT format, HCONV conversation, HSZ handle1, HSZ handle2, HDDEDATA data,
+                     UINT_PTR data1, UINT_PTR data2) {
+  if (!gDDEServer) return nullptr;
+  return gDDEServer->HandleTransaction(type, format, conversation, handle1, handle2, data, data1, data2);
+}
+
+void DdeExecute(HDDEDATA data) {
+  DWORD size = DdeGetData(data, nullptr, 0, 0);
+  auto* copy = static_cast<uint8_t*>(NewBlock(uint64_t(size) + kDataSlack, __LINE__, kUnit));
+  if (!copy) return;
+  DWORD got = DdeGetData(data, copy, size + DWORD(kDataSlack - 1), 0);
+  char path[kMaxOpenPath + 1];
+  if (ParseOpenCommand(copy, got, path)) {
+    FileRecord record;
+    record.InitFromPath(path);
+    if (gBatchRunning == 1 || (gRunning == 0 && CommandLineNamesFiles())) {
+      // Never a batch inside a batch: this one waits for the running one, or
+      // at start-up for the command line's.
+      gWaiting.push_back(record);
+    } else if (gRunning == 1) {
+      ConvertFile(&record);
+    } else {
+      auto* held = static_cast<FileRecord*>(NewBlock(sizeof(FileRecord), __LINE__, kUnit));
+      FreeAndNull(&gPendingOpen, __LINE__, kUnit);
+      if (held) {
+        *held = record;
+        gPendingOpen = held;
+      }
+    }
+  }
+  FreeAndNull(&copy, __LINE__, kUnit);
+}
+
+void DdeTimerProc(HWND, UINT, UINT_PTR, DWORD) { gStartupWaitOver = 1; }
+
+void ConvertWaitingRequests() {
+  if (gBatchRunning == 1 || gConvertingWaiting) return;
+  gConvertingWaiting = true;
+  while (!gWaiting.empty()) {
+    FileRecord record = gWaiting.front();
+    gWaiting.pop_front();
+    ConvertFile(&record);
+  }
+  gConvertingWaiting = false;
+}
 
 bool CDDEServer::AskDefaultApp() {
   if (askedDefaultApp == 1) return true;

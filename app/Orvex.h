@@ -293,10 +293,11 @@ extern int16_t gRunning;
 // 1 once the program is quitting.
 extern int16_t gQuit;
 
-// The program's life: start-up, then the command line's files converted as
-// one batch. "/install" and "/remove" count as whole arguments only (install
-// wins) and end quietly; a start without files ends at once. Returns the exit
-// status: 1 after a failure of start-up was shown, else 0.
+// The program's life: start-up, then the file of a held "open" request, or
+// else the command line's files, converted as one batch. "/install" and
+// "/remove" count as whole arguments only (install wins) and end quietly; a
+// start without files waits for a request first. Returns the exit status: 1
+// after a failure of start-up was shown, else 0.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 // The XML error handler, the preferences, the package object and the two
 // registries; a failure passes out, except those of the preferences file.
@@ -307,6 +308,8 @@ void InitGlobals();
 // convert to the file-name code page or does not fit a FileRecord is left out.
 // Raises nothing.
 void ConvertCommandLine();
+// True when the command line holds an argument after the program's own.
+bool CommandLineNamesFiles();
 // Writes the preferences, posts the quit message and sets gQuit. Raises nothing.
 void Quit();
 // Formats the text (at most 255 characters, cut) and shows it in a message box
@@ -319,7 +322,8 @@ void ShowStartupError(const char* format, ...) __attribute__((format(printf, 1, 
 // gPreferences says: log, destination (asking for another while it cannot be
 // written), the task, then the sound and the summary. outputs, empty when
 // given, receives a record of every output written. Always 0; every failure
-// ends the batch quietly.
+// ends the batch quietly. The "open" requests that came while it ran are then
+// converted (ConvertWaitingRequests).
 int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs);
 // 1 while ConvertFiles runs; a batch asked for meanwhile converts nothing.
 extern int16_t gBatchRunning;

@@ -3,6 +3,7 @@
 // end-of-batch sound and alerts; and the reset of the export options.
 #include <cstring>
 
+#include "app/ODDEServer.h"
 #include "app/Orvex.h"
 #include "engine/OEngine.h"
 #include "foundation/OArrays.h"
@@ -234,12 +235,7 @@ class CBatchRunningGuard {
 
 constexpr int16_t kPickFileOrFolderId = 10168;
 
-}  // namespace
-
-int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs) {
-  // The batch runs inside a window's handler and its loop serves every window:
-  // a batch asked for meanwhile converts nothing.
-  if (gBatchRunning) return 0;
+void RunBatch(CTypeArray* inputs, CTypeArray* outputs) {
   CBatchRunningGuard running;
   CFile* log = nullptr;
   try {
@@ -263,6 +259,17 @@ int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs) {
     CFail::Trace(fail);
   }
   Dispose(&log);
+}
+
+}  // namespace
+
+int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs) {
+  // The batch runs inside a window's handler and its loop serves every window:
+  // a batch asked for meanwhile converts nothing.
+  if (gBatchRunning) return 0;
+  RunBatch(inputs, outputs);
+  // The "open" requests that came while it ran.
+  ConvertWaitingRequests();
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // Start-up and shut-down: WinMain, the program-wide state that InitGlobals
-// builds, the command-line batch and Quit. There is no main window, DDE service
-// or message loop yet: a start names its files and ends when they are
-// converted, and a start without files ends at once.
+// builds, the held "open" request, the command-line batch and Quit. There is
+// no main window or main message loop yet: a start converts its files, or the
+// file a request sent during its start-up wait, and ends.
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -103,6 +103,8 @@ void InitGlobals() {
   ThrowIfNull(gExporters, __LINE__, kUnit);
 }
 
+bool CommandLineNamesFiles() { return !CommandArguments().empty(); }
+
 void ConvertCommandLine() {
   CTypeArray* sources = nullptr;
   CTypeArray* outputs = nullptr;
@@ -121,6 +123,8 @@ void ConvertCommandLine() {
     }
     if (!arguments.empty()) {
       if (sources->GetCount() > 0) ConvertFiles(sources, outputs);
+      // Requests that came during start-up wait for the command line's files.
+      ConvertWaitingRequests();
       Quit();
     }
   } catch (const CFail& fail) {
@@ -151,7 +155,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitGlobals();
     GetExecutablePath();
     // Install and remove mode end here, quietly, once the association is
-    // written or removed.
+    // written or removed; normal mode serves requests and, for a bare start,
+    // waits for one.
     server = new CDDEServer(StartupMode(CommandArguments()));
     ThrowIfNull(server, __LINE__, kUnit);
     InitProgramFolder();
@@ -164,8 +169,14 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     CFile developer(marker, gProgramFolder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, GENERIC_READ);
     gDeveloperMode = developer.Exists() == 1 ? 1 : 0;
     started = true;
-    // A held "open" request comes with the DDE server; the main window and
-    // its message loop with the window system.
+    // --- A request held during start-up is converted instead of the command line.
+    if (gPendingOpen) {
+      FileRecord held = *gPendingOpen;
+      FreeAndNull(&gPendingOpen, __LINE__, kUnit);
+      ConvertFile(&held);
+      Quit();
+    }
+    // --- End of the held request.
     if (gQuit == 0) ConvertCommandLine();
   } catch (const CFail& fail) {
     CFail::Trace(fail);
@@ -176,6 +187,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
   }
   Dispose(&server);
+  FreeAndNull(&gPendingOpen, __LINE__, kUnit);
   OleUninitialize();
   return exitCode;
 }

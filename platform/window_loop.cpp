@@ -88,6 +88,17 @@ void Wake() {
   (void)written;
 }
 
+// Calls back the registered descriptors that poll found ready; a callback may
+// register or unregister descriptors.
+void CallReady(const std::vector<pollfd>& fds) {
+  std::vector<WaitDescriptor> descriptors = gDescriptors;
+  for (const pollfd& p : fds) {
+    if (!p.revents) continue;
+    for (const WaitDescriptor& d : descriptors)
+      if (d.fd == p.fd) d.callback(d.fd, d.data);
+  }
+}
+
 // Waits for something that can make a message: a descriptor, the next timer.
 // False when nothing can wake the loop.
 bool Wait() {
@@ -111,19 +122,24 @@ bool Wait() {
   int ready = poll(fds.data(), fds.size(), timeout);
   if (gTestClock && next && ready == 0) gTestNow = std::max<DWORD>(gTestNow, next->due);
   if (ready <= 0) return true;
-  std::vector<WaitDescriptor> descriptors = gDescriptors;
   for (const pollfd& p : fds) {
-    if (!p.revents) continue;
-    if (p.fd == gWakeFd) {
+    if (p.revents && p.fd == gWakeFd) {
       uint64_t count;
       ssize_t got = read(gWakeFd, &count, sizeof count);
       (void)got;
-      continue;
     }
-    for (const WaitDescriptor& d : descriptors)
-      if (d.fd == p.fd) d.callback(d.fd, d.data);
   }
+  CallReady(fds);
   return true;
+}
+
+// Serves the registered descriptors that are ready now, without waiting, so
+// that a loop that only peeks (a progress window's poll) serves them too.
+void ServeReadyDescriptors() {
+  if (gDescriptors.empty()) return;
+  std::vector<pollfd> fds;
+  for (const WaitDescriptor& d : gDescriptors) fds.push_back({d.fd, POLLIN, 0});
+  if (poll(fds.data(), fds.size(), 0) > 0) CallReady(fds);
 }
 
 HWND DefaultButton(Window* dialog) {
@@ -279,6 +295,8 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last) {
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   if (!msg) return FALSE;
+  if (Take(msg, window, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
+  ServeReadyDescriptors();
   if (Take(msg, window, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
   if (!gQueue.empty() || !gQuitPending) return FALSE;
   *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(gQuitPendingCode), 0, GetTickCount(), {0, 0}};
