@@ -60,6 +60,8 @@ class Scratch {
     fs::create_directories(Home() / ".config");
     fs::create_directories(Home() / "Documents");
     fs::create_directories(Work());
+    fs::create_directories(Runtime());
+    fs::permissions(Runtime(), fs::perms::owner_all);
   }
   ~Scratch() {
     std::error_code ignored;
@@ -72,6 +74,7 @@ class Scratch {
   fs::path Work() const { return root / "work"; }
   fs::path LaunchLog() const { return root / "launches.log"; }
   fs::path PreferencesFile() const { return Home() / ".config" / "Quillbarrow.ini"; }
+  fs::path ErrorsPath() const { return root / "stderr.txt"; }
 
   // The launch log's lines.
   std::vector<std::string> Launches() const {
@@ -81,16 +84,26 @@ class Scratch {
     return lines;
   }
 
+  // The runtime folder of the program's DDE socket.
+  fs::path Runtime() const { return root / "run"; }
+  fs::path ServiceSocket() const { return Runtime() / "quillbarrow" / "Quillbarrow"; }
+
   // Runs program with the arguments from the working folder (or cwd) and
   // waits at most timeout for it.
   RunResult Run(const std::vector<std::string>& arguments, const fs::path& cwd = fs::path(),
                 std::chrono::seconds timeout = std::chrono::seconds(120),
                 const fs::path& program = ProgramPath()) const {
+    return Wait(Start(arguments, cwd, program), timeout);
+  }
+
+  // Starts program with the arguments from the working folder (or cwd).
+  pid_t Start(const std::vector<std::string>& arguments, const fs::path& cwd = fs::path(),
+              const fs::path& program = ProgramPath()) const {
     std::vector<std::string> env;
     const char* dropped[] = {"HOME=",          "XDG_CONFIG_HOME=",   "XDG_CACHE_HOME=",
                              "XDG_DATA_HOME=", "XDG_DOCUMENTS_DIR=", "XDG_DESKTOP_DIR=",
                              "DISPLAY=",       "WAYLAND_DISPLAY=",   "QUILLBARROW_LAUNCH_LOG=",
-                             "TMPDIR="};
+                             "TMPDIR=",        "XDG_RUNTIME_DIR="};
     for (char** e = environ; *e; e++) {
       bool drop = false;
       for (const char* d : dropped) drop = drop || std::strncmp(*e, d, std::strlen(d)) == 0;
@@ -102,6 +115,7 @@ class Scratch {
     env.push_back("XDG_DATA_HOME=" + (Home() / ".local/share").string());
     env.push_back("TMPDIR=" + root.string());
     env.push_back("QUILLBARROW_LAUNCH_LOG=" + LaunchLog().string());
+    env.push_back("XDG_RUNTIME_DIR=" + Runtime().string());
 
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -111,7 +125,7 @@ class Scratch {
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    fs::path errorsPath = root / "stderr.txt";
+    fs::path errorsPath = ErrorsPath();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     std::string directory = (cwd.empty() ? Work() : cwd).string();
@@ -120,10 +134,15 @@ class Scratch {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    RunResult result;
     int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
+    return pid;
+  }
+
+  // Waits at most timeout for a program that Start started.
+  RunResult Wait(pid_t pid, std::chrono::seconds timeout = std::chrono::seconds(120)) const {
+    RunResult result;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -136,7 +155,7 @@ class Scratch {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.errors = ReadFile(errorsPath);
+    result.errors = ReadFile(ErrorsPath());
     return result;
   }
 

@@ -2,10 +2,12 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/window.h"
@@ -41,25 +43,58 @@ std::string ExecuteFrame(const std::string& data) {
   return frame + data;
 }
 
-std::string RunChild(const std::string& path, const DdeClientPlan& plan) {
+int Connect(const std::string& path, int withinMs) {
+  sockaddr_un address;
+  std::memset(&address, 0, sizeof(address));
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  for (int waited = 0;; waited += 10) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+      // A reply that never comes fails the test instead of hanging it.
+      timeval limit{10, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+      return fd;
+    }
+    ::close(fd);
+    if (waited >= withinMs) return -1;
+    ::usleep(10 * 1000);
+  }
+}
+
+std::string ConnectFrame(const DdeClientPlan& plan) {
+  std::string connect = "C";
+  connect.push_back(static_cast<char>(plan.service.size()));
+  connect += plan.service;
+  connect.push_back(static_cast<char>(plan.topic.size()));
+  connect += plan.topic;
+  return connect;
+}
+
+std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sentFd) {
   // Result text: reached, connect, then each reply.
   std::string out;
   if (plan.asUser >= 0 && (::setgid(static_cast<gid_t>(plan.asUser)) != 0 ||
                            ::setuid(static_cast<uid_t>(plan.asUser)) != 0)) {
     return "0 -1";
   }
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address;
-  std::memset(&address, 0, sizeof(address));
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return "0 -1";
-  std::string connect = "C";
-  connect.push_back(static_cast<char>(plan.service.size()));
-  connect += plan.service;
-  connect.push_back(static_cast<char>(plan.topic.size()));
-  connect += plan.topic;
-  if (!SendAll(fd, connect)) return "1 -1";
+  int fd = Connect(path, plan.connectWithinMs);
+  if (fd < 0) return "0 -1";
+  if (plan.pipeline) {
+    std::string frames = ConnectFrame(plan);
+    for (const std::string& command : plan.commands) frames += ExecuteFrame(command);
+    bool sent = SendAll(fd, frames);
+    char byte = 1;
+    ssize_t ignored = ::write(sentFd, &byte, 1);
+    (void)ignored;
+    if (!sent) return "1 -1";
+    out = "1 " + std::to_string(ReadReply(fd));
+    for (size_t i = 0; i < plan.commands.size(); ++i) out += " " + std::to_string(ReadReply(fd));
+    ::close(fd);
+    return out;
+  }
+  if (!SendAll(fd, ConnectFrame(plan))) return "1 -1";
   int64_t accepted = ReadReply(fd);
   out = "1 " + std::to_string(accepted);
   if (accepted != 1) return out;
@@ -85,17 +120,26 @@ std::string RunChild(const std::string& path, const DdeClientPlan& plan) {
 
 DdeClient::DdeClient(const std::string& socketPath, const DdeClientPlan& plan) {
   int fds[2];
+  int sent[2];
   if (::pipe(fds) != 0) return;
+  if (::pipe(sent) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return;
+  }
   child_ = ::fork();
   if (child_ == 0) {
     ::close(fds[0]);
-    std::string result = RunChild(socketPath, plan);
+    ::close(sent[0]);
+    std::string result = RunChild(socketPath, plan, sent[1]);
     ssize_t ignored = ::write(fds[1], result.data(), result.size());
     (void)ignored;
     ::_exit(0);
   }
   ::close(fds[1]);
+  ::close(sent[1]);
   readFd_ = fds[0];
+  sentFd_ = sent[0];
 }
 
 DdeClient::~DdeClient() {
@@ -103,6 +147,14 @@ DdeClient::~DdeClient() {
     ::waitpid(child_, nullptr, 0);
   }
   if (readFd_ >= 0) ::close(readFd_);
+  if (sentFd_ >= 0) ::close(sentFd_);
+}
+
+void DdeClient::waitSent() {
+  if (sentFd_ < 0) return;
+  char byte;
+  while (::read(sentFd_, &byte, 1) < 0 && errno == EINTR) {
+  }
 }
 
 DdeClientResult DdeClient::finish() {

@@ -20,6 +20,12 @@ struct DdeClientPlan {
   bool leaveEarly = false;
   // The child's user, when not ours (needs the right to change it).
   int asUser = -1;
+  // Sends the connect frame and every command in one write, then reads the
+  // replies: a loop that serves without waiting finds them all at once.
+  bool pipeline = false;
+  // Tries the connection again every 10 ms for this long, while the socket
+  // is not there yet or refuses.
+  int connectWithinMs = 0;
 };
 
 struct DdeClientResult {
@@ -35,12 +41,15 @@ class DdeClient {
   ~DdeClient();
   // A descriptor that becomes readable when the child has finished.
   int doneDescriptor() const { return readFd_; }
+  // Blocks until the child has sent its frames, or has given up.
+  void waitSent();
   // Waits for the child and reads its result.
   DdeClientResult finish();
 
  private:
   pid_t child_ = -1;
   int readFd_ = -1;
+  int sentFd_ = -1;
 };
 
 // Runs the client to its end while the caller's message loop serves it:
