@@ -290,6 +290,33 @@ TEST_F(DdeServerTest, OurOwnProcessIsRefused) {
   EXPECT_EQ(gBatches.size(), 1u);
 }
 
+TEST_F(DdeServerTest, AnotherUserIsClosedBeforeAnyTransaction) {
+  if (::getuid() != 0) GTEST_SKIP() << "changing the client's user needs root";
+  const std::string p = Place("p.docx");
+  // The folder and the socket opened to everyone after the bind, in a place
+  // the other user can reach.
+  char open[] = "/tmp/qb-dde-XXXXXX";
+  ASSERT_NE(::mkdtemp(open), nullptr);
+  ScopedEnv reachable("XDG_RUNTIME_DIR", open);
+  StartRunning();
+  const std::string folder = std::string(open) + "/quillbarrow";
+  const std::string socket = Socket();
+  ::chmod(open, 0777);
+  ::chmod(folder.c_str(), 0777);
+  ::chmod(socket.c_str(), 0777);
+  DdeClientPlan plan;
+  plan.asUser = 65534;
+  plan.pipeline = true;
+  plan.commands = {Open(p)};
+  DdeClientResult result = RunDdeClientServed(socket, plan);
+  EXPECT_TRUE(result.reached);
+  EXPECT_EQ(result.connect, -1);
+  EXPECT_TRUE(gBatches.empty());
+  Dispose(&server);
+  ::rmdir(folder.c_str());
+  ::rmdir(open);
+}
+
 // --- Frames and clients that break off.
 
 TEST_F(DdeServerTest, FramesAreBoundedAndABrokenClientLeavesTheServiceServing) {

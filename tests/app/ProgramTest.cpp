@@ -149,7 +149,7 @@ TEST_F(ProgramTest, APathHoldingTheModeWordsIsConverted) {
   EXPECT_TRUE(fs::is_regular_file(s.Work() / "x/install/b.rtf"));
 }
 
-TEST_F(ProgramTest, ABareStartEndsAtOnceWritingNothing) {
+TEST_F(ProgramTest, ABareStartWithoutARequestEndsAfterItsWaitWritingNothing) {
   RunResult r = s.Run({});
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.errors, "");
