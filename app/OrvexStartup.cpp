@@ -169,14 +169,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     CFile developer(marker, gProgramFolder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, GENERIC_READ);
     gDeveloperMode = developer.Exists() == 1 ? 1 : 0;
     started = true;
-    // --- A request held during start-up is converted instead of the command line.
+    // A request held during start-up is converted instead of the command line.
     if (gPendingOpen) {
       FileRecord held = *gPendingOpen;
       FreeAndNull(&gPendingOpen, __LINE__, kUnit);
       ConvertFile(&held);
       Quit();
     }
-    // --- End of the held request.
     if (gQuit == 0) ConvertCommandLine();
   } catch (const CFail& fail) {
     CFail::Trace(fail);

@@ -381,7 +381,8 @@ TEST_F(DdeServerTest, RequestsDuringABatchWaitForItAndConvertInOrder) {
   EXPECT_EQ(during.replies, (std::vector<int64_t>{kAck, kAck}));
   // Both were answered while the first batch still ran.
   EXPECT_EQ(batchesWhenAnswered, 1u);
-  EXPECT_EQ(Converted({"a.docx", "b.docx", "c.docx"}), (std::vector<std::string>{"a.docx", "b.docx", "c.docx"}));
+  EXPECT_EQ(Converted({"a.docx", "b.docx", "c.docx"}),
+            (std::vector<std::string>{"a.docx", "b.docx", "c.docx"}));
   EXPECT_EQ(gMostLiveBatches, 1);
   EXPECT_EQ(gBatchRunning, 0);
 }
@@ -442,7 +443,8 @@ TEST_F(DdeServerTest, FileArgumentsSetNoTimerAndRequestsDuringTheirBatchConvertA
   EXPECT_EQ(gQuit, 1);
   EXPECT_EQ(during.replies, (std::vector<int64_t>{kAck, kAck}));
   EXPECT_EQ(batchesWhenAnswered, 1u);
-  EXPECT_EQ(Converted({"a.docx", "b.docx", "c.docx"}), (std::vector<std::string>{"a.docx", "b.docx", "c.docx"}));
+  EXPECT_EQ(Converted({"a.docx", "b.docx", "c.docx"}),
+            (std::vector<std::string>{"a.docx", "b.docx", "c.docx"}));
   EXPECT_EQ(gMostLiveBatches, 1);
 }
 
