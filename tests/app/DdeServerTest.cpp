@@ -7,12 +7,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +24,7 @@
 #include "model/OProgress.h"
 #include "platform/dde.h"
 #include "platform/shell.h"
+#include "tests/app/BatchTestSupport.h"
 #include "tests/support/DdeClient.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
@@ -116,14 +115,8 @@ class DdeServerTest : public testing::Test {
  protected:
   void SetUp() override {
     ::mkdir(runtime.c_str(), 0700);
-    fs::create_directories(home.Join("Documents"));
     fs::create_directories(home.Join("in"));
-    InitProgramFolder();
-    if (!gLanguage) CreateLanguage();
-    gTempFolder[0] = 0;
-    InitTempFolder();
-    InitGlobals();
-    gPreferences.openMode = 0;
+    PrepareBatchState(home);
     gBatches.clear();
     gLiveBatches = gMostLiveBatches = 0;
     gAtFirstPoll = nullptr;
@@ -164,6 +157,28 @@ class DdeServerTest : public testing::Test {
     plan.commands = commands;
     return RunDdeClientServed(Socket(), plan);
   }
+  // At the first batch's first poll, a client sends the commands and is
+  // served from inside the poll; `during` receives what it got back.
+  void SendAtFirstPoll(const std::vector<std::string>& commands) {
+    gAtFirstPoll = [this, commands] {
+      DdeClientPlan plan;
+      plan.commands = commands;
+      during = ServeByPeeking(Socket(), plan);
+      batchesWhenAnswered = gBatches.size();
+    };
+  }
+  // After a batch of a.docx during which b.docx and c.docx were asked for:
+  // both answered while it ran, then converted after it in order, one batch
+  // at a time.
+  void ExpectAnsweredDuringAndConvertedAfter() {
+    EXPECT_EQ(during.connect, 1);
+    EXPECT_EQ(during.replies, (std::vector<int64_t>{kAck, kAck}));
+    EXPECT_EQ(batchesWhenAnswered, 1u);
+    EXPECT_EQ(Converted({"a.docx", "b.docx", "c.docx"}),
+              (std::vector<std::string>{"a.docx", "b.docx", "c.docx"}));
+    EXPECT_EQ(gMostLiveBatches, 1);
+    EXPECT_EQ(gBatchRunning, 0);
+  }
   // WinMain on the arguments, as the program runs it.
   int RunWinMain(const std::vector<std::string>& arguments) {
     std::vector<std::string> words = {"quillbarrow"};
@@ -187,6 +202,8 @@ class DdeServerTest : public testing::Test {
   std::vector<ShellLaunch> launches;
   WindowDriver driver;
   CDDEServer* server = nullptr;
+  DdeClientResult during;
+  size_t batchesWhenAnswered = 0;
 };
 
 // --- While the program runs: each command converts at once, inside its
@@ -268,17 +285,9 @@ TEST_F(DdeServerTest, OnlyOurServiceAndTopicAreServed) {
 TEST_F(DdeServerTest, OurOwnProcessIsRefused) {
   const std::string p = Place("p.docx");
   StartRunning();
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string path = Socket();
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  std::string frames = std::string("C\x0bQuillbarrow\x06System", 20);
-  std::string command = Open(p);
-  frames += "E";
-  for (int i = 0; i < 4; ++i) frames.push_back(static_cast<char>((command.size() >> (8 * i)) & 0xFF));
-  frames += command;
+  int fd = ConnectDdeSocket(Socket());
+  ASSERT_GE(fd, 0);
+  std::string frames = DdeConnectFrame("Quillbarrow", "System") + DdeExecuteFrame(Open(p));
   ASSERT_EQ(::send(fd, frames.data(), frames.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frames.size()));
   // A client of another process is served after it: ours was closed first.
   EXPECT_EQ(Send({Open(p)}).replies, std::vector<int64_t>{kAck});
@@ -341,11 +350,8 @@ TEST_F(DdeServerTest, FramesAreBoundedAndABrokenClientLeavesTheServiceServing) {
   // A frame cut short, then the connection's end.
   DdeClientPlan cut;
   cut.useRaw = true;
-  const std::string part = Open(q);
-  const size_t promised = part.size() + 10;
-  cut.raw = "E";
-  for (int i = 0; i < 4; ++i) cut.raw.push_back(static_cast<char>((promised >> (8 * i)) & 0xFF));
-  cut.raw += part;
+  cut.raw = DdeExecuteFrame(Open(q) + std::string(10, ' '));
+  cut.raw.resize(cut.raw.size() - 10);
   EXPECT_EQ(RunDdeClientServed(Socket(), cut).replies, std::vector<int64_t>{-1});
   EXPECT_TRUE(gBatches.empty());
 
@@ -366,25 +372,11 @@ TEST_F(DdeServerTest, RequestsDuringABatchWaitForItAndConvertInOrder) {
   const std::string b = Place("b.docx");
   const std::string c = Place("c.docx");
   StartRunning();
-  DdeClientResult during;
-  size_t batchesWhenAnswered = 0;
-  gAtFirstPoll = [&] {
-    DdeClientPlan plan;
-    plan.commands = {Open(b), Open(c)};
-    during = ServeByPeeking(Socket(), plan);
-    batchesWhenAnswered = gBatches.size();
-  };
+  SendAtFirstPoll({Open(b), Open(c)});
   FileRecord record;
   record.InitFromPath(a.c_str());
   ConvertFile(&record);
-  EXPECT_EQ(during.connect, 1);
-  EXPECT_EQ(during.replies, (std::vector<int64_t>{kAck, kAck}));
-  // Both were answered while the first batch still ran.
-  EXPECT_EQ(batchesWhenAnswered, 1u);
-  EXPECT_EQ(Converted({"a.docx", "b.docx", "c.docx"}),
-            (std::vector<std::string>{"a.docx", "b.docx", "c.docx"}));
-  EXPECT_EQ(gMostLiveBatches, 1);
-  EXPECT_EQ(gBatchRunning, 0);
+  ExpectAnsweredDuringAndConvertedAfter();
 }
 
 // --- Start-up, with WinMain.
@@ -428,24 +420,13 @@ TEST_F(DdeServerTest, FileArgumentsSetNoTimerAndRequestsDuringTheirBatchConvertA
   const std::string a = Place("a.docx");
   const std::string b = Place("b.docx");
   const std::string c = Place("c.docx");
-  DdeClientResult during;
-  size_t batchesWhenAnswered = 0;
-  gAtFirstPoll = [&] {
-    DdeClientPlan plan;
-    plan.commands = {Open(b), Open(c)};
-    during = ServeByPeeking(Socket(), plan);
-    batchesWhenAnswered = gBatches.size();
-  };
+  SendAtFirstPoll({Open(b), Open(c)});
   SetWindowTestClock(true);
   EXPECT_EQ(RunWinMain({a}), 0);
   // The test clock moves only when a loop waits for a timer.
   EXPECT_LT(GetTickCount(), kStartupWait);
   EXPECT_EQ(gQuit, 1);
-  EXPECT_EQ(during.replies, (std::vector<int64_t>{kAck, kAck}));
-  EXPECT_EQ(batchesWhenAnswered, 1u);
-  EXPECT_EQ(Converted({"a.docx", "b.docx", "c.docx"}),
-            (std::vector<std::string>{"a.docx", "b.docx", "c.docx"}));
-  EXPECT_EQ(gMostLiveBatches, 1);
+  ExpectAnsweredDuringAndConvertedAfter();
 }
 
 TEST_F(DdeServerTest, ARuntimeFolderOpenToOthersGivesNoServiceAndTheWaitStillEnds) {

@@ -11,6 +11,7 @@
 #include "foundation/OArrays.h"
 #include "foundation/OLanguage.h"
 #include "platform/alert.h"
+#include "tests/app/BatchTestSupport.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -75,13 +76,7 @@ void SetLocation(ItemLocation* location, const std::string& name, const std::str
 class BatchTest : public testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(home.Join("Documents"));
-    InitProgramFolder();
-    if (!gLanguage) CreateLanguage();
-    gTempFolder[0] = 0;
-    InitTempFolder();
-    InitGlobals();
-    gPreferences.openMode = 0;
+    PrepareBatchState(home);
     Alerts().clear();
     SetAlertHook(RecordAlert);
     SetSoundRecord(&sounds);

@@ -169,12 +169,8 @@ TEST_F(DdeTest, FramesAreBounded) {
 
 TEST_F(DdeTest, OwnProcessIsRefused) {
   ASSERT_TRUE(Register());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string path = Path();
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  int fd = ConnectDdeSocket(Path());
+  ASSERT_GE(fd, 0);
   ASSERT_EQ(::send(fd, "C\x0bQuillbarrow\x06System", 20, MSG_NOSIGNAL), 20);
   // Serve for a while; the connection is closed before any frame is read.
   timeval limit{2, 0};

@@ -36,14 +36,54 @@ int64_t ReadReply(int fd) {
   return frame[1] | (frame[2] << 8) | (frame[3] << 16) | (static_cast<int64_t>(frame[4]) << 24);
 }
 
-std::string ExecuteFrame(const std::string& data) {
-  uint32_t n = static_cast<uint32_t>(data.size());
-  std::string frame = "E";
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-  return frame + data;
+
+std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sentFd) {
+  // Result text: reached, connect, then each reply.
+  std::string out;
+  if (plan.asUser >= 0 && (::setgid(static_cast<gid_t>(plan.asUser)) != 0 ||
+                           ::setuid(static_cast<uid_t>(plan.asUser)) != 0)) {
+    return "0 -1";
+  }
+  int fd = ConnectDdeSocket(path, plan.connectWithinMs);
+  if (fd < 0) return "0 -1";
+  if (plan.pipeline) {
+    std::string frames = DdeConnectFrame(plan.service, plan.topic);
+    for (const std::string& command : plan.commands) frames += DdeExecuteFrame(command);
+    bool sent = SendAll(fd, frames);
+    char byte = 1;
+    ssize_t ignored = ::write(sentFd, &byte, 1);
+    (void)ignored;
+    if (!sent) return "1 -1";
+    out = "1 " + std::to_string(ReadReply(fd));
+    for (size_t i = 0; i < plan.commands.size(); ++i) out += " " + std::to_string(ReadReply(fd));
+    ::close(fd);
+    return out;
+  }
+  if (!SendAll(fd, DdeConnectFrame(plan.service, plan.topic))) return "1 -1";
+  int64_t accepted = ReadReply(fd);
+  out = "1 " + std::to_string(accepted);
+  if (accepted != 1) return out;
+  if (plan.useRaw) {
+    SendAll(fd, plan.raw);
+    ::shutdown(fd, SHUT_WR);
+    out += " " + std::to_string(ReadReply(fd));
+    return out;
+  }
+  for (const std::string& command : plan.commands) {
+    if (!SendAll(fd, DdeExecuteFrame(command))) {
+      out += " -1";
+      continue;
+    }
+    if (plan.leaveEarly) return out;
+    out += " " + std::to_string(ReadReply(fd));
+  }
+  ::close(fd);
+  return out;
 }
 
-int Connect(const std::string& path, int withinMs) {
+}  // namespace
+
+int ConnectDdeSocket(const std::string& path, int withinMs) {
   sockaddr_un address;
   std::memset(&address, 0, sizeof(address));
   address.sun_family = AF_UNIX;
@@ -63,60 +103,22 @@ int Connect(const std::string& path, int withinMs) {
   }
 }
 
-std::string ConnectFrame(const DdeClientPlan& plan) {
+std::string DdeConnectFrame(const std::string& service, const std::string& topic) {
   std::string connect = "C";
-  connect.push_back(static_cast<char>(plan.service.size()));
-  connect += plan.service;
-  connect.push_back(static_cast<char>(plan.topic.size()));
-  connect += plan.topic;
+  connect.push_back(static_cast<char>(service.size()));
+  connect += service;
+  connect.push_back(static_cast<char>(topic.size()));
+  connect += topic;
   return connect;
 }
 
-std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sentFd) {
-  // Result text: reached, connect, then each reply.
-  std::string out;
-  if (plan.asUser >= 0 && (::setgid(static_cast<gid_t>(plan.asUser)) != 0 ||
-                           ::setuid(static_cast<uid_t>(plan.asUser)) != 0)) {
-    return "0 -1";
-  }
-  int fd = Connect(path, plan.connectWithinMs);
-  if (fd < 0) return "0 -1";
-  if (plan.pipeline) {
-    std::string frames = ConnectFrame(plan);
-    for (const std::string& command : plan.commands) frames += ExecuteFrame(command);
-    bool sent = SendAll(fd, frames);
-    char byte = 1;
-    ssize_t ignored = ::write(sentFd, &byte, 1);
-    (void)ignored;
-    if (!sent) return "1 -1";
-    out = "1 " + std::to_string(ReadReply(fd));
-    for (size_t i = 0; i < plan.commands.size(); ++i) out += " " + std::to_string(ReadReply(fd));
-    ::close(fd);
-    return out;
-  }
-  if (!SendAll(fd, ConnectFrame(plan))) return "1 -1";
-  int64_t accepted = ReadReply(fd);
-  out = "1 " + std::to_string(accepted);
-  if (accepted != 1) return out;
-  if (plan.useRaw) {
-    SendAll(fd, plan.raw);
-    ::shutdown(fd, SHUT_WR);
-    out += " " + std::to_string(ReadReply(fd));
-    return out;
-  }
-  for (const std::string& command : plan.commands) {
-    if (!SendAll(fd, ExecuteFrame(command))) {
-      out += " -1";
-      continue;
-    }
-    if (plan.leaveEarly) return out;
-    out += " " + std::to_string(ReadReply(fd));
-  }
-  ::close(fd);
-  return out;
+std::string DdeExecuteFrame(const std::string& data) {
+  uint32_t n = static_cast<uint32_t>(data.size());
+  std::string frame = "E";
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  return frame + data;
 }
 
-}  // namespace
 
 DdeClient::DdeClient(const std::string& socketPath, const DdeClientPlan& plan) {
   int fds[2];

@@ -52,6 +52,13 @@ class DdeClient {
   int sentFd_ = -1;
 };
 
+// A connection to the socket, retried every 10 ms for withinMs; its replies
+// time out after 10 s. -1 when none could be made.
+int ConnectDdeSocket(const std::string& path, int withinMs = 0);
+// The frames a client sends: connect, and execute with its data.
+std::string DdeConnectFrame(const std::string& service, const std::string& topic);
+std::string DdeExecuteFrame(const std::string& data);
+
 // Runs the client to its end while the caller's message loop serves it:
 // pumps GetMessageA/DispatchMessageA until the child is done.
 DdeClientResult RunDdeClientServed(const std::string& socketPath, const DdeClientPlan& plan);
