@@ -184,8 +184,8 @@ int32_t CMainWindow::OnInitDialog() {
   if (place.saved == 1 && gPreferences.savedInDeveloperMode == gDeveloperMode)
     SetWindowPos(window, HWND_TOP, place.left, place.top, place.width, place.height,
                  SWP_FRAMECHANGED | SWP_SHOWWINDOW);
-  HANDLE icon = LoadImageA(gInstance, MAKEINTRESOURCEA(kProgramIcon), IMAGE_ICON, 16, 16,
-                           LR_SHARED | LR_DEFAULTSIZE);
+  HANDLE icon =
+      LoadImageA(gInstance, MAKEINTRESOURCEA(kProgramIcon), IMAGE_ICON, 16, 16, LR_SHARED | LR_DEFAULTSIZE);
   if (icon) SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);

@@ -183,7 +183,8 @@ TEST_F(StartTest, DeveloperModeGrowsTheWindowAndItsEditingKeysIssueNothing) {
   auto keys = [&](WindowDriver& d) {
     first = Look(d);
     HWND window = MainWindowHandle();
-    for (WPARAM key : {WPARAM('Z'), WPARAM('X'), WPARAM('C'), WPARAM('V')}) d.Key(window, key, KF_CONTROL_BIT);
+    for (WPARAM key : {WPARAM('Z'), WPARAM('X'), WPARAM('C'), WPARAM('V')})
+      d.Key(window, key, KF_CONTROL_BIT);
     d.Key(window, VK_DELETE);
   };
   auto quit = [&](WindowDriver& d) {
@@ -225,8 +226,8 @@ TEST_F(StartTest, APlaceIsAppliedOnlyInTheModeThatSavedIt) {
                 d.MenuCommand(MainWindowHandle(), 20106);
               }}),
               0);
-    std::string what = std::string(c.developer ? "developer" : "normal") + " mode, saved in " +
-                       std::to_string(c.savedIn);
+    std::string what =
+        std::string(c.developer ? "developer" : "normal") + " mode, saved in " + std::to_string(c.savedIn);
     if (c.applied) {
       EXPECT_EQ(seen.outer.left, 100) << what;
       EXPECT_EQ(seen.outer.top, 120) << what;
@@ -259,15 +260,15 @@ TEST_F(StartTest, QuittingDuringABatchStopsItAndQuitsOnceItHasReturned) {
     StorePreferences([](Preferences& p) { p.openMode = 0; });
     bool stillThere = false;
     EXPECT_EQ(Start({[&](WindowDriver& d) {
-                HWND window = MainWindowHandle();
-                d.DropFiles(window, {source.string()});
-                if (c.closeBox)
-                  d.CloseBox(window);
-                else
-                  d.MenuCommand(window, 20106);
-                // Runs only if the loop waited again: it must not.
-              },
-               [&](WindowDriver&) { stillThere = MainWindowHandle() != nullptr; }}),
+                       HWND window = MainWindowHandle();
+                       d.DropFiles(window, {source.string()});
+                       if (c.closeBox)
+                         d.CloseBox(window);
+                       else
+                         d.MenuCommand(window, 20106);
+                       // Runs only if the loop waited again: it must not.
+                     },
+                     [&](WindowDriver&) { stillThere = MainWindowHandle() != nullptr; }}),
               0)
         << c.what;
     EXPECT_EQ(Batch().batches, 1) << c.what;

@@ -203,7 +203,8 @@ TEST_F(MainWindowTest, MenusFollowTheModeAndEditingItemsAreGray) {
     EXPECT_EQ(GetMenu(MainWindowHandle()), gMainMenu);
     EXPECT_NE(gAccelerators, nullptr);
     gMainWindow->OnInitMenu(gMainMenu);
-    for (UINT id : {20101u, 20210u}) EXPECT_EQ(GetMenuState(gMainMenu, id, MF_BYCOMMAND) & MF_GRAYED, 0u) << id;
+    for (UINT id : {20101u, 20210u})
+      EXPECT_EQ(GetMenuState(gMainMenu, id, MF_BYCOMMAND) & MF_GRAYED, 0u) << id;
     for (UINT id : {20201u, 20204u, 20205u, 20206u, 20207u})
       EXPECT_EQ(GetMenuState(gMainMenu, id, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED) << id;
   }
@@ -298,7 +299,8 @@ TEST_F(MainWindowTest, AHelpItemOpensItsDocumentOrShowsTheFailure) {
   driver.Pump();
   EXPECT_TRUE(launches.empty());
   ASSERT_EQ(Alerts().size(), 1u);
-  EXPECT_EQ(Alerts()[0].text.rfind("Could not complete the last command.\nerror ", 0), 0u) << Alerts()[0].text;
+  EXPECT_EQ(Alerts()[0].text.rfind("Could not complete the last command.\nerror ", 0), 0u)
+      << Alerts()[0].text;
   EXPECT_EQ(Alerts()[0].style & 0xFFFF, 0x01u);
   EXPECT_EQ(Popup(2), (std::vector<std::string>{"x", "-", kAbout}));
 
@@ -411,14 +413,14 @@ TEST_F(MainWindowTest, TheListFileIsReadInNameOrderAndWrittenBackSo) {
   std::string one = home.Join("one") + "/", two = home.Join("two") + "/";
   for (const char* f : {"y.docx", "w.docx", "B.docx", "a.docx", "100%s.docx"}) Write(one + f, "x");
   for (const char* f : {"x.docx", "v.docx"}) Write(two + f, "x");
-  std::string lines = one + "y.docx\r\n" +   // first line, first folder
-                      two + "x.docx\r\n" +   // second line, second folder
-                      one + "w.docx\n" +     // a lone LF takes the last character: w.doc is missing
-                      "\r\n" +               // an empty line
-                      "/" + std::string(600, 'l') + "\r\n" +  // over-long
+  std::string lines = one + "y.docx\r\n" +  // first line, first folder
+                      two + "x.docx\r\n" +  // second line, second folder
+                      one + "w.docx\n" +    // a lone LF takes the last character: w.doc is missing
+                      "\r\n" +              // an empty line
+                      "/" + std::string(600, 'l') + "\r\n" +           // over-long
                       one + "missing.docx\r\n" + two + "x.docx\r\n" +  // twice
-                      one + "B.docx\r\n" + one + "a.docx\r\n" + one + "100%s.docx\r\n" +
-                      two + "v.docx";  // a last line without its end is read whole
+                      one + "B.docx\r\n" + one + "a.docx\r\n" + one + "100%s.docx\r\n" + two +
+                      "v.docx";  // a last line without its end is read whole
   Write(ListFile(), lines);
   Open(1);
   std::vector<std::string> rows = {"y.docx", "x.docx", "x.docx", "v.docx", "a.docx", "B.docx", "100%s.docx"};
