@@ -74,6 +74,33 @@ Seen Look(WindowDriver& d) {
   return seen;
 }
 
+// Steps for the main window: one that finds no window yet (a wait of start-up
+// came first) comes back after a short timer, when the loop waits again.
+std::vector<WindowDriver::Step>& Deferred() {
+  static std::vector<WindowDriver::Step> steps;
+  return steps;
+}
+
+WindowDriver* gStartDriver = nullptr;
+
+void RetryDeferred(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  std::vector<WindowDriver::Step> steps = std::move(Deferred());
+  Deferred().clear();
+  for (WindowDriver::Step& step : steps) gStartDriver->AddStep(std::move(step));
+}
+
+WindowDriver::Step WhenShown(WindowDriver::Step step) {
+  return [step](WindowDriver& d) {
+    if (MainWindowHandle()) {
+      step(d);
+      return;
+    }
+    Deferred().push_back(WhenShown(step));
+    SetTimer(nullptr, 0, 10, RetryDeferred);
+  };
+}
+
 class StartTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -119,9 +146,13 @@ class StartTest : public testing::Test {
     gQuit = gRunning = gQuitAfterBatch = 0;
     Dispose(&gLanguage);
     WindowDriver driver;
-    for (WindowDriver::Step& step : steps) driver.AddStep(std::move(step));
+    gStartDriver = &driver;
+    Deferred().clear();
+    for (WindowDriver::Step& step : steps) driver.AddStep(WhenShown(std::move(step)));
     char line[] = "";
-    return WinMain(nullptr, nullptr, line, 1);
+    int status = WinMain(nullptr, nullptr, line, 1);
+    gStartDriver = nullptr;
+    return status;
   }
 
   // The preferences the last run wrote.
