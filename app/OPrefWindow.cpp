@@ -58,10 +58,10 @@ struct PageControl {
   int32_t id;
 };
 constexpr PageControl kPageControls[] = {
-    {0, kTargetLabel},   {0, kTargetList},     {1, kSaveLabel},     {1, kSaveList},   {1, kLocationLine},
-    {2, kOpenCheck},     {2, kOpenWithLabel},  {2, kOpenWithList},  {2, kOpenWithLine}, {3, kLogCheck},
-    {3, kLogLabel},      {3, kLogList},        {3, kLogLine},       {3, kOpenLogButton}, {4, kDoneLabel},
-    {4, kSoundCheck},    {4, kAlertCheck},     {4, kSoundList},
+    {0, kTargetLabel}, {0, kTargetList},    {1, kSaveLabel},    {1, kSaveList},      {1, kLocationLine},
+    {2, kOpenCheck},   {2, kOpenWithLabel}, {2, kOpenWithList}, {2, kOpenWithLine},  {3, kLogCheck},
+    {3, kLogLabel},    {3, kLogList},       {3, kLogLine},      {3, kOpenLogButton}, {4, kDoneLabel},
+    {4, kSoundCheck},  {4, kAlertCheck},    {4, kSoundList},
 };
 
 void AddTexts(CWindow* window, int32_t list, const int16_t* ids, size_t count) {
@@ -255,16 +255,16 @@ int32_t CPrefWindow::OnCommand(WPARAM command) {
       }
       case kSoundCheck: {
         bool on = GetCheck(kSoundCheck) == BST_CHECKED;
-        copy->notifyFlags = static_cast<int16_t>(on ? copy->notifyFlags | kPlaySoundBit
-                                                    : copy->notifyFlags & ~kPlaySoundBit);
+        copy->notifyFlags =
+            static_cast<int16_t>(on ? copy->notifyFlags | kPlaySoundBit : copy->notifyFlags & ~kPlaySoundBit);
         EnableItem(kSoundList, on ? 1 : 0);
         if (on) ChooseSound(this);
         return 1;
       }
       case kAlertCheck: {
         bool on = GetCheck(kAlertCheck) == BST_CHECKED;
-        copy->notifyFlags = static_cast<int16_t>(on ? copy->notifyFlags | kShowAlertBit
-                                                    : copy->notifyFlags & ~kShowAlertBit);
+        copy->notifyFlags =
+            static_cast<int16_t>(on ? copy->notifyFlags | kShowAlertBit : copy->notifyFlags & ~kShowAlertBit);
         return 1;
       }
       case kSoundList:

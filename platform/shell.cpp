@@ -479,22 +479,19 @@ std::string PickerStartFolder() {
 }
 
 // Runs the back end's picker on the window system's loop, its owner disabled
-// meanwhile. A quit posted while it is open cancels the pick and is posted
-// again for the loop outside; a loop that nothing can wake cancels it too.
+// meanwhile. A quit cancels the pick and is posted again for the loop
+// outside; a loop that nothing can wake (no quit was ever posted) cancels it too.
 bool RunBackEndPicker(const PickerRequest& request, PickerAnswer* answer) {
   if (!gPickerBackEnd->open(request)) return false;
   HWND owner = request.owner;
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  int quitBefore = 0;
-  bool quitWasPosted = QuitMessagePosted(&quitBefore);
   bool cancelled = true;
   std::string path;
   while (!gPickerBackEnd->answered(&cancelled, &path)) {
     MSG msg;
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
-      int code = 0;
-      if (!quitWasPosted && QuitMessagePosted(&code)) PostQuitMessage(code);
+      if (QuitMessagePosted(nullptr)) PostQuitMessage(static_cast<int>(msg.wParam));
       cancelled = true;
       break;
     }

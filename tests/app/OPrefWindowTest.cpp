@@ -188,11 +188,13 @@ TEST_F(PrefWindowTest, OkWithoutATouchSetsOnlyTheSoundFolder) {
   Run(&record, [](WindowDriver& d, HWND dialog) {
     EXPECT_EQ(d.Text(dialog, 0), "Preferences");
     EXPECT_EQ(d.Items(dialog, kTarget), (std::vector<std::string>{"RTF", "Text", "Unicode"}));
-    EXPECT_EQ(d.Items(dialog, kSave), (std::vector<std::string>{"Same folder as the original files",
-                                                                "A specific folder...", "Choose while converting"}));
+    EXPECT_EQ(d.Items(dialog, kSave),
+              (std::vector<std::string>{"Same folder as the original files", "A specific folder...",
+                                        "Choose while converting"}));
     EXPECT_EQ(d.Items(dialog, kOpenWith),
               (std::vector<std::string>{"Default application", "A specific application..."}));
-    EXPECT_EQ(d.Items(dialog, kLogList), (std::vector<std::string>{"Default location", "A specific folder..."}));
+    EXPECT_EQ(d.Items(dialog, kLogList),
+              (std::vector<std::string>{"Default location", "A specific folder..."}));
     EXPECT_EQ(SendDlgItemMessageA(dialog, kTabs, TCM_GETITEMCOUNT, 0, 0), 5);
     EXPECT_EQ(d.Selection(dialog, kTabs), 0);
     EXPECT_TRUE(d.Checked(dialog, kOpenCheck));
@@ -226,34 +228,76 @@ struct ActionCase {
 void Nothing(Preferences&, const std::string&) {}
 
 const ActionCase kActions[] = {
-    {"Convert to: Text, which nothing opens", 0, Nothing, {},
+    {"Convert to: Text, which nothing opens",
+     0,
+     Nothing,
+     {},
      [](WindowDriver& d, HWND w) { d.Choose(w, kTarget, 1); },
-     [](Preferences& p, const std::string&) { p.target = 1; }, "", "undetermined", "", {}, {}},
-    {"Convert to: back to RTF", 0, [](Preferences& p, const std::string&) { p.target = 2; }, {},
+     [](Preferences& p, const std::string&) { p.target = 1; },
+     "",
+     "undetermined",
+     "",
+     {},
+     {}},
+    {"Convert to: back to RTF",
+     0,
+     [](Preferences& p, const std::string&) { p.target = 2; },
+     {},
      [](WindowDriver& d, HWND w) {
        EXPECT_EQ(d.Text(w, kOpenWithLine), "undetermined");
        d.Choose(w, kTarget, 0);
      },
-     [](Preferences& p, const std::string&) { p.target = 0; }, "", "Test Writer", "", {}, {}},
-    {"Save files in: while converting", 1, Nothing, {}, [](WindowDriver& d, HWND w) { d.Choose(w, kSave, 2); },
-     [](Preferences& p, const std::string&) { p.saveMode = 2; }, "", "Test Writer", "", {}, {}},
-    {"Save files in: a folder picked", 1, Nothing, {"out/Files"},
+     [](Preferences& p, const std::string&) { p.target = 0; },
+     "",
+     "Test Writer",
+     "",
+     {},
+     {}},
+    {"Save files in: while converting",
+     1,
+     Nothing,
+     {},
+     [](WindowDriver& d, HWND w) { d.Choose(w, kSave, 2); },
+     [](Preferences& p, const std::string&) { p.saveMode = 2; },
+     "",
+     "Test Writer",
+     "",
+     {},
+     {}},
+    {"Save files in: a folder picked",
+     1,
+     Nothing,
+     {"out/Files"},
      [](WindowDriver& d, HWND w) { d.Choose(w, kSave, 1); },
      [](Preferences& p, const std::string& home) {
        p.saveMode = 1;
        std::memset(&p.saveDisk, 0, sizeof p.saveDisk);
        SetPicked(&p.saveFolder, "Files", home + "/out/");
      },
-     "@/out/Files", "Test Writer", "", {}, {}},
-    {"Save files in: the picker cancelled", 1, [](Preferences& p, const std::string&) { p.saveMode = 2; },
+     "@/out/Files",
+     "Test Writer",
+     "",
+     {},
+     {}},
+    {"Save files in: the picker cancelled",
+     1,
+     [](Preferences& p, const std::string&) { p.saveMode = 2; },
      {nullptr},
      [](WindowDriver& d, HWND w) {
        d.Choose(w, kSave, 1);
        d.Pump();
        EXPECT_EQ(d.Selection(w, kSave), 2);
      },
-     Nothing, "", "Test Writer", "", {}, {}},
-    {"Save files in: a drive root, then an ordinary folder", 1, Nothing, {"/", "out/Files"},
+     Nothing,
+     "",
+     "Test Writer",
+     "",
+     {},
+     {}},
+    {"Save files in: a drive root, then an ordinary folder",
+     1,
+     Nothing,
+     {"/", "out/Files"},
      [](WindowDriver& d, HWND w) {
        d.Choose(w, kSave, 1);
        d.Pump();
@@ -268,33 +312,69 @@ const ActionCase kActions[] = {
        std::memset(&p.saveDisk, 0, sizeof p.saveDisk);
        SetPicked(&p.saveFolder, "Files", home + "/out/");
      },
-     "@/out/Files", "Test Writer", "", {}, {}},
-    {"Open converted files: unticked", 2, Nothing, {}, [](WindowDriver& d, HWND w) { d.Tick(w, kOpenCheck); },
-     [](Preferences& p, const std::string&) { p.openMode = 0; }, "", "", "",
-     {{kOpenWithLabel, false}, {kOpenWith, false}}, {}},
-    {"Open converted files: ticked after an application was chosen", 2,
-     [](Preferences& p, const std::string&) { p.openMode = 0; }, {},
+     "@/out/Files",
+     "Test Writer",
+     "",
+     {},
+     {}},
+    {"Open converted files: unticked",
+     2,
+     Nothing,
+     {},
+     [](WindowDriver& d, HWND w) { d.Tick(w, kOpenCheck); },
+     [](Preferences& p, const std::string&) { p.openMode = 0; },
+     "",
+     "",
+     "",
+     {{kOpenWithLabel, false}, {kOpenWith, false}},
+     {}},
+    {"Open converted files: ticked after an application was chosen",
+     2,
+     [](Preferences& p, const std::string&) { p.openMode = 0; },
+     {},
      [](WindowDriver& d, HWND w) {
        EXPECT_FALSE(d.Enabled(w, kOpenWith));
        d.Tick(w, kOpenCheck);
      },
-     [](Preferences& p, const std::string&) { p.openMode = 1; }, "", "Test Writer", "",
-     {{kOpenWithLabel, true}, {kOpenWith, true}}, {}},
-    {"Open with: an application picked", 2, Nothing, {"bin/writer"},
+     [](Preferences& p, const std::string&) { p.openMode = 1; },
+     "",
+     "Test Writer",
+     "",
+     {{kOpenWithLabel, true}, {kOpenWith, true}},
+     {}},
+    {"Open with: an application picked",
+     2,
+     Nothing,
+     {"bin/writer"},
      [](WindowDriver& d, HWND w) { d.Choose(w, kOpenWith, 1); },
      [](Preferences& p, const std::string& home) {
        p.openMode = 2;
        SetPicked(&p.openApplication, "writer", home + "/bin/");
      },
-     "", "Test Writer", "", {}, {}},
-    {"Open with: the picker cancelled", 2, Nothing, {nullptr},
+     "",
+     "Test Writer",
+     "",
+     {},
+     {}},
+    {"Open with: the picker cancelled",
+     2,
+     Nothing,
+     {nullptr},
      [](WindowDriver& d, HWND w) {
        d.Choose(w, kOpenWith, 1);
        d.Pump();
        EXPECT_EQ(d.Selection(w, kOpenWith), 0);
      },
-     Nothing, "", "Test Writer", "", {}, {}},
-    {"Keep log files: ticked, then its Open button", 3,  Nothing, {},
+     Nothing,
+     "",
+     "Test Writer",
+     "",
+     {},
+     {}},
+    {"Keep log files: ticked, then its Open button",
+     3,
+     Nothing,
+     {},
      [](WindowDriver& d, HWND w) {
        EXPECT_FALSE(d.Visible(w, kLogOpen));
        d.Tick(w, kLogCheck);
@@ -302,9 +382,15 @@ const ActionCase kActions[] = {
        EXPECT_TRUE(d.Visible(w, kLogOpen));
        d.Click(w, kLogOpen);
      },
-     [](Preferences& p, const std::string&) { p.logMode = 1; }, "", "Test Writer", "%",
-     {{kLogLabel, true}, {kLogList, true}}, {1}},
-    {"Save log in: a folder picked, then its Open button", 3, [](Preferences& p, const std::string&) { p.logMode = 1; },
+     [](Preferences& p, const std::string&) { p.logMode = 1; },
+     "",
+     "Test Writer",
+     "%",
+     {{kLogLabel, true}, {kLogList, true}},
+     {1}},
+    {"Save log in: a folder picked, then its Open button",
+     3,
+     [](Preferences& p, const std::string&) { p.logMode = 1; },
      {"Chosen logs"},
      [](WindowDriver& d, HWND w) {
        d.Choose(w, kLogList, 1);
@@ -314,28 +400,63 @@ const ActionCase kActions[] = {
        p.logMode = 2;
        SetPicked(&p.logFolder, "Chosen logs", home + "/");
      },
-     "", "Test Writer", "@/Chosen logs", {}, {2}},
-    {"Save log in: the picker cancelled", 3, [](Preferences& p, const std::string&) { p.logMode = 1; }, {nullptr},
+     "",
+     "Test Writer",
+     "@/Chosen logs",
+     {},
+     {2}},
+    {"Save log in: the picker cancelled",
+     3,
+     [](Preferences& p, const std::string&) { p.logMode = 1; },
+     {nullptr},
      [](WindowDriver& d, HWND w) {
        d.Choose(w, kLogList, 1);
        d.Pump();
        EXPECT_EQ(d.Selection(w, kLogList), 0);
      },
-     Nothing, "", "Test Writer", "%", {}, {}},
-    {"Keep log files: unticked", 3, [](Preferences& p, const std::string&) { p.logMode = 2; }, {},
+     Nothing,
+     "",
+     "Test Writer",
+     "%",
+     {},
+     {}},
+    {"Keep log files: unticked",
+     3,
+     [](Preferences& p, const std::string&) { p.logMode = 2; },
+     {},
      [](WindowDriver& d, HWND w) {
        d.Tick(w, kLogCheck);
        d.Pump();
        EXPECT_FALSE(d.Visible(w, kLogOpen));
      },
-     [](Preferences& p, const std::string&) { p.logMode = 0; }, "", "Test Writer", "",
-     {{kLogLabel, false}, {kLogList, false}}, {}},
-    {"Display alert: unticked", 4, Nothing, {}, [](WindowDriver& d, HWND w) { d.Tick(w, kAlertBox); },
-     [](Preferences& p, const std::string&) { p.notifyFlags = 0x5A00; }, "", "Test Writer", "", {}, {}},
-    {"Play sound: unticked", 4, [](Preferences& p, const std::string&) { p.notifyFlags = 0x5A01; }, {},
+     [](Preferences& p, const std::string&) { p.logMode = 0; },
+     "",
+     "Test Writer",
+     "",
+     {{kLogLabel, false}, {kLogList, false}},
+     {}},
+    {"Display alert: unticked",
+     4,
+     Nothing,
+     {},
+     [](WindowDriver& d, HWND w) { d.Tick(w, kAlertBox); },
+     [](Preferences& p, const std::string&) { p.notifyFlags = 0x5A00; },
+     "",
+     "Test Writer",
+     "",
+     {},
+     {}},
+    {"Play sound: unticked",
+     4,
+     [](Preferences& p, const std::string&) { p.notifyFlags = 0x5A01; },
+     {},
      [](WindowDriver& d, HWND w) { d.Tick(w, kPlay); },
-     [](Preferences& p, const std::string&) { p.notifyFlags = 0x5A00; }, "", "Test Writer", "",
-     {{kSounds, false}}, {}},
+     [](Preferences& p, const std::string&) { p.notifyFlags = 0x5A00; },
+     "",
+     "Test Writer",
+     "",
+     {{kSounds, false}},
+     {}},
 };
 
 TEST_F(PrefWindowTest, EachControlWritesItsSettingIntoTheCopy) {
@@ -418,7 +539,8 @@ TEST_F(PrefWindowTest, EscapeClosesNothingAndEnterIsOk) {
 }
 
 TEST_F(PrefWindowTest, TheSoundListShowsTheWaveFilesOfTheSoundsFolder) {
-  for (const char* name : {"b.wav", "Bell.WAV", "x.wav.bak", "a.wav", "notes.txt"}) Write(sounds + name, "RIFF");
+  for (const char* name : {"b.wav", "Bell.WAV", "x.wav.bak", "a.wav", "notes.txt"})
+    Write(sounds + name, "RIFF");
   fs::create_directories(sounds + "folder.wav");
   given.notifyFlags = 0x5A01;
   Preferences record = given;
