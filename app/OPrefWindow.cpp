@@ -69,6 +69,20 @@ void AddTexts(CWindow* window, int32_t list, const int16_t* ids, size_t count) {
   for (size_t i = 0; i < count; i++) window->ComboAddString(list, LoadResourceText(text, ids[i]));
 }
 
+// A mode word's check box and list as the dialog opens: ticked unless the
+// mode is 0, which selects the first entry and disables the list and its label;
+// another mode selects its entry (mode - 1).
+void ShowModeControls(CWindow* window, int16_t mode, int32_t check, int32_t label, int32_t list) {
+  window->SetCheck(check, mode != 0 ? BST_CHECKED : BST_UNCHECKED);
+  if (mode != 0) {
+    window->ComboSetSelection(list, static_cast<int16_t>(mode - 1));
+    return;
+  }
+  window->ComboSetSelection(list, 0);
+  window->EnableItem(label, 0);
+  window->EnableItem(list, 0);
+}
+
 // A mode word behind a check box and its list: 0 while not ticked (the list
 // and its label disabled); once ticked the list's first entry, mode 1.
 void ApplyModeCheck(CWindow* window, int16_t* mode, int32_t check, int32_t label, int32_t list) {
@@ -148,24 +162,9 @@ int32_t CPrefWindow::OnInitDialog() {
   ComboSetSelection(kSaveList, copy->saveMode);
 
   AddTexts(this, kOpenWithList, kOpenWithTexts, std::size(kOpenWithTexts));
-  SetCheck(kOpenCheck, copy->openMode != 0 ? BST_CHECKED : BST_UNCHECKED);
-  if (copy->openMode == 0) {
-    ComboSetSelection(kOpenWithList, 0);
-    EnableItem(kOpenWithLabel, 0);
-    EnableItem(kOpenWithList, 0);
-  } else {
-    ComboSetSelection(kOpenWithList, static_cast<int16_t>(copy->openMode - 1));
-  }
-
+  ShowModeControls(this, copy->openMode, kOpenCheck, kOpenWithLabel, kOpenWithList);
   AddTexts(this, kLogList, kLogTexts, std::size(kLogTexts));
-  SetCheck(kLogCheck, copy->logMode != 0 ? BST_CHECKED : BST_UNCHECKED);
-  if (copy->logMode == 0) {
-    ComboSetSelection(kLogList, 0);
-    EnableItem(kLogLabel, 0);
-    EnableItem(kLogList, 0);
-  } else {
-    ComboSetSelection(kLogList, static_cast<int16_t>(copy->logMode - 1));
-  }
+  ShowModeControls(this, copy->logMode, kLogCheck, kLogLabel, kLogList);
 
   int16_t playSound = (copy->notifyFlags & kPlaySoundBit) ? 1 : 0;
   SetCheck(kSoundCheck, playSound ? BST_CHECKED : BST_UNCHECKED);
