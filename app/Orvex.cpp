@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/OMainWindow.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "platform/alert.h"
@@ -173,7 +174,7 @@ void GetExecutablePath() {
   std::strcpy(gExecutablePath, path);
 }
 
-HWND MainWindowHandle() { return nullptr; }
+HWND MainWindowHandle() { return gMainWindow ? gMainWindow->window : nullptr; }
 
 // --- Output placement.
 
