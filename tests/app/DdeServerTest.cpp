@@ -76,6 +76,29 @@ class ServingProgress : public CProgressSink {
 
 CProgressSink* MakeServingProgress() { return new ServingProgress(); }
 
+// File > Exit.
+constexpr WORD kExitCommand = 20106;
+
+// A step for the main window's loop: while a start-up wait runs instead, it
+// looks again after a short timer.
+WindowDriver* gDriver = nullptr;
+WindowDriver::Step gAtMainWindow;
+
+void AtMainWindowStep(WindowDriver& d);
+void LookAgain(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  gDriver->AddStep(AtMainWindowStep);
+}
+void AtMainWindowStep(WindowDriver& d) {
+  if (!MainWindowHandle()) {
+    SetTimer(nullptr, 0, 10, LookAgain);
+    return;
+  }
+  WindowDriver::Step step = std::move(gAtMainWindow);
+  gAtMainWindow = nullptr;
+  step(d);
+}
+
 // The file names each batch converted, one text per batch: the names of
 // `known` that its display showed, joined by '+'.
 std::vector<std::string> Converted(const std::vector<std::string>& known) {
@@ -130,6 +153,9 @@ class DdeServerTest : public testing::Test {
     SetProgressWindowMaker(nullptr);
     SetShellLaunchRecord(nullptr);
     SetProcessArguments(0, nullptr);
+    SetMainWindowWithoutDisplay(0);
+    gAtMainWindow = nullptr;
+    gDriver = nullptr;
     gAtFirstPoll = nullptr;
     gQuit = gRunning = 0;
     SetDefaultPreferences(&gPreferences);
@@ -179,6 +205,13 @@ class DdeServerTest : public testing::Test {
     EXPECT_EQ(gMostLiveBatches, 1);
     EXPECT_EQ(gBatchRunning, 0);
   }
+  // Runs the step inside the main window's loop of the next WinMain.
+  void AtMainWindow(WindowDriver::Step step) {
+    SetMainWindowWithoutDisplay(1);
+    gDriver = &driver;
+    gAtMainWindow = std::move(step);
+    driver.AddStep(AtMainWindowStep);
+  }
   // WinMain on the arguments, as the program runs it.
   int RunWinMain(const std::vector<std::string>& arguments) {
     std::vector<std::string> words = {"quillbarrow"};
@@ -209,7 +242,7 @@ class DdeServerTest : public testing::Test {
 // --- While the program runs: each command converts at once, inside its
 // transaction, and every one is acknowledged.
 
-TEST_F(DdeServerTest, EveryCommandIsAcknowledgedAndOnlyOpenOfAPathConverts) {
+TEST_F(DdeServerTest, WhileTheProgramRunsEveryCommandIsAcknowledgedAndOnlyOpenOfAPathConverts) {
   const std::string p = Place("p.docx");
   const std::string q = Place("q.docx");
   // A real file whose path is longer than a FileRecord holds.
@@ -242,16 +275,22 @@ TEST_F(DdeServerTest, EveryCommandIsAcknowledgedAndOnlyOpenOfAPathConverts) {
       {"path of 600 bytes", Open(longPath), ""},
       {"name of 300 units", Open(longName), ""},
   };
-  StartRunning();
-  for (const Row& row : rows) {
-    gBatches.clear();
-    DdeClientResult result = Send({row.data});
-    EXPECT_EQ(result.connect, 1) << row.label;
-    EXPECT_EQ(result.replies, std::vector<int64_t>{kAck}) << row.label;
-    std::vector<std::string> expected;
-    if (row.converted[0]) expected.push_back(row.converted);
-    EXPECT_EQ(Converted({"p.docx", "q.docx", "long.docx"}), expected) << row.label;
-  }
+  // The table is sent from inside the main window's loop.
+  AtMainWindow([&](WindowDriver& d) {
+    EXPECT_EQ(gRunning, 1);
+    for (const Row& row : rows) {
+      gBatches.clear();
+      DdeClientResult result = Send({row.data});
+      EXPECT_EQ(result.connect, 1) << row.label;
+      EXPECT_EQ(result.replies, std::vector<int64_t>{kAck}) << row.label;
+      std::vector<std::string> expected;
+      if (row.converted[0]) expected.push_back(row.converted);
+      EXPECT_EQ(Converted({"p.docx", "q.docx", "long.docx"}), expected) << row.label;
+    }
+    d.MenuCommand(MainWindowHandle(), kExitCommand);
+  });
+  EXPECT_EQ(RunWinMain({}), 0);
+  EXPECT_EQ(gQuit, 1);
   EXPECT_TRUE(fs::exists(home.Join("in/p.rtf")));
   EXPECT_FALSE(fs::exists(home.Join("in/q.rtf")));
   EXPECT_FALSE(fs::exists(deep + "/long.rtf"));
