@@ -15,6 +15,7 @@
 #include "app/Orvex.h"
 #include "foundation/OArrays.h"
 #include "foundation/OLanguage.h"
+#include "tests/app/BatchTestSupport.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
@@ -43,13 +44,7 @@ std::string Read(const std::string& path) {
 class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(home.Join("Documents"));
-    InitProgramFolder();
-    if (!gLanguage) CreateLanguage();
-    gTempFolder[0] = 0;
-    InitTempFolder();
-    InitGlobals();
-    gPreferences.openMode = 0;
+    PrepareBatchState(home);
     program = home.Join("program") + "/";
     fs::create_directories(program);
     std::strcpy(gProgramFolder, program.c_str());
