@@ -424,7 +424,8 @@ void CImportTask::Run(int16_t showProgress) {
     }
     if (showProgress == 1) {
       progress = MakeProgressWindow();
-      if (progress) progress->SetHeading(kPreparingHeading);
+      ThrowIfNull(progress, __LINE__, kUnit);
+      progress->SetHeading(kPreparingHeading);
     }
     collected = new CTypeArray();
     ThrowIfNull(collected, __LINE__, kUnit);

@@ -1,7 +1,5 @@
-// Alerts and message boxes of the platform layer: a message shown to, or a
-// question asked of, the person at the machine.
-// Until the message window exists an alert is one line on standard error; a
-// test can take the alerts instead.
+// The plain message box of the platform layer, which the program uses only to
+// report a failure of its start-up.
 #pragma once
 
 #include <string>
@@ -9,17 +7,8 @@
 
 #include "platform/types.h"
 
-// style is the program's 32-bit alert style word; text is the whole message.
-void ShowPlatformAlert(DWORD style, const char* text);
-
-// Test hook: while set, alerts go to the hook instead of standard error.
-// Passing null restores standard error.
-typedef void (*AlertHook)(DWORD style, const char* text);
-void SetAlertHook(AlertHook hook);
-
-// --- Message boxes. Until the window system exists a message box is asked on
-// standard error and answered by its default button; a test can script the
-// answers and record the questions.
+// --- Message boxes: asked on standard error and answered by the default
+// button; a test can script the answers and record the questions.
 struct HWND__;
 typedef HWND__* HWND;
 
