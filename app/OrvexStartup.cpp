@@ -13,7 +13,6 @@
 #include "foundation/OFile.h"
 #include "foundation/OLanguage.h"
 #include "foundation/ORelationship.h"
-#include "platform/alert.h"
 #include "translators/OTranslator.h"
 
 static const char kUnit[] = "Orvex";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/OProgWindow.h"
 #include "app/Orvex.h"
 #include "foundation/OArrays.h"
 #include "foundation/OLanguage.h"
@@ -73,6 +74,7 @@ class BatchTest : public testing::Test {
     SetShellLaunchRecord(nullptr);
     SetRefusedFolder(nullptr);
     ClearPickerScript();
+    SetProgressWindowMaker(nullptr);
     SetDefaultPreferences(&gPreferences);
   }
 
@@ -298,4 +300,34 @@ TEST_F(BatchTest, ABatchAskedForDuringABatchConvertsNothing) {
   gBatchRunning = 0;
   EXPECT_EQ(Convert(paths), 1);
   EXPECT_EQ(gBatchRunning, 0);
+}
+
+// The batch's progress window: the shell's own, ownerless here, deleted at the
+// end; a Stop clicked before the first poll ends the batch.
+TEST_F(BatchTest, TheProgressWindowLivesForTheBatchAndItsStopEndsIt) {
+  static HWND made = nullptr;
+  static bool stop = false;
+  const ProgressWindowMaker watched = []() -> CProgressSink* {
+    SetProgressWindowMaker(nullptr);
+    CProgressSink* sink = MakeProgressWindow();
+    CProgWindow* window = dynamic_cast<CProgWindow*>(sink);
+    made = window ? window->window : nullptr;
+    if (made && stop) PostMessageA(GetDlgItem(made, 5204), WM_INPUT_CLICK, 0, 0);
+    return sink;
+  };
+  gPreferences.notifyFlags = 2;
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "run");
+    made = nullptr;
+    stop = stopped;
+    driver.ForgetShown();
+    SetProgressWindowMaker(watched);
+    EXPECT_EQ(Convert(Place({"x/a.docx"})), stopped ? 0 : 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(GetParent(made), nullptr);
+    EXPECT_FALSE(IsWindow(made));
+    EXPECT_EQ(fs::exists(home.Join("x/a.rtf")), !stopped);
+    EXPECT_EQ(driver.Messages().size(), stopped ? 0u : 1u);  // the summary
+    fs::remove(home.Join("x/a.rtf"));
+  }
 }

@@ -1,8 +1,8 @@
-// Message boxes on standard error, or to the test hooks.
-#include "platform/alert.h"
-
+// Message boxes of the window system.
 #include <cstdio>
 #include <deque>
+
+#include "platform/window.h"
 
 namespace {
 
