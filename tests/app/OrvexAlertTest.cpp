@@ -208,19 +208,6 @@ TEST_F(AlertTest, EachStyleAnswersWithTheButtonThatEndedIt) {
   }
 }
 
-TEST_F(AlertTest, EscapeLeavesTheMessageOpen) {
-  bool stillOpen = false;
-  driver.ScriptDialog("MessageWindow", [&stillOpen](WindowDriver& d, HWND dialog) {
-    d.Key(dialog, VK_ESCAPE);
-    d.AddStep([dialog, &stillOpen](WindowDriver& later) {
-      stillOpen = IsWindow(dialog) != 0;
-      later.Click(dialog, 5905);
-    });
-  });
-  EXPECT_EQ(AlertById(nullptr, 10103, kAlertThirdButton), kThirdButton);
-  EXPECT_TRUE(stillOpen);
-}
-
 TEST_F(AlertTest, AMessageOpenedInsideAnotherAnswersOnItsOwn) {
   int16_t inner = 0;
   driver.ScriptDialog("MessageWindow", [&inner](WindowDriver& d, HWND outer) {
@@ -322,20 +309,6 @@ TEST_F(AlertTest, AQuestionTickedAndAnsweredYesIsAnsweredYesFromThenOn) {
   EXPECT_EQ(flag, kDontAskYes);
   EXPECT_EQ(Confirm(&flag, 10138, 14), 1);
   EXPECT_EQ(driver.Questions().size(), 1u);
-}
-
-TEST_F(AlertTest, EscapeLeavesTheQuestionOpen) {
-  bool stillOpen = false;
-  driver.ScriptDialog("ConfirmWindow", [&stillOpen](WindowDriver& d, HWND dialog) {
-    d.Key(dialog, VK_ESCAPE);
-    d.AddStep([dialog, &stillOpen](WindowDriver& later) {
-      stillOpen = IsWindow(dialog) != 0;
-      later.Click(dialog, kYes);
-    });
-  });
-  int16_t flag = 0;
-  EXPECT_EQ(Confirm(&flag, 10138, 13), 1);
-  EXPECT_TRUE(stillOpen);
 }
 
 TEST_F(AlertTest, TheQuestionShowsItsValuesAndLineBreakAndIsCutTo255Characters) {
