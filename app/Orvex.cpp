@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/OConfirmWindow.h"
+#include "app/OMainWindow.h"
 #include "app/OMessageWindow.h"
 #include "app/OProgWindow.h"
 #include "foundation/OFail.h"
@@ -177,7 +178,7 @@ void GetExecutablePath() {
   std::strcpy(gExecutablePath, path);
 }
 
-HWND MainWindowHandle() { return nullptr; }
+HWND MainWindowHandle() { return gMainWindow ? gMainWindow->window : nullptr; }
 
 // --- Output placement.
 

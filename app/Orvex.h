@@ -68,7 +68,8 @@ int16_t IsFolderWritable(const char* path);
 // answers the root folder.
 char* GetConvertedFilesFolder();
 
-// The owner of every picker: null until the main window exists.
+// The main window's dialog, the owner of every other window and picker; null
+// while there is no main window.
 HWND MainWindowHandle();
 
 class CBase;
@@ -308,9 +309,14 @@ extern int16_t gQuit;
 
 // The program's life: start-up, then the command line's files converted as
 // one batch. "/install" and "/remove" count as whole arguments only (install
-// wins) and end quietly; a start without files ends at once. Returns the exit
-// status: 1 after a failure of start-up was shown, else 0.
+// wins) and end quietly. A start without files opens the main window and runs
+// the message loop until the program quits; where no one can see the window
+// (no display, and no test drives the window system) it ends at once. Returns
+// the exit status: 1 after a failure of start-up was shown, else 0.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+// Test hook: with 1, a start without files opens the main window without a
+// display, for a test that drives the window system; 0 restores the default.
+void SetMainWindowWithoutDisplay(int16_t on);
 // The XML error handler, the preferences, the package object and the two
 // registries; a failure passes out, except those of the preferences file.
 void InitGlobals();
@@ -336,6 +342,16 @@ void ShowStartupError(const char* format, ...) __attribute__((format(printf, 1, 
 int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs);
 // 1 while ConvertFiles runs; a batch asked for meanwhile converts nothing.
 extern int16_t gBatchRunning;
+// The progress display of the batch that runs, set by the task while it shows
+// one, else null: the main window asks it to stop.
+extern CProgressSink* gBatchProgress;
+
+// --- The main window's Recent Files list, as the batch task fills it.
+
+// Enters a copy of every file of the list that the Recent Files list lacks
+// (same name and folder), with a new list id, at its place in name order;
+// nothing while there is no main window. kNoMemory when a copy cannot be made.
+void AddToRecentFiles(CTypeArray* files);
 
 // --- Single-file conversion and menu commands.
 

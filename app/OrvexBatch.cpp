@@ -3,6 +3,7 @@
 // end-of-batch sound and alerts; and the reset of the export options.
 #include <cstring>
 
+#include "app/OMainWindow.h"
 #include "app/Orvex.h"
 #include "engine/OEngine.h"
 #include "foundation/OArrays.h"
@@ -220,6 +221,7 @@ void SetExportOptions() {
 }
 
 int16_t gBatchRunning = 0;
+CProgressSink* gBatchProgress = nullptr;
 
 namespace {
 
@@ -246,6 +248,7 @@ int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs) {
     log = OpenBatchLog();
     Destination destination;
     SettleDestination(&destination);
+    if (destination.asked && gMainWindow) gMainWindow->UpdateDescription();
     SetExportOptions();
     TaskParams params;
     FillTaskParams(&params, inputs, outputs, log, &destination);
@@ -258,7 +261,8 @@ int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs) {
       else if (params.movedFiles >= 1)
         ShowMovedFiles(params.movedFiles);
     }
-    // The Recent Files list, refreshed here, comes with the main window.
+    // The task has entered the batch's sources.
+    if (gMainWindow) gMainWindow->RefreshRecentList();
   } catch (const CFail& fail) {
     CFail::Trace(fail);
   }
@@ -275,6 +279,10 @@ void ConvertFile(const FileRecord* record) {
       CFile file(&copy.name, copy.folder, 0, 0, 1, 0, 0, 0);
       if (file.Exists() != 1) {
         // An entry of the Recent Files list whose file is gone leaves the list.
+        if (gMainWindow) {
+          gMainWindow->RemoveRecent(&copy);
+          gMainWindow->RefreshRecentList();
+        }
         return;
       }
     }

@@ -1,18 +1,20 @@
 // Start-up and shut-down: WinMain, the program-wide state that InitGlobals
-// builds, the command-line batch and Quit. There is no main window, DDE service
-// or message loop yet: a start names its files and ends when they are
-// converted, and a start without files ends at once.
+// builds, the command-line batch, the main window's message loop and Quit. A
+// start that names files ends when they are converted; a start without files
+// runs the main window until the program quits.
 #include <cstdarg>
 #include <cstring>
 #include <vector>
 
 #include "app/ODDEServer.h"
+#include "app/OMainWindow.h"
 #include "app/Orvex.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OLanguage.h"
 #include "foundation/ORelationship.h"
+#include "platform/shell.h"
 #include "translators/OTranslator.h"
 
 static const char kUnit[] = "Orvex";
@@ -71,7 +73,34 @@ bool FullPathOfArgument(const std::u16string& argument, char* out) {
   return SplitPath(out, &name, folder, 0) == 0;
 }
 
+int16_t gMainWindowWithoutDisplay = 0;
+
+// Someone can see the main window: a display is there, or a test drives the
+// window system.
+bool MainWindowIsSeen() { return HasDisplay() || gMainWindowWithoutDisplay == 1; }
+
+// The message loop of the main window: accelerators first, then the message
+// itself, until Quit has run. A quit that the close box or Exit asked for
+// during a batch runs once that batch has returned. GetMessageA answers 0 only
+// for the quit message, which Quit alone posts, or when nothing can wake the
+// loop any more: the program then quits.
+void RunMessageLoop() {
+  while (gQuit == 0) {
+    MSG msg;
+    if (!GetMessageA(&msg, nullptr, 0, 0) && gQuit == 0) {
+      Quit();
+      break;
+    }
+    if (gMainWindow && TranslateAcceleratorA(MainWindowHandle(), gAccelerators, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    if (gQuitAfterBatch == 1 && gBatchRunning == 0 && gQuit == 0) Quit();
+  }
+}
+
 }  // namespace
+
+void SetMainWindowWithoutDisplay(int16_t on) { gMainWindowWithoutDisplay = on; }
 
 int16_t gDeveloperMode = 0;
 FileRecord* gPendingOpen = nullptr;
@@ -130,8 +159,9 @@ void ConvertCommandLine() {
 }
 
 void Quit() {
-  // The main window, which stores its place in the preferences, comes first
-  // once it exists.
+  // The main window stores its place in the preferences before they are written.
+  Dispose(&gMainWindow);
+  gQuitAfterBatch = 0;
   SavePreferences();
   PostQuitMessage(0);
   gQuit = 1;
@@ -163,9 +193,14 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     CFile developer(marker, gProgramFolder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, GENERIC_READ);
     gDeveloperMode = developer.Exists() == 1 ? 1 : 0;
     started = true;
-    // A held "open" request comes with the DDE server; the main window and
-    // its message loop with the window system.
+    // A held "open" request comes with the DDE server.
     if (gQuit == 0) ConvertCommandLine();
+    // A start without files: the main window and its message loop.
+    if (gQuit == 0 && MainWindowIsSeen()) {
+      gMainWindow = new CMainWindow();
+      gRunning = 1;
+      RunMessageLoop();
+    }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     if (fail.fCode != kSilentAbort && !started) {

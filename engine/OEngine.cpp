@@ -425,6 +425,7 @@ void CImportTask::Run(int16_t showProgress) {
     if (showProgress == 1) {
       progress = MakeProgressWindow();
       ThrowIfNull(progress, __LINE__, kUnit);
+      gBatchProgress = progress;
       progress->SetHeading(kPreparingHeading);
     }
     collected = new CTypeArray();
@@ -438,8 +439,9 @@ void CImportTask::Run(int16_t showProgress) {
       FileRecord copy = *params.inputs->GetRecord(i);
       Collect(progress, collected, &copy, int16_t(params.importerIndex), params.fileList);
     }
-    // The Recent Files list belongs to the main window: a batch without one
-    // enters nothing.
+    // The sources enter the main window's Recent Files list before any is
+    // converted; a batch without a main window enters nothing.
+    AddToRecentFiles(collected);
     ConvertAll(progress, collected, written);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
@@ -453,11 +455,13 @@ void CImportTask::Run(int16_t showProgress) {
   } catch (...) {
     Dispose(&collected);
     Dispose(&written);
+    gBatchProgress = nullptr;
     Dispose(&progress);
     RethrowAsFailure(__LINE__, kUnit);
   }
   Dispose(&collected);
   Dispose(&written);
+  gBatchProgress = nullptr;
   Dispose(&progress);
 }
 
