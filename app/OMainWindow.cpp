@@ -402,9 +402,14 @@ int32_t CMainWindow::OnCommand(WPARAM command) {
         RefreshRecentList();
         return 1;
       case kTestCommand:
+        OnTest();
+        return 1;
       case kPreferencesCommand:
+        EditPreferences();
+        return 1;
       case kAboutCommand:
-        return 0;
+        OnAbout();
+        return 1;
       default:
         break;
     }

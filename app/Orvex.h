@@ -359,3 +359,10 @@ void AddToRecentFiles(CTypeArray* files);
 // it (a cancel converts nothing). A record whose file is gone converts nothing.
 // The caller keeps the record. Shows nothing of its own; raises nothing.
 void ConvertFile(const FileRecord* record);
+// Runs the Preferences window on gPreferences (a CFail from making it passes
+// to the caller); does nothing while a batch runs.
+void EditPreferences();
+// Shows the About window.
+void OnAbout();
+// The developer menu's Test: one alert that there is nothing to test.
+void OnTest();

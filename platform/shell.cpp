@@ -18,6 +18,8 @@
 #include <fstream>
 #include <map>
 
+#include "platform/window.h"
+
 extern char** environ;
 
 namespace {
@@ -462,7 +464,51 @@ struct PickerAnswer {
 };
 
 std::deque<PickerAnswer> gPickerScript;
-PickerRequest gLastPicker{0, nullptr, std::string(), 0};
+PickerRequest gLastPicker{0, nullptr, std::string(), 0, std::string()};
+const PickerBackEnd* gPickerBackEnd = nullptr;
+
+// Where a picker starts: the Desktop, else the home, else the root.
+std::string PickerStartFolder() {
+  char desktop[MAX_PATH];
+  struct stat st;
+  if (SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop) == S_OK &&
+      stat(desktop, &st) == 0 && S_ISDIR(st.st_mode))
+    return desktop;
+  std::string home = Home();
+  return home.empty() ? std::string(1, kPathSeparator) : home;
+}
+
+// Runs the back end's picker on the window system's loop, its owner disabled
+// meanwhile. A quit cancels the pick and is posted again for the loop
+// outside; a loop that nothing can wake (no quit was ever posted) cancels it too.
+bool RunBackEndPicker(const PickerRequest& request, PickerAnswer* answer) {
+  if (!gPickerBackEnd->open(request)) return false;
+  HWND owner = request.owner;
+  bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  bool cancelled = true;
+  std::string path;
+  while (!gPickerBackEnd->answered(&cancelled, &path)) {
+    MSG msg;
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      if (QuitMessagePosted(nullptr)) PostQuitMessage(static_cast<int>(msg.wParam));
+      cancelled = true;
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  gPickerBackEnd->close();
+  if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+  *answer = cancelled ? PickerAnswer{true, false, std::string()} : PickerAnswer{false, true, path};
+  return true;
+}
+
+// A picked path without its trailing separators; the root stays itself.
+std::string WithoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
+  return path;
+}
 
 class ShellAllocator : public IMalloc {
  public:
@@ -641,15 +687,19 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
   gLastPicker.owner = info->hwndOwner;
   gLastPicker.title = info->lpszTitle ? info->lpszTitle : "";
   gLastPicker.flags = info->ulFlags;
-  if (gPickerScript.empty()) {
+  gLastPicker.startFolder = PickerStartFolder();
+  PickerAnswer answer;
+  if (!gPickerScript.empty()) {
+    answer = gPickerScript.front();
+    gPickerScript.pop_front();
+  } else if (!gPickerBackEnd || !RunBackEndPicker(gLastPicker, &answer)) {
     // No one to answer: the title goes to standard error, and the pick is cancelled.
     std::fprintf(stderr, "quillbarrow: %s\n", gLastPicker.title.c_str());
     std::fflush(stderr);
     return nullptr;
   }
-  PickerAnswer answer = gPickerScript.front();
-  gPickerScript.pop_front();
   if (answer.cancel) return nullptr;
+  if (answer.hasPath) answer.path = WithoutTrailingSeparators(answer.path);
   if (info->pszDisplayName) {
     std::string display = answer.hasPath ? BaseName(answer.path) : std::string("Network");
     if (display.size() + 1 > MAX_PATH) display.clear();
@@ -688,8 +738,10 @@ void ScriptPickerItemWithoutPath() { gPickerScript.push_back(PickerAnswer{false,
 
 void ClearPickerScript() {
   gPickerScript.clear();
-  gLastPicker = PickerRequest{0, nullptr, std::string(), 0};
+  gLastPicker = PickerRequest{0, nullptr, std::string(), 0, std::string()};
 }
+
+void SetPickerBackEnd(const PickerBackEnd* backEnd) { gPickerBackEnd = backEnd; }
 
 PickerRequest LastPickerRequest() { return gLastPicker; }
 

@@ -150,9 +150,14 @@ constexpr DWORD SND_FILENAME = 0x00020000;
 
 BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
 
-// --- The folder picker. Until the window system exists it answers from the
-// test script below; with the script empty it writes its title to standard
-// error and answers as cancelled.
+// --- The folder picker: a modal dialog on the window system's loop, owned by
+// hwndOwner (disabled while it is open), titled lpszTitle, starting at the
+// Desktop folder; it offers folders only (BIF_RETURNONLYFSDIRS) or files and
+// folders (BIF_BROWSEINCLUDEFILES). Answers come first from the test script
+// below, then from the picker of a back end that draws windows; without
+// either it writes its title to standard error and answers as cancelled. A
+// picked path loses its trailing separators, except the root "/", which is
+// a disk: its item has an empty display name.
 constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
 constexpr UINT BIF_EDITBOX = 0x0010;
 constexpr UINT BIF_NEWDIALOGSTYLE = 0x0040;
@@ -215,5 +220,21 @@ struct PickerRequest {
   HWND owner;
   std::string title;
   UINT flags;
+  std::string startFolder;
 };
 PickerRequest LastPickerRequest();
+
+// The picker of a back end that draws windows. Open shows it for the request
+// (false when it cannot; the pick is then answered as without a back
+// end). The loop then dispatches
+// every message of the thread, timers and descriptors included, until
+// Answered is true; the back end posts a message (WM_NULL will do) once the
+// person has answered, so that the loop looks again. Answered gives the pick
+// in *path, or *cancelled. Close hides the picker; it runs on every way out,
+// also when a quit message ends the pick as cancelled. Null removes the back end.
+struct PickerBackEnd {
+  bool (*open)(const PickerRequest& request);
+  bool (*answered)(bool* cancelled, std::string* path);
+  void (*close)();
+};
+void SetPickerBackEnd(const PickerBackEnd* backEnd);

@@ -5,6 +5,14 @@
 namespace {
 
 constexpr ResourceString kStrings[] = {
+    // The tabs of the Preferences window.
+    {1001, "Conversion"},
+    {1002, "File Location"},
+    {1003, "Open"},
+    {1004, "Logs"},
+    {1005, "Notification"},
+    // The open-with line without an associated application.
+    {10001, "undetermined"},
     // Batch log lines.
     {10051, "%s - conversion Started..."},
     {10055, "-> Reading '%s' (%s)\n"},
@@ -52,6 +60,8 @@ constexpr ResourceString kStrings[] = {
      "You are trying to convert and open %d files.\n To convert the files without opening them, use the Open "
      "preference. Convert and open?"},
     {10139, "The file '%s' cannot be converted by Quillbarrow. Would you like to open it with %s?"},
+    // The About window's version line, with the build date.
+    {10143, "Version 1.3 of %s"},
     // End of a batch.
     {10147, "One file was converted to %s format.\n\n%s."},
     {10148, "%d files were converted to %s format.\n\n%s."},
@@ -77,6 +87,8 @@ constexpr ResourceString kStrings[] = {
      "those folders are not writable.\n\nThey were saved in the folder '%s' in your 'Documents' folder."},
     {10162, "Canceling..."},
     {10163, "Convert Succeeded..."},
+    // The caption of the developer menu's Test.
+    {10165, "Test what?"},
     // Picker titles.
     {10166, "Please select a folder"},
     {10167, "Please select an application"},
@@ -128,6 +140,14 @@ constexpr ResourceString kStrings[] = {
     {10506, " It will then be opened by %s."},
     {10507, "the default application"},
     {10508, "'%s'"},
+    // Entries of the Preferences window's lists.
+    {10601, "Same folder as the original files"},
+    {10602, "A specific folder..."},
+    {10603, "Choose while converting"},
+    {10611, "Default application"},
+    {10612, "A specific application..."},
+    {10621, "Default location"},
+    {10622, "A specific folder..."},
     // File and folder names.
     {10702, "Quillbarrow.ini"},
     {10704, "Quillbarrow.lst"},
@@ -137,6 +157,7 @@ constexpr ResourceString kStrings[] = {
     {10709, "Quillbarrow.blk"},
     {10712, "Quillbarrow.tmp"},
     {10721, "Help"},
+    {10722, "Sounds"},
     {10723, "Quillbarrow logs"},
     {10724, "Quillbarrow converted files"},
     {10725, "Quillbarrow temporary files"},

@@ -180,6 +180,39 @@ TEST_F(MainWindowTest, DescriptionPartsAreCutNotOverrun) {
   EXPECT_EQ(line, "Your file will be saved in RTF format in the folder '" + std::string(243, 'n') + ".");
 }
 
+// Preferences, About and Test reach their windows; the Preferences window
+// rebuilds the line even when it is cancelled.
+TEST_F(MainWindowTest, PreferencesAboutAndTestOpenTheirWindows) {
+  HWND window = Open(1);
+  gPreferences.saveMode = 2;  // changed behind the window's back: the line is stale
+  driver.ScriptDialog("PrefWindow", [](WindowDriver& d, HWND dialog) { d.Click(dialog, 5101); });
+  driver.MenuCommand(window, 20210);
+  driver.Pump();
+  ASSERT_EQ(driver.Modals().size(), 1u);
+  EXPECT_EQ(driver.Modals()[0].templateName, "PrefWindow");
+  EXPECT_EQ(gPreferences.saveMode, 2);
+  EXPECT_EQ(driver.Text(window, 5001),
+            "Your file will be saved in RTF format in a folder you'll choose during conversion.");
+
+  driver.ScriptDialog("AboutWindow", [](WindowDriver& d, HWND dialog) { d.Click(dialog, 5306); });
+  driver.MenuCommand(window, 20599);
+  driver.Pump();
+  ASSERT_EQ(driver.Modals().size(), 2u);
+  EXPECT_EQ(driver.Modals()[1].templateName, "AboutWindow");
+
+  driver.MenuCommand(window, 20104);
+  driver.Pump();
+  ASSERT_EQ(Alerts().size(), 1u);
+  EXPECT_EQ(Alerts()[0].text, "Sorry, nothing to test...");
+
+  // While a batch runs the Preferences window does not open.
+  gBatchRunning = 1;
+  driver.MenuCommand(window, 20210);
+  driver.Pump();
+  gBatchRunning = 0;
+  EXPECT_EQ(driver.Modals().size(), 2u);
+}
+
 // --- Menus.
 
 TEST_F(MainWindowTest, MenusFollowTheModeAndEditingItemsAreGray) {
