@@ -210,7 +210,7 @@ TEST_F(MainWindowTest, PreferencesAboutAndTestOpenTheirWindows) {
   driver.MenuCommand(window, 20210);
   driver.Pump();
   gBatchRunning = 0;
-  EXPECT_EQ(driver.Modals().size(), 2u);
+  EXPECT_EQ(driver.Modals().size(), 3u);  // Preferences, About and the Test message
 }
 
 // --- Menus.
