@@ -12,9 +12,6 @@ constexpr int32_t kTextItem = 6001;
 constexpr int32_t kYesItem = 6002;
 constexpr int32_t kNoItem = 6003;
 constexpr int32_t kDontAskItem = 6004;
-// The flag a ticked box leaves: 1 answers No from then on, 2 answers Yes.
-constexpr int16_t kAlwaysNo = 1;
-constexpr int16_t kAlwaysYes = 2;
 
 }  // namespace
 
@@ -37,13 +34,13 @@ int32_t CConfirmWindow::OnCommand(WPARAM command) {
     case kYesItem:
       closeRequested = 1;
       *answer = 1;
-      if (GetCheck(kDontAskItem) == 1) *dontAsk = kAlwaysYes;
+      if (GetCheck(kDontAskItem) == 1) *dontAsk = kDontAskYes;
       return 1;
     case kNoItem:
       closeRequested = 1;
       return 1;
     case kDontAskItem:
-      *dontAsk = GetCheck(kDontAskItem) == 1 ? kAlwaysNo : 0;
+      *dontAsk = GetCheck(kDontAskItem) == 1 ? kDontAskNo : 0;
       return 1;
     default:
       return 0;

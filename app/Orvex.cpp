@@ -1,15 +1,19 @@
 // Start-up state: the program's folders, the path helpers, the quiet flag and
-// the XML error handler.
+// the XML error handler; the maker of a batch's progress window; the alerts
+// and questions, each shown in its modal window.
 #include "app/Orvex.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "app/OConfirmWindow.h"
 #include "app/OMainWindow.h"
+#include "app/OMessageWindow.h"
+#include "app/OProgWindow.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
-#include "platform/alert.h"
+#include "foundation/OStrings.h"
 
 static const char kUnit[] = "Orvex";
 
@@ -228,7 +232,7 @@ int16_t gQuiet = 0;
 namespace {
 
 // Error icon, one button.
-constexpr DWORD kFailureAlertStyle = 1;
+constexpr AlertStyle kFailureAlertStyle = kAlertIconError;
 
 bool gXmlFailed = false;
 
@@ -247,7 +251,7 @@ void XmlErrorHandler(void*, xmlErrorPtr error) {
     }
     size_t length = std::strlen(text);
     if (length > 0) text[length - 1] = 0;
-    ShowPlatformAlert(kFailureAlertStyle, text);
+    AlertText(nullptr, "%s", kFailureAlertStyle, text);
   }
   gXmlFailed = true;
 }
@@ -289,7 +293,10 @@ ProgressWindowMaker gProgressWindowMaker = nullptr;
 
 }  // namespace
 
-CProgressSink* MakeProgressWindow() { return gProgressWindowMaker ? gProgressWindowMaker() : nullptr; }
+CProgressSink* MakeProgressWindow() {
+  if (gProgressWindowMaker) return gProgressWindowMaker();
+  return new CProgWindow();
+}
 
 void SetProgressWindowMaker(ProgressWindowMaker maker) { gProgressWindowMaker = maker; }
 
@@ -299,42 +306,6 @@ namespace {
 
 constexpr size_t kMessageRoom = 512;
 constexpr size_t kQuestionRoom = 256;
-const char kMessageCaption[] = "Message";
-const char kConfirmCaption[] = "Confirmation";
-
-// The message box that stands for a style of more than one button, and the
-// answer of each of its buttons.
-struct BoxForStyle {
-  UINT type;
-  int16_t answers[8];  // by the message box's answer id (IDOK .. IDNO)
-};
-
-BoxForStyle BoxFor(AlertStyle style) {
-  BoxForStyle box = {MB_OK, {0, 0, 0, 0, 0, 0, 0, 0}};
-  bool second = style & kAlertSecondButton, third = style & kAlertThirdButton;
-  bool yesNo = style & kAlertYesNo;
-  if (second && third) {
-    box.type = MB_YESNOCANCEL;
-    box.answers[IDYES] = kFirstButton;
-    box.answers[IDNO] = kSecondButton;
-    box.answers[IDCANCEL] = kThirdButton;
-  } else if (second && yesNo) {
-    box.type = MB_YESNO;
-    box.answers[IDYES] = kFirstButton;
-    box.answers[IDNO] = kSecondButton;
-  } else {
-    box.type = MB_OKCANCEL;
-    box.answers[IDOK] = kFirstButton;
-    box.answers[IDCANCEL] = second ? kSecondButton : kThirdButton;
-  }
-  if (style & kAlertIconError)
-    box.type |= MB_ICONERROR;
-  else if (style & kAlertIconInfo)
-    box.type |= MB_ICONINFORMATION;
-  else if (style & kAlertIconWarning)
-    box.type |= MB_ICONWARNING;
-  return box;
-}
 
 }  // namespace
 
@@ -348,10 +319,18 @@ int16_t AlertById(const CFail* failure, int16_t id, AlertStyle style, ...) {
   return answer;
 }
 
+int16_t AlertText(const CFail* failure, const char* format, AlertStyle style, ...) {
+  va_list args;
+  va_start(args, style);
+  int16_t answer = AlertTextV(failure, format, args, style);
+  va_end(args);
+  return answer;
+}
+
 int16_t AlertTextV(const CFail* failure, const char* format, va_list args, AlertStyle style) {
   char text[kMessageRoom] = {0};
   char detail[kMessageRoom] = {0};
-  VFormatText(text, sizeof text, format, args);
+  VFormatText(text, sizeof text, format ? format : "", args);
   if (failure)
     FormatText(detail, sizeof detail, "error %d at %s:%d", int(failure->fCode),
                failure->fUnitName ? failure->fUnitName : "", int(failure->fLine));
@@ -359,33 +338,30 @@ int16_t AlertTextV(const CFail* failure, const char* format, va_list args, Alert
 }
 
 int16_t ShowMessage(const char* text, const char* detail, AlertStyle style) {
-  char message[2 * kMessageRoom];
-  if (detail && detail[0])
-    FormatText(message, sizeof message, "%s\n%s", text, detail);
-  else
-    FormatText(message, sizeof message, "%s", text);
-  if (!(style & (kAlertSecondButton | kAlertThirdButton))) {
-    ShowPlatformAlert(style, message);
-    return kFirstButton;
+  int16_t answer = 0;
+  try {
+    CMessageWindow* window = new CMessageWindow(&answer, text ? text : "", detail, style);
+    Dispose(&window);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
   }
-  char caption[256];
-  if (style & kAlertTitleId)
-    LoadResourceText(caption, int16_t(style >> 16));
-  else
-    std::strcpy(caption, kMessageCaption);
-  BoxForStyle box = BoxFor(style);
-  int answer = MessageBoxA(MainWindowHandle(), message, caption, box.type);
-  return answer > 0 && answer < 8 ? box.answers[answer] : 0;
+  return answer;
 }
 
 int16_t Confirm(int16_t* dontAsk, int id, ...) {
-  if (*dontAsk == 1) return 0;
-  if (*dontAsk == 2) return 1;
-  char text[kQuestionRoom];
-  va_list args;
-  va_start(args, id);
-  VFormatResource(text, sizeof text, int16_t(id), args);
-  va_end(args);
-  int answer = MessageBoxA(MainWindowHandle(), text, kConfirmCaption, MB_YESNO | MB_ICONQUESTION);
-  return answer == IDYES ? 1 : 0;
+  if (*dontAsk == kDontAskNo) return 0;
+  if (*dontAsk == kDontAskYes) return 1;
+  int16_t answer = 0;
+  try {
+    char text[kQuestionRoom];
+    va_list args;
+    va_start(args, id);
+    VFormatResource(text, sizeof text, int16_t(id), args);
+    va_end(args);
+    CConfirmWindow* window = new CConfirmWindow(text, &answer, dontAsk);
+    Dispose(&window);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  return answer;
 }

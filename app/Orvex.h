@@ -221,8 +221,9 @@ void SetDefaultPreferences(Preferences* preferences);
 
 // --- The progress window of a batch.
 
-// A new progress display owned by the caller, or null while the program has no
-// progress window. A test may set the maker; null restores the default.
+// A new progress display owned by the caller: the progress window, over the
+// main window or ownerless without one. A test may set the maker; null
+// restores the window.
 typedef CProgressSink* (*ProgressWindowMaker)();
 CProgressSink* MakeProgressWindow();
 void SetProgressWindowMaker(ProgressWindowMaker maker);
@@ -246,18 +247,30 @@ constexpr int16_t kFirstButton = 5903;
 constexpr int16_t kSecondButton = 5904;
 constexpr int16_t kThirdButton = 5905;
 
-// Shows the string id formatted with the values (at most 511 characters, cut),
-// with the detail line "error %d at %s:%d" of the failure when one is given,
-// and returns the button pressed. A style of one button shows the message as
-// an alert and answers 5903; a style with more buttons asks through a message
-// box. Raises nothing.
+// Each shows the message window and returns its answer; none raises. The text
+// is the format with the values, at most 511 characters (cut); with a failure
+// the window also carries the detail line "error %d at %s:%d" (code, unit,
+// line). Text from outside the program reaches AlertText as a value of "%s",
+// never as the format. Without a display and a script the window writes its
+// caption and text to standard error and answers 5903.
+// AlertById: the string id as the format; an id without a string is empty.
 int16_t AlertById(const CFail* failure, int16_t id, AlertStyle style, ...);
+int16_t AlertText(const CFail* failure, const char* format, AlertStyle style, ...)
+    __attribute__((format(printf, 2, 4)));
 int16_t AlertTextV(const CFail* failure, const char* format, va_list args, AlertStyle style);
+// The text as it is, the detail line or null.
 int16_t ShowMessage(const char* text, const char* detail, AlertStyle style);
 
+// The values of a don't-ask flag that answer without asking; any other asks.
+constexpr int16_t kDontAskNo = 1;
+constexpr int16_t kDontAskYes = 2;
+
 // Asks the question (the string id formatted with the values, at most 255
-// characters) with Yes and No: 1 for Yes, else 0. With the flag at 1 it answers
-// 0 and with 2 it answers 1, asking nothing. Raises nothing.
+// characters, cut) in the confirmation window: 1 for Yes, else 0. The flag
+// follows the window's "Don't ask me again" box: answered with the box ticked
+// it becomes kDontAskNo or kDontAskYes by the answer, which later calls then
+// give without a window. Without a display and a script the window writes its
+// caption and question to standard error and answers Yes. Raises nothing.
 // The id is a 16-bit string id, taken as int to name the start of the values.
 int16_t Confirm(int16_t* dontAsk, int id, ...);
 

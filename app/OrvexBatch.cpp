@@ -148,7 +148,7 @@ void FillTaskParams(TaskParams* params, CTypeArray* inputs, CTypeArray* outputs,
 }
 
 // Each text reaches the alert as data, never as a format.
-void ShowSummaryText(const char* text) { ShowMessage(text, nullptr, kSummaryStyle); }
+void ShowSummaryText(const char* text) { AlertText(nullptr, "%s", kSummaryStyle, text); }
 
 void ShowMovedFiles(int32_t moved) {
   char fallback[256];

@@ -1,7 +1,5 @@
 // The menu commands that open the program's modal windows: Preferences,
 // About and the developer menu's Test.
-#include <cstdarg>
-
 #include "app/OAboutWindow.h"
 #include "app/OMainWindow.h"
 #include "app/OPrefWindow.h"
@@ -13,14 +11,6 @@ namespace {
 
 constexpr int16_t kTestCaptionText = 10165;
 const char kNothingToTest[] = "Sorry, nothing to test...";
-
-int16_t Alert(AlertStyle style, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int16_t answer = AlertTextV(nullptr, format, args, style);
-  va_end(args);
-  return answer;
-}
 
 }  // namespace
 
@@ -34,4 +24,4 @@ void EditPreferences() {
 
 void OnAbout() { ShowAbout(); }
 
-void OnTest() { Alert((AlertStyle(kTestCaptionText) << 16) | kAlertTitleId, kNothingToTest); }
+void OnTest() { AlertText(nullptr, "%s", (AlertStyle(kTestCaptionText) << 16) | kAlertTitleId, kNothingToTest); }

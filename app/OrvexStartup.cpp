@@ -16,7 +16,6 @@
 #include "foundation/OFile.h"
 #include "foundation/OLanguage.h"
 #include "foundation/ORelationship.h"
-#include "platform/alert.h"
 #include "platform/shell.h"
 #include "translators/OTranslator.h"
 

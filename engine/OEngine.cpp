@@ -424,8 +424,9 @@ void CImportTask::Run(int16_t showProgress) {
     }
     if (showProgress == 1) {
       progress = MakeProgressWindow();
+      ThrowIfNull(progress, __LINE__, kUnit);
       gBatchProgress = progress;
-      if (progress) progress->SetHeading(kPreparingHeading);
+      progress->SetHeading(kPreparingHeading);
     }
     collected = new CTypeArray();
     ThrowIfNull(collected, __LINE__, kUnit);

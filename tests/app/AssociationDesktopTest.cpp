@@ -10,11 +10,11 @@
 #include "app/ODDEServer.h"
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
-#include "platform/alert.h"
 #include "tests/app/AssociationTestSupport.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
 
@@ -61,8 +61,6 @@ class AssociationDesktopTest : public testing::Test {
   AssociationDesktopTest() : other(home.Path()) {}
   void SetUp() override {
     SetRegistryBridge(true);
-    SetMessageBoxRecord(&questions);
-    ClearMessageBoxScript();
     SetDefaultPreferences(&gPreferences);
     self = home.Join("opt/Quill barrow/quillbarrow");
     WriteFile(self, "#!/bin/sh\n");
@@ -70,33 +68,29 @@ class AssociationDesktopTest : public testing::Test {
     std::strcpy(gExecutablePath, self.c_str());
     WriteFile(UserList(), kUserList);
   }
-  void TearDown() override {
-    SetMessageBoxRecord(nullptr);
-    ClearMessageBoxScript();
-    SetDefaultPreferences(&gPreferences);
-  }
+  void TearDown() override { SetDefaultPreferences(&gPreferences); }
   fs::path UserList() const { return home.Join(".config/mimeapps.list"); }
   fs::path OurEntry() const { return home.Join(".local/share/applications/quillbarrow.desktop"); }
   TempHome home;
   OtherProgram other;
   std::string self;
-  std::vector<MessageBoxQuestion> questions;
+  WindowDriver driver;
 };
 
 TEST_F(AssociationDesktopTest, NoLeavesTheDesktopAsItWas) {
-  ScriptMessageBoxAnswer(IDNO);
+  driver.ScriptClick("ConfirmWindow", 6003);
   RunServerMode(kInstallMode);
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0].text, kQuestion);
+  ASSERT_EQ(driver.Questions().size(), 1u);
+  EXPECT_EQ(driver.Questions()[0], kQuestion);
   EXPECT_EQ(ReadFile(UserList()), kUserList);
   EXPECT_FALSE(fs::exists(OurEntry()));
   EXPECT_EQ(DocxExecutable(), other.executable.string());
 }
 
 TEST_F(AssociationDesktopTest, YesTakesDocxOverAndRemovalGivesItBack) {
-  ScriptMessageBoxAnswer(IDYES);
+  driver.ScriptClick("ConfirmWindow", 6002);
   RunServerMode(kInstallMode);
-  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(driver.Questions().size(), 1u);
   EXPECT_EQ(ReadFile(UserList()),
             "# kept\n[Added Associations]\ntext/plain=editor.desktop;\n[Default Applications]\n" +
                 std::string(kDocxType) + "=quillbarrow.desktop;\ntext/html=browser.desktop\n");
@@ -104,15 +98,15 @@ TEST_F(AssociationDesktopTest, YesTakesDocxOverAndRemovalGivesItBack) {
   EXPECT_EQ(DocxExecutable(), self);
 
   // A second registration finds everything in place.
-  questions.clear();
+  driver.ForgetShown();
   RunServerMode(kInstallMode);
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(driver.Questions().empty());
 
   // A deleted desktop entry is written again by the next registration,
   // which finds our line still first and asks nothing.
   fs::remove(OurEntry());
   RunServerMode(kInstallMode);
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(driver.Questions().empty());
   EXPECT_TRUE(fs::is_regular_file(OurEntry()));
   EXPECT_EQ(DocxExecutable(), self);
 

@@ -14,16 +14,19 @@
 #include "app/ODDEServer.h"
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
-#include "platform/alert.h"
 #include "tests/app/AssociationTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
 
 const char kExecutable[] = "/opt/Quillbarrow/quillbarrow";
 const char kQuestion[] =
     "Would you like to set Quillbarrow as the default application for handling docx files?";
+// The confirmation window's buttons.
+constexpr int kYes = 6002;
+constexpr int kNo = 6003;
 
 struct Seed {
   const char* key;
@@ -96,27 +99,23 @@ class AssociationTest : public testing::Test {
   void SetUp() override {
     SetRegistryBridge(false);
     SetRegistryRefusedKey(nullptr);
-    SetMessageBoxRecord(&questions);
-    ClearMessageBoxScript();
     SetDefaultPreferences(&gPreferences);
     std::strcpy(gExecutablePath, kExecutable);
   }
   void TearDown() override {
     SetRegistryBridge(true);
     SetRegistryRefusedKey(nullptr);
-    SetMessageBoxRecord(nullptr);
-    ClearMessageBoxScript();
     SetDefaultPreferences(&gPreferences);
   }
   TempHome home;
-  std::vector<MessageBoxQuestion> questions;
+  WindowDriver driver;
 };
 
 struct Case {
   const char* what;
   std::vector<Seed> seeds;
   int16_t dontAsk;
-  std::vector<int> answers;  // scripted answers, in order
+  std::vector<int> answers;  // the buttons that answer the questions, in order
   int32_t mode;              // install or remove
   const char* refusedKey;
   std::vector<std::string> table;
@@ -132,7 +131,7 @@ TEST_F(AssociationTest, RegistrationAndRemovalLeaveTheTableAndAskAsTheyShould) {
       {"another handler, No",
        {{".docx", nullptr, REG_SZ, other}},
        0,
-       {IDNO},
+       {kNo},
        kInstallMode,
        nullptr,
        otherDefault,
@@ -140,7 +139,7 @@ TEST_F(AssociationTest, RegistrationAndRemovalLeaveTheTableAndAskAsTheyShould) {
       {"another handler, Yes",
        {{".docx", nullptr, REG_SZ, other}, {".docx", "Content Type", REG_SZ, Sz("text/other")}},
        0,
-       {IDYES},
+       {kYes},
        kInstallMode,
        nullptr,
        kWhole,
@@ -253,21 +252,20 @@ TEST_F(AssociationTest, RegistrationAndRemovalLeaveTheTableAndAskAsTheyShould) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::remove(RegistryStorePath().c_str());
-    questions.clear();
-    ClearMessageBoxScript();
+    driver.ForgetShown();
     if (c.mode == kRemoveMode && std::string(c.what) == "remove our own") {
       RunServerMode(kInstallMode);
       ASSERT_EQ(Table(), kWhole);
     }
     for (const Seed& seed : c.seeds) Put(seed);
-    for (int answer : c.answers) ScriptMessageBoxAnswer(answer);
+    for (int answer : c.answers) driver.ScriptClick("ConfirmWindow", answer);
     gPreferences.dontAskDefaultApp = c.dontAsk;
     SetRegistryRefusedKey(c.refusedKey);
     RunServerMode(c.mode);
     SetRegistryRefusedKey(nullptr);
     EXPECT_EQ(Table(), Sorted(c.table));
-    ASSERT_EQ(questions.size(), c.questionsAsked);
-    for (const MessageBoxQuestion& q : questions) EXPECT_EQ(q.text, kQuestion);
+    ASSERT_EQ(driver.Questions().size(), c.questionsAsked);
+    for (const std::string& q : driver.Questions()) EXPECT_EQ(q, kQuestion);
   }
 }
 
@@ -290,7 +288,7 @@ TEST_F(AssociationTest, ASecondStartWritesNothingAndAsksNothing) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(driver.Questions().empty());
 }
 
 TEST_F(AssociationTest, ANormalStartRefreshesOnlyWithADisplay) {
@@ -301,28 +299,28 @@ TEST_F(AssociationTest, ANormalStartRefreshesOnlyWithADisplay) {
     CDDEServer server(kNormalMode);
     EXPECT_EQ(server.askedDefaultApp, 0);
   }
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(driver.Questions().empty());
   EXPECT_EQ(Table(), Sorted({".docx", ".docx|=1:Other.Document\\0"}));
 
-  ScriptMessageBoxAnswer(IDYES);
+  driver.ScriptClick("ConfirmWindow", kYes);
   {
     ScopedEnv x("DISPLAY", nullptr);
     ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
     CDDEServer server(kNormalMode);
     EXPECT_EQ(server.askedDefaultApp, 1);
   }
-  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(driver.Questions().size(), 1u);
   EXPECT_EQ(Table(), kWhole);
 }
 
 TEST_F(AssociationTest, TheQuestionIsAskedOncePerServer) {
   Put({".docx", nullptr, REG_SZ, Sz("Other.Document")});
-  ScriptMessageBoxAnswer(IDNO);
+  driver.ScriptClick("ConfirmWindow", kNo);
   CDDEServer server(kNormalMode + 1);  // does nothing
   EXPECT_FALSE(server.AskDefaultApp());
   // Once asked, the association may be taken over without another question.
   EXPECT_TRUE(server.AskDefaultApp());
-  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(driver.Questions().size(), 1u);
   EXPECT_EQ(Table(), Sorted({".docx", ".docx|=1:Other.Document\\0"}));
 }
 

@@ -1,6 +1,6 @@
 // What the main window's tests share: a progress display that records the
 // files a batch shows and lets the window system dispatch one message per poll,
-// as the progress window does, and the alerts shown.
+// as the progress window does.
 #pragma once
 
 #include <string>
@@ -8,7 +8,6 @@
 
 #include "app/Orvex.h"
 #include "model/OProgress.h"
-#include "platform/alert.h"
 #include "platform/window.h"
 
 namespace mainwindowtest {
@@ -57,17 +56,5 @@ inline std::vector<std::string> SourcesShown() {
   }
   return names;
 }
-
-struct ShownAlert {
-  DWORD style;
-  std::string text;
-};
-
-inline std::vector<ShownAlert>& Alerts() {
-  static std::vector<ShownAlert> alerts;
-  return alerts;
-}
-
-inline void RecordAlert(DWORD style, const char* text) { Alerts().push_back({style, text}); }
 
 }  // namespace mainwindowtest

@@ -49,8 +49,7 @@ class MainWindowTest : public testing::Test {
     fs::create_directories(program);
     std::strcpy(gProgramFolder, program.c_str());
     Batch() = BatchRecord();
-    Alerts().clear();
-    SetAlertHook(RecordAlert);
+    driver.TakeDefaults("MessageWindow");
     SetShellLaunchRecord(&launches);
     SetProgressWindowMaker(MakeRecordingSink);
     ClearPickerScript();
@@ -60,7 +59,6 @@ class MainWindowTest : public testing::Test {
     gDeveloperMode = 0;
     gQuitAfterBatch = 0;
     InitProgramFolder();
-    SetAlertHook(nullptr);
     SetShellLaunchRecord(nullptr);
     SetProgressWindowMaker(nullptr);
     SetDefaultPreferences(&gPreferences);
@@ -99,6 +97,7 @@ class MainWindowTest : public testing::Test {
   }
 
   std::string ListFile() { return program + "Quillbarrow.lst"; }
+  std::vector<WindowDriver::Message> Alerts() const { return driver.Messages(); }
 
   TempHome home;
   WindowDriver driver;
@@ -206,7 +205,7 @@ TEST_F(MainWindowTest, PreferencesAboutAndTestOpenTheirWindows) {
   driver.MenuCommand(window, 20210);
   driver.Pump();
   gBatchRunning = 0;
-  EXPECT_EQ(driver.Modals().size(), 2u);
+  EXPECT_EQ(driver.Modals().size(), 3u);  // Preferences, About and the Test message
 }
 
 // --- Menus.
@@ -327,9 +326,11 @@ TEST_F(MainWindowTest, AHelpItemOpensItsDocumentOrShowsTheFailure) {
   driver.Pump();
   EXPECT_TRUE(launches.empty());
   ASSERT_EQ(Alerts().size(), 1u);
-  EXPECT_EQ(Alerts()[0].text.rfind("Could not complete the last command.\nerror ", 0), 0u)
-      << Alerts()[0].text;
-  EXPECT_EQ(Alerts()[0].style & 0xFFFF, 0x01u);
+  EXPECT_EQ(Alerts()[0].text, "Could not complete the last command.");
+  EXPECT_EQ(Alerts()[0].detail.rfind("error ", 0), 0u) << Alerts()[0].detail;
+  // Style 1: the error icon and one button.
+  EXPECT_EQ(Alerts()[0].icon, LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_HAND)));
+  EXPECT_EQ(Alerts()[0].buttons, std::vector<int>{kFirstButton});
   EXPECT_EQ(Popup(2), (std::vector<std::string>{"x", "-", kAbout}));
 
   Write(program + "Help/x.pdf", "%PDF");

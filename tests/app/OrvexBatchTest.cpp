@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "app/OProgWindow.h"
 #include "app/Orvex.h"
 #include "foundation/OArrays.h"
 #include "foundation/OLanguage.h"
-#include "platform/alert.h"
 #include "tests/app/BatchTestSupport.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kSample = fs::path(QB_SOURCE_DIR) / "samples" / "Sample.docx";
-constexpr DWORD kSummaryStyle = (DWORD(10163) << 16) | 0x40 | 0x02;
 
 const char kOneBeside[] =
     "One file was converted to RTF format.\n\nIt was saved in the same folder as that of the original docx "
@@ -50,24 +50,6 @@ const char kTwoMoved[] =
     "are not writable.\n\nThey were saved in the folder 'Quillbarrow converted files' in your 'Documents' "
     "folder.";
 
-struct Alert {
-  DWORD style;
-  std::string text;
-};
-
-std::vector<Alert>& Alerts() {
-  static std::vector<Alert> alerts;
-  return alerts;
-}
-
-void RecordAlert(DWORD style, const char* text) { Alerts().push_back({style, text}); }
-
-std::vector<std::string> Texts() {
-  std::vector<std::string> texts;
-  for (const Alert& a : Alerts()) texts.push_back(a.text);
-  return texts;
-}
-
 void SetLocation(ItemLocation* location, const std::string& name, const std::string& folder) {
   CToUniName(&location->name, name.c_str());
   std::strcpy(location->folder, folder.c_str());
@@ -77,18 +59,17 @@ class BatchTest : public testing::Test {
  protected:
   void SetUp() override {
     PrepareBatchState(home);
-    Alerts().clear();
-    SetAlertHook(RecordAlert);
+    driver.TakeDefaults("MessageWindow");
     SetSoundRecord(&sounds);
     SetShellLaunchRecord(&launches);
     ClearPickerScript();
   }
   void TearDown() override {
-    SetAlertHook(nullptr);
     SetSoundRecord(nullptr);
     SetShellLaunchRecord(nullptr);
     SetRefusedFolder(nullptr);
     ClearPickerScript();
+    SetProgressWindowMaker(nullptr);
     SetDefaultPreferences(&gPreferences);
   }
 
@@ -117,7 +98,10 @@ class BatchTest : public testing::Test {
     return outputs.GetCount();
   }
 
+  std::vector<std::string> Texts() const { return driver.MessageTexts(); }
+
   TempHome home;
+  WindowDriver driver;
   std::vector<std::string> sounds;
   std::vector<ShellLaunch> launches;
   std::vector<std::string> writtenFolders;
@@ -154,11 +138,17 @@ TEST_F(BatchTest, SummaryAndMovedFilesAlertsBesideTheSources) {
     fs::create_directories(home.Join("locked"));
     SetRefusedFolder(home.Join("locked").c_str());
     gPreferences.notifyFlags = c.notify;
-    Alerts().clear();
+    driver.ForgetShown();
     sounds.clear();
     Convert(paths);
     EXPECT_EQ(Texts(), c.alerts);
-    for (const Alert& a : Alerts()) EXPECT_EQ(a.style, kSummaryStyle);
+    // The summary's style: its caption, the information icon, one button, no detail line.
+    for (const WindowDriver::Message& m : driver.Messages()) {
+      EXPECT_EQ(m.caption, "Convert Succeeded...");
+      EXPECT_EQ(m.icon, LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_ASTERISK)));
+      EXPECT_EQ(m.buttons, std::vector<int>{kFirstButton});
+      EXPECT_EQ(m.detail, "");
+    }
     fs::path fallback = home.Join("Documents/Quillbarrow converted files");
     size_t inFallback =
         fs::exists(fallback) ? size_t(std::distance(fs::directory_iterator(fallback), {})) : 0;
@@ -175,7 +165,7 @@ TEST_F(BatchTest, TheSoundOfTheBatchIsPlayedOnceFilesWereWritten) {
   gPreferences.notifyFlags = 1;
   EXPECT_EQ(Convert(paths), 2);
   EXPECT_EQ(sounds, std::vector<std::string>{home.Join("Sounds/ding.wav")});
-  EXPECT_TRUE(Alerts().empty());
+  EXPECT_TRUE(driver.Messages().empty());
 }
 
 TEST_F(BatchTest, ANameInTheSummaryIsShownAsItIs) {
@@ -193,7 +183,7 @@ TEST_F(BatchTest, ANameInTheSummaryIsShownAsItIs) {
   // A chosen disk is named by its root; the target by its exporter.
   CToUniName(&gPreferences.saveDisk, "DISK %s");
   gPreferences.target = 1;
-  Alerts().clear();
+  driver.ForgetShown();
   EXPECT_EQ(Convert(Place({"x/a.docx", "x/b.docx"})), 2);
   EXPECT_EQ(Texts(),
             std::vector<std::string>{"2 files were converted to Text format.\n\nThey were saved in the disk "
@@ -214,7 +204,7 @@ TEST_F(BatchTest, ACancelledQuestionConvertsNothing) {
   EXPECT_EQ(LastPickerRequest().title,
             "The folder 'dest' is either missing or locked. Please select another folder.");
   EXPECT_EQ(gPreferences.saveMode, 1);
-  EXPECT_TRUE(Alerts().empty());
+  EXPECT_TRUE(driver.Messages().empty());
   EXPECT_FALSE(fs::exists(home.Join("x/a.rtf")));
   EXPECT_TRUE(fs::is_empty(home.Join("dest")));
 
@@ -245,7 +235,7 @@ TEST_F(BatchTest, AWritableAnswerTakesTheOutputsAndTheSaveModeStaysAsking) {
 
   // Asked while converting: an answer that cannot be written is asked about by its name.
   ClearPickerScript();
-  Alerts().clear();
+  driver.ForgetShown();
   SetRefusedFolder(home.Join("still locked").c_str());
   ScriptPickerAnswer(home.Join("still locked").c_str());
   ScriptPickerAnswer(home.Join("other").c_str());
@@ -293,7 +283,7 @@ TEST_F(BatchTest, ConvertFileConvertsTheRecordOrThePick) {
   fs::remove(paths[0]);
   ConvertFile(&record);
   EXPECT_FALSE(fs::exists(home.Join("one/a.rtf")));
-  EXPECT_TRUE(Alerts().empty());
+  EXPECT_TRUE(driver.Messages().empty());
 }
 
 TEST_F(BatchTest, ABatchAskedForDuringABatchConvertsNothing) {
@@ -305,4 +295,34 @@ TEST_F(BatchTest, ABatchAskedForDuringABatchConvertsNothing) {
   gBatchRunning = 0;
   EXPECT_EQ(Convert(paths), 1);
   EXPECT_EQ(gBatchRunning, 0);
+}
+
+// The batch's progress window: the shell's own, ownerless here, deleted at the
+// end; a Stop clicked before the first poll ends the batch.
+TEST_F(BatchTest, TheProgressWindowLivesForTheBatchAndItsStopEndsIt) {
+  static HWND made = nullptr;
+  static bool stop = false;
+  const ProgressWindowMaker watched = []() -> CProgressSink* {
+    SetProgressWindowMaker(nullptr);
+    CProgressSink* sink = MakeProgressWindow();
+    CProgWindow* window = dynamic_cast<CProgWindow*>(sink);
+    made = window ? window->window : nullptr;
+    if (made && stop) PostMessageA(GetDlgItem(made, 5204), WM_INPUT_CLICK, 0, 0);
+    return sink;
+  };
+  gPreferences.notifyFlags = 2;
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "run");
+    made = nullptr;
+    stop = stopped;
+    driver.ForgetShown();
+    SetProgressWindowMaker(watched);
+    EXPECT_EQ(Convert(Place({"x/a.docx"})), stopped ? 0 : 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(GetParent(made), nullptr);
+    EXPECT_FALSE(IsWindow(made));
+    EXPECT_EQ(fs::exists(home.Join("x/a.rtf")), !stopped);
+    EXPECT_EQ(driver.Messages().size(), stopped ? 0u : 1u);  // the summary
+    fs::remove(home.Join("x/a.rtf"));
+  }
 }

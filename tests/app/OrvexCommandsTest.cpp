@@ -11,25 +11,12 @@
 #include "app/Orvex.h"
 #include "foundation/OArrays.h"
 #include "foundation/OLanguage.h"
-#include "platform/alert.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WindowDriver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Alert {
-  DWORD style;
-  std::string text;
-};
-
-std::vector<Alert>& Alerts() {
-  static std::vector<Alert> alerts;
-  return alerts;
-}
-
-void RecordAlert(DWORD style, const char* text) { Alerts().push_back({style, text}); }
 
 class CommandsTest : public testing::Test {
  protected:
@@ -39,14 +26,12 @@ class CommandsTest : public testing::Test {
     if (!gLanguage) CreateLanguage();
     InitGlobals();
     std::strcpy(savedLogFolder, gLogFolder);
-    Alerts().clear();
-    SetAlertHook(RecordAlert);
+    driver.TakeDefaults("MessageWindow");
     SetSoundRecord(&sounds);
     SetShellLaunchRecord(&launches);
     ClearPickerScript();
   }
   void TearDown() override {
-    SetAlertHook(nullptr);
     SetSoundRecord(nullptr);
     SetShellLaunchRecord(nullptr);
     ClearPickerScript();
@@ -55,14 +40,16 @@ class CommandsTest : public testing::Test {
     SetDefaultPreferences(&gPreferences);
   }
 
+  std::vector<WindowDriver::Message> Alerts() const { return driver.Messages(); }
+
   TempHome home;
+  WindowDriver driver;
   char savedLogFolder[512];
   std::vector<std::string> sounds;
   std::vector<ShellLaunch> launches;
 };
 
 TEST_F(CommandsTest, PreferencesEditTheLiveSettingsOnOkOnly) {
-  WindowDriver driver;
   for (int button : {5101, 5100}) {
     driver.ScriptDialog("PrefWindow", [button](WindowDriver& d, HWND dialog) {
       d.Choose(dialog, 5104, 2);
@@ -75,7 +62,6 @@ TEST_F(CommandsTest, PreferencesEditTheLiveSettingsOnOkOnly) {
 }
 
 TEST_F(CommandsTest, WhileABatchRunsPreferencesDoNothingAndAboutAndTestAnswer) {
-  WindowDriver driver;
   gBatchRunning = 1;
   EditPreferences();
   EXPECT_TRUE(driver.Modals().empty());
@@ -93,9 +79,9 @@ TEST_F(CommandsTest, TestShowsOneAlertWithItsCaptionAndOkAlone) {
   ASSERT_EQ(Alerts().size(), 1u);
   EXPECT_EQ(Alerts()[0].text, "Sorry, nothing to test...");
   // The caption by its id, no icon flag (the program's icon) and no button flag (OK alone).
-  EXPECT_EQ(Alerts()[0].style, (DWORD(10165) << 16) | kAlertTitleId);
-  char caption[256];
-  EXPECT_STREQ(LoadResourceText(caption, 10165), "Test what?");
+  EXPECT_EQ(Alerts()[0].caption, "Test what?");
+  EXPECT_EQ(Alerts()[0].icon, LoadIconA(gInstance, MAKEINTRESOURCEA(100)));
+  EXPECT_EQ(Alerts()[0].buttons, std::vector<int>{kFirstButton});
 }
 
 TEST_F(CommandsTest, ARecordThatNamesNothingConvertsNothingAndSaysNothing) {

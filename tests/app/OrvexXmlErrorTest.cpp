@@ -7,26 +7,18 @@
 
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
-#include "platform/alert.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
-
-struct Alert {
-  DWORD style;
-  std::string text;
-};
-std::vector<Alert> gAlerts;
 
 class XmlErrorHandlerTest : public ::testing::Test {
  protected:
   XmlErrorHandlerTest() {
-    gAlerts.clear();
     gQuiet = 0;
     ResetXmlFailure();
-    SetAlertHook([](DWORD style, const char* text) { gAlerts.push_back({style, text}); });
+    driver.TakeDefaults("MessageWindow");
   }
   ~XmlErrorHandlerTest() override {
-    SetAlertHook(nullptr);
     gQuiet = 0;
     ResetXmlFailure();
     xmlSetStructuredErrorFunc(nullptr, nullptr);
@@ -49,21 +41,29 @@ class XmlErrorHandlerTest : public ::testing::Test {
     }
     return 0;
   }
+
+  std::vector<WindowDriver::Message> Alerts() const { return driver.Messages(); }
+
+  WindowDriver driver;
 };
 
 TEST_F(XmlErrorHandlerTest, OnlyFatalErrorsCount) {
   Report(XML_ERR_NONE, "none\n");
   Report(XML_ERR_WARNING, "warning\n");
   Report(XML_ERR_ERROR, "error\n");
-  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_TRUE(Alerts().empty());
   EXPECT_EQ(RaisedCode(), 0);
 }
 
 TEST_F(XmlErrorHandlerTest, AFatalErrorShowsItsMessageWithoutTheLineFeedAndIsRaisedOnce) {
   Report(XML_ERR_FATAL, "Premature end of data\n");
-  ASSERT_EQ(gAlerts.size(), 1u);
-  EXPECT_EQ(gAlerts[0].text, "Premature end of data");
-  EXPECT_EQ(gAlerts[0].style, 1u);
+  ASSERT_EQ(Alerts().size(), 1u);
+  EXPECT_EQ(Alerts()[0].text, "Premature end of data");
+  // Style 1: the error icon and one button.
+  EXPECT_EQ(Alerts()[0].icon, LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_HAND)));
+  EXPECT_EQ(Alerts()[0].buttons, std::vector<int>{kFirstButton});
+  EXPECT_EQ(Alerts()[0].caption, "Message");
+  EXPECT_EQ(Alerts()[0].detail, "");
   EXPECT_EQ(RaisedCode(), kSilentAbort);
   EXPECT_EQ(RaisedCode(), 0);
 }
@@ -76,25 +76,27 @@ TEST_F(XmlErrorHandlerTest, MessagesAreCutToTheBufferAndEmptyOnesStayEmpty) {
       {std::string(600, 'm'), std::string(510, 'm')},
       {"", ""},
       {"x", ""},
+      // A parser's message is data, never a format.
+      {"bad %s %d%%\n", "bad %s %d%%"},
   };
   for (const Case& c : cases) {
-    gAlerts.clear();
+    driver.ForgetShown();
     ResetXmlFailure();
     Report(XML_ERR_FATAL, c.message.c_str());
-    ASSERT_EQ(gAlerts.size(), 1u);
-    EXPECT_EQ(gAlerts[0].text, c.shown);
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].text, c.shown);
   }
-  gAlerts.clear();
+  driver.ForgetShown();
   ResetXmlFailure();
   Report(XML_ERR_FATAL, nullptr);
-  ASSERT_EQ(gAlerts.size(), 1u);
-  EXPECT_EQ(gAlerts[0].text, "");
+  ASSERT_EQ(Alerts().size(), 1u);
+  EXPECT_EQ(Alerts()[0].text, "");
 }
 
 TEST_F(XmlErrorHandlerTest, WhileIdentifyingNothingIsShownButTheFailureStands) {
   gQuiet = 1;
   Report(XML_ERR_FATAL, "not XML\n");
-  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_TRUE(Alerts().empty());
   EXPECT_EQ(RaisedCode(), kSilentAbort);
 }
 
@@ -104,14 +106,14 @@ TEST_F(XmlErrorHandlerTest, OneParseShowsOnlyItsFirstFatalError) {
   xmlDocPtr doc = xmlReadMemory(broken, int(sizeof broken - 1), "broken.xml", nullptr, 0);
   EXPECT_EQ(doc, nullptr);
   if (doc) xmlFreeDoc(doc);
-  EXPECT_EQ(gAlerts.size(), 1u);
+  EXPECT_EQ(Alerts().size(), 1u);
   EXPECT_EQ(RaisedCode(), kSilentAbort);
 
   // A reset before the next parse: its first error is shown again.
   ResetXmlFailure();
   doc = xmlReadMemory(broken, int(sizeof broken - 1), "broken.xml", nullptr, 0);
   if (doc) xmlFreeDoc(doc);
-  EXPECT_EQ(gAlerts.size(), 2u);
+  EXPECT_EQ(Alerts().size(), 2u);
 }
 
 }  // namespace

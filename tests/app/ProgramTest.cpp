@@ -231,7 +231,8 @@ TEST_F(ProgramTest, AMalformedFontTableShowsTheParsersMessageOnce) {
   fs::copy_file(fixture.Pack("bad.docx", members), s.Work() / "bad.docx");
   RunResult r = s.Run({"bad.docx"});
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(r.errors, "quillbarrow: Opening and ending tag mismatch: font line 1 and fonts\n");
+  // Without a display the message window writes its caption and text.
+  EXPECT_EQ(r.errors, "Message\nOpening and ending tag mismatch: font line 1 and fonts\n");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What the tests of the conversion task and the import engine share: a
 // temporary home with the program's temporary folder, a registry of test
 // importer rows, a progress display that records every call, and records of
-// the alerts, questions and program starts that a batch makes.
+// the alerts, questions and program starts that a batch makes (the alerts and
+// questions read from the window driver's record of the dialogs shown).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,9 +23,9 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "model/OProgress.h"
-#include "platform/alert.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WindowDriver.h"
 #include "translators/OTranslator.h"
 
 namespace enginetest {
@@ -100,17 +101,9 @@ class RecordingProgress : public CProgressSink {
   int stopAt;
 };
 
-struct AlertRecord {
-  DWORD style;
-  std::string text;
-};
-
-inline std::vector<AlertRecord>& Alerts() {
-  static std::vector<AlertRecord> alerts;
-  return alerts;
-}
-
-inline void RecordAlert(DWORD style, const char* text) { Alerts().push_back({style, text}); }
+// The confirmation window's buttons.
+constexpr int kYesButton = 6002;
+constexpr int kNoButton = 6003;
 
 // Rows of the test registry.
 enum Row { kWordRow, kOtherWordRow, kPdfRow, kModeTwoRow, kRowCount };
@@ -131,10 +124,7 @@ class EngineTest : public testing::Test {
     fs::create_directories(docs);
 
     SetDefaultPreferences(&gPreferences);
-    Alerts().clear();
-    SetAlertHook(RecordAlert);
-    ClearMessageBoxScript();
-    SetMessageBoxRecord(&questions);
+    driver.TakeDefaults("MessageWindow");
     SetShellLaunchRecord(&launches);
     Recording().Reset();
 
@@ -153,9 +143,6 @@ class EngineTest : public testing::Test {
   void TearDown() override {
     Dispose(&registry);
     for (TranslatorEntry& entry : table) Dispose(&entry.instance);
-    SetAlertHook(nullptr);
-    SetMessageBoxRecord(nullptr);
-    ClearMessageBoxScript();
     SetShellLaunchRecord(nullptr);
     SetTickCountSource(nullptr);
     SetProgressWindowMaker(nullptr);
@@ -204,6 +191,10 @@ class EngineTest : public testing::Test {
   }
   std::string LogText() { return ReadFile(home.Join("batch.log")); }
 
+  // The messages and the questions shown so far.
+  std::vector<WindowDriver::Message> Alerts() const { return driver.Messages(); }
+  std::vector<std::string> Questions() const { return driver.Questions(); }
+
   struct Saved {
     std::string name, value;
     bool had;
@@ -215,7 +206,7 @@ class EngineTest : public testing::Test {
   TranslatorDescriptor descriptors[kRowCount];
   TranslatorEntry table[kRowCount + 1];
   CTranslator* registry = nullptr;
-  std::vector<MessageBoxQuestion> questions;
+  WindowDriver driver;
   std::vector<ShellLaunch> launches;
 };
 

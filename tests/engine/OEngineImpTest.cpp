@@ -108,17 +108,17 @@ TEST_F(ImportEngineTest, ForeignKindsAreOfferedToTheirApplication) {
     const char* what;
     bool viewer;
     int16_t flag;
-    int scripted;  // 0: no answer scripted
+    int scripted;  // the button that answers the question when it is asked
     bool launchFails;
     int16_t code;
     size_t asked, launched;
   } cases[] = {
-      {"no application", false, 0, IDYES, false, kNoTranslator, 0, 0},
+      {"no application", false, 0, 0, false, kNoTranslator, 0, 0},
       {"don't ask, No", true, 1, 0, false, kHandedToOtherApplication, 0, 0},
       {"don't ask, Yes", true, 2, 0, false, kHandedToOtherApplication, 0, 1},
-      {"Yes", true, 0, IDYES, false, kHandedToOtherApplication, 1, 1},
-      {"No", true, 0, IDNO, false, kHandedToOtherApplication, 1, 0},
-      {"failed start", true, 0, IDYES, true, kNoTranslator, 1, 0},
+      {"Yes", true, 0, kYesButton, false, kHandedToOtherApplication, 1, 1},
+      {"No", true, 0, kNoButton, false, kHandedToOtherApplication, 1, 0},
+      {"failed start", true, 0, kYesButton, true, kNoTranslator, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,15 +133,14 @@ TEST_F(ImportEngineTest, ForeignKindsAreOfferedToTheirApplication) {
     }
     SetShellLaunchRecord(c.launchFails ? nullptr : &launches);
     gPreferences.dontAskOpenElsewhere = c.flag;
-    questions.clear();
+    driver.ForgetShown();
     launches.clear();
-    ClearMessageBoxScript();
-    if (c.scripted) ScriptMessageBoxAnswer(c.scripted);
+    if (c.scripted) driver.ScriptClick("ConfirmWindow", c.scripted);
     EXPECT_EQ(Import(Doc("paper.pdf")), c.code);
-    ASSERT_EQ(questions.size(), c.asked);
+    ASSERT_EQ(Questions().size(), c.asked);
     if (c.asked) {
       EXPECT_EQ(
-          questions[0].text,
+          Questions()[0],
           "The file 'paper.pdf' cannot be converted by Quillbarrow. Would you like to open it with Test "
           "Viewer?");
     }
@@ -156,12 +155,12 @@ TEST_F(ImportEngineTest, ForeignKindsAreOfferedToTheirApplication) {
 
 TEST_F(ImportEngineTest, TheQuestionIsCutToItsRoom) {
   RegisterViewer();
-  ScriptMessageBoxAnswer(IDNO);
+  driver.ScriptClick("ConfirmWindow", kNoButton);
   std::string name = std::string(251, 'q') + ".pdf";
   EXPECT_EQ(Import(Doc(name)), kHandedToOtherApplication);
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0].text.size(), 255u);
-  EXPECT_EQ(questions[0].text.substr(0, 10), "The file '");
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(Questions()[0].size(), 255u);
+  EXPECT_EQ(Questions()[0].substr(0, 10), "The file '");
 }
 
 TEST_F(ImportEngineTest, TheLogHoldsTheReadingAndTheElapsedTime) {

@@ -175,7 +175,7 @@ TEST_F(TaskTest, BatchCourse) {
     int16_t openMode;
     int16_t dontAsk;
     int16_t quiet;
-    int answer;  // scripted answer of the question; 0 for none
+    int answer;  // the button that answers the question when it is asked
     size_t asked;
     size_t read;
     int16_t dontAskAfter;
@@ -184,21 +184,19 @@ TEST_F(TaskTest, BatchCourse) {
       {"empty list", 0, 1, 0, 0, 0, 0, 0, 0, "No files for conversion were found."},
       {"empty, quiet", 0, 1, 0, 1, 0, 0, 0, 0, nullptr},
       {"12 files open", 12, 1, 0, 0, 0, 0, 12, 0, nullptr},
-      {"13 files open, Yes", 13, 1, 0, 0, IDYES, 1, 13, 0, nullptr},
-      {"13 files open, No", 13, 1, 0, 0, IDNO, 1, 0, 0, nullptr},
+      {"13 files open, Yes", 13, 1, 0, 0, kYesButton, 1, 13, 0, nullptr},
+      {"13 files open, No", 13, 1, 0, 0, kNoButton, 1, 0, 0, nullptr},
       {"13 files closed", 13, 0, 0, 0, 0, 0, 13, 0, nullptr},
-      {"don't ask, No", 13, 1, 1, 0, IDYES, 0, 0, 1, nullptr},
-      {"don't ask, Yes", 13, 2, 2, 0, IDNO, 0, 13, 2, nullptr},
-      {"quiet asks nothing", 13, 1, 0, 1, IDNO, 0, 13, 0, nullptr},
+      {"don't ask, No", 13, 1, 1, 0, 0, 0, 0, 1, nullptr},
+      {"don't ask, Yes", 13, 2, 2, 0, 0, 0, 13, 2, nullptr},
+      {"quiet asks nothing", 13, 1, 0, 1, 0, 0, 13, 0, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     inputs.RemoveAll();
     outputs.RemoveAll();
-    Alerts().clear();
-    questions.clear();
-    ClearMessageBoxScript();
-    if (c.answer) ScriptMessageBoxAnswer(c.answer);
+    driver.ForgetShown();
+    if (c.answer) driver.ScriptClick("ConfirmWindow", c.answer);
     SetDefaultPreferences(&gPreferences);
     gPreferences.openMode = c.openMode;
     gPreferences.dontAskOpenMany = c.dontAsk;
@@ -206,10 +204,10 @@ TEST_F(TaskTest, BatchCourse) {
     for (int i = 0; i < c.files; i++) Input(Doc("f" + std::to_string(100 + i) + ".docx"));
 
     EXPECT_EQ(RunBatch(), 0);
-    ASSERT_EQ(questions.size(), c.asked);
+    ASSERT_EQ(Questions().size(), c.asked);
     if (c.asked) {
       EXPECT_EQ(
-          questions[0].text,
+          Questions()[0],
           "You are trying to convert and open 13 files.\n To convert the files without opening them, use "
           "the Open preference. Convert and open?");
     }
@@ -221,7 +219,7 @@ TEST_F(TaskTest, BatchCourse) {
     if (c.alert) {
       ASSERT_EQ(Alerts().size(), 1u);
       EXPECT_EQ(Alerts()[0].text, c.alert);
-      EXPECT_EQ(Alerts()[0].style, kAlertIconInfo);
+      EXPECT_EQ(Alerts()[0].icon, LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_ASTERISK)));
     } else {
       EXPECT_TRUE(Alerts().empty());
     }
@@ -389,7 +387,7 @@ TEST_F(ReportTest, QuietOrNotByCode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.quiet << " " << c.code);
-    Alerts().clear();
+    driver.ForgetShown();
     EXPECT_EQ(Report("f.docx", c.code, c.quiet), c.goesOn);
     char expected[256];
     if (c.log)
@@ -399,8 +397,8 @@ TEST_F(ReportTest, QuietOrNotByCode) {
     EXPECT_EQ(LogText(), expected);
     if (c.alert) {
       ASSERT_EQ(Alerts().size(), 1u);
-      EXPECT_EQ(Alerts()[0].text, c.alert);
-      EXPECT_EQ(Alerts()[0].style, kAlertIconError);
+      EXPECT_EQ(Alerts()[0].text + "\n" + Alerts()[0].detail, c.alert);
+      EXPECT_EQ(Alerts()[0].icon, LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_HAND)));
     } else {
       EXPECT_TRUE(Alerts().empty());
     }
@@ -430,12 +428,13 @@ TEST_F(ReportTest, TheReasonComesFromTheExtension) {
        nullptr},
   };
   for (const auto& c : cases) {
-    Alerts().clear();
+    driver.ForgetShown();
     EXPECT_FALSE(Report(c.name, kNoTranslator, 0));
     char expected[512];
     std::snprintf(expected, sizeof expected, c.format, c.name, c.kindText);
     ASSERT_EQ(Alerts().size(), 1u) << c.name;
-    EXPECT_EQ(Alerts()[0].text, std::string(expected) + "\nerror 32002 at SomeUnit:77");
+    EXPECT_EQ(Alerts()[0].text, expected);
+    EXPECT_EQ(Alerts()[0].detail, "error 32002 at SomeUnit:77");
   }
 }
 
@@ -443,9 +442,8 @@ TEST_F(ReportTest, TheLongestMessageFitsItsText) {
   std::string name = std::string(250, 'n') + ".docx";
   EXPECT_FALSE(Report(name, kNoTranslator, 0));
   ASSERT_EQ(Alerts().size(), 1u);
-  std::string text = Alerts()[0].text;
-  EXPECT_EQ(text.substr(0, text.find('\n')).size(), 482u);
-  EXPECT_EQ(text.substr(text.find('\n')), "\nerror 32002 at SomeUnit:77");
+  EXPECT_EQ(Alerts()[0].text.size(), 482u);
+  EXPECT_EQ(Alerts()[0].detail, "error 32002 at SomeUnit:77");
 }
 
 TEST_F(ReportTest, TheFileListEntryGetsTheCode) {

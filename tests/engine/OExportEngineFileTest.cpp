@@ -9,9 +9,9 @@
 
 #include "app/Orvex.h"
 #include "foundation/OFile.h"
-#include "platform/alert.h"
 #include "tests/engine/OExportEngineTestSupport.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
 
@@ -101,14 +101,14 @@ TEST(Export, AnExistingFileIsReplacedOnlyWhereTheTestAllowsIt) {
   struct Case {
     const char* bytes;  // of the report.rtf in the way
     int16_t ask;
-    int scripted;  // message box answer, 0 for none asked
+    int button;  // that answers the question; 0 for none asked
     int16_t code;
     bool replaced;
   } cases[] = {
-      {"full", 0, 0, 0, true},                     // no asking
-      {"", 1, 0, 0, true},                         // an empty file is not asked about
-      {"full", 1, IDOK, 0, true},                  // 5903: replace
-      {"full", 1, IDCANCEL, kSilentAbort, false},  // 5905: no other name can be chosen
+      {"full", 0, 0, 0, true},                         // no asking
+      {"", 1, 0, 0, true},                             // an empty file is not asked about
+      {"full", 1, kFirstButton, 0, true},              // replace
+      {"full", 1, kThirdButton, kSilentAbort, false},  // no other name can be chosen
   };
   for (const Case& c : cases) {
     Settings s;
@@ -118,15 +118,15 @@ TEST(Export, AnExistingFileIsReplacedOnlyWhereTheTestAllowsIt) {
     FileExport e(s);
     fs::create_directories(e.home.Join("dest"));
     WriteFile(e.home.Join("dest/report.rtf"), c.bytes);
-    std::vector<MessageBoxQuestion> asked;
-    SetMessageBoxRecord(&asked);
-    if (c.scripted) ScriptMessageBoxAnswer(c.scripted);
+    WindowDriver driver;
+    if (c.button) driver.ScriptClick("MessageWindow", c.button);
     EXPECT_EQ(e.Run(), c.code) << c.bytes << c.ask;
-    SetMessageBoxRecord(nullptr);
-    EXPECT_EQ(asked.size(), c.scripted ? 1u : 0u);
+    std::vector<WindowDriver::Message> asked = driver.Messages();
+    ASSERT_EQ(asked.size(), c.button ? 1u : 0u);
     if (!asked.empty()) {
       EXPECT_NE(asked[0].text.find("Are you sure you want to overwrite the file 'report.rtf'?"),
                 std::string::npos);
+      EXPECT_EQ(asked[0].buttons, (std::vector<int>{kFirstButton, kThirdButton}));
     }
     if (c.replaced) {
       EXPECT_EQ(ReadFile(e.home.Join("dest/report.rtf")), "");
@@ -137,19 +137,22 @@ TEST(Export, AnExistingFileIsReplacedOnlyWhereTheTestAllowsIt) {
 }
 
 TEST(Export, AFolderInTheWayIsAskedAboutAndNeverReplaced) {
-  for (int answer : {IDOK, IDCANCEL}) {
+  for (int answer : {int(kFirstButton), int(kSecondButton), 0}) {
     Settings s;
     s.unique = 0;
     s.destination = "dest/";
     FileExport e(s);
     fs::create_directories(e.home.Join("dest/report.rtf"));
-    std::vector<MessageBoxQuestion> asked;
-    SetMessageBoxRecord(&asked);
-    ScriptMessageBoxAnswer(answer);
+    WindowDriver driver;
+    if (answer)
+      driver.ScriptClick("MessageWindow", answer);
+    else
+      driver.ScriptDialog("MessageWindow", [](WindowDriver& d, HWND dialog) { d.CloseBox(dialog); });
     EXPECT_EQ(e.Run(), kSilentAbort);
-    SetMessageBoxRecord(nullptr);
+    std::vector<WindowDriver::Message> asked = driver.Messages();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].text.find("overwrite the folder 'report.rtf'"), std::string::npos);
+    EXPECT_EQ(asked[0].buttons, (std::vector<int>{kFirstButton, kSecondButton}));
     EXPECT_TRUE(fs::is_directory(e.home.Join("dest/report.rtf")));
     EXPECT_TRUE(gEvents.empty());
   }

@@ -22,7 +22,6 @@
 #include "foundation/OFail.h"
 #include "model/OProgress.h"
 #include "model/OStory.h"
-#include "platform/alert.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
 #include "translators/OTranslator.h"
@@ -301,7 +300,6 @@ struct FileExport {
     Dispose(&registry);
     Dispose(&log);
     Dispose(&fileList);
-    ClearMessageBoxScript();
   }
 
   // Runs the export: 0, or the code of the failure that reached the caller.

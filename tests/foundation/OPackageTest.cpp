@@ -16,12 +16,10 @@
 #include "foundation/ORelationship.h"
 #include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
-#include "platform/alert.h"
 #include "tests/support/DocxFixture.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
-
-std::vector<std::string> gAlerts;
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -84,14 +82,12 @@ std::string LongText() {
 class PackageTest : public ::testing::Test {
  protected:
   PackageTest() {
-    gAlerts.clear();
     gQuiet = 0;
     ResetXmlFailure();
     xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
-    SetAlertHook([](DWORD, const char* text) { gAlerts.push_back(text); });
+    driver.TakeDefaults("MessageWindow");
   }
   ~PackageTest() override {
-    SetAlertHook(nullptr);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     ResetXmlFailure();
   }
@@ -106,7 +102,11 @@ class PackageTest : public ::testing::Test {
     return 0;
   }
 
+  // The texts of the alerts shown.
+  std::vector<std::string> Alerts() const { return driver.MessageTexts(); }
+
   DocxFixture fixture;
+  WindowDriver driver;
 };
 
 // --- Members.
@@ -229,7 +229,7 @@ TEST_F(PackageTest, ReadsAndParsesPartsByPath) {
   EXPECT_EQ(table.ParsePart("word/missing.xml", &document, &root), -100);
   EXPECT_EQ(document, nullptr);
   EXPECT_EQ(root, nullptr);
-  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_TRUE(Alerts().empty());
 
   // Open without a path only closes the package.
   ASSERT_EQ(OpenStatus(table, nullptr, nullptr), 0);
@@ -249,13 +249,13 @@ TEST_F(PackageTest, PartsThatDoNotParseAreFailures) {
   ASSERT_EQ(OpenStatus(table, path.c_str(), ""), 0);
   for (const char* name : {"broken.xml", "text.txt", "comment.xml"}) {
     SCOPED_TRACE(name);
-    gAlerts.clear();
+    driver.ForgetShown();
     xmlDocPtr document = reinterpret_cast<xmlDocPtr>(1);
     xmlNodePtr root = reinterpret_cast<xmlNodePtr>(1);
     EXPECT_EQ(table.ParsePart(name, &document, &root), kSilentAbort);
     EXPECT_EQ(document, nullptr);
     EXPECT_EQ(root, nullptr);
-    EXPECT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(Alerts().size(), 1u);
   }
   // The recorded failure was taken: the next parse starts clean.
   EXPECT_NO_THROW(ThrowIfXmlFailed());
@@ -368,7 +368,7 @@ TEST_F(PackageTest, RelationshipsOfAPartLoad) {
   EXPECT_EQ(document, nullptr);
   EXPECT_EQ(table.ParseTarget("rIdLink", &internal, &target, &document, &root), 0);
   EXPECT_EQ(internal, 0);
-  gAlerts.clear();
+  driver.ForgetShown();
 
   // A part without a relationship part empties the table.
   table.LoadRelationships("styles.xml");
@@ -411,7 +411,7 @@ TEST_F(PackageTest, BrokenRelationshipPartsLeaveTheTableEmpty) {
     table.LoadRelationships(part.c_str());
     EXPECT_EQ(table.GetCount(), 0);
   }
-  EXPECT_EQ(gAlerts.size(), 1u);  // the malformed part's fatal error
+  EXPECT_EQ(Alerts().size(), 1u);  // the malformed part's fatal error
 }
 
 TEST_F(PackageTest, TargetsAreBounded) {
@@ -536,7 +536,7 @@ TEST_F(PackageTest, EveryCorpusDocumentOpensAndItsMainPartParses) {
     }
   }
   EXPECT_GT(targetsRead, 0);
-  EXPECT_TRUE(gAlerts.empty()) << gAlerts.front();
+  EXPECT_TRUE(Alerts().empty()) << Alerts().front();
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include "foundation/OLanguage.h"
 #include "foundation/ORandom.h"
 #include "foundation/ORelationship.h"
-#include "platform/alert.h"
 #include "platform/shell.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -30,12 +30,16 @@ struct FuzzHome {
   std::string docs;
   std::string scratch;
   std::vector<ShellLaunch> launches;
-  std::vector<MessageBoxQuestion> questions;
 };
 
 FuzzHome* gHome = nullptr;
 
-void IgnoreAlert(DWORD, const char*) {}
+// Every message and question is closed with its close box as soon as it is up:
+// nothing is shown on standard error and nothing is answered Yes.
+bool CloseEveryDialog(HWND dialog, const char*) {
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  return true;
+}
 
 void RemoveHome() {
   if (!gHome) return;
@@ -96,8 +100,7 @@ FuzzHome& Home() {
   if (!gLanguage) gLanguage = new CLanguage();
   if (!gRandom) gRandom = new CRandom(11, 12);
   if (!gRelationshipsTable) gRelationshipsTable = new CRelationshipsTable();
-  SetAlertHook(IgnoreAlert);
-  SetMessageBoxRecord(&home.questions);
+  SetModalDialogHook(CloseEveryDialog);
   SetShellLaunchRecord(&home.launches);
   return home;
 }
@@ -137,6 +140,4 @@ void ConvertFuzzInput(const uint8_t* data, size_t size, const char* fileName) {
     EmptyFolder(gTempFolder, "");
   }
   home.launches.clear();
-  home.questions.clear();
-  ClearMessageBoxScript();
 }

@@ -13,8 +13,8 @@
 #include "foundation/OFile.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
-#include "platform/alert.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
 
@@ -61,23 +61,21 @@ std::u16string ReadText(CStream& view) {
   return result;
 }
 
-// Installs the program's XML error handler and takes the alerts it shows.
+// Installs the program's XML error handler and records the alerts it shows.
 class XmlHandlerScope {
  public:
   XmlHandlerScope() {
-    gAlerts.clear();
     xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
-    SetAlertHook([](DWORD, const char* text) { gAlerts.push_back(text); });
+    driver.TakeDefaults("MessageWindow");
   }
   ~XmlHandlerScope() {
-    SetAlertHook(nullptr);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     gQuiet = 0;
     ResetXmlFailure();
   }
-  static std::vector<std::string> gAlerts;
+  std::vector<std::string> Alerts() const { return driver.MessageTexts(); }
+  WindowDriver driver;
 };
-std::vector<std::string> XmlHandlerScope::gAlerts;
 
 class StorageTest : public ::testing::Test {
  protected:
@@ -298,15 +296,15 @@ TEST_F(StorageTest, AFatalParseErrorEndsWithSilentAbortAfterOneAlert) {
   CFail fail = Caught([&] { CStorage storage(path.c_str(), 0); });
   EXPECT_EQ(fail.fCode, kSilentAbort);
   EXPECT_STREQ(fail.fUnitName, "Orvex");
-  ASSERT_EQ(XmlHandlerScope::gAlerts.size(), 1u);
-  EXPECT_FALSE(XmlHandlerScope::gAlerts[0].empty());
-  EXPECT_NE(XmlHandlerScope::gAlerts[0].back(), '\n');
+  ASSERT_EQ(handler.Alerts().size(), 1u);
+  EXPECT_FALSE(handler.Alerts()[0].empty());
+  EXPECT_NE(handler.Alerts()[0].back(), '\n');
 
   // While a file is identified the same error shows nothing, and still ends it.
   gQuiet = 1;
   fail = Caught([&] { CStorage storage(path.c_str(), 0); });
   EXPECT_EQ(fail.fCode, kSilentAbort);
-  EXPECT_EQ(XmlHandlerScope::gAlerts.size(), 1u);
+  EXPECT_EQ(handler.Alerts().size(), 1u);
 }
 
 TEST_F(StorageTest, AMissingFileRaisesNoMemory) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/alert.h"
 #include "platform/win32.h"
 #include "tests/support/TempHome.h"
 

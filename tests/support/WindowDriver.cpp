@@ -167,15 +167,78 @@ void WindowDriver::ExpectUnscripted(const std::string& templateName) {
   expected_.push_back(Lower(templateName));
 }
 
+void WindowDriver::ScriptClick(const std::string& templateName, int id) {
+  ScriptDialog(templateName, [id](WindowDriver& d, HWND dialog) { d.Click(dialog, id); });
+}
+
+void WindowDriver::TakeDefaults(const std::string& templateName) { defaults_.push_back(Lower(templateName)); }
+
 void WindowDriver::AddStep(Step step) { steps_.push_back(std::move(step)); }
+
+std::vector<WindowDriver::Message> WindowDriver::Messages() const {
+  std::vector<Message> messages;
+  for (size_t i = 0; i < modals_.size(); i++) {
+    const ModalDialogRecord& record = modals_[i];
+    if (Lower(record.templateName) != "messagewindow") continue;
+    Message message{record.caption, "", "", nullptr, {}, record.answer};
+    if (record.texts.size() > 0) message.text = record.texts[0];
+    if (record.texts.size() > 1) message.detail = record.texts[1];
+    auto looks = looks_.find(i);
+    if (looks != looks_.end()) {
+      message.icon = looks->second.icon;
+      message.buttons = looks->second.buttons;
+    }
+    messages.push_back(message);
+  }
+  return messages;
+}
+
+std::vector<std::string> WindowDriver::MessageTexts() const {
+  std::vector<std::string> texts;
+  for (const Message& message : Messages()) texts.push_back(message.text);
+  return texts;
+}
+
+std::vector<std::string> WindowDriver::Questions() const {
+  std::vector<std::string> questions;
+  for (const ModalDialogRecord& record : modals_) {
+    if (Lower(record.templateName) == "confirmwindow")
+      questions.push_back(record.texts.empty() ? "" : record.texts[0]);
+  }
+  return questions;
+}
+
+void WindowDriver::ForgetShown() {
+  modals_.clear();
+  looks_.clear();
+}
 
 bool WindowDriver::OnModal(HWND dialog, const char* templateName) {
   std::string name = Lower(templateName);
+  // The dialog's record is the last one: it is made just before this call.
+  Looks looks;
+  HWND defaultButton = nullptr;
+  for (HWND child : ChildWindows(dialog)) {
+    DWORD style = WindowStyle(child);
+    if (IsClass(child, WC_STATICA) && (style & SS_TYPEMASK) == SS_ICON && !looks.icon)
+      looks.icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+    DWORD type = style & BS_TYPEMASK;
+    if (IsClass(child, WC_BUTTONA) && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
+      if (IsWindowVisible(child)) looks.buttons.push_back(GetDlgCtrlID(child));
+      if (type == BS_DEFPUSHBUTTON) defaultButton = child;
+    }
+  }
+  if (!gDriver->modals_.empty()) gDriver->looks_[gDriver->modals_.size() - 1] = looks;
   auto it = gDriver->scripts_.find(name);
   if (it != gDriver->scripts_.end() && !it->second.empty()) {
     Script script = std::move(it->second.front());
     it->second.erase(it->second.begin());
     script(*gDriver, dialog);
+    return true;
+  }
+  if (defaultButton &&
+      std::find(gDriver->defaults_.begin(), gDriver->defaults_.end(), name) != gDriver->defaults_.end()) {
+    PostMessageA(defaultButton, WM_INPUT_CLICK, 0, 0);
     return true;
   }
   auto expected = std::find(gDriver->expected_.begin(), gDriver->expected_.end(), name);

@@ -38,6 +38,23 @@ class WindowDriver {
   // The menu's items, depth first.
   std::vector<MenuEntry> Menu(HMENU menu) const;
   const std::vector<ModalDialogRecord>& Modals() const { return modals_; }
+  // The program's message windows shown so far (template "MessageWindow"), as
+  // the person saw them once each was set up.
+  struct Message {
+    std::string caption;
+    std::string text;
+    std::string detail;
+    HICON icon;                // the icon control's
+    std::vector<int> buttons;  // the buttons shown, of 5903 to 5905
+    INT_PTR answer;
+  };
+  std::vector<Message> Messages() const;
+  // Their texts alone.
+  std::vector<std::string> MessageTexts() const;
+  // The texts of the confirmation windows shown so far (template "ConfirmWindow").
+  std::vector<std::string> Questions() const;
+  // Forgets the dialogs shown so far.
+  void ForgetShown();
   const std::vector<FLASHWINFO>& Flashes() const { return flashes_; }
 
   // --- Acting: each queues one input message.
@@ -55,8 +72,13 @@ class WindowDriver {
 
   // --- Scripts and steps.
   void ScriptDialog(const std::string& templateName, Script script);
+  // Scripts a click on the control as the answer of the next dialog of the template.
+  void ScriptClick(const std::string& templateName, int id);
   // An unscripted dialog of this template takes its default answer without failing the test.
   void ExpectUnscripted(const std::string& templateName);
+  // Every dialog of this template that no script answers is answered by its
+  // default push button, quietly, without failing the test.
+  void TakeDefaults(const std::string& templateName);
   // Run one by one whenever a loop would wait.
   void AddStep(Step step);
   bool Stalled() const { return stalled_; }
@@ -68,6 +90,13 @@ class WindowDriver {
 
   std::map<std::string, std::vector<Script>> scripts_;
   std::vector<std::string> expected_;
+  std::vector<std::string> defaults_;
+  // What each modal dialog showed once set up, by its index in modals_.
+  struct Looks {
+    HICON icon = nullptr;
+    std::vector<int> buttons;
+  };
+  std::map<size_t, Looks> looks_;
   std::vector<Step> steps_;
   std::vector<ModalDialogRecord> modals_;
   std::vector<FLASHWINFO> flashes_;

@@ -12,9 +12,9 @@
 
 #include "app/Orvex.h"
 #include "foundation/OArrays.h"
-#include "platform/alert.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WindowDriver.h"
 #include "translators/OTranslator.h"
 
 namespace {
@@ -398,8 +398,6 @@ TEST_F(IdentifyTest, ContentChecksRunOnAnInstanceOfTheirOwn) {
 
 // --- A content check that parses XML.
 
-std::vector<std::string> gAlerts;
-
 // Parses a broken document with the program's error handler, as a check of an
 // XML format does; the parser's fatal error comes back as kSilentAbort.
 class CBrokenXmlImporter : public CImporter {
@@ -421,8 +419,8 @@ CBaseTranslator* NewBrokenXmlImporter(TranslatorDescriptor* descriptor) {
 }
 
 TEST_F(IdentifyTest, AFatalXmlErrorOfACheckIsSilentAndRulesOutItsRowOnly) {
-  gAlerts.clear();
-  SetAlertHook([](DWORD, const char* text) { gAlerts.push_back(text); });
+  WindowDriver driver;
+  driver.TakeDefaults("MessageWindow");
   FakeTable fake({{true, true}, {true, true}});
   fake.fEntries[1].factory = NewBrokenXmlImporter;
   fake.fDescriptors[1].checkFile = 1;
@@ -430,15 +428,14 @@ TEST_F(IdentifyTest, AFatalXmlErrorOfACheckIsSilentAndRulesOutItsRowOnly) {
   Write("document.xml", "<x/>");
   EXPECT_EQ(Identify(&translator, "document.xml"), 0);
   EXPECT_EQ(fake.fDescriptors[1].recognised, 0);
-  EXPECT_TRUE(gAlerts.empty());
+  EXPECT_TRUE(driver.Messages().empty());
 
   // Outside identification the same check shows its alert.
   FileRecord record;
   UniName name = Name("document.xml");
   record.InitFromName(&name, fFolder.c_str());
   EXPECT_EQ(translator.RunRequest(1, kCheckFile, &record), kSilentAbort);
-  EXPECT_EQ(gAlerts.size(), 1u);
-  SetAlertHook(nullptr);
+  EXPECT_EQ(driver.Messages().size(), 1u);
   ResetXmlFailure();
 }
 

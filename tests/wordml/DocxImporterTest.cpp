@@ -79,7 +79,7 @@ TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWord
 
     // Identification runs the check quietly: no alert, and a refusal rules
     // out this row only.
-    Alerts().clear();
+    ForgetAlerts();
     UniName name;
     char folder[512];
     SplitPath(path.c_str(), &name, folder, 0);

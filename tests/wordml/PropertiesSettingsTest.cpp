@@ -295,7 +295,7 @@ TEST_F(PropertiesSettingsTest, AMalformedPartIsReportedOnceAndTheOthersAreStillR
     std::vector<DocxMember> members;
     for (size_t i = 0; i < names.size(); i++)
       members.push_back({names[i], i == broken ? "<root><unclosed></root>" : parts[i]});
-    Alerts().clear();
+    ForgetAlerts();
     ASSERT_EQ(Begin(members), 0);
     EXPECT_EQ(Alerts().size(), 1u);
     EXPECT_EQ(driver->Block().mainStoryLength, broken == 0 ? 0 : 1400);

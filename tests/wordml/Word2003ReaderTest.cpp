@@ -88,7 +88,7 @@ TEST_F(Word2003ReaderTest, ContentCheckAcceptsOnlyAWordDocumentRootedFile) {
     else
       EXPECT_EQ(status, c.status);
 
-    Alerts().clear();
+    ForgetAlerts();
     UniName name;
     char folder[512];
     SplitPath(path.c_str(), &name, folder, 0);
@@ -169,7 +169,7 @@ TEST_F(Word2003ReaderTest, TheDocumentStartRefusesWhatIsNoWordDocument) {
   };
   for (const BeginCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Alerts().clear();
+    ForgetAlerts();
     ImportDriver driver;
     CWinWord2003Importer* importer = NewWord2003Importer();
     EXPECT_EQ(driver.BeginDocument(importer, WriteFile("begin.xml", c.bytes)), c.status);

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/Orvex.h"
-#include "platform/alert.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/ImportDriver.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WindowDriver.h"
 #include "translators/OTranslator.h"
 #include "wordml/OL_WinWord2007_imp.h"
 
@@ -45,24 +45,21 @@ inline CWinWord2007Importer* NewDocxImporter() {
   return static_cast<CWinWord2007Importer*>(NewWinWord2007Importer(DocxDescriptor()));
 }
 
-inline std::vector<std::string>& Alerts() {
-  static std::vector<std::string> alerts;
-  return alerts;
-}
-
 class WordMLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Alerts().clear();
-    SetAlertHook([](DWORD, const char* text) { Alerts().push_back(text); });
+    driver.TakeDefaults("MessageWindow");
     xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
     gQuiet = 0;
   }
   void TearDown() override {
     xmlSetStructuredErrorFunc(nullptr, nullptr);
-    SetAlertHook(nullptr);
     gQuiet = 0;
   }
+
+  // The texts of the alerts shown.
+  std::vector<std::string> Alerts() const { return driver.MessageTexts(); }
+  void ForgetAlerts() { driver.ForgetShown(); }
 
   // The stories of one kind, in order.
   static std::vector<const ImportStory*> StoriesOf(const ImportDriver& driver, int16_t kind) {
@@ -85,4 +82,5 @@ class WordMLTest : public ::testing::Test {
 
   TempHome home;
   DocxFixture packages;
+  WindowDriver driver;
 };

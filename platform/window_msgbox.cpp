@@ -1,12 +1,11 @@
-// Alerts and message boxes on standard error, or to the test hooks.
-#include "platform/alert.h"
-
+// Message boxes of the window system.
 #include <cstdio>
 #include <deque>
 
+#include "platform/window.h"
+
 namespace {
 
-AlertHook gAlertHook = nullptr;
 std::deque<int> gMessageBoxScript;
 std::vector<MessageBoxQuestion>* gMessageBoxRecord = nullptr;
 
@@ -34,18 +33,6 @@ ButtonRow ButtonsOf(UINT type) {
 }
 
 }  // namespace
-
-void ShowPlatformAlert(DWORD style, const char* text) {
-  if (!text) text = "";
-  if (gAlertHook) {
-    gAlertHook(style, text);
-    return;
-  }
-  std::fprintf(stderr, "quillbarrow: %s\n", text);
-  std::fflush(stderr);
-}
-
-void SetAlertHook(AlertHook hook) { gAlertHook = hook; }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   if (!text) text = "";
