@@ -1,6 +1,8 @@
 // Shell services of the platform layer over POSIX and the XDG conventions.
 #include "platform/shell.h"
 
+#include "platform/window.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -641,6 +643,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
   gLastPicker.owner = info->hwndOwner;
   gLastPicker.title = info->lpszTitle ? info->lpszTitle : "";
   gLastPicker.flags = info->ulFlags;
+  if (gPickerScript.empty()) PickOnDisplay(info->hwndOwner, info->lpszTitle, info->ulFlags);
   if (gPickerScript.empty()) {
     // No one to answer: the title goes to standard error, and the pick is cancelled.
     std::fprintf(stderr, "quillbarrow: %s\n", gLastPicker.title.c_str());

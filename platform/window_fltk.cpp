@@ -78,13 +78,15 @@ void FontOf(HFONT font, int* size, Fl_Font* face) {
   if (record.lfWeight >= 700) *face = FL_HELVETICA_BOLD;
 }
 
-std::map<const IconTemplate*, std::unique_ptr<Fl_Pixmap>> gPixmaps;
+// The icons' pixmaps, dropped with the mirrors while the display is there
+// (never at exit, when the server may be gone).
+auto* gPixmaps = new std::map<const IconTemplate*, std::unique_ptr<Fl_Pixmap>>;
 
 Fl_Pixmap* PixmapOf(HICON icon) {
   int size = 0;
   const IconTemplate* from = IconOf(icon, &size);
   if (!from) return nullptr;
-  auto& slot = gPixmaps[from];
+  auto& slot = (*gPixmaps)[from];
   if (!slot) slot = std::make_unique<Fl_Pixmap>(from->large);
   return slot.get();
 }
@@ -261,13 +263,14 @@ void OnCloseBox(Fl_Widget* widget, void*) {
 
 // Keys go to the model as WM_KEYDOWN (WM_SYSKEYDOWN with Alt) to the focused
 // control of the window, else the window: FLTK's own shortcuts are off. An
-// open pull-down menu keeps its keys.
+// open pull-down menu and FLTK's own windows keep their keys.
 int Dispatch(int event, Fl_Window* window) {
   if ((event == FL_KEYBOARD || event == FL_KEYUP || event == FL_SHORTCUT) && !Fl::grab()) {
     Mirror* mirror = nullptr;
     for (auto& [handle, at] : gMirrors)
       if (at == window) mirror = at;
-    if (!mirror || event != FL_KEYBOARD) return 1;
+    if (!mirror) return Fl::handle_(event, window);  // a window of FLTK's own, such as the file chooser
+    if (event != FL_KEYBOARD) return 1;
     WPARAM key = VirtualKey(Fl::event_key());
     if (!key) return 1;
     LPARAM modifiers = 0;
@@ -644,6 +647,7 @@ void ResetDisplay() {
     delete mirror;
   }
   gMirrors.clear();
+  gPixmaps->clear();
   if (gOpened) {
     Fl::flush();
     XSync(fl_display, False);

@@ -393,6 +393,67 @@ TEST_F(WindowDisplay, AMessageBoxIsAModalDialogOfItsOwn) {
   EXPECT_EQ(driver.Modals()[0].answer, IDNO);
 }
 
+// Ticks of a timer while the picker is open, and whether its owner was disabled.
+int g_ticks = 0;
+HWND g_owner = nullptr;
+bool g_ownerDisabled = false;
+constexpr int kTicksToGiveUp = 750;  // 15 seconds: then a quit ends the picker's loop
+void Tick(HWND, UINT, UINT_PTR, DWORD) {
+  g_ticks++;
+  if (!IsWindowEnabled(g_owner)) g_ownerDisabled = true;
+  if (g_ticks == kTicksToGiveUp) PostQuitMessage(0);
+}
+
+TEST_F(WindowDisplay, ThePickerIsAChooserInsideOurLoop) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  ClearPickerScript();
+  // It starts at the Desktop folder; the person types the name of one in it.
+  char desktop[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop), S_OK);
+  std::string name = "picked-" + std::to_string(getpid());
+  fs::path folder = fs::path(desktop) / name;
+  fs::create_directories(folder);
+  HWND owner = ShowTestDialog();
+  g_ticks = 0;
+  g_owner = owner;
+  g_ownerDisabled = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 20, Tick);
+  // The person finds the chooser by its title, types the name after the
+  // folder's path and presses Enter twice: into the folder, then to take it.
+  int status = -1;
+  std::thread person([&] {
+    status = RunXdotool({"search", "--sync", "--onlyvisible", "--name", "^Pick a folder$", "windowfocus",
+                         "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + name});
+    if (status == 0) status = RunXdotool({"key", "Return"});
+    if (status == 0) status = RunXdotool({"key", "Return"});
+  });
+  BROWSEINFOA info{};
+  info.hwndOwner = owner;
+  info.lpszTitle = "Pick a folder";
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  LPITEMIDLIST item = SHBrowseForFolderA(&info);
+  person.join();
+  KillTimer(nullptr, timer);
+  ClearQuitMessage();
+  EXPECT_LT(g_ticks, kTicksToGiveUp);
+  EXPECT_EQ(status, 0);
+  ASSERT_NE(item, nullptr);
+  char path[MAX_PATH];
+  EXPECT_TRUE(SHGetPathFromIDListA(item, path));
+  EXPECT_EQ(fs::path(path).lexically_normal(), folder.lexically_normal());
+  IMalloc* allocator = nullptr;
+  ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+  allocator->Free(item);
+  allocator->Release();
+  // Our timers ran while it was open; the owner was disabled, and is again enabled.
+  EXPECT_GT(g_ticks, 0);
+  EXPECT_TRUE(g_ownerDisabled);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(LastPickerRequest().title, "Pick a folder");
+  fs::remove_all(folder);
+}
+
 TEST(WindowBackEnd, WithoutADisplayTheWindowsAreHeadless) {
   const char* old = std::getenv("DISPLAY");
   std::string kept = old ? old : "";
