@@ -1,6 +1,8 @@
 // Shell services of the platform layer over POSIX and the XDG conventions.
 #include "platform/shell.h"
 
+#include "platform/window.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -688,6 +690,8 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
   gLastPicker.title = info->lpszTitle ? info->lpszTitle : "";
   gLastPicker.flags = info->ulFlags;
   gLastPicker.startFolder = PickerStartFolder();
+  // On a display the chooser's answer is queued like a script's.
+  if (gPickerScript.empty()) PickOnDisplay(info->hwndOwner, info->lpszTitle, info->ulFlags);
   PickerAnswer answer;
   if (!gPickerScript.empty()) {
     answer = gPickerScript.front();

@@ -255,8 +255,8 @@ HWND MakeControl(HWND dialog, const DialogItemTemplate& item) {
   return handle;
 }
 
-HWND MakeDialog(LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
-  const DialogTemplate* tmpl = FindDialogTemplate(templateName);
+HWND MakeDialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
+  OnDisplay();  // the back end is chosen at the first window
   if (!tmpl) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
@@ -443,12 +443,12 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
 // --- Dialogs.
 
 HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
-  return MakeDialog(templateName, owner, proc, param, false);
+  return MakeDialog(FindDialogTemplate(templateName), owner, proc, param, false);
 }
 
 // DialogBoxParamA is in window_loop.cpp with the modal loop.
-HWND window_model::CreateModalDialog(LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
-  return MakeDialog(templateName, owner, proc, param, true);
+HWND window_model::CreateModalDialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param) {
+  return MakeDialog(tmpl, owner, proc, param, true);
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
@@ -508,6 +508,7 @@ BOOL DestroyWindow(HWND window) {
   if (record->dialog && record->font) DeleteObject(record->font);
   record->live = false;
   if (gFocus == window) gFocus = nullptr;
+  if (!record->parent) SyncDisplay();
   return TRUE;
 }
 
@@ -551,7 +552,11 @@ int GetWindowTextLengthA(HWND window) {
   return record ? static_cast<int>(record->text.size()) : 0;
 }
 
-BOOL UpdateWindow(HWND window) { return Checked(window) ? TRUE : FALSE; }
+BOOL UpdateWindow(HWND window) {
+  if (!Checked(window)) return FALSE;
+  SyncDisplay();
+  return TRUE;
+}
 
 BOOL EnableWindow(HWND window, BOOL enable) {
   Window* record = Checked(window);
@@ -685,6 +690,7 @@ void SetScreenAreas(const RECT& screen, const RECT& work) {
 BOOL FlashWindowEx(const FLASHWINFO* info) {
   if (!info || info->cbSize != sizeof(FLASHWINFO) || !Checked(info->hwnd)) return FALSE;
   if (gFlashRecord) gFlashRecord->push_back(*info);
+  FlashOnDisplay(info->hwnd, info->dwFlags != FLASHW_STOP);
   return FALSE;
 }
 
@@ -715,6 +721,7 @@ DWORD WindowStyle(HWND window) {
 }
 
 void ResetWindowSystem() {
+  ResetDisplay();
   gWindows.Clear();
   ResetMenus();
   ResetLoop();

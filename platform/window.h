@@ -552,8 +552,16 @@ void ClearMessageBoxScript();
 // While set, every message box asked is appended to the record; null stops it.
 void SetMessageBoxRecord(std::vector<MessageBoxQuestion>* record);
 
-// --- Test hooks of the headless back end. Input messages, posted to a
-// control or a window, act as a person would; dispatching one changes the
+// --- The folder picker on a display (SHBrowseForFolderA): FLTK's file
+// chooser, titled, starting at the Desktop folder, folders only unless
+// BIF_BROWSEINCLUDEFILES, shown inside this loop (timers and descriptors keep
+// running) with the owner disabled. Its answer is queued as the picker's next
+// scripted answer (ScriptPickerAnswer: the path, or null when cancelled).
+// False headless, where nothing is queued.
+bool PickOnDisplay(HWND owner, LPCSTR title, UINT flags);
+
+// --- Test hooks of the window system. Input messages, posted to a control
+// or a window, act as a person would (the display's input becomes these too); dispatching one changes the
 // control, then notifies its parent as Win32 does.
 constexpr UINT WM_INPUT_CLICK = 0x7F01;        // a button: click (a check box ticks itself first)
 constexpr UINT WM_INPUT_SELECT = 0x7F02;       // combo box, tab control, list view: select item wParam
@@ -594,5 +602,15 @@ std::vector<HWND> ChildWindows(HWND window);
 // The control's class name ("Button", ...) and style; empty and 0 for a stale handle.
 std::string WindowClassName(HWND window);
 DWORD WindowStyle(HWND window);
+// Whether the windows are drawn on a display (the FLTK back end).
+bool WindowsOnDisplay();
+// While on, the windows stay headless whatever DISPLAY says (the test driver's
+// default); takes effect at the next reset.
+void KeepWindowsHeadless(bool on);
+// A top-level window's client area as the display shows it, as rows of RGB
+// bytes; false headless or for a window not shown.
+bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<unsigned char>* rgb);
+// The display's window of a top-level window; 0 headless or when not shown.
+unsigned long DisplayWindowId(HWND window);
 // Destroys every window, menu, timer and posted message and forgets the quit mark.
 void ResetWindowSystem();

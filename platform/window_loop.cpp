@@ -103,26 +103,34 @@ void CallReady(const std::vector<pollfd>& fds) {
 // False when nothing can wake the loop.
 bool Wait() {
   if (gIdleHook && gIdleHook()) return true;
+  // The display: its input becomes posted messages; drawn before the wait.
+  size_t queued = gQueue.size();
+  bool displayPending = PumpDisplay();
+  if (gQueue.size() != queued || gQuitPending) return true;
+  int displayFd = DisplayDescriptor();
   const Timer* next = nullptr;
   DWORD now = GetTickCount();
   for (const Timer& timer : gTimers)
     if (!next || static_cast<int32_t>(timer.due - next->due) < 0) next = &timer;
-  if (gTestClock && next && gDescriptors.empty()) {
+  bool waitsOnDescriptors = !gDescriptors.empty() || displayFd >= 0;
+  if (gTestClock && next && !waitsOnDescriptors) {
     if (static_cast<int32_t>(next->due - now) > 0) gTestNow = next->due;
     return true;
   }
-  if (!next && gDescriptors.empty()) return false;
+  if (!next && !waitsOnDescriptors) return false;
   if (gWakeFd < 0) gWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::vector<pollfd> fds;
   if (gWakeFd >= 0) fds.push_back({gWakeFd, POLLIN, 0});
   for (const WaitDescriptor& d : gDescriptors) fds.push_back({d.fd, POLLIN, 0});
+  if (displayFd >= 0) fds.push_back({displayFd, POLLIN, 0});
   int timeout = -1;
   if (next) timeout = std::max<int32_t>(0, static_cast<int32_t>(next->due - now));
-  if (gTestClock && next) timeout = 0;
+  if ((gTestClock && next) || displayPending) timeout = 0;
   int ready = poll(fds.data(), fds.size(), timeout);
   if (gTestClock && next && ready == 0) gTestNow = std::max<DWORD>(gTestNow, next->due);
   if (ready <= 0) return true;
   for (const pollfd& p : fds) {
+    // The display's descriptor is taken by the next pump.
     if (p.revents && p.fd == gWakeFd) {
       uint64_t count;
       ssize_t got = read(gWakeFd, &count, sizeof count);
@@ -295,6 +303,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last) {
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   if (!msg) return FALSE;
+  PumpDisplay();
   if (Take(msg, window, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
   ServeReadyDescriptors();
   if (Take(msg, window, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
@@ -374,9 +383,14 @@ void UnregisterWaitDescriptor(int fd) {
 }
 
 INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
+  return RunModalDialog(FindDialogTemplate(templateName), owner, proc, param, false);
+}
+
+INT_PTR window_model::RunModalDialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                                     bool answered) {
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  HWND dialog = CreateModalDialog(templateName, owner, proc, param);
+  HWND dialog = CreateModalDialog(tmpl, owner, proc, param);
   if (!dialog) {
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
     return -1;
@@ -388,10 +402,13 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
     gModalRecord->push_back(description);
   }
   Window* record = FindWindow(dialog);
-  if (!record->ended) {
+  if (answered) {
+    if (gModalRecord) (*gModalRecord)[recordAt].scripted = true;
+  } else if (!record->ended) {
     bool scripted = gModalHook && gModalHook(dialog, description.templateName.c_str());
     if (gModalRecord) (*gModalRecord)[recordAt].scripted = scripted;
-    if (!scripted) AnswerByDefault(dialog);
+    // On a display the person answers.
+    if (!scripted && !OnDisplay()) AnswerByDefault(dialog);
   }
   // Every message of the thread is dispatched; the loop ends after the
   // message during which EndDialog ran.

@@ -101,8 +101,28 @@ void KillTimersOf(HWND window);
 void MarkQuitPending(int exitCode);
 void ForgetQuitPending();
 // A dialog made for the modal loop: shown, unless it ended while initialising.
-HWND CreateModalDialog(LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
+HWND CreateModalDialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param);
+// The modal loop of a dialog made from tmpl. A dialog whose procedure queues
+// its own answer (answered) is not offered to the test hook nor answered by
+// default.
+INT_PTR RunModalDialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param, bool answered);
 void ResetMenus();
 void ResetLoop();
+
+// --- The back end that draws the model (window_fltk.cpp): FLTK when the
+// display of DISPLAY opens at the first window call, else none (headless).
+// The choice is made again after a reset that found no display in use.
+bool OnDisplay();
+// The display connection's descriptor for the loop's poll; -1 headless.
+int DisplayDescriptor();
+// Brings the mirrors in line with the model and draws them; takes no input.
+void SyncDisplay();
+// SyncDisplay, then takes the display's events, which post input messages;
+// true when the display has more events waiting.
+bool PumpDisplay();
+// The urgency hint of a window's mirror.
+void FlashOnDisplay(HWND window, bool on);
+// Destroys every mirror.
+void ResetDisplay();
 
 }  // namespace window_model

@@ -21,11 +21,12 @@ bool IsClass(HWND control, const char* name) {
 
 }  // namespace
 
-WindowDriver::WindowDriver() {
+WindowDriver::WindowDriver(Mode mode) {
   EXPECT_EQ(gDriver, nullptr) << "one window driver at a time";
   gDriver = this;
+  KeepWindowsHeadless(mode == Mode::kHeadless);
   ResetWindowSystem();
-  SetWindowTestClock(true);
+  SetWindowTestClock(mode == Mode::kHeadless);
   SetModalDialogHook(OnModal);
   SetModalDialogRecord(&modals_);
   SetLoopIdleHook(OnIdle);
@@ -43,6 +44,7 @@ WindowDriver::~WindowDriver() {
   SetFlashRecord(nullptr);
   ResetWindowSystem();
   SetWindowTestClock(false);
+  KeepWindowsHeadless(false);
   gDriver = nullptr;
 }
 

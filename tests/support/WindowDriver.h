@@ -2,6 +2,7 @@
 // and menus, queues input (clicks, ticks, selections, keys, the close box,
 // menu commands, drops), answers modal dialogs from scripts by template and
 // records them. One driver at a time; it resets the window system on both ends.
+// It keeps the windows headless unless asked for the display.
 #pragma once
 
 #include <functional>
@@ -16,7 +17,11 @@ class WindowDriver {
   using Script = std::function<void(WindowDriver&, HWND dialog)>;
   using Step = std::function<void(WindowDriver&)>;
 
-  WindowDriver();
+  // Headless, with the test clock; on the display (when one is open, see
+  // tests/support/Xvfb.h) the clock is the real one and modal dialogs wait
+  // for the display's input unless scripted.
+  enum class Mode { kHeadless, kDisplay };
+  explicit WindowDriver(Mode mode = Mode::kHeadless);
   ~WindowDriver();
   WindowDriver(const WindowDriver&) = delete;
   WindowDriver& operator=(const WindowDriver&) = delete;

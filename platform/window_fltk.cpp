@@ -1,0 +1,695 @@
+// The FLTK back end of the window system: each top-level window of the model
+// has a mirror on the display, brought in line with the model whenever the
+// loop is about to wait or a window is updated. The mirrors' callbacks only
+// post the input messages the headless driver posts, so every loop stays the
+// model's own; FLTK's loop never runs except inside an open pull-down menu.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// Fl_X, the window's X side, is declared for internals only.
+#define FL_INTERNALS
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Pixmap.H>
+#include <FL/Fl_Progress.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+#include "platform/window_fltk.h"
+#include "platform/window_model.h"
+
+namespace {
+
+using ModelWindow = window_model::Window;
+
+enum class Choice { kUnchosen, kHeadless, kDisplay };
+Choice gChoice = Choice::kUnchosen;
+bool gOpened = false;  // FLTK holds a display connection
+bool gKeepHeadless = false;
+
+ModelWindow* Model(HWND window) { return window_model::FindWindow(window); }
+
+// The key of an FLTK key event as a virtual key, 0 for none we pass on.
+WPARAM VirtualKey(int key) {
+  if (key == FL_Enter || key == FL_KP_Enter) return VK_RETURN;
+  if (key == FL_Escape) return VK_ESCAPE;
+  if (key == FL_Tab) return VK_TAB;
+  if (key == ' ') return VK_SPACE;
+  if (key == FL_Delete) return VK_DELETE;
+  if (key >= FL_F + 1 && key <= FL_F + 12) return static_cast<WPARAM>(0x70 + key - FL_F - 1);
+  if (key >= 'a' && key <= 'z') return static_cast<WPARAM>(key - 'a' + 'A');
+  if (key >= '0' && key <= '9') return static_cast<WPARAM>(key);
+  return 0;
+}
+
+// FLTK reads '@' in labels as a symbol, and '&' in menu items as a mnemonic.
+std::string Escaped(const std::string& text, bool ampersands) {
+  std::string out;
+  for (char c : text) {
+    if (c == '@' || (ampersands && c == '&')) out += c;
+    out += c;
+  }
+  return out;
+}
+
+// The pixel size and face of a window's font.
+void FontOf(HFONT font, int* size, Fl_Font* face) {
+  LOGFONTA record{};
+  *size = 12;
+  *face = FL_HELVETICA;
+  if (!font || GetObjectA(font, sizeof record, &record) != sizeof record) return;
+  if (record.lfHeight) *size = std::abs(static_cast<int>(record.lfHeight)) + 1;
+  if (*size < 8) *size = 8;
+  if (record.lfWeight >= 700) *face = FL_HELVETICA_BOLD;
+}
+
+// The icons' pixmaps, dropped with the mirrors while the display is there
+// (never at exit, when the server may be gone).
+auto* gPixmaps = new std::map<const IconTemplate*, std::unique_ptr<Fl_Pixmap>>;
+
+Fl_Pixmap* PixmapOf(HICON icon) {
+  int size = 0;
+  const IconTemplate* from = IconOf(icon, &size);
+  if (!from) return nullptr;
+  auto& slot = (*gPixmaps)[from];
+  if (!slot) slot = std::make_unique<Fl_Pixmap>(from->large);
+  return slot.get();
+}
+
+void PostInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam = 0) {
+  ModelWindow* record = Model(target);
+  ModelWindow* top = window_model::TopLevelOf(record);
+  if (record && top && top->enabled) PostMessageA(target, message, wParam, lParam);
+}
+
+void OnClick(Fl_Widget*, void* data) { PostInput(static_cast<HWND>(data), WM_INPUT_CLICK, 0); }
+
+void OnChoice(Fl_Widget* widget, void* data) {
+  int index = static_cast<Fl_Choice*>(widget)->value();
+  if (index >= 0) PostInput(static_cast<HWND>(data), WM_INPUT_SELECT, static_cast<WPARAM>(index));
+}
+
+void OnBrowser(Fl_Widget* widget, void* data) {
+  int line = static_cast<Fl_Hold_Browser*>(widget)->value();
+  if (line <= 0) return;
+  UINT message = Fl::event_clicks() ? WM_INPUT_DOUBLECLICK : WM_INPUT_SELECT;
+  PostInput(static_cast<HWND>(data), message, static_cast<WPARAM>(line - 1));
+}
+
+// A tab of our own strip: selecting it is the tab control's input.
+struct TabButton : Fl_Button {
+  HWND tab;
+  int index;
+  TabButton(int x, int y, int w, int h, HWND control, int at)
+      : Fl_Button(x, y, w, h), tab(control), index(at) {}
+};
+
+void OnTab(Fl_Widget* widget, void*) {
+  TabButton* button = static_cast<TabButton*>(widget);
+  PostInput(button->tab, WM_INPUT_SELECT, static_cast<WPARAM>(button->index));
+}
+
+// A control's mirror and what it last showed.
+struct Control {
+  HWND window = nullptr;
+  Fl_Widget* widget = nullptr;
+  std::string shown;  // a signature of the state last given to the widget
+  std::vector<std::string> labels;
+};
+
+class Mirror;
+
+// The menu bar sends WM_INITMENU, takes the menu's state, then opens.
+class MenuBar : public Fl_Menu_Bar {
+ public:
+  MenuBar(int w, int h, HWND owner) : Fl_Menu_Bar(0, 0, w, h), owner_(owner) {}
+  int handle(int event) override;
+  void Rebuild(HMENU menu);
+  std::string shown;
+
+ private:
+  HWND owner_;
+  std::vector<std::string> labels_;
+};
+
+class Mirror : public Fl_Double_Window {
+ public:
+  Mirror(HWND window, int w, int h) : Fl_Double_Window(w, h), window_(window) {}
+  int handle(int event) override;
+  HWND window_;
+  MenuBar* bar = nullptr;
+  std::vector<Control> controls;
+  std::string caption;
+  bool acceptsFiles = false;
+};
+
+std::map<HWND, Mirror*> gMirrors;
+
+Mirror* MirrorOf(HWND window) {
+  auto it = gMirrors.find(window);
+  return it == gMirrors.end() ? nullptr : it->second;
+}
+
+void OnMenu(Fl_Widget* widget, void* data) {
+  const Fl_Menu_Item* item = static_cast<Fl_Menu_*>(widget)->mvalue();
+  if (!item || item->submenu()) return;
+  PostInput(static_cast<HWND>(data), WM_INPUT_MENU, reinterpret_cast<uintptr_t>(item->user_data()));
+}
+
+int MenuBar::handle(int event) {
+  if (event == FL_PUSH) {
+    ModelWindow* record = Model(owner_);
+    if (!record || !record->enabled) return 1;
+    if (HMENU menu = GetMenu(owner_)) SendMessageA(owner_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    if (!Model(owner_)) return 1;
+    Rebuild(GetMenu(owner_));
+  }
+  return Fl_Menu_Bar::handle(event);
+}
+
+// The menu's items as FLTK's array: popups open submenus, a separator marks
+// the item before it, grayed items are inactive; commands ride as user data.
+void MenuBar::Rebuild(HMENU menu) {
+  std::string signature;
+  std::vector<Fl_Menu_Item> items;
+  std::vector<std::string> labels;
+  std::vector<size_t> labelOf;
+  auto collect = [&](auto& self, HMENU at) -> void {
+    int count = GetMenuItemCount(at);
+    for (int i = 0; i < count; i++) {
+      UINT state = GetMenuState(at, static_cast<UINT>(i), MF_BYPOSITION);
+      if (state & MF_SEPARATOR) {
+        if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
+        signature += "-";
+        continue;
+      }
+      char text[256];
+      GetMenuStringA(at, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      std::string label = text;
+      if (size_t tab = label.find('\t'); tab != std::string::npos) label.resize(tab);
+      signature += label + "|" + std::to_string(state & 0xFF) + ";";
+      Fl_Menu_Item item{};
+      if (state & (MF_GRAYED | MF_DISABLED)) item.flags |= FL_MENU_INACTIVE;
+      labelOf.push_back(items.size());
+      labels.push_back(Escaped(label, false));
+      if (HMENU sub = GetSubMenu(at, i)) {
+        item.flags |= FL_SUBMENU;
+        items.push_back(item);
+        self(self, sub);
+        items.push_back(Fl_Menu_Item{});
+        signature += ")";
+      } else {
+        if (state & MF_CHECKED) item.flags |= FL_MENU_TOGGLE | FL_MENU_VALUE;
+        item.user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(GetMenuItemID(at, i)));
+        items.push_back(item);
+      }
+    }
+  };
+  if (menu) collect(collect, menu);
+  items.push_back(Fl_Menu_Item{});
+  if (signature == shown && !labels_.empty()) return;
+  shown = signature;
+  labels_ = std::move(labels);
+  for (size_t i = 0; i < labelOf.size(); i++) items[labelOf[i]].text = labels_[i].c_str();
+  copy(items.data(), owner_);
+  callback(OnMenu, owner_);
+}
+
+int Mirror::handle(int event) {
+  switch (event) {
+    case FL_DND_ENTER:
+    case FL_DND_DRAG:
+    case FL_DND_LEAVE:
+    case FL_DND_RELEASE:
+      if (acceptsFiles) return 1;
+      break;
+    case FL_PASTE:
+      if (acceptsFiles) {
+        std::vector<std::string> paths = window_fltk::PathsOfUriList(Fl::event_text());
+        if (!paths.empty())
+          PostMessageA(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(CreateDrop(paths)), 0);
+        return 1;
+      }
+      break;
+    case FL_FOCUS:
+      window_model::FlashOnDisplay(window_, false);
+      break;
+    default:
+      break;
+  }
+  return Fl_Double_Window::handle(event);
+}
+
+// The close box is the window's WM_CLOSE; FLTK hides nothing itself.
+void OnCloseBox(Fl_Widget* widget, void*) {
+  if (Fl::event() == FL_KEYBOARD || Fl::event() == FL_SHORTCUT) return;
+  PostInput(static_cast<Mirror*>(widget)->window_, WM_CLOSE, 0);
+}
+
+// Keys go to the model as WM_KEYDOWN (WM_SYSKEYDOWN with Alt) to the focused
+// control of the window, else the window: FLTK's own shortcuts are off. An
+// open pull-down menu and FLTK's own windows keep their keys.
+int Dispatch(int event, Fl_Window* window) {
+  if ((event == FL_KEYBOARD || event == FL_KEYUP || event == FL_SHORTCUT) && !Fl::grab()) {
+    Mirror* mirror = nullptr;
+    for (auto& [handle, at] : gMirrors)
+      if (at == window) mirror = at;
+    if (!mirror) return Fl::handle_(event, window);  // a window of FLTK's own, such as the file chooser
+    if (event != FL_KEYBOARD) return 1;
+    WPARAM key = VirtualKey(Fl::event_key());
+    if (!key) return 1;
+    LPARAM modifiers = 0;
+    if (Fl::event_state(FL_ALT)) modifiers |= KF_ALT_BIT;
+    if (Fl::event_state(FL_CTRL)) modifiers |= KF_CONTROL_BIT;
+    if (Fl::event_state(FL_SHIFT)) modifiers |= KF_SHIFT_BIT;
+    HWND target = mirror->window_;
+    HWND focus = GetFocus();
+    if (focus && GetParent(focus) == target) target = focus;
+    PostInput(target, (modifiers & KF_ALT_BIT) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, modifiers);
+    return 1;
+  }
+  return Fl::handle_(event, window);
+}
+
+bool Choose() {
+  if (gChoice != Choice::kUnchosen) return gChoice == Choice::kDisplay;
+  gChoice = Choice::kHeadless;
+  const char* name = std::getenv("DISPLAY");
+  if (gKeepHeadless || !name || !*name) return false;
+  if (!gOpened) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    fl_open_display(display);
+    gOpened = true;
+    Fl::visible_focus(0);
+    Fl::event_dispatch(Dispatch);
+    Fl::scheme("base");
+  }
+  gChoice = Choice::kDisplay;
+  int x, y, w, h, wx, wy, ww, wh;
+  Fl::screen_xywh(x, y, w, h, 0);
+  Fl::screen_work_area(wx, wy, ww, wh, 0);
+  SetScreenAreas(RECT{x, y, x + w, y + h}, RECT{wx, wy, wx + ww, wy + wh});
+  return true;
+}
+
+// --- Bringing a mirror in line with its window.
+
+// The mirror's rectangle on the screen: inside the frame and the caption,
+// the menu bar and the client area.
+RECT MirrorRect(HWND window) {
+  RECT outer{}, client{};
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &client);
+  ModelWindow* record = Model(window);
+  LONG left = outer.left + kFrameWidth;
+  LONG top = outer.top + kFrameWidth + ((record->style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0);
+  LONG bar = GetMenu(window) ? kMenuBarHeight : 0;
+  return RECT{left, top, left + client.right, top + bar + client.bottom};
+}
+
+Fl_Widget* MakeWidget(ModelWindow* control) {
+  const RECT& r = control->rect;
+  int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+  Fl_Widget* widget = nullptr;
+  if (window_model::IsKind(control, WC_BUTTONA)) {
+    DWORD type = window_model::ButtonType(control);
+    if (type == BS_GROUPBOX) {
+      Fl_Box* box = new Fl_Box(FL_ENGRAVED_FRAME, x, y + 6, w, h > 6 ? h - 6 : h, nullptr);
+      box->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+      widget = box;
+    } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+      widget = new Fl_Check_Button(x, y, w, h);
+      widget->callback(OnClick, control->self);
+    } else {
+      Fl_Button* button = new Fl_Button(x, y, w, h);
+      if (type == BS_DEFPUSHBUTTON) button->box(FL_ENGRAVED_BOX);
+      button->callback(OnClick, control->self);
+      widget = button;
+    }
+  } else if (window_model::IsKind(control, WC_COMBOBOXA)) {
+    // The drop-down list's rectangle is the closed box and its list.
+    widget = new Fl_Choice(x, y, w, h > 22 ? 22 : h);
+    widget->callback(OnChoice, control->self);
+  } else if (window_model::IsKind(control, PROGRESS_CLASSA)) {
+    Fl_Progress* progress = new Fl_Progress(x, y, w, h);
+    progress->selection_color(FL_BLUE);
+    widget = progress;
+  } else if (window_model::IsKind(control, WC_LISTVIEWA)) {
+    Fl_Hold_Browser* browser = new Fl_Hold_Browser(x, y, w, h);
+    browser->format_char(0);
+    browser->when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);
+    browser->callback(OnBrowser, control->self);
+    widget = browser;
+  } else if (window_model::IsKind(control, WC_TABCONTROLA)) {
+    Fl_Group* strip = new Fl_Group(x, y, w, h);
+    strip->box(FL_NO_BOX);
+    strip->end();
+    widget = strip;
+  } else {
+    Fl_Box* box = new Fl_Box(x, y, w, h);
+    DWORD kind = control->style & SS_TYPEMASK;
+    Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP;
+    if (kind == SS_CENTER) align = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP;
+    if (kind == SS_RIGHT) align = FL_ALIGN_INSIDE | FL_ALIGN_TOP_RIGHT | FL_ALIGN_WRAP;
+    box->align(align);
+    widget = box;
+  }
+  return widget;
+}
+
+// The tab strip's buttons, one per item, from the left edge.
+void LayTabs(Fl_Group* strip, Control& mirror, const ModelWindow* control, int size, Fl_Font face) {
+  strip->clear();
+  strip->begin();
+  int x = strip->x(), height = size + 10;
+  fl_font(face, size);
+  Fl_Box* page = new Fl_Box(FL_UP_FRAME, strip->x(), strip->y() + height - 1, strip->w(),
+                            strip->h() - height + 1, nullptr);
+  (void)page;
+  mirror.labels.clear();
+  for (const std::string& item : control->items) mirror.labels.push_back(Escaped(item, false));
+  for (size_t i = 0; i < mirror.labels.size(); i++) {
+    int width = static_cast<int>(fl_width(mirror.labels[i].c_str())) + 14;
+    TabButton* tab = new TabButton(x, strip->y(), width, height, control->self, static_cast<int>(i));
+    tab->label(mirror.labels[i].c_str());
+    tab->labelsize(size);
+    tab->labelfont(face);
+    tab->box(static_cast<int>(i) == control->current ? FL_UP_BOX : FL_THIN_UP_BOX);
+    tab->color(static_cast<int>(i) == control->current ? FL_BACKGROUND_COLOR
+                                                       : fl_darker(FL_BACKGROUND_COLOR));
+    tab->callback(OnTab);
+    x += width;
+  }
+  strip->end();
+}
+
+// The control's state as the widget shows it; the signature avoids redrawing
+// what did not change.
+void SyncControl(Control& mirror, ModelWindow* control, HFONT dialogFont, int barHeight) {
+  Fl_Widget* widget = mirror.widget;
+  int size;
+  Fl_Font face;
+  FontOf(control->font ? control->font : dialogFont, &size, &face);
+  const RECT& r = control->rect;
+  std::string signature = std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                          std::to_string(r.right) + "," + std::to_string(r.bottom) + "|" + control->text +
+                          "|" + std::to_string(control->visible) + std::to_string(control->enabled) + "|" +
+                          std::to_string(control->check) + "|" + std::to_string(control->current) + "|" +
+                          std::to_string(control->rangeLow) + "," + std::to_string(control->rangeHigh) + "," +
+                          std::to_string(control->position) + "|" +
+                          std::to_string(reinterpret_cast<uintptr_t>(control->icon)) + "|" +
+                          std::to_string(size) + std::to_string(face) + "|";
+  for (const std::string& item : control->items) signature += item + "\x1f";
+  if (signature == mirror.shown) return;
+  mirror.shown = signature;
+
+  int x = r.left, y = r.top + barHeight, w = r.right - r.left, h = r.bottom - r.top;
+  DWORD type = window_model::ButtonType(control);
+  if (type == BS_GROUPBOX)
+    widget->resize(x, y + 6, w, h > 6 ? h - 6 : h);
+  else if (window_model::IsKind(control, WC_COMBOBOXA))
+    widget->resize(x, y, w, h > 22 ? 22 : h);
+  else
+    widget->resize(x, y, w, h);
+  widget->labelsize(size);
+  widget->labelfont(face);
+  if (control->visible)
+    widget->show();
+  else
+    widget->hide();
+  if (control->enabled)
+    widget->activate();
+  else
+    widget->deactivate();
+
+  if (window_model::IsKind(control, WC_COMBOBOXA)) {
+    Fl_Choice* choice = static_cast<Fl_Choice*>(widget);
+    choice->textsize(size);
+    mirror.labels.clear();
+    for (const std::string& item : control->items) mirror.labels.push_back(Escaped(item, true));
+    std::vector<Fl_Menu_Item> items(mirror.labels.size() + 1, Fl_Menu_Item{});
+    for (size_t i = 0; i < mirror.labels.size(); i++) items[i].text = mirror.labels[i].c_str();
+    choice->copy(items.data());
+    choice->value(control->current);
+  } else if (window_model::IsKind(control, WC_LISTVIEWA)) {
+    Fl_Hold_Browser* browser = static_cast<Fl_Hold_Browser*>(widget);
+    browser->textsize(size);
+    browser->clear();
+    for (const std::string& item : control->items) browser->add(item.c_str());
+    browser->value(control->current + 1);
+  } else if (window_model::IsKind(control, WC_TABCONTROLA)) {
+    LayTabs(static_cast<Fl_Group*>(widget), mirror, control, size, face);
+  } else if (window_model::IsKind(control, PROGRESS_CLASSA)) {
+    Fl_Progress* progress = static_cast<Fl_Progress*>(widget);
+    progress->minimum(static_cast<float>(control->rangeLow));
+    progress->maximum(static_cast<float>(control->rangeHigh));
+    progress->value(static_cast<float>(control->position));
+  } else if (window_model::IsKind(control, WC_STATICA) &&
+             ((control->style & SS_TYPEMASK) == SS_ICON || (control->style & SS_TYPEMASK) == SS_BITMAP)) {
+    HICON icon = control->icon;
+    if (!icon && (control->style & SS_TYPEMASK) == SS_BITMAP && !control->text.empty())
+      icon = LoadIconA(nullptr, control->text.c_str());
+    widget->image(PixmapOf(icon));
+    widget->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT);
+  } else {
+    widget->copy_label(Escaped(control->text, false).c_str());
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX)
+      static_cast<Fl_Button*>(widget)->value(control->check == BST_CHECKED);
+  }
+  widget->redraw();
+}
+
+Mirror* MakeMirror(HWND window) {
+  RECT r = MirrorRect(window);
+  Mirror* mirror = new Mirror(window, r.right - r.left, r.bottom - r.top);
+  mirror->end();
+  mirror->resize(r.left, r.top, r.right - r.left, r.bottom - r.top);  // placed, not left to a manager
+  mirror->callback(OnCloseBox);
+  gMirrors[window] = mirror;
+  return mirror;
+}
+
+void SyncMirror(HWND window) {
+  ModelWindow* record = Model(window);
+  Mirror* mirror = MirrorOf(window);
+  if (!record->visible && !mirror) return;
+  if (!mirror) mirror = MakeMirror(window);
+  HMENU menu = GetMenu(window);
+  int barHeight = menu ? kMenuBarHeight : 0;
+  RECT r = MirrorRect(window);
+  int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+  if (mirror->x() != x || mirror->y() != y || mirror->w() != w || mirror->h() != h)
+    mirror->resize(x, y, w, h);
+  if (mirror->caption != record->text) {
+    mirror->caption = record->text;
+    mirror->copy_label(record->text.c_str());
+  }
+  mirror->acceptsFiles = (record->exStyle & WS_EX_ACCEPTFILES) != 0;
+  if (menu && !mirror->bar) {
+    mirror->begin();
+    mirror->bar = new MenuBar(w, kMenuBarHeight, window);
+    mirror->end();
+  }
+  if (mirror->bar) {
+    if (menu) {
+      mirror->bar->resize(0, 0, w, kMenuBarHeight);
+      mirror->bar->Rebuild(menu);
+      mirror->bar->show();
+    } else {
+      mirror->bar->hide();
+    }
+  }
+  // Controls in the model's order; a destroyed control's widget goes.
+  std::vector<Control> kept;
+  for (HWND child : record->children) {
+    ModelWindow* control = Model(child);
+    if (!control) continue;
+    Control mirrorControl;
+    for (Control& existing : mirror->controls)
+      if (existing.window == child) {
+        mirrorControl = std::move(existing);
+        existing.window = nullptr;
+        existing.widget = nullptr;
+      }
+    if (!mirrorControl.widget) {
+      mirror->begin();
+      mirrorControl.window = child;
+      mirrorControl.widget = MakeWidget(control);
+      mirror->end();
+    }
+    SyncControl(mirrorControl, control, record->font, barHeight);
+    kept.push_back(std::move(mirrorControl));
+  }
+  for (Control& gone : mirror->controls)
+    if (gone.widget) {
+      mirror->remove(gone.widget);
+      Fl::delete_widget(gone.widget);
+    }
+  mirror->controls = std::move(kept);
+  if (IsWindowVisible(window)) {
+    if (!mirror->shown()) mirror->show();
+  } else if (mirror->shown()) {
+    mirror->hide();
+  }
+}
+
+}  // namespace
+
+namespace window_fltk {
+
+std::vector<std::string> PathsOfUriList(const char* text) {
+  std::vector<std::string> paths;
+  if (!text) return paths;
+  std::string list = text;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = list.size();
+    std::string line = list.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    if (line.compare(0, 7, "file://") != 0) continue;
+    size_t slash = line.find('/', 7);  // after an optional host
+    if (slash == std::string::npos) continue;
+    std::string path;
+    bool valid = true;
+    for (size_t i = slash; i < line.size(); i++) {
+      if (line[i] != '%') {
+        path += line[i];
+        continue;
+      }
+      if (i + 2 >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[i + 1])) ||
+          !std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
+        valid = false;
+        break;
+      }
+      char hex[3] = {line[i + 1], line[i + 2], 0};
+      char c = static_cast<char>(std::strtol(hex, nullptr, 16));
+      if (c == 0) {
+        valid = false;
+        break;
+      }
+      path += c;
+      i += 2;
+    }
+    if (valid && !path.empty()) paths.push_back(path);
+  }
+  return paths;
+}
+
+}  // namespace window_fltk
+
+namespace window_model {
+
+bool OnDisplay() { return Choose(); }
+
+int DisplayDescriptor() { return Choose() && fl_display ? ConnectionNumber(fl_display) : -1; }
+
+void SyncDisplay() {
+  if (gChoice != Choice::kDisplay) return;
+  std::vector<HWND> gone;
+  for (auto& [window, mirror] : gMirrors)
+    if (!Model(window)) gone.push_back(window);
+  for (HWND window : gone) {
+    Mirror* mirror = gMirrors[window];
+    gMirrors.erase(window);
+    mirror->hide();
+    Fl::delete_widget(mirror);
+  }
+  for (HWND window : TopLevelWindows())
+    if (Model(window) && Model(window)->dialog) SyncMirror(window);
+  Fl::flush();
+}
+
+bool PumpDisplay() {
+  if (!Choose()) return false;
+  SyncDisplay();
+  Fl::check();
+  SyncDisplay();
+  return XPending(fl_display) > 0;
+}
+
+void FlashOnDisplay(HWND window, bool on) {
+  if (gChoice != Choice::kDisplay) return;
+  Mirror* mirror = MirrorOf(window);
+  if (!mirror || !mirror->shown()) return;
+  XWMHints* hints = XGetWMHints(fl_display, fl_xid(mirror));
+  XWMHints fresh{};
+  XWMHints* use = hints ? hints : &fresh;
+  if (on)
+    use->flags |= XUrgencyHint;
+  else
+    use->flags &= ~XUrgencyHint;
+  XSetWMHints(fl_display, fl_xid(mirror), use);
+  if (hints) XFree(hints);
+  XFlush(fl_display);
+}
+
+void ResetDisplay() {
+  for (auto& [window, mirror] : gMirrors) {
+    mirror->hide();
+    delete mirror;
+  }
+  gMirrors.clear();
+  gPixmaps->clear();
+  if (gOpened) {
+    Fl::flush();
+    XSync(fl_display, False);
+  }
+  gChoice = Choice::kUnchosen;
+}
+
+}  // namespace window_model
+
+bool WindowsOnDisplay() { return window_model::OnDisplay(); }
+
+void KeepWindowsHeadless(bool on) { gKeepHeadless = on; }
+
+bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<unsigned char>* rgb) {
+  if (!window_model::OnDisplay() || !width || !height || !rgb) return false;
+  window_model::SyncDisplay();
+  Mirror* mirror = MirrorOf(window);
+  if (!mirror || !mirror->shown()) return false;
+  // Wait, a bounded while, until the server has exposed the window: FLTK
+  // draws a new window only then.
+  for (int i = 0; i < 2000 && Fl_X::i(mirror) && Fl_X::i(mirror)->wait_for_expose; i++) {
+    XSync(fl_display, False);
+    Fl::check();
+    if (Fl_X::i(mirror)->wait_for_expose) poll(nullptr, 0, 1);
+  }
+  mirror->redraw();
+  Fl::flush();
+  XSync(fl_display, False);
+  int bar = mirror->bar && mirror->bar->visible() ? kMenuBarHeight : 0;
+  int w = mirror->w(), h = mirror->h() - bar;
+  if (w <= 0 || h <= 0) return false;
+  mirror->make_current();
+  uchar* pixels = fl_read_image(nullptr, 0, bar, w, h);
+  if (!pixels) return false;
+  rgb->assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  delete[] pixels;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+unsigned long DisplayWindowId(HWND window) {
+  Mirror* mirror = MirrorOf(window);
+  return mirror && mirror->shown() ? fl_xid(mirror) : 0;
+}

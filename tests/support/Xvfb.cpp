@@ -1,0 +1,146 @@
+// The tests' virtual X server.
+#include "tests/support/Xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr char kXvfb[] = "/usr/bin/Xvfb";
+constexpr char kXdotool[] = "/usr/bin/xdotool";
+
+// Waits for the child, at most timeoutMs; kills it after that. Its status, or -1.
+int WaitChild(pid_t child, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    poll(nullptr, 0, 5);
+  }
+}
+
+// Forks and runs program; the child dies with the test process.
+pid_t Start(const char* program, std::vector<std::string> arguments, int keepFd) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program));
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child != 0) return child;
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  int null = open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+  }
+  for (int fd = 3; fd < 1024; fd++)
+    if (fd != keepFd) close(fd);
+  execv(program, argv.data());
+  _exit(127);
+}
+
+// The process's one server.
+struct Server {
+  pid_t pid = -1;
+  std::string name;
+  std::string error;
+  bool tried = false;
+
+  bool Ensure() {
+    if (tried) return pid > 0;
+    tried = true;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+      error = "no pipe";
+      return false;
+    }
+    // The writing end must reach Xvfb: not close-on-exec in the child.
+    int writeEnd = fcntl(report[1], F_DUPFD, 3);
+    close(report[1]);
+    pid = Start(kXvfb,
+                {"-displayfd", std::to_string(writeEnd), "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
+                writeEnd);
+    close(writeEnd);
+    // The number arrives once the server accepts connections.
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{report[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+        continue;
+      }
+      char buffer[16];
+      ssize_t got = read(report[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      number.append(buffer, static_cast<size_t>(got));
+      if (number.find('\n') != std::string::npos) break;
+    }
+    close(report[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    if (number.empty()) {
+      error = "Xvfb reported no display";
+      Stop();
+      return false;
+    }
+    name = ":" + number;
+    return true;
+  }
+
+  void Stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    WaitChild(pid, 5000);
+    pid = -1;
+  }
+
+  ~Server() { Stop(); }
+};
+
+Server gServer;
+
+}  // namespace
+
+bool XvfbDisplay::Installed() { return access(kXvfb, X_OK) == 0 && access(kXdotool, X_OK) == 0; }
+
+XvfbDisplay::XvfbDisplay() {
+  if (!Installed() || !gServer.Ensure()) return;
+  if (const char* old = std::getenv("DISPLAY")) {
+    hadDisplay_ = true;
+    oldDisplay_ = old;
+  }
+  setenv("DISPLAY", gServer.name.c_str(), 1);
+  ready_ = true;
+}
+
+XvfbDisplay::~XvfbDisplay() {
+  if (!ready_) return;
+  if (hadDisplay_)
+    setenv("DISPLAY", oldDisplay_.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}
+
+const std::string& XvfbDisplay::Name() const { return gServer.name; }
+const std::string& XvfbDisplay::Error() const { return gServer.error; }
+
+int RunXdotool(const std::vector<std::string>& arguments) {
+  pid_t child = Start(kXdotool, arguments, -1);
+  return child > 0 ? WaitChild(child, 20000) : -1;
+}

@@ -1,0 +1,34 @@
+// A virtual X server for the tests of the display back end, and xdotool on it.
+// The first XvfbDisplay of a process starts `Xvfb -displayfd` (the server picks
+// a free display number and reports it once it accepts connections) with
+// -nolisten tcp; the server stays for the rest of the process, because a
+// process opens one display, and is stopped at exit. Each object sets DISPLAY
+// for its life. Under ctest every test is its own process, hence its own display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class XvfbDisplay {
+ public:
+  XvfbDisplay();
+  ~XvfbDisplay();
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  // False when the Xvfb program is missing (the test skips) or did not start
+  // (Error says why).
+  bool Ready() const { return ready_; }
+  static bool Installed();
+  const std::string& Name() const;  // ":N"
+  const std::string& Error() const;
+
+ private:
+  bool ready_ = false;
+  bool hadDisplay_ = false;
+  std::string oldDisplay_;
+};
+
+// Runs xdotool with these arguments on the display, waiting at most 20
+// seconds; its exit status, or -1.
+int RunXdotool(const std::vector<std::string>& arguments);
