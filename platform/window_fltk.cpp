@@ -379,9 +379,8 @@ void LayTabs(Fl_Group* strip, Control& mirror, const ModelWindow* control, int s
   strip->begin();
   int x = strip->x(), height = size + 10;
   fl_font(face, size);
-  Fl_Box* page = new Fl_Box(FL_UP_FRAME, strip->x(), strip->y() + height - 1, strip->w(),
-                            strip->h() - height + 1, nullptr);
-  (void)page;
+  // The frame of the pages below the tabs; the strip owns it.
+  new Fl_Box(FL_UP_FRAME, strip->x(), strip->y() + height - 1, strip->w(), strip->h() - height + 1, nullptr);
   mirror.labels.clear();
   for (const std::string& item : control->items) mirror.labels.push_back(Escaped(item, false));
   for (size_t i = 0; i < mirror.labels.size(); i++) {
