@@ -192,7 +192,10 @@ void MenuBar::Rebuild(HMENU menu) {
   auto collect = [&](auto& self, HMENU at) -> void {
     int count = GetMenuItemCount(at);
     for (int i = 0; i < count; i++) {
-      UINT state = GetMenuState(at, static_cast<UINT>(i), MF_BYPOSITION);
+      // A popup's state carries its item count in the high byte: eight items
+      // would read as MF_SEPARATOR.
+      HMENU sub = GetSubMenu(at, i);
+      UINT state = GetMenuState(at, static_cast<UINT>(i), MF_BYPOSITION) & (sub ? 0xFFu : 0xFFFFu);
       if (state & MF_SEPARATOR) {
         if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
         signature += "-";
@@ -207,7 +210,7 @@ void MenuBar::Rebuild(HMENU menu) {
       if (state & (MF_GRAYED | MF_DISABLED)) item.flags |= FL_MENU_INACTIVE;
       labelOf.push_back(items.size());
       labels.push_back(Escaped(label, false));
-      if (HMENU sub = GetSubMenu(at, i)) {
+      if (sub) {
         item.flags |= FL_SUBMENU;
         items.push_back(item);
         self(self, sub);

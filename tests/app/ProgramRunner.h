@@ -116,6 +116,7 @@ class Scratch {
     env.push_back("TMPDIR=" + root.string());
     env.push_back("QUILLBARROW_LAUNCH_LOG=" + LaunchLog().string());
     env.push_back("XDG_RUNTIME_DIR=" + Runtime().string());
+    env.insert(env.end(), environment.begin(), environment.end());
 
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -160,6 +161,8 @@ class Scratch {
   }
 
   fs::path root;
+  // More NAME=value entries for the program, such as the display it shows on.
+  std::vector<std::string> environment;
 };
 
 // A preferences file: 4768 bytes, all zero but the 16-bit values given by offset.

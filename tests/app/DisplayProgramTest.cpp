@@ -1,0 +1,431 @@
+// The program on a display, met as a new user meets it: the built program run
+// as a subprocess in a fresh home on an Xvfb of the test's own, driven by
+// xdotool (keys, clicks, typing into the file chooser) and watched through
+// Xlib; and the main window captured in process in both modes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/OMainWindow.h"
+#include "app/Orvex.h"
+#include "foundation/OLanguage.h"
+#include "platform/shell.h"
+#include "tests/app/PrivateProgram.h"
+#include "tests/app/ProgramRunner.h"
+#include "tests/support/Png.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/WindowDriver.h"
+#include "tests/support/Xvfb.h"
+
+// After the rest: Xlib defines None, Bool and Status as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using programtest::ReadFile;
+using programtest::RunResult;
+using programtest::Scratch;
+
+const fs::path kSample = fs::path(QB_SOURCE_DIR) / "samples" / "Sample.docx";
+constexpr char kMainTitle[] = "Quillbarrow";
+constexpr char kPickerTitle[] = "Please select a file or a folder";
+constexpr char kPrefTitle[] = "Preferences";
+// Each wait's bound: the sanitizer build is slow, a hung program is not.
+constexpr auto kPatience = 60s;
+
+// Polls done every 20 ms until it holds or limit passes.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// A window shown on the display, in screen pixels.
+struct Shown {
+  unsigned long id = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// A dialog unit's pixels, as the window layer lays out the templates.
+int PixelsX(int units) { return units * kBaseUnitX / 4; }
+int PixelsY(int units) { return units * kBaseUnitY / 8; }
+
+// The display as the person sees it. There is no window manager: the
+// program's windows are the root's children, and a pull-down menu is an
+// override-redirect one.
+class Screen {
+ public:
+  // A window can go between the listing and the look at it: Xlib's errors
+  // are ignored meanwhile rather than ending the test.
+  explicit Screen(const std::string& name)
+      : x_(XOpenDisplay(name.c_str())), oldHandler_(XSetErrorHandler(IgnoreError)) {}
+  ~Screen() {
+    if (x_) XCloseDisplay(x_);
+    XSetErrorHandler(oldHandler_);
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  bool Open() const { return x_ != nullptr; }
+
+  // The viewable window of this exact title.
+  std::optional<Shown> Titled(const std::string& title) const {
+    std::optional<Shown> found;
+    Walk([&](Window w, const XWindowAttributes& a) {
+      char* name = nullptr;
+      if (!a.override_redirect && XFetchName(x_, w, &name) && name) {
+        if (title == name) found = Shown{w, a.x, a.y, a.width, a.height};
+        XFree(name);
+      }
+    });
+    return found;
+  }
+
+  // The tallest pull-down shown (a menu bar's title box is one too, but short).
+  std::optional<Shown> Popup() const {
+    std::optional<Shown> found;
+    Walk([&](Window w, const XWindowAttributes& a) {
+      if (a.override_redirect && a.width > 1 && (!found || a.height > found->height))
+        found = Shown{w, a.x, a.y, a.width, a.height};
+    });
+    return found;
+  }
+
+  std::optional<Shown> WaitTitled(const std::string& title) const {
+    std::optional<Shown> found;
+    WaitFor([&] { return (found = Titled(title)).has_value(); });
+    return found;
+  }
+  bool WaitGone(const std::string& title) const {
+    return WaitFor([&] { return !Titled(title); });
+  }
+  // Waits for a pull-down other than the one given.
+  std::optional<Shown> WaitPopup(unsigned long other = 0) const {
+    std::optional<Shown> found;
+    WaitFor([&] {
+      found = Popup();
+      return found && found->id != other;
+    });
+    return found && found->id != other ? found : std::nullopt;
+  }
+
+ private:
+  void Walk(const std::function<void(Window, const XWindowAttributes&)>& each) const {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; i++) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable) each(children[i], a);
+    }
+    if (children) XFree(children);
+  }
+
+  static int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+  Display* x_;
+  XErrorHandler oldHandler_;
+};
+
+int Click(int x, int y) { return RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
+
+// Keys to a window: with no window manager, the test gives it the focus.
+int Keys(const Shown& window, const std::string& keys) {
+  return RunXdotool({"windowfocus", "--sync", std::to_string(window.id), "key", keys});
+}
+
+Preferences StoredPreferences(const fs::path& file) {
+  Preferences stored{};
+  std::string bytes = ReadFile(file);
+  if (bytes.size() == sizeof stored) std::memcpy(static_cast<void*>(&stored), bytes.data(), sizeof stored);
+  return stored;
+}
+
+#define NEED_DISPLAY(display)                                                          \
+  do {                                                                                 \
+    if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed"; \
+    ASSERT_TRUE((display).Ready()) << (display).Error();                               \
+  } while (0)
+
+class DisplayProgram : public testing::Test {
+ protected:
+  void TearDown() override {
+    // A flow that failed halfway leaves no program behind.
+    if (child_ > 0) scratch_.Wait(child_, 0s);
+  }
+
+  // The program started without files on the test's display; its main window
+  // once shown.
+  std::optional<Shown> StartBare(const Screen& screen) {
+    scratch_.environment = {"DISPLAY=" + display_.Name()};
+    child_ = scratch_.Start({});
+    return screen.WaitTitled(kMainTitle);
+  }
+
+  RunResult End() {
+    RunResult result = scratch_.Wait(child_, std::chrono::duration_cast<std::chrono::seconds>(kPatience));
+    child_ = -1;
+    return result;
+  }
+
+  // File > Open by its key: the chooser opens at the Desktop folder, where
+  // the person types the file's name after the folder and presses Enter.
+  void OpenByChooser(const Screen& screen, const Shown& main, const std::string& name) {
+    ASSERT_EQ(Keys(main, "ctrl+o"), 0);
+    ASSERT_TRUE(screen.WaitTitled(kPickerTitle)) << "no chooser";
+    ASSERT_EQ(RunXdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + kPickerTitle + "$",
+                          "windowfocus", "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + name}),
+              0);
+    ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
+  }
+
+  // Waits until the batch of the last Open has made output and opened it.
+  bool WaitConverted(const Screen& screen, const fs::path& output, size_t launches) {
+    return WaitFor([&] {
+      return fs::exists(output) && scratch_.Launches().size() >= launches && !screen.Titled(kPickerTitle) &&
+             !screen.Titled("Progress");
+    });
+  }
+
+  fs::path Desktop() const { return scratch_.Home() / "Desktop"; }
+
+  XvfbDisplay display_;
+  Scratch scratch_;
+  pid_t child_ = -1;
+};
+
+TEST_F(DisplayProgram, ABareStartShowsTheMainWindowAndCtrlQEndsItWithThePreferencesWritten) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  // The template's client area under the menu bar.
+  EXPECT_EQ(main->width, PixelsX(180));
+  EXPECT_EQ(main->height, kMenuBarHeight + PixelsY(140));
+  EXPECT_FALSE(fs::exists(scratch_.PreferencesFile()));
+  ASSERT_EQ(Keys(*main, "ctrl+q"), 0);
+  RunResult result = End();
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  ASSERT_TRUE(fs::exists(scratch_.PreferencesFile()));
+  EXPECT_EQ(fs::file_size(scratch_.PreferencesFile()), 4768u);
+  Preferences stored = StoredPreferences(scratch_.PreferencesFile());
+  EXPECT_EQ(stored.openMode, 1);
+  EXPECT_EQ(stored.target, 0);
+  // The place the window closed at.
+  EXPECT_EQ(stored.windowRect.saved, 1);
+  EXPECT_EQ(stored.windowRect.left + kFrameWidth, main->x);
+  EXPECT_EQ(stored.windowRect.top + kFrameWidth + kCaptionHeight, main->y);
+  EXPECT_TRUE(scratch_.Launches().empty());
+}
+
+TEST_F(DisplayProgram, FileOpenPicksADocxThatConverts) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  fs::create_directories(Desktop());
+  fs::copy_file(kSample, Desktop() / "Letter.docx");
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  OpenByChooser(screen, *main, "Letter.docx");
+  fs::path output = Desktop() / "Letter.rtf";
+  EXPECT_TRUE(WaitConverted(screen, output, 1)) << ReadFile(scratch_.ErrorsPath());
+  // The result, opened by its kind.
+  EXPECT_EQ(scratch_.Launches(), std::vector<std::string>{"\"xdg-open\" \"" + output.string() + "\""});
+  EXPECT_EQ(ReadFile(output).rfind("{\\rtf1", 0), 0u);
+  ASSERT_EQ(Keys(*main, "ctrl+q"), 0);
+  RunResult result = End();
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.errors;
+}
+
+TEST_F(DisplayProgram, PreferencesChangeTheTargetOfTheNextBatch) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  fs::create_directories(Desktop());
+  fs::copy_file(kSample, Desktop() / "Notes.docx");
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+
+  // Edit > Preferences...: File's title opens its menu, Right moves to Edit,
+  // whose last item is Preferences.
+  int barY = main->y + kMenuBarHeight / 2;
+  ASSERT_EQ(Click(main->x + 15, barY), 0);
+  std::optional<Shown> file = screen.WaitPopup();
+  ASSERT_TRUE(file) << "no File menu";
+  ASSERT_EQ(RunXdotool({"key", "Right"}), 0);
+  std::optional<Shown> edit = screen.WaitPopup(file->id);
+  ASSERT_TRUE(edit) << "no Edit menu";
+  EXPECT_GT(edit->x, file->x);
+  ASSERT_EQ(Click(edit->x + 30, edit->y + edit->height - 10), 0);
+  std::optional<Shown> prefs = screen.WaitTitled(kPrefTitle);
+  ASSERT_TRUE(prefs) << "no Preferences window";
+  EXPECT_EQ(prefs->width, PixelsX(227));
+  EXPECT_EQ(prefs->height, PixelsY(110));
+
+  // "Convert to:" (control 5104 at 55, 28) lists RTF, Text and Unicode: the
+  // person opens it and takes the middle row, then OK (at 5, 90, 50 x 14).
+  ASSERT_EQ(Click(prefs->x + PixelsX(55) + 40, prefs->y + PixelsY(28) + 11), 0);
+  std::optional<Shown> list = screen.WaitPopup();
+  ASSERT_TRUE(list) << "the list did not open";
+  ASSERT_EQ(Click(list->x + 30, list->y + list->height / 2), 0);
+  ASSERT_TRUE(WaitFor([&] { return !screen.Popup(); }));
+  ASSERT_EQ(Click(prefs->x + PixelsX(5 + 25), prefs->y + PixelsY(90 + 7)), 0);
+  ASSERT_TRUE(screen.WaitGone(kPrefTitle)) << "Preferences stayed open";
+
+  // The next batch writes text.
+  OpenByChooser(screen, *main, "Notes.docx");
+  fs::path output = Desktop() / "Notes.txt";
+  EXPECT_TRUE(WaitConverted(screen, output, 1)) << ReadFile(scratch_.ErrorsPath());
+  EXPECT_FALSE(fs::exists(Desktop() / "Notes.rtf"));
+  EXPECT_EQ(scratch_.Launches(), std::vector<std::string>{"\"xdg-open\" \"" + output.string() + "\""});
+  std::string text = ReadFile(output);
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.find("{\\rtf"), std::string::npos);
+  ASSERT_EQ(Keys(*main, "ctrl+q"), 0);
+  RunResult result = End();
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(StoredPreferences(scratch_.PreferencesFile()).target, 1);
+}
+
+// --- The main window captured in process, in a private program folder (the
+// developer marker and the Recent Files list are the program folder's).
+
+struct CaptureRun {
+  fs::path file;
+  bool saved = false;
+  Capture capture;
+  RECT client{};
+  std::vector<std::string> rows;
+};
+CaptureRun* gCapture = nullptr;
+// Where the private copy writes the captures.
+constexpr char kCapturesVariable[] = "QB_TEST_CAPTURES";
+WindowDriver* gCaptureDriver = nullptr;
+int gCaptureTicks = 0;
+constexpr int kCaptureTicksToGiveUp = 1500;  // 30 seconds of 20 ms
+
+// Once the main window is up: its capture, then Ctrl+Q. A window that never
+// comes ends the loop.
+void CaptureWhenShown(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND window = MainWindowHandle();
+  if (!window || !IsWindowVisible(window)) {
+    if (++gCaptureTicks == kCaptureTicksToGiveUp) {
+      KillTimer(nullptr, timer);
+      PostQuitMessage(0);
+    }
+    return;
+  }
+  KillTimer(nullptr, timer);
+  GetClientRect(window, &gCapture->client);
+  gCapture->rows = gCaptureDriver->Items(window, 5007);
+  gCapture->saved = SaveWindowPng(window, gCapture->file.string(), &gCapture->capture);
+  gCaptureDriver->Key(window, 'Q', KF_CONTROL_BIT);
+}
+
+TEST(DisplayMainWindow, IsCapturedInBothModes) {
+  if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  if (!privateprogram::InPrivateFolder()) {
+    // The private folder goes afterwards: the captures go beside the build's tests.
+    fs::path captures = privateprogram::OwnFolder() / "window-captures";
+    fs::create_directories(captures);
+    ScopedEnv folder(kCapturesVariable, captures.c_str());
+    std::string output;
+    EXPECT_EQ(privateprogram::RunCurrentTest(&output), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    return;
+  }
+  XvfbDisplay display;
+  ASSERT_TRUE(display.Ready()) << display.Error();
+  TempHome home;
+  fs::create_directories(home.Join("Documents"));
+  InitProgramFolder();
+  fs::path program = gProgramFolder;
+  std::vector<ShellLaunch> launches;
+  SetShellLaunchRecord(&launches);
+  // Two recent files in two folders.
+  fs::path docs = home.Join("docs");
+  fs::create_directories(docs / "old");
+  std::ofstream(docs / "Report.docx") << "x";
+  std::ofstream(docs / "old" / "Letter.docx") << "x";
+  const char* captures = std::getenv(kCapturesVariable);
+  ASSERT_NE(captures, nullptr);
+  const struct {
+    const char* name;
+    bool developer;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"MainWindow-normal", false, {}},
+      {"MainWindow-developer", true, {"Report.docx", "Letter.docx"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.developer) {
+      std::ofstream(program / "Quillbarrow.foo") << "";
+      std::ofstream(program / "Quillbarrow.lst", std::ios::binary)
+          << (docs / "Report.docx").string() << "\r\n"
+          << (docs / "old" / "Letter.docx").string() << "\r\n";
+    }
+    gQuit = gRunning = gQuitAfterBatch = 0;
+    Dispose(&gLanguage);
+    CaptureRun run;
+    run.file = fs::path(captures) / (std::string(c.name) + ".png");
+    {
+      WindowDriver driver(WindowDriver::Mode::kDisplay);
+      gCapture = &run;
+      gCaptureDriver = &driver;
+      gCaptureTicks = 0;
+      SetTimer(nullptr, 0, 20, CaptureWhenShown);
+      char line[] = "";
+      EXPECT_EQ(WinMain(nullptr, nullptr, line, 1), 0);
+      gCapture = nullptr;
+      gCaptureDriver = nullptr;
+    }
+    EXPECT_LT(gCaptureTicks, kCaptureTicksToGiveUp) << "the main window was never shown";
+    ASSERT_TRUE(run.saved);
+    EXPECT_EQ(run.capture.width, run.client.right);
+    EXPECT_EQ(run.capture.height, run.client.bottom);
+    // Developer mode grows the window round the Recent Files group.
+    if (c.developer) {
+      EXPECT_GT(run.client.right, PixelsX(180));
+    } else {
+      EXPECT_EQ(run.client.right, PixelsX(180));
+      EXPECT_EQ(run.client.bottom, PixelsY(140));
+    }
+    EXPECT_EQ(run.rows, c.rows);
+    // The picture, the text and the frames: far from a blank window's one colour.
+    EXPECT_GT(run.capture.Colours(), 4u);
+    std::string png = ReadFile(run.file);
+    EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+  }
+  SetShellLaunchRecord(nullptr);
+  gQuit = gRunning = gQuitAfterBatch = 0;
+  EXPECT_TRUE(launches.empty());
+}
+
+}  // namespace
