@@ -175,16 +175,23 @@ class DisplayProgram : public testing::Test {
     if (child_ > 0) scratch_.Wait(child_, 0s);
   }
 
-  // The program started without files on the test's display; its main window
-  // once shown.
-  std::optional<Shown> StartBare(const Screen& screen) {
+  // The program started without files on the test's display, with a copy of
+  // the sample on the Desktop when a name is given; its main window once shown.
+  std::optional<Shown> StartBare(const Screen& screen, const std::string& sample = "") {
+    if (!sample.empty()) {
+      fs::create_directories(Desktop());
+      fs::copy_file(kSample, Desktop() / sample);
+    }
     scratch_.environment = {"DISPLAY=" + display_.Name()};
     child_ = scratch_.Start({});
     return screen.WaitTitled(kMainTitle);
   }
 
-  RunResult End() {
-    RunResult result = scratch_.Wait(child_, std::chrono::duration_cast<std::chrono::seconds>(kPatience));
+  // Ctrl+Q, and the program's end.
+  RunResult Quit(const Shown& main) {
+    RunResult result;
+    if (Keys(main, "ctrl+q") != 0) return result;
+    result = scratch_.Wait(child_, std::chrono::duration_cast<std::chrono::seconds>(kPatience));
     child_ = -1;
     return result;
   }
@@ -225,8 +232,7 @@ TEST_F(DisplayProgram, ABareStartShowsTheMainWindowAndCtrlQEndsItWithThePreferen
   EXPECT_EQ(main->width, PixelsX(180));
   EXPECT_EQ(main->height, kMenuBarHeight + PixelsY(140));
   EXPECT_FALSE(fs::exists(scratch_.PreferencesFile()));
-  ASSERT_EQ(Keys(*main, "ctrl+q"), 0);
-  RunResult result = End();
+  RunResult result = Quit(*main);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
@@ -246,9 +252,7 @@ TEST_F(DisplayProgram, FileOpenPicksADocxThatConverts) {
   NEED_DISPLAY(display_);
   Screen screen(display_.Name());
   ASSERT_TRUE(screen.Open());
-  fs::create_directories(Desktop());
-  fs::copy_file(kSample, Desktop() / "Letter.docx");
-  std::optional<Shown> main = StartBare(screen);
+  std::optional<Shown> main = StartBare(screen, "Letter.docx");
   ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
   OpenByChooser(screen, *main, "Letter.docx");
   fs::path output = Desktop() / "Letter.rtf";
@@ -256,8 +260,7 @@ TEST_F(DisplayProgram, FileOpenPicksADocxThatConverts) {
   // The result, opened by its kind.
   EXPECT_EQ(scratch_.Launches(), std::vector<std::string>{"\"xdg-open\" \"" + output.string() + "\""});
   EXPECT_EQ(ReadFile(output).rfind("{\\rtf1", 0), 0u);
-  ASSERT_EQ(Keys(*main, "ctrl+q"), 0);
-  RunResult result = End();
+  RunResult result = Quit(*main);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0) << result.errors;
 }
@@ -266,9 +269,7 @@ TEST_F(DisplayProgram, PreferencesChangeTheTargetOfTheNextBatch) {
   NEED_DISPLAY(display_);
   Screen screen(display_.Name());
   ASSERT_TRUE(screen.Open());
-  fs::create_directories(Desktop());
-  fs::copy_file(kSample, Desktop() / "Notes.docx");
-  std::optional<Shown> main = StartBare(screen);
+  std::optional<Shown> main = StartBare(screen, "Notes.docx");
   ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
 
   // Edit > Preferences...: File's title opens its menu, Right moves to Edit,
@@ -306,8 +307,7 @@ TEST_F(DisplayProgram, PreferencesChangeTheTargetOfTheNextBatch) {
   std::string text = ReadFile(output);
   EXPECT_FALSE(text.empty());
   EXPECT_EQ(text.find("{\\rtf"), std::string::npos);
-  ASSERT_EQ(Keys(*main, "ctrl+q"), 0);
-  RunResult result = End();
+  RunResult result = Quit(*main);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(StoredPreferences(scratch_.PreferencesFile()).target, 1);
