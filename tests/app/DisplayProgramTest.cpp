@@ -21,9 +21,11 @@
 #include "app/OMainWindow.h"
 #include "app/Orvex.h"
 #include "foundation/OLanguage.h"
+#include "platform/dde.h"
 #include "platform/shell.h"
 #include "tests/app/PrivateProgram.h"
 #include "tests/app/ProgramRunner.h"
+#include "tests/support/DdeClient.h"
 #include "tests/support/Png.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
@@ -201,6 +203,9 @@ class DisplayProgram : public testing::Test {
   void OpenByChooser(const Screen& screen, const Shown& main, const std::string& name) {
     ASSERT_EQ(Keys(main, "ctrl+o"), 0);
     ASSERT_TRUE(screen.WaitTitled(kPickerTitle)) << "no chooser";
+    PickInChooser(name);
+  }
+  void PickInChooser(const std::string& name) {
     ASSERT_EQ(RunXdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + kPickerTitle + "$",
                           "windowfocus", "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + name}),
               0);
@@ -260,6 +265,42 @@ TEST_F(DisplayProgram, FileOpenPicksADocxThatConverts) {
   // The result, opened by its kind.
   EXPECT_EQ(scratch_.Launches(), std::vector<std::string>{"\"xdg-open\" \"" + output.string() + "\""});
   EXPECT_EQ(ReadFile(output).rfind("{\\rtf1", 0), 0u);
+  RunResult result = Quit(*main);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.errors;
+}
+
+// The chooser is owned by the main window, which it disables, and runs
+// inside the program's loop: an "open" request sent meanwhile is served and
+// converted at once, and the pick still comes back after it.
+TEST_F(DisplayProgram, WhileTheChooserIsOpenTheMainWindowRestsAndRequestsAreServed) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  std::optional<Shown> main = StartBare(screen, "Letter.docx");
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  fs::copy_file(kSample, Desktop() / "Sent.docx");
+  ASSERT_EQ(Keys(*main, "ctrl+o"), 0);
+  ASSERT_TRUE(screen.WaitTitled(kPickerTitle)) << "no chooser";
+  // The main window's menu bar (still in sight above the chooser) opens nothing.
+  ASSERT_EQ(Click(main->x + 15, main->y + kMenuBarHeight / 2), 0);
+  EXPECT_FALSE(WaitFor([&] { return screen.Popup().has_value(); }, 500ms)) << "the owner took a click";
+
+  DdeClientPlan plan;
+  plan.commands = {"[Open(\"" + (Desktop() / "Sent.docx").string() + "\")]"};
+  plan.connectWithinMs = 10000;
+  DdeClient client(scratch_.ServiceSocket().string(), plan);
+  DdeClientResult served = client.finish();
+  EXPECT_EQ(served.connect, 1);
+  EXPECT_EQ(served.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(Desktop() / "Sent.rtf") && !screen.Titled("Progress"); }));
+  EXPECT_TRUE(screen.Titled(kPickerTitle)) << "the request closed the chooser";
+
+  PickInChooser("Letter.docx");
+  EXPECT_TRUE(WaitConverted(screen, Desktop() / "Letter.rtf", 2)) << ReadFile(scratch_.ErrorsPath());
+  EXPECT_EQ(scratch_.Launches(),
+            (std::vector<std::string>{"\"xdg-open\" \"" + (Desktop() / "Sent.rtf").string() + "\"",
+                                      "\"xdg-open\" \"" + (Desktop() / "Letter.rtf").string() + "\""}));
   RunResult result = Quit(*main);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0) << result.errors;
