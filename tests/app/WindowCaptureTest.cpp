@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -107,6 +108,25 @@ void SaveAndCheck(HWND window, const std::string& name, Capture* image) {
   EXPECT_EQ(std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8), 0) << name;
 }
 
+// More than a flat fill where the control is: a label, a frame, a picture.
+bool Drawn(const Capture& image, HWND dialog, int id) { return RegionColours(image, ControlRect(dialog, id)) > 2; }
+
+// Scripts the next dialog of the template: guarded, saved as NAME.png and
+// checked, each control of drawn seen drawn, check run, then closed by a
+// click on close.
+using ImageCheck = std::function<void(WindowDriver&, HWND, const Capture&)>;
+void ScriptCapture(WindowDriver& driver, const char* templateName, const std::string& name,
+                   const std::vector<int>& drawn, int close, const ImageCheck& check) {
+  driver.ScriptDialog(templateName, [=](WindowDriver& d, HWND dialog) {
+    Guard(dialog);
+    Capture image;
+    SaveAndCheck(dialog, name, &image);
+    for (int id : drawn) EXPECT_TRUE(Drawn(image, dialog, id)) << name << ": control " << id;
+    check(d, dialog, image);
+    d.Click(dialog, close);
+  });
+}
+
 class WindowCaptureTest : public testing::Test {
  protected:
   XvfbDisplay display_;
@@ -175,21 +195,20 @@ TEST_F(WindowCaptureTest, MessageWindowsOfEachStyle) {
   for (const MessageCase& row : kMessages) {
     SCOPED_TRACE(row.name);
     WindowDriver driver(WindowDriver::Mode::kDisplay);
-    driver.ScriptDialog("MessageWindow", [&row](WindowDriver& d, HWND dialog) {
-      Guard(dialog);
-      Capture image;
-      SaveAndCheck(dialog, row.name, &image);
-      EXPECT_EQ(d.Text(dialog, 0), row.caption);
-      for (int id : {5903, 5904, 5905}) {
-        bool shown = std::find(row.buttons.begin(), row.buttons.end(), id) != row.buttons.end();
-        EXPECT_EQ(d.Visible(dialog, id), shown) << "button " << id;
-        // What shows is drawn: a button's label and frame, the background alone where none is.
-        EXPECT_EQ(RegionColours(image, ControlRect(dialog, id)) > 2, shown) << "button " << id;
-      }
-      EXPECT_GT(RegionColours(image, ControlRect(dialog, 5900)), 2u) << "the icon";
-      EXPECT_GT(RegionColours(image, ControlRect(dialog, 5901)), 2u) << "the text";
-      d.Click(dialog, row.buttons.back());
-    });
+    std::vector<int> drawn = row.buttons;
+    drawn.insert(drawn.end(), {5900, 5901});  // the icon and the text
+    ScriptCapture(driver, "MessageWindow", row.name, drawn, row.buttons.back(),
+                  [&row](WindowDriver& d, HWND dialog, const Capture& image) {
+                    EXPECT_EQ(d.Text(dialog, 0), row.caption);
+                    for (int id : {5903, 5904, 5905}) {
+                      bool shown = std::find(row.buttons.begin(), row.buttons.end(), id) != row.buttons.end();
+                      EXPECT_EQ(d.Visible(dialog, id), shown) << "button " << id;
+                      // Where no button shows, the background alone.
+                      if (!shown) {
+                        EXPECT_FALSE(Drawn(image, dialog, id)) << "button " << id;
+                      }
+                    }
+                  });
     CFail failure(kFileInaccessible, 321, "OEngineImp");
     int16_t answer = AlertById(&failure, 10109, row.style, "Quarterly report.docx");
     EXPECT_TRUE(Unguard());
@@ -202,15 +221,10 @@ TEST_F(WindowCaptureTest, MessageWindowsOfEachStyle) {
 TEST_F(WindowCaptureTest, AQuestion) {
   NEED_DISPLAY(display_);
   WindowDriver driver(WindowDriver::Mode::kDisplay);
-  driver.ScriptDialog("ConfirmWindow", [](WindowDriver& d, HWND dialog) {
-    Guard(dialog);
-    Capture image;
-    SaveAndCheck(dialog, "ConfirmWindow", &image);
-    EXPECT_EQ(d.Text(dialog, 6001).substr(0, 40), "You are trying to convert and open 13 fi");
-    for (int id : {6000, 6002, 6003, 6004})
-      EXPECT_GT(RegionColours(image, ControlRect(dialog, id)), 2u) << "control " << id;
-    d.Click(dialog, 6003);
-  });
+  ScriptCapture(driver, "ConfirmWindow", "ConfirmWindow", {6000, 6001, 6002, 6003, 6004}, 6003,
+                [](WindowDriver& d, HWND dialog, const Capture&) {
+                  EXPECT_EQ(d.Text(dialog, 6001).substr(0, 40), "You are trying to convert and open 13 fi");
+                });
   int16_t dontAsk = 0;
   EXPECT_EQ(Confirm(&dontAsk, 10138, 13), 0);
   EXPECT_TRUE(Unguard());
@@ -283,10 +297,8 @@ TEST_F(PrefCaptureTest, EachPreferencesPage) {
         for (int id : kPages[other]) EXPECT_EQ(d.Visible(dialog, id), other == page) << "control " << id;
       SaveAndCheck(dialog, "PrefWindow-page" + std::to_string(page + 1), &pages[page]);
       // The page's controls are drawn where the model has them.
-      for (int id : kPages[page])
-        EXPECT_GT(RegionColours(pages[page], ControlRect(dialog, id)), 2u) << "control " << id;
-      for (int id : {kPrefOk, kPrefCancel})
-        EXPECT_GT(RegionColours(pages[page], ControlRect(dialog, id)), 2u) << "button " << id;
+      for (int id : kPages[page]) EXPECT_TRUE(Drawn(pages[page], dialog, id)) << "control " << id;
+      for (int id : {kPrefOk, kPrefCancel}) EXPECT_TRUE(Drawn(pages[page], dialog, id)) << "button " << id;
     }
     EXPECT_EQ(d.Text(dialog, 5106), "/home/user/Documents/Converted");
     EXPECT_EQ(d.Text(dialog, 5112), "/home/user/Documents/Quillbarrow logs/");
@@ -307,15 +319,10 @@ TEST_F(PrefCaptureTest, EachPreferencesPage) {
 TEST_F(WindowCaptureTest, TheAboutWindow) {
   NEED_DISPLAY(display_);
   WindowDriver driver(WindowDriver::Mode::kDisplay);
-  driver.ScriptDialog("AboutWindow", [](WindowDriver& d, HWND dialog) {
-    Guard(dialog);
-    Capture image;
-    SaveAndCheck(dialog, "AboutWindow", &image);
-    EXPECT_EQ(d.Text(dialog, 5302).rfind("Version 1.3 of ", 0), 0u);
-    for (int id : {5300, 5301, 5302, 5304, 5306})
-      EXPECT_GT(RegionColours(image, ControlRect(dialog, id)), 2u) << "control " << id;
-    d.Click(dialog, 5306);
-  });
+  ScriptCapture(driver, "AboutWindow", "AboutWindow", {5300, 5301, 5302, 5304, 5306}, 5306,
+                [](WindowDriver& d, HWND dialog, const Capture&) {
+                  EXPECT_EQ(d.Text(dialog, 5302).rfind("Version 1.3 of ", 0), 0u);
+                });
   ShowAbout();
   EXPECT_TRUE(Unguard());
   EXPECT_EQ(gAboutWindow, nullptr);
