@@ -109,7 +109,9 @@ void SaveAndCheck(HWND window, const std::string& name, Capture* image) {
 }
 
 // More than a flat fill where the control is: a label, a frame, a picture.
-bool Drawn(const Capture& image, HWND dialog, int id) { return RegionColours(image, ControlRect(dialog, id)) > 2; }
+bool Drawn(const Capture& image, HWND dialog, int id) {
+  return RegionColours(image, ControlRect(dialog, id)) > 2;
+}
 
 // Scripts the next dialog of the template: guarded, saved as NAME.png and
 // checked, each control of drawn seen drawn, check run, then closed by a
@@ -186,8 +188,10 @@ struct MessageCase {
 const MessageCase kMessages[] = {
     {"MessageWindow-0", 0, "Message", {5903}},
     {"MessageWindow-0x12", kAlertIconInfo | kAlertThirdButton, "Message", {5903, 5905}},
-    {"MessageWindow-0x4A", (AlertStyle(10162) << 16) | kAlertTitleId | kAlertSecondButton | kAlertIconInfo,
-     "Canceling...", {5903, 5904}},
+    {"MessageWindow-0x4A",
+     (AlertStyle(10162) << 16) | kAlertTitleId | kAlertSecondButton | kAlertIconInfo,
+     "Canceling...",
+     {5903, 5904}},
 };
 
 TEST_F(WindowCaptureTest, MessageWindowsOfEachStyle) {
@@ -214,7 +218,8 @@ TEST_F(WindowCaptureTest, MessageWindowsOfEachStyle) {
     EXPECT_TRUE(Unguard());
     EXPECT_EQ(answer, row.buttons.back());
     ASSERT_EQ(driver.Messages().size(), 1u);
-    EXPECT_EQ(driver.Messages()[0].detail, "error " + std::to_string(kFileInaccessible) + " at OEngineImp:321");
+    EXPECT_EQ(driver.Messages()[0].detail,
+              "error " + std::to_string(kFileInaccessible) + " at OEngineImp:321");
   }
 }
 
@@ -256,7 +261,8 @@ class PrefCaptureTest : public WindowCaptureTest {
     // Shown, never opened: a fixed text keeps the captures alike from run to run.
     std::strcpy(gLogFolder, "/home/user/Documents/Quillbarrow logs/");
     fs::create_directories(home_.Join("program/Sounds"));
-    for (const char* sound : {"Chime.wav", "Glass.wav"}) std::ofstream(home_.Join("program/Sounds/") + sound) << "RIFF";
+    for (const char* sound : {"Chime.wav", "Glass.wav"})
+      std::ofstream(home_.Join("program/Sounds/") + sound) << "RIFF";
     if (!gExporters) gExporters = new CTranslator(kExporterRegistry);
     ClearPickerScript();
     SetSoundRecord(&played_);
