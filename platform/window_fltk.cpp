@@ -73,7 +73,8 @@ void FontOf(HFONT font, int* size, Fl_Font* face) {
   *size = 12;
   *face = FL_HELVETICA;
   if (!font || GetObjectA(font, sizeof record, &record) != sizeof record) return;
-  if (record.lfHeight) *size = std::abs(static_cast<int>(record.lfHeight)) + 1;
+  // One pixel under the cell height: the face is wider than the base units assume.
+  if (record.lfHeight) *size = std::abs(static_cast<int>(record.lfHeight)) - 1;
   if (*size < 8) *size = 8;
   if (record.lfWeight >= 700) *face = FL_HELVETICA_BOLD;
 }
