@@ -393,7 +393,7 @@ TEST(DisplayMainWindow, IsCapturedInBothModes) {
   if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   if (!privateprogram::InPrivateFolder()) {
     // The private folder goes afterwards: the captures go beside the build's tests.
-    fs::path captures = privateprogram::OwnFolder() / "window-captures";
+    fs::path captures = privateprogram::OwnFolder() / "window-captures" / "app";
     fs::create_directories(captures);
     ScopedEnv folder(kCapturesVariable, captures.c_str());
     std::string output;
