@@ -641,7 +641,9 @@ void FlashOnDisplay(HWND window, bool on) {
     use->flags &= ~XUrgencyHint;
   XSetWMHints(fl_display, fl_xid(mirror), use);
   if (hints) XFree(hints);
-  XFlush(fl_display);
+  // Processed by the server before we return, so another client reading the
+  // hints sees them.
+  XSync(fl_display, False);
 }
 
 void ResetDisplay() {

@@ -156,6 +156,16 @@ TEST_F(ProgramTest, ABareStartWithoutARequestEndsAfterItsWaitWritingNothing) {
   EXPECT_FALSE(fs::exists(s.PreferencesFile()));
 }
 
+// A DISPLAY that names no server that answers is no display: the bare start
+// ends after its wait instead of serving a window no one sees.
+TEST_F(ProgramTest, ABareStartWithADisplayThatDoesNotOpenEndsAfterItsWait) {
+  s.environment.push_back("DISPLAY=:" + std::to_string(60000 + getpid() % 5000));
+  RunResult r = s.Run({}, fs::path(), std::chrono::seconds(30));
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(s.Launches().empty());
+}
+
 TEST_F(ProgramTest, MissingFilesAloneEndTheBatchAndTheProgram) {
   RunResult r = s.Run({"missing.docx", "gone/also-missing.docx"});
   EXPECT_EQ(r.status, 0) << r.errors;
