@@ -484,13 +484,14 @@ std::string PickerStartFolder() {
 // meanwhile. A quit cancels the pick and is posted again for the loop
 // outside; a loop that nothing can wake (no quit was ever posted) cancels it too.
 bool RunBackEndPicker(const PickerRequest& request, PickerAnswer* answer) {
-  if (!gPickerBackEnd->open(request)) return false;
+  const PickerBackEnd* backEnd = gPickerBackEnd ? gPickerBackEnd : DisplayPickerBackEnd();
+  if (!backEnd->open(request)) return false;
   HWND owner = request.owner;
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   bool cancelled = true;
   std::string path;
-  while (!gPickerBackEnd->answered(&cancelled, &path)) {
+  while (!backEnd->answered(&cancelled, &path)) {
     MSG msg;
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
       if (QuitMessagePosted(nullptr)) PostQuitMessage(static_cast<int>(msg.wParam));
@@ -500,7 +501,7 @@ bool RunBackEndPicker(const PickerRequest& request, PickerAnswer* answer) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  gPickerBackEnd->close();
+  backEnd->close();
   if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   *answer = cancelled ? PickerAnswer{true, false, std::string()} : PickerAnswer{false, true, path};
   return true;
@@ -690,13 +691,11 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
   gLastPicker.title = info->lpszTitle ? info->lpszTitle : "";
   gLastPicker.flags = info->ulFlags;
   gLastPicker.startFolder = PickerStartFolder();
-  // On a display the chooser's answer is queued like a script's.
-  if (gPickerScript.empty()) PickOnDisplay(info->hwndOwner, info->lpszTitle, info->ulFlags);
   PickerAnswer answer;
   if (!gPickerScript.empty()) {
     answer = gPickerScript.front();
     gPickerScript.pop_front();
-  } else if (!gPickerBackEnd || !RunBackEndPicker(gLastPicker, &answer)) {
+  } else if (!RunBackEndPicker(gLastPicker, &answer)) {
     // No one to answer: the title goes to standard error, and the pick is cancelled.
     std::fprintf(stderr, "quillbarrow: %s\n", gLastPicker.title.c_str());
     std::fflush(stderr);

@@ -228,13 +228,17 @@ PickerRequest LastPickerRequest();
 // (false when it cannot; the pick is then answered as without a back
 // end). The loop then dispatches
 // every message of the thread, timers and descriptors included, until
-// Answered is true; the back end posts a message (WM_NULL will do) once the
-// person has answered, so that the loop looks again. Answered gives the pick
-// in *path, or *cancelled. Close hides the picker; it runs on every way out,
-// also when a quit message ends the pick as cancelled. Null removes the back end.
+// Answered is true; the back end posts a message (WM_NULL or a timer will do)
+// once the person has answered, so that the loop looks again. Answered gives
+// the pick in *path, or *cancelled. Close hides the picker; it runs on every
+// way out, also when a quit message ends the pick as cancelled. A test may set
+// its own back end; null restores the display's.
 struct PickerBackEnd {
   bool (*open)(const PickerRequest& request);
   bool (*answered)(bool* cancelled, std::string* path);
   void (*close)();
 };
 void SetPickerBackEnd(const PickerBackEnd* backEnd);
+// The back end used while none is set: FLTK's file chooser, folders only
+// unless BIF_BROWSEINCLUDEFILES; its open fails headless.
+const PickerBackEnd* DisplayPickerBackEnd();

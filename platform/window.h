@@ -552,14 +552,6 @@ void ClearMessageBoxScript();
 // While set, every message box asked is appended to the record; null stops it.
 void SetMessageBoxRecord(std::vector<MessageBoxQuestion>* record);
 
-// --- The folder picker on a display (SHBrowseForFolderA): FLTK's file
-// chooser, titled, starting at the Desktop folder, folders only unless
-// BIF_BROWSEINCLUDEFILES, shown inside this loop (timers and descriptors keep
-// running) with the owner disabled. Its answer is queued as the picker's next
-// scripted answer (ScriptPickerAnswer: the path, or null when cancelled).
-// False headless, where nothing is queued.
-bool PickOnDisplay(HWND owner, LPCSTR title, UINT flags);
-
 // --- Test hooks of the window system. Input messages, posted to a control
 // or a window, act as a person would (the display's input becomes these too); dispatching one changes the
 // control, then notifies its parent as Win32 does.

@@ -1,10 +1,12 @@
-// The folder picker on a display: FLTK's file chooser, run by our own loop
-// rather than FLTK's, so that timers and descriptors keep running while the
-// person picks.
+// The folder picker on a display: FLTK's file chooser as the picker's back
+// end, run by our own loop rather than FLTK's, so that timers and descriptors
+// keep running while the person picks.
 #include <FL/Fl_File_Chooser.H>
 
+#include <memory>
 #include <string>
 
+#include "platform/shell.h"
 #include "platform/window.h"
 #include "platform/window_model.h"
 
@@ -13,37 +15,35 @@ namespace {
 // Wakes the loop now and then to see whether the chooser has closed.
 constexpr UINT kLookEvery = 50;
 
-}  // namespace
+std::unique_ptr<Fl_File_Chooser> gChooser;
+UINT_PTR gLook = 0;
 
-bool PickOnDisplay(HWND owner, LPCSTR title, UINT flags) {
+bool Open(const PickerRequest& request) {
   if (!window_model::OnDisplay()) return false;
-  char start[MAX_PATH] = "";
-  if (SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, start) != S_OK) start[0] = 0;
-  int type = (flags & BIF_BROWSEINCLUDEFILES) ? Fl_File_Chooser::SINGLE : Fl_File_Chooser::DIRECTORY;
-  Fl_File_Chooser chooser(start, "*", type, title ? title : "");
-  bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-  if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  chooser.show();
-  UINT_PTR look = SetTimer(nullptr, 0, kLookEvery, nullptr);
-  bool quit = false;
-  while (chooser.shown()) {
-    MSG msg;
-    if (!GetMessageA(&msg, nullptr, 0, 0)) {
-      // A quit ends every loop: the outer one takes it again.
-      if (msg.message == WM_QUIT) window_model::MarkQuitPending(static_cast<int>(msg.wParam));
-      chooser.hide();
-      quit = true;
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  KillTimer(nullptr, look);
-  if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
-  const char* picked = !quit && chooser.count() > 0 ? chooser.value() : nullptr;
-  // The chooser ends a folder with its separator; the root keeps it.
-  std::string path = picked ? picked : "";
-  while (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
-  ScriptPickerAnswer(path.empty() ? nullptr : path.c_str());
+  int type = (request.flags & BIF_BROWSEINCLUDEFILES) ? Fl_File_Chooser::SINGLE : Fl_File_Chooser::DIRECTORY;
+  gChooser = std::make_unique<Fl_File_Chooser>(request.startFolder.c_str(), "*", type, request.title.c_str());
+  gChooser->show();
+  gLook = SetTimer(nullptr, 0, kLookEvery, nullptr);
   return true;
 }
+
+bool Answered(bool* cancelled, std::string* path) {
+  if (gChooser->shown()) return false;
+  const char* picked = gChooser->count() > 0 ? gChooser->value() : nullptr;
+  *cancelled = !picked || !picked[0];
+  *path = picked ? picked : "";
+  return true;
+}
+
+void Close() {
+  KillTimer(nullptr, gLook);
+  gLook = 0;
+  gChooser->hide();
+  gChooser.reset();
+}
+
+const PickerBackEnd kDisplayPicker = {Open, Answered, Close};
+
+}  // namespace
+
+const PickerBackEnd* DisplayPickerBackEnd() { return &kDisplayPicker; }
