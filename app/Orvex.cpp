@@ -17,256 +17,18 @@
 
 static const char kUnit[] = "Orvex";
 
-namespace {
-
-constexpr size_t kPathRoom = 512;
-constexpr int16_t kLogFolderId = 10723;
-constexpr int16_t kTempFolderId = 10725;
-const char kTempName[] = "Temp";
-constexpr FileTypeCode kUnknownCode = MakeTypeCode('?', '?', '?', '?');
-
-char gAppDataBuffer[kPathRoom];
-char gProgramFolderBuffer[kPathRoom];
-char gProgramFileBuffer[kPathRoom];
-
-// Appends the separator to a path that is not empty and has room for it.
-void EndWithSeparator(char* path) {
-  size_t n = std::strlen(path);
-  if (n > 0 && n + 1 < kPathRoom) AddTrailingSeparator(path);
-}
-
-// Makes the folder of that name in parent when it is missing; its full path
-// goes to out (512 bytes) when the folder is there. False on any failure.
-bool MakeFolderIn(const char* name, const char* parent, char* out) {
-  CFile folder(name, parent, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
-               GENERIC_READ | GENERIC_WRITE);
-  if (folder.CreateFolder() != 0) return false;
-  char* path = folder.FullPath();
-  if (!path[0] || std::strlen(path) + 1 >= kPathRoom) return false;
-  std::strcpy(out, path);
-  return true;
-}
-
-}  // namespace
-
-HINSTANCE gInstance = nullptr;
-
-char gProgramFolder[512];
-char gTempFolder[512];
-char gDesktopFolder[512];
-char gLogFolder[512];
-char gExecutablePath[512];
-char gProgramName[512];
-
-void AddTrailingSeparator(char* path) {
-  size_t n = std::strlen(path);
-  if (n == 0 || path[n - 1] != kPathSeparator) {
-    path[n] = kPathSeparator;
-    path[n + 1] = 0;
-  }
-}
-
-int32_t SplitPath(const char* path, UniName* name, char* folder, int16_t dropTrailing) {
-  std::memset(name, 0, sizeof *name);
-  folder[0] = 0;
-  size_t n = path ? std::strlen(path) : 0;
-  // An empty path names nothing (as a folder it would be the root).
-  if (n == 0) return ERROR_PATH_NOT_FOUND;
-  if (n + 2 > kPathRoom) return ERROR_FILENAME_EXCED_RANGE;
-  std::memcpy(folder, path, n + 1);
-  if (dropTrailing == 1 && folder[n - 1] == kPathSeparator) folder[--n] = 0;
-  char* last = std::strrchr(folder, kPathSeparator);
-  if (!last) {
-    AddTrailingSeparator(folder);
-    return 0;
-  }
-  if (last[1]) {
-    CToUniName(name, last + 1);
-    if (name->count == 0) {
-      folder[0] = 0;
-      return ERROR_FILENAME_EXCED_RANGE;
-    }
-  }
-  last[1] = 0;
-  return 0;
-}
-
-char* MakeFullPath(const UniName* name, const char* folder, char* result) {
-  char converted[256];
-  UniNameToC(name, converted);
-  size_t nf = std::strlen(folder), nn = std::strlen(converted);
-  result[0] = 0;
-  if ((name->count > 0 && nn == 0) || nf + nn + 1 > kPathRoom) return result;
-  std::memcpy(result, folder, nf);
-  std::memcpy(result + nf, converted, nn + 1);
-  return result;
-}
-
-char* GetAppDataFolder() {
-  std::memset(gAppDataBuffer, 0, sizeof gAppDataBuffer);
-  if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, gAppDataBuffer) != S_OK)
-    gAppDataBuffer[0] = 0;
-  EndWithSeparator(gAppDataBuffer);
-  return gAppDataBuffer;
-}
-
-char* GetProgramFolder() {
-  std::strcpy(gProgramFolderBuffer, gProgramFolder);
-  return gProgramFolderBuffer;
-}
-
-char* GetProgramFile(const char* name) {
-  size_t nf = std::strlen(gProgramFolder), nn = std::strlen(name);
-  gProgramFileBuffer[0] = 0;
-  if (nf == 0 || nf + nn + 1 > kPathRoom) return gProgramFileBuffer;
-  std::memcpy(gProgramFileBuffer, gProgramFolder, nf);
-  std::memcpy(gProgramFileBuffer + nf, name, nn + 1);
-  return gProgramFileBuffer;
-}
-
-void InitProgramFolder() {
-  DWORD n = GetModuleFileNameA(gInstance, gProgramFolder, sizeof gProgramFolder);
-  gProgramFolder[n < sizeof gProgramFolder ? n : 0] = 0;
-  char* last = std::strrchr(gProgramFolder, kPathSeparator);
-  if (last)
-    last[1] = 0;
-  else
-    gProgramFolder[0] = 0;
-}
-
-void InitTempFolder() {
-  char path[kPathRoom] = {0};
-  if (SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) path[0] = 0;
-  char* last = std::strrchr(path, kPathSeparator);
-  if (!last || last == path) return;  // no cache folder: no temporary folder either
-  last[0] = 0;
-  AddTrailingSeparator(path);
-  char temp[kPathRoom];
-  if (MakeFolderIn(kTempName, path, temp)) std::strcpy(path, temp);
-  EndWithSeparator(path);
-  char name[256];
-  LoadResourceText(name, kTempFolderId);
-  char made[kPathRoom];
-  if (MakeFolderIn(name, path, made)) std::strcpy(gTempFolder, made);
-  EndWithSeparator(gTempFolder);
-}
-
-void InitDesktopFolder() {
-  if (SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, gDesktopFolder) != S_OK)
-    gDesktopFolder[0] = 0;
-  EndWithSeparator(gDesktopFolder);
-}
-
-void InitLogFolder() {
-  char path[kPathRoom] = {0};
-  if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return;
-  EndWithSeparator(path);
-  char name[256];
-  LoadResourceText(name, kLogFolderId);
-  char made[kPathRoom];
-  if (MakeFolderIn(name, path, made)) std::strcpy(gLogFolder, made);
-  EndWithSeparator(gLogFolder);
-}
-
-void GetExecutablePath() {
-  char path[kPathRoom];
-  DWORD n = GetModuleFileNameA(gInstance, path, sizeof path);
-  path[n < sizeof path ? n : 0] = 0;
-  const char* last = std::strrchr(path, kPathSeparator);
-  std::strcpy(gProgramName, last ? last + 1 : path);
-  StripExtension(gProgramName);
-  std::strcpy(gExecutablePath, path);
-}
-
 HWND MainWindowHandle() { return gMainWindow ? gMainWindow->window : nullptr; }
 
-// --- Output placement.
-
-namespace {
-
-constexpr int16_t kConvertedFilesId = 10724;
-
-char gConvertedFilesBuffer[kPathRoom];
-
-}  // namespace
-
-int16_t IsFolderWritable(const char* path) {
-  UniName name;
-  char parent[kPathRoom];
-  if (SplitPath(path, &name, parent, 1) != 0) return 0;
-  CFile folder(&name, parent, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
-               GENERIC_READ | GENERIC_WRITE);
-  return folder.CanWriteFolder() == 1 ? 1 : 0;
-}
-
-char* GetConvertedFilesFolder() {
-  std::memset(gConvertedFilesBuffer, 0, sizeof gConvertedFilesBuffer);
-  char documents[kPathRoom] = {0};
-  if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK ||
-      !documents[0])
-    Throw(ERROR_PATH_NOT_FOUND, __LINE__, kUnit);
-  if (std::strlen(documents) + 1 >= kPathRoom) Throw(ERROR_FILENAME_EXCED_RANGE, __LINE__, kUnit);
-  AddTrailingSeparator(documents);
-  char name[256];
-  LoadResourceText(name, kConvertedFilesId);
-  CFile folder(name, documents, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
-               GENERIC_READ | GENERIC_WRITE);
-  ThrowIfError(folder.CreateFolder(), __LINE__, kUnit);
-  const char* path = folder.FullPath();
-  // Room for the separator and the NUL.
-  if (!path[0] || std::strlen(path) + 2 > kPathRoom) Throw(ERROR_FILENAME_EXCED_RANGE, __LINE__, kUnit);
-  std::strcpy(gConvertedFilesBuffer, path);
-  AddTrailingSeparator(gConvertedFilesBuffer);
-  return gConvertedFilesBuffer;
-}
-
-// --- Registries.
-
-CTranslator* gImporters = nullptr;
-CTranslator* gExporters = nullptr;
-
 // --- XML errors.
-
-int16_t gQuiet = 0;
 
 namespace {
 
 // Error icon, one button.
 constexpr AlertStyle kFailureAlertStyle = kAlertIconError;
 
-bool gXmlFailed = false;
-
 }  // namespace
 
-void XmlErrorHandler(void*, xmlErrorPtr error) {
-  if (!error || error->level != XML_ERR_FATAL) return;
-  // Only the first fatal error of a parse is shown; the parser may report more.
-  if (gXmlFailed) return;
-  if (gQuiet != 1) {
-    char text[512];
-    text[0] = 0;
-    if (error->message) {
-      std::strncpy(text, error->message, sizeof text - 1);
-      text[sizeof text - 1] = 0;
-    }
-    size_t length = std::strlen(text);
-    if (length > 0) text[length - 1] = 0;
-    AlertText(nullptr, "%s", kFailureAlertStyle, text);
-  }
-  gXmlFailed = true;
-}
-
-void ResetXmlFailure() { gXmlFailed = false; }
-
-void ThrowIfXmlFailed() {
-  if (!gXmlFailed) return;
-  gXmlFailed = false;
-  Throw(kSilentAbort, __LINE__, kUnit);
-}
-
-// --- The batch's records.
-
-void CopyTaskParams(TaskParams* dst, const TaskParams* src) { std::memcpy(dst, src, sizeof *dst); }
+void ShowXmlMessage(const char* message) { AlertText(nullptr, "%s", kFailureAlertStyle, message); }
 
 namespace {
 
@@ -328,12 +90,9 @@ int16_t AlertText(const CFail* failure, const char* format, AlertStyle style, ..
 }
 
 int16_t AlertTextV(const CFail* failure, const char* format, va_list args, AlertStyle style) {
-  char text[kMessageRoom] = {0};
-  char detail[kMessageRoom] = {0};
-  VFormatText(text, sizeof text, format ? format : "", args);
-  if (failure)
-    FormatText(detail, sizeof detail, "error %d at %s:%d", int(failure->fCode),
-               failure->fUnitName ? failure->fUnitName : "", int(failure->fLine));
+  char text[kMessageRoom];
+  char detail[kMessageRoom];
+  FormatAlert(failure, format, args, text, detail);
   return ShowMessage(text, detail, style);
 }
 
@@ -351,13 +110,19 @@ int16_t ShowMessage(const char* text, const char* detail, AlertStyle style) {
 int16_t Confirm(int16_t* dontAsk, int id, ...) {
   if (*dontAsk == kDontAskNo) return 0;
   if (*dontAsk == kDontAskYes) return 1;
+  char text[kQuestionRoom];
+  va_list args;
+  va_start(args, id);
+  VFormatResource(text, sizeof text, int16_t(id), args);
+  va_end(args);
+  return ConfirmText(dontAsk, text);
+}
+
+int16_t ConfirmText(int16_t* dontAsk, const char* text) {
+  if (*dontAsk == kDontAskNo) return 0;
+  if (*dontAsk == kDontAskYes) return 1;
   int16_t answer = 0;
   try {
-    char text[kQuestionRoom];
-    va_list args;
-    va_start(args, id);
-    VFormatResource(text, sizeof text, int16_t(id), args);
-    va_end(args);
     CConfirmWindow* window = new CConfirmWindow(text, &answer, dontAsk);
     Dispose(&window);
   } catch (const CFail& fail) {

@@ -13,143 +13,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/OEngineShell.h"
 #include "foundation/OStrings.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "model/OProgress.h"
+#include "model/OrvexTask.h"
 #include "platform/win32.h"
-
-// The program's module, kept first thing at start-up.
-extern HINSTANCE gInstance;
-
-// Each a 512-byte, NUL-terminated 8-bit path.
-extern char gProgramFolder[512];   // the folder of the executable
-extern char gTempFolder[512];      // "Quillbarrow temporary files" in "Temp" beside the Internet cache
-extern char gDesktopFolder[512];   // the user's Desktop
-extern char gLogFolder[512];       // "Quillbarrow logs" in the user's Documents
-extern char gExecutablePath[512];  // the executable's full path
-extern char gProgramName[512];     // the executable's file name without its extension
-
-// Appends the separator unless the path ends with one; an empty path becomes
-// the separator alone. The caller's buffer has room for it.
-void AddTrailingSeparator(char* path);
-// Splits path into its last component (name) and the folder before it, with
-// its separator (folder, 512 bytes). With dropTrailing 1 one trailing
-// separator is removed first. A path without a separator becomes the folder
-// (a separator appended) with an empty name. Returns 0, or
-// ERROR_FILENAME_EXCED_RANGE, with name and folder cleared, when the path
-// or its last component does not fit.
-int32_t SplitPath(const char* path, UniName* name, char* folder, int16_t dropTrailing);
-// The folder followed by the name (512 bytes in result, no separator added);
-// an empty text when the two do not fit or the name cannot be converted.
-char* MakeFullPath(const UniName* name, const char* folder, char* result);
-
-// Shared result buffers, one per routine, rebuilt by every call.
-char* GetAppDataFolder();
-char* GetProgramFolder();
-// gProgramFolder followed by name; empty when the program's folder is unknown.
-char* GetProgramFile(const char* name);
-
-void InitProgramFolder();
-void InitTempFolder();
-void InitDesktopFolder();
-void InitLogFolder();
-void GetExecutablePath();
-
-// --- Output placement.
-
-// 1 when a file can be made in the folder that path names (with or without a
-// trailing separator); the probe replaces no file of the user's. 0 for an
-// empty path or one that does not split.
-int16_t IsFolderWritable(const char* path);
-// "Quillbarrow converted files" in the user's Documents, made when missing,
-// with a trailing separator, in one static 512-byte buffer that the next call
-// rebuilds. Raises ERROR_PATH_NOT_FOUND when there is no Documents folder, the
-// folder layer's status when the folder cannot be made (kNotAFolder for a file
-// in the way), ERROR_FILENAME_EXCED_RANGE when its path does not fit; never
-// answers the root folder.
-char* GetConvertedFilesFolder();
 
 // The main window's dialog, the owner of every other window and picker; null
 // while there is no main window.
 HWND MainWindowHandle();
 
-class CBase;
-class CFile;
-class CTranslator;
-class CTypeArray;
-
-// Given the collected files before the first is converted; a non-zero status
-// ends the batch with that code.
-typedef int16_t (*PreCheckProc)(CTypeArray* files);
-// Called by the engines in place of a progress window when they have none:
-// kind 1 reset (0, 0), 2 stage (string id, the source's FileRecord*), 3
-// progress (done, total), 4 poll (0, 0), whose answer 1 means Stop. The values
-// and the data are pointer-sized.
-typedef int32_t (*ProgressCallback)(int16_t kind, intptr_t a, intptr_t b, intptr_t data);
-
-// The parameters of one batch. The batch driver fills one; the task works on
-// its own copy and copies it back when the batch has run.
-struct TaskParams {
-  PreCheckProc preCheck;              // or null
-  ProgressCallback progressCallback;  // or null
-  CTranslator* importers;             // the importer registry, or null
-  CTranslator* exporters;             // the exporter registry, or null
-  CBase* owned;                       // released by the task at its end, or null
-  CTypeArray* inputs;                 // the files and folders to convert; never null
-  CTypeArray* outputs;                // receives a copy of every written output's record, or null
-  CTypeArray* fileList;               // an entry with its status per source, or null
-  CFile* logFile;                     // the batch log, or null
-  int16_t appendNotes;
-  int16_t hookIndex;
-  int16_t quiet;  // 1: a failed file is logged and the batch goes on
-  int16_t deleteIntermediate;
-  int16_t askBeforeReplace;
-  int16_t uniqueNames;
-  int16_t buildOutputName;
-  int16_t skipAppendedStories;
-  int16_t importError;      // not written
-  int16_t exportError;      // not written
-  int16_t paper;            // paper of the batch's ParamBlocks: 1 A4, else Letter; the driver sets 2
-  int16_t movedFiles;       // outputs written to the fallback folder
-  char* destinationFolder;  // null: each output beside its source
-  int32_t importerIndex;    // -1: none preferred; then the importer of the last file read
-  int32_t targetIndex;      // exporter index; -1: the files are only imported
-  intptr_t callbackData;    // passed back to progressCallback
-};
-
-// Every field, as it stands; nothing is deep-copied.
-void CopyTaskParams(TaskParams* dst, const TaskParams* src);
-
-// The export switches of a batch, one global record that is reset before every
-// batch and read by the export engine.
-struct ExportOptions {
-  int16_t scalePercent;  // share of each story's length that is exported; reset to 100
-  uint8_t flags;         // 0x01 attach stored pictures, 0x02 apply table rules; reset to 0x07
-  uint16_t kindMask;     // bit k - 1 enables story kind k (1 header ... 8 graphic); reset to 0x00FF
-};
-
-// Starts as every reset leaves it, so that an export before any batch sends whole stories.
-inline ExportOptions gExportOptions = {100, 0x07, 0x00FF};
-
-class CTranslator;
-
-// The importer and exporter registries kept for the whole run; null until
-// start-up makes them.
-extern CTranslator* gImporters;
-extern CTranslator* gExporters;
-
-// 1 while a file's kind is being identified: XML errors then show nothing.
-extern int16_t gQuiet;
-
-// The structured error callback given to libxml2 (xmlSetStructuredErrorFunc,
-// no context). A fatal error shows the parser's message as an alert, unless
-// gQuiet is 1, and is recorded; it never raises through the library.
-void XmlErrorHandler(void* context, xmlErrorPtr error);
-
-// Forgets a recorded fatal error; a parser's caller calls it before parsing.
-void ResetXmlFailure();
-// After the parser has returned: raises kSilentAbort when a fatal error was
-// recorded since the last reset, and forgets it.
-void ThrowIfXmlFailed();
+// The XML error handler's message procedure: the parser's message as an
+// error alert. InitGlobals sets it.
+void ShowXmlMessage(const char* message);
 
 // --- Preferences: one record of 4768 bytes, stored as its raw image in
 // "Quillbarrow.ini" in the application-data folder.
@@ -167,8 +45,6 @@ struct WindowPlace {
   int16_t height;
   int16_t width;
 };
-
-constexpr int16_t kStoryKindCount = 9;
 
 struct Preferences {
   int16_t messageLevel;
@@ -232,21 +108,6 @@ void SetProgressWindowMaker(ProgressWindowMaker maker);
 
 class CFail;
 
-// The style word of an alert: flags in the low bits, a caption id in the high 16.
-typedef uint32_t AlertStyle;
-constexpr AlertStyle kAlertIconError = 0x01;
-constexpr AlertStyle kAlertIconInfo = 0x02;
-constexpr AlertStyle kAlertIconWarning = 0x04;
-constexpr AlertStyle kAlertSecondButton = 0x08;
-constexpr AlertStyle kAlertThirdButton = 0x10;
-constexpr AlertStyle kAlertYesNo = 0x20;
-constexpr AlertStyle kAlertTitleId = 0x40;
-
-// The answers: the button that closed the message, 0 when none did.
-constexpr int16_t kFirstButton = 5903;
-constexpr int16_t kSecondButton = 5904;
-constexpr int16_t kThirdButton = 5905;
-
 // Each shows the message window and returns its answer; none raises. The text
 // is the format with the values, at most 511 characters (cut); with a failure
 // the window also carries the detail line "error %d at %s:%d" (code, unit,
@@ -273,6 +134,8 @@ constexpr int16_t kDontAskYes = 2;
 // caption and question to standard error and answers Yes. Raises nothing.
 // The id is a 16-bit string id, taken as int to name the start of the values.
 int16_t Confirm(int16_t* dontAsk, int id, ...);
+// Confirm with the question's text as it stands.
+int16_t ConfirmText(int16_t* dontAsk, const char* text);
 
 // --- The preferences file.
 

@@ -226,6 +226,45 @@ CProgressSink* gBatchProgress = nullptr;
 
 namespace {
 
+// The engines' view of the shell: the alerts and questions in their windows,
+// the live preferences and the main window's hooks.
+class CAppEngineShell : public CEngineShell {
+ public:
+  CAppEngineShell() { SetEngineShell(this); }
+
+  int16_t ShowAlert(const char* text, const char* detail, AlertStyle style) override {
+    return ShowMessage(text, detail, style);
+  }
+  int16_t Ask(EngineQuestion question, const char* text) override {
+    return ConfirmText(question == EngineQuestion::kOpenMany ? &gPreferences.dontAskOpenMany
+                                                             : &gPreferences.dontAskOpenElsewhere,
+                       text);
+  }
+  void ReadSettings(EngineSettings* settings) override {
+    std::memset(settings, 0, sizeof *settings);
+    settings->dumpParamBlocks = gPreferences.dumpParamBlocks;
+    settings->showIntermediateXml = gPreferences.showIntermediateXml;
+    settings->openMode = gPreferences.openMode;
+    settings->nameByDate = gPreferences.nameByDate;
+    settings->tablePolicy = gPreferences.tablePolicy;
+    std::memcpy(settings->storyPolicy, gPreferences.storyPolicy, sizeof settings->storyPolicy);
+    std::memcpy(settings->numberStories, gPreferences.numberStories, sizeof settings->numberStories);
+    settings->openApplication = gPreferences.openApplication.name;
+    std::memcpy(settings->openApplicationFolder, gPreferences.openApplication.folder,
+                sizeof settings->openApplicationFolder);
+  }
+  CProgressSink* MakeProgressWindow() override { return ::MakeProgressWindow(); }
+  void SetBatchProgress(CProgressSink* progress) override { gBatchProgress = progress; }
+  void AddToRecentFiles(CTypeArray* files) override { ::AddToRecentFiles(files); }
+};
+
+// The engines talk to the shell from the moment the program is loaded.
+CAppEngineShell gAppEngineShell;
+
+}  // namespace
+
+namespace {
+
 // Holds gBatchRunning at 1 for the life of one batch, on every way out.
 class CBatchRunningGuard {
  public:
@@ -302,8 +341,8 @@ void ConvertFile(const FileRecord* record) {
       UniName name;
       char folder[kPathRoom];
       char title[256];
-      ThrowIfError(ChooseFileOrFolder(&name, folder, LoadResourceText(title, kPickFileOrFolderId), 0), __LINE__,
-                   kUnit);
+      ThrowIfError(ChooseFileOrFolder(&name, folder, LoadResourceText(title, kPickFileOrFolderId), 0),
+                   __LINE__, kUnit);
       chosen.InitFromName(&name, folder);
     }
     sources->AddRecord(&chosen, 1);
@@ -314,4 +353,3 @@ void ConvertFile(const FileRecord* record) {
   delete sources;
   delete outputs;
 }
-

@@ -16,6 +16,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OLanguage.h"
 #include "foundation/ORelationship.h"
+#include "foundation/OShell.h"
 #include "platform/shell.h"
 #include "translators/OTranslator.h"
 
@@ -121,6 +122,8 @@ void ShowStartupError(const char* format, ...) {
 }
 
 void InitGlobals() {
+  SetPickerOwner(MainWindowHandle);
+  SetXmlMessageProc(ShowXmlMessage);
   xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
   SetDefaultPreferences(&gPreferences);
   Dispose(&gRelationshipsTable);

@@ -1,5 +1,5 @@
-// The conversion task's buffers, the ParamBlock's set-up and release, and the
-// document-table functions.
+// The conversion task and the batch it runs: collecting the files, converting
+// them one by one and reporting the failures.
 #include "engine/OEngine.h"
 
 #include <cstring>
@@ -17,290 +17,10 @@
 #include "model/OPicture.h"
 #include "model/OProgress.h"
 #include "model/OTheme.h"
+#include "platform/win32.h"
 #include "translators/OTranslator.h"
 
 static const char kUnit[] = "OEngine";
-
-// --- The task.
-
-CBaseTask::CBaseTask(const TaskParams* given) : progress(nullptr), borrowedRegistries(0) {
-  if (given)
-    CopyTaskParams(&params, given);
-  else
-    std::memset(&params, 0, sizeof params);
-  if (params.importers || params.exporters) borrowedRegistries = 1;
-  std::memset(textBuffer, 0, sizeof textBuffer);
-  std::memset(dataBuffer, 0, sizeof dataBuffer);
-}
-
-CBaseTask::~CBaseTask() {
-  Dispose(&progress);
-  Dispose(&params.owned);
-  if (borrowedRegistries == 0) {
-    Dispose(&params.importers);
-    Dispose(&params.exporters);
-  }
-}
-
-void CBaseTask::ClearBuffers() {
-  std::memset(textBuffer, 0, sizeof textBuffer);
-  std::memset(dataBuffer, 0, sizeof dataBuffer);
-}
-
-// --- The block.
-
-ParamBlock::ParamBlock() { std::memset(static_cast<void*>(&file), 0, sizeof file); }
-
-void InitParamBlock(CBaseTask* task, ParamBlock* block) {
-  std::memset(static_cast<void*>(block), 0, sizeof *block);
-  block->textEncoding = kUTF16Encoding;
-  InitForm(&block->form);
-  InitRule(&block->rule);
-  InitPage(&block->page, task ? task->params.paper : 2);
-  if (!task) return;
-
-  task->ClearBuffers();
-  block->text = task->textBuffer;
-  block->background = task->dataBuffer;
-
-  block->theme = new CTheme();
-  ThrowIfNull(block->theme, __LINE__, kUnit);
-  block->authors = new CAuthorArray();
-  ThrowIfNull(block->authors, __LINE__, kUnit);
-  block->colors = new CColorArray();
-  ThrowIfNull(block->colors, __LINE__, kUnit);
-  block->fonts = new CFontArray();
-  ThrowIfNull(block->fonts, __LINE__, kUnit);
-  block->styles = new CStyleArray();
-  ThrowIfNull(block->styles, __LINE__, kUnit);
-}
-
-namespace {
-
-// The number of records of the array that the count names and the block holds.
-template <typename Record>
-int32_t RecordsHeld(const Record* records, int16_t count) {
-  if (!records || count <= 0) return 0;
-  int64_t room = BlockSize(records) / int64_t(sizeof(Record));
-  return int32_t(count < room ? count : room);
-}
-
-void FreeLevelTexts(ListLevel* levels) {
-  for (int16_t i = 0; i < kListLevels; i++) {
-    FreeAndNull(&levels[i].levelText, __LINE__, kUnit);
-    levels[i].levelTextLength = 0;
-  }
-}
-
-}  // namespace
-
-void FreeParamBlock(ParamBlock* block) {
-  // Counts are trusted only within the entries the arrays hold.
-  int32_t n = RecordsHeld(block->listPics, block->listPicCount);
-  for (int32_t i = 0; i < n; i++) Dispose(&block->listPics[i].picture);
-  n = RecordsHeld(block->listDefs, block->listDefCount);
-  for (int32_t i = 0; i < n; i++) FreeLevelTexts(block->listDefs[i].levels);
-  n = RecordsHeld(block->listOvrs, block->listOvrCount);
-  for (int32_t i = 0; i < n; i++) FreeLevelTexts(block->listOvrs[i].levels);
-  FreeAndNull(&block->listDefs, __LINE__, kUnit);
-  block->listDefCount = 0;
-  FreeAndNull(&block->listOvrs, __LINE__, kUnit);
-  block->listOvrCount = 0;
-  FreeAndNull(&block->listPics, __LINE__, kUnit);
-  block->listPicCount = 0;
-
-  Dispose(&block->theme);
-  Dispose(&block->authors);
-  Dispose(&block->colors);
-  Dispose(&block->fonts);
-  Dispose(&block->styles);
-}
-
-// --- Run text.
-
-UniChar gRunTextBuffer[kRunTextUnits];
-
-namespace {
-
-// Converts one character at a time, each that does not convert as '?'.
-int32_t ConvertByCharacter(CUnicode* converter, const UniChar* text, int32_t units, uint8_t* out,
-                           int32_t room) {
-  int32_t written = 0;
-  for (int32_t i = 0; i < units && written < room;) {
-    int32_t n = 1;
-    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF)
-      n = 2;
-    int32_t bytes = converter->Convert(text + i, n * 2, out + written, room - written);
-    if (bytes > 0) {
-      written += bytes;
-    } else {
-      out[written++] = '?';
-    }
-    i += n;
-  }
-  return written;
-}
-
-}  // namespace
-
-void EncodeRunText(ParamBlock* block) {
-  CUnicode* converter = nullptr;
-  UniChar* copy = nullptr;
-  try {
-    int32_t units = block->textLength;
-    if (units < 0) units = 0;
-    if (units > kRunTextUnits) units = kRunTextUnits;
-    const UniChar* text = block->text;
-    if (units > 0) {
-      ThrowIfNullInvalid(text, __LINE__, kUnit);
-      if (text == gRunTextBuffer) {
-        // The nested-story flattening reads its runs from this buffer: convert a copy.
-        copy = static_cast<UniChar*>(NewBlock(uint64_t(units) * sizeof(UniChar), __LINE__, kUnit));
-        ThrowIfNull(copy, __LINE__, kUnit);
-        std::memcpy(copy, text, size_t(units) * sizeof(UniChar));
-        text = copy;
-      }
-    }
-    TextEncoding encoding = TextEncoding(LanguageToEncoding(GetHintLanguage(&block->form)));
-    converter = new CUnicode(encoding, 1);
-    ThrowIfNull(converter, __LINE__, kUnit);
-    auto* out = reinterpret_cast<uint8_t*>(gRunTextBuffer);
-    int32_t room = int32_t(sizeof gRunTextBuffer);
-    int32_t bytes = units > 0 ? converter->Convert(text, units * 2, out, room) : 0;
-    if (bytes == 0 && units > 0) bytes = ConvertByCharacter(converter, text, units, out, room);
-    block->textLength = bytes;
-    block->text = gRunTextBuffer;
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-  }
-  FreeAndNull(&copy, __LINE__, kUnit);
-  Dispose(&converter);
-}
-
-// --- Document tables.
-
-void AddAuthor(const char* name, ParamBlock* block) { block->authors->Add(name); }
-
-int32_t FindAuthor(const char* name, ParamBlock* block) { return block->authors->Find(name); }
-
-void AddColor(const ColorRGB* color, ParamBlock* block) { block->colors->Add(color); }
-
-void AddBorderColor(const Border* border, ParamBlock* block) { AddColor(&border->borderTint, block); }
-
-void AddShadingColors(const Shading* shading, ParamBlock* block) {
-  AddColor(&shading->patternTint, block);
-  AddColor(&shading->patternFill, block);
-}
-
-int32_t FindColor(const ColorRGB* color, ParamBlock* block) { return block->colors->Find(color); }
-
-int16_t AddFont(const Font* font, ParamBlock* block) { return block->fonts->Add(font); }
-
-namespace {
-
-constexpr struct {
-  const char* name;
-  int16_t id;
-} kThemeFontNames[] = {
-    {"majorAscii", kMajorAsciiFont},       {"majorBidi", kMajorBidiFont},
-    {"majorEastAsia", kMajorEastAsiaFont}, {"majorHAnsi", kMajorHAnsiFont},
-    {"minorAscii", kMinorAsciiFont},       {"minorBidi", kMinorBidiFont},
-    {"minorEastAsia", kMinorEastAsiaFont}, {"minorHAnsi", kMinorHAnsiFont},
-};
-
-int16_t ThemeFontId(const char* name) {
-  for (const auto& row : kThemeFontNames) {
-    if (CompareNames(name, row.name) == 0) return row.id;
-  }
-  return 0;
-}
-
-// A copy of the name cut to the room of fontPCName.
-void CutName(char (&dest)[sizeof(Font::fontPCName)], const char* name) {
-  size_t length = std::strlen(name);
-  if (length > sizeof dest - 1) length = sizeof dest - 1;
-  std::memcpy(dest, name, length);
-  dest[length] = 0;
-}
-
-// A font found by name is numbered after every font of the table, so that no
-// two fonts share an RTF number.
-int16_t AddNamedFont(const char* name, ParamBlock* block) {
-  Font font;
-  std::memset(&font, 0, sizeof font);
-  CutName(font.fontPCName, name);
-  CFontArray* fonts = block->fonts;
-  for (int32_t i = 1; i <= fonts->GetCount(); i++) {
-    const int16_t number = fonts->At(i)->fontRTFNumber;
-    if (number >= font.fontRTFNumber && number < INT16_MAX) font.fontRTFNumber = int16_t(number + 1);
-  }
-  return AddFont(&font, block);
-}
-
-}  // namespace
-
-int16_t FontIdByName(const char* name, ParamBlock* block) {
-  char cut[sizeof(Font::fontPCName)];
-  CutName(cut, name);
-  uint16_t found = block->fonts->FindByName(cut);
-  if (found != 0) return static_cast<int16_t>(found);
-  int16_t themeId = ThemeFontId(cut);
-  if (themeId == 0) return AddNamedFont(cut, block);
-
-  // The typeface is resolved once: one that names a theme font again is taken
-  // as a plain name.
-  const char* typeface = block->theme->GetThemeFont(themeId);
-  if (!typeface) return themeId;
-  CutName(cut, typeface);
-  found = block->fonts->FindByName(cut);
-  if (found != 0) return static_cast<int16_t>(found);
-  return AddNamedFont(cut, block);
-}
-
-Font* FontById(int16_t id, ParamBlock* block) { return block->fonts->FindById(id); }
-
-void AddStyle(Style* style, ParamBlock* block) { block->styles->Append(style); }
-
-void RenumberFonts(ParamBlock* block) { block->fonts->Renumber(); }
-
-// --- List lookups.
-
-namespace {
-
-// The result of ListDefForOverride; it owns nothing.
-ListDef gOverrideDef;
-
-}  // namespace
-
-ListDef* CopyListDef(ListDef* dst, const ListDef* src) {
-  std::memcpy(static_cast<void*>(dst), src, sizeof *dst);
-  return dst;
-}
-
-ListDef* ListDefForOverride(int32_t id, ParamBlock* block) {
-  int32_t overrides = RecordsHeld(block->listOvrs, block->listOvrCount);
-  int32_t definitions = RecordsHeld(block->listDefs, block->listDefCount);
-  for (int32_t i = 0; i < overrides; i++) {
-    const ListOvr& ovr = block->listOvrs[i];
-    if (ovr.listIlfo != id) continue;
-    for (int32_t j = 0; j < definitions; j++) {
-      if (block->listDefs[j].listDefId == ovr.listIlst)
-        return CopyListDef(&gOverrideDef, &block->listDefs[j]);
-    }
-  }
-  return nullptr;
-}
-
-ListDef* ResolveListStyleLink(ListDef* definition, ParamBlock* block) {
-  if (definition->listStyleId[0] == 0) return definition;
-  int32_t definitions = RecordsHeld(block->listDefs, block->listDefCount);
-  for (int32_t j = 0; j < definitions; j++) {
-    ListDef* candidate = &block->listDefs[j];
-    if (CompareText(candidate->listStyleName, definition->listStyleId, 0) == 0) return candidate;
-  }
-  return definition;
-}
 
 // --- The batch.
 
@@ -423,9 +143,9 @@ void CImportTask::Run(int16_t showProgress) {
       params.logFile->PrintLineRes(kStartLogLine, ctime(&now));
     }
     if (showProgress == 1) {
-      progress = MakeProgressWindow();
+      progress = EngineShell()->MakeProgressWindow();
       ThrowIfNull(progress, __LINE__, kUnit);
-      gBatchProgress = progress;
+      EngineShell()->SetBatchProgress(progress);
       progress->SetHeading(kPreparingHeading);
     }
     collected = new CTypeArray();
@@ -441,7 +161,7 @@ void CImportTask::Run(int16_t showProgress) {
     }
     // The sources enter the main window's Recent Files list before any is
     // converted; a batch without a main window enters nothing.
-    AddToRecentFiles(collected);
+    EngineShell()->AddToRecentFiles(collected);
     ConvertAll(progress, collected, written);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
@@ -455,13 +175,13 @@ void CImportTask::Run(int16_t showProgress) {
   } catch (...) {
     Dispose(&collected);
     Dispose(&written);
-    gBatchProgress = nullptr;
+    EngineShell()->SetBatchProgress(nullptr);
     Dispose(&progress);
     RethrowAsFailure(__LINE__, kUnit);
   }
   Dispose(&collected);
   Dispose(&written);
-  gBatchProgress = nullptr;
+  EngineShell()->SetBatchProgress(nullptr);
   Dispose(&progress);
 }
 
@@ -547,11 +267,11 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
   if (params.preCheck) ThrowIfError(params.preCheck(collected), __LINE__, kUnit);
   int32_t n = collected->GetCount();
   if (n == 0) {
-    if (params.quiet != 1) AlertById(nullptr, kNoFilesMessage, kAlertIconInfo);
+    if (params.quiet != 1) EngineAlert(nullptr, kNoFilesMessage, kAlertIconInfo);
     Throw(kSilentAbort, __LINE__, kUnit);
   }
-  if (gPreferences.openMode != 0 && n > kOpenManyFiles && params.quiet != 1) {
-    if (Confirm(&gPreferences.dontAskOpenMany, kOpenManyQuestion, int(n)) != 1)
+  if (CurrentSettings().openMode != 0 && n > kOpenManyFiles && params.quiet != 1) {
+    if (EngineConfirm(EngineQuestion::kOpenMany, kOpenManyQuestion, int(n)) != 1)
       Throw(kSilentAbort, __LINE__, kUnit);
   }
   if (progress) progress->Alert();
@@ -586,18 +306,20 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       ThrowIfNull(importEngine, __LINE__, kUnit);
       importEngine->Run(&listIndex);
 
-      if (gPreferences.showIntermediateXml == 1) {
+      const EngineSettings settings = CurrentSettings();
+      if (settings.showIntermediateXml == 1) {
         UniName application;
         char applicationFolder[512];
         if (FindAssociatedApp(0, 0, "xml", &application, applicationFolder) == 0)
-          OpenDocumentWith(&application, applicationFolder, &intermediate.name, intermediate.folder);
+          EngineShell()->OpenDocumentWith(&application, applicationFolder, &intermediate.name,
+                                          intermediate.folder);
       }
       params.importerIndex = importEngine->importerIndex;
 
       if (params.targetIndex != -1) {
         // From here the intermediate document is the export's: it goes when
         // the file ends, unless it is to be shown.
-        dropIntermediate = gPreferences.showIntermediateXml != 1;
+        dropIntermediate = settings.showIntermediateXml != 1;
         exportEngine =
             new CExportEngine(progress, params.exporters, &intermediate, &output, this, params.appendNotes, 0,
                               params.targetIndex, params.quiet, params.askBeforeReplace, params.uniqueNames,
@@ -605,11 +327,11 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
                               0, params.destinationFolder, params.logFile, params.fileList);
         ThrowIfNull(exportEngine, __LINE__, kUnit);
         exportEngine->Run();
-        if (gPreferences.openMode == 1) {
-          OpenDocument(&output.name, output.folder);
-        } else if (gPreferences.openMode == 2) {
-          OpenDocumentWith(&gPreferences.openApplication.name, gPreferences.openApplication.folder,
-                           &output.name, output.folder);
+        if (settings.openMode == 1) {
+          EngineShell()->OpenDocument(&output.name, output.folder);
+        } else if (settings.openMode == 2) {
+          EngineShell()->OpenDocumentWith(&settings.openApplication, settings.openApplicationFolder,
+                                          &output.name, output.folder);
         }
         if (written) written->AddRecord(&output, 1);
       }
@@ -663,18 +385,18 @@ void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t
     case kNoTranslator: {
       const char* reason = DescribeType(&record);
       if (reason)
-        AlertById(&failure, kReasonMessage, kAlertIconError, name, reason);
+        EngineAlert(&failure, kReasonMessage, kAlertIconError, name, reason);
       else
-        AlertById(&failure, kUnknownFormatMessage, kAlertIconError, name);
+        EngineAlert(&failure, kUnknownFormatMessage, kAlertIconError, name);
       break;
     }
     case kFileInaccessible:
-      AlertById(&failure, kInaccessibleMessage, kAlertIconError, name);
+      EngineAlert(&failure, kInaccessibleMessage, kAlertIconError, name);
       break;
     case kSilentAbort:
       break;
     default:
-      AlertById(&failure, kFailedMessage, kAlertIconError, name);
+      EngineAlert(&failure, kFailedMessage, kAlertIconError, name);
       break;
   }
   Throw(kSilentAbort, __LINE__, kUnit);

@@ -5,22 +5,22 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/Orvex.h"
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
+#include "engine/OEngineShell.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFile.h"
 #include "foundation/OShell.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OProgress.h"
 #include "model/OStorage.h"
 #include "model/OStory.h"
+#include "model/OrvexTask.h"
 #include "translators/OTranslator.h"
 
 static const char kUnit[] = "OEngineExp";
 
 namespace {
-
-constexpr int32_t kNoChange = 0x7FFFFFFF;
 
 constexpr size_t kPathRoom = 512;
 // Bytes of a file name in the file-name code page.
@@ -44,20 +44,6 @@ constexpr AlertStyle kFileQuestionStyle = kAlertIconInfo | kAlertThirdButton;
 constexpr int16_t kCallbackStart = 1;
 constexpr int16_t kCallbackText = 2;
 constexpr int16_t kCallbackProgress = 3;
-
-template <typename Block, Block* (*Copy)(Block*, const Block*)>
-int32_t NextChange(const Block* table, int32_t count, int32_t position, Block* format) {
-  if (!table) return kNoChange;
-  for (int32_t i = 1; i < count; i++) {
-    if (table[i].position > position) {
-      Copy(format, &table[i - 1]);
-      // A negative position could carry the distance past 32 bits.
-      int64_t distance = int64_t(table[i].position) - int64_t(position);
-      return distance > kNoChange ? kNoChange : int32_t(distance);
-    }
-  }
-  return kNoChange;
-}
 
 // Copies a path into a 512-byte buffer; a path that does not fit names
 // nothing, so that no other folder is used in its place.
@@ -183,7 +169,7 @@ void CExportEngine::MakeOutputName(TranslatorDescriptor* descriptor, UniName* na
   // The whole name in the file-name code page: up to three bytes a unit.
   char stem[3 * kUniNameMax + 1];
   stem[0] = 0;
-  if (gPreferences.nameByDate == 1) {
+  if (CurrentSettings().nameByDate == 1) {
     const struct tm* now = FetchLocalTime();
     ThrowIfNull(now, __LINE__, kUnit);
     FormatText(stem, sizeof stem, "%04d-%02d-%02d-%02d", now->tm_year + 1900, now->tm_mon + 1, now->tm_mday,
@@ -220,7 +206,7 @@ void CExportEngine::MakeOutputName(TranslatorDescriptor* descriptor, UniName* na
 // --- Export of one file.
 
 int16_t CExportEngine::AskAboutOutput(int16_t id, AlertStyle style, const UniName* name) {
-  return AlertById(nullptr, id, style, UniNameToC(name, nullptr));
+  return EngineAlert(nullptr, id, style, UniNameToC(name, nullptr));
 }
 
 int16_t CExportEngine::PlaceOutput() {
@@ -474,18 +460,6 @@ int16_t CExportEngine::ReadHeader(CStream* document, ParamBlock* block) {
 }
 
 // --- Run-table lookups and the object-kind filter.
-
-int32_t NextFormChange(const Form* forms, int32_t count, int32_t position, Form* format) {
-  return NextChange<Form, CopyForm>(forms, count, position, format);
-}
-
-int32_t NextRuleChange(const Rule* rules, int32_t count, int32_t position, Rule* format) {
-  return NextChange<Rule, CopyRule>(rules, count, position, format);
-}
-
-int32_t NextPageChange(const Page* pages, int32_t count, int32_t position, Page* format) {
-  return NextChange<Page, CopyPage>(pages, count, position, format);
-}
 
 int16_t IsKindEnabled(ParamBlock* block, uint16_t kindBit) {
   if (kindBit & gExportOptions.kindMask) return 1;

@@ -13,6 +13,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "model/OCommon.h"
+#include "model/OEngineExpRuns.h"
 
 class CFile;
 class CImportTask;
@@ -178,16 +179,6 @@ class CExportEngine : public CBase {
 
 // The smaller of a and b; b when they are equal.
 int32_t Min(int32_t a, int32_t b);
-
-// The run table and its count as the story loader hands them out: the runs in
-// text order, then a sentinel whose position is 0x7FFFFFFF, counted too.
-// Copies the run in effect at position (the last one starting at or before it)
-// into format and returns the characters left until the next run starts. A null
-// table, or no later run, gives 0x7FFFFFFF and leaves format untouched. The
-// copy is shallow: a Form's picture is shared with the table.
-int32_t NextFormChange(const Form* forms, int32_t count, int32_t position, Form* format);
-int32_t NextRuleChange(const Rule* rules, int32_t count, int32_t position, Rule* format);
-int32_t NextPageChange(const Page* pages, int32_t count, int32_t position, Page* format);
 
 // 1 when kindBit shares a bit with gExportOptions.kindMask; otherwise the
 // block's waiting run is emptied (length 0, first text unit 0) and 0 returned.

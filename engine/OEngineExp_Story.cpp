@@ -9,16 +9,18 @@
 // start and end items. Every other item code passes on as its one unit.
 #include <cstring>
 
-#include "app/Orvex.h"
 #include "engine/OEngine.h"
 #include "engine/OEngineExp.h"
+#include "engine/OEngineShell.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
+#include "foundation/OrvexFolders.h"
+#include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OProgress.h"
 #include "model/OStorage.h"
 #include "model/OStory.h"
-#include "translators/OItemCodes.h"
+#include "model/OrvexTask.h"
 #include "translators/OTranslator.h"
 
 static const char kUnit[] = "OEngineExp";
@@ -327,7 +329,7 @@ void CExportEngine::AppendStories(ParamBlock* block) {
   if (textOnly == 1) return;
   for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
     if (descriptor && (descriptor->storyMask & KindBit(kind))) continue;
-    if (gPreferences.storyPolicy[kind] != kPolicyReference) continue;
+    if (CurrentSettings().storyPolicy[kind] != kPolicyReference) continue;
     for (int32_t number = 0;; number++) {
       CStory* story = nullptr;
       // Only a story that is not stored ends the kind; a failure of one that
@@ -449,7 +451,7 @@ void CExportEngine::ObjectRule(int32_t item, UniChar unit, CStory* story, ParamB
     return;
   }
   int16_t& counter = referenceCount[k - 1];
-  switch (gPreferences.storyPolicy[k]) {
+  switch (CurrentSettings().storyPolicy[k]) {
     case kPolicyDrop:
       break;
     case kPolicyInline:
@@ -482,7 +484,7 @@ void CExportEngine::ObjectRule(int32_t item, UniChar unit, CStory* story, ParamB
       }
       break;
     case kPolicyReference:
-      if (gPreferences.numberStories[k] == 1) {
+      if (CurrentSettings().numberStories[k] == 1) {
         counter++;
         SendText(this, block, target, rule->label, counter);
       }
@@ -536,7 +538,7 @@ void CExportEngine::TableRule(int32_t item, UniChar unit, CStory* story, ParamBl
     Drop(block);
     return;
   }
-  int16_t policy = mode == 0 ? gPreferences.tablePolicy : mode == 2 ? kTableHook : kTableParagraphs;
+  int16_t policy = mode == 0 ? CurrentSettings().tablePolicy : mode == 2 ? kTableHook : kTableParagraphs;
   bool markers = mode != 0;
   switch (policy) {
     case kTableDrop:

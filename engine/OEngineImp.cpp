@@ -4,14 +4,16 @@
 
 #include <cstring>
 
-#include "app/Orvex.h"
 #include "engine/OEngine.h"
+#include "engine/OEngineShell.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OShell.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OProgress.h"
 #include "model/OStorage.h"
+#include "model/OrvexTask.h"
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
 #include "records/OStoryRule.h"
@@ -141,9 +143,9 @@ void CImportEngine::Import() {
                             descriptor->openWithExtension, &application, applicationFolder) == 0) {
         char displayName[256];
         GetAppDisplayName(&application, applicationFolder, displayName);
-        if (Confirm(&gPreferences.dontAskOpenElsewhere, kOpenElsewhereQuestion, name, displayName) == 1) {
-          if (OpenDocumentWith(&application, applicationFolder, &sourceRecord->name, sourceRecord->folder) ==
-              0)
+        if (EngineConfirm(EngineQuestion::kOpenElsewhere, kOpenElsewhereQuestion, name, displayName) == 1) {
+          if (EngineShell()->OpenDocumentWith(&application, applicationFolder, &sourceRecord->name,
+                                              sourceRecord->folder) == 0)
             code = kHandedToOtherApplication;
         } else {
           code = kHandedToOtherApplication;

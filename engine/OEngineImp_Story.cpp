@@ -3,16 +3,18 @@
 // of table cells diverted into numbered table stories that the owner story
 // anchors, with the Stop poll before every chunk and the main story's
 // progress.
-#include "app/Orvex.h"
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
+#include "engine/OEngineShell.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OCommonDump.h"
+#include "model/OItemCodes.h"
 #include "model/OProgress.h"
 #include "model/OStory.h"
 #include "model/OTable.h"
-#include "translators/OItemCodes.h"
+#include "model/OrvexTask.h"
 #include "translators/OTranslator.h"
 
 static const char kUnit[] = "OEngineImp";
@@ -117,13 +119,14 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
     story = new CStory(block, sheetStream, CountTableRows, this, block->storyKind, number, 1);
     ThrowIfNull(story, __LINE__, kUnit);
 
+    const int16_t dumpParamBlocks = CurrentSettings().dumpParamBlocks;
     int32_t chunk = 0;
     int32_t received = 0;
     for (;;) {
       PollStop(this);
       chunk++;
       ThrowIfError(translator->SendRequest(kNextRun, block), __LINE__, kUnit);
-      if (gPreferences.dumpParamBlocks) DumpParamBlock(&sourceRecord->name, block, int16_t(chunk));
+      if (dumpParamBlocks) DumpParamBlock(&sourceRecord->name, block, int16_t(chunk));
       if (block->request == kRequestDone && block->textLength <= 0) break;
       if (block->textLength <= 0) continue;
 

@@ -4,8 +4,8 @@
 #include "engine/OEngine.h"
 #include "engine/OEngineExp.h"
 #include "foundation/OFail.h"
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
-#include "translators/OItemCodes.h"
 
 static const char kUnit[] = "OEngine";
 

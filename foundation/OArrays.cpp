@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
+#include "foundation/OrvexFolders.h"
 
 static const char kUnit[] = "OArrays";
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
+#include "foundation/OrvexFolders.h"
 
 static const char kUnit[] = "OFile";
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
+#include "foundation/OrvexFolders.h"
 #include "platform/win32.h"
 
 static const char kUnit[] = "OLanguage";

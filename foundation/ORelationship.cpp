@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "foundation/OXml.h"
+#include "foundation/OrvexXml.h"
 
 static const char kUnit[] = "ORelationship";
 

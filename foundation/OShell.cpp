@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
+#include "foundation/OrvexFolders.h"
 #include "platform/win32.h"
 
 static const char kUnit[] = "OShell";
@@ -20,11 +20,19 @@ constexpr int16_t kFileOrFolderTitleId = 10168;
 constexpr UINT kFolderFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
 constexpr UINT kFileFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
 
+PickerOwnerProc gPickerOwner = nullptr;
+
 // MakeFullPath that tells whether the path fits (an empty name is the folder).
 bool FullPathOf(const UniName* name, const char* folder, char* path) {
   MakeFullPath(name, folder, path);
   return path[0] != 0;
 }
+
+}  // namespace
+
+void SetPickerOwner(PickerOwnerProc owner) { gPickerOwner = owner; }
+
+namespace {
 
 int32_t Browse(UniName* name, char* folder, const char* title, int16_t titleId, UINT flags) {
   int32_t result = kSilentAbort;
@@ -32,7 +40,7 @@ int32_t Browse(UniName* name, char* folder, const char* title, int16_t titleId, 
   if (!title) title = LoadResourceText(titleText, titleId);
   BROWSEINFOA info;
   std::memset(&info, 0, sizeof info);
-  info.hwndOwner = MainWindowHandle();
+  info.hwndOwner = gPickerOwner ? gPickerOwner() : nullptr;
   info.pidlRoot = nullptr;
   info.lpszTitle = title;
   info.ulFlags = flags;

@@ -9,6 +9,14 @@
 
 #include "foundation/OStrings.h"
 
+struct HWND__;
+
+// The window that owns the pickers: the shell names the function that gives
+// its main window, once at start-up. Without one, or while it gives null, a
+// picker has no owner.
+typedef HWND__* (*PickerOwnerProc)();
+void SetPickerOwner(PickerOwnerProc owner);
+
 // type and creator are not used. name and folder (512 bytes) receive the
 // executable; on failure they stay as they were and the result is negative.
 int32_t FindAssociatedApp(FileTypeCode type, FileTypeCode creator, const char* extension, UniName* name,

@@ -8,6 +8,7 @@
 
 #include "foundation/OAlloc.h"
 #include "foundation/OUnicode.h"
+#include "platform/win32.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/win32.h"
+#include "platform/types.h"
 
 typedef WCHAR UniChar;
 

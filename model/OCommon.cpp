@@ -8,6 +8,7 @@
 #include "foundation/OFail.h"
 #include "foundation/ORandom.h"
 #include "model/OPicture.h"
+#include "platform/win32.h"
 
 static const char kUnit[] = "OCommon";
 

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/Orvex.h"
 #include "foundation/OEscape.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OUnicode.h"
+#include "foundation/OrvexXml.h"
 #include "model/OCommon.h"
 
 static const char kUnit[] = "OStorage";

@@ -9,13 +9,13 @@
 #include "foundation/ORandom.h"
 #include "foundation/OStrings.h"
 #include "foundation/OUnicode.h"
+#include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OProgress.h"
 #include "platform/win32.h"
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
 #include "records/OStoryRule.h"
-#include "translators/OItemCodes.h"
 
 static const char kUnit[] = "OStory";
 

@@ -3,10 +3,11 @@
 
 #include <cstring>
 
-#include "engine/OEngineExp.h"
 #include "foundation/OFail.h"
+#include "model/OEngineExpRuns.h"
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
-#include "translators/OItemCodes.h"
+#include "platform/win32.h"
 
 static const char kUnit[] = "OTable";
 

@@ -1,8 +1,8 @@
 // WriteCell and ReadCell, with the border and margin lists of tables and cells.
 #include "records/OStoryCell.h"
 
-#include "engine/OEngine.h"
 #include "foundation/OFail.h"
+#include "model/OEngineTables.h"
 #include "records/OStoryFields.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // serve both directions, so the two can never disagree on a key or a field.
 #include "records/OStoryPage.h"
 
-#include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
+#include "model/OEngineTables.h"
 #include "records/OStoryFields.h"
 
 static const char kUnit[] = "OStory";

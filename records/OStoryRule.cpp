@@ -1,9 +1,9 @@
 // WriteRule and ReadRule.
 #include "records/OStoryRule.h"
 
-#include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
+#include "model/OEngineTables.h"
 #include "records/OStoryCell.h"
 #include "records/OStoryFields.h"
 

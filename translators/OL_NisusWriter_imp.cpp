@@ -11,8 +11,8 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OUnicode.h"
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
-#include "translators/OItemCodes.h"
 
 static const char kUnit[] = "OL_NisusWriter(imp)";
 

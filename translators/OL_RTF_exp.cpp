@@ -10,11 +10,11 @@
 #include <new>
 
 #include "foundation/OFail.h"
+#include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OShapeText.h"
 #include "model/OStory.h"
 #include "platform/win32.h"
-#include "translators/OItemCodes.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 
@@ -130,7 +130,6 @@ void DisposeStories(T** list) {
   }
   Dispose(list);
 }
-
 
 // A new, empty list of held stories.
 template <typename List>

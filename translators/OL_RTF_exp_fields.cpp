@@ -8,7 +8,7 @@
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
-#include "translators/OItemCodes.h"
+#include "model/OItemCodes.h"
 #include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
+#include "model/OEngineTables.h"
 #include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";

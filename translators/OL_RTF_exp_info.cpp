@@ -7,9 +7,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
+#include "foundation/OrvexFolders.h"
 #include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/OEngine.h"
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
+#include "model/OEngineTables.h"
 #include "model/OShapeText.h"
 #include "translators/OL_RTF_exp.h"
 

@@ -12,8 +12,8 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "model/OCommon.h"
+#include "model/OItemCodes.h"
 #include "translators/OExporter.h"
-#include "translators/OItemCodes.h"
 
 // The attributes of a run that decide a new style element, compared byte for byte.
 struct RunAttributes {

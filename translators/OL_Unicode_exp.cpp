@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "translators/OItemCodes.h"
+#include "model/OItemCodes.h"
 
 static const char kUnit[] = "OL_Unicode(exp)";
 

@@ -145,6 +145,13 @@ extern TranslatorEntry kImporterRegistry[];
 // Exporters; the index is the target index: 0 RTF, 1 Text, 2 Unicode.
 extern TranslatorEntry kExporterRegistry[];
 
+class CTranslator;
+
+// The importer and exporter registries kept for the whole run; null until
+// start-up makes them.
+extern CTranslator* gImporters;
+extern CTranslator* gExporters;
+
 // The factory of a row whose translator is not part of the program: it makes
 // nothing, so the row cannot be opened and identification rules it out.
 CBaseTranslator* NewAbsentTranslator(TranslatorDescriptor* descriptor);

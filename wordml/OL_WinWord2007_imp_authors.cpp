@@ -1,8 +1,8 @@
 // The .docx versions of the font-list and author readers: the font list of
 // "word/fontTable.xml", and the authors of the revision marks and comments of
 // the body and of the comments part.
-#include "engine/OEngine.h"
 #include "foundation/OXml.h"
+#include "model/OEngineTables.h"
 #include "wordml/OL_WinWord2007_imp.h"
 
 static const char kUnit[] = "OL_WinWord2007(imp)";

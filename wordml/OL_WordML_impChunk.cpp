@@ -6,8 +6,8 @@
 #include "foundation/OFail.h"
 #include "foundation/OUnicode.h"
 #include "foundation/OXml.h"
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
-#include "translators/OItemCodes.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";

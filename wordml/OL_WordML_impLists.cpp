@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "foundation/OUnicode.h"
 #include "foundation/OXml.h"
+#include "model/OEngineTables.h"
 #include "model/OPicture.h"
 #include "wordml/OL_WordML_imp.h"
 

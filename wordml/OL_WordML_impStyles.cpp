@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "foundation/OXml.h"
+#include "model/OEngineTables.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";

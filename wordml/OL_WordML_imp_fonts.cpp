@@ -4,11 +4,11 @@
 // languages; and the font ids of the names that runs and symbols give.
 #include <cstring>
 
-#include "engine/OEngine.h"
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
+#include "model/OEngineTables.h"
 #include "model/OShapeText.h"
 #include "model/OVmlPaint.h"
 #include "wordml/OL_WordML_imp.h"

@@ -5,9 +5,9 @@
 // leaves the value it had.
 #include <cstring>
 
-#include "engine/OEngine.h"
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
+#include "model/OEngineTables.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";

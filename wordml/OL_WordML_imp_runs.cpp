@@ -9,15 +9,15 @@
 // whose copy-out marks may double it), with room kept for the paragraph end.
 #include <cstring>
 
-#include "engine/OEngine.h"
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OUnicode.h"
 #include "foundation/OXml.h"
+#include "model/OEngineTables.h"
+#include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OStory.h"
-#include "translators/OItemCodes.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";

@@ -5,12 +5,12 @@
 // for both. Everything not listed below is passed over.
 #include <cstring>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
+#include "foundation/OrvexXml.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";

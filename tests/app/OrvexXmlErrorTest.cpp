@@ -16,12 +16,14 @@ class XmlErrorHandlerTest : public ::testing::Test {
   XmlErrorHandlerTest() {
     gQuiet = 0;
     ResetXmlFailure();
+    SetXmlMessageProc(ShowXmlMessage);  // as start-up sets it
     driver.TakeDefaults("MessageWindow");
   }
   ~XmlErrorHandlerTest() override {
     gQuiet = 0;
     ResetXmlFailure();
     xmlSetStructuredErrorFunc(nullptr, nullptr);
+    SetXmlMessageProc(nullptr);
   }
 
   static void Report(int level, const char* message) {

@@ -2,7 +2,7 @@
 // temporary home with the program's temporary folder, a registry of test
 // importer rows, a progress display that records every call, and records of
 // the alerts, questions and program starts that a batch makes (the alerts and
-// questions read from the window driver's record of the dialogs shown).
+// questions as the recording shell took them).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OProgress.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
-#include "tests/support/WindowDriver.h"
 #include "translators/OTranslator.h"
 
 namespace enginetest {
@@ -101,9 +101,12 @@ class RecordingProgress : public CProgressSink {
   int stopAt;
 };
 
-// The confirmation window's buttons.
+// The confirmation window's buttons, as a test scripts its answer.
 constexpr int kYesButton = 6002;
 constexpr int kNoButton = 6003;
+inline void ScriptClick(RecordingShell& shell, int button) {
+  shell.ScriptAnswer(button == kYesButton ? 1 : 0);
+}
 
 // Rows of the test registry.
 enum Row { kWordRow, kOtherWordRow, kPdfRow, kModeTwoRow, kRowCount };
@@ -123,8 +126,7 @@ class EngineTest : public testing::Test {
     docs = home.Join("docs") + "/";
     fs::create_directories(docs);
 
-    SetDefaultPreferences(&gPreferences);
-    driver.TakeDefaults("MessageWindow");
+    shell.Reset();
     SetShellLaunchRecord(&launches);
     Recording().Reset();
 
@@ -145,8 +147,7 @@ class EngineTest : public testing::Test {
     for (TranslatorEntry& entry : table) Dispose(&entry.instance);
     SetShellLaunchRecord(nullptr);
     SetTickCountSource(nullptr);
-    SetProgressWindowMaker(nullptr);
-    SetDefaultPreferences(&gPreferences);
+    shell.Reset();
     for (const auto& s : saved) {
       if (s.had)
         setenv(s.name.c_str(), s.value.c_str(), 1);
@@ -192,8 +193,8 @@ class EngineTest : public testing::Test {
   std::string LogText() { return ReadFile(home.Join("batch.log")); }
 
   // The messages and the questions shown so far.
-  std::vector<WindowDriver::Message> Alerts() const { return driver.Messages(); }
-  std::vector<std::string> Questions() const { return driver.Questions(); }
+  std::vector<RecordingShell::Alert> Alerts() const { return shell.alerts; }
+  std::vector<std::string> Questions() const { return shell.questions; }
 
   struct Saved {
     std::string name, value;
@@ -206,7 +207,7 @@ class EngineTest : public testing::Test {
   TranslatorDescriptor descriptors[kRowCount];
   TranslatorEntry table[kRowCount + 1];
   CTranslator* registry = nullptr;
-  WindowDriver driver;
+  RecordingShell shell;
   std::vector<ShellLaunch> launches;
 };
 

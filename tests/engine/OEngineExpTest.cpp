@@ -2,9 +2,12 @@
 
 #include <vector>
 
-#include "app/Orvex.h"
 #include "engine/OEngineExp.h"
+#include "engine/OEngineShell.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "model/OCommon.h"
+#include "model/OrvexTask.h"
 
 namespace {
 

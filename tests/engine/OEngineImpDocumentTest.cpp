@@ -13,17 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
+#include "engine/OEngineShell.h"
 #include "foundation/OFile.h"
 #include "foundation/ORelationship.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
+#include "model/OItemCodes.h"
 #include "model/OStorage.h"
+#include "model/OrvexTask.h"
 #include "tests/engine/DocumentTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/Golden.h"
 #include "tests/support/ScriptedImporter.h"
-#include "translators/OItemCodes.h"
 
 namespace {
 
@@ -354,7 +357,7 @@ bool CanMakeDocxImporter() {
 TEST(WriteDocument, EveryCorpusDocumentImportsOrFailsWithACode) {
   fs::path corpus = fs::path(QB_SOURCE_DIR) / ".." / "shared" / "corpus";
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  if (!CanMakeDocxImporter()) GTEST_SKIP() << "the registry's Word2007 row makes no importer";
+  ASSERT_TRUE(CanMakeDocxImporter()) << "the registry's Word2007 row makes no importer";
   if (!gRelationshipsTable) gRelationshipsTable = new CRelationshipsTable();
 
   std::vector<fs::path> documents;

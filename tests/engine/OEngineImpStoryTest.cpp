@@ -14,11 +14,12 @@
 #include "engine/OEngineExp.h"
 #include "engine/OEngineImp.h"
 #include "foundation/OFile.h"
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "tests/engine/DocumentTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/ScriptedImporter.h"
-#include "translators/OItemCodes.h"
 
 namespace {
 
@@ -345,13 +346,13 @@ TEST(ImportStory, StopAndFailuresSendNoEndRequest) {
 
 TEST(ImportStory, DumpsEveryReplyWhenAsked) {
   StoryImport s;
-  gPreferences.dumpParamBlocks = 1;
+  RecordingShell shell;
+  shell.settings.dumpParamBlocks = 1;
   gDesktopFolder[0] = 0;
   std::string desktop = s.home.Path() + "/";
   std::strcpy(gDesktopFolder, desktop.c_str());
   Script().stories = {{kBeginHeaderStory, {Text(u"a"), Text(u"b"), Text(Para(u"c"))}}};
   EXPECT_EQ(s.Import(kBeginHeaderStory, 0), 1);
-  gPreferences.dumpParamBlocks = 0;
   gDesktopFolder[0] = 0;
   EXPECT_EQ(Recording().Codes(), (Codes{1, 11, 11, 11, 11, 13}));
   // Dumps 1 to 4, the final empty reply included.

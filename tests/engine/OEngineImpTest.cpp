@@ -132,10 +132,10 @@ TEST_F(ImportEngineTest, ForeignKindsAreOfferedToTheirApplication) {
       chmod(home.Join("bin/viewer").c_str(), 0755);
     }
     SetShellLaunchRecord(c.launchFails ? nullptr : &launches);
-    gPreferences.dontAskOpenElsewhere = c.flag;
-    driver.ForgetShown();
+    shell.DontAsk(EngineQuestion::kOpenElsewhere) = c.flag;
+    shell.Forget();
     launches.clear();
-    if (c.scripted) driver.ScriptClick("ConfirmWindow", c.scripted);
+    if (c.scripted) ScriptClick(shell, c.scripted);
     EXPECT_EQ(Import(Doc("paper.pdf")), c.code);
     ASSERT_EQ(Questions().size(), c.asked);
     if (c.asked) {
@@ -148,14 +148,14 @@ TEST_F(ImportEngineTest, ForeignKindsAreOfferedToTheirApplication) {
     if (c.launched) {
       EXPECT_EQ(launches[0].argv.back(), docs + "paper.pdf");
     }
-    EXPECT_EQ(gPreferences.dontAskOpenElsewhere, c.flag);
+    EXPECT_EQ(shell.DontAsk(EngineQuestion::kOpenElsewhere), c.flag);
     EXPECT_FALSE(fs::exists(std::string(gTempFolder) + "paper.xml"));
   }
 }
 
 TEST_F(ImportEngineTest, TheQuestionIsCutToItsRoom) {
   RegisterViewer();
-  driver.ScriptClick("ConfirmWindow", kNoButton);
+  ScriptClick(shell, kNoButton);
   std::string name = std::string(251, 'q') + ".pdf";
   EXPECT_EQ(Import(Doc(name)), kHandedToOtherApplication);
   ASSERT_EQ(Questions().size(), 1u);

@@ -29,7 +29,7 @@ class TaskTest : public EngineTest {
     EngineTest::SetUp();
     KeptProgress::Kept().clear();
     KeptProgress::nextStopAt = 0;
-    SetProgressWindowMaker(KeptProgress::Make);
+    shell.progressMaker = KeptProgress::Make;
     params = {};
     params.importers = registry;
     params.inputs = &inputs;
@@ -195,11 +195,10 @@ TEST_F(TaskTest, BatchCourse) {
     SCOPED_TRACE(c.what);
     inputs.RemoveAll();
     outputs.RemoveAll();
-    driver.ForgetShown();
-    if (c.answer) driver.ScriptClick("ConfirmWindow", c.answer);
-    SetDefaultPreferences(&gPreferences);
-    gPreferences.openMode = c.openMode;
-    gPreferences.dontAskOpenMany = c.dontAsk;
+    shell.Forget();
+    if (c.answer) ScriptClick(shell, c.answer);
+    shell.settings.openMode = c.openMode;
+    shell.DontAsk(EngineQuestion::kOpenMany) = c.dontAsk;
     params.quiet = c.quiet;
     for (int i = 0; i < c.files; i++) Input(Doc("f" + std::to_string(100 + i) + ".docx"));
 
@@ -215,11 +214,11 @@ TEST_F(TaskTest, BatchCourse) {
     if (c.read) {
       EXPECT_EQ(Reads()[0], "f100.docx' (Word)");  // in the order collected
     }
-    EXPECT_EQ(gPreferences.dontAskOpenMany, c.dontAskAfter);
+    EXPECT_EQ(shell.DontAsk(EngineQuestion::kOpenMany), c.dontAskAfter);
     if (c.alert) {
       ASSERT_EQ(Alerts().size(), 1u);
       EXPECT_EQ(Alerts()[0].text, c.alert);
-      EXPECT_EQ(Alerts()[0].icon, LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_ASTERISK)));
+      EXPECT_EQ(Alerts()[0].style, kAlertIconInfo);
     } else {
       EXPECT_TRUE(Alerts().empty());
     }
@@ -387,7 +386,7 @@ TEST_F(ReportTest, QuietOrNotByCode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.quiet << " " << c.code);
-    driver.ForgetShown();
+    shell.Forget();
     EXPECT_EQ(Report("f.docx", c.code, c.quiet), c.goesOn);
     char expected[256];
     if (c.log)
@@ -398,7 +397,7 @@ TEST_F(ReportTest, QuietOrNotByCode) {
     if (c.alert) {
       ASSERT_EQ(Alerts().size(), 1u);
       EXPECT_EQ(Alerts()[0].text + "\n" + Alerts()[0].detail, c.alert);
-      EXPECT_EQ(Alerts()[0].icon, LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_HAND)));
+      EXPECT_EQ(Alerts()[0].style, kAlertIconError);
     } else {
       EXPECT_TRUE(Alerts().empty());
     }
@@ -428,7 +427,7 @@ TEST_F(ReportTest, TheReasonComesFromTheExtension) {
        nullptr},
   };
   for (const auto& c : cases) {
-    driver.ForgetShown();
+    shell.Forget();
     EXPECT_FALSE(Report(c.name, kNoTranslator, 0));
     char expected[512];
     std::snprintf(expected, sizeof expected, c.format, c.name, c.kindText);

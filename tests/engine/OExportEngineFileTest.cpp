@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "foundation/OFile.h"
 #include "tests/engine/OExportEngineTestSupport.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/TempHome.h"
-#include "tests/support/WindowDriver.h"
 
 namespace {
 
@@ -118,15 +117,15 @@ TEST(Export, AnExistingFileIsReplacedOnlyWhereTheTestAllowsIt) {
     FileExport e(s);
     fs::create_directories(e.home.Join("dest"));
     WriteFile(e.home.Join("dest/report.rtf"), c.bytes);
-    WindowDriver driver;
-    if (c.button) driver.ScriptClick("MessageWindow", c.button);
+    RecordingShell shell;
+    if (c.button) shell.ScriptAlertAnswer(int16_t(c.button));
     EXPECT_EQ(e.Run(), c.code) << c.bytes << c.ask;
-    std::vector<WindowDriver::Message> asked = driver.Messages();
+    std::vector<RecordingShell::Alert> asked = shell.alerts;
     ASSERT_EQ(asked.size(), c.button ? 1u : 0u);
     if (!asked.empty()) {
       EXPECT_NE(asked[0].text.find("Are you sure you want to overwrite the file 'report.rtf'?"),
                 std::string::npos);
-      EXPECT_EQ(asked[0].buttons, (std::vector<int>{kFirstButton, kThirdButton}));
+      EXPECT_EQ(asked[0].style, kAlertIconInfo | kAlertThirdButton);  // the first and third buttons
     }
     if (c.replaced) {
       EXPECT_EQ(ReadFile(e.home.Join("dest/report.rtf")), "");
@@ -143,16 +142,13 @@ TEST(Export, AFolderInTheWayIsAskedAboutAndNeverReplaced) {
     s.destination = "dest/";
     FileExport e(s);
     fs::create_directories(e.home.Join("dest/report.rtf"));
-    WindowDriver driver;
-    if (answer)
-      driver.ScriptClick("MessageWindow", answer);
-    else
-      driver.ScriptDialog("MessageWindow", [](WindowDriver& d, HWND dialog) { d.CloseBox(dialog); });
+    RecordingShell shell;
+    shell.ScriptAlertAnswer(int16_t(answer));  // 0: the close box
     EXPECT_EQ(e.Run(), kSilentAbort);
-    std::vector<WindowDriver::Message> asked = driver.Messages();
+    std::vector<RecordingShell::Alert> asked = shell.alerts;
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].text.find("overwrite the folder 'report.rtf'"), std::string::npos);
-    EXPECT_EQ(asked[0].buttons, (std::vector<int>{kFirstButton, kSecondButton}));
+    EXPECT_EQ(asked[0].style, kAlertIconInfo | kAlertSecondButton);  // the first and second buttons
     EXPECT_TRUE(fs::is_directory(e.home.Join("dest/report.rtf")));
     EXPECT_TRUE(gEvents.empty());
   }

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
+#include "engine/OEngineShell.h"
 #include "foundation/OFail.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
+#include "model/OrvexTask.h"
 #include "tests/support/TempHome.h"
 
 namespace {

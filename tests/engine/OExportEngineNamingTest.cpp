@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "tests/engine/OExportEngineTestSupport.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -101,9 +101,9 @@ TEST(MakeOutputName, ALongStemIsShortenedAtACharacterUntilTheNameFits) {
 TEST(MakeOutputName, ByDateTheStemIsTheStamp) {
   TempHome home;
   TranslatorDescriptor rtf = Exporter("RTF", "rtf");
-  gPreferences.nameByDate = 1;
+  RecordingShell shell;
+  shell.settings.nameByDate = 1;
   std::string name = Named("Report.docx", &rtf, home.Join(""), 1);
-  gPreferences.nameByDate = 0;
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{4}-(0[1-9]|1[0-2])-\d{2}-[0-5]\d\.rtf)"))) << name;
 }
 

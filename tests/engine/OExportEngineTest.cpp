@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
+#include "engine/OEngineShell.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "model/OPicture.h"
 #include "model/OStorage.h"
+#include "model/OrvexTask.h"
 #include "tests/engine/OExportEngineTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/TempHome.h"

@@ -22,20 +22,16 @@ class Flatten : public ::testing::Test {
     EnsureLanguage();
     SeedRandom(3, 4);
     savedOptions = gExportOptions;
-    savedPreferences = gPreferences;
     gExportOptions = {100, 0x07, 0x00FF};
   }
-  void TearDown() override {
-    gExportOptions = savedOptions;
-    gPreferences = savedPreferences;
-  }
+  void TearDown() override { gExportOptions = savedOptions; }
 
   // The owner story and its table story beside it.
   StoryDocument document;
   StoryWriter owner{&document.sheet, kMainStory, -1};
   StoryWriter nested{owner, 1};
   ExportOptions savedOptions;
-  Preferences savedPreferences;
+  RecordingShell shell;
 };
 
 TEST_F(Flatten, EveryCellEndBecomesAParagraphEndInModeOne) {

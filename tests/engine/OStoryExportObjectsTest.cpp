@@ -81,8 +81,8 @@ TEST_P(ObjectGrid, TheItemThePolicyAndTheMasksDecide) {
   int16_t kind = KindOf(c.item);
   gExportOptions.kindMask = c.kindMask;
   if (kind) {
-    gPreferences.storyPolicy[kind] = c.policy;
-    gPreferences.numberStories[kind] = c.number;
+    shell.settings.storyPolicy[kind] = c.policy;
+    shell.settings.numberStories[kind] = c.number;
   }
   StoryWriter holder(&document.sheet, kMainStory, -1);
   OpenEngine(c.shape);
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ObjectsInRuns, InlineReferencesTakeTheStoredStoriesInTurn) {
   WriteStories();
-  gPreferences.storyPolicy[kFootnoteStory] = 2;
+  shell.settings.storyPolicy[kFootnoteStory] = 2;
   StoryWriter holder(&document.sheet, kMainStory, -1);
   OpenEngine(kTextShape);
   EmitObject(Object(kFootnoteReferenceItem), kFootnoteReferenceItem, &holder.story);
@@ -163,7 +163,7 @@ TEST_F(ObjectsInRuns, InlineReferencesTakeTheStoredStoriesInTurn) {
 }
 
 TEST_F(ObjectsInRuns, AGraphicThatIsNotStoredSendsNothing) {
-  gPreferences.storyPolicy[kGraphicStory] = 2;
+  shell.settings.storyPolicy[kGraphicStory] = 2;
   StoryWriter holder(&document.sheet, kMainStory, -1);
   OpenEngine(kTextShape);
   EXPECT_EQ(EmitObject(Object(kGraphicItem), kGraphicItem, &holder.story), 1);
@@ -172,8 +172,8 @@ TEST_F(ObjectsInRuns, AGraphicThatIsNotStoredSendsNothing) {
 
 TEST_F(ObjectsInRuns, WithoutAParsedDocumentOnlyTheMarkers) {
   WriteStories();
-  gPreferences.storyPolicy[kFootnoteStory] = 2;
-  gPreferences.storyPolicy[kGraphicStory] = 2;
+  shell.settings.storyPolicy[kFootnoteStory] = 2;
+  shell.settings.storyPolicy[kGraphicStory] = 2;
   StoryWriter holder(&document.sheet, kMainStory, -1);
   OpenEngine(kTextShape);
   engine->storage = nullptr;
@@ -188,7 +188,7 @@ TEST_F(ObjectsInRuns, WithoutAParsedDocumentOnlyTheMarkers) {
 
 TEST_F(ObjectsInRuns, AFailureInsideAnInlineStoryIsAbsorbed) {
   WriteStories();
-  gPreferences.storyPolicy[kFootnoteStory] = 2;
+  shell.settings.storyPolicy[kFootnoteStory] = 2;
   StoryWriter holder(&document.sheet, kMainStory, -1);
   gTrace.failOnRun = "F0<13>";
   gTrace.failStatus = 9;
@@ -203,7 +203,7 @@ TEST_F(ObjectsInRuns, AFailureInsideAnInlineStoryIsAbsorbed) {
 // items that always pass reach the target.
 TEST_F(ObjectsInRuns, WithoutAnExporterReferencesAreDropped) {
   WriteStories();
-  gPreferences.storyPolicy[kFootnoteStory] = 2;
+  shell.settings.storyPolicy[kFootnoteStory] = 2;
   CExportEngine bare(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, nullptr,
                      nullptr, nullptr);
   StoryWriter holder(&document.sheet, kMainStory, -1);
@@ -257,7 +257,7 @@ TEST_F(ObjectsInRuns, AStoryRunsItsObjectsThroughTheRules) {
       u"a\x0F"
       u"b\x1B"
       u"c\r");
-  gPreferences.storyPolicy[kFootnoteStory] = 1;
+  shell.settings.storyPolicy[kFootnoteStory] = 1;
   OpenEngine(kTextShape);
   ExportMain();
   EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run a", "  run b", "  run c<13>", "end 20"}));
@@ -337,7 +337,7 @@ TEST_F(TablesInRuns, ModesZeroAndTwoFollowThePolicy) {
   WriteDocument(0);
   for (const Case& c : cases) {
     gTrace.Reset();
-    gPreferences.tablePolicy = c.policy;
+    shell.settings.tablePolicy = c.policy;
     OpenEngine(ExporterShape{0, true, c.mode, false});
     ExportMain();
     Lines expected = {"begin 9", "  run first<13>"};
@@ -353,7 +353,7 @@ TEST_F(TablesInRuns, PolicyTwoSendsTheTablesPictures) {
   main.StorePicture(2000, 11);
   main.StorePicture(2001, 12);
   main.StorePicture(2003, 13);
-  gPreferences.tablePolicy = 2;
+  shell.settings.tablePolicy = 2;
   OpenEngine(ExporterShape{0, true, 0, false});
   ExportMain();
   EXPECT_EQ(gTrace.lines,

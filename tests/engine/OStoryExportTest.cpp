@@ -190,7 +190,7 @@ TEST_F(StoryExport, TextRunsOfAnEightBitExporterCountBytes) {
 TEST_F(StoryExport, AStoryWithoutTextOrRunsSendsNothing) {
   StoryWriter main(&document.sheet, kMainStory, -1);
   StoryWriter note(&document.sheet, kFootnoteStory, 0);
-  gPreferences.storyPolicy[kFootnoteStory] = 3;
+  shell.settings.storyPolicy[kFootnoteStory] = 3;
   note.Add(u"n\r");
   StatusSink progress;
   OpenEngine(kTextShape, &progress);
@@ -309,7 +309,7 @@ class Appending : public StoryExportTest {
 
 TEST_F(Appending, StoriesOfPolicyThreeFollowTheMainTextUpToTheFirstMissing) {
   WriteDocument();
-  gPreferences.storyPolicy[kFootnoteStory] = 3;
+  shell.settings.storyPolicy[kFootnoteStory] = 3;
   StatusSink progress;
   for (const ExporterShape& shape : {kTextShape, kUnicodeShape}) {
     gTrace.Reset();
@@ -324,7 +324,7 @@ TEST_F(Appending, StoriesOfPolicyThreeFollowTheMainTextUpToTheFirstMissing) {
 
 TEST_F(Appending, NothingIsAppendedToAnExporterThatTakesTheKind) {
   WriteDocument();
-  for (int16_t& policy : gPreferences.storyPolicy) policy = 3;
+  for (int16_t& policy : shell.settings.storyPolicy) policy = 3;
   OpenEngine(kRtfShape);
   ExportMain();
   EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run main<13>", "end 20"}));
@@ -334,7 +334,7 @@ TEST_F(Appending, OtherPoliciesAppendNothing) {
   WriteDocument();
   for (int16_t policy : {0, 1, 2, 4}) {
     gTrace.Reset();
-    gPreferences.storyPolicy[kFootnoteStory] = policy;
+    shell.settings.storyPolicy[kFootnoteStory] = policy;
     OpenEngine(kTextShape);
     ExportMain();
     EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run main<13>", "end 20"})) << policy;
@@ -343,7 +343,7 @@ TEST_F(Appending, OtherPoliciesAppendNothing) {
 
 TEST_F(Appending, AStopInsideAnAppendedStoryEndsTheFile) {
   WriteDocument();
-  gPreferences.storyPolicy[kFootnoteStory] = 3;
+  shell.settings.storyPolicy[kFootnoteStory] = 3;
   StatusSink progress;
   gTrace.stopOnRun = "f0<13>";
   gTrace.stopSink = &progress;
@@ -354,7 +354,7 @@ TEST_F(Appending, AStopInsideAnAppendedStoryEndsTheFile) {
 
 TEST_F(Appending, AnExportersErrorInsideAnAppendedStoryEndsTheFile) {
   WriteDocument();
-  gPreferences.storyPolicy[kFootnoteStory] = 3;
+  shell.settings.storyPolicy[kFootnoteStory] = 3;
   gTrace.failOnRun = "f1<13>";
   gTrace.failStatus = 5;
   OpenEngine(kTextShape);
@@ -383,8 +383,8 @@ TEST_F(Appending, KindsFollowInTheirOrderAndCountersStartAgain) {
   StoryWriter comment(&document.sheet, kCommentStory, 0);
   comment.Add(u"C0\r");
   for (int16_t kind : {kFootnoteStory, kEndnoteStory, kCommentStory}) {
-    gPreferences.storyPolicy[kind] = 3;
-    gPreferences.numberStories[kind] = 1;
+    shell.settings.storyPolicy[kind] = 3;
+    shell.settings.numberStories[kind] = 1;
   }
   OpenEngine(kTextShape);
   ExportMain();
@@ -406,7 +406,7 @@ TEST_F(StoryExport, ManyRunsNotesAndPicturesAllArrive) {
   }
   main.Add(u"\r");
   for (int i = 0; i < kCount; i++) StoryWriter(&document.sheet, kFootnoteStory, i).Add(u"n\r");
-  gPreferences.storyPolicy[kFootnoteStory] = 3;
+  shell.settings.storyPolicy[kFootnoteStory] = 3;
   OpenEngine(ExporterShape{0, true, 3, false});
   ExportMain();
   ASSERT_EQ(gTrace.lines.size(), size_t(2 + 2 * kCount + 1 + kCount));

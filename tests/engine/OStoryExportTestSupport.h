@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "engine/OEngine.h"
 #include "engine/OEngineExp.h"
 #include "foundation/OFail.h"
+#include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OProgress.h"
 #include "model/OStorage.h"
 #include "model/OStory.h"
 #include "tests/model/StoryTestSupport.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/RecordingTranslator.h"
-#include "translators/OItemCodes.h"
 #include "translators/OTranslator.h"
 
 namespace storytest {
@@ -195,18 +195,14 @@ class StoryExportTest : public ::testing::Test {
     SeedRandom(1, 2);
     Recording().Reset();
     gTrace.Reset();
-    savedPreferences = gPreferences;
     savedOptions = gExportOptions;
     gExportOptions = {100, 0x07, 0x00FF};
-    std::memset(gPreferences.storyPolicy, 0, sizeof gPreferences.storyPolicy);
-    std::memset(gPreferences.numberStories, 0, sizeof gPreferences.numberStories);
-    gPreferences.tablePolicy = 0;
+    shell.Reset();
     InitParamBlock(&task, &block);
   }
   void TearDown() override {
     CloseEngine();
     FreeParamBlock(&block);
-    gPreferences = savedPreferences;
     gExportOptions = savedOptions;
   }
 
@@ -278,7 +274,7 @@ class StoryExportTest : public ::testing::Test {
   ParamBlock block;
   CTranslator* registry = nullptr;
   CExportEngine* engine = nullptr;
-  Preferences savedPreferences;
+  RecordingShell shell;
   ExportOptions savedOptions;
 };
 

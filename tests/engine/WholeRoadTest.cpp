@@ -65,9 +65,9 @@ class WholeRoad : public EngineTest {
     application = home.Join("bin") + "/";
     WriteFile(application + "reader", "#!/bin/sh\n");
     chmod((application + "reader").c_str(), 0755);
-    CToUniName(&gPreferences.openApplication.name, "reader");
-    std::strcpy(gPreferences.openApplication.folder, application.c_str());
-    gPreferences.openMode = 2;
+    CToUniName(&shell.settings.openApplication, "reader");
+    std::strcpy(shell.settings.openApplicationFolder, application.c_str());
+    shell.settings.openMode = 2;
   }
   void TearDown() override {
     if (ownsRelationships) Dispose(&gRelationshipsTable);
@@ -244,8 +244,7 @@ TEST_F(WholeRoad, CorpusTablesStayTables) {
   std::string intermediate = ReadFile(std::string(gTempFolder) + "tables.xml");
   fs::remove(std::string(gTempFolder) + "tables.xml");
   ASSERT_FALSE(intermediate.empty());
-  if (intermediate.find("<tableStory") == std::string::npos)
-    GTEST_SKIP() << "the .docx importer hands over no table cells yet (no chunk with Rule.cellOfRow)";
+  ASSERT_NE(intermediate.find("<tableStory"), std::string::npos) << "the importer handed over no table cells";
 
   ASSERT_EQ(Convert(kRtfTarget), 0);
   RtfReader rtf(ReadFile(docs + "tables.rtf"));
@@ -266,8 +265,8 @@ TEST_F(WholeRoad, CorpusTablesStayTables) {
 // Footnotes that the TEXT exporter cannot take follow the main text when the
 // policy says so, each after its number.
 TEST_F(WholeRoad, FootnotesAppendedToTheText) {
-  gPreferences.storyPolicy[kFootnoteStory] = 3;
-  gPreferences.numberStories[kFootnoteStory] = 1;
+  shell.settings.storyPolicy[kFootnoteStory] = 3;
+  shell.settings.numberStories[kFootnoteStory] = 1;
   Input(Copy(Corpus("mam-footnotes.docx"), "notes.docx"));
   ASSERT_EQ(Convert(kTextTarget), 0);
   std::string text = ReadFile(docs + "notes.txt");

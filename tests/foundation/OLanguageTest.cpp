@@ -8,9 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "platform/win32.h"
 #include "tests/support/TempHome.h"
 
@@ -240,21 +241,27 @@ TEST_F(LanguageTablesTest, CharactersTakeTheirEncoding) {
     TextEncoding encoding;
   };
   const Case cases[] = {
-      {u'A', 0x409, 0x500},                            // a block of value 0
-      {0x2000, 0x409, 0x500},                          // in no block
-      {0x0410, 0x409, 0x502},                          // the first block of that first stays
-      {0x04FF, 0x409, 0x502}, {0x0416, 0x409, 0x504},  // the exception wins over its block; the first
-                                                       // exception line stays
-      {0x0417, 0x409, 0},                              // an exception's value, even 0
-      {0x4E2D, 0x411, 0x503},                          // an exception inside the Han block
-      {0x4E00, 0x411, 0x420},                          // Han by language
-      {0x4E00, 0x404, 0x423}, {0x4E00, 0x412, 0x422}, {0x4E00, 0x804, 0x421},
-      {0x9FFF, 0x409, 0x420}, {0x6587, 0, 0x420},     {0x0391, 0x409, 0x500},  // a block with one ';'
-      {0x0E01, 0x409, 0x500},                                                  // an empty value field
-      {0x05D0, 0x409, 0x505}, {0x0650, 0x409, 0x500},  // "0600 06FF" has no '.': not a block
-      {0x0710, 0x409, 0x500},                          // no ';': not a block
-      {0x0041, 0x409, 0x500},                          // "0041;500" has no blank: not an exception
-      {0x0042, 0x409, 0x500},                          // no ';': not an exception
+      {u'A', 0x409, 0x500},    // a block of value 0
+      {0x2000, 0x409, 0x500},  // in no block
+      {0x0410, 0x409, 0x502},  // the first block of that first stays
+      {0x04FF, 0x409, 0x502},
+      {0x0416, 0x409, 0x504},  // the exception wins over its block; the first
+                               // exception line stays
+      {0x0417, 0x409, 0},      // an exception's value, even 0
+      {0x4E2D, 0x411, 0x503},  // an exception inside the Han block
+      {0x4E00, 0x411, 0x420},  // Han by language
+      {0x4E00, 0x404, 0x423},
+      {0x4E00, 0x412, 0x422},
+      {0x4E00, 0x804, 0x421},
+      {0x9FFF, 0x409, 0x420},
+      {0x6587, 0, 0x420},
+      {0x0391, 0x409, 0x500},  // a block with one ';'
+      {0x0E01, 0x409, 0x500},  // an empty value field
+      {0x05D0, 0x409, 0x505},
+      {0x0650, 0x409, 0x500},  // "0600 06FF" has no '.': not a block
+      {0x0710, 0x409, 0x500},  // no ';': not a block
+      {0x0041, 0x409, 0x500},  // "0041;500" has no blank: not an exception
+      {0x0042, 0x409, 0x500},  // no ';': not an exception
       {0x0101, 0x409, 0},      // the value field begins past the line: 0, not the next line's text
       {0x0102, 0x409, 0x501},  // the last exception line has no line feed: the block's value
       {0xAC00, 0x409, 0x500},  // the last block line has no line feed: in no block

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "tests/support/DocxFixture.h"
-#include "tests/support/WindowDriver.h"
+#include "tests/support/XmlMessageRecord.h"
 
 namespace {
 
@@ -85,7 +86,6 @@ class PackageTest : public ::testing::Test {
     gQuiet = 0;
     ResetXmlFailure();
     xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
-    driver.TakeDefaults("MessageWindow");
   }
   ~PackageTest() override {
     xmlSetStructuredErrorFunc(nullptr, nullptr);
@@ -103,10 +103,10 @@ class PackageTest : public ::testing::Test {
   }
 
   // The texts of the alerts shown.
-  std::vector<std::string> Alerts() const { return driver.MessageTexts(); }
+  std::vector<std::string> Alerts() const { return shown.messages; }
 
   DocxFixture fixture;
-  WindowDriver driver;
+  XmlMessageRecord shown;
 };
 
 // --- Members.
@@ -249,7 +249,7 @@ TEST_F(PackageTest, PartsThatDoNotParseAreFailures) {
   ASSERT_EQ(OpenStatus(table, path.c_str(), ""), 0);
   for (const char* name : {"broken.xml", "text.txt", "comment.xml"}) {
     SCOPED_TRACE(name);
-    driver.ForgetShown();
+    shown.messages.clear();
     xmlDocPtr document = reinterpret_cast<xmlDocPtr>(1);
     xmlNodePtr root = reinterpret_cast<xmlNodePtr>(1);
     EXPECT_EQ(table.ParsePart(name, &document, &root), kSilentAbort);
@@ -368,7 +368,7 @@ TEST_F(PackageTest, RelationshipsOfAPartLoad) {
   EXPECT_EQ(document, nullptr);
   EXPECT_EQ(table.ParseTarget("rIdLink", &internal, &target, &document, &root), 0);
   EXPECT_EQ(internal, 0);
-  driver.ForgetShown();
+  shown.messages.clear();
 
   // A part without a relationship part empties the table.
   table.LoadRelationships("styles.xml");

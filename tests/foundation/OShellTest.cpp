@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "foundation/OShell.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "tests/support/TempHome.h"
 
 namespace {

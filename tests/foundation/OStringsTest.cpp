@@ -1,11 +1,11 @@
-#include "foundation/OStrings.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OStrings.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ std::string Pascal(const uint8_t* p) { return std::string(reinterpret_cast<const
 
 struct ConversionCase {
   const char* label;
-  std::string text;        // 8-bit, in the file-name code page (UTF-8)
-  std::u16string units;    // the UniName it converts to; empty when refused
-  bool roundTrips;         // UniName back to 8-bit gives text again
+  std::string text;      // 8-bit, in the file-name code page (UTF-8)
+  std::u16string units;  // the UniName it converts to; empty when refused
+  bool roundTrips;       // UniName back to 8-bit gives text again
 };
 
 const std::string k255(255, 'n');
@@ -198,11 +198,12 @@ TEST(Comparisons, CompareUniNames) {
   struct Case {
     std::u16string a, b;
     int16_t result;
-  } cases[] = {
-      {u"b", u"a", 1},      {u"a", u"b", -1},        {u"", u"a", -1},  {u"", u"", 0},
-      {u"ab", u"abc", -1},  {u"abc", u"ab", 1},      {u"same", u"same", 0},
-      {u"A", u"a", -1},     {u"\uffff", u"a", 1},  // units compare unsigned
-  };
+  } cases[] =
+      {
+          {u"b", u"a", 1},       {u"a", u"b", -1},    {u"", u"a", -1},
+          {u"", u"", 0},         {u"ab", u"abc", -1}, {u"abc", u"ab", 1},
+          {u"same", u"same", 0}, {u"A", u"a", -1},    {u"\uffff", u"a", 1},  // units compare unsigned
+      };
   for (const Case& c : cases) {
     UniName a = Name(c.a), b = Name(c.b);
     EXPECT_EQ(CompareUniNames(&a, &b), c.result);
@@ -264,8 +265,8 @@ TEST(Numbers, TextToNumber) {
     int64_t value;
     int16_t sign;
   } cases[] = {
-      {"-42", 10, 42, -1}, {"1F", 16, 31, 1}, {"1f", 16, 1, 1}, {"12 3", 10, 12, 1},
-      {"", 10, 0, 1},      {"-", 10, 0, -1},  {"Z", 36, 35, 1}, {"102", 2, 2, 1},
+      {"-42", 10, 42, -1}, {"1F", 16, 31, 1},      {"1f", 16, 1, 1},      {"12 3", 10, 12, 1},
+      {"", 10, 0, 1},      {"-", 10, 0, -1},       {"Z", 36, 35, 1},      {"102", 2, 2, 1},
       {"+5", 10, 0, 1},    {"007F;", 16, 0x7F, 1}, {"12:3", 16, 0x12, 1}, {"9@", 36, 9, 1},
   };
   for (const Case& c : cases) {

@@ -8,8 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/Orvex.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "model/OCommonDump.h"
+#include "model/OrvexTask.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TempHome.h"
 

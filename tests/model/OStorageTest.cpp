@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
+#include "model/OrvexTask.h"
 #include "tests/support/TempHome.h"
-#include "tests/support/WindowDriver.h"
+#include "tests/support/XmlMessageRecord.h"
 
 namespace {
 
@@ -64,17 +66,14 @@ std::u16string ReadText(CStream& view) {
 // Installs the program's XML error handler and records the alerts it shows.
 class XmlHandlerScope {
  public:
-  XmlHandlerScope() {
-    xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
-    driver.TakeDefaults("MessageWindow");
-  }
+  XmlHandlerScope() { xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler); }
   ~XmlHandlerScope() {
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     gQuiet = 0;
     ResetXmlFailure();
   }
-  std::vector<std::string> Alerts() const { return driver.MessageTexts(); }
-  WindowDriver driver;
+  std::vector<std::string> Alerts() const { return record.messages; }
+  XmlMessageRecord record;
 };
 
 class StorageTest : public ::testing::Test {

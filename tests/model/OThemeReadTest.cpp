@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
 #include "foundation/ORelationship.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
 #include "model/OTheme.h"
+#include "model/OrvexTask.h"
 
 namespace {
 

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "foundation/OLanguage.h"
 #include "foundation/ORandom.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "model/OProgress.h"
 #include "model/OStorage.h"
 #include "model/OStory.h"
+#include "model/OrvexTask.h"
 #include "platform/win32.h"
 
 // The one CLanguage, loaded from the tables beside the test program as

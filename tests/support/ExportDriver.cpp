@@ -7,11 +7,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/Orvex.h"
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OStrings.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
+#include "model/OrvexTask.h"
 
 ExportRun::ExportRun(std::u16string runText) : text(std::move(runText)) {
   InitForm(&form);

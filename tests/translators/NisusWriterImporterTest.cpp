@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
+#include "model/OrvexTask.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/ImportDriver.h"
 #include "tests/support/NisusFixture.h"
 #include "tests/support/TempHome.h"
-#include "translators/OItemCodes.h"
 #include "translators/OL_NisusWriter_imp.h"
 #include "translators/OTranslator.h"
 

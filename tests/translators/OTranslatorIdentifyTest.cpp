@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
 #include "foundation/OArrays.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WindowDriver.h"
+#include "tests/support/XmlMessageRecord.h"
 #include "translators/OTranslator.h"
 
 namespace {
@@ -419,8 +421,7 @@ CBaseTranslator* NewBrokenXmlImporter(TranslatorDescriptor* descriptor) {
 }
 
 TEST_F(IdentifyTest, AFatalXmlErrorOfACheckIsSilentAndRulesOutItsRowOnly) {
-  WindowDriver driver;
-  driver.TakeDefaults("MessageWindow");
+  XmlMessageRecord shown;
   FakeTable fake({{true, true}, {true, true}});
   fake.fEntries[1].factory = NewBrokenXmlImporter;
   fake.fDescriptors[1].checkFile = 1;
@@ -428,14 +429,14 @@ TEST_F(IdentifyTest, AFatalXmlErrorOfACheckIsSilentAndRulesOutItsRowOnly) {
   Write("document.xml", "<x/>");
   EXPECT_EQ(Identify(&translator, "document.xml"), 0);
   EXPECT_EQ(fake.fDescriptors[1].recognised, 0);
-  EXPECT_TRUE(driver.Messages().empty());
+  EXPECT_TRUE(shown.messages.empty());
 
   // Outside identification the same check shows its alert.
   FileRecord record;
   UniName name = Name("document.xml");
   record.InitFromName(&name, fFolder.c_str());
   EXPECT_EQ(translator.RunRequest(1, kCheckFile, &record), kSilentAbort);
-  EXPECT_EQ(driver.Messages().size(), 1u);
+  EXPECT_EQ(shown.messages.size(), 1u);
   ResetXmlFailure();
 }
 

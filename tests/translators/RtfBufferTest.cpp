@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "foundation/OFile.h"
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "tests/support/ExportDriver.h"
 #include "tests/support/RtfReader.h"
-#include "translators/OItemCodes.h"
 #include "translators/OL_RTF_exp.h"
 
 namespace {

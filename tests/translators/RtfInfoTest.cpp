@@ -4,7 +4,9 @@
 #include <regex>
 #include <string>
 
-#include "app/Orvex.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
+#include "model/OrvexTask.h"
 #include "tests/translators/RtfHeaderFixture.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "foundation/OAlloc.h"
+#include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OShapeText.h"
 #include "model/OStory.h"
 #include "tests/support/ExportDriver.h"
 #include "tests/support/RtfReader.h"
 #include "tests/translators/RtfWriterFixture.h"
-#include "translators/OItemCodes.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "tests/translators/RtfHeaderFixture.h"
-#include "translators/OItemCodes.h"
 
 namespace {
 

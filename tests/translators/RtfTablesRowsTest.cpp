@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "tests/support/ExportDriver.h"
 #include "tests/support/RtfReader.h"
 #include "tests/translators/RtfWriterFixture.h"
-#include "translators/OItemCodes.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/OEngine.h"
+#include "model/OItemCodes.h"
 #include "tests/support/ExportDriver.h"
-#include "translators/OItemCodes.h"
 #include "translators/OL_TEXT_exp.h"
 #include "translators/OTranslator.h"
 

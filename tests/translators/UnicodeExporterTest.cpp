@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "model/OItemCodes.h"
 #include "tests/support/ExportDriver.h"
-#include "translators/OItemCodes.h"
 #include "translators/OL_Unicode_exp.h"
 #include "translators/OTranslator.h"
 

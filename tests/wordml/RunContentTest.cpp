@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "tests/wordml/RunTestSupport.h"
-#include "translators/OItemCodes.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "foundation/OXml.h"
+#include "model/OItemCodes.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/wordml/RunTestSupport.h"
-#include "translators/OItemCodes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "foundation/ORelationship.h"
+#include "model/OItemCodes.h"
 #include "tests/wordml/RunTestSupport.h"
-#include "translators/OItemCodes.h"
 
 namespace {
 

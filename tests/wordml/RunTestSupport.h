@@ -40,9 +40,11 @@ class WordFragment {
 
 #include <vector>
 
-#include "app/Orvex.h"
 #include "foundation/OLanguage.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
 #include "model/OStory.h"
+#include "model/OrvexTask.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
 // A .docx package of one document part and the parts given beside it, drained

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Orvex.h"
+#include "foundation/OrvexFolders.h"
+#include "foundation/OrvexXml.h"
+#include "model/OrvexTask.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/ImportDriver.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WindowDriver.h"
+#include "tests/support/XmlMessageRecord.h"
 #include "translators/OTranslator.h"
 #include "wordml/OL_WinWord2007_imp.h"
 
@@ -48,7 +51,6 @@ inline CWinWord2007Importer* NewDocxImporter() {
 class WordMLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    driver.TakeDefaults("MessageWindow");
     xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
     gQuiet = 0;
   }
@@ -58,8 +60,8 @@ class WordMLTest : public ::testing::Test {
   }
 
   // The texts of the alerts shown.
-  std::vector<std::string> Alerts() const { return driver.MessageTexts(); }
-  void ForgetAlerts() { driver.ForgetShown(); }
+  std::vector<std::string> Alerts() const { return xmlMessages.messages; }
+  void ForgetAlerts() { xmlMessages.messages.clear(); }
 
   // The stories of one kind, in order.
   static std::vector<const ImportStory*> StoriesOf(const ImportDriver& driver, int16_t kind) {
@@ -83,4 +85,5 @@ class WordMLTest : public ::testing::Test {
   TempHome home;
   DocxFixture packages;
   WindowDriver driver;
+  XmlMessageRecord xmlMessages;
 };

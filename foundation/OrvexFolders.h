@@ -1,0 +1,61 @@
+// The program's folders and the path helpers that every subsystem uses to
+// split and join 8-bit paths. The folders are fixed once at start-up; every
+// folder path ends with kPathSeparator. A folder that cannot be found or made
+// stays empty (never the root folder), and whatever needs it fails on its own.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/OStrings.h"
+#include "platform/win32.h"
+
+// The program's module, kept first thing at start-up.
+extern HINSTANCE gInstance;
+
+// Each a 512-byte, NUL-terminated 8-bit path.
+extern char gProgramFolder[512];   // the folder of the executable
+extern char gTempFolder[512];      // "Quillbarrow temporary files" in "Temp" beside the Internet cache
+extern char gDesktopFolder[512];   // the user's Desktop
+extern char gLogFolder[512];       // "Quillbarrow logs" in the user's Documents
+extern char gExecutablePath[512];  // the executable's full path
+extern char gProgramName[512];     // the executable's file name without its extension
+
+// Appends the separator unless the path ends with one; an empty path becomes
+// the separator alone. The caller's buffer has room for it.
+void AddTrailingSeparator(char* path);
+// Splits path into its last component (name) and the folder before it, with
+// its separator (folder, 512 bytes). With dropTrailing 1 one trailing
+// separator is removed first. A path without a separator becomes the folder
+// (a separator appended) with an empty name. Returns 0, or
+// ERROR_FILENAME_EXCED_RANGE, with name and folder cleared, when the path
+// or its last component does not fit.
+int32_t SplitPath(const char* path, UniName* name, char* folder, int16_t dropTrailing);
+// The folder followed by the name (512 bytes in result, no separator added);
+// an empty text when the two do not fit or the name cannot be converted.
+char* MakeFullPath(const UniName* name, const char* folder, char* result);
+
+// Shared result buffers, one per routine, rebuilt by every call.
+char* GetAppDataFolder();
+char* GetProgramFolder();
+// gProgramFolder followed by name; empty when the program's folder is unknown.
+char* GetProgramFile(const char* name);
+
+void InitProgramFolder();
+void InitTempFolder();
+void InitDesktopFolder();
+void InitLogFolder();
+void GetExecutablePath();
+
+// --- Output placement.
+
+// 1 when a file can be made in the folder that path names (with or without a
+// trailing separator); the probe replaces no file of the user's. 0 for an
+// empty path or one that does not split.
+int16_t IsFolderWritable(const char* path);
+// "Quillbarrow converted files" in the user's Documents, made when missing,
+// with a trailing separator, in one static 512-byte buffer that the next call
+// rebuilds. Raises ERROR_PATH_NOT_FOUND when there is no Documents folder, the
+// folder layer's status when the folder cannot be made (kNotAFolder for a file
+// in the way), ERROR_FILENAME_EXCED_RANGE when its path does not fit; never
+// answers the root folder.
+char* GetConvertedFilesFolder();

@@ -1,0 +1,28 @@
+// The XML library's error handler: the fatal error of the parse under way, as
+// it records it, and the quiet flag of file identification. Whoever calls the
+// parser resets the record before and raises it after.
+#pragma once
+
+#include <libxml/xmlerror.h>
+
+#include <cstdint>
+
+// 1 while a file's kind is being identified: XML errors then show nothing.
+extern int16_t gQuiet;
+
+// Forgets a recorded fatal error; a parser's caller calls it before parsing.
+void ResetXmlFailure();
+// After the parser has returned: raises kSilentAbort when a fatal error was
+// recorded since the last reset, and forgets it.
+void ThrowIfXmlFailed();
+
+// Shows the parser's message of a fatal error; the shell sets one at start-up
+// (an alert). Null, as at first, shows nothing.
+typedef void (*XmlMessageProc)(const char* message);
+void SetXmlMessageProc(XmlMessageProc proc);
+
+// The structured error callback given to libxml2 (xmlSetStructuredErrorFunc,
+// no context). A fatal error shows the parser's message through the message
+// procedure, unless gQuiet is 1, and is recorded; only the first of a parse
+// is shown. It never raises through the library.
+void XmlErrorHandler(void* context, xmlErrorPtr error);
