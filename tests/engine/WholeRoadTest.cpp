@@ -263,6 +263,39 @@ TEST_F(WholeRoad, CorpusTablesStayTables) {
   EXPECT_LT(cell, end);
 }
 
+// Bookmarks, comment-range ends, proofing marks and permissions after the last
+// run of a cell or paragraph keep every cell end, row end and paragraph end,
+// and the text of every cell, in each target.
+TEST_F(WholeRoad, MarksAfterTheLastRunKeepCellsRowsAndParagraphs) {
+  Input(Fixture("bookmark-after-last-run", "marks.docx"));
+  const std::vector<std::string> texts = {"a1", "a2", "b1", "b2", "after", "end"};
+  auto inOrder = [&](const std::string& text) {
+    size_t at = 0;
+    for (const std::string& t : texts) {
+      size_t found = text.find(t, at);
+      if (found == std::string::npos) return t;
+      at = found + t.size();
+    }
+    return std::string();
+  };
+
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  RtfReader rtf(ReadFile(docs + "marks.rtf"));
+  EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_EQ(rtf.Count("cell"), 4);
+  EXPECT_EQ(rtf.Count("row"), 2);
+  EXPECT_EQ(inOrder(rtf.BodyText()), "") << rtf.BodyText();
+  std::string body = rtf.BodyText();
+  EXPECT_NE(body.find("after"), std::string::npos);
+  EXPECT_GE(rtf.Count("par"), 2) << "the paragraphs after the table end with theirs";
+  EXPECT_EQ(rtf.DestinationTexts("bkmkstart"), (std::vector<std::string>{"_GoBack", "last"}));
+
+  ASSERT_EQ(Convert(kTextTarget), 0);
+  std::string text = ReadFile(docs + "marks.txt");
+  EXPECT_EQ(inOrder(text), "") << text;
+  EXPECT_NE(text.find("after\r\nend"), std::string::npos) << text;
+}
+
 // Footnotes that the TEXT exporter cannot take follow the main text when the
 // policy says so, each after its number.
 TEST_F(WholeRoad, FootnotesAppendedToTheText) {
