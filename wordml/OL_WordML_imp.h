@@ -26,7 +26,6 @@ class TTableRowsArray;
 class TTable;
 struct ListLevel;
 
-
 // A header or footer kind by its name, compared by CompareNames.
 struct HeaderTypeName {
   const char* name;
@@ -51,7 +50,7 @@ class TNode : public CBase {
 
   xmlNode* fNode;       // the story's root element, not owned
   xmlDocPtr fDocument;  // owned; null when the tree belongs to someone else
-  char* fPartName;      // part whose relationships apply, relative to "word/"; or null
+  char* fPartName;      // part whose relationships apply, relative to the main part's folder; or null
   char* fShapeId;       // a text box's story name, made from its shape's id (ShapeIdStoryName); or null
   int32_t fHeaderType;  // 0 first page, 1 default (odd) pages, 2 even pages
   int32_t fSectionId;   // "AutoUniqueTag" of the w:sectPr that owns a header or footer
@@ -302,6 +301,9 @@ class CWordMLImporter : public CImporter {
   xmlNode* fPropertiesParagraph;
   xmlNode* fParagraphProperties;
   xmlDocPtr fDocument;
+  // The folder of the main part ("word/" unless the package names another),
+  // which the part names of stories are relative to.
+  char fPartFolder[256];
   TTable* fTable;
   int16_t fRowEndPending;
   int16_t fPushedBack;

@@ -62,7 +62,9 @@ TEST_F(Word2003ReaderTest, ContentCheckAcceptsOnlyAWordDocumentRootedFile) {
       {"other prefix",
        "<x:wordDocument "
        "xmlns:x=\"http://schemas.microsoft.com/office/word/2003/wordml\"><x:body/></x:wordDocument>",
-       kFileInaccessible, "Text"},
+       0, "Word2003"},
+      {"the prefix w on another namespace",
+       "<w:wordDocument xmlns:w=\"urn:not-word\"><w:body/></w:wordDocument>", kFileInaccessible, "Text"},
       {"w:document in plain XML", WordDocument("<w:body/>"), kFileInaccessible, "Text"},
       {"malformed", Word2003Root("<w:body><w:p>"), 1, "Text"},
       {"empty", "", kFileInaccessible, nullptr},
