@@ -296,6 +296,44 @@ TEST_F(WholeRoad, MarksAfterTheLastRunKeepCellsRowsAndParagraphs) {
   EXPECT_NE(text.find("after\r\nend"), std::string::npos) << text;
 }
 
+// Alternative contents in a run, in its properties and in a paragraph give
+// the branch the importer reads, in every target.
+TEST_F(WholeRoad, AlternativeContentsGiveTheBranchTheImporterReads) {
+  Input(Fixture("alternate-content", "alternate.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  RtfReader rtf(ReadFile(docs + "alternate.rtf"));
+  EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_NE(rtf.BodyText().find("Smile \xF0\x9F\x98\x8F now"), std::string::npos) << rtf.BodyText();
+  EXPECT_NE(rtf.BodyText().find("Plain text"), std::string::npos) << rtf.BodyText();
+  EXPECT_EQ(rtf.BodyText().find("Shape text"), std::string::npos) << rtf.BodyText();
+
+  ASSERT_EQ(Convert(kTextTarget), 0);
+  std::string text = ReadFile(docs + "alternate.txt");
+  EXPECT_NE(text.find(" now\r\nPlain text"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Shape text"), std::string::npos) << text;
+
+  ASSERT_EQ(Convert(kUnicodeTarget), 0);
+  std::u16string units = Units(ReadFile(docs + "alternate1.txt"));
+  EXPECT_NE(units.find(u"Smile \U0001F60F now\r\nPlain text"), std::u16string::npos);
+}
+
+// The main part that the package names, under a prefix of its writer's
+// choosing, with the styles its own relationships name.
+TEST_F(WholeRoad, TheMainPartIsTheOneThePackageNames) {
+  Input(Fixture("main-part-elsewhere", "elsewhere.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  EXPECT_TRUE(Alerts().empty());
+  RtfReader rtf(ReadFile(docs + "elsewhere.rtf"));
+  EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_NE(rtf.BodyText().find("Found through the package"), std::string::npos) << rtf.BodyText();
+  EXPECT_NE(rtf.BodyText().find("after"), std::string::npos) << rtf.BodyText();
+  EXPECT_EQ(rtf.Count("cell"), 1);
+  EXPECT_EQ(rtf.Count("row"), 1);
+  std::vector<std::string> styles = rtf.DestinationTexts("stylesheet");
+  ASSERT_FALSE(styles.empty());
+  EXPECT_NE(styles[0].find("Loud"), std::string::npos) << styles[0];
+}
+
 // Footnotes that the TEXT exporter cannot take follow the main text when the
 // policy says so, each after its number.
 TEST_F(WholeRoad, FootnotesAppendedToTheText) {
