@@ -228,23 +228,33 @@ xmlNode* FindChildOfAncestor(xmlNode* node, const char* ancestorPrefix, const ch
 
 int32_t ParseInt(const char* text, int16_t length, int16_t hexadecimal) {
   if (!text || length <= 0) return 0;
-  uint32_t base = hexadecimal == 1 ? 16 : 10;
+  bool hex = hexadecimal == 1;
+  // Past this the digits only hold the value where it is.
+  uint64_t limit = hex ? uint64_t(UINT32_MAX) : uint64_t(INT32_MAX) + 1;
   int16_t i = 0;
   bool negative = text[0] == '-';
   if (negative) i = 1;
-  uint32_t value = 0;
+  uint64_t value = 0;
   for (; i < length; i++) {
     char c = text[i];
-    uint32_t digit;
+    uint64_t digit;
     if (c >= '0' && c <= '9')
-      digit = uint32_t(c - '0');
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = uint32_t(c - 'A' + 10);
+      digit = uint64_t(c - '0');
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = uint64_t(c - 'A' + 10);
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = uint64_t(c - 'a' + 10);
     else
       break;
-    value = value * base + digit;
+    value = value * (hex ? 16 : 10) + digit;
+    if (value > limit) value = limit;
   }
-  return static_cast<int32_t>(negative ? 0u - value : value);
+  if (hex) {
+    auto word = static_cast<uint32_t>(value);
+    return static_cast<int32_t>(negative ? 0u - word : word);
+  }
+  int64_t signedValue = negative ? -int64_t(value) : int64_t(value);
+  return ClampTo<int32_t>(signedValue);
 }
 
 // --- Attributes.

@@ -22,6 +22,8 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 constexpr int32_t kStringAttrMax = 2048;
 
@@ -73,9 +75,24 @@ xmlNode* FindChildOfAncestor(xmlNode* node, const char* ancestorPrefix, const ch
                              const char* childPrefix, const char* childName);
 
 // A signed integer from at most length characters of text: a leading '-', then
-// decimal digits, or in base 16 (hexadecimal 1) also 'A' to 'F'; any other
-// character ends the number. No overflow test; 0 without a leading digit.
+// decimal digits, or in base 16 (hexadecimal 1) also 'A' to 'F' and 'a' to 'f';
+// any other character ends the number; 0 without a leading digit. A decimal
+// number past the 32-bit range holds at INT32_MAX (INT32_MIN after the '-').
+// Hexadecimal digits give a 32-bit word ("FFFFFFFF" is -1); more digits than
+// the word holds leave it at FFFFFFFF.
 int32_t ParseInt(const char* text, int16_t length, int16_t hexadecimal);
+
+// A number worked out from values read from a document, held to the range of
+// the field of type T it fills: past the largest value T holds it is that
+// largest, below the smallest that smallest; never wrapped. Callers work the
+// number out in 64 bits.
+template <typename T>
+constexpr T ClampTo(int64_t value) {
+  static_assert(std::is_integral_v<T> && sizeof(T) <= sizeof(int32_t), "a field of at most 32 bits");
+  constexpr auto low = static_cast<int64_t>(std::numeric_limits<T>::min());
+  constexpr auto high = static_cast<int64_t>(std::numeric_limits<T>::max());
+  return static_cast<T>(value < low ? low : (value > high ? high : value));
+}
 
 // Attribute readers. *found (when found is not null) is 1 when the attribute is
 // present, even when its value is unusable, and 0 when it is absent.

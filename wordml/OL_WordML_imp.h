@@ -613,7 +613,8 @@ class TListDefsArray : public CBase {
 
 // --- Format-block merging (sections, paragraphs, tables).
 
-// A 16-bit field keeps the low 16 bits of a number read.
+// The low 16 bits of a set of flag bits. Numbers read from a document are
+// held to their fields with ClampTo instead.
 inline int16_t Low16Bits(int32_t value) { return int16_t(uint16_t(uint32_t(value) & 0xFFFF)); }
 
 // One field of a format block that a change bit governs.

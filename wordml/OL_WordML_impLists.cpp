@@ -288,7 +288,7 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
           bool counted = false;
           if (IsElement(part, "w", "startOverride")) {
             int32_t start = GetIntAttr(part, "val", &found);
-            if (found) record.startOverride[level] = int16_t(start);
+            if (found) record.startOverride[level] = ClampTo<int16_t>(start);
             counted = true;
           } else if (IsElement(part, "w", "lvl")) {
             ReadListLevel(part, record.levels);
@@ -327,16 +327,16 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
     for (xmlNode* child = element->children; child; child = child->next) {
       if (IsElement(child, "w", "start")) {
         int32_t start = GetIntAttr(child, "val", &found);
-        if (found) level.levelStartAt = int16_t(start);
+        if (found) level.levelStartAt = ClampTo<int16_t>(start);
       } else if (IsElement(child, "w", "nfc")) {
         int32_t format = GetIntAttr(child, "val", &found);
-        if (found) level.levelNfc = level.levelNfcn = int16_t(format);
+        if (found) level.levelNfc = level.levelNfcn = ClampTo<int16_t>(format);
       } else if (IsElement(child, "w", "numFmt")) {
         if (const char* format = GetStringAttr(child, "val", &found))
           level.levelNfc = level.levelNfcn = int16_t(ListNumberFormatKeywords(format));
       } else if (IsElement(child, "w", "lvlRestart")) {
         int32_t restart = GetIntAttr(child, "val", &found);
-        if (found) level.levelNoRestart = int16_t(restart);
+        if (found) level.levelNoRestart = ClampTo<int16_t>(restart);
       } else if (IsElement(child, "w", "pStyle")) {
         const char* value = GetStringAttr(child, "val", &found);
         if (!value) continue;
@@ -371,7 +371,7 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
         int32_t bullet = GetIntAttr(child, "val", &found);
         if (!found) continue;
         level.levelHasPicture = 1;
-        level.levelPicture = int16_t(bullet);
+        level.levelPicture = ClampTo<int16_t>(bullet);
       } else if (IsElement(child, "w", "lvlJc")) {
         if (const char* justification = GetStringAttr(child, "val", &found))
           level.levelJc = level.levelJcn = int16_t(JustificationKeywords(justification));

@@ -56,7 +56,8 @@ void CWordMLImporter::ReadFont(xmlNode* element) {
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
     if (IsElement(child, "w", "charset")) {
       char* value = GetStringAttr(child, "val", &found);
-      if (value) font.fontCharset = int16_t(ParseInt(value, int16_t(std::strlen(value)), 1));
+      if (value)
+        font.fontCharset = ClampTo<int16_t>(uint32_t(ParseInt(value, int16_t(std::strlen(value)), 1)));
     } else if (IsElement(child, "w", "family")) {
       char* value = GetStringAttr(child, "val", &found);
       int32_t family = value ? LookupKeyword(kFamilyTable, value) : -1;

@@ -147,32 +147,32 @@ bool ReadNumberAny(const xmlNode* element, int32_t* value, Names... names) {
 void ReadSpacing(const xmlNode* element, Rule* rule) {
   int32_t value = 0;
   if (ReadNumberAny(element, &value, "before")) {
-    rule->spaceBefore = Low16Bits(value);
+    rule->spaceBefore = ClampTo<int16_t>(value);
     rule->spaceBeforeUnit = 0;
     SetParam(rule, kSpaceBeforeBit);
     SetParam(rule, kSpaceBeforeUnitBit);
   }
   if (ReadNumberAny(element, &value, "beforeLines", "before-lines")) {
-    rule->spaceBefore = Low16Bits(value);
+    rule->spaceBefore = ClampTo<int16_t>(value);
     rule->spaceBeforeUnit = -1;
     SetParam(rule, kSpaceBeforeBit);
     SetParam(rule, kSpaceBeforeUnitBit);
   }
   if (ReadNumberAny(element, &value, "after")) {
-    rule->spaceAfter = Low16Bits(value);
+    rule->spaceAfter = ClampTo<int16_t>(value);
     rule->spaceAfterUnit = 0;
     SetParam(rule, kSpaceAfterBit);
     SetParam(rule, kSpaceAfterUnitBit);
   }
   if (ReadNumberAny(element, &value, "afterLines", "after-lines")) {
-    rule->spaceAfter = Low16Bits(value);
+    rule->spaceAfter = ClampTo<int16_t>(value);
     rule->spaceAfterUnit = -1;
     SetParam(rule, kSpaceAfterBit);
     SetParam(rule, kSpaceAfterUnitBit);
   }
   int32_t line = 0;
   if (ReadNumberAny(element, &line, "line")) {
-    rule->leading = Low16Bits(line);
+    rule->leading = ClampTo<int16_t>(line);
     SetParam(rule, kLeadingBit);
   }
   int16_t found = 0;
@@ -181,7 +181,7 @@ void ReadSpacing(const xmlNode* element, Rule* rule) {
   int32_t unit = LookupKeyword(kLineRuleTable, lineRule);
   if (unit == -1) {
     // "auto" takes the number of "line" again, 0 without one.
-    rule->leading = Low16Bits(line);
+    rule->leading = ClampTo<int16_t>(line);
   }
   if (unit != kLineRuleUnknown) rule->leadingUnit = int16_t(unit);
   SetParam(rule, kLeadingUnitBit);
@@ -250,7 +250,7 @@ void ReadTabStops(const xmlNode* element, Tabs* tabs) {
     if (leader) stop.tabLead = int16_t(LookupKeyword(kTabLeaderTable, leader));
     int32_t position = GetIntAttr(child, "pos", &found);
     if (!found) continue;
-    stop.tabIndent = Low16Bits(position);
+    stop.tabIndent = ClampTo<int16_t>(position);
     if (removal) {
       for (int16_t i = 0; i < count; i++) {
         if (tabs->tab[i].tabIndent != stop.tabIndent) continue;
@@ -378,7 +378,7 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
     } else if (IsElement(child, "w", "outlineLvl")) {
       int32_t level = GetIntAttr(child, "val", &found);
       if (!found) continue;
-      rule->outlineLevelOrSubdocument = Low16Bits(level + 1);
+      rule->outlineLevelOrSubdocument = ClampTo<int16_t>(int64_t(level) + 1);
       SetParam(rule, kOutlineLevelBit);
     } else if (IsElement(child, "w", "rPr")) {
       // The mark and section of a style or list level being read go to the
@@ -396,7 +396,7 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* hold
   for (xmlNode* child = element->children; child; child = child->next) {
     if (IsElement(child, "w", "ilvl")) {
       int32_t value = GetIntAttr(child, "val", &found);
-      if (found) level->ilvl = Low16Bits(value);
+      if (found) level->ilvl = ClampTo<int16_t>(value);
     } else if (IsElement(child, "w", "numId") || IsElement(child, "w", "ilfo")) {
       int32_t value = GetIntAttr(child, "val", &found);
       if (found) level->ls = value;
@@ -413,9 +413,9 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* hold
         level->textLength = room / int32_t(sizeof(UniChar));
       }
       int32_t before = GetIntAttr(child, "wTabBefore", &found);
-      if (found) level->wTabBefore = Low16Bits(before);
+      if (found) level->wTabBefore = ClampTo<int16_t>(before);
       int32_t after = GetIntAttr(child, "wTabAfter", &found);
-      if (found) level->wTabAfter = Low16Bits(after);
+      if (found) level->wTabAfter = ClampTo<int16_t>(after);
     } else if (IsElement(child, "wx", "font")) {
       char* value = GetStringAttr(child, "val", &found);
       if (value && std::strlen(value) < 128) std::strcpy(level->font, value);

@@ -252,22 +252,22 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void*, int
       int32_t value = GetIntAttr(child, "val", &found);
       if (!found) continue;
       if (IsElement(child, "w", "spacing")) {
-        form->txtSpacing = Low16(value);
+        form->txtSpacing = ClampTo<int16_t>(value);
         SetParam(form, kSpacingBit);
       } else if (IsElement(child, "w", "w")) {
-        form->txtRate = Low16(value * 10);
+        form->txtRate = ClampTo<int16_t>(int64_t(value) * 10);
         SetParam(form, kRateBit);
       } else if (IsElement(child, "w", "kern")) {
-        form->txtKern = Low16(value);
+        form->txtKern = ClampTo<int16_t>(value);
         SetParam(form, kKernBit);
       } else if (IsElement(child, "w", "position")) {
-        form->txtBase = Low16(value);
+        form->txtBase = ClampTo<int16_t>(value);
         SetParam(form, kBaseBit);
       } else if (IsElement(child, "w", "sz")) {
-        form->txtSize = Low16(value * 5);
+        form->txtSize = ClampTo<int16_t>(int64_t(value) * 5);
         SetParam(form, kSizeBit);
       } else {
-        form->txtSizeCs = Low16(value * 5);
+        form->txtSizeCs = ClampTo<int16_t>(int64_t(value) * 5);
         SetParam(form, kSizeCsBit);
       }
     } else if (IsElement(child, "w", "highlight")) {

@@ -145,7 +145,7 @@ int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* hea
   if (IsElement(element, "w", "defaultTabStop")) {
     int16_t found = 0;
     int32_t width = GetIntAttr(element, "val", &found);
-    if (found) head->defaultTabWidth = Low16Bits(width);
+    if (found) head->defaultTabWidth = ClampTo<int16_t>(width);
     return 1;
   }
   if (IsElement(element, "w", "footnotePr")) {

@@ -9,6 +9,7 @@
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/DocxFixture.h"
+#include "tests/support/Golden.h"
 #include "tests/support/RtfReader.h"
 
 namespace {
@@ -349,6 +350,303 @@ TEST_F(WholeRoad, FootnotesAppendedToTheText) {
   EXPECT_NE(noteText, std::string::npos) << text;
   EXPECT_LT(reference, note);
   EXPECT_LT(note, noteText);
+}
+
+// --- Numbers read from a document: values past the range of the field they
+// fill, and hexadecimal in either case. Each case is one small package (the
+// frame tests/fixtures/docx/numbers with a part of the case's own), checked in
+// the intermediate document and in the RTF. Every case is also a seed of the
+// docx fuzz target, tests/fuzz/seeds/docx/number-NAME.docx, compared byte for
+// byte here; QB_REFRESH_GOLDEN=1 rewrites the seeds.
+
+constexpr int32_t kImportOnly = -1;
+constexpr char kDocumentPart[] = "word/document.xml";
+
+std::string DocumentOf(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+         body + "</w:body></w:document>\n";
+}
+
+// A part other than the document, whole: its root element with the main namespace.
+std::string PartOf(const char* root, const std::string& content) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + root +
+         " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + content +
+         "</w:" + root + ">\n";
+}
+
+// The frame's member whose root element is root.
+std::string MemberOf(const std::string& root) {
+  return root == "fonts" ? "word/fontTable.xml" : "word/" + root + ".xml";
+}
+
+// Whether the words come in this order among the RTF's words (others may
+// stand between them).
+bool InOrder(const std::vector<std::string>& words, const std::vector<std::string>& wanted) {
+  size_t next = 0;
+  for (const std::string& word : words)
+    if (next < wanted.size() && word == wanted[next]) next++;
+  return next == wanted.size();
+}
+
+struct NumberCase {
+  const char* name;   // the seed is number-NAME.docx
+  const char* value;  // as the document writes it
+  const char* field;  // the field it fills
+  std::string body;   // the document's body
+  const char* part;   // a part of the case's own (its root element), or null
+  std::string partContent;
+  std::vector<std::string> intermediate;  // texts the intermediate document holds
+  std::vector<std::string> rtfWords;      // control words the RTF holds, in this order
+  const char* rtfText;                    // text the RTF body holds, or null
+};
+
+std::string Run(const std::string& properties, const std::string& text = "x") {
+  return "<w:r><w:rPr>" + properties + "</w:rPr><w:t>" + text + "</w:t></w:r>";
+}
+std::string Paragraph(const std::string& properties, const std::string& runs = Run("")) {
+  return "<w:p><w:pPr>" + properties + "</w:pPr>" + runs + "</w:p>";
+}
+std::string Table(const std::string& grid, int cells) {
+  std::string row = "<w:tr>";
+  for (int i = 0; i < cells; i++) row += "<w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc>";
+  return "<w:tbl><w:tblPr/><w:tblGrid>" + grid + "</w:tblGrid>" + row + "</w:tr></w:tbl><w:p/>";
+}
+std::string Columns(const char* width, int count) {
+  std::string grid;
+  for (int i = 0; i < count; i++) grid += std::string("<w:gridCol w:w=\"") + width + "\"/>";
+  return grid;
+}
+
+const std::vector<NumberCase>& Cases() {
+  static const std::vector<NumberCase> cases = {
+      // Values past the range of their field hold at its end.
+      {"size",
+       "2147483647",
+       "txtSize (half-points x 5)",
+       Paragraph("", Run("<w:sz w:val=\"2147483647\"/>")),
+       nullptr,
+       "",
+       {"XForm_txtSize=\"32767\""},
+       {"fs6553"},
+       nullptr},
+      {"size-past-16-bits",
+       "13108",
+       "txtSize (half-points x 5)",
+       Paragraph("", Run("<w:sz w:val=\"13108\"/>")),
+       nullptr,
+       "",
+       {"XForm_txtSize=\"32767\""},
+       {"fs6553"},
+       nullptr},
+      {"size-of-defaults",
+       "2147483647",
+       "txtSize of w:docDefaults",
+       Paragraph("", Run("")),
+       "styles",
+       "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"2147483647\"/></w:rPr></w:rPrDefault>"
+       "</w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+       "<w:name w:val=\"Normal\"/></w:style>",
+       {"XForm_txtSize=\"32767\""},
+       {"fs6553"},
+       nullptr},
+      {"complex-size",
+       "-2147483648",
+       "txtSizeCs (half-points x 5)",
+       Paragraph("", Run("<w:szCs w:val=\"-2147483648\"/>")),
+       nullptr,
+       "",
+       {"XForm_txtSizeCs=\"-32768\""},
+       {},
+       nullptr},
+      {"width-scale",
+       "2147483647",
+       "txtRate (percent x 10)",
+       Paragraph("", Run("<w:w w:val=\"2147483647\"/>")),
+       nullptr,
+       "",
+       {"XForm_txtRate=\"32767\""},
+       {"charscalex3276"},
+       nullptr},
+      {"border-size",
+       "2147483647",
+       "borderSize (eighths of a point x 5/2)",
+       Paragraph("<w:pBdr><w:top w:val=\"single\" w:sz=\"2147483647\"/></w:pBdr>"),
+       nullptr,
+       "",
+       {"XRule_borderTop=\"s32767t1"},
+       {"brdrt", "brdrw32767"},
+       nullptr},
+      {"border-space",
+       "2147483647",
+       "borderSpace (points x 20)",
+       Paragraph("<w:pBdr><w:top w:val=\"single\" w:space=\"2147483647\"/></w:pBdr>"),
+       nullptr,
+       "",
+       {"p32767\""},
+       {"brdrt", "brsp32767"},
+       nullptr},
+      {"outline-level",
+       "2147483647",
+       "outlineLevelOrSubdocument (level + 1)",
+       Paragraph("<w:outlineLvl w:val=\"2147483647\"/>"),
+       nullptr,
+       "",
+       {"XRule_outlineLevelOrSubdocument=\"32767\""},
+       {},
+       nullptr},
+      {"grid-past-32-bits",
+       "2147483647 x 3",
+       "columnRightPos (sum of w:gridCol)",
+       Table(Columns("2147483647", 3), 3),
+       nullptr,
+       "",
+       {"XTblGrid_columnRightPos00=\"32767\"", "XTblGrid_columnRightPos02=\"32767\""},
+       {"cellx32767", "cellx32767", "cellx32767"},
+       nullptr},
+      {"grid-past-16-bits",
+       "12000 x 3",
+       "columnRightPos (sum of w:gridCol)",
+       Table(Columns("12000", 3), 3),
+       nullptr,
+       "",
+       {"XTblGrid_columnRightPos01=\"24000\"", "XTblGrid_columnRightPos02=\"32767\""},
+       {"cellx12000", "cellx24000", "cellx32767"},
+       nullptr},
+      {"line-number-start",
+       "2147483647",
+       "lineNumber.startAt (start + 1)",
+       "<w:p><w:r><w:t>x</w:t></w:r></w:p><w:sectPr><w:lnNumType w:countBy=\"1\" w:start=\"2147483647\"/>"
+       "</w:sectPr>",
+       nullptr,
+       "",
+       {},
+       {"linestarts32767"},
+       nullptr},
+      {"decimal-past-32-bits",
+       "99999999999999999999999999",
+       "indentLeft (32 bits)",
+       Paragraph("<w:ind w:left=\"99999999999999999999999999\" w:right=\"-99999999999999999999999999\"/>"),
+       nullptr,
+       "",
+       {"XRule_indentLeft=\"2147483647\"", "XRule_indentRight=\"-2147483648\""},
+       {"li2147483647", "ri-2147483648"},
+       nullptr},
+      // Hexadecimal in either case.
+      {"color-lower-case",
+       "ff8000",
+       "txtFore",
+       Paragraph("", Run("<w:color w:val=\"ff8000\"/>")),
+       nullptr,
+       "",
+       {"XForm_txtFore=\"r65535g32896b0\""},
+       {"red255", "green128", "blue0"},
+       nullptr},
+      {"underline-color-lower-case",
+       "00ff00",
+       "underlineColor",
+       Paragraph("", Run("<w:u w:val=\"single\" w:color=\"00ff00\"/>")),
+       nullptr,
+       "",
+       {"XForm_underlineColor=\"r0g65535b0\""},
+       {},
+       nullptr},
+      {"shading-lower-case",
+       "c0c0c0",
+       "shading.patternFill",
+       Paragraph("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"c0c0c0\"/>"),
+       nullptr,
+       "",
+       {"XRule_shading=\"t1r1g1b1s49344h49344c49344\""},
+       {"red192", "green192", "blue192"},
+       nullptr},
+      {"symbol-lower-case",
+       "f0b7",
+       "the symbol's character",
+       "<w:p><w:r><w:t>before</w:t></w:r><w:r><w:sym w:font=\"Symbol\" w:char=\"f0b7\"/></w:r>"
+       "<w:r><w:t>after</w:t></w:r></w:p>",
+       nullptr,
+       "",
+       {"%EF%82%B7"},
+       {},
+       // The symbol font's character goes out as its byte.
+       "before\xC2\xB7"
+       "after"},
+      {"charset-lower-case",
+       "cc",
+       "fontCharset",
+       Paragraph("", Run("<w:rFonts w:ascii=\"Cyrillic Sans\" w:hAnsi=\"Cyrillic Sans\"/>")),
+       "fonts",
+       "<w:font w:name=\"Cyrillic Sans\"><w:charset w:val=\"cc\"/></w:font>",
+       {"204"},
+       {"fcharset204"},
+       nullptr},
+      {"list-id-lower-case",
+       "00ab",
+       "listId (w:nsid)",
+       Paragraph("<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"),
+       "numbering",
+       "<w:abstractNum w:abstractNumId=\"0\"><w:nsid w:val=\"00ab\"/><w:tmpl w:val=\"0409001f\"/>"
+       "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
+       "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>",
+       {"=\"171\""},
+       {"listid171"},
+       nullptr},
+      {"table-look-lower-case",
+       "04a0",
+       "tblLook",
+       "<w:tbl><w:tblPr><w:tblLook w:val=\"04a0\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+       "<w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>",
+       nullptr,
+       "",
+       {"XRows_tblLook=\"1184\""},
+       {},
+       nullptr},
+  };
+  return cases;
+}
+
+// The case's package, stored without compression so that its bytes are the
+// same on every machine.
+std::string NumberPackage(DocxFixture* packages, const NumberCase& c) {
+  std::vector<DocxMember> members =
+      DocxFixture::ReadFolder(DocxFixture::FixtureFolder("numbers"), DocxMember::kStored);
+  for (DocxMember& member : members) {
+    if (member.name == kDocumentPart) member.bytes = DocumentOf(c.body);
+    if (c.part && member.name == MemberOf(c.part)) member.bytes = PartOf(c.part, c.partContent);
+  }
+  return packages->Pack(std::string(c.name) + ".docx", members);
+}
+
+TEST_F(WholeRoad, NumbersAreHeldToTheirFieldsAndHexadecimalReadInEitherCase) {
+  for (const NumberCase& c : Cases()) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.value + " into " + c.field);
+    std::string package = NumberPackage(&packages, c);
+    ExpectGoldenFile(std::string(QB_SOURCE_DIR) + "/tests/fuzz/seeds/docx/number-" + c.name + ".docx",
+                     ReadFile(package));
+    inputs.RemoveAll();
+    Input(Copy(package, std::string(c.name) + ".docx"));
+
+    ASSERT_EQ(Convert(kImportOnly), 0);
+    // An import alone keeps its intermediate document, the one file there.
+    const std::vector<std::string> kept = FilesIn(gTempFolder);
+    ASSERT_EQ(kept.size(), 1u);
+    std::string intermediate = ReadFile(std::string(gTempFolder) + kept[0]);
+    fs::remove(std::string(gTempFolder) + kept[0]);
+    for (const std::string& text : c.intermediate)
+      EXPECT_NE(intermediate.find(text), std::string::npos) << text << "\n" << intermediate;
+
+    ASSERT_EQ(Convert(kRtfTarget), 0);
+    EXPECT_TRUE(Alerts().empty());
+    RtfReader rtf(ReadFile(docs + c.name + ".rtf"));
+    EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    std::vector<std::string> words = rtf.WordNames();
+    EXPECT_TRUE(InOrder(words, c.rtfWords)) << testing::PrintToString(words);
+    if (c.rtfText) {
+      EXPECT_NE(rtf.BodyText().find(c.rtfText), std::string::npos) << rtf.BodyText();
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(gTempFolder));
 }
 
 }  // namespace

@@ -200,25 +200,66 @@ TEST(ParseInt, Cases) {
   const Case cases[] = {
       {"-12", 3, 0, -12},
       {"FF", 2, 1, 255},
-      {"ff", 2, 1, 0},
+      {"ff", 2, 1, 255},
+      {"f0b7", 4, 1, 0xF0B7},
+      {"aB9", 3, 1, 0xAB9},
+      {"12g4", 4, 1, 0x12},
+      {"g1", 2, 1, 0},
+      {"ab", 2, 0, 0},
       {"12px", 4, 0, 12},
       {"12:30", 5, 0, 12},
       {"", 0, 0, 0},
       {"1234", 2, 0, 12},
       {"-", 1, 0, 0},
       {"A0", 2, 0, 0},
-      {"7fff", 4, 1, 7},
+      {"7fff", 4, 1, 0x7FFF},
       {"+5", 2, 0, 0},
       {" 5", 2, 0, 0},
       {"12", 0, 0, 0},
       {"12", -1, 0, 0},
-      {"4294967297", 10, 0, 1},  // 32 bits, no test
-      {"2147483647", 10, 0, 2147483647},
+      {"2147483647", 10, 0, INT32_MAX},
       {"-2147483648", 11, 0, INT32_MIN},
+      // Past the 32-bit range a decimal number holds at its end of it.
+      {"2147483648", 10, 0, INT32_MAX},
+      {"-2147483649", 11, 0, INT32_MIN},
+      {"4294967297", 10, 0, INT32_MAX},
+      {"99999999999999999999999999", 26, 0, INT32_MAX},
+      {"-99999999999999999999999999", 27, 0, INT32_MIN},
+      // Hexadecimal digits are a 32-bit word; more of them keep it full.
+      {"7FFFFFFF", 8, 1, INT32_MAX},
+      {"FFFFFFFF", 8, 1, -1},
+      {"ffffffff", 8, 1, -1},
+      {"100000000", 9, 1, -1},
+      {"123456789ABCDEF", 15, 1, -1},
+      {"-1", 2, 1, -1},
       {nullptr, 5, 0, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseInt(c.text, c.length, c.hex), c.value) << (c.text ? c.text : "null");
+}
+
+TEST(ClampTo, HoldsToTheFieldsRange) {
+  struct Case {
+    int64_t value;
+    int16_t as16;
+    uint16_t asUnsigned16;
+    int32_t as32;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},
+      {-1, -1, 0, -1},
+      {32767, 32767, 32767, 32767},
+      {32768, 32767, 32768, 32768},
+      {65536, 32767, 65535, 65536},
+      {-32769, -32768, 0, -32769},
+      {int64_t(INT32_MAX) * 5, 32767, 65535, INT32_MAX},
+      {int64_t(INT32_MIN) * 5, -32768, 0, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClampTo<int16_t>(c.value), c.as16) << c.value;
+    EXPECT_EQ(ClampTo<uint16_t>(c.value), c.asUnsigned16) << c.value;
+    EXPECT_EQ(ClampTo<int32_t>(c.value), c.as32) << c.value;
+  }
 }
 
 // --- Attributes.
@@ -279,13 +320,14 @@ TEST(GetStringAttr, SharedBufferOf2048Bytes) {
 }
 
 TEST(GetIntAttr, DecimalValues) {
-  Parsed part("<r a='-40' b='12pt' c='x' d='0x10'/>");
+  Parsed part("<r a='-40' b='12pt' c='x' d='0x10' f='99999999999999999999999999' g='-2147483649'/>");
   struct Case {
     const char* name;
     int32_t value;
     int16_t found;
   };
-  const Case cases[] = {{"a", -40, 1}, {"b", 12, 1}, {"c", 0, 1}, {"d", 0, 1}, {"e", 0, 0}};
+  const Case cases[] = {{"a", -40, 1}, {"b", 12, 1},        {"c", 0, 1},        {"d", 0, 1},
+                        {"e", 0, 0},   {"f", INT32_MAX, 1}, {"g", INT32_MIN, 1}};
   for (const Case& c : cases) {
     int16_t found = 9;
     EXPECT_EQ(GetIntAttr(part.Root(), c.name, &found), c.value) << c.name;

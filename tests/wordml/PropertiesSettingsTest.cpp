@@ -117,7 +117,7 @@ TEST_F(PropertiesSettingsTest, EachSettingActsAsItsElementSays) {
       {"defaultTabStop 720", SettingsPart("<w:defaultTabStop w:val=\"720\"/>"),
        With(&SettingsHead::defaultTabWidth, 720)},
       {"defaultTabStop 70000", SettingsPart("<w:defaultTabStop w:val=\"70000\"/>"),
-       With(&SettingsHead::defaultTabWidth, 4464)},
+       With(&SettingsHead::defaultTabWidth, 32767)},
       {"defaultTabStop 0.5in", SettingsPart("<w:defaultTabStop w:val=\"0.5in\"/>"), {}},
       {"defaultTabStop negative", SettingsPart("<w:defaultTabStop w:val=\"-360\"/>"),
        With(&SettingsHead::defaultTabWidth, -360)},

@@ -283,4 +283,25 @@ TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndInlineComments) {
   EXPECT_TRUE(StoriesOf(driver, kCommentStory).empty());
 }
 
+// The Word 2003 reader shares the property readers: lower-case hexadecimal
+// and a number past its field read as in a package.
+TEST_F(Word2003ReaderTest, HexadecimalInEitherCaseAndNumbersHeldToTheirFields) {
+  const std::string body =
+      "<w:p><w:r><w:rPr><w:color w:val=\"ff8000\"/><w:sz w:val=\"13108\"/></w:rPr><w:t>a</w:t></w:r>"
+      "<w:r><w:sym w:font=\"Symbol\" w:char=\"f0b7\"/></w:r></w:p>";
+  ImportDriver drain;
+  CWinWord2003Importer* importer = NewWord2003Importer();
+  ASSERT_EQ(drain.Drain(importer, WriteFile("numbers.xml", Word2003Document(nullptr, nullptr, body))), 0);
+  Dispose(&importer);
+  ASSERT_FALSE(drain.stories.empty());
+  const ImportStory& main = drain.stories[0];
+  EXPECT_EQ(Stream(main), "a <U+F0B7>[13]");
+  ASSERT_FALSE(main.chunks.empty());
+  const Form& form = *main.chunks[0].form;
+  EXPECT_EQ(form.txtFore.red, 0xFFFF);
+  EXPECT_EQ(form.txtFore.green, 0x8080);
+  EXPECT_EQ(form.txtFore.blue, 0);
+  EXPECT_EQ(form.txtSize, 32767);
+}
+
 }  // namespace
