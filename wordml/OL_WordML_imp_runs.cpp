@@ -94,11 +94,18 @@ bool IsForeignText(const xmlNode* node) {
          IsElement(node, "w", "drawing") || IsElement(node, "w", "object");
 }
 
-// The text of every w:t and w:delText below the siblings from node on, in
-// document order; the white space between elements is not text.
+// The text of every w:t and w:delText below the siblings from node on, with
+// the items of the hyphens between them, in document order; the white space
+// between elements is not text.
 void CollectOwnText(xmlNode* node, GrowingText* text) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
+    if (IsElement(node, "w", "noBreakHyphen") || IsElement(node, "w", "softHyphen")) {
+      const char item =
+          char(IsElement(node, "w", "softHyphen") ? kOptionalHyphenItem : kNonBreakingHyphenItem);
+      text->Append(&item, 1);
+      continue;
+    }
     if (IsElement(node, "w", "t") || IsElement(node, "w", "delText")) {
       for (xmlNode* child = node->children; child; child = child->next) {
         if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) continue;
@@ -337,10 +344,6 @@ char* CWordMLImporter::ReadRunContent(xmlNode* run, int16_t* takeText) {
     } else if (IsElement(child, "w", "delInstrText")) {
       *takeText = 0;
       return result;
-    } else if (IsElement(child, "w", "noBreakHyphen")) {
-      control(char(kNonBreakingHyphenItem));
-    } else if (IsElement(child, "w", "softHyphen")) {
-      control(char(kOptionalHyphenItem));
     } else if (IsElement(child, "w", "annotationRef")) {
       if (paramBlock->storyKind == kCommentStory) {
         AppendItem(kSpecialCharItem);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "foundation/ORelationship.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -333,6 +334,77 @@ TEST_F(WholeRoad, TheMainPartIsTheOneThePackageNames) {
   std::vector<std::string> styles = rtf.DestinationTexts("stylesheet");
   ASSERT_FALSE(styles.empty());
   EXPECT_NE(styles[0].find("Loud"), std::string::npos) << styles[0];
+}
+
+// Small documents reach each target with their text in place: the RTF read
+// back by the tests' reader, TEXT and Unicode byte for byte.
+TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
+  struct Case {
+    const char* fixture;
+    std::function<void(const RtfReader&)> rtf;
+    std::string text;      // the TEXT output
+    std::u16string units;  // the Unicode output after its byte-order mark
+  };
+  const Case cases[] = {
+      // The last paragraph's mark ends the story: no empty paragraph follows.
+      {"one-paragraph",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.Count("par"), 1);
+         EXPECT_EQ(rtf.BodyText(), "Hello\n");
+       },
+       "Hello\r\n", u"Hello\r\n"},
+      // A link's result is written inside its field whatever its characters.
+      {"link-not-ascii",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.DestinationTexts("fldinst"),
+                   std::vector<std::string>{"HYPERLINK \"http://example.com/ru\" "});
+         EXPECT_EQ(rtf.DestinationTexts("fldrslt"), std::vector<std::string>{"Привет café"});
+         EXPECT_EQ(rtf.BodyText(), "Привет café\n");
+         EXPECT_EQ(rtf.Count("par"), 1);
+       },
+       // In the code page of the run's language, which has no é.
+       "\xCF\xF0\xE8\xE2\xE5\xF2 caf?\r\n", u"Привет café\r\n"},
+      // The soft hyphen and the non-breaking hyphen stay where they stand.
+      {"hyphens",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.BodyText(), "co\u00ADop\u2011x\n");
+         std::vector<std::string> words = rtf.WordNames();
+         auto soft = std::find(words.begin(), words.end(), "-");
+         auto hard = std::find(words.begin(), words.end(), "_");
+         EXPECT_NE(soft, words.end());
+         EXPECT_NE(hard, words.end());
+         EXPECT_LT(soft, hard);
+       },
+       "co/opx\r\n", u"coopx\r\n"},
+      // Complex fields: the RTF keeps the whole field, the plain texts only its result.
+      {"complex-field",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.DestinationTexts("fldinst"),
+                   (std::vector<std::string>{" PAGE ", " DATE \\@ \"d MMMM yyyy\" "}));
+         EXPECT_EQ(rtf.DestinationTexts("fldrslt"), (std::vector<std::string>{"1", "5 March 2024"}));
+         EXPECT_EQ(rtf.BodyText(), "Page 1 of 5 March 2024\n");
+       },
+       "Page 1 of 5 March 2024\r\n", u"Page 1 of 5 March 2024\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    inputs.RemoveAll();
+    const std::string name = c.fixture;
+    Input(Fixture(name, name + ".docx"));
+    ASSERT_EQ(Convert(kRtfTarget), 0);
+    EXPECT_TRUE(Alerts().empty());
+    RtfReader rtf(ReadFile(docs + name + ".rtf"));
+    EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    c.rtf(rtf);
+
+    ASSERT_EQ(Convert(kTextTarget), 0);
+    EXPECT_EQ(ReadFile(docs + name + ".txt"), c.text);
+
+    ASSERT_EQ(Convert(kUnicodeTarget), 0);
+    std::string unicode = ReadFile(docs + name + "1.txt");
+    EXPECT_EQ(unicode.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(Units(unicode), c.units);
+  }
 }
 
 // Footnotes that the TEXT exporter cannot take follow the main text when the
