@@ -224,7 +224,8 @@ void Dispatch(HWND, UINT, UINT_PTR id, DWORD) {
     Close(serial);
   } else if (size > 0) {
     it->second.pending = true;
-    PostMessageA(nullptr, WM_TIMER, kMessageMark | serial, reinterpret_cast<LPARAM>(&Dispatch));
+    PostMessageA(nullptr, WM_TIMER, kMessageMark | (kFrameMessage << kKindShift) | serial,
+                 reinterpret_cast<LPARAM>(&Dispatch));
   } else {
     RegisterWaitDescriptor(fd, OnReadable, reinterpret_cast<void*>(serial));
   }
@@ -256,7 +257,8 @@ void OnReadable(int fd, void* data) {
     // One frame at a time: the descriptor rests until its reply is sent.
     UnregisterWaitDescriptor(fd);
     connection.pending = true;
-    PostMessageA(nullptr, WM_TIMER, kMessageMark | serial, reinterpret_cast<LPARAM>(&Dispatch));
+    PostMessageA(nullptr, WM_TIMER, kMessageMark | (kFrameMessage << kKindShift) | serial,
+                 reinterpret_cast<LPARAM>(&Dispatch));
   }
 }
 
