@@ -586,18 +586,20 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       ThrowIfNull(importEngine, __LINE__, kUnit);
       importEngine->Run(&listIndex);
 
+      bool shown = false;
       if (gPreferences.showIntermediateXml == 1) {
         UniName application;
         char applicationFolder[512];
         if (FindAssociatedApp(0, 0, "xml", &application, applicationFolder) == 0)
-          OpenDocumentWith(&application, applicationFolder, &intermediate.name, intermediate.folder);
+          shown =
+              OpenDocumentWith(&application, applicationFolder, &intermediate.name, intermediate.folder) == 0;
       }
       params.importerIndex = importEngine->importerIndex;
 
       if (params.targetIndex != -1) {
         // From here the intermediate document is the export's: it goes when
-        // the file ends, unless it is to be shown.
-        dropIntermediate = gPreferences.showIntermediateXml != 1;
+        // the file ends, unless an application was started on it.
+        dropIntermediate = !shown;
         exportEngine =
             new CExportEngine(progress, params.exporters, &intermediate, &output, this, params.appendNotes, 0,
                               params.targetIndex, params.quiet, params.askBeforeReplace, params.uniqueNames,

@@ -91,7 +91,7 @@ constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
 }
 // A resource id given where a name is expected.
 inline LPCSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(id)); }
-constexpr bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
+inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
 
 // Messages.
 constexpr UINT WM_NULL = 0x0000;

@@ -25,6 +25,10 @@ std::string Corpus(const std::string& name) {
   return std::string(QB_SOURCE_DIR) + "/../shared/corpus/" + name;
 }
 
+// The corpus lies beside the source tree only where the shared folder is there.
+#define NEED_CORPUS(name) \
+  if (!fs::exists(Corpus(name))) GTEST_SKIP() << "no corpus document " << Corpus(name)
+
 // The files of a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -188,6 +192,27 @@ TEST_F(WholeRoad, AFailedExportLeavesNoIntermediateDocument) {
   EXPECT_EQ(FilesIn(gTempFolder), std::vector<std::string>{});
 }
 
+// "Show Intermediate XML": the intermediate document stays in the temporary
+// folder only when an application for xml files was started on it; with
+// none, it goes when its file ends, as without the option.
+TEST_F(WholeRoad, AShownIntermediateDocumentStaysOnlyWhenItWasOpened) {
+  gPreferences.showIntermediateXml = 1;
+  gPreferences.openMode = 0;
+  Input(Fixture("minimal", "shown.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  EXPECT_EQ(Written(), std::vector<std::string>{"shown.rtf"});
+  EXPECT_TRUE(launches.empty());
+  EXPECT_EQ(FilesIn(gTempFolder), std::vector<std::string>{});
+
+  RegisterViewer("application/xml", "*.xml");
+  inputs.RemoveAll();
+  Input(docs + "shown.docx");
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  ASSERT_EQ(Opened(), std::vector<std::string>{"shown.xml"});
+  EXPECT_EQ(FilesIn(gTempFolder), std::vector<std::string>{"shown.xml"});
+  fs::remove(std::string(gTempFolder) + "shown.xml");
+}
+
 // Corpus documents with a table and with footnotes, and our own sample with
 // both, reach every target with their text; the RTF holds the note.
 TEST_F(WholeRoad, CorpusDocumentsKeepTheirTextAndNotes) {
@@ -207,6 +232,8 @@ TEST_F(WholeRoad, CorpusDocumentsKeepTheirTextAndNotes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Without the corpus the sample alone makes the road.
+    if (!fs::exists(c.source)) continue;
     inputs.RemoveAll();
     Input(Copy(c.source, c.name + ".docx"));
     ASSERT_EQ(Convert(kRtfTarget), 0);
@@ -239,6 +266,7 @@ TEST_F(WholeRoad, CorpusDocumentsKeepTheirTextAndNotes) {
 
 // A table reaches the RTF as a table and the TEXT between its markers.
 TEST_F(WholeRoad, CorpusTablesStayTables) {
+  NEED_CORPUS("mam-tables.docx");
   Input(Copy(Corpus("mam-tables.docx"), "tables.docx"));
   // Whether the importer hands over table cells shows in the intermediate
   // document, which an import alone keeps.
@@ -412,6 +440,7 @@ TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
 TEST_F(WholeRoad, FootnotesAppendedToTheText) {
   gPreferences.storyPolicy[kFootnoteStory] = 3;
   gPreferences.numberStories[kFootnoteStory] = 1;
+  NEED_CORPUS("mam-footnotes.docx");
   Input(Copy(Corpus("mam-footnotes.docx"), "notes.docx"));
   ASSERT_EQ(Convert(kTextTarget), 0);
   std::string text = ReadFile(docs + "notes.txt");
