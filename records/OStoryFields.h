@@ -1,7 +1,7 @@
 // Helpers of the format-record readers and writers: one field list moved
 // between a record and an element (so that a writer and its reader share the
-// list), the one child view a record routine holds at a time, and the failure
-// scope of one part of a reader.
+// list), the child views of the writers and readers, and the failure scope of
+// one part of a reader.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,7 @@ void TransferFields(CStream* view, Record*, const char* fields, FieldArgs args) 
   }
 }
 
-// Runs one part of a reader: a CFail (a child element that is not there) is
+// Runs one part of a reader: a CFail (a real failure, such as no memory) is
 // traced and swallowed, so the part keeps its values and reading goes on.
 template <typename Part>
 void ReadPart(Part read) {
@@ -36,32 +36,41 @@ void ReadPart(Part read) {
 // The unit the format-record routines raise with.
 inline constexpr char kStoryRecordsUnit[] = "OStory";
 
-// The one child view held at a time, released on every way out.
+// The first child element of that name under parent, or none: to a reader an
+// absent child is an answer (the fields it would fill keep their values), not
+// a failure. The view lives as long as this object and allocates nothing.
+struct FoundChild {
+  CStream view{nullptr, nullptr, 0};
+
+  FoundChild(CStream* parent, const char* name) {
+    if (parent && parent->element) view.element = view.FindChild(parent->element->children, name);
+  }
+  explicit operator bool() const { return view.element != nullptr; }
+};
+
+// The one child view a writer holds at a time, released on every way out.
 struct ChildView {
   CStream* view = nullptr;
 
   ~ChildView() { Dispose(&view); }
 
-  // create 0 finds the first child of that name (kNoMemory when there is
-  // none), create 1 appends a new one.
-  void Open(CStream* parent, const char* name, int16_t create) {
+  // Appends a new child of that name to parent and holds it.
+  void Append(CStream* parent, const char* name) {
     Dispose(&view);
-    view = new CStream(parent, name, create);
+    view = new CStream(parent, name, 1);
     ThrowIfNull(view, __LINE__, kStoryRecordsUnit);
   }
 };
 
-// Writes or reads one field list on the held view.
+// Writes or reads one field list on a view.
 struct Store {
   ChildView* child;
   void operator()(const char* fields, FieldArgs args) const { child->view->Write(nullptr, 0, fields, args); }
 };
 
 struct Load {
-  ChildView* child;
-  void operator()(const char* fields, FieldArgs args) const {
-    child->view->Read(nullptr, nullptr, fields, args);
-  }
+  CStream* view;
+  void operator()(const char* fields, FieldArgs args) const { view->Read(nullptr, nullptr, fields, args); }
 };
 
 // One top-level attribute of a record element: the field's bit (kAlwaysKey for
