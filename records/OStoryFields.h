@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "foundation/OFail.h"
@@ -111,9 +112,25 @@ constexpr RecordKey<OwnerOf<Member>> Key(int16_t bit, const char* fields) {
   return {bit, fields, &KeySource<Member>, &KeyTarget<Member>};
 }
 
+// True when the field list names the attribute: the name, then a blank.
+inline bool NamesAttribute(const char* fields, const char* name) {
+  size_t length = std::strlen(name);
+  return std::strncmp(fields, name, length) == 0 && fields[length] == ' ';
+}
+
 // Reads every key of the table, whatever the element's mask says; an absent
-// attribute leaves its field as it was.
+// attribute leaves its field as it was. An element carries few of its keys,
+// so the attributes it has are matched to the keys, not every key looked for.
 template <typename Block, size_t N>
 void ReadKeys(CStream* element, Block* block, const RecordKey<Block> (&keys)[N]) {
-  for (const RecordKey<Block>& key : keys) element->Read(nullptr, nullptr, key.fields, {key.target(block)});
+  if (!element->element) return;
+  for (xmlAttrPtr attribute = element->element->properties; attribute; attribute = attribute->next) {
+    if (!attribute->name) continue;
+    const char* name = reinterpret_cast<const char*>(attribute->name);
+    for (const RecordKey<Block>& key : keys) {
+      if (!NamesAttribute(key.fields, name)) continue;
+      element->Read(nullptr, nullptr, key.fields, {key.target(block)});
+      break;
+    }
+  }
 }
