@@ -26,7 +26,6 @@ class TTableRowsArray;
 class TTable;
 struct ListLevel;
 
-
 // A header or footer kind by its name, compared by CompareNames.
 struct HeaderTypeName {
   const char* name;
@@ -224,6 +223,12 @@ class CWordMLImporter : public CImporter {
   virtual void AddFont(const char* name);
   virtual void ReadFont(xmlNode* element);
   virtual void ReadFontTable(xmlNode* element);
+  // Moves the default text font to the head of the font table, where the
+  // writers take their default font: the document defaults' Latin font, else
+  // the theme's minor Latin font, else "Times New Roman" (added when no record
+  // names it). Every record keeps its id, so "Symbol" stays the runs' and
+  // bullets' that name it.
+  virtual void PlaceDefaultFont();
   virtual void ReadListLevel(xmlNode* element, ListLevel* levels);
   virtual void ReadListDefinition(xmlNode* element);
   virtual void ReadListInstance(xmlNode* element);
@@ -567,6 +572,7 @@ class TListDef : public CBase {
   TListDef();
   ~TListDef() override;
   ListDef record;
+  int16_t hasListId;  // 1 when the record's listId is the definition's own w:nsid (w:lsid)
 };
 
 class TListOvr : public CBase {
@@ -733,7 +739,7 @@ int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* hea
 xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal);
 
 // The steps both document starts take once the fonts, styles and lists are
-// read: the numbering styles linked, the body's authors, the background, the
+// read: the default font placed, the numbering styles linked, the body's authors, the background, the
 // document defaults, the first w:sectPr below the body into the Page, and the
 // table-row and paragraph lists.
 void FinishDocumentTables(CWordMLImporter* importer);

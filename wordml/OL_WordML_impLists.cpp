@@ -3,6 +3,7 @@
 // held in reading order, the first entry of an id winning, and delivered once
 // to the ParamBlock's three list tables. Level texts are kept as the document
 // gives them, placeholders included; nothing is numbered here.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -133,6 +134,54 @@ void DeliverRecords(CArray* array, Record** records, int16_t* count,
   }
 }
 
+// One definition's list id while the ids are made unique: the id, and the
+// definition's reading position.
+struct IdEntry {
+  int32_t id;
+  int32_t position;
+};
+
+// Gives every held definition a listId no other one has: its own w:nsid
+// (w:lsid) when no earlier definition has the same, else the smallest id from
+// 1 up that no definition keeps. The instances name their definition by its
+// listDefId, so they follow.
+void MakeListIdsUnique(CArray* definitions) {
+  const int32_t n = definitions->GetCount();
+  if (n == 0) return;
+  auto* entries = static_cast<IdEntry*>(NewBlock(uint64_t(n) * sizeof(IdEntry), __LINE__, kUnit));
+  ThrowIfNull(entries, __LINE__, kUnit);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n; i++) {
+    TListDef* definition = HeldAt<TListDef>(definitions, i + 1);
+    if (definition->hasListId) entries[kept++] = {definition->record.listId, i};
+  }
+  std::sort(entries, entries + kept, [](const IdEntry& a, const IdEntry& b) {
+    return a.id != b.id ? a.id < b.id : a.position < b.position;
+  });
+  // Of equal ids the earliest definition keeps its own; the others lose it.
+  for (int32_t i = 0; i < n; i++) HeldAt<TListDef>(definitions, i + 1)->hasListId = 0;
+  int32_t unique = 0;
+  for (int32_t i = 0; i < kept; i++) {
+    if (unique > 0 && entries[unique - 1].id == entries[i].id) continue;
+    entries[unique++] = entries[i];
+    HeldAt<TListDef>(definitions, entries[i].position + 1)->hasListId = 1;
+  }
+  // New ids walk past the kept ones, which stand sorted.
+  int32_t next = 1;
+  int32_t cursor = 0;
+  for (int32_t i = 0; i < n; i++) {
+    TListDef* definition = HeldAt<TListDef>(definitions, i + 1);
+    if (definition->hasListId) continue;
+    while (cursor < unique && entries[cursor].id < next) cursor++;
+    while (cursor < unique && entries[cursor].id == next) {
+      next++;
+      cursor++;
+    }
+    definition->record.listId = next++;
+  }
+  FreeAndNull(&entries, __LINE__, kUnit);
+}
+
 }  // namespace
 
 // --- The model.
@@ -142,7 +191,7 @@ ListOvr* CopyListOvr(ListOvr* dst, const ListOvr* src) {
   return dst;
 }
 
-TListDef::TListDef() { std::memset(static_cast<void*>(&record), 0, sizeof record); }
+TListDef::TListDef() : hasListId(0) { std::memset(static_cast<void*>(&record), 0, sizeof record); }
 
 TListDef::~TListDef() { FreeLevelTexts(record.levels); }
 
@@ -216,6 +265,7 @@ void CWordMLImporter::ReadNumbering(xmlNode* element) {
       ReadListInstance(child);
   }
 
+  MakeListIdsUnique(fListDefs->definitions);
   ParamBlock* block = paramBlock;
   DeliverRecords<TListDef>(fListDefs->definitions, &block->listDefs, &block->listDefCount, CopyListDef);
   DeliverRecords<TListOvr>(fListDefs->overrides, &block->listOvrs, &block->listOvrCount, CopyListOvr);
@@ -241,7 +291,9 @@ void CWordMLImporter::ReadListDefinition(xmlNode* element) {
     for (xmlNode* child = element->children; child; child = child->next) {
       if (IsElement(child, "w", "lsid") || IsElement(child, "w", "nsid")) {
         int32_t id = HexValue(child, &found);
-        if (found) record.listId = id;
+        if (!found) continue;
+        record.listId = id;
+        definition->hasListId = 1;
       } else if (IsElement(child, "w", "plt") || IsElement(child, "w", "multiLevelType")) {
         const char* kind = GetStringAttr(child, "val", &found);
         for (const ListKindRow& row : kListKindRows) {
