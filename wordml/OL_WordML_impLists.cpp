@@ -191,7 +191,9 @@ ListOvr* CopyListOvr(ListOvr* dst, const ListOvr* src) {
   return dst;
 }
 
-TListDef::TListDef() : hasListId(0) { std::memset(static_cast<void*>(&record), 0, sizeof record); }
+TListDef::TListDef() : levelNamed(), hasListId(0) {
+  std::memset(static_cast<void*>(&record), 0, sizeof record);
+}
 
 TListDef::~TListDef() { FreeLevelTexts(record.levels); }
 
@@ -313,7 +315,7 @@ void CWordMLImporter::ReadListDefinition(xmlNode* element) {
       } else if (IsElement(child, "w", "listStyleLink") || IsElement(child, "w", "numStyleLink")) {
         CopyValue(child, record.listStyleId, sizeof record.listStyleId);
       } else if (IsElement(child, "w", "lvl")) {
-        ReadListLevel(child, record.levels);
+        ReadListLevel(child, record.levels, definition->levelNamed);
       }
     }
     if (!fListDefs->AddListDef(definition)) Dispose(&definition);
@@ -343,7 +345,7 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
             if (found) record.startOverride[level] = int16_t(start);
             counted = true;
           } else if (IsElement(part, "w", "lvl")) {
-            ReadListLevel(part, record.levels);
+            ReadListLevel(part, record.levels, nullptr);
             counted = true;
           }
           if (counted && record.listOverrideCount < INT16_MAX) record.listOverrideCount++;
@@ -357,7 +359,7 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
   }
 }
 
-void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
+void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels, NamedBits* named) {
   int16_t found = 0;
   int32_t index = GetIntAttr(element, "ilvl", &found);
   if (!found || index < 0 || index >= kListLevels) return;
@@ -366,11 +368,8 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
   // The level's formats are read into a working style over the document defaults.
   TStyle* working = new TStyle(0);
   try {
-    if (TStyle* defaults = fStyles ? fStyles->defaults : nullptr) {
-      MergePage(&working->page, &defaults->page);
-      MergeRule(&working->rule, &defaults->rule);
-      MergeForm(&working->form, &defaults->form);
-    }
+    if (TStyle* defaults = fStyles ? fStyles->defaults : nullptr)
+      LayStyle(defaults, &working->page, &working->rule, &working->form);
     if (const char* text = GetStringAttr(element, "tplc", &found))
       level.levelTplc = ParseInt(text, int16_t(std::strlen(text)), 1);
     int16_t tentative = GetBoolAttr(element, "tentative", &found);
@@ -441,6 +440,8 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
     CopyForm(&level.levelStyle.form, &working->form);
     CopyRule(&level.levelStyle.rule, &working->rule);
     CopyPage(&level.levelStyle.page, &working->page);
+    // The level's own settings are what it names when it is laid on a paragraph.
+    if (named) named[index] = working->named;
   } catch (...) {
     Dispose(&working);
     throw;
@@ -465,8 +466,11 @@ void CWordMLImporter::ReadPictureBullet(xmlNode* element) {
 
 // --- The list reference of a paragraph.
 
-void CWordMLImporter::MergeListLevel(Rule* rule) {
+void CWordMLImporter::MergeListLevel(Rule* rule, NamedBits* named) {
   if (!fListDefs || rule->level.ilvl < 0 || rule->level.ilvl >= kListLevels) return;
   TListDef* definition = fListDefs->FindListDefOfOvr(rule->level.ls);
-  if (definition) MergeRule(rule, &definition->record.levels[rule->level.ilvl].levelStyle.rule);
+  if (!definition) return;
+  const int16_t ilvl = rule->level.ilvl;
+  MergeRule(rule, &definition->record.levels[ilvl].levelStyle.rule, &definition->levelNamed[ilvl]);
+  if (named) AddNamedBits(named, &definition->levelNamed[ilvl]);
 }
