@@ -165,6 +165,9 @@ class CRTFFile : public CBase {
   virtual void WriteFrame(const Frame* frame);
   virtual void WriteParagraphShading(const Shading* shading);
   virtual void WriteListReference(const Level* level);
+  // \\ls0 for a paragraph in no list whose paragraph style is numbered, so
+  // that a reader does not number it through its style; nothing otherwise.
+  virtual void WriteListRemoval(const Rule* rule);
   virtual void WriteCellShading(const Shading* shading);
   virtual void WriteCharacterShading(const Shading* shading);
   virtual void WriteRevisionMarks(const Revision* revision);

@@ -188,6 +188,7 @@ xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal) {
 }
 
 void FinishDocumentTables(CWordMLImporter* importer) {
+  importer->PlaceDefaultFont();
   importer->LinkNumberingStyles();
   importer->CollectAuthors(importer->fBody);
   importer->ReadBackground(FindElement(importer->fRoot->children, "w", "bgPict", 0), importer->fRoot);

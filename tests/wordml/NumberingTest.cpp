@@ -250,7 +250,7 @@ TEST(NumberingWithout, LevelReferencesOutsideTheNineLevelsMergeNothing) {
     rule.level.ls = 1;
     rule.level.ilvl = ilvl;
     Rule before = rule;
-    direct.importer->MergeListLevel(&rule);
+    direct.importer->MergeListLevel(&rule, nullptr);
     EXPECT_EQ(std::memcmp(&rule, &before, sizeof rule), 0);
   }
 }

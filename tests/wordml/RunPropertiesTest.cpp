@@ -302,7 +302,7 @@ TEST(RunProperties, MergeFormCopiesWhatTheSourceSetsButNeverBidiOrFill) {
   SetParam(&destination, 15);
   destination.txtBidi = 0;
   destination.txtFill = 0;
-  direct.importer->MergeForm(&destination, &source);
+  direct.importer->MergeForm(&destination, &source, nullptr);
   EXPECT_EQ(destination.txtFace, 0x1u);
   EXPECT_EQ(destination.txtSize, 150);
   EXPECT_EQ(destination.underlineEffect, 13);
