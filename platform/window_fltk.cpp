@@ -175,10 +175,7 @@ class Mirror;
 // The menu bar sends WM_INITMENU, takes the menu's state, then opens.
 class MenuBar : public Fl_Menu_Bar {
  public:
-  // An item chosen twice running is chosen each time.
-  MenuBar(int w, int h, HWND owner) : Fl_Menu_Bar(0, 0, w, h), owner_(owner) {
-    when(FL_WHEN_RELEASE | FL_WHEN_NOT_CHANGED);
-  }
+  MenuBar(int w, int h, HWND owner) : Fl_Menu_Bar(0, 0, w, h), owner_(owner) {}
   int handle(int event) override;
   void Rebuild(HMENU menu);
   // Pulls down the popup at the bar's position, as a click on its title does.
