@@ -603,8 +603,9 @@ int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, Field
   if (text && element) {
     xmlChar* content = xmlNodeGetContent(element);
     if (content && *content) {
-      char* decoded = UrlUnescape(reinterpret_cast<char*>(content));
-      size_t bytes = std::strlen(decoded);
+      // A stored U+0000 is a character of the text like any other.
+      size_t bytes = 0;
+      char* decoded = UrlUnescapeBytes(reinterpret_cast<char*>(content), &bytes);
       auto* block = static_cast<UniChar*>(NewBlock(uint64_t(bytes) * 4, __LINE__, kUnit));
       *text = block;
       if (block) {

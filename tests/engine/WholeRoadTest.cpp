@@ -413,6 +413,14 @@ TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
          EXPECT_EQ(rtf.BodyText(), "Page 1 of 5 March 2024\n");
        },
        "Page 1 of 5 March 2024\r\n", u"Page 1 of 5 March 2024\r\n"},
+      // A U+0000 in the text (here a symbol of code 0) is stored and read back
+      // like any other character; no exporter ends or cuts its output there.
+      {"nul-character",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.BodyText(), "beforeafter\nnext\n");
+         EXPECT_EQ(rtf.Count("par"), 2);
+       },
+       "beforeafter\r\nnext\r\n", u"beforeafter\r\nnext\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
