@@ -461,7 +461,17 @@ BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info
     return FALSE;
   }
   if (stat(path, &st) != 0) {
-    SetLastErrorFromErrno(errno, path);
+    int error = errno;
+    // A link that points nowhere is an entry of its own, as GetFileAttributesA says.
+    if (error == ENOENT && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+      auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
+      FillAttributeData(path, st, d);
+      d->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
+      d->nFileSizeHigh = 0;
+      d->nFileSizeLow = 0;
+      return TRUE;
+    }
+    SetLastErrorFromErrno(error, path);
     return FALSE;
   }
   FillAttributeData(path, st, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information));
