@@ -133,9 +133,9 @@ CDDEServer::CDDEServer(int32_t mode)
       gDDEServer = this;
       // A service that cannot start is not reported; the wait still runs.
       Start();
-      // The association serves a desktop: without a display nobody could see
-      // the question, and nothing is refreshed.
-      if (HasDisplay()) RegisterAssociation(".docx", gExecutablePath, kAssociationContentType);
+      // The association serves a desktop: where no one sees the windows
+      // nobody could see its question either, and nothing is refreshed.
+      if (MainWindowIsSeen()) RegisterAssociation(".docx", gExecutablePath, kAssociationContentType);
       // Files on the command line come from the desktop entry or a person,
       // never with a request: only a bare start waits for one.
       if (CommandLineNamesFiles()) break;

@@ -182,6 +182,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
 // Test hook: with 1, a start without files opens the main window without a
 // display, for a test that drives the window system; 0 restores the default.
 void SetMainWindowWithoutDisplay(int16_t on);
+// Someone can see the windows: they are drawn on a display that opened, or a
+// test drives the window system (the hook above). A DISPLAY that cannot be
+// opened, or a WAYLAND_DISPLAY alone, counts as no one.
+bool MainWindowIsSeen();
 // The XML error handler, the preferences, the package object and the two
 // registries; a failure passes out, except those of the preferences file.
 void InitGlobals();

@@ -78,12 +78,6 @@ bool FullPathOfArgument(const std::u16string& argument, char* out) {
 
 int16_t gMainWindowWithoutDisplay = 0;
 
-// Someone can see the main window: the windows are drawn on a display that
-// opened, or a test drives the window system. A DISPLAY that cannot be opened
-// counts as none, or a loop serving the open requests would wait for ever on
-// a window no one sees.
-bool MainWindowIsSeen() { return WindowsOnDisplay() || gMainWindowWithoutDisplay == 1; }
-
 // The message loop of the main window: accelerators first, then the message
 // itself, until Quit has run. A quit that the close box or Exit asked for
 // during a batch runs once that batch has returned. GetMessageA answers 0 only
@@ -106,6 +100,10 @@ void RunMessageLoop() {
 }  // namespace
 
 void SetMainWindowWithoutDisplay(int16_t on) { gMainWindowWithoutDisplay = on; }
+
+// Where no one sees the main window a loop serving the open requests would
+// wait for ever on it.
+bool MainWindowIsSeen() { return WindowsOnDisplay() || gMainWindowWithoutDisplay == 1; }
 
 int16_t gDeveloperMode = 0;
 FileRecord* gPendingOpen = nullptr;

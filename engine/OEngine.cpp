@@ -307,19 +307,20 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       importEngine->Run(&listIndex);
 
       const EngineSettings settings = CurrentSettings();
+      bool shown = false;
       if (settings.showIntermediateXml == 1) {
         UniName application;
         char applicationFolder[512];
         if (FindAssociatedApp(0, 0, "xml", &application, applicationFolder) == 0)
-          EngineShell()->OpenDocumentWith(&application, applicationFolder, &intermediate.name,
-                                          intermediate.folder);
+          shown = EngineShell()->OpenDocumentWith(&application, applicationFolder, &intermediate.name,
+                                                  intermediate.folder) == 0;
       }
       params.importerIndex = importEngine->importerIndex;
 
       if (params.targetIndex != -1) {
         // From here the intermediate document is the export's: it goes when
-        // the file ends, unless it is to be shown.
-        dropIntermediate = settings.showIntermediateXml != 1;
+        // the file ends, unless an application was started on it.
+        dropIntermediate = !shown;
         exportEngine =
             new CExportEngine(progress, params.exporters, &intermediate, &output, this, params.appendNotes, 0,
                               params.targetIndex, params.quiet, params.askBeforeReplace, params.uniqueNames,

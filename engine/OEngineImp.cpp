@@ -176,13 +176,14 @@ void CImportEngine::Import() {
     CFile* intermediate = new CFile(intermediateName, gTempFolder, kTempType, kTempCreator, 1, 0,
                                     GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
     ThrowIfNull(intermediate, __LINE__, kUnit);
-    // A source that is itself the intermediate file would be replaced (or,
-    // after a failure, deleted): it is refused before anything is written.
-    char sourcePath[512];
-    std::strcpy(sourcePath, sourceFile->FullPath());
-    if (std::strcmp(sourcePath, intermediate->FullPath()) == 0) {
+    // Other programs convert into the same temporary folder: the file is made
+    // here, exclusively, under the first free form of its name, so that it is
+    // this conversion's alone. The source itself, or a file another
+    // conversion holds, is never taken.
+    int32_t created = intermediate->CreateUnique();
+    if (created != 0) {
       Dispose(&intermediate);
-      Throw(kAlreadyExists, __LINE__, kUnit);
+      Throw(created, __LINE__, kUnit);
     }
     intermediateFile = intermediate;
 

@@ -35,9 +35,11 @@ class CImportEngine : public CBase {
   // 1-based index through listIndex) and imports it. Every failure leaves as
   // its CFail.
   virtual void Run(int32_t* listIndex);
-  // Identifies and reads the source into the intermediate file; raises on every
-  // failure, also kHandedToOtherApplication and kNoTranslator for a file of a
-  // foreign kind. What it made is released on every way out.
+  // Identifies and reads the source into the intermediate file, which it makes
+  // exclusively under the source's stem and ".xml" (a number before the
+  // extension when that name is taken); raises on every failure, also
+  // kHandedToOtherApplication and kNoTranslator for a file of a foreign kind.
+  // What it made is released on every way out.
   virtual void Import();
   // Shows done of total in the window, or tells the task's callback.
   virtual void ReportProgress(int32_t done, int32_t total);

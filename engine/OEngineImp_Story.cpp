@@ -122,6 +122,9 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
     const int16_t dumpParamBlocks = CurrentSettings().dumpParamBlocks;
     int32_t chunk = 0;
     int32_t received = 0;
+    // Whether the story's text so far ends with a paragraph mark: the mark
+    // of its last paragraph ends a main story, which then needs no other.
+    bool endsWithParagraph = false;
     for (;;) {
       PollStop(this);
       chunk++;
@@ -140,10 +143,18 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
         }
       } else if (table) {
         CloseTableStory(&table, story, block);
+        endsWithParagraph = true;
         // The paragraph mark that closes the table's paragraph is the anchor's.
         skip = block->textLength == 1 && block->text[0] == kParagraphEndItem;
       }
-      if (!skip) (table ? table : story)->AddChunk(block);
+      if (!skip) {
+        if (table) {
+          table->AddChunk(block);
+        } else {
+          story->AddChunk(block);
+          endsWithParagraph = block->text[block->textLength - 1] == kParagraphEndItem;
+        }
+      }
 
       // A sum beyond 32 bits stays at its largest value.
       int64_t sum = int64_t(received) + block->textLength;
@@ -151,17 +162,22 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
       if (main && !descriptor->noMainStoryProgress) ReportProgress(received, expected);
     }
 
-    if (table) CloseTableStory(&table, story, block);
-    if (main) {
+    if (table) {
+      CloseTableStory(&table, story, block);
+      endsWithParagraph = true;
+    }
+    // A main story whose text stops inside a paragraph (or that is empty)
+    // gets the mark that ends it, no list item.
+    if (main && !endsWithParagraph) {
       FormatCopies copies(block);
-      // The closing paragraph is no list item.
       if (copies.rule.level.ls != 0) copies.rule.level.ls = 0;
       const UniChar end = kParagraphEndItem;
       copies.Append(story, &end, 1, 0);
-      ReportProgress(expected, expected);
-    } else if (received == 0) {
-      story->Remove();
     }
+    if (main)
+      ReportProgress(expected, expected);
+    else if (received == 0)
+      story->Remove();
 
     if (requests.endRequest)
       ThrowIfError(translator->SendRequest(requests.endRequest, block), __LINE__, kUnit);

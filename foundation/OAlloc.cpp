@@ -1,6 +1,8 @@
 // Heap blocks over the process heap.
 #include "foundation/OAlloc.h"
 
+#include <malloc.h>
+
 #include <cstring>
 
 #include "platform/win32.h"
@@ -11,8 +13,19 @@ namespace {
 
 constexpr uint64_t kMinimumBlock = 4;
 
+// The format records are blocks of several KiB that are made and freed by
+// the thousand. The C library's heap merges all its small free chunks
+// whenever a block that size is asked for or freed while any small chunk sits
+// in its fast lists; without fast lists (the per-thread caches still serve
+// small blocks) there is nothing to merge, and such a block costs what its
+// size costs.
+HANDLE PrepareHeap() {
+  mallopt(M_MXFAST, 0);
+  return GetProcessHeap();
+}
+
 HANDLE Heap() {
-  static HANDLE heap = GetProcessHeap();
+  static HANDLE heap = PrepareHeap();
   return heap;
 }
 

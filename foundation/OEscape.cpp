@@ -130,8 +130,10 @@ uint8_t HexDigitValue(char c) {
   return 0;
 }
 
-char* UrlUnescape(char* text) {
-  if (!text) return nullptr;
+namespace {
+
+// Decodes in place; a decoded NUL ends the text unless keepNul. The decoded length.
+size_t Unescape(char* text, bool keepNul) {
   char* out = text;
   const char* in = text;
   while (*in) {
@@ -146,10 +148,24 @@ char* UrlUnescape(char* text) {
       value = static_cast<uint8_t>(value | HexDigitValue(in[2]));
       in += 3;
     }
-    if (value == 0) break;
+    if (value == 0 && !keepNul) break;
     *out++ = static_cast<char>(value);
   }
   *out = 0;
+  return size_t(out - text);
+}
+
+}  // namespace
+
+char* UrlUnescape(char* text) {
+  if (!text) return nullptr;
+  Unescape(text, false);
+  return text;
+}
+
+char* UrlUnescapeBytes(char* text, size_t* length) {
+  size_t n = text ? Unescape(text, true) : 0;
+  if (length) *length = n;
   return text;
 }
 

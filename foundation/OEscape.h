@@ -5,6 +5,7 @@
 // buffer of 10240 bytes; use or copy the result before the next call of either.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Character classes of percent escaping, chosen by a bit mask: a byte from
@@ -36,6 +37,9 @@ const char* UrlEscapeString(const char* text, int16_t mask);
 // 0; a "%" followed by a single character decodes that digit alone as the high
 // four bits; a final "%" and every "+" stay; a decoded NUL ends the text.
 char* UrlUnescape(char* text);
+// UrlUnescape that keeps a decoded NUL as a byte of the text, whose decoded
+// length it gives; the text is NUL-terminated after it.
+char* UrlUnescapeBytes(char* text, size_t* length);
 // 0..15 for '0'-'9', 'A'-'F' and 'a'-'f'; 0 for every other character.
 uint8_t HexDigitValue(char c);
 

@@ -15,6 +15,8 @@ namespace {
 constexpr size_t kPathRoom = 512;   // a full path and its NUL
 constexpr size_t kLineRoom = 4096;  // the shared line buffer
 constexpr int32_t kTemporaryNames = 10000;
+const char kTemporaryStem[] = "ktemp_";
+constexpr size_t kNameBytes = 255;  // the longest file name
 constexpr int16_t kProbeNameId = 10712;
 constexpr int kProbeTries = 100;
 
@@ -170,37 +172,70 @@ char* CFile::GetFolder() { return folder; }
 
 // --- Create, open, close, delete.
 
-int32_t CFile::ChooseTemporaryName(char* path) {
-  for (int32_t counter = 1; counter <= kTemporaryNames; counter++) {
-    char text[16];
-    std::snprintf(text, sizeof text, "ktemp_%04d", int(counter));
-    CToUniName(&name, text);
-    int32_t status = BuildPath(path);
-    if (status != 0) {
-      std::memset(&name, 0, sizeof name);
-      return status;
+int32_t CFile::CreateFirstFree(const char* stem, const char* extension, int32_t first, int32_t last,
+                               const char* numberFormat) {
+  for (int32_t counter = first; counter <= last; counter++) {
+    char digits[16] = "";
+    if (counter > 0) std::snprintf(digits, sizeof digits, numberFormat, int(counter));
+    size_t nd = std::strlen(digits), ne = std::strlen(extension), ns = std::strlen(stem);
+    if (nd + ne >= kNameBytes) break;
+    if (ns + nd + ne > kNameBytes) {
+      ns = kNameBytes - nd - ne;
+      // Back over the continuation bytes of a character that would be cut.
+      while (ns > 0 && (uint8_t(stem[ns]) & 0xC0) == 0x80) ns--;
     }
-    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
+    char text[kNameBytes + 1];
+    std::memcpy(text, stem, ns);
+    std::memcpy(text + ns, digits, nd);
+    std::memcpy(text + ns + nd, extension, ne + 1);
+    CToUniName(&name, text);
+    char path[kPathRoom];
+    int32_t status = BuildPath(path);
+    if (status == 0) {
+      HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        fileHandle = h;
+        return Close();
+      }
+      status = int32_t(GetLastError());
+      if (status == int32_t(ERROR_FILE_EXISTS)) continue;
+    }
+    std::memset(&name, 0, sizeof name);
+    return status;
   }
   std::memset(&name, 0, sizeof name);
   return ERROR_FILE_EXISTS;
 }
 
 int32_t CFile::Create(int16_t replace) {
-  char path[kPathRoom];
-  int32_t status = 0;
-  if (isTemporary == 1 && name.count == 0) {
-    status = ChooseTemporaryName(path);
-    if (status != 0) return status;
-  }
+  // A new temporary name is made by the creation itself: nothing of this
+  // object's is there to replace.
+  if (isTemporary == 1 && name.count == 0)
+    return CreateFirstFree(kTemporaryStem, "", 1, kTemporaryNames, "%04d");
   if (replace == 1) Delete();
-  status = BuildPath(path);
+  char path[kPathRoom];
+  int32_t status = BuildPath(path);
   if (status != 0) return status;
   HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return int32_t(GetLastError());
   fileHandle = h;
   return Close();
+}
+
+int32_t CFile::CreateUnique() {
+  char path[kPathRoom];
+  int32_t status = BuildPath(path);
+  if (status != 0) return status;
+  char stem[kNameBytes + 1];
+  UniNameToC(&name, stem);
+  char extension[kNameBytes + 1] = "";
+  if (char* dot = std::strrchr(stem, '.')) {
+    std::strcpy(extension, dot);
+    *dot = 0;
+  }
+  return CreateFirstFree(stem, extension, 0, kTemporaryNames - 1, "%d");
 }
 
 int32_t CFile::Open() {

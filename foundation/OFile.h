@@ -73,7 +73,8 @@ class CFile : public CBase {
   virtual int32_t GetTypeInfo(FileTypeCode* type, FileTypeCode* creator, char* nameText, char* extensionText);
   // Creates the file and leaves it closed. A temporary object takes the first
   // free "ktemp_%04d" (1 to 9999, then 10000); with every one of them taken
-  // it fails with ERROR_FILE_EXISTS.
+  // it fails with ERROR_FILE_EXISTS. Creation is exclusive: a name another
+  // process made meanwhile is passed over, never replaced.
   virtual int32_t Create(int16_t replace);
   // 0 when the folder is there or made; kNotAFolder, with the item left as it
   // is, when something other than a folder has the name.
@@ -123,6 +124,13 @@ class CFile : public CBase {
   virtual uint32_t CreationTime();
   virtual uint32_t AccessTime();
 
+  // Creates the file exclusively under its name or, when any entry (a
+  // dangling link too) has that name, under the first free one with 1, 2, ...
+  // before the extension ("Report.xml", "Report1.xml"), and leaves it closed.
+  // The object keeps the name it made, so that the file is this object's
+  // alone. 0, or the Windows error; ERROR_FILE_EXISTS when every number is taken.
+  int32_t CreateUnique();
+
   UniName name;
   FileTypeCode type;
   FileTypeCode creator;
@@ -142,7 +150,12 @@ class CFile : public CBase {
   // The full path into out (512 bytes): 0, or the error of a path that names nothing.
   int32_t BuildPath(char* out);
   int32_t WriteLine(const char* format, va_list args);
-  int32_t ChooseTemporaryName(char* path);
+  // Creates, exclusively, the first of stem + number + extension for the
+  // numbers first to last (0 is the bare stem) that nothing holds, and keeps
+  // its name. The stem is shortened at a character boundary where a name
+  // with the number would pass 255 bytes.
+  int32_t CreateFirstFree(const char* stem, const char* extension, int32_t first, int32_t last,
+                          const char* numberFormat);
   // The resources that the test source gives this file, *count of them; null
   // when there is no source or it does not know the file.
   const ResourceEntry* SuppliedResources(int32_t* count);

@@ -248,13 +248,16 @@ int32_t CLanguage::ReservedOpB(int32_t, int32_t, int32_t, int32_t) { return 0; }
 
 LanguageEntry* CLanguage::FindLanguage(const char* tag) {
   if (!tag || !languages) return nullptr;
-  // The language is the part before the first '-'; a longer one names no entry.
+  TreeValue value = 0;
+  // A regional tag that has an entry of its own names it.
+  if (std::strchr(tag, '-') && languages->Find(tag, &value) == kTreeDone)
+    return reinterpret_cast<LanguageEntry*>(value);
+  // Else the language is the part before the first '-'; a longer one names no entry.
   char language[256];
   size_t length = std::strcspn(tag, "-");
   if (length >= sizeof language) return nullptr;
   std::memcpy(language, tag, length);
   language[length] = 0;
-  TreeValue value = 0;
   if (languages->Find(language, &value) != kTreeDone) return nullptr;
   return reinterpret_cast<LanguageEntry*>(value);
 }

@@ -70,7 +70,8 @@ class CLanguage : public CBase {
   virtual int32_t PlainCharEncoding(int32_t value);
   virtual int32_t ReservedOpA(int32_t a, int32_t b);
   virtual int32_t ReservedOpB(int32_t a, int32_t b, int32_t c, int32_t d);
-  // The entry of the tag's part before its first '-', case and '-' ignored; null when unknown.
+  // The entry of the whole tag, else of its part before the first '-' (case
+  // and '-' ignored either way); null when unknown.
   virtual LanguageEntry* FindLanguage(const char* tag);
   // A tag that begins with a digit is its own decimal id; else the entry's id; 1033 when unknown.
   virtual int16_t LanguageId(const char* tag);

@@ -53,14 +53,33 @@ bool AppendSegments(char* path, size_t* n, const char* text) {
 
 CRelationship* RelationshipAt(CArray* array, int32_t index) { return PointerAt<CRelationship>(array, index); }
 
+// The bases of the office-document relationship types, transitional and strict.
+constexpr const char* kOfficeTypeBases[] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/",
+};
+
+bool IsOfficeType(const char* type, const char* kind) {
+  if (!type || !kind) return false;
+  for (const char* base : kOfficeTypeBases) {
+    size_t n = std::strlen(base);
+    if (std::strncmp(type, base, n) == 0 && std::strcmp(type + n, kind) == 0) return true;
+  }
+  return false;
+}
+
+constexpr char kPackageRelationships[] = "_rels/.rels";
+constexpr char kDefaultMainPart[] = "word/document.xml";
+
 }  // namespace
 
-CRelationship::CRelationship(char* id, char* target, int16_t internalFlag)
-    : Id(id), Target(target), internal(internalFlag) {}
+CRelationship::CRelationship(char* id, char* target, int16_t internalFlag, char* type)
+    : Id(id), Target(target), internal(internalFlag), Type(type) {}
 
 CRelationship::~CRelationship() {
   FreeAndNull(&Id, __LINE__, kUnit);
   FreeAndNull(&Target, __LINE__, kUnit);
+  FreeAndNull(&Type, __LINE__, kUnit);
 }
 
 CRelationshipsTable::CRelationshipsTable() : CArray(0, kPointerSize), package(nullptr) {
@@ -125,33 +144,37 @@ void CRelationshipsTable::LoadRelationships(const char* partName) {
   xmlDocPtr document = nullptr;
   xmlNodePtr root = nullptr;
   if (ParsePart(path, &document, &root) != 0) return;
-  if (!IsElement(root, nullptr, "Relationships")) {
+  if (!IsElement(root, "rel", "Relationships")) {
     xmlFreeDoc(document);
     return;
   }
   char* id = nullptr;
   char* target = nullptr;
+  char* type = nullptr;
   CRelationship* relationship = nullptr;
   try {
     for (xmlNode* child = root->children; child; child = child->next) {
-      if (!IsElement(child, nullptr, "Relationship")) continue;
+      if (!IsElement(child, "rel", "Relationship")) continue;
       id = CopyAttribute(child, "Id");
       target = CopyAttribute(child, "Target");
+      type = CopyAttribute(child, "Type");
       const char* mode = GetStringAttr(child, "TargetMode", nullptr);
       int16_t internal = mode && CompareNames(mode, "External") == 0 ? 0 : 1;
       if (id && target) {
-        relationship = new CRelationship(id, target, internal);
-        id = target = nullptr;
+        relationship = new CRelationship(id, target, internal, type);
+        id = target = type = nullptr;
         if (AddRelationship(relationship)) relationship = nullptr;
         Dispose(&relationship);  // the first relationship with an Id wins
       }
       FreeAndNull(&id, __LINE__, kUnit);
       FreeAndNull(&target, __LINE__, kUnit);
+      FreeAndNull(&type, __LINE__, kUnit);
     }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     FreeAndNull(&id, __LINE__, kUnit);
     FreeAndNull(&target, __LINE__, kUnit);
+    FreeAndNull(&type, __LINE__, kUnit);
     Dispose(&relationship);
     xmlFreeDoc(document);
     throw;
@@ -176,6 +199,42 @@ int16_t CRelationshipsTable::ResolveTarget(const char* target, char* path) {
   if (!AppendSegments(path, &n, target) || n == 0) return 0;
   path[n - 1] = 0;  // the '/' after the last segment
   return 1;
+}
+
+CRelationship* CRelationshipsTable::FindByType(const char* kind) {
+  for (int32_t i = 1; i <= fCount; i++) {
+    CRelationship* relationship = RelationshipAt(this, i);
+    if (relationship->internal && IsOfficeType(relationship->Type, kind)) return relationship;
+  }
+  return nullptr;
+}
+
+int16_t CRelationshipsTable::FindMainPart(char* path) {
+  std::snprintf(path, kMemberPathMax + 1, "%s", kDefaultMainPart);
+  xmlDocPtr document = nullptr;
+  xmlNodePtr root = nullptr;
+  if (ParsePart(kPackageRelationships, &document, &root) != 0) return 0;
+  int16_t found = 0;
+  if (IsElement(root, "rel", "Relationships")) {
+    for (xmlNode* child = root->children; child && !found; child = child->next) {
+      if (!IsElement(child, "rel", "Relationship")) continue;
+      if (!IsOfficeType(GetStringAttr(child, "Type", nullptr), "officeDocument")) continue;
+      const char* mode = GetStringAttr(child, "TargetMode", nullptr);
+      if (mode && CompareNames(mode, "External") == 0) continue;
+      const char* value = GetStringAttr(child, "Target", nullptr);
+      if (!value) continue;
+      // The package relationships' targets start at the package root.
+      char target[kStringAttrMax + 2];
+      std::snprintf(target, sizeof target, "/%s", value);
+      char resolved[kMemberPathMax + 1];
+      if (ResolveTarget(target, resolved)) {
+        std::memcpy(path, resolved, std::strlen(resolved) + 1);
+        found = 1;
+      }
+    }
+  }
+  xmlFreeDoc(document);
+  return found;
 }
 
 int16_t CRelationshipsTable::ReadTarget(const char* id, int16_t* internal, char** target, void** buffer,
@@ -228,6 +287,7 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
     ThrowIfNull(parsed, __LINE__, kUnit);
     xmlNodePtr element = xmlDocGetRootElement(parsed);
     ThrowIfNull(element, __LINE__, kUnit);
+    ResolveAlternateContent(element);
     *document = parsed;
     *root = element;
   } catch (const CFail& fail) {

@@ -6,7 +6,12 @@
 // starts at the base directory; "." and ".." segments are resolved. A target
 // that climbs out of the package, whose path does not fit a member name, or
 // that is marked External is never read as a part. Parts are parsed without
-// network access and without loading DTDs or substituting entities.
+// network access and without loading DTDs or substituting entities, and their
+// markup-compatibility alternatives are resolved (ResolveAlternateContent).
+//
+// The main part is the target of the package's officeDocument relationship
+// ("_rels/.rels"), "word/document.xml" when there is none; the parts it uses
+// are found through its own relationships by their type.
 #pragma once
 
 #include <libxml/tree.h>
@@ -21,8 +26,8 @@ constexpr int kMemberPathMax = 255;
 
 class CRelationship : public CBase {
  public:
-  // Takes ownership of both heap texts.
-  CRelationship(char* id, char* target, int16_t internal);
+  // Takes ownership of the heap texts (type may be null).
+  CRelationship(char* id, char* target, int16_t internal, char* type = nullptr);
   ~CRelationship() override;
   CRelationship(const CRelationship&) = delete;
   CRelationship& operator=(const CRelationship&) = delete;
@@ -30,6 +35,7 @@ class CRelationship : public CBase {
   char* Id;
   char* Target;
   int16_t internal;  // 1 inside the package, 0 for TargetMode "External"
+  char* Type;        // the relationship's type URI, or null
 };
 
 class CRelationshipsTable : public CArray {
@@ -75,6 +81,16 @@ class CRelationshipsTable : public CArray {
   // The member path of an internal target into path (kMemberPathMax + 1
   // bytes): 1, or 0 when it is empty, climbs out of the package or does not fit.
   int16_t ResolveTarget(const char* target, char* path);
+
+  // The first internal relationship of an office-document type whose last
+  // segment is kind ("styles", "footnotes", ...), in its transitional or
+  // strict form; null when none.
+  CRelationship* FindByType(const char* kind);
+  // The main part's member path into path (kMemberPathMax + 1 bytes), read
+  // from the package relationships: 1 when a usable officeDocument
+  // relationship names it, 0 when path is "word/document.xml" for want of one.
+  // The table's relationships and base directory stay.
+  int16_t FindMainPart(char* path);
 
   CUnzipper* package;
   char baseDirectory[512];

@@ -164,12 +164,12 @@ int32_t CheckFileReadable(const UniName* name, const char* folder) {
   char path[kPathRoom];
   try {
     if (!FullPathOf(name, folder, path)) Throw(kFileInaccessible, __LINE__, kUnit);
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      Throw(kFileInaccessible, __LINE__, kUnit);
-    FILE* stream = std::fopen(path, "rb");
-    ThrowIfNull(stream, __LINE__, kUnit);
-    std::fclose(stream);
+    // The layer opens regular files only, and never waits on the open: a
+    // folder, a pipe, a socket or a device is refused at once.
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) Throw(int32_t(GetLastError()), __LINE__, kUnit);
+    CloseHandle(handle);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return kFileInaccessible;

@@ -46,5 +46,6 @@ int32_t ChooseSaveFile(UniName* name, char* folder, const char* prompt, FileType
 // drive root (empty name), else kInvalid with diskName cleared.
 int32_t CopyNameFromText(const UniName* picked, const char* pickedFolder, UniName* diskName);
 // 0 when the file can be opened for reading; kFileInaccessible (32003) when it
-// cannot, or when it is a folder.
+// cannot, or when it is not a regular file (a folder, a pipe, a socket, a
+// device) once links are followed.
 int32_t CheckFileReadable(const UniName* name, const char* folder);

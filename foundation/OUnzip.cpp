@@ -10,11 +10,33 @@ namespace {
 // Bytes asked of one unzReadCurrentFile call.
 constexpr uint32_t kReadStep = 1u << 20;
 
+// The sizes the directory records for every member, added up; stops as soon
+// as they pass kMaxPackageSize. False for a directory that cannot be walked.
+bool PackageFits(unzFile archive) {
+  uint64_t total = 0;
+  int status = unzGoToFirstFile(archive);
+  while (status == UNZ_OK) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    if (info.uncompressed_size > kMaxPackageSize - total) return false;
+    total += info.uncompressed_size;
+    status = unzGoToNextFile(archive);
+  }
+  return status == UNZ_END_OF_LIST_OF_FILE;
+}
+
 }  // namespace
 
 CUnzipper::CUnzipper(const char* path) : archive(nullptr) {
   if (path) archive = unzOpen64(path);
   if (!archive) Throw(kNoMemory, __LINE__, kUnit);
+  // A package that would take more than the limit is refused whole, before
+  // any member is inflated.
+  if (!PackageFits(archive)) {
+    unzClose(archive);
+    archive = nullptr;
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
 }
 
 CUnzipper::~CUnzipper() {

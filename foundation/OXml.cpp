@@ -94,7 +94,71 @@ CNumTree* IdsOf(const xmlDoc* doc) {
   return entry->ids;
 }
 
+// The namespace key's rows are compared by URI, byte for byte.
+bool InNamespace(const xmlNs* ns, const char* key) {
+  if (!ns || !ns->href) return false;
+  const char* uri = C(ns->href);
+  for (int16_t i = 0; i < kXmlNamespaceCount; i++) {
+    const XmlNamespace& row = kXmlNamespaces[i];
+    if (std::strcmp(row.key, key) == 0 && std::strcmp(row.uri, uri) == 0) return true;
+  }
+  return false;
+}
+
+// The attribute of that local name without a namespace or in one of the
+// table's; null when there is none.
+xmlAttr* FindAttribute(const xmlNode* node, const char* name) {
+  if (!node || node->type != XML_ELEMENT_NODE) return nullptr;
+  for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+    if (!attribute->name || std::strcmp(C(attribute->name), name) != 0) continue;
+    if (!attribute->ns || NamespaceKey(attribute->ns->href)) return attribute;
+  }
+  return nullptr;
+}
+
+// The attribute's value (xmlFree), or null when it is absent.
+xmlChar* AttributeValue(const xmlNode* node, const char* name) {
+  xmlAttr* attribute = FindAttribute(node, name);
+  if (!attribute) return nullptr;
+  xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+  return value ? value : xmlStrdup(X(""));
+}
+
 }  // namespace
+
+const XmlNamespace kXmlNamespaces[] = {
+    {"w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
+    {"w", "http://purl.oclc.org/ooxml/wordprocessingml/main"},
+    {"w", "http://schemas.microsoft.com/office/word/2003/wordml"},
+    {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+    {"r", "http://purl.oclc.org/ooxml/officeDocument/relationships"},
+    {"wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
+    {"wp", "http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing"},
+    {"a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+    {"a", "http://purl.oclc.org/ooxml/drawingml/main"},
+    {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+    {"pic", "http://purl.oclc.org/ooxml/drawingml/picture"},
+    {"v", "urn:schemas-microsoft-com:vml"},
+    {"o", "urn:schemas-microsoft-com:office:office"},
+    {"w10", "urn:schemas-microsoft-com:office:word"},
+    {"mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
+    {"wx", "http://schemas.microsoft.com/office/word/2003/auxHint"},
+    {"aml", "http://schemas.microsoft.com/aml/2001/core"},
+    {"rel", "http://schemas.openxmlformats.org/package/2006/relationships"},
+    {"cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties"},
+    {"dc", "http://purl.org/dc/elements/1.1/"},
+    {"ep", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"},
+    {"ep", "http://purl.oclc.org/ooxml/officeDocument/extendedProperties"},
+    {"xml", "http://www.w3.org/XML/1998/namespace"},
+};
+const int16_t kXmlNamespaceCount = int16_t(sizeof kXmlNamespaces / sizeof kXmlNamespaces[0]);
+
+const char* NamespaceKey(const xmlChar* uri) {
+  if (!uri) return nullptr;
+  for (int16_t i = 0; i < kXmlNamespaceCount; i++)
+    if (std::strcmp(kXmlNamespaces[i].uri, C(uri)) == 0) return kXmlNamespaces[i].key;
+  return nullptr;
+}
 
 int16_t CompareNames(const char* a, const char* b) {
   if (a == b) return 0;
@@ -113,9 +177,7 @@ int16_t CompareNames(const char* a, const char* b) {
 
 int16_t IsElement(const xmlNode* node, const char* prefix, const char* name) {
   if (!node || node->type != XML_ELEMENT_NODE) return 0;
-  if (prefix) {
-    if (!node->ns || !node->ns->prefix || CompareNames(prefix, C(node->ns->prefix)) != 0) return 0;
-  }
+  if (prefix && !InNamespace(node->ns, prefix)) return 0;
   return CompareNames(name, C(node->name)) == 0 ? 1 : 0;
 }
 
@@ -166,23 +228,33 @@ xmlNode* FindChildOfAncestor(xmlNode* node, const char* ancestorPrefix, const ch
 
 int32_t ParseInt(const char* text, int16_t length, int16_t hexadecimal) {
   if (!text || length <= 0) return 0;
-  uint32_t base = hexadecimal == 1 ? 16 : 10;
+  bool hex = hexadecimal == 1;
+  // Past this the digits only hold the value where it is.
+  uint64_t limit = hex ? uint64_t(UINT32_MAX) : uint64_t(INT32_MAX) + 1;
   int16_t i = 0;
   bool negative = text[0] == '-';
   if (negative) i = 1;
-  uint32_t value = 0;
+  uint64_t value = 0;
   for (; i < length; i++) {
     char c = text[i];
-    uint32_t digit;
+    uint64_t digit;
     if (c >= '0' && c <= '9')
-      digit = uint32_t(c - '0');
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = uint32_t(c - 'A' + 10);
+      digit = uint64_t(c - '0');
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = uint64_t(c - 'A' + 10);
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = uint64_t(c - 'a' + 10);
     else
       break;
-    value = value * base + digit;
+    value = value * (hex ? 16 : 10) + digit;
+    if (value > limit) value = limit;
   }
-  return static_cast<int32_t>(negative ? 0u - value : value);
+  if (hex) {
+    auto word = static_cast<uint32_t>(value);
+    return static_cast<int32_t>(negative ? 0u - word : word);
+  }
+  int64_t signedValue = negative ? -int64_t(value) : int64_t(value);
+  return ClampTo<int32_t>(signedValue);
 }
 
 // --- Attributes.
@@ -190,7 +262,7 @@ int32_t ParseInt(const char* text, int16_t length, int16_t hexadecimal) {
 int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found) {
   if (found) *found = 0;
   if (!node || !name) return 0;
-  xmlChar* value = xmlGetProp(node, X(name));
+  xmlChar* value = AttributeValue(node, name);
   if (!value) return 0;
   if (found) *found = 1;
   int16_t result = 0;
@@ -204,7 +276,7 @@ int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found) {
 char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found) {
   if (found) *found = 0;
   if (!node || !name) return nullptr;
-  xmlChar* value = xmlGetProp(node, X(name));
+  xmlChar* value = AttributeValue(node, name);
   if (!value) return nullptr;
   if (found) *found = 1;
   char* result = nullptr;
@@ -220,7 +292,7 @@ char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found) {
 int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found) {
   if (found) *found = 0;
   if (!node || !name) return 0;
-  xmlChar* value = xmlGetProp(node, X(name));
+  xmlChar* value = AttributeValue(node, name);
   if (!value) return 0;
   if (found) *found = 1;
   int32_t result = ParseInt(C(value), ParseWhole(C(value)), 0);
@@ -235,7 +307,7 @@ const char* FirstPresent(const xmlNode* node, int16_t* found, int16_t count, con
   if (found) *found = 0;
   if (!node) return nullptr;
   for (int16_t i = 0; i < count; i++) {
-    if (names[i] && xmlHasProp(node, X(names[i]))) return names[i];
+    if (names[i] && FindAttribute(node, names[i])) return names[i];
   }
   return nullptr;
 }
@@ -255,6 +327,92 @@ char* GetStringAttrList(const xmlNode* node, int16_t* found, int16_t count, cons
 int32_t GetIntAttrList(const xmlNode* node, int16_t* found, int16_t count, const char* const* names) {
   const char* name = FirstPresent(node, found, count, names);
   return name ? GetIntAttr(node, name, found) : 0;
+}
+
+// --- Markup compatibility.
+
+namespace {
+
+// 1 when every prefix of the choice's Requires names a namespace of the table
+// in the choice's scope; a choice without Requires requires nothing.
+bool RequirementsKnown(xmlNode* choice) {
+  xmlChar* required = AttributeValue(choice, "Requires");
+  if (!required) return true;
+  bool known = true;
+  const char* p = C(required);
+  while (known && *p) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+    const char* start = p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') p++;
+    if (p == start) break;
+    char prefix[64];
+    size_t length = size_t(p - start);
+    if (length >= sizeof prefix) {
+      known = false;
+      break;
+    }
+    std::memcpy(prefix, start, length);
+    prefix[length] = 0;
+    xmlNs* ns = xmlSearchNs(choice->doc, choice, X(prefix));
+    known = ns && NamespaceKey(ns->href);
+  }
+  xmlFree(required);
+  return known;
+}
+
+}  // namespace
+
+xmlNode* SelectAlternative(xmlNode* alternate) {
+  if (!IsElement(alternate, "mc", "AlternateContent")) return nullptr;
+  xmlNode* fallback = nullptr;
+  for (xmlNode* branch = alternate->children; branch; branch = branch->next) {
+    if (IsElement(branch, "mc", "Choice") && RequirementsKnown(branch)) return branch;
+    if (!fallback && IsElement(branch, "mc", "Fallback")) fallback = branch;
+  }
+  return fallback;
+}
+
+void ResolveAlternateContent(xmlNode* node) {
+  if (!node) return;
+  // Iterative, so that a deep document cannot exhaust the stack.
+  xmlNode* parent = node;
+  xmlNode* n = node->children;
+  for (;;) {
+    if (!n) {
+      if (parent == node) return;
+      n = parent->next;
+      parent = parent->parent;
+      continue;
+    }
+    if (IsElement(n, "mc", "AlternateContent")) {
+      // The branch's content takes the wrapper's place, in order; its own
+      // alternatives come next.
+      xmlNode* branch = SelectAlternative(n);
+      xmlNode* after = n;
+      while (branch && branch->children) {
+        xmlNode* child = branch->children;
+        xmlUnlinkNode(child);
+        // A text may merge into the one before it: the node that holds it goes on.
+        xmlNode* placed = xmlAddNextSibling(after, child);
+        if (!placed) {
+          xmlFreeNode(child);
+          break;
+        }
+        after = placed;
+      }
+      xmlNode* next = n->next;
+      xmlUnlinkNode(n);
+      xmlFreeNode(n);
+      n = next;
+      continue;
+    }
+    if (n->children && Descends(n)) {
+      parent = n;
+      n = n->children;
+      continue;
+    }
+    n = n->next;
+  }
 }
 
 // --- Element text.

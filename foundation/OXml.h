@@ -1,9 +1,18 @@
 // Helpers over parsed libxml2 trees: finding elements among siblings,
-// descendants and ancestors by prefix and local name, comparing names leniently
-// (ASCII case and '-' ignored), reading attributes (by local name, whatever
-// their namespace) and element text as booleans, integers and 8-bit text, and
-// giving elements an integer identity. None of them raises; a null node gives
-// 0 or null and found 0. A null prefix accepts any prefix or none.
+// descendants and ancestors by namespace and local name, comparing names
+// leniently (ASCII case and '-' ignored), reading attributes (by local name)
+// and element text as booleans, integers and 8-bit text, resolving the
+// markup-compatibility alternatives of a part, and giving elements an integer
+// identity. None of them raises; a null node gives 0 or null and found 0.
+//
+// Namespaces: where a function takes a prefix, it is the key of one of the
+// namespaces the readers know (kXmlNamespaces: "w" for WordprocessingML in its
+// transitional, strict and Word 2003 forms, "r", "wp", "a", "pic", "v", "o",
+// "w10", "mc", "wx", "aml" and the package's "rel", "cp", "dc", "ep"). A node
+// matches when its namespace URI is one of that key's URIs, whatever prefix the
+// document binds it to; a key the table does not hold matches nothing, and a
+// null prefix accepts any namespace or none. Attributes are read by local
+// name when they carry no namespace or one of the table's.
 //
 // Shared result buffer: GetStringAttr and GetStringAttrAny return one static
 // buffer of 2048 bytes and a terminator; copy the text before the next call
@@ -13,6 +22,8 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 constexpr int32_t kStringAttrMax = 2048;
 
@@ -21,8 +32,19 @@ constexpr int32_t kStringAttrMax = 2048;
 // characters. A null text counts as empty.
 int16_t CompareNames(const char* a, const char* b);
 
+// A namespace the readers know: its key and one of its URIs.
+struct XmlNamespace {
+  const char* key;
+  const char* uri;
+};
+extern const XmlNamespace kXmlNamespaces[];
+extern const int16_t kXmlNamespaceCount;
+
+// The key of the namespace whose URI is uri; null when the table has none.
+const char* NamespaceKey(const xmlChar* uri);
+
 // 1 when node is an element with that local name and, when prefix is not null,
-// a namespace prefix equal to it; 0 otherwise.
+// in the namespace of that key; 0 otherwise.
 int16_t IsElement(const xmlNode* node, const char* prefix, const char* name);
 // IsElement, and its "val" attribute is absent or reads true.
 int16_t IsElementOn(const xmlNode* node, const char* prefix, const char* name);
@@ -53,9 +75,24 @@ xmlNode* FindChildOfAncestor(xmlNode* node, const char* ancestorPrefix, const ch
                              const char* childPrefix, const char* childName);
 
 // A signed integer from at most length characters of text: a leading '-', then
-// decimal digits, or in base 16 (hexadecimal 1) also 'A' to 'F'; any other
-// character ends the number. No overflow test; 0 without a leading digit.
+// decimal digits, or in base 16 (hexadecimal 1) also 'A' to 'F' and 'a' to 'f';
+// any other character ends the number; 0 without a leading digit. A decimal
+// number past the 32-bit range holds at INT32_MAX (INT32_MIN after the '-').
+// Hexadecimal digits give a 32-bit word ("FFFFFFFF" is -1); more digits than
+// the word holds leave it at FFFFFFFF.
 int32_t ParseInt(const char* text, int16_t length, int16_t hexadecimal);
+
+// A number worked out from values read from a document, held to the range of
+// the field of type T it fills: past the largest value T holds it is that
+// largest, below the smallest that smallest; never wrapped. Callers work the
+// number out in 64 bits.
+template <typename T>
+constexpr T ClampTo(int64_t value) {
+  static_assert(std::is_integral_v<T> && sizeof(T) <= sizeof(int32_t), "a field of at most 32 bits");
+  constexpr auto low = static_cast<int64_t>(std::numeric_limits<T>::min());
+  constexpr auto high = static_cast<int64_t>(std::numeric_limits<T>::max());
+  return static_cast<T>(value < low ? low : (value > high ? high : value));
+}
 
 // Attribute readers. *found (when found is not null) is 1 when the attribute is
 // present, even when its value is unusable, and 0 when it is absent.
@@ -91,6 +128,15 @@ int32_t GetIntAttrAny(const xmlNode* node, int16_t* found, int16_t count, Names.
   constexpr int16_t given = sizeof...(Names);
   return GetIntAttrList(node, found, count < given ? count : given, list);
 }
+
+// Replaces every mc:AlternateContent below node by the content of the branch
+// it selects: its first mc:Choice whose Requires names only namespaces of the
+// table (prefixes resolved where the choice stands), else its mc:Fallback, else
+// nothing. The content of the branch taken is resolved in turn.
+void ResolveAlternateContent(xmlNode* node);
+// The branch ResolveAlternateContent takes of one mc:AlternateContent; null
+// when it takes none.
+xmlNode* SelectAlternative(xmlNode* alternate);
 
 // The node's text in Latin-1 ('?' for characters above U+00FF), NUL-terminated,
 // in a new heap block (FreeAndNull); null when it is empty or memory is short.

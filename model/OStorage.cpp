@@ -495,6 +495,23 @@ void ReadField(const FieldStep& step, char* value) {
   }
 }
 
+// The value of the element's attribute of that name (as xmlGetProp gives it,
+// freed with xmlFree), or null. The search runs from *cursor to the last
+// attribute, then from the first; *cursor moves past the attribute found.
+xmlChar* AttributeValue(xmlNodePtr element, const char* name, xmlAttrPtr* cursor) {
+  xmlAttrPtr found = nullptr;
+  for (xmlAttrPtr a = *cursor; a && !found; a = a->next) {
+    if (a->name && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) found = a;
+  }
+  for (xmlAttrPtr a = element->properties; a != *cursor && !found; a = a->next) {
+    if (a->name && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) found = a;
+  }
+  if (!found) return nullptr;
+  *cursor = found->next ? found->next : element->properties;
+  xmlChar* value = xmlNodeListGetString(element->doc, found->children, 1);
+  return value ? value : xmlStrdup(reinterpret_cast<const xmlChar*>(""));
+}
+
 // Detached subtrees are kept under a holder element that is not part of the
 // tree and is freed with the document.
 const char kDetachedHolder[] = "Detached";
@@ -586,8 +603,9 @@ int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, Field
   if (text && element) {
     xmlChar* content = xmlNodeGetContent(element);
     if (content && *content) {
-      char* decoded = UrlUnescape(reinterpret_cast<char*>(content));
-      size_t bytes = std::strlen(decoded);
+      // A stored U+0000 is a character of the text like any other.
+      size_t bytes = 0;
+      char* decoded = UrlUnescapeBytes(reinterpret_cast<char*>(content), &bytes);
       auto* block = static_cast<UniChar*>(NewBlock(uint64_t(bytes) * 4, __LINE__, kUnit));
       *text = block;
       if (block) {
@@ -601,8 +619,11 @@ int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, Field
     if (content) xmlFree(content);
   }
   if (fields && element) {
-    ApplyList(fields, args, true, [this](const FieldStep& step) {
-      xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(step.name));
+    // The attributes stand in the order the list wrote them, so each search
+    // starts after the last one found.
+    xmlAttrPtr cursor = element->properties;
+    ApplyList(fields, args, true, [this, &cursor](const FieldStep& step) {
+      xmlChar* value = AttributeValue(element, step.name, &cursor);
       if (!value) return;
       ReadField(step, reinterpret_cast<char*>(value));
       xmlFree(value);

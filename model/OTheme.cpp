@@ -12,7 +12,7 @@ static const char kUnit[] = "OTheme";
 
 namespace {
 
-// Every theme element is matched by this prefix, whatever its namespace.
+// Every theme element is in the DrawingML namespace, whatever its prefix.
 constexpr char kPrefix[] = "a";
 
 // Replaces an owned text by a copy of the value; kNoMemory when it cannot.

@@ -1,13 +1,12 @@
 // CTheme: the document theme's major (heading) and minor (body) fonts, which
 // turn theme font ids into typefaces. Every ParamBlock owns one, made empty;
-// the importer fills it from the theme part ("word/theme/theme1.xml"). The
-// colour scheme is never read, and the theme does not travel through the
-// intermediate XML.
+// the importer fills it from the main part's theme part. The colour scheme is
+// never read, and the theme does not travel through the intermediate XML.
 //
-// Elements of the theme part are matched by the prefix "a" (not by namespace):
-// a:themeElements, a:clrScheme, a:fontScheme, a:majorFont, a:minorFont, and
-// within those a:latin, a:ea and a:cs ("typeface") and a:font ("script",
-// "typeface"). Every other element is passed over.
+// Elements of the theme part are matched in the DrawingML namespace, whatever
+// its prefix: a:themeElements, a:clrScheme, a:fontScheme, a:majorFont,
+// a:minorFont, and within those a:latin, a:ea and a:cs ("typeface") and a:font
+// ("script", "typeface"). Every other element is passed over.
 #pragma once
 
 #include <libxml/tree.h>

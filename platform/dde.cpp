@@ -83,9 +83,13 @@ bool Release(HSZ handle) {
   return true;
 }
 
-std::string Folder() {
+std::string RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/') return std::string(runtime) + "/quillbarrow";
+  return std::string();
+}
+
+std::string CacheFolder() {
   const char* cache = std::getenv("XDG_CACHE_HOME");
   if (cache && cache[0] == '/') return std::string(cache) + "/quillbarrow";
   const char* home = std::getenv("HOME");
@@ -118,8 +122,8 @@ void WriteAll(int fd, const BYTE* bytes, size_t size) {
 }
 
 void Reply(int fd, uint32_t value) {
-  BYTE frame[5] = {'R', static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                   static_cast<BYTE>(value >> 24)};
+  BYTE frame[5] = {'R', static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                   static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
   WriteAll(fd, frame, sizeof(frame));
 }
 
@@ -188,8 +192,8 @@ void Dispatch(HWND, UINT, UINT_PTR id, DWORD) {
     std::string topic(reinterpret_cast<const char*>(&frame[topicAt + 1]), frame[topicAt]);
     HSZ serviceHandle = Intern(service.c_str());
     HSZ topicHandle = Intern(topic.c_str());
-    HDDEDATA result = gCallback ? gCallback(XTYP_CONNECT, 0, nullptr, topicHandle, serviceHandle, nullptr, 0, 0)
-                                : nullptr;
+    HDDEDATA result =
+        gCallback ? gCallback(XTYP_CONNECT, 0, nullptr, topicHandle, serviceHandle, nullptr, 0, 0) : nullptr;
     it = gConnections.find(serial);
     if (it == gConnections.end() || !result) {
       Release(serviceHandle);
@@ -220,7 +224,8 @@ void Dispatch(HWND, UINT, UINT_PTR id, DWORD) {
     Close(serial);
   } else if (size > 0) {
     it->second.pending = true;
-    PostMessageA(nullptr, WM_TIMER, kMessageMark | serial, reinterpret_cast<LPARAM>(&Dispatch));
+    PostMessageA(nullptr, WM_TIMER, kMessageMark | (kFrameMessage << kKindShift) | serial,
+                 reinterpret_cast<LPARAM>(&Dispatch));
   } else {
     RegisterWaitDescriptor(fd, OnReadable, reinterpret_cast<void*>(serial));
   }
@@ -252,7 +257,8 @@ void OnReadable(int fd, void* data) {
     // One frame at a time: the descriptor rests until its reply is sent.
     UnregisterWaitDescriptor(fd);
     connection.pending = true;
-    PostMessageA(nullptr, WM_TIMER, kMessageMark | serial, reinterpret_cast<LPARAM>(&Dispatch));
+    PostMessageA(nullptr, WM_TIMER, kMessageMark | (kFrameMessage << kKindShift) | serial,
+                 reinterpret_cast<LPARAM>(&Dispatch));
   }
 }
 
@@ -261,8 +267,8 @@ void OnAccept(int fd, void*) {
   if (peer < 0) return;
   struct ucred credentials;
   socklen_t length = sizeof(credentials);
-  if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials) ||
-      credentials.uid != ::getuid() || credentials.pid == ::getpid()) {
+  if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+      length != sizeof(credentials) || credentials.uid != ::getuid() || credentials.pid == ::getpid()) {
     ::close(peer);
     return;
   }
@@ -325,13 +331,19 @@ void EndService() {
 }  // namespace
 
 bool DdeServicePath(const char* service, bool create, std::string* path) {
-  std::string folder = Folder();
-  if (!service || !service[0] || std::strchr(service, '/') || !PrivateFolder(folder, create)) return false;
-  std::string full = folder + "/" + service;
-  sockaddr_un address;
-  if (!FillAddress(full, &address)) return false;
-  *path = full;
-  return true;
+  if (!service || !service[0] || std::strchr(service, '/')) return false;
+  // A runtime folder so deep that the socket's path would not fit an address
+  // counts as none: the cache folder serves instead.
+  for (const std::string& folder : {RuntimeFolder(), CacheFolder()}) {
+    if (folder.empty()) continue;
+    std::string full = folder + "/" + service;
+    sockaddr_un address;
+    if (!FillAddress(full, &address)) continue;
+    if (!PrivateFolder(folder, create)) return false;
+    *path = full;
+    return true;
+  }
+  return false;
 }
 
 UINT DdeInitializeA(DWORD* instance, PFNCALLBACK callback, DWORD, DWORD) {

@@ -1,6 +1,7 @@
 // The DDE service of the platform layer: a Unix-domain stream socket named
-// after the service in $XDG_RUNTIME_DIR/quillbarrow/ (else the private
-// "quillbarrow" folder of the cache), which only the user's own processes
+// after the service in $XDG_RUNTIME_DIR/quillbarrow/ (else, or when that path
+// would not fit a socket address, the private "quillbarrow" folder of the
+// cache), which only the user's own processes
 // reach. Each frame a peer sends becomes a queued message whose dispatch calls
 // the instance's callback inside whatever loop runs; the reply goes back after
 // the callback returns.

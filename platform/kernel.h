@@ -84,12 +84,16 @@ void SetLastErrorFromErrno(int error, const char* path = nullptr);
 // holds it. That attribute keeps, as a decimal number, the bits that have no
 // POSIX form (hidden, system, archive); SetFileAttributesA writes it and fails
 // with ERROR_NOT_SUPPORTED where the file system keeps no extended attributes.
-// A file with none of these reports FILE_ATTRIBUTE_NORMAL.
+// A file with none of these reports FILE_ATTRIBUTE_NORMAL. A symbolic link
+// reports what it points to; one that points to nothing reports
+// FILE_ATTRIBUTE_REPARSE_POINT, so that its name still counts as taken.
 //
 // Folder walks (FindFirstFileA) list "." and ".." first, then the entries
 // sorted by name, ASCII case ignored (letters compared as capitals) and then
-// by bytes, as an NTFS folder lists them. Only regular files and folders are opened by CreateFileA;
-// CreateFileA on a folder fails with ERROR_ACCESS_DENIED. DeleteFileA refuses
+// by bytes, as an NTFS folder lists them. Only regular files and folders are opened by CreateFileA,
+// and the open never waits: a pipe, a socket or a device fails with
+// ERROR_ACCESS_DENIED, and so does a folder. A handle with write access is
+// never opened through a symbolic link (ERROR_CANT_RESOLVE_FILENAME). DeleteFileA refuses
 // a read-only file (ERROR_ACCESS_DENIED), as Windows does. Sharing modes are
 // accepted and not enforced.
 
@@ -111,6 +115,7 @@ constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x00000004;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 constexpr DWORD FILE_BEGIN = 0;

@@ -216,6 +216,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   int flags = O_CLOEXEC | O_NONBLOCK;
   bool read = access & GENERIC_READ, write = access & GENERIC_WRITE;
   flags |= (read && write) ? O_RDWR : (write ? O_WRONLY : O_RDONLY);
+  // Nothing is written through a link, whether it points somewhere or not.
+  if (write) flags |= O_NOFOLLOW;
   switch (disposition) {
     case CREATE_NEW:
       flags |= O_CREAT | O_EXCL;
@@ -444,7 +446,9 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
 DWORD GetFileAttributesA(LPCSTR path) {
   struct stat st;
   if (!path || stat(path, &st) != 0) {
-    SetLastErrorFromErrno(path ? errno : EINVAL, path);
+    int error = path ? errno : EINVAL;
+    if (error == ENOENT && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
+    SetLastErrorFromErrno(error, path);
     return INVALID_FILE_ATTRIBUTES;
   }
   return AttributesOf(path, st);
@@ -457,7 +461,17 @@ BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info
     return FALSE;
   }
   if (stat(path, &st) != 0) {
-    SetLastErrorFromErrno(errno, path);
+    int error = errno;
+    // A link that points nowhere is an entry of its own, as GetFileAttributesA says.
+    if (error == ENOENT && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+      auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
+      FillAttributeData(path, st, d);
+      d->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
+      d->nFileSizeHigh = 0;
+      d->nFileSizeLow = 0;
+      return TRUE;
+    }
+    SetLastErrorFromErrno(error, path);
     return FALSE;
   }
   FillAttributeData(path, st, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information));

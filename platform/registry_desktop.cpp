@@ -261,7 +261,7 @@ DWORD WriteOpenCommand(const std::string& command) {
   if (path.empty() || !MakeFolderOf(path, 0755)) return ERROR_ACCESS_DENIED;
   std::string bytes =
       "[Desktop Entry]\nType=Application\nName=Quillbarrow\nMimeType=" + std::string(kDocxType) +
-      ";\nExec=" + EscapeValue(QuoteExecArgument(executable)) + " %f\n";
+      ";\nExec=" + EscapeValue(QuoteExecArgument(executable)) + " %f\nStartupWMClass=Quillbarrow\n";
   return ReplaceFileWhole(path, bytes, 0644);
 }
 

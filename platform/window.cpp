@@ -223,6 +223,16 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
   return 0;
 }
 
+// The arrow keys step a drop-down list's selection, as a person's choice.
+void ControlKey(Window* control, WPARAM key) {
+  if (!IsKind(control, WC_COMBOBOXA) || control->items.empty()) return;
+  int step = key == VK_UP || key == VK_LEFT ? -1 : key == VK_DOWN || key == VK_RIGHT ? 1 : 0;
+  if (!step) return;
+  int last = static_cast<int>(control->items.size()) - 1;
+  int next = std::clamp(control->current < 0 ? 0 : control->current + step, 0, last);
+  if (next != control->current) ApplyInput(control->self, WM_INPUT_SELECT, static_cast<WPARAM>(next), 0);
+}
+
 bool IsTabStop(const Window* control) {
   return control && (control->style & WS_TABSTOP) && control->enabled && control->visible;
 }
@@ -270,6 +280,7 @@ HWND MakeDialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM par
   dialog->self = handle;
   dialog->className = kDialogClass;
   dialog->dialog = true;
+  dialog->modal = modal;
   dialog->style = tmpl->style;
   dialog->exStyle = tmpl->exStyle;
   dialog->text = tmpl->caption ? tmpl->caption : "";
@@ -326,7 +337,15 @@ namespace window_model {
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* record = Checked(window);
   if (!record) return 0;
-  if (!record->dialog) return ControlMessage(record, message, wParam, lParam);
+  if (!record->dialog) {
+    // A control passes a menu key on to its window, as Win32's default does.
+    if (message == WM_SYSKEYDOWN) {
+      if (Window* top = TopLevelOf(record)) OpenMenuByKey(top->self, wParam);
+      return 0;
+    }
+    if (message == WM_KEYDOWN) ControlKey(record, wParam);
+    return ControlMessage(record, message, wParam, lParam);
+  }
   switch (message) {
     case WM_GETFONT:
       if (record->proc) record->proc(window, message, wParam, lParam);
@@ -345,6 +364,7 @@ LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   INT_PTR handled = record->proc ? record->proc(window, message, wParam, lParam) : 0;
+  if (!handled && message == WM_SYSKEYDOWN && FindWindow(window)) OpenMenuByKey(window, wParam);
   if (!handled && message == WM_CLOSE && FindWindow(window)) {
     // As the dialog manager does: the close box is the cancel command.
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),

@@ -91,7 +91,7 @@ constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
 }
 // A resource id given where a name is expected.
 inline LPCSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(id)); }
-constexpr bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
+inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
 
 // Messages.
 constexpr UINT WM_NULL = 0x0000;
@@ -239,13 +239,21 @@ struct NMHDR {
 };
 
 // Keys. A key message's lParam carries the modifiers held: bit 29 Alt (as
-// Win32 has it), bit 25 Control and bit 26 Shift (our own).
+// Win32 has it), bit 25 Control and bit 26 Shift (our own). A key with Alt,
+// and F10, come as WM_SYSKEYDOWN; one that nothing handles opens the menu of
+// its window whose title underlines that letter (F10: the first). The arrow
+// keys move a drop-down list's selection, which notifies CBN_SELCHANGE.
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
 constexpr WPARAM VK_DELETE = 0x2E;
 constexpr WPARAM VK_F4 = 0x73;
+constexpr WPARAM VK_F10 = 0x79;
 constexpr LPARAM KF_ALT_BIT = LPARAM(1) << 29;
 constexpr LPARAM KF_CONTROL_BIT = LPARAM(1) << 25;
 constexpr LPARAM KF_SHIFT_BIT = LPARAM(1) << 26;

@@ -3,6 +3,9 @@
 // loop is about to wait or a window is updated. The mirrors' callbacks only
 // post the input messages the headless driver posts, so every loop stays the
 // model's own; FLTK's loop never runs except inside an open pull-down menu.
+// The window manager learns from each window what it is: its class, its
+// icon, its owner, and for an owned or modal one that it is a dialog.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -18,10 +21,12 @@
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Pixmap.H>
 #include <FL/Fl_Progress.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -51,6 +56,10 @@ WPARAM VirtualKey(int key) {
   if (key == FL_Tab) return VK_TAB;
   if (key == ' ') return VK_SPACE;
   if (key == FL_Delete) return VK_DELETE;
+  if (key == FL_Left) return VK_LEFT;
+  if (key == FL_Up) return VK_UP;
+  if (key == FL_Right) return VK_RIGHT;
+  if (key == FL_Down) return VK_DOWN;
   if (key >= FL_F + 1 && key <= FL_F + 12) return static_cast<WPARAM>(0x70 + key - FL_F - 1);
   if (key >= 'a' && key <= 'z') return static_cast<WPARAM>(key - 'a' + 'A');
   if (key >= '0' && key <= '9') return static_cast<WPARAM>(key);
@@ -65,6 +74,34 @@ std::string Escaped(const std::string& text, bool ampersands) {
     out += c;
   }
   return out;
+}
+
+// A menu item's label "text\tshortcut": the text at the left, the shortcut
+// text at the right of the item, a gap between them.
+constexpr Fl_Labeltype kShortcutLabel = FL_FREE_LABELTYPE;
+constexpr int kShortcutGap = 24;
+constexpr int kShortcutMargin = 6;
+
+void DrawShortcutLabel(const Fl_Label* label, int x, int y, int w, int h, Fl_Align align) {
+  const char* tab = std::strchr(label->value, '\t');
+  std::string text(label->value, tab ? static_cast<size_t>(tab - label->value) : std::strlen(label->value));
+  fl_font(label->font, label->size);
+  fl_color(label->color);
+  fl_draw(text.c_str(), x, y, w, h, align, label->image);
+  if (tab) fl_draw(tab + 1, x, y, w - kShortcutMargin, h, FL_ALIGN_RIGHT, nullptr, 0);
+}
+
+void MeasureShortcutLabel(const Fl_Label* label, int& w, int& h) {
+  const char* tab = std::strchr(label->value, '\t');
+  std::string text(label->value, tab ? static_cast<size_t>(tab - label->value) : std::strlen(label->value));
+  fl_font(label->font, label->size);
+  w = h = 0;
+  fl_measure(text.c_str(), w, h);
+  if (!tab) return;
+  int shortcutWidth = 0, shortcutHeight = 0;
+  fl_measure(tab + 1, shortcutWidth, shortcutHeight, 0);
+  w += kShortcutGap + shortcutWidth + kShortcutMargin;
+  h = std::max(h, shortcutHeight);
 }
 
 // The pixel size and face of a window's font.
@@ -141,22 +178,29 @@ class MenuBar : public Fl_Menu_Bar {
   MenuBar(int w, int h, HWND owner) : Fl_Menu_Bar(0, 0, w, h), owner_(owner) {}
   int handle(int event) override;
   void Rebuild(HMENU menu);
+  // Pulls down the popup at the bar's position, as a click on its title does.
+  void OpenAt(int position);
   std::string shown;
 
  private:
   HWND owner_;
   std::vector<std::string> labels_;
+  std::vector<int> titles_;  // each position's item, -1 for a separator
 };
 
 class Mirror : public Fl_Double_Window {
  public:
   Mirror(HWND window, int w, int h) : Fl_Double_Window(w, h), window_(window) {}
   int handle(int event) override;
+  // The controls, then the focus rectangle of the focused one.
+  void draw() override;
   HWND window_;
   MenuBar* bar = nullptr;
   std::vector<Control> controls;
   std::string caption;
   bool acceptsFiles = false;
+  HWND focusShown = nullptr;
+  const IconTemplate* iconShown = nullptr;
 };
 
 std::map<HWND, Mirror*> gMirrors;
@@ -190,6 +234,7 @@ void MenuBar::Rebuild(HMENU menu) {
   std::vector<Fl_Menu_Item> items;
   std::vector<std::string> labels;
   std::vector<size_t> labelOf;
+  std::vector<int> titles;  // the bar's items by position
   auto collect = [&](auto& self, HMENU at) -> void {
     int count = GetMenuItemCount(at);
     for (int i = 0; i < count; i++) {
@@ -200,15 +245,17 @@ void MenuBar::Rebuild(HMENU menu) {
       if (state & MF_SEPARATOR) {
         if (!items.empty()) items.back().flags |= FL_MENU_DIVIDER;
         signature += "-";
+        if (at == menu) titles.push_back(-1);
         continue;
       }
       char text[256];
       GetMenuStringA(at, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
       std::string label = text;
-      if (size_t tab = label.find('\t'); tab != std::string::npos) label.resize(tab);
       signature += label + "|" + std::to_string(state & 0xFF) + ";";
       Fl_Menu_Item item{};
+      if (label.find('\t') != std::string::npos) item.labeltype_ = kShortcutLabel;
       if (state & (MF_GRAYED | MF_DISABLED)) item.flags |= FL_MENU_INACTIVE;
+      if (at == menu) titles.push_back(static_cast<int>(items.size()));
       labelOf.push_back(items.size());
       labels.push_back(Escaped(label, false));
       if (sub) {
@@ -229,9 +276,17 @@ void MenuBar::Rebuild(HMENU menu) {
   if (signature == shown && !labels_.empty()) return;
   shown = signature;
   labels_ = std::move(labels);
+  titles_ = std::move(titles);
   for (size_t i = 0; i < labelOf.size(); i++) items[labelOf[i]].text = labels_[i].c_str();
   copy(items.data(), owner_);
   callback(OnMenu, owner_);
+}
+
+void MenuBar::OpenAt(int position) {
+  if (position < 0 || static_cast<size_t>(position) >= titles_.size() || titles_[position] < 0 || !menu())
+    return;
+  const Fl_Menu_Item* title = menu() + titles_[position];
+  picked(menu()->pulldown(x(), y(), w(), h(), title, this, nullptr, 1));
 }
 
 int Mirror::handle(int event) {
@@ -265,14 +320,107 @@ void OnCloseBox(Fl_Widget* widget, void*) {
   PostInput(static_cast<Mirror*>(widget)->window_, WM_CLOSE, 0);
 }
 
-// Keys go to the model as WM_KEYDOWN (WM_SYSKEYDOWN with Alt) to the focused
+// --- What the window manager is told.
+
+// Every window's class: the instance and, capitalised, the class that the
+// desktop entry names as its StartupWMClass.
+constexpr char kWindowClass[] = "quillbarrow";
+
+// FLTK's own windows (the file chooser) shown for an owner of the model.
+std::map<Fl_Window*, HWND>* gForeign = new std::map<Fl_Window*, HWND>;
+
+Atom AtomOf(const char* name) { return XInternAtom(fl_display, name, False); }
+
+// The display's window of a model window's mirror, 0 when it is not shown.
+::Window ShownXid(HWND window) {
+  Mirror* mirror = MirrorOf(window);
+  return mirror && mirror->shown() ? fl_xid(mirror) : 0;
+}
+
+// A window with an owner is transient for it, a dialog and no taskbar entry
+// of its own; a modal one is a dialog in the modal state. The others are
+// normal windows.
+void TellWindowManager(::Window xid, ::Window owner, bool modal) {
+  if (owner) XSetTransientForHint(fl_display, xid, owner);
+  Atom type = AtomOf(owner || modal ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL");
+  XChangeProperty(fl_display, xid, AtomOf("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+  std::vector<Atom> states;
+  if (modal) states.push_back(AtomOf("_NET_WM_STATE_MODAL"));
+  if (owner) states.push_back(AtomOf("_NET_WM_STATE_SKIP_TASKBAR"));
+  if (states.empty())
+    XDeleteProperty(fl_display, xid, AtomOf("_NET_WM_STATE"));
+  else
+    XChangeProperty(fl_display, xid, AtomOf("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+}
+
+// Shows a window; one not yet on the display is told what it is before a
+// window manager looks at it: the server is held from its mapping until then.
+void ShowTold(Fl_Window* window, ::Window owner, bool modal) {
+  if (window->shown()) {
+    window->show();
+    return;
+  }
+  XGrabServer(fl_display);
+  window->show();
+  TellWindowManager(fl_xid(window), owner, modal);
+  XUngrabServer(fl_display);
+  XFlush(fl_display);
+}
+
+// The icon a window shows: its own (WM_SETICON, the big one first), else its
+// owner's, else the program's, the first of its icons.
+const IconTemplate* IconOfWindow(const ModelWindow* record) {
+  for (const ModelWindow* at = record; at; at = Model(at->owner))
+    for (HICON icon : {at->icons[ICON_BIG], at->icons[ICON_SMALL]})
+      if (const IconTemplate* from = IconOf(icon, nullptr)) return from;
+  IconTable table = ProgramIcons();
+  return table.count ? &table.rows[0] : nullptr;
+}
+
+// The icon's two drawings as the window's icons (_NET_WM_ICON); FLTK keeps copies.
+void GiveIcon(Fl_Window* window, const IconTemplate* from) {
+  Fl_Pixmap large(from->large), small(from->small);
+  Fl_RGB_Image big(&large), little(&small);
+  const Fl_RGB_Image* both[] = {&big, &little};
+  if (window)
+    window->icons(both, 2);
+  else
+    Fl_Window::default_icons(both, 2);
+}
+
+// Raises, above a disabled window, the windows it owns and theirs, each
+// newer one above the older: its modal window ends on top. The window
+// manager, when there is one, has the last word.
+void RaiseOwned(HWND window) {
+  for (HWND other : TopLevelWindows()) {
+    const ModelWindow* record = Model(other);
+    if (!record || record->owner != window) continue;
+    if (::Window xid = ShownXid(other)) XRaiseWindow(fl_display, xid);
+    RaiseOwned(other);
+  }
+  for (auto& [foreign, owner] : *gForeign)
+    if (owner == window && foreign->shown()) XRaiseWindow(fl_display, fl_xid(foreign));
+  XFlush(fl_display);
+}
+
+// Keys go to the model as WM_KEYDOWN (WM_SYSKEYDOWN with Alt, and F10) to the focused
 // control of the window, else the window: FLTK's own shortcuts are off. An
 // open pull-down menu and FLTK's own windows keep their keys.
 int Dispatch(int event, Fl_Window* window) {
+  Mirror* mirror = nullptr;
+  for (auto& [handle, at] : gMirrors)
+    if (at == window) mirror = at;
+  // A click on a window that its modal window disabled brings that one up.
+  if (event == FL_PUSH && mirror && !Fl::grab()) {
+    ModelWindow* record = Model(mirror->window_);
+    if (record && !record->enabled) {
+      RaiseOwned(mirror->window_);
+      return 1;
+    }
+  }
   if ((event == FL_KEYBOARD || event == FL_KEYUP || event == FL_SHORTCUT) && !Fl::grab()) {
-    Mirror* mirror = nullptr;
-    for (auto& [handle, at] : gMirrors)
-      if (at == window) mirror = at;
     if (!mirror) return Fl::handle_(event, window);  // a window of FLTK's own, such as the file chooser
     if (event != FL_KEYBOARD) return 1;
     WPARAM key = VirtualKey(Fl::event_key());
@@ -284,7 +432,8 @@ int Dispatch(int event, Fl_Window* window) {
     HWND target = mirror->window_;
     HWND focus = GetFocus();
     if (focus && GetParent(focus) == target) target = focus;
-    PostInput(target, (modifiers & KF_ALT_BIT) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, modifiers);
+    bool system = (modifiers & KF_ALT_BIT) || key == VK_F10;
+    PostInput(target, system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, modifiers);
     return 1;
   }
   return Fl::handle_(event, window);
@@ -303,6 +452,10 @@ bool Choose() {
     Fl::visible_focus(0);
     Fl::event_dispatch(Dispatch);
     Fl::scheme("base");
+    Fl::set_labeltype(kShortcutLabel, DrawShortcutLabel, MeasureShortcutLabel);
+    Fl_Window::default_xclass(kWindowClass);
+    // FLTK's own windows show the program's icon.
+    if (const IconTemplate* icon = IconOfWindow(nullptr)) GiveIcon(nullptr, icon);
   }
   gChoice = Choice::kDisplay;
   int x, y, w, h, wx, wy, ww, wh;
@@ -432,7 +585,8 @@ void SyncControl(Control& mirror, ModelWindow* control, HFONT dialogFont, int ba
     widget->resize(x, y, w, h);
   widget->labelsize(size);
   widget->labelfont(face);
-  if (control->visible)
+  // A control without height or width draws nothing, its text included.
+  if (control->visible && w > 0 && h > 0)
     widget->show();
   else
     widget->hide();
@@ -476,6 +630,59 @@ void SyncControl(Control& mirror, ModelWindow* control, HFONT dialogFont, int ba
       static_cast<Fl_Button*>(widget)->value(control->check == BST_CHECKED);
   }
   widget->redraw();
+}
+
+// Where the focused control shows its dotted rectangle: inside a push
+// button, a drop-down list's text or a list; round a check box's text or the
+// selected tab. Empty for a control that shows no focus.
+bool FocusRect(const Control& mirror, const ModelWindow* control, int* x, int* y, int* w, int* h) {
+  Fl_Widget* widget = mirror.widget;
+  *x = widget->x(), *y = widget->y(), *w = widget->w(), *h = widget->h();
+  DWORD type = window_model::ButtonType(control);
+  int inset = 0;
+  if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+    // As the check button lays it out: the box, then the text after it.
+    int box = widget->labelsize(), dx = Fl::box_dx(widget->box()) + 2;
+    int textWidth = 0, textHeight = 0;
+    fl_font(widget->labelfont(), widget->labelsize());
+    fl_measure(widget->label() ? widget->label() : "", textWidth, textHeight);
+    *x += box + 2 * dx;
+    *w = std::min(textWidth + 4, widget->w() - (box + 2 * dx));
+    *y += (widget->h() - textHeight) / 2 - 1;
+    *h = textHeight + 2;
+  } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+    inset = 4;
+  } else if (window_model::IsKind(control, WC_COMBOBOXA)) {
+    int dy = Fl::box_dy(FL_DOWN_BOX), arrow = std::min(20, widget->h() - 2 * dy);
+    inset = 3;
+    *w -= arrow;
+  } else if (window_model::IsKind(control, WC_LISTVIEWA)) {
+    inset = 2;
+  } else if (window_model::IsKind(control, WC_TABCONTROLA)) {
+    Fl_Group* strip = static_cast<Fl_Group*>(widget);
+    if (control->current < 0 || control->current + 1 >= strip->children()) return false;
+    Fl_Widget* tab = strip->child(control->current + 1);  // after the pages' frame
+    *x = tab->x(), *y = tab->y(), *w = tab->w(), *h = tab->h();
+    inset = 3;
+  } else {
+    return false;
+  }
+  *x += inset, *y += inset, *w -= 2 * inset, *h -= 2 * inset;
+  return *w > 0 && *h > 0;
+}
+
+void Mirror::draw() {
+  Fl_Double_Window::draw();
+  for (const Control& control : controls) {
+    int x, y, w, h;
+    ModelWindow* record = Model(control.window);
+    if (!record || control.window != focusShown || !control.widget->visible()) continue;
+    if (!FocusRect(control, record, &x, &y, &w, &h)) continue;
+    fl_color(FL_BLACK);
+    fl_line_style(FL_DOT);
+    fl_rect(x, y, w, h);
+    fl_line_style(FL_SOLID);
+  }
 }
 
 Mirror* MakeMirror(HWND window) {
@@ -545,8 +752,19 @@ void SyncMirror(HWND window) {
       Fl::delete_widget(gone.widget);
     }
   mirror->controls = std::move(kept);
+  HWND focus = GetFocus();
+  if (focus && GetParent(focus) != window) focus = nullptr;
+  if (focus != mirror->focusShown) {
+    mirror->focusShown = focus;
+    mirror->redraw();
+  }
+  const IconTemplate* icon = IconOfWindow(record);
+  if (icon && icon != mirror->iconShown) {
+    mirror->iconShown = icon;
+    GiveIcon(mirror, icon);
+  }
   if (IsWindowVisible(window)) {
-    if (!mirror->shown()) mirror->show();
+    if (!mirror->shown()) ShowTold(mirror, ShownXid(record->owner), record->modal);
   } else if (mirror->shown()) {
     mirror->hide();
   }
@@ -555,6 +773,13 @@ void SyncMirror(HWND window) {
 }  // namespace
 
 namespace window_fltk {
+
+void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal) {
+  (*gForeign)[window] = owner;
+  ShowTold(window, ShownXid(owner), modal);
+}
+
+void ForgetOwnedWindow(Fl_Window* window) { gForeign->erase(window); }
 
 std::vector<std::string> PathsOfUriList(const char* text) {
   std::vector<std::string> paths;
@@ -626,6 +851,13 @@ bool PumpDisplay() {
   Fl::check();
   SyncDisplay();
   return XPending(fl_display) > 0;
+}
+
+void OpenMenuOnDisplay(HWND window, int position) {
+  if (gChoice != Choice::kDisplay) return;
+  SyncDisplay();
+  Mirror* mirror = MirrorOf(window);
+  if (mirror && mirror->shown() && mirror->bar && mirror->bar->visible()) mirror->bar->OpenAt(position);
 }
 
 void FlashOnDisplay(HWND window, bool on) {

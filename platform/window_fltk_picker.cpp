@@ -1,13 +1,22 @@
-// The folder picker on a display: FLTK's file chooser as the picker's back
-// end, run by our own loop rather than FLTK's, so that timers and descriptors
-// keep running while the person picks.
+// The file and folder picker on a display: FLTK's file chooser as the
+// picker's back end, run by our own loop rather than FLTK's, so that timers
+// and descriptors keep running while the person picks. Its OK button, its
+// name field's Enter and its list follow the picker's mode: with files
+// shown, a file or a folder is an answer (a folder typed or selected is
+// taken, not entered); with folders only, files are not listed and only a
+// folder is an answer. A double click on a folder enters it.
+#include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Return_Button.H>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
 
 #include "platform/shell.h"
 #include "platform/window.h"
+#include "platform/window_fltk.h"
 #include "platform/window_model.h"
 
 namespace {
@@ -15,31 +24,157 @@ namespace {
 // Wakes the loop now and then to see whether the chooser has closed.
 constexpr UINT kLookEvery = 50;
 
+// The chooser's widgets that take part in the answer, with FLTK's own
+// callbacks for what is left to them.
+struct Widgets {
+  Fl_Window* window = nullptr;
+  Fl_File_Browser* list = nullptr;
+  Fl_File_Input* name = nullptr;
+  Fl_Return_Button* ok = nullptr;
+  Fl_Callback* listCallback = nullptr;
+  void* listData = nullptr;
+  Fl_Callback* nameCallback = nullptr;
+  void* nameData = nullptr;
+};
+
 std::unique_ptr<Fl_File_Chooser> gChooser;
+Widgets gWidgets;
+bool gFilesToo = false;
+bool gTaken = false;
+std::string gPath;
 UINT_PTR gLook = 0;
+
+// A name in the chooser's folder, or a full path, as a full path without
+// doubled or trailing slashes.
+std::string FullPath(const char* name) {
+  if (!name || !name[0]) return "";
+  std::string path = name;
+  if (path[0] != kPathSeparator) {
+    const char* folder = gChooser->directory();
+    path = std::string(folder ? folder : "") + kPathSeparator + path;
+  }
+  std::string clean;
+  for (char c : path)
+    if (c != kPathSeparator || clean.empty() || clean.back() != kPathSeparator) clean += c;
+  while (clean.size() > 1 && clean.back() == kPathSeparator) clean.pop_back();
+  return clean;
+}
+
+std::string TypedPath() { return FullPath(gWidgets.name->value()); }
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder, or with files shown an existing file too.
+bool IsAnswer(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) || (gFilesToo && S_ISREG(st.st_mode));
+}
+
+void UpdateOk() {
+  if (IsAnswer(TypedPath()))
+    gWidgets.ok->activate();
+  else
+    gWidgets.ok->deactivate();
+}
+
+// Takes the path and closes the chooser, unless it is no answer.
+void Take(const std::string& path) {
+  if (!IsAnswer(path)) {
+    fl_beep();
+    return;
+  }
+  gPath = path;
+  gTaken = true;
+  gWidgets.window->hide();
+}
+
+void OnOk(Fl_Widget*, void*) { Take(TypedPath()); }
+
+void OnName(Fl_Widget* widget, void*) {
+  bool enter = Fl::event() == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
+  if (enter) {
+    Take(TypedPath());
+    return;
+  }
+  gWidgets.nameCallback(widget, gWidgets.nameData);
+  UpdateOk();
+}
+
+void OnList(Fl_Widget* widget, void*) {
+  // A double click on a file answers with it; FLTK's own handling fills the
+  // name field from a selected row, and enters a folder on a double click.
+  if (Fl::event_clicks() && gWidgets.list->value() > 0) {
+    std::string path = FullPath(gWidgets.list->text(gWidgets.list->value()));
+    if (!IsFolder(path)) {
+      Take(path);
+      return;
+    }
+  }
+  gWidgets.listCallback(widget, gWidgets.listData);
+  UpdateOk();
+}
+
+// Finds the chooser's widgets among the window's descendants.
+void Collect(Fl_Group* group) {
+  for (int i = 0; i < group->children(); i++) {
+    Fl_Widget* child = group->child(i);
+    if (auto* list = dynamic_cast<Fl_File_Browser*>(child)) gWidgets.list = list;
+    if (auto* name = dynamic_cast<Fl_File_Input*>(child)) gWidgets.name = name;
+    if (auto* ok = dynamic_cast<Fl_Return_Button*>(child)) gWidgets.ok = ok;
+    if (Fl_Group* inner = child->as_group()) Collect(inner);
+  }
+}
 
 bool Open(const PickerRequest& request) {
   if (!window_model::OnDisplay()) return false;
-  int type = (request.flags & BIF_BROWSEINCLUDEFILES) ? Fl_File_Chooser::SINGLE : Fl_File_Chooser::DIRECTORY;
-  gChooser = std::make_unique<Fl_File_Chooser>(request.startFolder.c_str(), "*", type, request.title.c_str());
-  gChooser->show();
+  gFilesToo = (request.flags & BIF_BROWSEINCLUDEFILES) != 0;
+  gTaken = false;
+  gPath.clear();
+  // The folder type lets a folder be the answer; with files shown its list
+  // holds the files too.
+  gChooser = std::make_unique<Fl_File_Chooser>(request.startFolder.c_str(), "*", Fl_File_Chooser::DIRECTORY,
+                                               request.title.c_str());
+  gWidgets = Widgets{};
+  gWidgets.window = gChooser->showHiddenButton->window();
+  Collect(gWidgets.window);
+  if (!gWidgets.list || !gWidgets.name || !gWidgets.ok) {
+    gChooser.reset();
+    return false;
+  }
+  gWidgets.list->filetype(gFilesToo ? Fl_File_Browser::FILES : Fl_File_Browser::DIRECTORIES);
+  gWidgets.listCallback = gWidgets.list->callback();
+  gWidgets.listData = gWidgets.list->user_data();
+  gWidgets.list->callback(OnList);
+  gWidgets.nameCallback = gWidgets.name->callback();
+  gWidgets.nameData = gWidgets.name->user_data();
+  gWidgets.name->callback(OnName);
+  gWidgets.ok->callback(OnOk);
+  gWidgets.window->hotspot(gWidgets.list);
+  window_fltk::ShowOwnedWindow(gWidgets.window, request.owner, true);
+  gChooser->show();  // lists the folder
+  UpdateOk();
   gLook = SetTimer(nullptr, 0, kLookEvery, nullptr);
   return true;
 }
 
 bool Answered(bool* cancelled, std::string* path) {
   if (gChooser->shown()) return false;
-  const char* picked = gChooser->count() > 0 ? gChooser->value() : nullptr;
-  *cancelled = !picked || !picked[0];
-  *path = picked ? picked : "";
+  *cancelled = !gTaken;
+  *path = gTaken ? gPath : "";
   return true;
 }
 
 void Close() {
   KillTimer(nullptr, gLook);
   gLook = 0;
+  window_fltk::ForgetOwnedWindow(gWidgets.window);
   gChooser->hide();
   gChooser.reset();
+  gWidgets = Widgets{};
 }
 
 const PickerBackEnd kDisplayPicker = {Open, Answered, Close};

@@ -426,6 +426,9 @@ INT_PTR window_model::RunModalDialog(const DialogTemplate* tmpl, HWND owner, DLG
   INT_PTR result = record && record->ended ? record->result : 0;
   if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (record) DestroyWindow(dialog);
+  // The owner takes the focus back, on the control that last had it.
+  if (Window* ownerRecord = FindWindow(owner); ownerRecord && FindWindow(ownerRecord->focus))
+    SetFocus(ownerRecord->focus);
   if (gModalRecord) (*gModalRecord)[recordAt].answer = result;
   return result;
 }

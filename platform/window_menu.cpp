@@ -118,6 +118,22 @@ size_t BuildMenu(HMENU menu, const MenuTemplate& tmpl, size_t at, uint8_t depth)
   return at;
 }
 
+// The letter or digit an item's text underlines ('&' before it, "&&" being
+// an ampersand), as its virtual key; 0 for none.
+WPARAM MnemonicOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); i++) {
+    if (text[i] != '&') continue;
+    char c = text[i + 1];
+    if (c == '&') {
+      i++;
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? static_cast<WPARAM>(c) : 0;
+  }
+  return 0;
+}
+
 BYTE HeldModifiers(LPARAM lParam) {
   BYTE held = 0;
   if (lParam & KF_ALT_BIT) held |= FALT;
@@ -137,6 +153,22 @@ void ChooseMenuCommand(HWND window, WORD command) {
   MenuItem* item = FindItem(GetMenu(window), command, MF_BYCOMMAND);
   if (item && !(item->flags & (MF_GRAYED | MF_DISABLED)))
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+}
+
+bool OpenMenuByKey(HWND window, WPARAM key) {
+  HMENU menu = GetMenu(window);
+  Menu* bar = gMenus.Find(menu);
+  if (!bar || !IsWindowEnabled(window)) return false;
+  int position = -1;
+  for (size_t i = 0; i < bar->items.size() && position < 0; i++) {
+    const MenuItem& item = bar->items[i];
+    if (!(item.flags & MF_POPUP)) continue;
+    if (key == VK_F10 || (key && MnemonicOf(item.text) == key)) position = static_cast<int>(i);
+  }
+  if (position < 0) return false;
+  SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  if (GetMenu(window) == menu) OpenMenuOnDisplay(window, position);
+  return true;
 }
 
 void ResetMenus() {

@@ -63,6 +63,7 @@ struct Window {
   LONG_PTR userData = 0;
   DLGPROC proc = nullptr;
   bool dialog = false;
+  bool modal = false;  // made for the modal loop
   bool ended = false;
   INT_PTR result = 0;
   std::string templateName;
@@ -97,6 +98,9 @@ void ApplyInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 bool DialogKey(HWND dialog, const MSG& msg);
 // Helpers of the menus for the loop.
 void ChooseMenuCommand(HWND window, WORD command);
+// A menu key that nothing handled (F10, or a letter a title underlines):
+// WM_INITMENU, then the back end opens that popup. True when it named one.
+bool OpenMenuByKey(HWND window, WPARAM key);
 void KillTimersOf(HWND window);
 void MarkQuitPending(int exitCode);
 void ForgetQuitPending();
@@ -120,6 +124,9 @@ void SyncDisplay();
 // SyncDisplay, then takes the display's events, which post input messages;
 // true when the display has more events waiting.
 bool PumpDisplay();
+// Opens the popup at position of the window's menu bar, as a click on its
+// title would; returns when the pull-down has closed. Nothing headless.
+void OpenMenuOnDisplay(HWND window, int position);
 // The urgency hint of a window's mirror.
 void FlashOnDisplay(HWND window, bool on);
 // Destroys every mirror.

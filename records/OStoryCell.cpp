@@ -69,16 +69,16 @@ int16_t WriteCell(CStream* parent, const char* name, const Cell* cell, ParamBloc
 }
 
 int16_t ReadCell(CStream* parent, const char* name, Cell* cell) {
+  FoundChild element(parent, name);
+  if (!element) return kNoMemory;
   try {
-    CStream element(parent, name, 0);
-    TransferCell(&element, cell);
+    TransferCell(&element.view, cell);
     ReadPart([&] {
-      CStream borders(&element, "TCBORDERS", 0);
-      ReadBorders(&borders, &cell->tcBorders);
+      if (FoundChild borders(&element.view, "TCBORDERS"); borders)
+        ReadBorders(&borders.view, &cell->tcBorders);
     });
     ReadPart([&] {
-      CStream margins(&element, "TCMAR", 0);
-      ReadMargins(&margins, &cell->tcMar);
+      if (FoundChild margins(&element.view, "TCMAR"); margins) ReadMargins(&margins.view, &cell->tcMar);
     });
   } catch (const CFail& fail) {
     CFail::Trace(fail);

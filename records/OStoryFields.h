@@ -1,10 +1,11 @@
 // Helpers of the format-record readers and writers: one field list moved
 // between a record and an element (so that a writer and its reader share the
-// list), the one child view a record routine holds at a time, and the failure
-// scope of one part of a reader.
+// list), the child views of the writers and readers, and the failure scope of
+// one part of a reader.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "foundation/OFail.h"
@@ -22,7 +23,7 @@ void TransferFields(CStream* view, Record*, const char* fields, FieldArgs args) 
   }
 }
 
-// Runs one part of a reader: a CFail (a child element that is not there) is
+// Runs one part of a reader: a CFail (a real failure, such as no memory) is
 // traced and swallowed, so the part keeps its values and reading goes on.
 template <typename Part>
 void ReadPart(Part read) {
@@ -36,32 +37,41 @@ void ReadPart(Part read) {
 // The unit the format-record routines raise with.
 inline constexpr char kStoryRecordsUnit[] = "OStory";
 
-// The one child view held at a time, released on every way out.
+// The first child element of that name under parent, or none: to a reader an
+// absent child is an answer (the fields it would fill keep their values), not
+// a failure. The view lives as long as this object and allocates nothing.
+struct FoundChild {
+  CStream view{nullptr, nullptr, 0};
+
+  FoundChild(CStream* parent, const char* name) {
+    if (parent && parent->element) view.element = view.FindChild(parent->element->children, name);
+  }
+  explicit operator bool() const { return view.element != nullptr; }
+};
+
+// The one child view a writer holds at a time, released on every way out.
 struct ChildView {
   CStream* view = nullptr;
 
   ~ChildView() { Dispose(&view); }
 
-  // create 0 finds the first child of that name (kNoMemory when there is
-  // none), create 1 appends a new one.
-  void Open(CStream* parent, const char* name, int16_t create) {
+  // Appends a new child of that name to parent and holds it.
+  void Append(CStream* parent, const char* name) {
     Dispose(&view);
-    view = new CStream(parent, name, create);
+    view = new CStream(parent, name, 1);
     ThrowIfNull(view, __LINE__, kStoryRecordsUnit);
   }
 };
 
-// Writes or reads one field list on the held view.
+// Writes or reads one field list on a view.
 struct Store {
   ChildView* child;
   void operator()(const char* fields, FieldArgs args) const { child->view->Write(nullptr, 0, fields, args); }
 };
 
 struct Load {
-  ChildView* child;
-  void operator()(const char* fields, FieldArgs args) const {
-    child->view->Read(nullptr, nullptr, fields, args);
-  }
+  CStream* view;
+  void operator()(const char* fields, FieldArgs args) const { view->Read(nullptr, nullptr, fields, args); }
 };
 
 // One top-level attribute of a record element: the field's bit (kAlwaysKey for
@@ -102,9 +112,25 @@ constexpr RecordKey<OwnerOf<Member>> Key(int16_t bit, const char* fields) {
   return {bit, fields, &KeySource<Member>, &KeyTarget<Member>};
 }
 
+// True when the field list names the attribute: the name, then a blank.
+inline bool NamesAttribute(const char* fields, const char* name) {
+  size_t length = std::strlen(name);
+  return std::strncmp(fields, name, length) == 0 && fields[length] == ' ';
+}
+
 // Reads every key of the table, whatever the element's mask says; an absent
-// attribute leaves its field as it was.
+// attribute leaves its field as it was. An element carries few of its keys,
+// so the attributes it has are matched to the keys, not every key looked for.
 template <typename Block, size_t N>
 void ReadKeys(CStream* element, Block* block, const RecordKey<Block> (&keys)[N]) {
-  for (const RecordKey<Block>& key : keys) element->Read(nullptr, nullptr, key.fields, {key.target(block)});
+  if (!element->element) return;
+  for (xmlAttrPtr attribute = element->element->properties; attribute; attribute = attribute->next) {
+    if (!attribute->name) continue;
+    const char* name = reinterpret_cast<const char*>(attribute->name);
+    for (const RecordKey<Block>& key : keys) {
+      if (!NamesAttribute(key.fields, name)) continue;
+      element->Read(nullptr, nullptr, key.fields, {key.target(block)});
+      break;
+    }
+  }
 }

@@ -100,18 +100,18 @@ int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
       }
     }
     if (HasParam(form, kFieldBit) == 1) {
-      child.Open(node, "FIELD", 1);
+      child.Append(node, "FIELD");
       FieldFields(write, &form->field);
       Dispose(&child.view);
     }
     if (HasParam(form, kFFDataBit) == 1) {
-      child.Open(node, "FFDATA", 1);
+      child.Append(node, "FFDATA");
       FFDataFields(write, &form->ffData);
       Dispose(&child.view);
       if (form->fieldType == kDropDownField) {
         // The count comes from the document: never past the twelve entries.
         for (int16_t i = 0; i < form->ffData.dd_listEntryNum && i < kMaxDropDownEntries; i++) {
-          child.Open(node, FormatText(nullptr, 0, kListEntryName, i), 1);
+          child.Append(node, FormatText(nullptr, 0, kListEntryName, i));
           ListEntryFields(write, &form->ffData, i);
           Dispose(&child.view);
         }
@@ -132,43 +132,29 @@ int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
 }
 
 int16_t ReadForm(CStream* node, Form* form) {
-  ChildView child;
-  Load read{&child};
   try {
     // Every key, whatever changeBits says; picData has none.
     ReadKeys(node, form, kFormKeys);
 
-    try {
-      child.Open(node, "FIELD", 0);
-      FieldFields(read, &form->field);
-    } catch (const CFail& fail) {
-      CFail::Trace(fail);
-    }
-    Dispose(&child.view);
-
-    try {
-      child.Open(node, "FFDATA", 0);
-      FFDataFields(read, &form->ffData);
-    } catch (const CFail& fail) {
-      CFail::Trace(fail);
-    }
-    Dispose(&child.view);
+    ReadPart([&] {
+      if (FoundChild field(node, "FIELD"); field) FieldFields(Load{&field.view}, &form->field);
+    });
+    ReadPart([&] {
+      if (FoundChild data(node, "FFDATA"); data) FFDataFields(Load{&data.view}, &form->ffData);
+    });
 
     // The entries go by the count alone (a run that is no drop-down field has
     // no list child, so the first lookup ends the loop). The count may come
     // from the document: it is kept within the entries the record holds.
     FFData* data = &form->ffData;
     if (data->dd_listEntryNum > kMaxDropDownEntries) data->dd_listEntryNum = kMaxDropDownEntries;
-    try {
+    ReadPart([&] {
       for (int16_t i = 0; i < data->dd_listEntryNum; i++) {
-        child.Open(node, FormatText(nullptr, 0, kListEntryName, i), 0);
-        ListEntryFields(read, data, i);
-        Dispose(&child.view);
+        FoundChild entry(node, FormatText(nullptr, 0, kListEntryName, i));
+        if (!entry) break;
+        ListEntryFields(Load{&entry.view}, data, i);
       }
-    } catch (const CFail& fail) {
-      CFail::Trace(fail);
-    }
-    Dispose(&child.view);
+    });
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;

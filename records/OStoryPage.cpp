@@ -163,7 +163,7 @@ int16_t WritePage(CStream* element, const Page* page, ParamBlock* document) {
         element->Write(nullptr, 0, key->fields, {key->source(page)});
       } else if (const PageChild* part = ChildOfBit(n)) {
         // Always a new element, after those written before it.
-        child.Open(element, part->name, 1);
+        child.Append(element, part->name);
         part->write(Store{&child}, page);
         Dispose(&child.view);
       }
@@ -181,19 +181,14 @@ int16_t WritePage(CStream* element, const Page* page, ParamBlock* document) {
 }
 
 int16_t ReadPage(CStream* element, Page* page) {
-  ChildView child;
   try {
     // Every key and every child, whatever changeBits says.
     ReadKeys(element, page, kPageKeys);
     for (const PageChild& part : kPageChildren) {
       // A missing child, or a failure inside one, leaves the rest to be read.
-      try {
-        child.Open(element, part.name, 0);
-        part.read(Load{&child}, page);
-      } catch (const CFail& fail) {
-        CFail::Trace(fail);
-      }
-      Dispose(&child.view);
+      ReadPart([&] {
+        if (FoundChild child(element, part.name); child) part.read(Load{&child.view}, page);
+      });
     }
   } catch (const CFail& fail) {
     CFail::Trace(fail);

@@ -207,70 +207,74 @@ void WriteRows(CStream* node, const Rows* rows, ParamBlock* doc) {
   }
 }
 
-// --- Reading; each part runs in a failure scope of its own.
+// --- Reading; each part runs in a failure scope of its own, and a child
+// that is not there leaves the fields it would fill as they were.
 
 void ReadLevel(CStream* node, Level* level) {
-  CStream view(node, "LEVEL", 0);
+  FoundChild view(node, "LEVEL");
+  if (!view) return;
   // The text first and on its own, so that nothing can raise between the
   // block's allocation and its handing over.
   UniChar* text = nullptr;
   int32_t length = 0;
-  view.Read(&text, &length, nullptr);
+  view.view.Read(&text, &length, nullptr);
   if (text) {
     level->text = text;
     level->textLength = length;
   }
-  view.Read(nullptr, nullptr, kLevelFields,
-            {&level->ls, &level->ilvl, &level->wTabBefore, &level->wTabAfter, &level->font});
+  view.view.Read(nullptr, nullptr, kLevelFields,
+                 {&level->ls, &level->ilvl, &level->wTabBefore, &level->wTabAfter, &level->font});
 }
 
 void ReadTabs(CStream* node, Tabs* tabs) {
-  CStream view(node, "TABSARRAY", 0);
-  view.Read(nullptr, nullptr, "XTabs_tabs %d", {&tabs->count});
+  FoundChild view(node, "TABSARRAY");
+  if (!view) return;
+  view.view.Read(nullptr, nullptr, "XTabs_tabs %d", {&tabs->count});
   if (tabs->count > kMaxTabs) tabs->count = kMaxTabs;
-  // The first tab element that is missing raises and ends the loop.
+  // The first tab element that is missing ends the loop.
   for (int16_t i = 0; i < tabs->count; i++) {
     char name[16];
     FormatText(name, sizeof name, "tab%03d", i);
-    CStream tab(&view, name, 0);
-    TransferTab(&tab, &tabs->tab[i]);
+    FoundChild tab(&view.view, name);
+    if (!tab) break;
+    TransferTab(&tab.view, &tabs->tab[i]);
   }
 }
 
 void ReadGrid(CStream* rowsView, TblGrid* grid) {
-  CStream view(rowsView, "TBLGRID", 0);
-  view.Read(nullptr, nullptr, "XTblGrid_numOfColumns %d", {&grid->numOfColumns});
+  FoundChild view(rowsView, "TBLGRID");
+  if (!view) return;
+  view.view.Read(nullptr, nullptr, "XTblGrid_numOfColumns %d", {&grid->numOfColumns});
   if (grid->numOfColumns > kMaxGridColumns) grid->numOfColumns = kMaxGridColumns;
   for (int16_t i = 0; i < grid->numOfColumns; i++) {
     char key[40];
     ColumnKey(key, i);
-    view.Read(nullptr, nullptr, key, {&grid->columnRightPos[i]});
+    view.view.Read(nullptr, nullptr, key, {&grid->columnRightPos[i]});
   }
 }
 
 void ReadRows(CStream* node, Rows* rows) {
-  CStream view(node, "ROWSARRAY", 0);
-  TransferRows(&view, rows);
+  FoundChild found(node, "ROWSARRAY");
+  if (!found) return;
+  CStream* view = &found.view;
+  TransferRows(view, rows);
   if (rows->rows > kMaxCells) rows->rows = kMaxCells;
-  ReadPart([&] { ReadGrid(&view, &rows->tblGrid); });
+  ReadPart([&] { ReadGrid(view, &rows->tblGrid); });
   ReadPart([&] {
-    CStream placement(&view, "TBLPPR", 0);
-    TransferPlacement(&placement, &rows->tblpPr);
+    if (FoundChild placement(view, "TBLPPR"); placement) TransferPlacement(&placement.view, &rows->tblpPr);
   });
   ReadPart([&] {
-    CStream borders(&view, "TBLBORDERS", 0);
-    ReadBorders(&borders, &rows->tblBorders);
+    if (FoundChild borders(view, "TBLBORDERS"); borders) ReadBorders(&borders.view, &rows->tblBorders);
   });
   ReadPart([&] {
-    CStream margins(&view, "TBLCELLMAR", 0);
-    ReadMargins(&margins, &rows->tblCellMar);
+    if (FoundChild margins(view, "TBLCELLMAR"); margins) ReadMargins(&margins.view, &rows->tblCellMar);
   });
   // A missing cell keeps its values; the next one is read all the same.
-  ReadCell(&view, "DEFROW", &rows->defaultCell);
+  ReadCell(view, "DEFROW", &rows->defaultCell);
   for (int16_t i = 0; i < rows->rows; i++) {
     char name[16];
     FormatText(name, sizeof name, "row%03d", i);
-    ReadCell(&view, name, &rows->cells[i]);
+    ReadCell(view, name, &rows->cells[i]);
   }
 }
 
@@ -310,8 +314,7 @@ int16_t ReadRule(CStream* node, Rule* rule) {
   try {
     ReadKeys(node, rule, kRuleKeys);
     ReadPart([&] {
-      CStream frame(node, "FRAME", 0);
-      TransferFrame(&frame, &rule->frame);
+      if (FoundChild frame(node, "FRAME"); frame) TransferFrame(&frame.view, &rule->frame);
     });
     ReadPart([&] { ReadLevel(node, &rule->level); });
     ReadPart([&] { ReadTabs(node, &rule->tabs); });

@@ -132,6 +132,9 @@ class CRTFFile : public CBase {
   // result and is written as plain text; so is the result of an instruction of
   // 2 units or fewer.
   virtual void WriteField(const Form* form, const UniChar* text, int32_t length);
+  // WriteField without the two braces that close the result and the field: 1
+  // when it opened a field, 0 when it wrote the text alone.
+  int16_t OpenField(const Form* form, const UniChar* text, int32_t length);
   // A start (kBookmarkStart) or end (kBookmarkEnd) of the named bookmark;
   // nothing for a name shorter than 2 units.
   virtual void WriteBookmark(const UniChar* name, int16_t length, int16_t kind);
@@ -162,6 +165,9 @@ class CRTFFile : public CBase {
   virtual void WriteFrame(const Frame* frame);
   virtual void WriteParagraphShading(const Shading* shading);
   virtual void WriteListReference(const Level* level);
+  // \\ls0 for a paragraph in no list whose paragraph style is numbered, so
+  // that a reader does not number it through its style; nothing otherwise.
+  virtual void WriteListRemoval(const Rule* rule);
   virtual void WriteCellShading(const Shading* shading);
   virtual void WriteCharacterShading(const Shading* shading);
   virtual void WriteRevisionMarks(const Revision* revision);
@@ -339,8 +345,9 @@ class CRTFExtruder : public CBase {
   // Ends the story's writing: every open field closed, the field state cleared.
   void CloseFields();
   // Writes the field of the run whose first buffer is at index, from the text
-  // of all its buffers but a closing break item; gives the index of its last
-  // buffer written (OL_RTF_exp_fields.cpp).
+  // of all its buffers but a closing break item, and the pieces of its result
+  // that later field-run buffers hold; gives the index of its last buffer
+  // written (OL_RTF_exp_fields.cpp).
   int32_t WriteFieldRun(int32_t index);
   int32_t BufferCount() { return buffers->GetCount(); }
   CRTFBuffer* BufferAt(int32_t index) { return PointerAt<CRTFBuffer>(buffers, index); }

@@ -46,6 +46,17 @@ bool IsSingleBreak(CRTFBuffer* buffer) {
   return c == kPageBreakItem || c == kSectionBreakItem || c == kParagraphEndItem || c == kCellEndItem;
 }
 
+// A later piece of a field run's result: field-run text without the brace
+// that would begin a field of its own and without items (a break, a hyphen,
+// a picture), which are written in their own place.
+bool IsResultPiece(CRTFBuffer* buffer) {
+  if (buffer->GetForm()->txtData != kFieldRun || buffer->GetLength() == 0) return false;
+  const UniChar* text = buffer->GetText();
+  for (int16_t i = 0; i < buffer->GetLength(); i++)
+    if (text[i] == kFieldInstructionEnd || text[i] < kFirstTextUnit) return false;
+  return true;
+}
+
 }  // namespace
 
 void CRTFFile::WriteSimpleField(int16_t kind) {
@@ -57,13 +68,17 @@ void CRTFFile::WriteSimpleField(int16_t kind) {
 }
 
 void CRTFFile::WriteField(const Form* form, const UniChar* text, int32_t length) {
-  if (!text || length <= 0) return;
+  if (OpenField(form, text, length)) Write("}}");
+}
+
+int16_t CRTFFile::OpenField(const Form* form, const UniChar* text, int32_t length) {
+  if (!text || length <= 0) return 0;
   int32_t brace = 0;
   while (brace < length && text[brace] != kFieldInstructionEnd) brace++;
   if (brace == length) {
     // The rest of a result whose run was cut after its instruction.
     WriteText(text, length, form->txtCode);
-    return;
+    return 0;
   }
   // The result without the braces that open groups; a later '{' is dropped.
   HeapUnits result(length - brace);
@@ -73,14 +88,14 @@ void CRTFFile::WriteField(const Form* form, const UniChar* text, int32_t length)
 
   if (brace <= kLeastInstruction) {
     WriteText(result.units, resultLength, form->txtCode);
-    return;
+    return 0;
   }
   Write("{\\field %s%s{\\*\\fldinst ", form->field.dirty != 0 ? "\\flddirty" : "",
         form->field.locked != 0 ? "\\fldlock" : "");
   WriteText(text, brace, form->txtCode);
   Write(" }{\\fldrslt ");
   WriteText(result.units, resultLength, form->txtCode);
-  Write("}}");
+  return 1;
 }
 
 int32_t CRTFExtruder::WriteFieldRun(int32_t index) {
@@ -94,10 +109,6 @@ int32_t CRTFExtruder::WriteFieldRun(int32_t index) {
     total += next->GetLength();
     last++;
   }
-  if (last == index && first->IsReversed() != 1) {
-    rtfFile->WriteField(&form, first->GetText(), first->GetLength());
-    return last;
-  }
   HeapUnits text(total);
   int32_t made = 0;
   for (int32_t i = index; i <= last; i++) {
@@ -107,6 +118,16 @@ int32_t CRTFExtruder::WriteFieldRun(int32_t index) {
     for (int16_t k = 0; k < length; k++)
       text.units[made++] = buffer->IsReversed() == 1 ? units[length - 1 - k] : units[k];
   }
-  rtfFile->WriteField(&form, text.units, made);
+  if (rtfFile->OpenField(&form, text.units, made) == 0) return last;
+  // The story cuts a field run where its formats change (a script of its
+  // own, for one): the later pieces of the result go inside the field, each
+  // in its own formats.
+  while (last < count && IsResultPiece(BufferAt(last + 1))) {
+    CRTFBuffer* piece = BufferAt(++last);
+    rtfFile->WriteCharacterProperties(piece->GetForm(), 0);
+    WriteBufferText(piece);
+    rtfFile->Write("}");
+  }
+  rtfFile->Write("}}");
   return last;
 }

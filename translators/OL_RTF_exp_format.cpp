@@ -571,7 +571,10 @@ void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) 
   WriteTabStops(this, &rule->tabs);
   if (rule->shadingType != 0) WriteParagraphShading(&rule->shading);
   if (rule->frameType != 0) WriteFrame(&rule->frame);
-  if (rule->level.ls != 0) WriteListReference(&rule->level);
+  if (rule->level.ls != 0)
+    WriteListReference(&rule->level);
+  else
+    WriteListRemoval(rule);
   Write(" ");
 }
 

@@ -149,3 +149,10 @@ void CRTFFile::WriteListTables() {
   }
   Write("}");
 }
+
+void CRTFFile::WriteListRemoval(const Rule* rule) {
+  CStyleArray* styles = paramBlock->styles;
+  if (!styles || rule->styleTag < 1 || rule->styleTag > styles->GetCount()) return;
+  const Style* style = styles->At(rule->styleTag);
+  if (style && style->rule.level.ls != 0) Write("\\ls0");
+}

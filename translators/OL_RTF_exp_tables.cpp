@@ -6,6 +6,7 @@
 // after a row, so a row is placed from grid column 0.
 #include <cstdint>
 
+#include "foundation/OXml.h"
 #include "model/OCommon.h"
 #include "translators/OL_RTF_exp.h"
 
@@ -39,9 +40,6 @@ void WriteWordOf(CRTFFile* file, const ValueWord (&table)[N], int32_t value) {
     }
 }
 
-// A value formed as a signed 16-bit number.
-int16_t Low16(int64_t value) { return int16_t(uint16_t(uint64_t(value) & 0xFFFF)); }
-
 // The words of a floating table's position.
 void WritePlacement(CRTFFile* file, const Rows* rows) {
   const TblPlacement& p = rows->tblpPr;
@@ -71,12 +69,12 @@ void WriteRowHeight(CRTFFile* file, const Rows* rows) {
     h = -int64_t(height.value);
   else if (height.rule == 2)
     h = height.value;
-  file->Write("\\trrh%d", int(Low16(h)));
+  file->Write("\\trrh%d", int(ClampTo<int16_t>(h)));
 }
 
 // Half the gap between cells: the mean of the left and right default cell margins.
 int16_t HalfGap(const Rows* rows) {
-  return Low16((int64_t(rows->tblCellMar.left.w) + int64_t(rows->tblCellMar.right.w)) / 2);
+  return ClampTo<int16_t>((int64_t(rows->tblCellMar.left.w) + int64_t(rows->tblCellMar.right.w)) / 2);
 }
 
 void WriteTableLeft(CRTFFile* file, const Rows* rows, int16_t gap) {
@@ -118,14 +116,15 @@ const Border* CellBorder(const Border* own, const Border* table) {
 }
 
 // The right edge of the cell whose grid index is given: held to the grid's
-// last edge, 0 for a grid of no columns; then the table's indent in twips.
+// last edge, 0 for a grid of no columns; then the table's indent in twips. The
+// sum is held to the 16 bits of a grid position.
 int16_t CellEdge(const Rows* rows, int32_t gridIndex) {
   int32_t columns = rows->tblGrid.numOfColumns;
   if (columns > kMaxGridColumns) columns = kMaxGridColumns;
-  int32_t edge = 0;
+  int64_t edge = 0;
   if (columns > 0) edge = rows->tblGrid.columnRightPos[gridIndex < columns ? gridIndex : columns - 1];
-  if (rows->tblInd.type == 3 && rows->tblInd.w > 0) edge += Low16(rows->tblInd.w);
-  return Low16(edge);
+  if (rows->tblInd.type == 3 && rows->tblInd.w > 0) edge += rows->tblInd.w;
+  return ClampTo<int16_t>(edge);
 }
 
 // A cell margin in twips under its words, when it is not 0.

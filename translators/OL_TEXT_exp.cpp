@@ -1,6 +1,7 @@
 // The TEXT exporter, its story writer, its chunks and its style record.
 #include "translators/OL_TEXT_exp.h"
 
+#include <climits>
 #include <cstring>
 
 static const char kUnit[] = "OL_TEXT(exp)";
@@ -230,6 +231,8 @@ void CTEXTExtruder::Flush() {
 void CTEXTExtruder::WriteBytes(const uint8_t* bytes, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
     int32_t byte = bytes[i];
+    // No trail byte of a double-byte code page lies below 0x20.
+    if (!fields.Shows(uint16_t(byte))) continue;
     int16_t kind = ByteClass(int16_t(byte));
     if (kind == kParagraphEndClass) {
       paragraphEnded = 1;
@@ -260,6 +263,27 @@ void CTEXTExtruder::AppendByte(uint8_t byte) {
 }
 
 int16_t CTEXTExtruder::ParagraphEnded() { return paragraphEnded; }
+
+// --- CFieldInstructions.
+
+bool CFieldInstructions::Shows(uint16_t unit) {
+  switch (unit) {
+    case kFieldBeginItem:
+      if (open < INT32_MAX) open++;
+      if (hiding == 0) hiding = open;
+      return false;
+    case kFieldSeparatorItem:
+      if (hiding == open) hiding = 0;
+      return false;
+    case kFieldEndItem:
+      if (open == 0) return false;
+      if (hiding == open) hiding = 0;
+      open--;
+      return false;
+    default:
+      return hiding == 0;
+  }
+}
 
 // --- CTEXTExporter.
 

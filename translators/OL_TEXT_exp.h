@@ -1,7 +1,8 @@
 // The TEXT target: the main story as 8-bit text with CR LF line ends, each run
 // in the code page of its language as the export engine encodes it, and a
 // 'styl' record of its style runs handed to the file's resources. Bookmark
-// names and field instructions are markup here, not text, and are left out.
+// names and field instructions (of field runs and of complex fields) are
+// markup here, not text, and are left out.
 //
 // The chunk-list helpers at the end serve the Unicode target's writer too.
 #pragma once
@@ -48,6 +49,21 @@ constexpr uint8_t kHighPlainClass = 7;
 extern const uint8_t kTextByteClasses[256];
 
 constexpr int16_t kChunkRoom = 256;  // units of one output chunk
+
+// Where a plain-text story stands among the complex fields that its items
+// open (kFieldBeginItem), part (kFieldSeparatorItem) and close (kFieldEndItem):
+// an instruction is markup and left out, a result is text. Fields nest; an
+// instruction hides whatever stands in it, the fields begun there included.
+class CFieldInstructions {
+ public:
+  // Moves on over one unit of the story; false for a field item and for a
+  // unit inside an instruction.
+  bool Shows(uint16_t unit);
+
+ private:
+  int32_t open = 0;    // fields begun and not yet ended
+  int32_t hiding = 0;  // the level of the field whose instruction is being read; 0 for none
+};
 
 // The style-run record of one story: a 16-bit element count, then the elements.
 class CTEXTFormat : public CBase {
@@ -148,6 +164,7 @@ class CTEXTExtruder : public CBase {
   CFile* file;      // the exporter base's
   int16_t paragraphEnded;
   int32_t* byteCount;  // the exporter's
+  CFieldInstructions fields;
 };
 
 class CTEXTExporter : public CExporter {

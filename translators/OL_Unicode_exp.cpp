@@ -64,6 +64,7 @@ void CUnicodeExtruder::Flush() {
 void CUnicodeExtruder::WriteUnits(const UniChar* units, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
     UniChar unit = units[i];
+    if (!fields.Shows(unit)) continue;
     if (unit < kFirstTextUnit) {
       if (unit == kParagraphEndItem) paragraphEnded = 1;
       unit = MapControlUnit(unit);

@@ -1,7 +1,8 @@
 // The Unicode target: the main story as UTF-16LE text behind a byte-order mark,
-// with CR LF line ends. Bookmark names and field instructions are markup here,
-// not text, and are left out. The exporter can also gather comment, footnote and
-// listed stories and write them after the main story at the end of the document.
+// with CR LF line ends. Bookmark names and field instructions (of field runs
+// and of complex fields) are markup here, not text, and are left out. The
+// exporter can also gather comment, footnote and listed stories and write them
+// after the main story at the end of the document.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,7 @@ class CUnicodeExtruder : public CBase {
   CArray* buffers;  // owned, with its chunks
   CFile* file;      // the exporter base's
   int16_t paragraphEnded;
+  CFieldInstructions fields;
 };
 
 class CUnicodeExporter : public CExporter {

@@ -1,8 +1,11 @@
-// The .docx package reader. Parts are found by fixed names under "word/",
-// headers and footers through the relationships of the document part; the
-// content-type list and the package relationships are not read. A missing
-// document part, one that does not parse, a root other than w:document and a
-// body-less document are fatal; every other part is optional.
+// The .docx package reader. The main part is the target of the package's
+// officeDocument relationship ("word/document.xml" without one); the parts it
+// uses (settings, theme, fonts, styles, numbering, notes, comments, headers and
+// footers) through its own relationships, each by its type, else by its
+// conventional name beside the main part. The document properties lie at
+// their fixed names. A missing main part, one that does not parse, a root
+// other than w:document and a body-less document are fatal; every other part
+// is optional.
 #include "wordml/OL_WinWord2007_imp.h"
 
 #include <cstdint>
@@ -18,12 +21,21 @@ static const char kUnit[] = "OL_WinWord2007(imp)";
 
 namespace {
 
-constexpr char kDocumentPart[] = "word/document.xml";
-
 // A parsed optional part, released with the object.
 struct ParsedPart {
-  explicit ParsedPart(const char* path) : status(0), document(nullptr), root(nullptr) {
+  // The member at path.
+  explicit ParsedPart(const char* path) : status(0), document(nullptr), root(nullptr), name{} {
     status = gRelationshipsTable->ParsePart(path, &document, &root);
+  }
+  // The main part's part of that relationship kind, else the conventional
+  // name beside the main part; the current relationships are the main part's.
+  ParsedPart(const char* kind, const char* conventional)
+      : status(kFileInaccessible), document(nullptr), root(nullptr), name{} {
+    CRelationshipsTable* table = gRelationshipsTable;
+    CRelationship* relationship = table->FindByType(kind);
+    std::snprintf(name, sizeof name, "%s", relationship ? relationship->Target : conventional);
+    char path[kMemberPathMax + 1];
+    if (table->ResolveTarget(name, path)) status = table->ParsePart(path, &document, &root);
   }
   ~ParsedPart() {
     if (document) xmlFreeDoc(document);
@@ -41,7 +53,18 @@ struct ParsedPart {
   int16_t status;
   xmlDocPtr document;
   xmlNodePtr root;
+  char name[kMemberPathMax + 1];  // relative to the main part's folder; empty for a member path
 };
+
+// Splits the main part's member path into its folder (ending in '/', or
+// empty) and its name, each of kMemberPathMax + 1 bytes.
+void SplitMainPart(const char* path, char* folder, char* name) {
+  const char* slash = std::strrchr(path, '/');
+  size_t folderLength = slash ? size_t(slash - path) + 1 : 0;
+  std::memcpy(folder, path, folderLength);
+  folder[folderLength] = 0;
+  std::snprintf(name, kMemberPathMax + 1, "%s", path + folderLength);
+}
 
 // The kinds of header and footer references.
 constexpr HeaderTypeName kReferenceTypes[] = {{"even", 2}, {"default", 1}, {"first", 0}};
@@ -130,9 +153,11 @@ void CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) {
   CRelationshipsTable* table = new CRelationshipsTable();
   xmlDocPtr document = nullptr;
   try {
-    ThrowIfError(table->Open(path, "word"), __LINE__, kUnit);
+    ThrowIfError(table->Open(path, nullptr), __LINE__, kUnit);
+    char mainPart[kMemberPathMax + 1];
+    table->FindMainPart(mainPart);
     xmlNodePtr root = nullptr;
-    ThrowIfError(table->ParsePart(kDocumentPart, &document, &root), __LINE__, kUnit);
+    ThrowIfError(table->ParsePart(mainPart, &document, &root), __LINE__, kUnit);
     if (!IsElement(root, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
   } catch (...) {
     if (document) xmlFreeDoc(document);
@@ -147,9 +172,14 @@ void CWinWord2007Importer::BeginDocument() {
   CRelationshipsTable* package = gRelationshipsTable;
   ThrowIfNullInvalid(package, __LINE__, kUnit);
   ThrowIfNullInvalid(file, __LINE__, kUnit);
-  ThrowIfError(package->Open(file->FullPath(), "word"), __LINE__, kUnit);
-  package->LoadRelationships("document.xml");
-  ThrowIfError(package->ParsePart(kDocumentPart, &fDocument, &fRoot), __LINE__, kUnit);
+  ThrowIfError(package->Open(file->FullPath(), nullptr), __LINE__, kUnit);
+  char mainPart[kMemberPathMax + 1];
+  char mainName[kMemberPathMax + 1];
+  package->FindMainPart(mainPart);
+  SplitMainPart(mainPart, fPartFolder, mainName);
+  std::snprintf(package->baseDirectory, sizeof package->baseDirectory, "%s", fPartFolder);
+  package->LoadRelationships(mainName);
+  ThrowIfError(package->ParsePart(mainPart, &fDocument, &fRoot), __LINE__, kUnit);
   if (!IsElement(fRoot, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
   fBody = FindElement(fRoot->children, "w", "body", 0);
   ThrowIfNull(fBody, __LINE__, kUnit);
@@ -157,20 +187,20 @@ void CWinWord2007Importer::BeginDocument() {
   ReadDocumentSettings();
   SetDefaultThemeLanguages();
   {
-    ParsedPart theme("word/theme/theme1.xml");
+    ParsedPart theme("theme", "theme/theme1.xml");
     if (paramBlock->theme)
       paramBlock->theme->Read(theme.root, fThemeLang, fThemeLangEastAsia, fThemeLangBidi);
   }
   {
-    ParsedPart fonts("word/fontTable.xml");
+    ParsedPart fonts("fontTable", "fontTable.xml");
     ReadFontTable(fonts.root);
   }
   {
-    ParsedPart styles("word/styles.xml");
+    ParsedPart styles("styles", "styles.xml");
     ReadStyles(styles.root);
   }
   {
-    ParsedPart numbering("word/numbering.xml");
+    ParsedPart numbering("numbering", "numbering.xml");
     ReadNumbering(numbering.root);
   }
   FinishDocumentTables(this);
@@ -179,27 +209,27 @@ void CWinWord2007Importer::BeginDocument() {
   CollectHeaderFooterRefs(fBody);
 
   {
-    ParsedPart footnotes("word/footnotes.xml");
+    ParsedPart footnotes("footnotes", "footnotes.xml");
     if (footnotes.status == 0) {
       fFootnotes = new TNodesArray();
-      CollectPartStories(fFootnotes, PartStories::kNotes, footnotes.Take(), footnotes.root, "footnotes.xml",
-                         0, 0, "footnote");
+      CollectPartStories(fFootnotes, PartStories::kNotes, footnotes.Take(), footnotes.root, footnotes.name, 0,
+                         0, "footnote");
     }
   }
   {
-    ParsedPart endnotes("word/endnotes.xml");
+    ParsedPart endnotes("endnotes", "endnotes.xml");
     if (endnotes.status == 0) {
       fEndnotes = new TNodesArray();
-      CollectPartStories(fEndnotes, PartStories::kNotes, endnotes.Take(), endnotes.root, "endnotes.xml", 0, 0,
+      CollectPartStories(fEndnotes, PartStories::kNotes, endnotes.Take(), endnotes.root, endnotes.name, 0, 0,
                          "endnote");
     }
   }
   {
-    ParsedPart comments("word/comments.xml");
+    ParsedPart comments("comments", "comments.xml");
     if (comments.status == 0) {
       fComments = new TNodesArray();
       CollectAuthors(comments.root->children);
-      CollectPartStories(fComments, PartStories::kParts, comments.Take(), comments.root, "comments.xml", 0, 0,
+      CollectPartStories(fComments, PartStories::kParts, comments.Take(), comments.root, comments.name, 0, 0,
                          "comment");
     }
   }
@@ -209,7 +239,7 @@ void CWinWord2007Importer::BeginDocument() {
   // Text boxes belong to the document part: their relationships are its.
   for (int32_t i = 1; i <= fTextBoxes->GetCount(); i++) {
     TNode* box = fTextBoxes->At(i);
-    box->fPartName = DuplicateString("document.xml");
+    box->fPartName = DuplicateString(mainName);
     ThrowIfNull(box->fPartName, __LINE__, kUnit);
   }
 
@@ -223,10 +253,10 @@ void CWinWord2007Importer::CollectHeaderFooterRefs(xmlNode* first) {
   CollectReferences(this, first, &headerType);
 }
 
-// --- Document properties and settings: "docProps/app.xml", "docProps/core.xml",
-// "word/settings.xml" and "word/webSettings.xml", each optional and read by its
-// fixed name; only the root's direct children are looked at, and every element
-// not listed here is passed over.
+// --- Document properties and settings: "docProps/app.xml" and
+// "docProps/core.xml" by their fixed names, the main part's settings and web
+// settings through its relationships, each optional; only the root's direct children are looked at, and every
+// element not listed here is passed over.
 
 namespace {
 
@@ -252,11 +282,11 @@ void CWinWord2007Importer::ReadDocumentSettings() {
   Head* head = &paramBlock->head;
   {
     ParsedPart app("docProps/app.xml");
-    if (app.status == 0 && IsElement(app.root, nullptr, "Properties")) {
+    if (app.status == 0 && IsElement(app.root, "ep", "Properties")) {
       for (xmlNode* child = app.root->children; child; child = child->next) {
-        int32_t percent = IsElement(child, nullptr, "Characters")             ? 40
-                          : IsElement(child, nullptr, "CharactersWithSpaces") ? 20
-                                                                              : 0;
+        int32_t percent = IsElement(child, "ep", "Characters")             ? 40
+                          : IsElement(child, "ep", "CharactersWithSpaces") ? 20
+                                                                           : 0;
         if (percent == 0) continue;
         int32_t count = GetTextInt(child);
         if (count != 0) paramBlock->mainStoryLength = ExpectedLength(count, percent);
@@ -273,7 +303,7 @@ void CWinWord2007Importer::ReadDocumentSettings() {
     }
   }
   {
-    ParsedPart settings("word/settings.xml");
+    ParsedPart settings("settings", "settings.xml");
     if (settings.status == 0 && IsElement(settings.root, "w", "settings")) {
       for (xmlNode* child = settings.root->children; child; child = child->next) {
         if (ReadSharedSetting(this, child, head)) continue;
@@ -289,7 +319,7 @@ void CWinWord2007Importer::ReadDocumentSettings() {
     }
   }
   // Nothing of the web settings is used; a malformed part is still reported.
-  ParsedPart webSettings("word/webSettings.xml");
+  ParsedPart webSettings("webSettings", "webSettings.xml");
 }
 
 void CWinWord2007Importer::ReadThemeLanguages(xmlNode* element) {

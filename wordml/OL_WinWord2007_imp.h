@@ -12,8 +12,8 @@ class CWinWord2007Importer : public CWordMLImporter {
   ~CWinWord2007Importer() override;
 
   void BeginDocument() override;
-  // Accepts a zip package whose "word/document.xml" has the root w:document;
-  // raises otherwise.
+  // Accepts a zip package whose main part has the root w:document; raises
+  // otherwise.
   void CheckFile(FileRecord* record, const char* folder) override;
   void ReadDocumentSettings() override;
   void ReadFontTable(xmlNode* element) override;

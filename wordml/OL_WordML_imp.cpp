@@ -3,6 +3,7 @@
 // push-back.
 #include "wordml/OL_WordML_imp.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -17,16 +18,17 @@ const NoteFormat kDefaultEndnoteFormat = {0, 5, 1, 1, 0, 1, {}, {}};
 
 namespace {
 
-// The folder of the document part, which the part names of stories are relative to.
+// The folder of the main part unless the package names another.
 constexpr char kDocumentFolder[] = "word/";
 
 // Makes the relationships of a package part current: they lie beside the part
 // in the "_rels" folder of its own folder, and its targets resolve against that
-// folder. A part name that resolves to no member leaves no relationships.
-void LoadPartRelationships(const char* partName) {
+// folder. The part name is relative to folder; one that resolves to no member
+// leaves no relationships.
+void LoadPartRelationships(const char* folder, const char* partName) {
   CRelationshipsTable* table = gRelationshipsTable;
   if (!table) return;
-  std::snprintf(table->baseDirectory, sizeof table->baseDirectory, "%s", kDocumentFolder);
+  std::snprintf(table->baseDirectory, sizeof table->baseDirectory, "%s", folder);
   char path[kMemberPathMax + 1];
   if (!table->ResolveTarget(partName, path)) {
     table->RemoveAll();
@@ -80,6 +82,7 @@ CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
       fItemCount(0),
       fEmptyParagraph(0),
       fLastRun(0) {
+  std::snprintf(fPartFolder, sizeof fPartFolder, "%s", kDocumentFolder);
   fTable = new TTable();
 }
 
@@ -183,7 +186,7 @@ void CWordMLImporter::EndDocument() {
 // --- The current story.
 
 void CWordMLImporter::BeginStory(TNode* node) {
-  if (node->fPartName) LoadPartRelationships(node->fPartName);
+  if (node->fPartName) LoadPartRelationships(fPartFolder, node->fPartName);
   ThrowIfNull(fParagraphs, __LINE__, kUnit);
   fParagraphs->Clear();
   fParagraphs->CollectParagraphs(node->fNode, 0);

@@ -26,6 +26,24 @@ class TTableRowsArray;
 class TTable;
 struct ListLevel;
 
+// The bits of the bit-set fields that one layer of formatting names itself
+// (a style, the document defaults, a list level, a paragraph's own
+// properties): a merge takes only these from the layer, so a style that
+// names bold keeps the italic of the layers beneath it, and w:b w:val="0"
+// clears bold alone. The tab stops a layer removes are kept by position;
+// those it adds are in its Rule. Made all zero: the layer names nothing.
+struct NamedBits {
+  uint32_t face;        // of the Form's txtFace
+  uint32_t faceCs;      // of the Form's txtFaceCs
+  int16_t keep;         // of the Rule's keepandPageBreak
+  int16_t borders;      // of the Rule's borderType
+  int16_t clearedTabs;  // positions in clearedTab
+  int16_t clearedTab[kMaxTabs];
+};
+// The layer's bits join those of the layer it is laid on.
+void AddNamedBits(NamedBits* into, const NamedBits* from);
+// A removal of the stop at the position, as the layer names it.
+void AddClearedTab(NamedBits* named, int16_t position);
 
 // A header or footer kind by its name, compared by CompareNames.
 struct HeaderTypeName {
@@ -51,7 +69,7 @@ class TNode : public CBase {
 
   xmlNode* fNode;       // the story's root element, not owned
   xmlDocPtr fDocument;  // owned; null when the tree belongs to someone else
-  char* fPartName;      // part whose relationships apply, relative to "word/"; or null
+  char* fPartName;      // part whose relationships apply, relative to the main part's folder; or null
   char* fShapeId;       // a text box's story name, made from its shape's id (ShapeIdStoryName); or null
   int32_t fHeaderType;  // 0 first page, 1 default (odd) pages, 2 even pages
   int32_t fSectionId;   // "AutoUniqueTag" of the w:sectPr that owns a header or footer
@@ -224,7 +242,14 @@ class CWordMLImporter : public CImporter {
   virtual void AddFont(const char* name);
   virtual void ReadFont(xmlNode* element);
   virtual void ReadFontTable(xmlNode* element);
-  virtual void ReadListLevel(xmlNode* element, ListLevel* levels);
+  // Moves the default text font to the head of the font table, where the
+  // writers take their default font: the document defaults' Latin font, else
+  // the theme's minor Latin font, else "Times New Roman" (added when no record
+  // names it). Every record keeps its id, so "Symbol" stays the runs' and
+  // bullets' that name it.
+  virtual void PlaceDefaultFont();
+  // The level's named bits go to named[ilvl] when named is given.
+  virtual void ReadListLevel(xmlNode* element, ListLevel* levels, NamedBits* named);
   virtual void ReadListDefinition(xmlNode* element);
   virtual void ReadListInstance(xmlNode* element);
   virtual void ReadPictureBullet(xmlNode* element);
@@ -257,8 +282,16 @@ class CWordMLImporter : public CImporter {
   virtual void ApplyConditionalFormats(const char* styleId, int16_t conditionalFormats, Rows* record,
                                        int16_t entry);
   virtual void MergePage(Page* destination, const Page* source);
-  virtual void MergeRule(Rule* destination, const Rule* source);
-  virtual void MergeForm(Form* destination, const Form* source);
+  // With the source's named bits, a bit-set field (border flags, keep
+  // flags, tab stops; face bits) takes only the bits the source names, and
+  // the source's tab stops are added to the destination's after the ones it
+  // removes are gone. Without them (null) every marked field is copied whole.
+  virtual void MergeRule(Rule* destination, const Rule* source, const NamedBits* named);
+  virtual void MergeForm(Form* destination, const Form* source, const NamedBits* named);
+  // The one layering of a style (or the document defaults) over a section,
+  // paragraph or run: its Page, Rule and Form into the targets given (null
+  // targets are left out), each with the style's named bits.
+  void LayStyle(const TStyle* style, Page* page, Rule* rule, Form* form);
   virtual void MergeTableRecord(Rows* destination, const Rows* source);
   // The mask holds the eight change-mask bytes as a record stores them.
   virtual void MergeCellRecord(uint64_t changeMask, Cell* destination, const Cell* source);
@@ -302,6 +335,9 @@ class CWordMLImporter : public CImporter {
   xmlNode* fPropertiesParagraph;
   xmlNode* fParagraphProperties;
   xmlDocPtr fDocument;
+  // The folder of the main part ("word/" unless the package names another),
+  // which the part names of stories are relative to.
+  char fPartFolder[256];
   TTable* fTable;
   int16_t fRowEndPending;
   int16_t fPushedBack;
@@ -345,9 +381,10 @@ class CWordMLImporter : public CImporter {
   // sizes are those of its rule's table record.
   TStyle* FindStyle(const char* styleId);
   // The list level of a paragraph's list reference: the Rule of level ilvl of
-  // the definition that instance ls uses is merged into the Rule. Nothing for
-  // an instance or definition that is not held, or a level outside 0 to 8.
-  void MergeListLevel(Rule* rule);
+  // the definition that instance ls uses is merged into the Rule, with the
+  // level's named bits, which join named when it is given. Nothing for an
+  // instance or definition that is not held, or a level outside 0 to 8.
+  void MergeListLevel(Rule* rule, NamedBits* named);
 
   // --- Level texts of list references (OL_WordML_imp_paraprops.cpp).
   // A paragraph's own level text lives until the next paragraph read without
@@ -498,7 +535,8 @@ class TStyle : public CBase {
   char* link;
   int32_t index;  // 1-based position in the sheet; 0 for sub-styles and the defaults
   int32_t uiPriority;
-  uint32_t flags;  // the on/off style options
+  uint32_t flags;   // the on/off style options
+  NamedBits named;  // of its own blocks, as read
 };
 
 // The conditional sub-styles of a table style, owned, in document order.
@@ -567,6 +605,8 @@ class TListDef : public CBase {
   TListDef();
   ~TListDef() override;
   ListDef record;
+  NamedBits levelNamed[kListLevels];  // of each level's blocks, as read
+  int16_t hasListId;                  // 1 when the record's listId is the definition's own w:nsid (w:lsid)
 };
 
 class TListOvr : public CBase {
@@ -611,7 +651,8 @@ class TListDefsArray : public CBase {
 
 // --- Format-block merging (sections, paragraphs, tables).
 
-// A 16-bit field keeps the low 16 bits of a number read.
+// The low 16 bits of a set of flag bits. Numbers read from a document are
+// held to their fields with ClampTo instead.
 inline int16_t Low16Bits(int32_t value) { return int16_t(uint16_t(uint32_t(value) & 0xFFFF)); }
 
 // One field of a format block that a change bit governs.
@@ -621,8 +662,10 @@ struct MarkedField {
   size_t size;
 };
 // Copies every field whose bit is set in the source's change mask and sets
-// that bit in the destination's; both blocks begin with their mask.
-void MergeMarkedFields(void* destination, const void* source, const MarkedField* fields, size_t count);
+// that bit in the destination's; both blocks begin with their mask. The
+// fields of the bits in leftOut are the caller's to merge.
+void MergeMarkedFields(void* destination, const void* source, const MarkedField* fields, size_t count,
+                       uint64_t leftOut = 0);
 
 // --- The table model (OL_WordML_imp_tables.cpp).
 
@@ -733,7 +776,7 @@ int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* hea
 xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal);
 
 // The steps both document starts take once the fonts, styles and lists are
-// read: the numbering styles linked, the body's authors, the background, the
+// read: the default font placed, the numbering styles linked, the body's authors, the background, the
 // document defaults, the first w:sectPr below the body into the Page, and the
 // table-row and paragraph lists.
 void FinishDocumentTables(CWordMLImporter* importer);

@@ -85,6 +85,13 @@ int32_t CopyOut(UniChar* text, const UniChar* items, int32_t count, int16_t lang
   return written;
 }
 
+// The chunks whose whole text is a mark (a bookmark's name or end, a comment
+// range's start or end) and that can carry no paragraph, cell or row end.
+bool IsMarkChunk(int32_t txtData) {
+  return txtData == kBookmarkStart || txtData == kBookmarkEnd || txtData == kCommentRangeStart ||
+         txtData == kCommentRangeEnd;
+}
+
 }  // namespace
 
 void CWordMLImporter::ReadNextChunk() {
@@ -177,7 +184,15 @@ void CWordMLImporter::ReadNextChunk() {
       break;
     }
 
-    if (fLastRun) endParagraph(next, block->storyKind != kFootnoteStory && block->storyKind != kEndnoteStory);
+    if (!fLastRun) continue;
+    if (fItemCount > 0 && IsMarkChunk(block->form.txtData)) {
+      // A mark's chunk is the mark alone: the end it leaves goes in the
+      // next chunk, as an item of the paragraph without a run.
+      fRun = nullptr;
+      fPushedBack = 1;
+      break;
+    }
+    endParagraph(next, block->storyKind != kFootnoteStory && block->storyKind != kEndnoteStory);
   }
 
   ThrowIfNullInvalid(block->text, __LINE__, kUnit);

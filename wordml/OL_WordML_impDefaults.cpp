@@ -16,18 +16,15 @@ void CWordMLImporter::InitDocumentDefaults() {
   InitPage(page, 2);
   CopyNoteFormat(&page->footnote, &fFootnoteFormat);
   CopyNoteFormat(&page->endnote, &fEndnoteFormat);
-  if (fStyles && fStyles->defaults) MergePage(page, &fStyles->defaults->page);
+  if (fStyles && fStyles->defaults) LayStyle(fStyles->defaults, page, nullptr, nullptr);
 }
 
 void CWordMLImporter::InitParagraphState() {
   InitRule(&paramBlock->rule);
   InitForm(&paramBlock->form);
   if (!fStyles) return;
-  if (TStyle* defaults = fStyles->defaults) {
-    MergePage(&paramBlock->page, &defaults->page);
-    MergeRule(&paramBlock->rule, &defaults->rule);
-    MergeForm(&paramBlock->form, &defaults->form);
-  }
+  if (TStyle* defaults = fStyles->defaults)
+    LayStyle(defaults, &paramBlock->page, &paramBlock->rule, &paramBlock->form);
   if (const char* styleId = fStyles->DefaultStyleId(kParagraphStyleType))
     ApplyParagraphStyle(styleId, &paramBlock->page, &paramBlock->rule, &paramBlock->form, 1);
 }
@@ -35,7 +32,7 @@ void CWordMLImporter::InitParagraphState() {
 void CWordMLImporter::InitCharacterState() {
   InitForm(&paramBlock->form);
   if (!fStyles) return;
-  if (TStyle* defaults = fStyles->defaults) MergeForm(&paramBlock->form, &defaults->form);
+  if (TStyle* defaults = fStyles->defaults) LayStyle(defaults, nullptr, nullptr, &paramBlock->form);
   if (const char* styleId = fStyles->DefaultStyleId(kCharacterStyleType))
     ApplyCharacterStyle(styleId, &paramBlock->form, 1);
 }

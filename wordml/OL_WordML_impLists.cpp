@@ -3,6 +3,7 @@
 // held in reading order, the first entry of an id winning, and delivered once
 // to the ParamBlock's three list tables. Level texts are kept as the document
 // gives them, placeholders included; nothing is numbered here.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -133,6 +134,54 @@ void DeliverRecords(CArray* array, Record** records, int16_t* count,
   }
 }
 
+// One definition's list id while the ids are made unique: the id, and the
+// definition's reading position.
+struct IdEntry {
+  int32_t id;
+  int32_t position;
+};
+
+// Gives every held definition a listId no other one has: its own w:nsid
+// (w:lsid) when no earlier definition has the same, else the smallest id from
+// 1 up that no definition keeps. The instances name their definition by its
+// listDefId, so they follow.
+void MakeListIdsUnique(CArray* definitions) {
+  const int32_t n = definitions->GetCount();
+  if (n == 0) return;
+  auto* entries = static_cast<IdEntry*>(NewBlock(uint64_t(n) * sizeof(IdEntry), __LINE__, kUnit));
+  ThrowIfNull(entries, __LINE__, kUnit);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n; i++) {
+    TListDef* definition = HeldAt<TListDef>(definitions, i + 1);
+    if (definition->hasListId) entries[kept++] = {definition->record.listId, i};
+  }
+  std::sort(entries, entries + kept, [](const IdEntry& a, const IdEntry& b) {
+    return a.id != b.id ? a.id < b.id : a.position < b.position;
+  });
+  // Of equal ids the earliest definition keeps its own; the others lose it.
+  for (int32_t i = 0; i < n; i++) HeldAt<TListDef>(definitions, i + 1)->hasListId = 0;
+  int32_t unique = 0;
+  for (int32_t i = 0; i < kept; i++) {
+    if (unique > 0 && entries[unique - 1].id == entries[i].id) continue;
+    entries[unique++] = entries[i];
+    HeldAt<TListDef>(definitions, entries[i].position + 1)->hasListId = 1;
+  }
+  // New ids walk past the kept ones, which stand sorted.
+  int32_t next = 1;
+  int32_t cursor = 0;
+  for (int32_t i = 0; i < n; i++) {
+    TListDef* definition = HeldAt<TListDef>(definitions, i + 1);
+    if (definition->hasListId) continue;
+    while (cursor < unique && entries[cursor].id < next) cursor++;
+    while (cursor < unique && entries[cursor].id == next) {
+      next++;
+      cursor++;
+    }
+    definition->record.listId = next++;
+  }
+  FreeAndNull(&entries, __LINE__, kUnit);
+}
+
 }  // namespace
 
 // --- The model.
@@ -142,7 +191,9 @@ ListOvr* CopyListOvr(ListOvr* dst, const ListOvr* src) {
   return dst;
 }
 
-TListDef::TListDef() { std::memset(static_cast<void*>(&record), 0, sizeof record); }
+TListDef::TListDef() : levelNamed(), hasListId(0) {
+  std::memset(static_cast<void*>(&record), 0, sizeof record);
+}
 
 TListDef::~TListDef() { FreeLevelTexts(record.levels); }
 
@@ -216,6 +267,7 @@ void CWordMLImporter::ReadNumbering(xmlNode* element) {
       ReadListInstance(child);
   }
 
+  MakeListIdsUnique(fListDefs->definitions);
   ParamBlock* block = paramBlock;
   DeliverRecords<TListDef>(fListDefs->definitions, &block->listDefs, &block->listDefCount, CopyListDef);
   DeliverRecords<TListOvr>(fListDefs->overrides, &block->listOvrs, &block->listOvrCount, CopyListOvr);
@@ -241,7 +293,9 @@ void CWordMLImporter::ReadListDefinition(xmlNode* element) {
     for (xmlNode* child = element->children; child; child = child->next) {
       if (IsElement(child, "w", "lsid") || IsElement(child, "w", "nsid")) {
         int32_t id = HexValue(child, &found);
-        if (found) record.listId = id;
+        if (!found) continue;
+        record.listId = id;
+        definition->hasListId = 1;
       } else if (IsElement(child, "w", "plt") || IsElement(child, "w", "multiLevelType")) {
         const char* kind = GetStringAttr(child, "val", &found);
         for (const ListKindRow& row : kListKindRows) {
@@ -261,7 +315,7 @@ void CWordMLImporter::ReadListDefinition(xmlNode* element) {
       } else if (IsElement(child, "w", "listStyleLink") || IsElement(child, "w", "numStyleLink")) {
         CopyValue(child, record.listStyleId, sizeof record.listStyleId);
       } else if (IsElement(child, "w", "lvl")) {
-        ReadListLevel(child, record.levels);
+        ReadListLevel(child, record.levels, definition->levelNamed);
       }
     }
     if (!fListDefs->AddListDef(definition)) Dispose(&definition);
@@ -288,10 +342,10 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
           bool counted = false;
           if (IsElement(part, "w", "startOverride")) {
             int32_t start = GetIntAttr(part, "val", &found);
-            if (found) record.startOverride[level] = int16_t(start);
+            if (found) record.startOverride[level] = ClampTo<int16_t>(start);
             counted = true;
           } else if (IsElement(part, "w", "lvl")) {
-            ReadListLevel(part, record.levels);
+            ReadListLevel(part, record.levels, nullptr);
             counted = true;
           }
           if (counted && record.listOverrideCount < INT16_MAX) record.listOverrideCount++;
@@ -305,7 +359,7 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
   }
 }
 
-void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
+void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels, NamedBits* named) {
   int16_t found = 0;
   int32_t index = GetIntAttr(element, "ilvl", &found);
   if (!found || index < 0 || index >= kListLevels) return;
@@ -314,11 +368,8 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
   // The level's formats are read into a working style over the document defaults.
   TStyle* working = new TStyle(0);
   try {
-    if (TStyle* defaults = fStyles ? fStyles->defaults : nullptr) {
-      MergePage(&working->page, &defaults->page);
-      MergeRule(&working->rule, &defaults->rule);
-      MergeForm(&working->form, &defaults->form);
-    }
+    if (TStyle* defaults = fStyles ? fStyles->defaults : nullptr)
+      LayStyle(defaults, &working->page, &working->rule, &working->form);
     if (const char* text = GetStringAttr(element, "tplc", &found))
       level.levelTplc = ParseInt(text, int16_t(std::strlen(text)), 1);
     int16_t tentative = GetBoolAttr(element, "tentative", &found);
@@ -327,16 +378,16 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
     for (xmlNode* child = element->children; child; child = child->next) {
       if (IsElement(child, "w", "start")) {
         int32_t start = GetIntAttr(child, "val", &found);
-        if (found) level.levelStartAt = int16_t(start);
+        if (found) level.levelStartAt = ClampTo<int16_t>(start);
       } else if (IsElement(child, "w", "nfc")) {
         int32_t format = GetIntAttr(child, "val", &found);
-        if (found) level.levelNfc = level.levelNfcn = int16_t(format);
+        if (found) level.levelNfc = level.levelNfcn = ClampTo<int16_t>(format);
       } else if (IsElement(child, "w", "numFmt")) {
         if (const char* format = GetStringAttr(child, "val", &found))
           level.levelNfc = level.levelNfcn = int16_t(ListNumberFormatKeywords(format));
       } else if (IsElement(child, "w", "lvlRestart")) {
         int32_t restart = GetIntAttr(child, "val", &found);
-        if (found) level.levelNoRestart = int16_t(restart);
+        if (found) level.levelNoRestart = ClampTo<int16_t>(restart);
       } else if (IsElement(child, "w", "pStyle")) {
         const char* value = GetStringAttr(child, "val", &found);
         if (!value) continue;
@@ -371,7 +422,7 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
         int32_t bullet = GetIntAttr(child, "val", &found);
         if (!found) continue;
         level.levelHasPicture = 1;
-        level.levelPicture = int16_t(bullet);
+        level.levelPicture = ClampTo<int16_t>(bullet);
       } else if (IsElement(child, "w", "lvlJc")) {
         if (const char* justification = GetStringAttr(child, "val", &found))
           level.levelJc = level.levelJcn = int16_t(JustificationKeywords(justification));
@@ -389,6 +440,8 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels) {
     CopyForm(&level.levelStyle.form, &working->form);
     CopyRule(&level.levelStyle.rule, &working->rule);
     CopyPage(&level.levelStyle.page, &working->page);
+    // The level's own settings are what it names when it is laid on a paragraph.
+    if (named) named[index] = working->named;
   } catch (...) {
     Dispose(&working);
     throw;
@@ -413,8 +466,11 @@ void CWordMLImporter::ReadPictureBullet(xmlNode* element) {
 
 // --- The list reference of a paragraph.
 
-void CWordMLImporter::MergeListLevel(Rule* rule) {
+void CWordMLImporter::MergeListLevel(Rule* rule, NamedBits* named) {
   if (!fListDefs || rule->level.ilvl < 0 || rule->level.ilvl >= kListLevels) return;
   TListDef* definition = fListDefs->FindListDefOfOvr(rule->level.ls);
-  if (definition) MergeRule(rule, &definition->record.levels[rule->level.ilvl].levelStyle.rule);
+  if (!definition) return;
+  const int16_t ilvl = rule->level.ilvl;
+  MergeRule(rule, &definition->record.levels[ilvl].levelStyle.rule, &definition->levelNamed[ilvl]);
+  if (named) AddNamedBits(named, &definition->levelNamed[ilvl]);
 }

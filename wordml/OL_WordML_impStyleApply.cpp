@@ -1,6 +1,7 @@
 // Style application: a style and its w:basedOn ancestors are merged oldest
 // first, over the document defaults, into the blocks of a section, a
-// paragraph, a run, a table record or one of its cells. A chain never fails: a
+// paragraph, a run, a table record or one of its cells; each layer gives of
+// its bit sets only the bits it names (LayStyle). A chain never fails: a
 // loop ends it where a style would come round again, and a chain of more than
 // 119 styles keeps the named style and its 118 nearest ancestors.
 #include <cstring>
@@ -65,6 +66,12 @@ void TStyleStack::Collect(TStylesArray* styles, TStyle* style) {
   }
 }
 
+void CWordMLImporter::LayStyle(const TStyle* style, Page* page, Rule* rule, Form* form) {
+  if (page) MergePage(page, &style->page);
+  if (rule) MergeRule(rule, &style->rule, &style->named);
+  if (form) MergeForm(form, &style->form, &style->named);
+}
+
 TStyle* CWordMLImporter::FindStyle(const char* styleId) {
   return fStyles ? fStyles->FindById(styleId) : nullptr;
 }
@@ -76,8 +83,7 @@ void CWordMLImporter::ApplySectionStyle(const char* styleId, Page* page, int16_t
   TStyleStack chain;
   TStyle* defaults;
   CollectChain(this, styleId, &chain, &defaults);
-  if (defaults) MergePage(page, &defaults->page);
-  while (TStyle* style = chain.Pop()) MergePage(page, &style->page);
+  for (TStyle* style = defaults; style; style = chain.Pop()) LayStyle(style, page, nullptr, nullptr);
 }
 
 void CWordMLImporter::ApplyParagraphStyle(const char* styleId, Page* page, Rule* rule, Form* form,
@@ -86,11 +92,7 @@ void CWordMLImporter::ApplyParagraphStyle(const char* styleId, Page* page, Rule*
   TStyleStack chain;
   TStyle* defaults;
   CollectChain(this, styleId, &chain, &defaults);
-  for (TStyle* style = defaults; style; style = chain.Pop()) {
-    MergePage(page, &style->page);
-    MergeRule(rule, &style->rule);
-    MergeForm(form, &style->form);
-  }
+  for (TStyle* style = defaults; style; style = chain.Pop()) LayStyle(style, page, rule, form);
 }
 
 void CWordMLImporter::ApplyCharacterStyle(const char* styleId, Form* form, int16_t tagFlag) {
@@ -98,7 +100,7 @@ void CWordMLImporter::ApplyCharacterStyle(const char* styleId, Form* form, int16
   TStyleStack chain;
   TStyle* defaults;
   CollectChain(this, styleId, &chain, &defaults);
-  for (TStyle* style = defaults; style; style = chain.Pop()) MergeForm(form, &style->form);
+  for (TStyle* style = defaults; style; style = chain.Pop()) LayStyle(style, nullptr, nullptr, form);
 }
 
 // --- Tables.
@@ -109,8 +111,7 @@ void CWordMLImporter::ApplyTableStyle(const char* styleId, Rule* rule, Form* for
   TStyle* defaults;
   CollectChain(this, styleId, &chain, &defaults);
   for (TStyle* style = defaults; style; style = chain.Pop()) {
-    MergeRule(rule, &style->rule);
-    MergeForm(form, &style->form);
+    LayStyle(style, nullptr, rule, form);
     MergeTableRecord(record, &style->rule.rows);
   }
 }

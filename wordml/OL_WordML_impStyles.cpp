@@ -107,7 +107,8 @@ TStyle::TStyle(int16_t kind)
       link(nullptr),
       index(0),
       uiPriority(0),
-      flags(0) {
+      flags(0),
+      named() {
   InitPage(&page, 2);
   InitRule(&rule);
   InitForm(&form);
@@ -301,11 +302,7 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
     chain.Collect(fStyles, style);
   else
     chain.Push(style);
-  while (TStyle* member = chain.Pop()) {
-    MergePage(&record->page, &member->page);
-    MergeRule(&record->rule, &member->rule);
-    MergeForm(&record->form, &member->form);
-  }
+  while (TStyle* member = chain.Pop()) LayStyle(member, &record->page, &record->rule, &record->form);
   // The blocks keep the identity and tag of the style's own.
   record->form.uniqueBits = style->form.uniqueBits;
   record->form.styleTag = style->form.styleTag;
@@ -346,10 +343,12 @@ void CWordMLImporter::LinkNumberingStyles() {
     if (style->rule.level.ls == 0 || !fListDefs || !style->styleId) continue;
     TListDef* definition = fListDefs->FindListDefOfOvr(style->rule.level.ls);
     if (!definition) continue;
-    for (ListLevel& level : definition->record.levels) {
+    for (int16_t i = 0; i < kListLevels; i++) {
+      ListLevel& level = definition->record.levels[i];
       const char* linked = level.levelStyle.styleName;
       if (linked[0] == 0 || CompareText(linked, style->styleId, 0) != 0) continue;
-      MergeRule(&style->rule, &level.levelStyle.rule);
+      MergeRule(&style->rule, &level.levelStyle.rule, &definition->levelNamed[i]);
+      AddNamedBits(&style->named, &definition->levelNamed[i]);
       break;
     }
   }

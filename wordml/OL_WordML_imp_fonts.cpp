@@ -1,7 +1,8 @@
 // The document tables that no story owns: the font table from the font list,
 // the authors of revisions and comments (the Word 2003 walk; the .docx walk is
 // CWinWord2007Importer's), the page background and the default theme
-// languages; and the font ids of the names that runs and symbols give.
+// languages; the font ids of the names that runs and symbols give; and the
+// default font at the head of the table once the document defaults are known.
 #include <cstring>
 
 #include "foundation/OAlloc.h"
@@ -10,6 +11,7 @@
 #include "model/OCommon.h"
 #include "model/OEngineTables.h"
 #include "model/OShapeText.h"
+#include "model/OTheme.h"
 #include "model/OVmlPaint.h"
 #include "wordml/OL_WordML_imp.h"
 
@@ -31,6 +33,17 @@ void CopyFontName(Font* font, const char* name) {
   if (length > sizeof font->fontPCName - 1) length = sizeof font->fontPCName - 1;
   std::memcpy(font->fontPCName, name, length);
   font->fontPCName[length] = 0;
+}
+
+// The change bits of the Form's Latin font fields.
+constexpr int32_t kFontAsciiBit = 6;
+constexpr int32_t kFontHAnsiBit = 7;
+
+// The 1-based position of the font of that id in the table, or 0.
+int32_t FontPosition(CFontArray* fonts, int16_t id) {
+  for (int32_t i = 1; i <= fonts->GetCount(); i++)
+    if (fonts->At(i)->fontUniqueID == id) return i;
+  return 0;
 }
 
 }  // namespace
@@ -56,7 +69,8 @@ void CWordMLImporter::ReadFont(xmlNode* element) {
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
     if (IsElement(child, "w", "charset")) {
       char* value = GetStringAttr(child, "val", &found);
-      if (value) font.fontCharset = int16_t(ParseInt(value, int16_t(std::strlen(value)), 1));
+      if (value)
+        font.fontCharset = ClampTo<int16_t>(uint32_t(ParseInt(value, int16_t(std::strlen(value)), 1)));
     } else if (IsElement(child, "w", "family")) {
       char* value = GetStringAttr(child, "val", &found);
       int32_t family = value ? LookupKeyword(kFamilyTable, value) : -1;
@@ -64,6 +78,26 @@ void CWordMLImporter::ReadFont(xmlNode* element) {
     }
   }
   ::AddFont(&font, paramBlock);
+}
+
+void CWordMLImporter::PlaceDefaultFont() {
+  CFontArray* fonts = paramBlock->fonts;
+  if (!fonts) return;
+  int32_t position = 0;
+  if (TStyle* defaults = fStyles ? fStyles->defaults : nullptr) {
+    const Form* form = &defaults->form;
+    if (HasParam(form, kFontAsciiBit) == 1) position = FontPosition(fonts, form->txtFontAscii);
+    if (position == 0 && HasParam(form, kFontHAnsiBit) == 1)
+      position = FontPosition(fonts, form->txtFontHAnsi);
+  }
+  const char* minor = paramBlock->theme ? paramBlock->theme->GetThemeFont(kMinorHAnsiFont) : nullptr;
+  if (position == 0 && minor && minor[0]) position = FontPosition(fonts, int16_t(GetFontIndex(minor)));
+  if (position == 0) position = FontPosition(fonts, int16_t(GetFontIndex("Times New Roman")));
+  if (position <= 1) return;
+  // The record moves; its id, which the formats carry, stays.
+  Font* font = fonts->At(position);
+  fonts->RemoveAt(position, 1);
+  fonts->InsertAt(1, &font, 1);
 }
 
 void CWordMLImporter::ReadFontTable(xmlNode* fonts) {

@@ -1,7 +1,10 @@
 // Paragraph format: the paragraph-properties reader, which fills a Rule from a
 // w:pPr (spacing, indents, justification, direction, keep and break flags,
 // borders, shading, frame, tab stops, outline level, list reference), and
-// MergeRule, which layers one Rule's set fields over another's. The East
+// MergeRule, which layers one Rule's set fields over another's, and of its
+// bit sets only the bits the source names. What a w:pPr sets itself is laid
+// over what its paragraph style and list level bring, whatever the order of
+// its elements. The East
 // Asian line-breaking switches, w:textDirection, w:textAlignment, w:divId and
 // w:cnfStyle are recognised and passed over; positional tabs make no stop.
 #include <cstddef>
@@ -147,32 +150,32 @@ bool ReadNumberAny(const xmlNode* element, int32_t* value, Names... names) {
 void ReadSpacing(const xmlNode* element, Rule* rule) {
   int32_t value = 0;
   if (ReadNumberAny(element, &value, "before")) {
-    rule->spaceBefore = Low16Bits(value);
+    rule->spaceBefore = ClampTo<int16_t>(value);
     rule->spaceBeforeUnit = 0;
     SetParam(rule, kSpaceBeforeBit);
     SetParam(rule, kSpaceBeforeUnitBit);
   }
   if (ReadNumberAny(element, &value, "beforeLines", "before-lines")) {
-    rule->spaceBefore = Low16Bits(value);
+    rule->spaceBefore = ClampTo<int16_t>(value);
     rule->spaceBeforeUnit = -1;
     SetParam(rule, kSpaceBeforeBit);
     SetParam(rule, kSpaceBeforeUnitBit);
   }
   if (ReadNumberAny(element, &value, "after")) {
-    rule->spaceAfter = Low16Bits(value);
+    rule->spaceAfter = ClampTo<int16_t>(value);
     rule->spaceAfterUnit = 0;
     SetParam(rule, kSpaceAfterBit);
     SetParam(rule, kSpaceAfterUnitBit);
   }
   if (ReadNumberAny(element, &value, "afterLines", "after-lines")) {
-    rule->spaceAfter = Low16Bits(value);
+    rule->spaceAfter = ClampTo<int16_t>(value);
     rule->spaceAfterUnit = -1;
     SetParam(rule, kSpaceAfterBit);
     SetParam(rule, kSpaceAfterUnitBit);
   }
   int32_t line = 0;
   if (ReadNumberAny(element, &line, "line")) {
-    rule->leading = Low16Bits(line);
+    rule->leading = ClampTo<int16_t>(line);
     SetParam(rule, kLeadingBit);
   }
   int16_t found = 0;
@@ -181,9 +184,11 @@ void ReadSpacing(const xmlNode* element, Rule* rule) {
   int32_t unit = LookupKeyword(kLineRuleTable, lineRule);
   if (unit == -1) {
     // "auto" takes the number of "line" again, 0 without one.
-    rule->leading = Low16Bits(line);
+    rule->leading = ClampTo<int16_t>(line);
   }
-  if (unit != kLineRuleUnknown) rule->leadingUnit = int16_t(unit);
+  // A rule of no known kind gives no unit.
+  if (unit == kLineRuleUnknown) return;
+  rule->leadingUnit = int16_t(unit);
   SetParam(rule, kLeadingUnitBit);
 }
 
@@ -211,7 +216,7 @@ void ReadIndentation(const xmlNode* element, Rule* rule) {
   }
 }
 
-void ReadParagraphBorders(const xmlNode* element, Rule* rule) {
+void ReadParagraphBorders(const xmlNode* element, Rule* rule, NamedBits* named) {
   const struct {
     const char* name;
     Border Rule::*border;
@@ -227,6 +232,7 @@ void ReadParagraphBorders(const xmlNode* element, Rule* rule) {
       if (!IsElement(child, "w", side.name)) continue;
       ReadBorder(child, &(rule->*side.border));
       rule->borderType |= side.flag;
+      named->borders |= side.flag;
       SetParam(rule, side.bit);
       break;
     }
@@ -235,8 +241,8 @@ void ReadParagraphBorders(const xmlNode* element, Rule* rule) {
 }
 
 // The stops of w:tabs over the ones the Rule has. The record holds 65 stops:
-// a further stop is passed over, a removal still applies.
-void ReadTabStops(const xmlNode* element, Tabs* tabs) {
+// a further stop is passed over, a removal still applies, and is named.
+void ReadTabStops(const xmlNode* element, Tabs* tabs, NamedBits* named) {
   int16_t count = tabs->count < 0 ? 0 : (tabs->count > kMaxTabs ? kMaxTabs : tabs->count);
   for (xmlNode* child = element->children; child; child = child->next) {
     if (!IsElement(child, "w", "tab")) continue;
@@ -250,8 +256,9 @@ void ReadTabStops(const xmlNode* element, Tabs* tabs) {
     if (leader) stop.tabLead = int16_t(LookupKeyword(kTabLeaderTable, leader));
     int32_t position = GetIntAttr(child, "pos", &found);
     if (!found) continue;
-    stop.tabIndent = Low16Bits(position);
+    stop.tabIndent = ClampTo<int16_t>(position);
     if (removal) {
+      AddClearedTab(named, stop.tabIndent);
       for (int16_t i = 0; i < count; i++) {
         if (tabs->tab[i].tabIndent != stop.tabIndent) continue;
         std::memmove(&tabs->tab[i], &tabs->tab[i + 1], size_t(count - i - 1) * sizeof(Tab));
@@ -266,12 +273,65 @@ void ReadTabStops(const xmlNode* element, Tabs* tabs) {
   tabs->count = count;
 }
 
+// The named bits of the source replace the destination's.
+void MergeNamed(int16_t* to, int16_t from, int16_t mask) { *to = int16_t((*to & ~mask) | (from & mask)); }
+
+// The source's stops over the destination's: the positions the source
+// removes go first, then each of its stops replaces the one at its position,
+// or is added while there is room.
+void MergeTabStops(Tabs* to, const Tabs* from, const NamedBits* named) {
+  int16_t count = to->count < 0 ? 0 : (to->count > kMaxTabs ? kMaxTabs : to->count);
+  const int16_t cleared =
+      named->clearedTabs < 0 ? 0 : (named->clearedTabs > kMaxTabs ? kMaxTabs : named->clearedTabs);
+  for (int16_t c = 0; c < cleared; c++) {
+    for (int16_t i = 0; i < count; i++) {
+      if (to->tab[i].tabIndent != named->clearedTab[c]) continue;
+      std::memmove(&to->tab[i], &to->tab[i + 1], size_t(count - i - 1) * sizeof(Tab));
+      to->tab[--count] = Tab{};
+      break;
+    }
+  }
+  const int16_t added = from->count < 0 ? 0 : (from->count > kMaxTabs ? kMaxTabs : from->count);
+  for (int16_t a = 0; a < added; a++) {
+    int16_t at = 0;
+    while (at < count && to->tab[at].tabIndent != from->tab[a].tabIndent) at++;
+    if (at < count)
+      to->tab[at] = from->tab[a];
+    else if (count < kMaxTabs)
+      to->tab[count++] = from->tab[a];
+  }
+  to->count = count;
+}
+
+// The bits MergeRule leaves to its bit-set merges when the source names its bits.
+constexpr uint64_t kRuleBitSets =
+    (uint64_t(1) << kBorderTypeBit) | (uint64_t(1) << kKeepBit) | (uint64_t(1) << kTabsBit);
+
 }  // namespace
 
-void MergeMarkedFields(void* destination, const void* source, const MarkedField* fields, size_t count) {
+void AddClearedTab(NamedBits* named, int16_t position) {
+  for (int16_t i = 0; i < named->clearedTabs; i++)
+    if (named->clearedTab[i] == position) return;
+  if (named->clearedTabs >= 0 && named->clearedTabs < kMaxTabs)
+    named->clearedTab[named->clearedTabs++] = position;
+}
+
+void AddNamedBits(NamedBits* into, const NamedBits* from) {
+  into->face |= from->face;
+  into->faceCs |= from->faceCs;
+  into->keep = int16_t(into->keep | from->keep);
+  into->borders = int16_t(into->borders | from->borders);
+  const int16_t cleared =
+      from->clearedTabs < 0 ? 0 : (from->clearedTabs > kMaxTabs ? kMaxTabs : from->clearedTabs);
+  for (int16_t i = 0; i < cleared; i++) AddClearedTab(into, from->clearedTab[i]);
+}
+
+void MergeMarkedFields(void* destination, const void* source, const MarkedField* fields, size_t count,
+                       uint64_t leftOut) {
   const auto* from = static_cast<const uint8_t*>(source);
   auto* to = static_cast<uint8_t*>(destination);
   for (size_t i = 0; i < count; i++) {
+    if (fields[i].bit < 64 && (leftOut >> fields[i].bit & 1)) continue;
     if (HasParam(source, fields[i].bit) != 1) continue;
     std::memmove(to + fields[i].offset, from + fields[i].offset, fields[i].size);
     SetParam(destination, fields[i].bit);
@@ -312,6 +372,13 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
                                               void* holder, int16_t reset) {
   if (reset == 1) std::memset(rule->changeBits, 0, sizeof rule->changeBits);
   rule->uniqueBits = GetOrMakeId(element);
+  // The element's own settings are read into a layer of their own, laid last.
+  Rule own;
+  InitRule(&own);
+  std::memset(own.changeBits, 0, sizeof own.changeBits);
+  NamedBits named = {};
+  xmlNode* styleElement = nullptr;
+  xmlNode* listReference = nullptr;
   int16_t found = 0;
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
@@ -319,10 +386,13 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
     bool keep = false;
     for (const KeepRow& row : kKeepRows) {
       if (!IsElement(child, "w", row.name)) continue;
-      if (IsElementOn(child, "w", row.name)) {
-        rule->keepandPageBreak |= row.flag;
-        SetParam(rule, kKeepBit);
-      }
+      // On sets the flag, off clears it; either way the layer names it.
+      if (IsElementOn(child, "w", row.name))
+        own.keepandPageBreak |= row.flag;
+      else
+        own.keepandPageBreak &= int16_t(~row.flag);
+      named.keep |= row.flag;
+      SetParam(&own, kKeepBit);
       keep = true;
       break;
     }
@@ -332,54 +402,51 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
     if (passed) continue;
 
     if (IsElement(child, "w", "pStyle")) {
-      char* value = GetStringAttr(child, "val", &found);
-      if (!value) continue;
-      char id[kStringAttrMax + 1];
-      std::strcpy(id, value);
-      ApplyParagraphStyle(id, page, rule, form, 0);
+      if (GetStringAttr(child, "val", &found)) styleElement = child;
     } else if (IsElement(child, "w", "framePr")) {
-      ReadFrame(child, &rule->frame);
-      rule->frameType = 1;
-      SetParam(rule, kFrameBit);
-      SetParam(rule, kFrameTypeBit);
+      ReadFrame(child, &own.frame);
+      own.frameType = 1;
+      SetParam(&own, kFrameBit);
+      SetParam(&own, kFrameTypeBit);
     } else if (IsElement(child, "w", "widowControl")) {
       int16_t on = GetBoolAttr(child, "val", &found);
       if (found && !on) {
-        rule->keepandPageBreak &= int16_t(~kWidowControl);
-        SetParam(rule, kKeepBit);
+        own.keepandPageBreak &= int16_t(~kWidowControl);
+        named.keep |= kWidowControl;
+        SetParam(&own, kKeepBit);
       }
     } else if (IsElement(child, "w", "listPr") || IsElement(child, "w", "numPr")) {
-      ReadListReference(child, rule, holder);
+      listReference = child;
     } else if (IsElement(child, "w", "pBdr")) {
-      ReadParagraphBorders(child, rule);
+      ReadParagraphBorders(child, &own, &named);
     } else if (IsElement(child, "w", "shd")) {
-      ReadShading(child, &rule->shading);
-      rule->shadingType = 1;
-      SetParam(rule, kShadingBit);
-      SetParam(rule, kShadingTypeBit);
+      ReadShading(child, &own.shading);
+      own.shadingType = 1;
+      SetParam(&own, kShadingBit);
+      SetParam(&own, kShadingTypeBit);
     } else if (IsElement(child, "w", "tabs")) {
-      ReadTabStops(child, &rule->tabs);
-      SetParam(rule, kTabsBit);
+      ReadTabStops(child, &own.tabs, &named);
+      SetParam(&own, kTabsBit);
     } else if (IsElement(child, "w", "bidi")) {
-      rule->direction = ReadOnOff(child);
-      SetParam(rule, kDirectionBit);
+      own.direction = ReadOnOff(child);
+      SetParam(&own, kDirectionBit);
     } else if (IsElement(child, "w", "spacing")) {
-      ReadSpacing(child, rule);
+      ReadSpacing(child, &own);
     } else if (IsElement(child, "w", "ind")) {
-      ReadIndentation(child, rule);
+      ReadIndentation(child, &own);
     } else if (IsElement(child, "w", "contextualSpacing")) {
-      rule->contextualSpacing = ReadOnOff(child);
-      SetParam(rule, kContextualSpacingBit);
+      own.contextualSpacing = ReadOnOff(child);
+      SetParam(&own, kContextualSpacingBit);
     } else if (IsElement(child, "w", "jc")) {
       char* value = GetStringAttr(child, "val", &found);
       if (!value) continue;
-      rule->justification = int16_t(JustificationKeywords(value));
-      SetParam(rule, kJustificationBit);
+      own.justification = int16_t(JustificationKeywords(value));
+      SetParam(&own, kJustificationBit);
     } else if (IsElement(child, "w", "outlineLvl")) {
       int32_t level = GetIntAttr(child, "val", &found);
       if (!found) continue;
-      rule->outlineLevelOrSubdocument = Low16Bits(level + 1);
-      SetParam(rule, kOutlineLevelBit);
+      own.outlineLevelOrSubdocument = ClampTo<int16_t>(int64_t(level) + 1);
+      SetParam(&own, kOutlineLevelBit);
     } else if (IsElement(child, "w", "rPr")) {
       // The mark and section of a style or list level being read go to the
       // holder; a paragraph's own are not taken from here.
@@ -388,6 +455,16 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
       if (holder) ReadSectionProperties(child, &static_cast<TStyle*>(holder)->page, holder, 0);
     }
   }
+
+  // The style, then the list level, then what the element sets itself.
+  if (styleElement) {
+    char id[kStringAttrMax + 1];
+    std::strcpy(id, GetStringAttr(styleElement, "val", &found));
+    ApplyParagraphStyle(id, page, rule, form, 0);
+  }
+  if (listReference) ReadListReference(listReference, rule, holder);
+  MergeRule(rule, &own, &named);
+  if (holder) AddNamedBits(&static_cast<TStyle*>(holder)->named, &named);
 }
 
 void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* holder) {
@@ -396,7 +473,7 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* hold
   for (xmlNode* child = element->children; child; child = child->next) {
     if (IsElement(child, "w", "ilvl")) {
       int32_t value = GetIntAttr(child, "val", &found);
-      if (found) level->ilvl = Low16Bits(value);
+      if (found) level->ilvl = ClampTo<int16_t>(value);
     } else if (IsElement(child, "w", "numId") || IsElement(child, "w", "ilfo")) {
       int32_t value = GetIntAttr(child, "val", &found);
       if (found) level->ls = value;
@@ -413,18 +490,32 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* hold
         level->textLength = room / int32_t(sizeof(UniChar));
       }
       int32_t before = GetIntAttr(child, "wTabBefore", &found);
-      if (found) level->wTabBefore = Low16Bits(before);
+      if (found) level->wTabBefore = ClampTo<int16_t>(before);
       int32_t after = GetIntAttr(child, "wTabAfter", &found);
-      if (found) level->wTabAfter = Low16Bits(after);
+      if (found) level->wTabAfter = ClampTo<int16_t>(after);
     } else if (IsElement(child, "wx", "font")) {
       char* value = GetStringAttr(child, "val", &found);
       if (value && std::strlen(value) < 128) std::strcpy(level->font, value);
     }
   }
-  MergeListLevel(rule);
+  MergeListLevel(rule, holder ? &static_cast<TStyle*>(holder)->named : nullptr);
   SetParam(rule, kLevelBit);
 }
 
-void CWordMLImporter::MergeRule(Rule* destination, const Rule* source) {
-  MergeMarkedFields(destination, source, kMergedFields, sizeof kMergedFields / sizeof kMergedFields[0]);
+void CWordMLImporter::MergeRule(Rule* destination, const Rule* source, const NamedBits* named) {
+  MergeMarkedFields(destination, source, kMergedFields, sizeof kMergedFields / sizeof kMergedFields[0],
+                    named ? kRuleBitSets : 0);
+  if (!named) return;
+  if (HasParam(source, kBorderTypeBit) == 1 && named->borders != 0) {
+    MergeNamed(&destination->borderType, source->borderType, named->borders);
+    SetParam(destination, kBorderTypeBit);
+  }
+  if (HasParam(source, kKeepBit) == 1 && named->keep != 0) {
+    MergeNamed(&destination->keepandPageBreak, source->keepandPageBreak, named->keep);
+    SetParam(destination, kKeepBit);
+  }
+  if (HasParam(source, kTabsBit) == 1) {
+    MergeTabStops(&destination->tabs, &source->tabs, named);
+    SetParam(destination, kTabsBit);
+  }
 }

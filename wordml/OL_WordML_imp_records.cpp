@@ -18,8 +18,6 @@ constexpr Shading kShadingStart = {0, kBlackColor, kWhiteColor};
 constexpr TableWidth kTableWidthStart = {2, 1000};
 constexpr RowHeight kRowHeightStart = {2, 0};
 
-int16_t Low16(int32_t value) { return int16_t(uint16_t(uint32_t(value) & 0xFFFF)); }
-
 // The colour attribute of the element, when present.
 void ReadColorAttr(const xmlNode* element, const char* name, ColorRGB* color) {
   int16_t found = 0;
@@ -41,7 +39,7 @@ void ReadColorValue(const char* value, ColorRGB* color) {
     size_t at = pair * 2;
     int32_t byte = 0;
     if (at < length) byte = ParseInt(value + at, int16_t(length - at < 2 ? length - at : 2), 1);
-    *channels[pair] = uint16_t(byte * 0x101);
+    *channels[pair] = ClampTo<uint16_t>(int64_t(byte) * 0x101);
   }
 }
 
@@ -76,12 +74,12 @@ void ReadBorder(const xmlNode* element, Border* border, int16_t* artBorder) {
   int32_t size = GetIntAttr(element, "sz", &found);
   if (found) {
     if (artBorder && *artBorder != 0)
-      border->borderSize = Low16(size * 20);
+      border->borderSize = ClampTo<int16_t>(int64_t(size) * 20);
     else
-      border->borderSize = Low16(size * 5 / 2);
+      border->borderSize = ClampTo<int16_t>(int64_t(size) * 5 / 2);
   }
   int32_t space = GetIntAttr(element, "space", &found);
-  if (found) border->borderSpace = Low16(space * 20);
+  if (found) border->borderSpace = ClampTo<int16_t>(int64_t(space) * 20);
 }
 
 void ReadShading(const xmlNode* element, Shading* shading) {
@@ -105,7 +103,7 @@ void ReadFrame(const xmlNode* element, Frame* frame) {
                  {"y", &Frame::vertPosDistance}};
   for (const auto& number : numbers) {
     int32_t value = GetIntAttr(element, number.name, &found);
-    if (found) frame->*number.field = Low16(value);
+    if (found) frame->*number.field = ClampTo<int16_t>(value);
   }
   const struct {
     const char* name;
@@ -118,19 +116,19 @@ void ReadFrame(const xmlNode* element, Frame* frame) {
                   {"yAlign", "y-align", FrameYAlignKeywords, &Frame::vertPosTypeWithinFrame}};
   for (const auto& keyword : keywords) {
     char* value = GetStringAttrAny(element, &found, 2, keyword.name, keyword.alternative);
-    if (value) frame->*keyword.field = Low16(keyword.keywords(value));
+    if (value) frame->*keyword.field = int16_t(keyword.keywords(value));
   }
   int32_t vertical = GetIntAttrAny(element, &found, 2, "vSpace", "vspace");
-  if (found) frame->txtvertDistanceFromFrame = Low16(vertical);
+  if (found) frame->txtvertDistanceFromFrame = ClampTo<int16_t>(vertical);
   int32_t horizontal = GetIntAttrAny(element, &found, 2, "hSpace", "hspace");
-  if (found) frame->txthorizDistanceFromFrame = Low16(horizontal);
+  if (found) frame->txthorizDistanceFromFrame = ClampTo<int16_t>(horizontal);
   char* wrap = GetStringAttr(element, "wrap", &found);
-  if (wrap) frame->txtWrapType = Low16(FrameWrapKeywords(wrap));
+  if (wrap) frame->txtWrapType = int16_t(FrameWrapKeywords(wrap));
   char* dropCap = GetStringAttrAny(element, &found, 2, "dropCap", "drop-cap");
-  if (dropCap) frame->dropcapType = Low16(DropCapKeywords(dropCap));
+  if (dropCap) frame->dropcapType = int16_t(DropCapKeywords(dropCap));
   if (frame->dropcapType != 0) {
     int32_t lines = GetIntAttr(element, "lines", &found);
-    if (found) frame->dropcapLines = Low16(lines);
+    if (found) frame->dropcapLines = ClampTo<int16_t>(lines);
   }
   if (GetBoolAttrAny(element, &found, 2, "anchorLock", "anchor-lock")) frame->anchorLock = 1;
 }

@@ -121,13 +121,13 @@ void CWordMLImporter::ReadFormFieldData(xmlNode* element) {
         if (IsElement(item, "w", "defaultIndex")) {
           int32_t value = GetIntAttr(item, "val", &found);
           if (found) {
-            ff->dd_defaultIndex = int16_t(value);
+            ff->dd_defaultIndex = ClampTo<int16_t>(value);
             SetParam(form, kFormFieldBit);
           }
         } else if (IsElement(item, "w", "result")) {
           int32_t value = GetIntAttr(item, "val", &found);
           if (found) {
-            ff->dd_resultValue = int16_t(value);
+            ff->dd_resultValue = ClampTo<int16_t>(value);
             SetParam(form, kFormFieldBit);
           }
         } else if (IsElement(item, "w", "listEntry") && count < kMaxDropDownEntries) {

@@ -1,6 +1,7 @@
 // Character format: the run-properties reader, which fills a Form from a w:rPr
 // (of a run, a paragraph mark, a style or a list level), and MergeForm, which
-// layers one Form's set fields over another's. Elements that carry nothing
+// layers one Form's set fields over another's, and of its face bits only the
+// ones the source names. Elements that carry nothing
 // the Form can hold (w:snapToGrid, w:fitText, w:rtl, w:hyphen ...) are passed
 // over.
 #include <cstddef>
@@ -155,14 +156,9 @@ bool CopyAttr(const xmlNode* node, char* copy, std::initializer_list<const char*
 }
 
 // The fields MergeForm copies, in its order: bit, offset and size.
-struct MergedField {
-  int32_t bit;
-  size_t offset;
-  size_t size;
-};
 #define QB_FORM_FIELD(bit, field) \
   { bit, offsetof(Form, field), sizeof(Form::field) }
-constexpr MergedField kMergedFields[] = {
+constexpr MarkedField kMergedFields[] = {
     QB_FORM_FIELD(0, styleTag),        QB_FORM_FIELD(2, txtLangVal),      QB_FORM_FIELD(3, txtLangEa),
     QB_FORM_FIELD(4, txtLangCs),       QB_FORM_FIELD(5, txtHint),         QB_FORM_FIELD(6, txtFontAscii),
     QB_FORM_FIELD(7, txtFontHAnsi),    QB_FORM_FIELD(8, txtFontEa),       QB_FORM_FIELD(9, txtFontCs),
@@ -178,10 +174,25 @@ constexpr MergedField kMergedFields[] = {
 };
 #undef QB_FORM_FIELD
 
+// The face bits MergeForm leaves to its bit-set merge when the source names its bits.
+constexpr uint64_t kFaceBitSets = (uint64_t(1) << kFaceBit) | (uint64_t(1) << kFaceCsBit);
+
+// The named bits of the source replace the destination's.
+void MergeNamedFace(uint32_t* to, uint32_t from, uint32_t mask) { *to = (*to & ~mask) | (from & mask); }
+
+// The face field a named bit belongs to; a scratch one when nothing is named.
+uint32_t* NamedFace(NamedBits* named, bool complex, uint32_t* scratch) {
+  if (!named) return scratch;
+  return complex ? &named->faceCs : &named->face;
+}
+
 }  // namespace
 
-void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void*, int16_t reset) {
+void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* holder, int16_t reset) {
   if (reset == 1) std::memset(form->changeBits, 0, sizeof form->changeBits);
+  // A style or list level being read names the face bits it sets or clears.
+  NamedBits* named = holder ? &static_cast<TStyle*>(holder)->named : nullptr;
+  uint32_t scratch = 0;
   form->uniqueBits = GetOrMakeId(element);
   if (xmlNode* annotation = FindAncestor(element, "aml", "annotation", 0)) {
     ReadRevision(annotation, &form->revision, -1);
@@ -196,6 +207,7 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void*, int
     for (const FaceRow& row : kFaceRows) {
       if (!IsElement(child, "w", row.name)) continue;
       ReadOnOffBit(child, row.complex ? &form->txtFaceCs : &form->txtFace, row.mask);
+      *NamedFace(named, row.complex, &scratch) |= row.mask;
       SetParam(form, row.complex ? kFaceCsBit : kFaceBit);
       face = true;
       break;
@@ -252,22 +264,22 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void*, int
       int32_t value = GetIntAttr(child, "val", &found);
       if (!found) continue;
       if (IsElement(child, "w", "spacing")) {
-        form->txtSpacing = Low16(value);
+        form->txtSpacing = ClampTo<int16_t>(value);
         SetParam(form, kSpacingBit);
       } else if (IsElement(child, "w", "w")) {
-        form->txtRate = Low16(value * 10);
+        form->txtRate = ClampTo<int16_t>(int64_t(value) * 10);
         SetParam(form, kRateBit);
       } else if (IsElement(child, "w", "kern")) {
-        form->txtKern = Low16(value);
+        form->txtKern = ClampTo<int16_t>(value);
         SetParam(form, kKernBit);
       } else if (IsElement(child, "w", "position")) {
-        form->txtBase = Low16(value);
+        form->txtBase = ClampTo<int16_t>(value);
         SetParam(form, kBaseBit);
       } else if (IsElement(child, "w", "sz")) {
-        form->txtSize = Low16(value * 5);
+        form->txtSize = ClampTo<int16_t>(int64_t(value) * 5);
         SetParam(form, kSizeBit);
       } else {
-        form->txtSizeCs = Low16(value * 5);
+        form->txtSizeCs = ClampTo<int16_t>(int64_t(value) * 5);
         SetParam(form, kSizeCsBit);
       }
     } else if (IsElement(child, "w", "highlight")) {
@@ -279,6 +291,7 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void*, int
     } else if (IsElement(child, "w", "u")) {
       if (char* value = GetStringAttr(child, "val", &found)) {
         int32_t kind = -1;
+        *NamedFace(named, false, &scratch) |= kUnderlineFaces;
         if (CompareNames(value, "single") == 0 || CompareNames(value, "sng") == 0) {
           form->txtFace |= kUnderlineFace;
         } else if (CompareNames(value, "words") == 0) {
@@ -317,6 +330,7 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void*, int
       SetParam(form, kShadingTypeBit);
     } else if (IsElement(child, "w", "vertAlign")) {
       if (char* value = GetStringAttr(child, "val", &found)) {
+        *NamedFace(named, false, &scratch) |= kSuperscriptFace | kSubscriptFace;
         if (CompareNames(value, "superscript") == 0)
           form->txtFace |= kSuperscriptFace;
         else if (CompareNames(value, "subscript") == 0)
@@ -351,12 +365,16 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void*, int
   }
 }
 
-void CWordMLImporter::MergeForm(Form* destination, const Form* source) {
-  const auto* from = reinterpret_cast<const uint8_t*>(source);
-  auto* to = reinterpret_cast<uint8_t*>(destination);
-  for (const MergedField& field : kMergedFields) {
-    if (HasParam(source, field.bit) != 1) continue;
-    std::memcpy(to + field.offset, from + field.offset, field.size);
-    SetParam(destination, field.bit);
+void CWordMLImporter::MergeForm(Form* destination, const Form* source, const NamedBits* named) {
+  MergeMarkedFields(destination, source, kMergedFields, sizeof kMergedFields / sizeof kMergedFields[0],
+                    named ? kFaceBitSets : 0);
+  if (!named) return;
+  if (HasParam(source, kFaceBit) == 1 && named->face != 0) {
+    MergeNamedFace(&destination->txtFace, source->txtFace, named->face);
+    SetParam(destination, kFaceBit);
+  }
+  if (HasParam(source, kFaceCsBit) == 1 && named->faceCs != 0) {
+    MergeNamedFace(&destination->txtFaceCs, source->txtFaceCs, named->faceCs);
+    SetParam(destination, kFaceCsBit);
   }
 }

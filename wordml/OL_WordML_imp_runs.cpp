@@ -86,19 +86,26 @@ class GrowingText {
   size_t fCapacity = 0;
 };
 
-// The elements whose text is not the run's: text boxes and the pictures and
-// alternative contents that hold them.
+// The elements whose text is not the run's: text boxes and the pictures that
+// hold them. (The package reader has replaced every alternative content by the
+// branch it selects.)
 bool IsForeignText(const xmlNode* node) {
   return IsElement(node, "w", "txbxContent") || IsElement(node, "w", "pict") ||
-         IsElement(node, "w", "drawing") || IsElement(node, "w", "object") ||
-         IsElement(node, "mc", "AlternateContent");
+         IsElement(node, "w", "drawing") || IsElement(node, "w", "object");
 }
 
-// The text of every w:t and w:delText below the siblings from node on, in
-// document order; the white space between elements is not text.
+// The text of every w:t and w:delText below the siblings from node on, with
+// the items of the hyphens between them, in document order; the white space
+// between elements is not text.
 void CollectOwnText(xmlNode* node, GrowingText* text) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
+    if (IsElement(node, "w", "noBreakHyphen") || IsElement(node, "w", "softHyphen")) {
+      const char item =
+          char(IsElement(node, "w", "softHyphen") ? kOptionalHyphenItem : kNonBreakingHyphenItem);
+      text->Append(&item, 1);
+      continue;
+    }
     if (IsElement(node, "w", "t") || IsElement(node, "w", "delText")) {
       for (xmlNode* child = node->children; child; child = child->next) {
         if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) continue;
@@ -112,21 +119,6 @@ void CollectOwnText(xmlNode* node, GrowingText* text) {
     if (IsForeignText(node)) continue;
     CollectOwnText(node->children, text);
   }
-}
-
-// The picture element of an alternative content: the first w:pict, w:drawing
-// or w:object of its mc:Fallback, else of its mc:Choice.
-xmlNode* AlternatePicture(xmlNode* alternate) {
-  for (const char* branch : {"Fallback", "Choice"}) {
-    for (xmlNode* choice = alternate->children; choice; choice = choice->next) {
-      if (!IsElement(choice, "mc", branch)) continue;
-      for (xmlNode* child = choice->children; child; child = child->next)
-        if (IsElement(child, "w", "pict") || IsElement(child, "w", "drawing") ||
-            IsElement(child, "w", "object"))
-          return child;
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -352,10 +344,6 @@ char* CWordMLImporter::ReadRunContent(xmlNode* run, int16_t* takeText) {
     } else if (IsElement(child, "w", "delInstrText")) {
       *takeText = 0;
       return result;
-    } else if (IsElement(child, "w", "noBreakHyphen")) {
-      control(char(kNonBreakingHyphenItem));
-    } else if (IsElement(child, "w", "softHyphen")) {
-      control(char(kOptionalHyphenItem));
     } else if (IsElement(child, "w", "annotationRef")) {
       if (paramBlock->storyKind == kCommentStory) {
         AppendItem(kSpecialCharItem);
@@ -415,12 +403,6 @@ char* CWordMLImporter::ReadRunContent(xmlNode* run, int16_t* takeText) {
     } else if (IsElement(child, "w", "pict") || IsElement(child, "w", "drawing") ||
                IsElement(child, "w", "object")) {
       ReadRunPicture(child);
-      *takeText = 0;
-      return result;
-    } else if (IsElement(child, "mc", "AlternateContent")) {
-      // The alternative's picture stands for the run; its text-box text is a
-      // story of its own.
-      if (xmlNode* picture = AlternatePicture(child)) ReadRunPicture(picture);
       *takeText = 0;
       return result;
     } else if (IsElement(child, "w", "fldChar")) {

@@ -111,7 +111,7 @@ static_assert(sizeof kMergedFields / sizeof kMergedFields[0] == kLastPageBit + 1
 bool ReadNumber(const xmlNode* element, const char* name, int16_t* field) {
   int16_t found = 0;
   int32_t value = GetIntAttr(element, name, &found);
-  if (found) *field = Low16Bits(value);
+  if (found) *field = ClampTo<int16_t>(value);
   return found != 0;
 }
 
@@ -157,7 +157,7 @@ void ReadLineNumbering(xmlNode* element, LineNumber* numbering) {
   ReadNumber(element, "distance", &numbering->fromText);
   int16_t found = 0;
   int32_t start = GetIntAttr(element, "start", &found);
-  if (found) numbering->startAt = Low16Bits(start + 1);
+  if (found) numbering->startAt = ClampTo<int16_t>(int64_t(start) + 1);
   char* restart = GetStringAttr(element, "restart", &found);
   if (found) numbering->restartType = int16_t(LookupKeyword(kLineRestartTable, restart));
 }

@@ -181,7 +181,7 @@ void ReadMarginList(xmlNode* element, TblMargins* margins, Rows* record, int32_t
 bool ReadValue(const xmlNode* element, int16_t* field) {
   int16_t found = 0;
   int32_t value = GetIntAttr(element, "val", &found);
-  if (found) *field = Low16Bits(value);
+  if (found) *field = ClampTo<int16_t>(value);
   return found != 0;
 }
 
@@ -233,7 +233,7 @@ void CWordMLImporter::ReadTableGrid(xmlNode* element, Rows* record) {
     int16_t found = 0;
     int32_t width = GetIntAttr(child, "w", &found);
     if (!found) continue;
-    right = Low16Bits(int32_t(right) + width);
+    right = ClampTo<int16_t>(int64_t(right) + width);
     grid->columnRightPos[taken++] = right;
   }
   grid->numOfColumns = taken;
@@ -300,7 +300,9 @@ char* CWordMLImporter::ReadTableProperties(xmlNode* element, Rule* rule, Form* f
         char* value = GetStringAttr(child, "val", &found);
         if (!value) continue;
         size_t length = std::strlen(value);
-        record->tblLook = Low16Bits(ParseInt(value, int16_t(length > 0x7FFF ? 0x7FFF : length), 1));
+        // A hexadecimal word: more than 16 bits hold at FFFF.
+        uint32_t look = uint32_t(ParseInt(value, int16_t(length > 0x7FFF ? 0x7FFF : length), 1));
+        record->tblLook = int16_t(ClampTo<uint16_t>(look));
         SetParam(record, kLookBit);
       }
     }
@@ -377,7 +379,7 @@ void CWordMLImporter::ReadCellProperties(const char* styleId, int16_t rowConditi
       ReadTableWidth(child, &cell->tcW);
       mark(kCellWidthBit);
     } else if (IsElement(child, "w", "gridSpan")) {
-      cell->gridSpan = Low16Bits(GetIntAttr(child, "val", &found));
+      cell->gridSpan = ClampTo<int16_t>(GetIntAttr(child, "val", &found));
       mark(kGridSpanBit);
     } else if (IsElement(child, "w", "hmerge")) {
       ReadMerge(child, &cell->hmerge);

@@ -145,7 +145,7 @@ int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* hea
   if (IsElement(element, "w", "defaultTabStop")) {
     int16_t found = 0;
     int32_t width = GetIntAttr(element, "val", &found);
-    if (found) head->defaultTabWidth = Low16Bits(width);
+    if (found) head->defaultTabWidth = ClampTo<int16_t>(width);
     return 1;
   }
   if (IsElement(element, "w", "footnotePr")) {
@@ -188,6 +188,7 @@ xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal) {
 }
 
 void FinishDocumentTables(CWordMLImporter* importer) {
+  importer->PlaceDefaultFont();
   importer->LinkNumberingStyles();
   importer->CollectAuthors(importer->fBody);
   importer->ReadBackground(FindElement(importer->fRoot->children, "w", "bgPict", 0), importer->fRoot);

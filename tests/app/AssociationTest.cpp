@@ -276,10 +276,9 @@ TEST_F(AssociationTest, ASecondStartWritesNothingAndAsksNothing) {
   std::ifstream first(RegistryStorePath(), std::ios::binary);
   std::stringstream bytesBefore;
   bytesBefore << first.rdbuf();
-  {
-    ScopedEnv display("DISPLAY", ":9");
-    CDDEServer server(kNormalMode);
-  }
+  SetMainWindowWithoutDisplay(1);
+  { CDDEServer server(kNormalMode); }
+  SetMainWindowWithoutDisplay(0);
   ASSERT_EQ(stat(RegistryStorePath().c_str(), &after), 0);
   std::ifstream second(RegistryStorePath(), std::ios::binary);
   std::stringstream bytesAfter;
@@ -291,11 +290,20 @@ TEST_F(AssociationTest, ASecondStartWritesNothingAndAsksNothing) {
   EXPECT_TRUE(driver.Questions().empty());
 }
 
-TEST_F(AssociationTest, ANormalStartRefreshesOnlyWithADisplay) {
+// The association is refreshed, and its question asked, only where someone
+// sees the windows: display variables alone, naming a display that never
+// opened (here the windows stay headless) or a compositor the windows do not
+// draw on, count as no one; a test driving the windows counts as someone.
+TEST_F(AssociationTest, ANormalStartRefreshesOnlyWhereTheWindowsAreSeen) {
   Put({".docx", nullptr, REG_SZ, Sz("Other.Document")});
-  {
-    ScopedEnv x("DISPLAY", nullptr);
-    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  const struct {
+    const char* display;
+    const char* wayland;
+  } unseen[] = {{nullptr, nullptr}, {":9", nullptr}, {nullptr, "wayland-0"}};
+  for (const auto& c : unseen) {
+    SCOPED_TRACE(std::string(c.display ? c.display : "-") + " " + (c.wayland ? c.wayland : "-"));
+    ScopedEnv x("DISPLAY", c.display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
     CDDEServer server(kNormalMode);
     EXPECT_EQ(server.askedDefaultApp, 0);
   }
@@ -303,12 +311,14 @@ TEST_F(AssociationTest, ANormalStartRefreshesOnlyWithADisplay) {
   EXPECT_EQ(Table(), Sorted({".docx", ".docx|=1:Other.Document\\0"}));
 
   driver.ScriptClick("ConfirmWindow", kYes);
+  SetMainWindowWithoutDisplay(1);
   {
     ScopedEnv x("DISPLAY", nullptr);
-    ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     CDDEServer server(kNormalMode);
     EXPECT_EQ(server.askedDefaultApp, 1);
   }
+  SetMainWindowWithoutDisplay(0);
   EXPECT_EQ(driver.Questions().size(), 1u);
   EXPECT_EQ(Table(), kWhole);
 }

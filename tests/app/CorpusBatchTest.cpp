@@ -1,6 +1,7 @@
 // The real documents of the shared corpus, converted by the program as one
 // batch to RTF and one to Unicode: nothing crashes, hangs or leaks, every
-// document gives an output, and the words of its body come through in order.
+// document gives an output, the words of its body come through in order, and
+// every w:tc and w:tr of its stories is one cell and one row of its RTF.
 //
 // The words of a body: the text of its w:t elements, leaving out deleted and
 // moved-away text, hidden runs (w:vanish), text boxes (w:txbxContent) and the
@@ -95,6 +96,62 @@ std::vector<std::string> BodyWords(const fs::path& package) {
   return Words(text);
 }
 
+bool IsMarkupCompatibility(xmlNodePtr node) {
+  return node->ns && node->ns->href &&
+         std::strcmp(reinterpret_cast<const char*>(node->ns->href),
+                     "http://schemas.openxmlformats.org/markup-compatibility/2006") == 0;
+}
+
+// The w:tc and w:tr elements below node, each alternative content counted once
+// (its fallback left out).
+void CountCellsAndRows(xmlNodePtr node, size_t* cells, size_t* rows) {
+  for (xmlNodePtr n = node; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (Is(n, "Fallback") && IsMarkupCompatibility(n)) continue;
+    if (IsWordNamespace(n) && Is(n, "tc")) (*cells)++;
+    if (IsWordNamespace(n) && Is(n, "tr")) (*rows)++;
+    CountCellsAndRows(n->children, cells, rows);
+  }
+}
+
+xmlDocPtr ParseMember(const fs::path& package, const std::string& member) {
+  std::string xml = DocxFixture::ReadMember(package.string(), member.c_str());
+  if (xml.empty()) return nullptr;
+  return xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr,
+                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+}
+
+// The cells and rows of the stories that reach the RTF: the document part and
+// the headers, footers, notes and comments its relationships name.
+std::pair<size_t, size_t> CellsAndRows(const fs::path& package) {
+  std::vector<std::string> parts = {"word/document.xml"};
+  if (xmlDocPtr rels = ParseMember(package, "word/_rels/document.xml.rels")) {
+    for (xmlNodePtr r = xmlDocGetRootElement(rels)->children; r; r = r->next) {
+      if (!Is(r, "Relationship")) continue;
+      xmlChar* type = xmlGetProp(r, BAD_CAST "Type");
+      xmlChar* target = xmlGetProp(r, BAD_CAST "Target");
+      std::string t = type ? reinterpret_cast<const char*>(type) : "";
+      std::string kind = t.substr(t.rfind('/') + 1);
+      if (target && (kind == "header" || kind == "footer" || kind == "footnotes" || kind == "endnotes" ||
+                     kind == "comments")) {
+        std::string name = reinterpret_cast<const char*>(target);
+        parts.push_back(name[0] == '/' ? name.substr(1) : "word/" + name);
+      }
+      xmlFree(type);
+      xmlFree(target);
+    }
+    xmlFreeDoc(rels);
+  }
+  size_t cells = 0, rows = 0;
+  for (const std::string& part : parts) {
+    xmlDocPtr doc = ParseMember(package, part);
+    if (!doc) continue;
+    CountCellsAndRows(xmlDocGetRootElement(doc), &cells, &rows);
+    xmlFreeDoc(doc);
+  }
+  return {cells, rows};
+}
+
 // The output's text as UTF-8.
 std::string OutputText(const fs::path& path, bool utf16) {
   std::string bytes = ReadFile(path);
@@ -172,6 +229,7 @@ TEST_P(CorpusBatch, EveryDocumentComesThroughInOneBatch) {
   EXPECT_TRUE(s.Launches().empty());
 
   size_t wordCount = 0;
+  size_t cellCount = 0;
   for (const std::string& d : documents) {
     SCOPED_TRACE(d);
     fs::path output = s.Work() / (d.substr(0, d.size() - 5) + t.extension);
@@ -180,9 +238,21 @@ TEST_P(CorpusBatch, EveryDocumentComesThroughInOneBatch) {
     wordCount += words.size();
     EXPECT_EQ(FirstMissingWord(words, OutputText(output, t.utf16)), "")
         << "the first word missing from " << output.filename();
+    if (!t.utf16) {
+      // Every cell and row of the document is one cell and one row of its RTF.
+      auto [cells, rows] = CellsAndRows(s.Work() / d);
+      cellCount += cells;
+      RtfReader rtf(ReadFile(output));
+      EXPECT_EQ(size_t(rtf.Count("cell") + rtf.Count("nestcell")), cells) << output.filename();
+      EXPECT_EQ(size_t(rtf.Count("row") + rtf.Count("nestrow")), rows) << output.filename();
+    }
   }
   // The corpus's bodies hold some 700 words: an extraction that finds none proves nothing.
   EXPECT_GT(wordCount, 500u);
+  // Nor does a count of cells that finds no table (the corpus has some 190 cells).
+  if (!t.utf16) {
+    EXPECT_GT(cellCount, 150u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusBatch,

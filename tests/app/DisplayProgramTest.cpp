@@ -48,6 +48,8 @@ const fs::path kSample = fs::path(QB_SOURCE_DIR) / "samples" / "Sample.docx";
 constexpr char kMainTitle[] = "Quillbarrow";
 constexpr char kPickerTitle[] = "Please select a file or a folder";
 constexpr char kPrefTitle[] = "Preferences";
+constexpr char kAboutTitle[] = "About Quillbarrow";
+constexpr char kMessageTitle[] = "Message";
 // Each wait's bound: the sanitizer build is slow, a hung program is not.
 constexpr auto kPatience = 60s;
 
@@ -90,6 +92,11 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
   bool Open() const { return x_ != nullptr; }
+  // Raises a window as a window manager would on a click.
+  void Raise(unsigned long id) const {
+    XRaiseWindow(x_, id);
+    XSync(x_, False);
+  }
 
   // The viewable window of this exact title.
   std::optional<Shown> Titled(const std::string& title) const {
@@ -150,7 +157,24 @@ class Screen {
   XErrorHandler oldHandler_;
 };
 
-int Click(int x, int y) { return RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
+// Where the program's windows are captured, beside the other windows' captures.
+fs::path AppCapture(const std::string& name) {
+  fs::path folder = privateprogram::OwnFolder() / "window-captures" / "app";
+  fs::create_directories(folder);
+  return folder / (name + ".png");
+}
+
+std::string HexId(unsigned long id) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", id);
+  return text;
+}
+
+bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int Click(int x, int y) {
+  return RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
 
 // Keys to a window: with no window manager, the test gives it the focus.
 int Keys(const Shown& window, const std::string& keys) {
@@ -198,6 +222,13 @@ class DisplayProgram : public testing::Test {
     return result;
   }
 
+  // Ctrl+Q ends the program, in time and with status 0.
+  void ExpectCleanQuit(const Shown& main) {
+    RunResult result = Quit(main);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.errors;
+  }
+
   // File > Open by its key: the chooser opens at the Desktop folder, where
   // the person types the file's name after the folder and presses Enter.
   void OpenByChooser(const Screen& screen, const Shown& main, const std::string& name) {
@@ -206,9 +237,10 @@ class DisplayProgram : public testing::Test {
     PickInChooser(name);
   }
   void PickInChooser(const std::string& name) {
-    ASSERT_EQ(RunXdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + kPickerTitle + "$",
-                          "windowfocus", "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + name}),
-              0);
+    ASSERT_EQ(
+        RunXdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + kPickerTitle + "$",
+                    "windowfocus", "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + name}),
+        0);
     ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
   }
 
@@ -265,9 +297,7 @@ TEST_F(DisplayProgram, FileOpenPicksADocxThatConverts) {
   // The result, opened by its kind.
   EXPECT_EQ(scratch_.Launches(), std::vector<std::string>{"\"xdg-open\" \"" + output.string() + "\""});
   EXPECT_EQ(ReadFile(output).rfind("{\\rtf1", 0), 0u);
-  RunResult result = Quit(*main);
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.status, 0) << result.errors;
+  ExpectCleanQuit(*main);
 }
 
 // The chooser is owned by the main window, which it disables, and runs
@@ -301,9 +331,7 @@ TEST_F(DisplayProgram, WhileTheChooserIsOpenTheMainWindowRestsAndRequestsAreServ
   EXPECT_EQ(scratch_.Launches(),
             (std::vector<std::string>{"\"xdg-open\" \"" + (Desktop() / "Sent.rtf").string() + "\"",
                                       "\"xdg-open\" \"" + (Desktop() / "Letter.rtf").string() + "\""}));
-  RunResult result = Quit(*main);
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.status, 0) << result.errors;
+  ExpectCleanQuit(*main);
 }
 
 TEST_F(DisplayProgram, PreferencesChangeTheTargetOfTheNextBatch) {
@@ -348,10 +376,134 @@ TEST_F(DisplayProgram, PreferencesChangeTheTargetOfTheNextBatch) {
   std::string text = ReadFile(output);
   EXPECT_FALSE(text.empty());
   EXPECT_EQ(text.find("{\\rtf"), std::string::npos);
-  RunResult result = Quit(*main);
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.status, 0) << result.errors;
+  ExpectCleanQuit(*main);
   EXPECT_EQ(StoredPreferences(scratch_.PreferencesFile()).target, 1);
+}
+
+TEST_F(DisplayProgram, FileOpenPicksAFolderThatConverts) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  fs::create_directories(Desktop() / "Letters");
+  fs::copy_file(kSample, Desktop() / "Letters" / "Letter.docx");
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  ASSERT_EQ(Keys(*main, "ctrl+o"), 0);
+  std::optional<Shown> chooser = screen.WaitTitled(kPickerTitle);
+  ASSERT_TRUE(chooser) << "no chooser";
+  // The folder's name typed after the Desktop's path: OK is not greyed, and
+  // Enter takes the folder rather than entering it.
+  ASSERT_EQ(RunXdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + kPickerTitle + "$",
+                        "windowfocus", "--sync", "%1", "key", "End", "type", "--delay", "5", "/Letters"}),
+            0);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), chooser->id, AppCapture("Chooser-folder").string()));
+  ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
+  fs::path output = Desktop() / "Letters" / "Letter.rtf";
+  EXPECT_TRUE(WaitConverted(screen, output, 0)) << ReadFile(scratch_.ErrorsPath());
+  EXPECT_EQ(ReadFile(output).rfind("{\\rtf1", 0), 0u);
+  ExpectCleanQuit(*main);
+}
+
+// Alt+H opens Help, Down and Return choose About; About is the main
+// window's modal dialog, which a click on the main window brings up again.
+TEST_F(DisplayProgram, AboutByTheKeysStaysAboveItsOwner) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+
+  // File's items with their shortcut text, then Escape.
+  ASSERT_EQ(Keys(*main, "alt+f"), 0);
+  std::optional<Shown> file = screen.WaitPopup();
+  ASSERT_TRUE(file) << "Alt+F opened no menu";
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), file->id, AppCapture("MainWindow-File-menu").string()));
+  ASSERT_EQ(RunXdotool({"key", "Escape"}), 0);
+  ASSERT_TRUE(WaitFor([&] { return !screen.Popup(); }));
+
+  ASSERT_EQ(Keys(*main, "alt+h"), 0);
+  ASSERT_TRUE(screen.WaitPopup()) << "Alt+H opened no menu";
+  ASSERT_EQ(RunXdotool({"key", "Down", "Return"}), 0);
+  std::optional<Shown> about = screen.WaitTitled(kAboutTitle);
+  ASSERT_TRUE(about) << "no About window";
+  std::this_thread::sleep_for(200ms);
+  // Its OK button has the focus.
+  EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), about->id, AppCapture("AboutWindow-focus").string()));
+  EXPECT_TRUE(Holds(WindowProperty(about->id, "WM_TRANSIENT_FOR"), "window id # " + HexId(main->id)));
+  EXPECT_TRUE(Holds(WindowProperty(about->id, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DIALOG"));
+  std::string state = WindowProperty(about->id, "_NET_WM_STATE");
+  EXPECT_TRUE(Holds(state, "_NET_WM_STATE_MODAL")) << state;
+  EXPECT_TRUE(Holds(state, "_NET_WM_STATE_SKIP_TASKBAR")) << state;
+
+  // The person raises the main window over it, then clicks the main window
+  // (there is no window manager): About comes back on top.
+  screen.Raise(main->id);
+  ASSERT_TRUE(StackedAbove(display_.Name(), main->id, about->id));
+  int x = main->x + 20, y = main->y + kMenuBarHeight + 20;
+  ASSERT_FALSE(x >= about->x && x < about->x + about->width && y >= about->y && y < about->y + about->height);
+  ASSERT_EQ(Click(x, y), 0);
+  EXPECT_TRUE(WaitFor([&] { return StackedAbove(display_.Name(), about->id, main->id); }, 10s));
+  EXPECT_TRUE(screen.Titled(kAboutTitle));
+  ASSERT_EQ(Keys(*about, "Return"), 0);
+  EXPECT_TRUE(screen.WaitGone(kAboutTitle));
+  ExpectCleanQuit(*main);
+}
+
+TEST_F(DisplayProgram, TheMainWindowCarriesTheProgramsClassAndIcon) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  std::string wmClass = WindowProperty(main->id, "WM_CLASS");
+  EXPECT_TRUE(Holds(wmClass, "= \"quillbarrow\", \"Quillbarrow\"")) << wmClass;
+  std::string icon = WindowProperty(main->id, "_NET_WM_ICON");
+  EXPECT_TRUE(Holds(icon, "Icon (32 x 32)")) << icon.substr(0, 200);
+  EXPECT_TRUE(Holds(icon, "Icon (16 x 16)")) << icon.substr(0, 200);
+  // The desktop entry that a start with a display writes names that class.
+  fs::path entry = scratch_.Home() / ".local/share/applications/quillbarrow.desktop";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(entry); }));
+  std::string text = ReadFile(entry);
+  EXPECT_TRUE(Holds(text, "\nStartupWMClass=Quillbarrow\n")) << text;
+  ExpectCleanQuit(*main);
+}
+
+// A Help item whose document is missing shows the failure, each time it is
+// chosen, also twice running.
+TEST_F(DisplayProgram, AHelpDocumentThatCannotBeOpenedShowsTheFailure) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  // A program folder of the test's own, whose Help folder lists "Guide".
+  fs::path program = scratch_.Work() / "program";
+  fs::create_directories(program / "Help");
+  fs::path built = programtest::ProgramPath();
+  for (const char* name : {"quillbarrow", "Quillbarrow.map", "Quillbarrow.exp", "Quillbarrow.blk"})
+    privateprogram::LinkOrCopy(built.parent_path() / name, program / name);
+  std::ofstream(program / "Help" / "Guide.pdf.bak") << "%PDF";
+  scratch_.environment = {"DISPLAY=" + display_.Name()};
+  child_ = scratch_.Start({}, fs::path(), program / "quillbarrow");
+  std::optional<Shown> main = screen.WaitTitled(kMainTitle);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  for (int time = 1; time <= 2; time++) {
+    SCOPED_TRACE(time);
+    ASSERT_EQ(Keys(*main, "alt+h"), 0);
+    ASSERT_TRUE(screen.WaitPopup()) << "Alt+H opened no menu";
+    ASSERT_EQ(RunXdotool({"key", "Down", "Return"}), 0);
+    std::optional<Shown> message = screen.WaitTitled(kMessageTitle);
+    ASSERT_TRUE(message) << "no message";
+    std::this_thread::sleep_for(200ms);
+    if (time == 1) {
+      EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), message->id,
+                                       AppCapture("MessageWindow-Help-failure").string()));
+    }
+    ASSERT_EQ(Keys(*message, "Return"), 0);
+    ASSERT_TRUE(screen.WaitGone(kMessageTitle));
+  }
+  ExpectCleanQuit(*main);
+  EXPECT_TRUE(scratch_.Launches().empty());
 }
 
 // --- The main window captured in process, in a private program folder (the

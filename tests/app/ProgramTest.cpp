@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "foundation/OUnzip.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/RtfReader.h"
@@ -243,6 +244,36 @@ TEST_F(ProgramTest, AMalformedFontTableShowsTheParsersMessageOnce) {
   EXPECT_EQ(r.status, 0) << r.errors;
   // Without a display the message window writes its caption and text.
   EXPECT_EQ(r.errors, "Message\nOpening and ending tag mismatch: font line 1 and fonts\n");
+}
+
+TEST_F(ProgramTest, APackageThatInflatesPastTheLimitIsRefusedAsADamagedFile) {
+  // Empty paragraphs that deflate to a small file and inflate past the limit.
+  std::string body;
+  body.reserve(kMaxPackageSize + 4096);
+  body +=
+      "<?xml version=\"1.0\"?><w:document "
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+  while (body.size() <= kMaxPackageSize) body += "<w:p/>";
+  body += "</w:body></w:document>";
+  DocxFixture fixture;
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+  for (DocxMember& member : members) {
+    if (member.name == "word/document.xml") member.bytes = std::move(body);
+  }
+  fs::copy_file(fixture.Pack("large.docx", members), s.Work() / "large.docx");
+  WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
+
+  RunResult large = s.Run({"large.docx"});
+  RunResult damaged = s.Run({"damaged.docx"});
+  ASSERT_EQ(large.status, 0) << large.errors;
+  EXPECT_FALSE(large.timedOut);
+  EXPECT_FALSE(fs::exists(s.Work() / "large.rtf"));
+  ASSERT_NE(damaged.errors, "");
+  // The same message; the line of the failure that raised it may differ.
+  auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
+  EXPECT_EQ(std::regex_replace(message(large.errors), std::regex("large\\.docx"), "damaged.docx"),
+            message(damaged.errors));
+  EXPECT_NE(message(damaged.errors).find("damaged.docx"), std::string::npos) << damaged.errors;
 }
 
 }  // namespace

@@ -165,14 +165,14 @@ class EngineTest : public testing::Test {
     return d;
   }
 
-  // ".pdf" is opened by viewer.desktop ("Test Viewer", bin/viewer).
-  void RegisterViewer() {
+  // Files of the type (".pdf" by default) are opened by viewer.desktop ("Test
+  // Viewer", bin/viewer).
+  void RegisterViewer(const std::string& mime = "application/pdf", const std::string& pattern = "*.pdf") {
     std::string bin = home.Join("bin") + "/";
     WriteFile(bin + "viewer", "#!/bin/sh\n");
     chmod((bin + "viewer").c_str(), 0755);
-    WriteFile(home.Join(".local/share/mime/globs2"), "50:application/pdf:*.pdf\n");
-    WriteFile(home.Join(".config/mimeapps.list"),
-              "[Default Applications]\napplication/pdf=viewer.desktop;\n");
+    WriteFile(home.Join(".local/share/mime/globs2"), "50:" + mime + ":" + pattern + "\n");
+    WriteFile(home.Join(".config/mimeapps.list"), "[Default Applications]\n" + mime + "=viewer.desktop;\n");
     WriteFile(home.Join(".local/share/applications/viewer.desktop"),
               "[Desktop Entry]\nType=Application\nName=Test Viewer\nExec=\"" + bin + "viewer\" %f\n");
   }

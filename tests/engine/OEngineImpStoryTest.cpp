@@ -187,7 +187,7 @@ TEST(ImportStory, EdgeCases) {
        {9, 11, 11, 11, 11, 11, 12},
        {"mainStory", "tableStory0001"},
        [=](StoryImport& s) {
-         EXPECT_EQ(s.Text(kMainStory, -1), Para(u"before") + Anchor() + Para(u"abc") + kPara);
+         EXPECT_EQ(s.Text(kMainStory, -1), Para(u"before") + Anchor() + Para(u"abc"));
          EXPECT_EQ(s.Text(kTableStory, 1), cellA + kCell);
          Form anchor = s.FormAt(kMainStory, -1, 7);
          EXPECT_EQ(anchor.txtType, (int32_t(kTableItem) << 16) | 1);
@@ -202,7 +202,7 @@ TEST(ImportStory, EdgeCases) {
        1,
        {9, 11, 11, 11, 11, 12},
        {"mainStory", "tableStory0001"},
-       [](StoryImport& s) { EXPECT_EQ(s.Text(kMainStory, -1), Anchor() + kPara); }},
+       [](StoryImport& s) { EXPECT_EQ(s.Text(kMainStory, -1), Anchor()); }},
       {"a story that begins and ends with a table",
        {{kBeginCommentStory, {Cell(cellA), RowEnd()}}},
        kBeginCommentStory,
@@ -221,11 +221,11 @@ TEST(ImportStory, EdgeCases) {
        {9, 11, 11, 11, 11, 11, 11, 11, 11, 11, 12},
        {"mainStory", "tableStory0001", "tableStory0002"},
        [=](StoryImport& s) {
-         EXPECT_EQ(s.Text(kMainStory, -1), Anchor() + Para(u"mid") + Anchor() + Para(u"end") + kPara);
+         EXPECT_EQ(s.Text(kMainStory, -1), Anchor() + Para(u"mid") + Anchor() + Para(u"end"));
          EXPECT_EQ(s.Text(kTableStory, 1), cellA + kCell + cellB + kCell);
          EXPECT_EQ(s.FormAt(kMainStory, -1, 6).txtType, (int32_t(kTableItem) << 16) | 2);
        }},
-      {"the closing paragraph of a main story is no list item",
+      {"the mark of a main story's last paragraph ends it: no paragraph is added",
        {{kBeginMainStory, {[] {
            ScriptedChunk item = Text(Para(u"item"));
            item.listReference = 3;
@@ -237,11 +237,52 @@ TEST(ImportStory, EdgeCases) {
        {9, 11, 11, 12},
        {"mainStory"},
        [](StoryImport& s) {
-         EXPECT_EQ(s.Text(kMainStory, -1), Para(u"item") + kPara);
-         EXPECT_EQ(s.RuleAt(kMainStory, -1, 0).level.ls, 3);
-         EXPECT_EQ(s.RuleAt(kMainStory, -1, 5).level.ls, 0);
+         EXPECT_EQ(s.Text(kMainStory, -1), Para(u"item"));
+         EXPECT_EQ(s.RuleAt(kMainStory, -1, 4).level.ls, 3);
+       }},
+      {"a main story that ends with a table ends with the anchor's mark",
+       {{kBeginMainStory, {Text(Para(u"a")), Cell(cellA), RowEnd()}}},
+       kBeginMainStory,
+       -1,
+       1,
+       {9, 11, 11, 11, 11, 12},
+       {"mainStory", "tableStory0001"},
+       [](StoryImport& s) { EXPECT_EQ(s.Text(kMainStory, -1), Para(u"a") + Anchor()); }},
+      {"a main story whose text stops inside a paragraph is closed by a mark that is no list item",
+       {{kBeginMainStory,
+         {Text(Para(u"one")),
+          [] {
+            ScriptedChunk item = Text(u"item");
+            item.listReference = 3;
+            return item;
+          }()}}},
+       kBeginMainStory,
+       -1,
+       1,
+       {9, 11, 11, 11, 12},
+       {"mainStory"},
+       [](StoryImport& s) {
+         EXPECT_EQ(s.Text(kMainStory, -1), Para(u"one") + Para(u"item"));
+         EXPECT_EQ(s.RuleAt(kMainStory, -1, 4).level.ls, 3);
+         EXPECT_EQ(s.RuleAt(kMainStory, -1, 8).level.ls, 0);
          EXPECT_EQ(s.block->rule.level.ls, 3) << "the block's own Rule is not changed";
        }},
+      {"a paragraph mark inside the last chunk does not end the story",
+       {{kBeginMainStory, {Text(Para(u"a") + u"b")}}},
+       kBeginMainStory,
+       -1,
+       1,
+       {9, 11, 11, 12},
+       {"mainStory"},
+       [](StoryImport& s) { EXPECT_EQ(s.Text(kMainStory, -1), Para(u"a") + Para(u"b")); }},
+      {"other stories get no closing mark",
+       {{kBeginFootnoteStory, {Text(u"note")}}},
+       kBeginFootnoteStory,
+       0,
+       1,
+       {6, 11, 11, 18},
+       {"footnoteStory0000"},
+       [](StoryImport& s) { EXPECT_EQ(s.Text(kFootnoteStory, 0), u"note"); }},
   };
   for (const StoryCase& c : cases) {
     SCOPED_TRACE(c.name);

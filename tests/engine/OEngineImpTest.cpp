@@ -71,12 +71,26 @@ TEST_F(ImportEngineTest, AStemTooLongForANameIsShortenedAtACharacterBoundary) {
   EXPECT_EQ(Import(Doc("README")), kNoTranslator);
 }
 
-TEST_F(ImportEngineTest, ASourceThatIsItsOwnIntermediateIsRefused) {
+// The intermediate file is made exclusively under the first free form of its
+// name: a source in the temporary folder that has that name, or the file of
+// another conversion, is never replaced.
+TEST_F(ImportEngineTest, AnIntermediateNameThatIsTakenGetsANumber) {
   descriptors[kWordRow].kinds[0].tests = kAnyFileKind;
   std::string path = std::string(gTempFolder) + "same.xml";
   WriteFile(path, "keep");
-  EXPECT_EQ(Import(path), kAlreadyExists);
+  EXPECT_EQ(Import(path), 0);
   EXPECT_EQ(ReadFile(path), "keep");
+  EXPECT_EQ(Text(intermediate.name), "same1.xml");
+  EXPECT_TRUE(fs::exists(std::string(gTempFolder) + "same1.xml"));
+
+  // A dangling link holds its name too, and nothing is written through it.
+  descriptors[kWordRow].kinds[0].tests = kKindTestName;
+  std::string link = std::string(gTempFolder) + "linked.xml";
+  fs::create_symlink(std::string(gTempFolder) + "pointed.xml", link);
+  EXPECT_EQ(Import(Doc("linked.docx")), 0);
+  EXPECT_EQ(Text(intermediate.name), "linked1.xml");
+  EXPECT_FALSE(fs::exists(std::string(gTempFolder) + "pointed.xml"));
+  fs::remove(link);
 }
 
 TEST_F(ImportEngineTest, IdentificationAndItsFailures) {
@@ -93,13 +107,16 @@ TEST_F(ImportEngineTest, IdentificationAndItsFailures) {
   EXPECT_EQ(Import(Doc("a.docx"), kPdfRow), kNoTranslatorOpen);
 }
 
-TEST_F(ImportEngineTest, AFailureDeletesAnIntermediateFileLeftFromBefore) {
+// A failed import removes the intermediate file it made, and only that one: a
+// file of that name from before (another conversion's, perhaps) stays.
+TEST_F(ImportEngineTest, AFailureDeletesOnlyTheIntermediateFileItMade) {
   std::string left = std::string(gTempFolder) + "two.xml";
   WriteFile(left, "old");
   FileRecord before = RecordOf(Doc("two.m2"));
   intermediate = before;
   EXPECT_EQ(Import(docs + "two.m2"), kInvalid);
-  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(ReadFile(left), "old");
+  EXPECT_FALSE(fs::exists(std::string(gTempFolder) + "two1.xml"));
   EXPECT_EQ(Text(intermediate.name), "two.m2");  // the record keeps what it held
 }
 

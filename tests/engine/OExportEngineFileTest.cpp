@@ -135,6 +135,31 @@ TEST(Export, AnExistingFileIsReplacedOnlyWhereTheTestAllowsIt) {
   }
 }
 
+// Where the name is not counted, a link named like the output is replaced by
+// the output itself; nothing is written through it, whether it points to a
+// file or nowhere.
+TEST(Export, ALinkInTheWayIsReplacedNotWrittenThrough) {
+  for (bool dangling : {true, false}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    Settings s;
+    s.unique = 0;
+    s.destination = "dest/";
+    FileExport e(s);
+    fs::create_directories(e.home.Join("dest"));
+    const std::string target = e.home.Join("elsewhere.rtf");
+    if (!dangling) WriteFile(target, "kept");
+    fs::create_symlink(target, e.home.Join("dest/report.rtf"));
+    EXPECT_EQ(e.Run(), 0);
+    EXPECT_FALSE(fs::is_symlink(e.home.Join("dest/report.rtf")));
+    EXPECT_TRUE(fs::is_regular_file(e.home.Join("dest/report.rtf")));
+    if (dangling) {
+      EXPECT_FALSE(fs::exists(target));
+    } else {
+      EXPECT_EQ(ReadFile(target), "kept");
+    }
+  }
+}
+
 TEST(Export, AFolderInTheWayIsAskedAboutAndNeverReplaced) {
   for (int answer : {int(kFirstButton), int(kSecondButton), 0}) {
     Settings s;

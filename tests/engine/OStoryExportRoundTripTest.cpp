@@ -73,9 +73,8 @@ TEST_F(RoundTrip, WhatTheStoryImportStoredReachesTheExporter) {
                               // The anchor's paragraph end, in the formats of the
                               // chunk that ended the table, without alignment.
                               "  run <13> [size 30 just 0 width 9000]",
+                              // The last paragraph's mark ends the story.
                               "  run after<13> [size 30 just 0 width 9000]",
-                              // The main story's closing paragraph.
-                              "  run <13> [size 30 just 0 width 9000]",
                               "end 20",
                           }));
 }

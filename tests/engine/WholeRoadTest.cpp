@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "foundation/ORelationship.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/DocxFixture.h"
+#include "tests/support/Golden.h"
 #include "tests/support/RtfReader.h"
 
 namespace {
@@ -22,6 +24,10 @@ constexpr int32_t kUnicodeTarget = 2;
 std::string Corpus(const std::string& name) {
   return std::string(QB_SOURCE_DIR) + "/../shared/corpus/" + name;
 }
+
+// The corpus lies beside the source tree only where the shared folder is there.
+#define NEED_CORPUS(name) \
+  if (!fs::exists(Corpus(name))) GTEST_SKIP() << "no corpus document " << Corpus(name)
 
 // The files of a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -186,6 +192,27 @@ TEST_F(WholeRoad, AFailedExportLeavesNoIntermediateDocument) {
   EXPECT_EQ(FilesIn(gTempFolder), std::vector<std::string>{});
 }
 
+// "Show Intermediate XML": the intermediate document stays in the temporary
+// folder only when an application for xml files was started on it; with
+// none, it goes when its file ends, as without the option.
+TEST_F(WholeRoad, AShownIntermediateDocumentStaysOnlyWhenItWasOpened) {
+  shell.settings.showIntermediateXml = 1;
+  shell.settings.openMode = 0;
+  Input(Fixture("minimal", "shown.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  EXPECT_EQ(Written(), std::vector<std::string>{"shown.rtf"});
+  EXPECT_TRUE(launches.empty());
+  EXPECT_EQ(FilesIn(gTempFolder), std::vector<std::string>{});
+
+  RegisterViewer("application/xml", "*.xml");
+  inputs.RemoveAll();
+  Input(docs + "shown.docx");
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  ASSERT_EQ(Opened(), std::vector<std::string>{"shown.xml"});
+  EXPECT_EQ(FilesIn(gTempFolder), std::vector<std::string>{"shown.xml"});
+  fs::remove(std::string(gTempFolder) + "shown.xml");
+}
+
 // Corpus documents with a table and with footnotes, and our own sample with
 // both, reach every target with their text; the RTF holds the note.
 TEST_F(WholeRoad, CorpusDocumentsKeepTheirTextAndNotes) {
@@ -205,6 +232,8 @@ TEST_F(WholeRoad, CorpusDocumentsKeepTheirTextAndNotes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Without the corpus the sample alone makes the road.
+    if (!fs::exists(c.source)) continue;
     inputs.RemoveAll();
     Input(Copy(c.source, c.name + ".docx"));
     ASSERT_EQ(Convert(kRtfTarget), 0);
@@ -237,6 +266,7 @@ TEST_F(WholeRoad, CorpusDocumentsKeepTheirTextAndNotes) {
 
 // A table reaches the RTF as a table and the TEXT between its markers.
 TEST_F(WholeRoad, CorpusTablesStayTables) {
+  NEED_CORPUS("mam-tables.docx");
   Input(Copy(Corpus("mam-tables.docx"), "tables.docx"));
   // Whether the importer hands over table cells shows in the intermediate
   // document, which an import alone keeps.
@@ -262,11 +292,162 @@ TEST_F(WholeRoad, CorpusTablesStayTables) {
   EXPECT_LT(cell, end);
 }
 
+// Bookmarks, comment-range ends, proofing marks and permissions after the last
+// run of a cell or paragraph keep every cell end, row end and paragraph end,
+// and the text of every cell, in each target.
+TEST_F(WholeRoad, MarksAfterTheLastRunKeepCellsRowsAndParagraphs) {
+  Input(Fixture("bookmark-after-last-run", "marks.docx"));
+  const std::vector<std::string> texts = {"a1", "a2", "b1", "b2", "after", "end"};
+  auto inOrder = [&](const std::string& text) {
+    size_t at = 0;
+    for (const std::string& t : texts) {
+      size_t found = text.find(t, at);
+      if (found == std::string::npos) return t;
+      at = found + t.size();
+    }
+    return std::string();
+  };
+
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  RtfReader rtf(ReadFile(docs + "marks.rtf"));
+  EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_EQ(rtf.Count("cell"), 4);
+  EXPECT_EQ(rtf.Count("row"), 2);
+  EXPECT_EQ(inOrder(rtf.BodyText()), "") << rtf.BodyText();
+  std::string body = rtf.BodyText();
+  EXPECT_NE(body.find("after"), std::string::npos);
+  EXPECT_GE(rtf.Count("par"), 2) << "the paragraphs after the table end with theirs";
+  EXPECT_EQ(rtf.DestinationTexts("bkmkstart"), (std::vector<std::string>{"_GoBack", "last"}));
+
+  ASSERT_EQ(Convert(kTextTarget), 0);
+  std::string text = ReadFile(docs + "marks.txt");
+  EXPECT_EQ(inOrder(text), "") << text;
+  EXPECT_NE(text.find("after\r\nend"), std::string::npos) << text;
+}
+
+// Alternative contents in a run, in its properties and in a paragraph give
+// the branch the importer reads, in every target.
+TEST_F(WholeRoad, AlternativeContentsGiveTheBranchTheImporterReads) {
+  Input(Fixture("alternate-content", "alternate.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  RtfReader rtf(ReadFile(docs + "alternate.rtf"));
+  EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_NE(rtf.BodyText().find("Smile \xF0\x9F\x98\x8F now"), std::string::npos) << rtf.BodyText();
+  EXPECT_NE(rtf.BodyText().find("Plain text"), std::string::npos) << rtf.BodyText();
+  EXPECT_EQ(rtf.BodyText().find("Shape text"), std::string::npos) << rtf.BodyText();
+
+  ASSERT_EQ(Convert(kTextTarget), 0);
+  std::string text = ReadFile(docs + "alternate.txt");
+  EXPECT_NE(text.find(" now\r\nPlain text"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Shape text"), std::string::npos) << text;
+
+  ASSERT_EQ(Convert(kUnicodeTarget), 0);
+  std::u16string units = Units(ReadFile(docs + "alternate1.txt"));
+  EXPECT_NE(units.find(u"Smile \U0001F60F now\r\nPlain text"), std::u16string::npos);
+}
+
+// The main part that the package names, under a prefix of its writer's
+// choosing, with the styles its own relationships name.
+TEST_F(WholeRoad, TheMainPartIsTheOneThePackageNames) {
+  Input(Fixture("main-part-elsewhere", "elsewhere.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  EXPECT_TRUE(Alerts().empty());
+  RtfReader rtf(ReadFile(docs + "elsewhere.rtf"));
+  EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_NE(rtf.BodyText().find("Found through the package"), std::string::npos) << rtf.BodyText();
+  EXPECT_NE(rtf.BodyText().find("after"), std::string::npos) << rtf.BodyText();
+  EXPECT_EQ(rtf.Count("cell"), 1);
+  EXPECT_EQ(rtf.Count("row"), 1);
+  std::vector<std::string> styles = rtf.DestinationTexts("stylesheet");
+  ASSERT_FALSE(styles.empty());
+  EXPECT_NE(styles[0].find("Loud"), std::string::npos) << styles[0];
+}
+
+// Small documents reach each target with their text in place: the RTF read
+// back by the tests' reader, TEXT and Unicode byte for byte.
+TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
+  struct Case {
+    const char* fixture;
+    std::function<void(const RtfReader&)> rtf;
+    std::string text;      // the TEXT output
+    std::u16string units;  // the Unicode output after its byte-order mark
+  };
+  const Case cases[] = {
+      // The last paragraph's mark ends the story: no empty paragraph follows.
+      {"one-paragraph",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.Count("par"), 1);
+         EXPECT_EQ(rtf.BodyText(), "Hello\n");
+       },
+       "Hello\r\n", u"Hello\r\n"},
+      // A link's result is written inside its field whatever its characters.
+      {"link-not-ascii",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.DestinationTexts("fldinst"),
+                   std::vector<std::string>{"HYPERLINK \"http://example.com/ru\" "});
+         EXPECT_EQ(rtf.DestinationTexts("fldrslt"), std::vector<std::string>{"Привет café"});
+         EXPECT_EQ(rtf.BodyText(), "Привет café\n");
+         EXPECT_EQ(rtf.Count("par"), 1);
+       },
+       // In the code page of the run's language, which has no é.
+       "\xCF\xF0\xE8\xE2\xE5\xF2 caf?\r\n", u"Привет café\r\n"},
+      // The soft hyphen and the non-breaking hyphen stay where they stand.
+      {"hyphens",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.BodyText(), "co\u00ADop\u2011x\n");
+         std::vector<std::string> words = rtf.WordNames();
+         auto soft = std::find(words.begin(), words.end(), "-");
+         auto hard = std::find(words.begin(), words.end(), "_");
+         EXPECT_NE(soft, words.end());
+         EXPECT_NE(hard, words.end());
+         EXPECT_LT(soft, hard);
+       },
+       "co/opx\r\n", u"coopx\r\n"},
+      // Complex fields: the RTF keeps the whole field, the plain texts only its result.
+      {"complex-field",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.DestinationTexts("fldinst"),
+                   (std::vector<std::string>{" PAGE ", " DATE \\@ \"d MMMM yyyy\" "}));
+         EXPECT_EQ(rtf.DestinationTexts("fldrslt"), (std::vector<std::string>{"1", "5 March 2024"}));
+         EXPECT_EQ(rtf.BodyText(), "Page 1 of 5 March 2024\n");
+       },
+       "Page 1 of 5 March 2024\r\n", u"Page 1 of 5 March 2024\r\n"},
+      // A U+0000 in the text (here a symbol of code 0) is stored and read back
+      // like any other character; no exporter ends or cuts its output there.
+      {"nul-character",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.BodyText(), "beforeafter\nnext\n");
+         EXPECT_EQ(rtf.Count("par"), 2);
+       },
+       "beforeafter\r\nnext\r\n", u"beforeafter\r\nnext\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    inputs.RemoveAll();
+    const std::string name = c.fixture;
+    Input(Fixture(name, name + ".docx"));
+    ASSERT_EQ(Convert(kRtfTarget), 0);
+    EXPECT_TRUE(Alerts().empty());
+    RtfReader rtf(ReadFile(docs + name + ".rtf"));
+    EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    c.rtf(rtf);
+
+    ASSERT_EQ(Convert(kTextTarget), 0);
+    EXPECT_EQ(ReadFile(docs + name + ".txt"), c.text);
+
+    ASSERT_EQ(Convert(kUnicodeTarget), 0);
+    std::string unicode = ReadFile(docs + name + "1.txt");
+    EXPECT_EQ(unicode.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(Units(unicode), c.units);
+  }
+}
+
 // Footnotes that the TEXT exporter cannot take follow the main text when the
 // policy says so, each after its number.
 TEST_F(WholeRoad, FootnotesAppendedToTheText) {
   shell.settings.storyPolicy[kFootnoteStory] = 3;
   shell.settings.numberStories[kFootnoteStory] = 1;
+  NEED_CORPUS("mam-footnotes.docx");
   Input(Copy(Corpus("mam-footnotes.docx"), "notes.docx"));
   ASSERT_EQ(Convert(kTextTarget), 0);
   std::string text = ReadFile(docs + "notes.txt");
@@ -277,6 +458,303 @@ TEST_F(WholeRoad, FootnotesAppendedToTheText) {
   EXPECT_NE(noteText, std::string::npos) << text;
   EXPECT_LT(reference, note);
   EXPECT_LT(note, noteText);
+}
+
+// --- Numbers read from a document: values past the range of the field they
+// fill, and hexadecimal in either case. Each case is one small package (the
+// frame tests/fixtures/docx/numbers with a part of the case's own), checked in
+// the intermediate document and in the RTF. Every case is also a seed of the
+// docx fuzz target, tests/fuzz/seeds/docx/number-NAME.docx, compared byte for
+// byte here; QB_REFRESH_GOLDEN=1 rewrites the seeds.
+
+constexpr int32_t kImportOnly = -1;
+constexpr char kDocumentPart[] = "word/document.xml";
+
+std::string DocumentOf(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+         body + "</w:body></w:document>\n";
+}
+
+// A part other than the document, whole: its root element with the main namespace.
+std::string PartOf(const char* root, const std::string& content) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + root +
+         " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + content +
+         "</w:" + root + ">\n";
+}
+
+// The frame's member whose root element is root.
+std::string MemberOf(const std::string& root) {
+  return root == "fonts" ? "word/fontTable.xml" : "word/" + root + ".xml";
+}
+
+// Whether the words come in this order among the RTF's words (others may
+// stand between them).
+bool InOrder(const std::vector<std::string>& words, const std::vector<std::string>& wanted) {
+  size_t next = 0;
+  for (const std::string& word : words)
+    if (next < wanted.size() && word == wanted[next]) next++;
+  return next == wanted.size();
+}
+
+struct NumberCase {
+  const char* name;   // the seed is number-NAME.docx
+  const char* value;  // as the document writes it
+  const char* field;  // the field it fills
+  std::string body;   // the document's body
+  const char* part;   // a part of the case's own (its root element), or null
+  std::string partContent;
+  std::vector<std::string> intermediate;  // texts the intermediate document holds
+  std::vector<std::string> rtfWords;      // control words the RTF holds, in this order
+  const char* rtfText;                    // text the RTF body holds, or null
+};
+
+std::string Run(const std::string& properties, const std::string& text = "x") {
+  return "<w:r><w:rPr>" + properties + "</w:rPr><w:t>" + text + "</w:t></w:r>";
+}
+std::string Paragraph(const std::string& properties, const std::string& runs = Run("")) {
+  return "<w:p><w:pPr>" + properties + "</w:pPr>" + runs + "</w:p>";
+}
+std::string Table(const std::string& grid, int cells) {
+  std::string row = "<w:tr>";
+  for (int i = 0; i < cells; i++) row += "<w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc>";
+  return "<w:tbl><w:tblPr/><w:tblGrid>" + grid + "</w:tblGrid>" + row + "</w:tr></w:tbl><w:p/>";
+}
+std::string Columns(const char* width, int count) {
+  std::string grid;
+  for (int i = 0; i < count; i++) grid += std::string("<w:gridCol w:w=\"") + width + "\"/>";
+  return grid;
+}
+
+const std::vector<NumberCase>& Cases() {
+  static const std::vector<NumberCase> cases = {
+      // Values past the range of their field hold at its end.
+      {"size",
+       "2147483647",
+       "txtSize (half-points x 5)",
+       Paragraph("", Run("<w:sz w:val=\"2147483647\"/>")),
+       nullptr,
+       "",
+       {"XForm_txtSize=\"32767\""},
+       {"fs6553"},
+       nullptr},
+      {"size-past-16-bits",
+       "13108",
+       "txtSize (half-points x 5)",
+       Paragraph("", Run("<w:sz w:val=\"13108\"/>")),
+       nullptr,
+       "",
+       {"XForm_txtSize=\"32767\""},
+       {"fs6553"},
+       nullptr},
+      {"size-of-defaults",
+       "2147483647",
+       "txtSize of w:docDefaults",
+       Paragraph("", Run("")),
+       "styles",
+       "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"2147483647\"/></w:rPr></w:rPrDefault>"
+       "</w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+       "<w:name w:val=\"Normal\"/></w:style>",
+       {"XForm_txtSize=\"32767\""},
+       {"fs6553"},
+       nullptr},
+      {"complex-size",
+       "-2147483648",
+       "txtSizeCs (half-points x 5)",
+       Paragraph("", Run("<w:szCs w:val=\"-2147483648\"/>")),
+       nullptr,
+       "",
+       {"XForm_txtSizeCs=\"-32768\""},
+       {},
+       nullptr},
+      {"width-scale",
+       "2147483647",
+       "txtRate (percent x 10)",
+       Paragraph("", Run("<w:w w:val=\"2147483647\"/>")),
+       nullptr,
+       "",
+       {"XForm_txtRate=\"32767\""},
+       {"charscalex3276"},
+       nullptr},
+      {"border-size",
+       "2147483647",
+       "borderSize (eighths of a point x 5/2)",
+       Paragraph("<w:pBdr><w:top w:val=\"single\" w:sz=\"2147483647\"/></w:pBdr>"),
+       nullptr,
+       "",
+       {"XRule_borderTop=\"s32767t1"},
+       {"brdrt", "brdrw32767"},
+       nullptr},
+      {"border-space",
+       "2147483647",
+       "borderSpace (points x 20)",
+       Paragraph("<w:pBdr><w:top w:val=\"single\" w:space=\"2147483647\"/></w:pBdr>"),
+       nullptr,
+       "",
+       {"p32767\""},
+       {"brdrt", "brsp32767"},
+       nullptr},
+      {"outline-level",
+       "2147483647",
+       "outlineLevelOrSubdocument (level + 1)",
+       Paragraph("<w:outlineLvl w:val=\"2147483647\"/>"),
+       nullptr,
+       "",
+       {"XRule_outlineLevelOrSubdocument=\"32767\""},
+       {},
+       nullptr},
+      {"grid-past-32-bits",
+       "2147483647 x 3",
+       "columnRightPos (sum of w:gridCol)",
+       Table(Columns("2147483647", 3), 3),
+       nullptr,
+       "",
+       {"XTblGrid_columnRightPos00=\"32767\"", "XTblGrid_columnRightPos02=\"32767\""},
+       {"cellx32767", "cellx32767", "cellx32767"},
+       nullptr},
+      {"grid-past-16-bits",
+       "12000 x 3",
+       "columnRightPos (sum of w:gridCol)",
+       Table(Columns("12000", 3), 3),
+       nullptr,
+       "",
+       {"XTblGrid_columnRightPos01=\"24000\"", "XTblGrid_columnRightPos02=\"32767\""},
+       {"cellx12000", "cellx24000", "cellx32767"},
+       nullptr},
+      {"line-number-start",
+       "2147483647",
+       "lineNumber.startAt (start + 1)",
+       "<w:p><w:r><w:t>x</w:t></w:r></w:p><w:sectPr><w:lnNumType w:countBy=\"1\" w:start=\"2147483647\"/>"
+       "</w:sectPr>",
+       nullptr,
+       "",
+       {},
+       {"linestarts32767"},
+       nullptr},
+      {"decimal-past-32-bits",
+       "99999999999999999999999999",
+       "indentLeft (32 bits)",
+       Paragraph("<w:ind w:left=\"99999999999999999999999999\" w:right=\"-99999999999999999999999999\"/>"),
+       nullptr,
+       "",
+       {"XRule_indentLeft=\"2147483647\"", "XRule_indentRight=\"-2147483648\""},
+       {"li2147483647", "ri-2147483648"},
+       nullptr},
+      // Hexadecimal in either case.
+      {"color-lower-case",
+       "ff8000",
+       "txtFore",
+       Paragraph("", Run("<w:color w:val=\"ff8000\"/>")),
+       nullptr,
+       "",
+       {"XForm_txtFore=\"r65535g32896b0\""},
+       {"red255", "green128", "blue0"},
+       nullptr},
+      {"underline-color-lower-case",
+       "00ff00",
+       "underlineColor",
+       Paragraph("", Run("<w:u w:val=\"single\" w:color=\"00ff00\"/>")),
+       nullptr,
+       "",
+       {"XForm_underlineColor=\"r0g65535b0\""},
+       {},
+       nullptr},
+      {"shading-lower-case",
+       "c0c0c0",
+       "shading.patternFill",
+       Paragraph("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"c0c0c0\"/>"),
+       nullptr,
+       "",
+       {"XRule_shading=\"t1r1g1b1s49344h49344c49344\""},
+       {"red192", "green192", "blue192"},
+       nullptr},
+      {"symbol-lower-case",
+       "f0b7",
+       "the symbol's character",
+       "<w:p><w:r><w:t>before</w:t></w:r><w:r><w:sym w:font=\"Symbol\" w:char=\"f0b7\"/></w:r>"
+       "<w:r><w:t>after</w:t></w:r></w:p>",
+       nullptr,
+       "",
+       {"%EF%82%B7"},
+       {},
+       // The symbol font's character goes out as its byte.
+       "before\xC2\xB7"
+       "after"},
+      {"charset-lower-case",
+       "cc",
+       "fontCharset",
+       Paragraph("", Run("<w:rFonts w:ascii=\"Cyrillic Sans\" w:hAnsi=\"Cyrillic Sans\"/>")),
+       "fonts",
+       "<w:font w:name=\"Cyrillic Sans\"><w:charset w:val=\"cc\"/></w:font>",
+       {"204"},
+       {"fcharset204"},
+       nullptr},
+      {"list-id-lower-case",
+       "00ab",
+       "listId (w:nsid)",
+       Paragraph("<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"),
+       "numbering",
+       "<w:abstractNum w:abstractNumId=\"0\"><w:nsid w:val=\"00ab\"/><w:tmpl w:val=\"0409001f\"/>"
+       "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
+       "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>",
+       {"=\"171\""},
+       {"listid171"},
+       nullptr},
+      {"table-look-lower-case",
+       "04a0",
+       "tblLook",
+       "<w:tbl><w:tblPr><w:tblLook w:val=\"04a0\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+       "<w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>",
+       nullptr,
+       "",
+       {"XRows_tblLook=\"1184\""},
+       {},
+       nullptr},
+  };
+  return cases;
+}
+
+// The case's package, stored without compression so that its bytes are the
+// same on every machine.
+std::string NumberPackage(DocxFixture* packages, const NumberCase& c) {
+  std::vector<DocxMember> members =
+      DocxFixture::ReadFolder(DocxFixture::FixtureFolder("numbers"), DocxMember::kStored);
+  for (DocxMember& member : members) {
+    if (member.name == kDocumentPart) member.bytes = DocumentOf(c.body);
+    if (c.part && member.name == MemberOf(c.part)) member.bytes = PartOf(c.part, c.partContent);
+  }
+  return packages->Pack(std::string(c.name) + ".docx", members);
+}
+
+TEST_F(WholeRoad, NumbersAreHeldToTheirFieldsAndHexadecimalReadInEitherCase) {
+  for (const NumberCase& c : Cases()) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.value + " into " + c.field);
+    std::string package = NumberPackage(&packages, c);
+    ExpectGoldenFile(std::string(QB_SOURCE_DIR) + "/tests/fuzz/seeds/docx/number-" + c.name + ".docx",
+                     ReadFile(package));
+    inputs.RemoveAll();
+    Input(Copy(package, std::string(c.name) + ".docx"));
+
+    ASSERT_EQ(Convert(kImportOnly), 0);
+    // An import alone keeps its intermediate document, the one file there.
+    const std::vector<std::string> kept = FilesIn(gTempFolder);
+    ASSERT_EQ(kept.size(), 1u);
+    std::string intermediate = ReadFile(std::string(gTempFolder) + kept[0]);
+    fs::remove(std::string(gTempFolder) + kept[0]);
+    for (const std::string& text : c.intermediate)
+      EXPECT_NE(intermediate.find(text), std::string::npos) << text << "\n" << intermediate;
+
+    ASSERT_EQ(Convert(kRtfTarget), 0);
+    EXPECT_TRUE(Alerts().empty());
+    RtfReader rtf(ReadFile(docs + c.name + ".rtf"));
+    EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    std::vector<std::string> words = rtf.WordNames();
+    EXPECT_TRUE(InOrder(words, c.rtfWords)) << testing::PrintToString(words);
+    if (c.rtfText) {
+      EXPECT_NE(rtf.BodyText().find(c.rtfText), std::string::npos) << rtf.BodyText();
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(gTempFolder));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "foundation/OEscape.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OEscape.h"
 #include "foundation/OFail.h"
 
 using namespace std::string_literals;
@@ -129,6 +128,27 @@ TEST(UrlUnescape, DecodesInPlace) {
     char* result = UrlUnescape(buffer.data());
     EXPECT_EQ(result, buffer.data());
     EXPECT_EQ(std::string(result), c.decoded) << c.text;
+  }
+}
+
+TEST(UrlUnescape, TheByteFormKeepsADecodedNul) {
+  struct Case {
+    std::string text;
+    std::string decoded;
+  };
+  const Case cases[] = {
+      {"x%00y", std::string("x\0y", 3)},
+      {"%00", std::string("\0", 1)},
+      {"a%3Cb%2", "a<b\x20"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string buffer = c.text;
+    size_t length = 99;
+    char* result = UrlUnescapeBytes(buffer.data(), &length);
+    EXPECT_EQ(result, buffer.data());
+    EXPECT_EQ(std::string(result, length), c.decoded) << c.text;
+    EXPECT_EQ(result[length], 0) << c.text;
   }
 }
 

@@ -160,6 +160,40 @@ TEST_F(FileTest, TemporaryNamesTakeTheFirstFreeNumber) {
   EXPECT_EQ(fourth.isTemporary, 0);
 }
 
+// A name is taken by any entry, a dangling link too, and the creation itself
+// decides: what another made is never replaced or written through.
+TEST_F(FileTest, UniqueCreationTakesTheFirstFreeFormOfTheName) {
+  Put("Report.xml", "theirs");
+  fs::create_symlink(work + "nowhere", work + "Report1.xml");
+  const struct {
+    std::string name, made;
+  } cases[] = {
+      {"Report.xml", "Report2.xml"},
+      {"Report.xml", "Report3.xml"},
+      {"Other.xml", "Other.xml"},
+      {"plain", "plain"},
+      {"plain", "plain1"},
+      {std::string(251, 'x') + ".xml", std::string(251, 'x') + ".xml"},
+      {std::string(251, 'x') + ".xml", std::string(250, 'x') + "1.xml"},
+  };
+  for (const auto& c : cases) {
+    CFile file(c.name.c_str(), work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+    ASSERT_EQ(file.CreateUnique(), 0) << c.name;
+    EXPECT_EQ(std::string(UniNameToC(file.GetName(), nullptr)), c.made);
+    EXPECT_TRUE(fs::is_regular_file(work + c.made)) << c.made;
+  }
+  EXPECT_EQ(Get("Report.xml"), "theirs");
+  EXPECT_TRUE(fs::is_symlink(work + "Report1.xml"));
+  EXPECT_FALSE(fs::exists(work + "nowhere"));
+
+  // A temporary name held by a dangling link is passed over as well.
+  fs::create_symlink(std::string(gTempFolder) + "gone", std::string(gTempFolder) + "ktemp_0001");
+  CFile temporary(kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  ASSERT_EQ(temporary.Create(1), 0);
+  EXPECT_EQ(std::string(UniNameToC(temporary.GetName(), nullptr)), "ktemp_0002");
+  EXPECT_TRUE(fs::is_symlink(std::string(gTempFolder) + "ktemp_0001"));
+}
+
 TEST_F(FileTest, TemporaryCreateFailsWhenEveryNameIsTaken) {
   std::string temp = gTempFolder;
   for (int i = 1; i <= 9999; i++) {

@@ -58,6 +58,8 @@ const char kLanguages[] =
     " [Grek] Greek\n"
     "[toolongtag] A name that is much longer than the sixty-three characters its slot holds 4\n"
     "[zh-Hant] Chinese (Traditional) 1028\n"
+    "[en-GB] English (United Kingdom) 2057\n"
+    " [Brai] Braille\n"
     "[last] Last 5\n"
     "[nolf] Lost 6";
 
@@ -133,6 +135,7 @@ TEST_F(LanguageTablesTest, TagsFindTheirLanguage) {
   EXPECT_EQ(language->FindLanguage("en-US"), en);
   EXPECT_EQ(language->FindLanguage("EN"), en);
   EXPECT_EQ(language->FindLanguage("eN-gb-oed"), en);
+  EXPECT_NE(language->FindLanguage("en-GB"), en);
   EXPECT_STREQ(en->name, "English");  // the later line with the same tag is dropped
   EXPECT_EQ(en->scripts[1].code[0], 0);
 
@@ -142,18 +145,31 @@ TEST_F(LanguageTablesTest, TagsFindTheirLanguage) {
     const char* script;  // null: a script code of 0
   };
   const Case cases[] = {
-      {"en-US", 1033, "Latn"},      {"EN", 1033, "Latn"},
-      {"ja-JP", 1041, "Jpan"},      {"nid", 0, nullptr},  // a line without an id
-      {"bare", 0, nullptr},                               // a line without a blank
-      {"gap", 3, nullptr},                                // its first script line holds no '['
-      {"last", 5, nullptr},                               // the last language of the table
+      {"en-US", 1033, "Latn"},
+      {"EN", 1033, "Latn"},
+      {"ja-JP", 1041, "Jpan"},
+      {"nid", 0, nullptr},   // a line without an id
+      {"bare", 0, nullptr},  // a line without a blank
+      {"gap", 3, nullptr},   // its first script line holds no '['
+      {"last", 5, nullptr},  // the last language of the table
       {"zh", 1033, "Latn"},  // "zh-Hant" is a tag of its own, never the part of one
+      {"zh-Hant", 1028, nullptr},
+      // A tag is looked up whole first, and by its language when the whole tag
+      // has no entry; the script follows the entry found.
+      {"en-GB", 2057, "Brai"},
+      {"EN-gb", 2057, "Brai"},
+      {"en-AU", 1033, "Latn"},
+      {"en-GB-oed", 1033, "Latn"},
       {"qq", 1033, "Latn"},  // unknown
-      {"broken", 1033, "Latn"},     {"nolf", 1033, "Latn"},   // the last line has no line feed
-      {"toolongtag", 1033, "Latn"}, {"toolong", 4, nullptr},  // the tag was cut to its slot
-      {"", 1033, "Latn"},           {"-", 1033, "Latn"},
+      {"broken", 1033, "Latn"},
+      {"nolf", 1033, "Latn"},  // the last line has no line feed
+      {"toolongtag", 1033, "Latn"},
+      {"toolong", 4, nullptr},  // the tag was cut to its slot
+      {"", 1033, "Latn"},
+      {"-", 1033, "Latn"},
       {"1041", 1041, "Latn"},  // a number is its own id
-      {"2052-x", 2052, "Latn"},     {"0", 0, "Latn"},
+      {"2052-x", 2052, "Latn"},
+      {"0", 0, "Latn"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -363,14 +379,31 @@ TEST(ShippedLanguageTables, AnswerForCommonCharactersAndTags) {
     const char* script;
   };
   const TagCase tags[] = {
-      {"en-US", 1033, "Latn"},  {"EN", 1033, "Latn"},     {"ja-JP", 0x411, "Jpan"}, {"ko-KR", 0x412, "Hang"},
-      {"zh-CN", 0x804, "Hans"}, {"ru-RU", 0x419, "Cyrl"}, {"he-IL", 0x40D, "Hebr"},
+      {"en-US", 1033, "Latn"},
+      {"EN", 1033, "Latn"},
+      {"ja-JP", 0x411, "Jpan"},
+      {"ko-KR", 0x412, "Hang"},
+      {"zh-CN", 0x804, "Hans"},
+      {"ru-RU", 0x419, "Cyrl"},
+      {"he-IL", 0x40D, "Hebr"},
+      // Regions keep their own ids, and the script and code page follow.
+      {"en-GB", 2057, "Latn"},
+      {"fr-CA", 3084, "Latn"},
+      {"pt-PT", 2070, "Latn"},
+      {"es-MX", 2058, "Latn"},
+      {"zh-TW", 0x404, "Hant"},
+      {"ar-SA", 0x401, "Arab"},
+      {"ar", 0x401, "Arab"},
+      {"ar-EG", 3073, "Arab"},
+      {"de-AT", 3079, "Latn"},
   };
   for (const TagCase& c : tags) {
     SCOPED_TRACE(c.tag);
     EXPECT_EQ(language->LanguageId(c.tag), c.id);
     EXPECT_EQ(language->ScriptCode(c.tag), Code(c.script));
   }
+  // Traditional Chinese text of a zh-TW run takes the traditional code page.
+  EXPECT_EQ(language->CharEncoding(u'中', language->LanguageId("zh-TW")), 0x423);
   Dispose(&language);
 }
 

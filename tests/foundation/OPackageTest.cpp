@@ -125,14 +125,10 @@ TEST_F(PackageTest, MembersAreReadWholeOrRefused) {
                                        {"ends-early", "recorded longer than it is"},
                                        {"ends-early-stored", "recorded longer", DocxMember::kStored},
                                        {"goes-on", "recorded shorter than it is"},
-                                       {"huge", "recorded beyond the cap", DocxMember::kStored},
-                                       {"huge-deflated", "recorded as 4 GB"},
                                    });
   SetRecordedSize(path, "ends-early", 26 + 100);
   SetRecordedSize(path, "ends-early-stored", 15 + 1);
   SetRecordedSize(path, "goes-on", 20);
-  SetRecordedSize(path, "huge", static_cast<uint32_t>(kMaxMemberSize + 1));
-  SetRecordedSize(path, "huge-deflated", 0xFFFFFFFFu);
 
   struct Case {
     std::string name;
@@ -155,8 +151,6 @@ TEST_F(PackageTest, MembersAreReadWholeOrRefused) {
       {"ends-early", kInvalid, ""},
       {"ends-early-stored", kInvalid, ""},
       {"goes-on", -105, ""},
-      {"huge", kInvalid, ""},
-      {"huge-deflated", kInvalid, ""},
   };
   CUnzipper zip(path.c_str());
   for (const Case& c : cases) {
@@ -179,6 +173,46 @@ TEST_F(PackageTest, MembersAreReadWholeOrRefused) {
   EXPECT_EQ(zip.ReadEntry("stored.xml", &buffer, &size), 0);
   EXPECT_EQ(Text(buffer, size), "<stored/>");
   FreeAndNull(&buffer, __LINE__, "OPackageTest");
+}
+
+// The sizes the directory records bound what a package may inflate to: past
+// kMaxPackageSize together, the package does not open, whatever its members
+// really hold; up to it, it opens and each member is read as it is.
+TEST_F(PackageTest, PackagesPastTheSizeLimitDoNotOpen) {
+  const uint32_t half = static_cast<uint32_t>(kMaxPackageSize / 2);
+  const uint32_t document = 13;  // "<w:document/>"
+  struct Case {
+    const char* label;
+    uint32_t first;  // recorded sizes of the two members
+    uint32_t second;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"as they are", 0, 0, true},
+      {"together at the limit", half - document, half, true},
+      {"together one byte past it", half - document, half + 1, false},
+      {"one member recorded as 4 GB", 0xFFFFFFFFu, 0, false},
+      {"one member past the limit alone", static_cast<uint32_t>(kMaxPackageSize + 1), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string path = fixture.Pack("sized.docx", {
+                                                      {"word/document.xml", "<w:document/>"},
+                                                      {"first", "first member", DocxMember::kStored},
+                                                      {"second", "second member"},
+                                                  });
+    if (c.first) SetRecordedSize(path, "first", c.first);
+    if (c.second) SetRecordedSize(path, "second", c.second);
+    CRelationshipsTable table;
+    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), c.opens ? 0 : kNoMemory);
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(table.ReadPart("word/document.xml", &buffer, &size), c.opens ? 0 : kInvalid);
+    if (c.opens) {
+      EXPECT_EQ(Text(buffer, size), "<w:document/>");
+    }
+    FreeAndNull(&buffer, __LINE__, "OPackageTest");
+  }
 }
 
 TEST_F(PackageTest, OnlyZipArchivesOpen) {

@@ -1,5 +1,3 @@
-#include "foundation/OXml.h"
-
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
@@ -10,6 +8,7 @@
 
 #include "foundation/OAlloc.h"
 #include "foundation/ORandom.h"
+#include "foundation/OXml.h"
 
 namespace {
 
@@ -33,7 +32,9 @@ class Parsed {
   xmlDoc* fDoc;
 };
 
-const char kW[] = "xmlns:w='urn:w' xmlns:v='urn:v'";
+const char kW[] =
+    "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main' "
+    "xmlns:v='urn:schemas-microsoft-com:vml'";
 
 // --- Names.
 
@@ -70,22 +71,51 @@ TEST(CompareNames, CaseAndDashesAreIgnored) {
 
 // --- Elements.
 
-TEST(IsElement, PrefixAndLocalName) {
-  Parsed part(std::string("<w:document ") + kW + "><w:font-Table/><fontTable/><v:shape/>text</w:document>");
+TEST(IsElement, NamespaceAndLocalName) {
+  Parsed part(std::string("<w:document ") + kW +
+              "><w:font-Table/><fontTable/><v:shape/>text"
+              "<ns0:fontTable xmlns:ns0='http://schemas.openxmlformats.org/wordprocessingml/2006/main'/>"
+              "<w:fontTable xmlns:w='urn:other'/>"
+              "<fontTable xmlns='http://purl.oclc.org/ooxml/wordprocessingml/main'/>"
+              "<w:fontTable xmlns:w='http://schemas.microsoft.com/office/word/2003/wordml'/></w:document>");
   xmlNode* prefixed = part.Root()->children;
   xmlNode* plain = prefixed->next;
   xmlNode* shape = plain->next;
   xmlNode* text = shape->next;
+  xmlNode* rebound = text->next;
+  xmlNode* foreign = rebound->next;
+  xmlNode* strict = foreign->next;
+  xmlNode* word2003 = strict->next;
 
   EXPECT_EQ(IsElement(prefixed, "w", "fontTable"), 1);
-  EXPECT_EQ(IsElement(prefixed, "W", "FONTTABLE"), 1);
+  EXPECT_EQ(IsElement(prefixed, "w", "FONTTABLE"), 1);
   EXPECT_EQ(IsElement(prefixed, nullptr, "fonttable"), 1);
   EXPECT_EQ(IsElement(prefixed, "v", "fontTable"), 0);
-  EXPECT_EQ(IsElement(plain, "w", "fontTable"), 0);  // no prefix never matches a given one
+  EXPECT_EQ(IsElement(prefixed, "unknown", "fontTable"), 0);  // a key the table does not hold
+  EXPECT_EQ(IsElement(plain, "w", "fontTable"), 0);           // no namespace never matches a given one
   EXPECT_EQ(IsElement(plain, nullptr, "fontTable"), 1);
+  EXPECT_EQ(IsElement(shape, "v", "shape"), 1);
   EXPECT_EQ(IsElement(shape, nullptr, "shape"), 1);
   EXPECT_EQ(IsElement(text, nullptr, "text"), 0);  // not an element
   EXPECT_EQ(IsElement(nullptr, nullptr, "x"), 0);
+  // By namespace URI, whatever the prefix.
+  EXPECT_EQ(IsElement(rebound, "w", "fontTable"), 1);
+  EXPECT_EQ(IsElement(foreign, "w", "fontTable"), 0);
+  EXPECT_EQ(IsElement(foreign, nullptr, "fontTable"), 1);
+  EXPECT_EQ(IsElement(strict, "w", "fontTable"), 1);
+  EXPECT_EQ(IsElement(word2003, "w", "fontTable"), 1);
+  EXPECT_EQ(FindElement(prefixed, "w", "fontTable", 0), prefixed);
+  EXPECT_EQ(FindElement(plain, "w", "fontTable", 0), rebound);
+  EXPECT_EQ(FindAncestor(rebound, "w", "document", 0), part.Root());
+}
+
+TEST(NamespaceKey, EveryUriOfTheTableGivesItsKey) {
+  for (int16_t i = 0; i < kXmlNamespaceCount; i++) {
+    const XmlNamespace& row = kXmlNamespaces[i];
+    EXPECT_STREQ(NamespaceKey(reinterpret_cast<const xmlChar*>(row.uri)), row.key) << row.uri;
+  }
+  EXPECT_EQ(NamespaceKey(reinterpret_cast<const xmlChar*>("urn:w")), nullptr);
+  EXPECT_EQ(NamespaceKey(nullptr), nullptr);
 }
 
 TEST(IsElementOn, ValAttribute) {
@@ -170,25 +200,66 @@ TEST(ParseInt, Cases) {
   const Case cases[] = {
       {"-12", 3, 0, -12},
       {"FF", 2, 1, 255},
-      {"ff", 2, 1, 0},
+      {"ff", 2, 1, 255},
+      {"f0b7", 4, 1, 0xF0B7},
+      {"aB9", 3, 1, 0xAB9},
+      {"12g4", 4, 1, 0x12},
+      {"g1", 2, 1, 0},
+      {"ab", 2, 0, 0},
       {"12px", 4, 0, 12},
       {"12:30", 5, 0, 12},
       {"", 0, 0, 0},
       {"1234", 2, 0, 12},
       {"-", 1, 0, 0},
       {"A0", 2, 0, 0},
-      {"7fff", 4, 1, 7},
+      {"7fff", 4, 1, 0x7FFF},
       {"+5", 2, 0, 0},
       {" 5", 2, 0, 0},
       {"12", 0, 0, 0},
       {"12", -1, 0, 0},
-      {"4294967297", 10, 0, 1},  // 32 bits, no test
-      {"2147483647", 10, 0, 2147483647},
+      {"2147483647", 10, 0, INT32_MAX},
       {"-2147483648", 11, 0, INT32_MIN},
+      // Past the 32-bit range a decimal number holds at its end of it.
+      {"2147483648", 10, 0, INT32_MAX},
+      {"-2147483649", 11, 0, INT32_MIN},
+      {"4294967297", 10, 0, INT32_MAX},
+      {"99999999999999999999999999", 26, 0, INT32_MAX},
+      {"-99999999999999999999999999", 27, 0, INT32_MIN},
+      // Hexadecimal digits are a 32-bit word; more of them keep it full.
+      {"7FFFFFFF", 8, 1, INT32_MAX},
+      {"FFFFFFFF", 8, 1, -1},
+      {"ffffffff", 8, 1, -1},
+      {"100000000", 9, 1, -1},
+      {"123456789ABCDEF", 15, 1, -1},
+      {"-1", 2, 1, -1},
       {nullptr, 5, 0, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseInt(c.text, c.length, c.hex), c.value) << (c.text ? c.text : "null");
+}
+
+TEST(ClampTo, HoldsToTheFieldsRange) {
+  struct Case {
+    int64_t value;
+    int16_t as16;
+    uint16_t asUnsigned16;
+    int32_t as32;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},
+      {-1, -1, 0, -1},
+      {32767, 32767, 32767, 32767},
+      {32768, 32767, 32768, 32768},
+      {65536, 32767, 65535, 65536},
+      {-32769, -32768, 0, -32769},
+      {int64_t(INT32_MAX) * 5, 32767, 65535, INT32_MAX},
+      {int64_t(INT32_MIN) * 5, -32768, 0, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClampTo<int16_t>(c.value), c.as16) << c.value;
+    EXPECT_EQ(ClampTo<uint16_t>(c.value), c.asUnsigned16) << c.value;
+    EXPECT_EQ(ClampTo<int32_t>(c.value), c.as32) << c.value;
+  }
 }
 
 // --- Attributes.
@@ -204,7 +275,7 @@ TEST(GetBoolAttr, TheFiveTrueWords) {
       {"no", 0},   {"maybe", 0}, {"", 0},      {"tr-ue", 1},  // names compare leniently
   };
   for (const Case& c : cases) {
-    Parsed part(std::string("<r xmlns:w='urn:w' w:val='") + c.value + "'/>");
+    Parsed part(std::string("<r ") + kW + " w:val='" + c.value + "'/>");
     int16_t found = 0;
     EXPECT_EQ(GetBoolAttr(part.Root(), "val", &found), c.result) << c.value;
     EXPECT_EQ(found, 1) << c.value;
@@ -220,7 +291,9 @@ TEST(GetBoolAttr, TheFiveTrueWords) {
 
 TEST(GetStringAttr, SharedBufferOf2048Bytes) {
   std::string fits(2048, 'a'), tooLong(2049, 'b');
-  Parsed part("<r fits='" + fits + "' long='" + tooLong + "' x='1' y='2' w:z='3' xmlns:w='urn:w'/>");
+  Parsed part("<r fits='" + fits + "' long='" + tooLong +
+              "' x='1' y='2' o:missing='4' w:z='3' o:z='5' "
+              "xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main' xmlns:o='urn:other'/>");
   int16_t found = 0;
 
   char* value = GetStringAttr(part.Root(), "fits", &found);
@@ -239,21 +312,22 @@ TEST(GetStringAttr, SharedBufferOf2048Bytes) {
   EXPECT_STREQ(x, "2");
   char* z = GetStringAttrAny(part.Root(), &found, 2, "missing", "z");
   EXPECT_EQ(z, x);
-  EXPECT_STREQ(z, "3");  // by local name, whatever the prefix
+  EXPECT_STREQ(z, "3");  // by local name, in a namespace of the table, whatever the prefix
 
   found = 1;
-  EXPECT_EQ(GetStringAttr(part.Root(), "missing", &found), nullptr);
+  EXPECT_EQ(GetStringAttr(part.Root(), "missing", &found), nullptr);  // only in another namespace
   EXPECT_EQ(found, 0);
 }
 
 TEST(GetIntAttr, DecimalValues) {
-  Parsed part("<r a='-40' b='12pt' c='x' d='0x10'/>");
+  Parsed part("<r a='-40' b='12pt' c='x' d='0x10' f='99999999999999999999999999' g='-2147483649'/>");
   struct Case {
     const char* name;
     int32_t value;
     int16_t found;
   };
-  const Case cases[] = {{"a", -40, 1}, {"b", 12, 1}, {"c", 0, 1}, {"d", 0, 1}, {"e", 0, 0}};
+  const Case cases[] = {{"a", -40, 1}, {"b", 12, 1},        {"c", 0, 1},        {"d", 0, 1},
+                        {"e", 0, 0},   {"f", INT32_MAX, 1}, {"g", INT32_MIN, 1}};
   for (const Case& c : cases) {
     int16_t found = 9;
     EXPECT_EQ(GetIntAttr(part.Root(), c.name, &found), c.value) << c.name;
@@ -278,6 +352,82 @@ TEST(GetAttrAny, FirstPresentNameInListOrder) {
 }
 
 // --- Text.
+
+// --- Markup compatibility.
+
+// The serialized children of the node.
+std::string Inner(xmlNode* node) {
+  std::string text;
+  xmlBuffer* buffer = xmlBufferCreate();
+  for (xmlNode* child = node->children; child; child = child->next) {
+    xmlBufferEmpty(buffer);
+    xmlNodeDump(buffer, node->doc, child, 0, 0);
+    text += reinterpret_cast<const char*>(xmlBufferContent(buffer));
+  }
+  xmlBufferFree(buffer);
+  return text;
+}
+
+TEST(ResolveAlternateContent, TheFirstUnderstoodChoiceElseTheFallback) {
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* resolved;
+  };
+  const Case cases[] = {
+      {"a choice of an unread namespace gives the fallback",
+       "<w:r><mc:AlternateContent><mc:Choice Requires='w16se'><w16se:symEx/></mc:Choice>"
+       "<mc:Fallback><w:t>F</w:t></mc:Fallback></mc:AlternateContent><w:t>after</w:t></w:r>",
+       "<w:r><w:t>F</w:t><w:t>after</w:t></w:r>"},
+      {"a choice of read namespaces is taken",
+       "<w:p><mc:AlternateContent><mc:Choice Requires='v w'><w:r/><w:r/></mc:Choice>"
+       "<mc:Fallback><w:t>F</w:t></mc:Fallback></mc:AlternateContent></w:p>",
+       "<w:p><w:r/><w:r/></w:p>"},
+      {"the first understood choice of several",
+       "<mc:AlternateContent><mc:Choice Requires='w14'><w:a/></mc:Choice><mc:Choice Requires='v'><w:b/>"
+       "</mc:Choice><mc:Choice Requires='w'><w:c/></mc:Choice></mc:AlternateContent>",
+       "<w:b/>"},
+      {"one unread namespace of several makes the choice unread",
+       "<mc:AlternateContent><mc:Choice Requires='v w14'><w:a/></mc:Choice><mc:Fallback><w:b/></mc:Fallback>"
+       "</mc:AlternateContent>",
+       "<w:b/>"},
+      {"an undeclared prefix is not understood",
+       "<mc:AlternateContent><mc:Choice Requires='zz'><w:a/></mc:Choice><mc:Fallback><w:b/></mc:Fallback>"
+       "</mc:AlternateContent>",
+       "<w:b/>"},
+      {"a choice that requires nothing",
+       "<mc:AlternateContent><mc:Choice><w:a/></mc:Choice><mc:Fallback><w:b/></mc:Fallback>"
+       "</mc:AlternateContent>",
+       "<w:a/>"},
+      {"neither gives nothing",
+       "<w:x/><mc:AlternateContent><mc:Choice Requires='w14'><w:a/></mc:Choice></mc:AlternateContent><w:y/>",
+       "<w:x/><w:y/>"},
+      {"alternatives inside the branch taken",
+       "<w:rPr><mc:AlternateContent><mc:Choice Requires='w14'/><mc:Fallback><mc:AlternateContent>"
+       "<mc:Choice Requires='v'><w:b/></mc:Choice></mc:AlternateContent><w:i/></mc:Fallback>"
+       "</mc:AlternateContent></w:rPr>",
+       "<w:rPr><w:b/><w:i/></w:rPr>"},
+      {"adjacent alternatives, one the last child",
+       "<w:r><mc:AlternateContent><mc:Fallback><w:t>1</w:t></mc:Fallback></mc:AlternateContent>"
+       "<mc:AlternateContent><mc:Fallback><w:t>2</w:t></mc:Fallback></mc:AlternateContent></w:r><w:z/>",
+       "<w:r><w:t>1</w:t><w:t>2</w:t></w:r><w:z/>"},
+      {"the prefix mc on another namespace is not markup compatibility",
+       "<mc:AlternateContent xmlns:mc='urn:other'><mc:Fallback><w:b/></mc:Fallback></mc:AlternateContent>",
+       "<mc:AlternateContent xmlns:mc=\"urn:other\"><mc:Fallback><w:b/></mc:Fallback></mc:AlternateContent>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed part(std::string("<root ") + kW +
+                " xmlns:mc='http://schemas.openxmlformats.org/markup-compatibility/2006'"
+                " xmlns:w14='http://schemas.microsoft.com/office/word/2010/wordml'"
+                " xmlns:w16se='http://schemas.microsoft.com/office/word/2015/wordml/symex'>" +
+                c.body + "</root>");
+    ASSERT_NE(part.Root(), nullptr);
+    ResolveAlternateContent(part.Root());
+    EXPECT_EQ(Inner(part.Root()), c.resolved);
+  }
+  ResolveAlternateContent(nullptr);  // no tree, nothing done
+}
 
 TEST(GetText, Latin1AndIntegers) {
   Parsed part("<r><t>caf\xc3\xa9 \xe2\x82\xac</t><e></e><n>-17<b>3</b></n><s> </s><z>x</z></r>");

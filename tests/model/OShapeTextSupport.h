@@ -37,8 +37,11 @@ class XmlFragment {
  public:
   explicit XmlFragment(const std::string& body) {
     std::string text =
-        "<root xmlns:v=\"urn:v\" xmlns:o=\"urn:o\" xmlns:w10=\"urn:w10\" xmlns:wp=\"urn:wp\" "
-        "xmlns:a=\"urn:a\" xmlns:w=\"urn:w\">" +
+        "<root xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
         body + "</root>";
     fDoc =
         xmlReadMemory(text.data(), static_cast<int>(text.size()), "fragment.xml", nullptr, XML_PARSE_NONET);

@@ -210,6 +210,30 @@ TEST_F(FieldListTest, AnEmptyNumberReadsZeroAndAnAbsentOneLeavesItsVariable) {
   EXPECT_EQ(second, 42);
 }
 
+// A reader's list may name the attributes in any order, name some twice or
+// name some that are absent; each field gets its own attribute's value.
+TEST_F(FieldListTest, AttributesAreFoundWhateverTheOrderOfTheList) {
+  int16_t a = 1, b = 2, c = 3;
+  view.Write(nullptr, 0, "Fa %d Fb %d Fc %d", {&a, &b, &c});
+  SetAttribute("Fempty", "");
+  struct Case {
+    const char* list;
+    int16_t expected[3];  // the values read into x, y, z; 9 untouched
+  } cases[] = {
+      {"Fa %d Fb %d Fc %d", {1, 2, 3}},    {"Fc %d Fb %d Fa %d", {3, 2, 1}},
+      {"Fb %d Fa %d Fc %d", {2, 1, 3}},    {"Fc %d Fc %d Fa %d", {3, 3, 1}},
+      {"Fb %d Fnone %d Fa %d", {2, 9, 1}}, {"Fnone %d Fempty %d Fc %d", {9, 0, 3}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.list);
+    int16_t x = 9, y = 9, z = 9;
+    view.Read(nullptr, nullptr, test.list, {&x, &y, &z});
+    EXPECT_EQ(x, test.expected[0]);
+    EXPECT_EQ(y, test.expected[1]);
+    EXPECT_EQ(z, test.expected[2]);
+  }
+}
+
 TEST_F(FieldListTest, AListEndsAtANameWithoutConversionOrAConversionOfAnotherLength) {
   struct Case {
     const char* list;

@@ -172,6 +172,20 @@ TEST_F(StorageTest, ControlCharactersPercentAmpersandAndAccentsRoundTripThroughT
   EXPECT_EQ(ReadText(view), text);
 }
 
+TEST_F(StorageTest, AU0000InTheTextIsReadBackWithWhatFollowsIt) {
+  std::string path = PathOf("nul.xml");
+  const std::u16string text(u"a\0b\u00e9c", 5);
+  {
+    CStorage storage(path.c_str(), 1);
+    CStream view(storage.GetRootStream(), "Text", 1);
+    view.Write(text.data(), int32_t(text.size()), nullptr);
+  }
+  EXPECT_NE(ReadFile(path).find("<Text>a%00b%C3%A9c</Text>"), std::string::npos) << ReadFile(path);
+  CStorage storage(path.c_str(), 0);
+  CStream view(storage.GetRootStream(), "Text", 0);
+  EXPECT_EQ(ReadText(view), text);
+}
+
 TEST_F(StorageTest, AStorageOnAFileObjectSavesToAndReadsFromItsPath) {
   std::string path = PathOf("through-file.xml");
   {

@@ -173,32 +173,33 @@ TEST(ThemeRead, FillingTakesTheScriptFontOfEachGivenScript) {
   EXPECT_NE(fonts.fLatin, fonts.FindScriptFont(Script("Latn")));
 }
 
-TEST(ThemeRead, OnlyThePrefixADecides) {
+TEST(ThemeRead, TheNamespaceDecidesNotThePrefix) {
   const char* parts[] = {
       // A default namespace without prefix.
       "<theme xmlns=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><themeElements><fontScheme>"
       "<minorFont><latin typeface=\"Calibri\"/></minorFont></fontScheme></themeElements></theme>",
-      // Another prefix on the right namespace.
-      "<d:theme "
-      "xmlns:d=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><d:themeElements><d:fontScheme>"
-      "<d:minorFont><d:latin typeface=\"Calibri\"/></d:minorFont></d:fontScheme></d:themeElements></d:theme>",
+      // Another prefix on the right namespace, and another root.
+      "<x:anything xmlns:x=\"urn:x\" xmlns:d=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+      "<d:themeElements><d:fontScheme><d:minorFont>"
+      "<d:latin typeface=\"First\"/><d:latin typeface=\"Calibri\"/></d:minorFont></d:fontScheme>"
+      "</d:themeElements></x:anything>",
   };
   for (const char* text : parts) {
+    SCOPED_TRACE(text);
     ThemePart part(text);
     ASSERT_NE(part.Root(), nullptr);
     CTheme theme;
     EXPECT_EQ(theme.Read(part.Root(), "en", "ja", "ar"), 0);
-    EXPECT_EQ(theme.GetThemeFont(-95), nullptr);
-    EXPECT_EQ(theme.fMinorFonts->GetCount(), 0);
+    EXPECT_STREQ(theme.GetThemeFont(-95), "Calibri");  // a later latin replaces an earlier one
   }
-  // The prefix "a" on any namespace is read; the root's own name is not tested.
-  ThemePart part(
-      "<x:anything xmlns:x=\"urn:x\" xmlns:a=\"urn:other\"><a:themeElements><a:fontScheme><a:minorFont>"
-      "<a:latin typeface=\"First\"/><a:latin typeface=\"Calibri\"/></a:minorFont></a:fontScheme>"
-      "</a:themeElements></x:anything>");
+  // The prefix "a" on another namespace is not DrawingML.
+  ThemePart other(
+      "<a:theme xmlns:a=\"urn:other\"><a:themeElements><a:fontScheme><a:minorFont>"
+      "<a:latin typeface=\"Calibri\"/></a:minorFont></a:fontScheme></a:themeElements></a:theme>");
   CTheme theme;
-  EXPECT_EQ(theme.Read(part.Root(), "en", "ja", "ar"), 0);
-  EXPECT_STREQ(theme.GetThemeFont(-95), "Calibri");  // a later latin replaces an earlier one
+  EXPECT_EQ(theme.Read(other.Root(), "en", "ja", "ar"), 0);
+  EXPECT_EQ(theme.GetThemeFont(-95), nullptr);
+  EXPECT_EQ(theme.fMinorFonts->GetCount(), 0);
 }
 
 TEST(ThemeRead, NullRootAndTheIntermediateXmlChangeNothing) {

@@ -1,7 +1,5 @@
 // The DDE socket service: names, frames, peers and registration, served by
 // this process's message loop to a client in a child process.
-#include "platform/dde.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,11 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/dde.h"
 #include "tests/support/DdeClient.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
@@ -103,10 +101,36 @@ TEST_F(DdeTest, FolderOpenToOthersGivesNoService) {
   EXPECT_FALSE(Register());
 }
 
-TEST_F(DdeTest, PathTooLongForTheAddressGivesNoService) {
+// A runtime folder so deep that the socket's path passes the address: the
+// service goes to the cache folder, where a start without XDG_RUNTIME_DIR
+// puts it, and is reached there; with the cache too deep there is none.
+TEST_F(DdeTest, ARuntimeFolderTooDeepForTheAddressGivesWayToTheCache) {
   std::string deep = runtime_ + "/" + std::string(120, 'd');
   ::mkdir(deep.c_str(), 0700);
+  std::string unsetPath;
+  {
+    ScopedEnv unset("XDG_RUNTIME_DIR", nullptr);
+    ASSERT_TRUE(DdeServicePath("Quillbarrow", true, &unsetPath));
+  }
   ScopedEnv env("XDG_RUNTIME_DIR", deep.c_str());
+  ASSERT_TRUE(Register());
+  std::string path = Path();
+  EXPECT_EQ(path, unsetPath);
+  EXPECT_EQ(path.find(deep), std::string::npos);
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  DdeClientPlan plan;
+  plan.commands = {"[Open(\"a\")]"};
+  DdeClientResult result = RunDdeClientServed(path, plan);
+  EXPECT_TRUE(result.reached);
+  EXPECT_EQ(result.connect, 1);
+  DdeNameService(instance_, gService, nullptr, DNS_UNREGISTER);
+
+  std::string deepCache = home_.Join(std::string(120, 'c'));
+  ScopedEnv cache("XDG_CACHE_HOME", deepCache.c_str());
+  std::string none;
+  EXPECT_FALSE(DdeServicePath("Quillbarrow", true, &none));
   EXPECT_FALSE(Register());
 }
 
@@ -117,7 +141,8 @@ TEST_F(DdeTest, ExecuteIsAcknowledgedAfterTheCallback) {
   DdeClientResult result = RunDdeClientServed(Path(), plan);
   EXPECT_TRUE(result.reached);
   EXPECT_EQ(result.connect, 1);
-  EXPECT_EQ(result.replies, (std::vector<int64_t>{static_cast<int64_t>(DDE_FACK), static_cast<int64_t>(DDE_FACK)}));
+  EXPECT_EQ(result.replies,
+            (std::vector<int64_t>{static_cast<int64_t>(DDE_FACK), static_cast<int64_t>(DDE_FACK)}));
   ASSERT_EQ(Count(XTYP_EXECUTE), 2u);
   EXPECT_EQ(gSeen[1].data, "[Open(\"a\")]");
   EXPECT_EQ(gSeen[2].data, "second");
@@ -223,7 +248,8 @@ TEST_F(DdeTest, LiveSocketKeepsTheNameAndStaleOneIsReplaced) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 4) != 0) _exit(1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 4) != 0)
+      _exit(1);
     char ready = 1;
     if (::write(fds[1], &ready, 1) != 1) _exit(1);
     ::pause();

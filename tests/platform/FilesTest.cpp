@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,6 +83,59 @@ TEST(FileApi, CreateReadWriteAndSizes) {
   EXPECT_EQ(CreateFileA(home.Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// Only regular files are opened, and the open never waits: a pipe without a
+// writer, a socket and a device are refused at once, for reading as for
+// writing. A link is followed for reading, never for writing.
+TEST(FileApi, OnlyRegularFilesOpenAndNothingIsWrittenThroughALink) {
+  TempHome home;
+  std::string pipe = home.Path() + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string socketPath = home.Path() + "/socket";
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::string file = home.Path() + "/file";
+  std::ofstream(file) << "abc";
+  std::string link = home.Path() + "/link";
+  fs::create_symlink(file, link);
+  std::string dangling = home.Path() + "/dangling";
+  fs::create_symlink(home.Path() + "/nowhere", dangling);
+
+  const struct {
+    std::string path;
+    DWORD access, disposition;
+    bool opens;
+  } cases[] = {
+      {pipe, GENERIC_READ, OPEN_EXISTING, false},
+      {pipe, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, false},
+      {socketPath, GENERIC_READ, OPEN_EXISTING, false},
+      {"/dev/null", GENERIC_READ, OPEN_EXISTING, false},
+      {link, GENERIC_READ, OPEN_EXISTING, true},
+      {link, GENERIC_WRITE, OPEN_EXISTING, false},
+      {link, GENERIC_WRITE, CREATE_ALWAYS, false},
+      {dangling, GENERIC_WRITE, OPEN_ALWAYS, false},
+      {dangling, GENERIC_WRITE, CREATE_NEW, false},
+      {file, GENERIC_WRITE, OPEN_EXISTING, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.access) + " " + std::to_string(c.disposition));
+    HANDLE h = CreateFileA(c.path.c_str(), c.access, 0, nullptr, c.disposition, 0, nullptr);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  close(listener);
+  std::ifstream in(file);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "abc");
+  EXPECT_FALSE(fs::exists(home.Path() + "/nowhere"));
+  // A dangling link is an entry all the same: its name is taken.
+  EXPECT_EQ(GetFileAttributesA(dangling.c_str()), FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(GetFileAttributesA(link.c_str()), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(FileApi, AttributesDeleteAndFolders) {

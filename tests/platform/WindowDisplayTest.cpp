@@ -1,10 +1,13 @@
 // The window system on a display: the FLTK back end under an Xvfb of the
-// test's own, driven by xdotool; the captures of every template as PNGs.
+// test's own, driven by xdotool and read with xprop; the captures of every
+// template, of a pull-down menu, of focused controls and of the file chooser
+// as PNGs.
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,7 +23,14 @@
 #include "tests/support/WindowDriver.h"
 #include "tests/support/Xvfb.h"
 
-// After the rest: Xlib defines None, Bool and Status as macros.
+// After the rest: Xlib (also through FLTK's x.H) defines None, Bool and
+// Status as macros.
+#include <FL/Fl.H>
+#include <FL/Fl_File_Browser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -30,6 +40,10 @@ namespace fs = std::filesystem;
 
 // The folder of the test program, where the captures go.
 fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+fs::path CaptureFile(const std::string& name) {
+  fs::create_directories(BuildFolder() / "window-captures");
+  return BuildFolder() / "window-captures" / (name + ".png");
+}
 
 #define NEED_DISPLAY(display)                                                          \
   do {                                                                                 \
@@ -80,15 +94,28 @@ const DialogItemTemplate kTestItems[] = {
     {IDCANCEL, WC_BUTTONA, kButton, 70, 40, 50, 14, "Cancel"},
     {301, WC_BUTTONA, kButton, 130, 40, 50, 14, "Press"},
 };
+// A drop-down list (the first tab stop) and OK.
+const DialogItemTemplate kListItems[] = {
+    {310, WC_COMBOBOXA, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 10, 10, 100, 60, ""},
+    {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 40, 50, 14, "OK"},
+};
+// Controls of no height, of no width and of neither.
+const DialogItemTemplate kZeroItems[] = {
+    {320, WC_STATICA, WS_VISIBLE | SS_LEFT, 10, 10, 150, 0, "No height"},
+    {321, WC_STATICA, WS_VISIBLE | SS_LEFT, 10, 30, 0, 10, "No width"},
+    {322, WC_BUTTONA, WS_VISIBLE | BS_PUSHBUTTON, 10, 50, 0, 0, "Nothing"},
+};
 const DialogTemplate kTestTemplates[] = {
     {"TestDialog", "Test dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
      "MS Sans Serif", 8, kTestItems, std::size(kTestItems)},
+    {"ListDialog", "List dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 140, 60,
+     "MS Sans Serif", 8, kListItems, std::size(kListItems)},
+    {"ZeroDialog", "Zero dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
+     "MS Sans Serif", 8, kZeroItems, std::size(kZeroItems)},
 };
 const MenuTemplateItem kTestMenuItems[] = {
-    {0, MF_POPUP, 0, "&File"},
-    {1, MF_STRING, 4001, "&Go"},
-    {1, MF_SEPARATOR, 0, nullptr},
-    {1, MF_STRING, 4002, "&Stop"},
+    {0, MF_POPUP, 0, "&File"},     {1, MF_STRING, 4001, "&Go\tCtrl+G"}, {1, MF_SEPARATOR, 0, nullptr},
+    {1, MF_STRING, 4002, "&Stop"}, {0, MF_POPUP, 0, "&Help"},           {1, MF_STRING, 4003, "&About"},
 };
 const MenuTemplate kTestMenus[] = {{"TestMenu", kTestMenuItems, std::size(kTestMenuItems)}};
 
@@ -123,27 +150,41 @@ INT_PTR TestProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
+// A pull-down menu shown: an override-redirect window.
+struct Popup {
+  unsigned long id = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // Waits, at most ten seconds, until an override-redirect window (a pull-down
-// menu) is shown on the display.
-bool WaitForPopup(const std::string& name) {
+// menu) is shown on the display, then a moment for it to be drawn; the
+// tallest of them (a menu bar's title box is one too, but short). Its id is 0
+// on the time-out.
+Popup WaitForPopupWindow(const std::string& name) {
+  Popup found;
   Display* x = XOpenDisplay(name.c_str());
-  if (!x) return false;
-  bool found = false;
-  for (int tries = 0; tries < 2000 && !found; tries++) {
+  if (!x) return found;
+  for (int tries = 0; tries < 2000 && !found.id; tries++) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; i++) {
+      for (unsigned i = 0; i < count; i++) {
         XWindowAttributes a;
-        found = XGetWindowAttributes(x, children[i], &a) && a.override_redirect && a.map_state == IsViewable;
+        if (XGetWindowAttributes(x, children[i], &a) && a.override_redirect && a.map_state == IsViewable &&
+            a.height > found.height)
+          found = Popup{children[i], a.width, a.height};
       }
       if (children) XFree(children);
     }
-    if (!found) usleep(5000);
+    if (!found.id) usleep(5000);
   }
   XCloseDisplay(x);
+  if (found.id) usleep(200000);
   return found;
 }
+
+bool WaitForPopup(const std::string& name) { return WaitForPopupWindow(name).id != 0; }
 
 class WindowDisplay : public ::testing::Test {
  protected:
@@ -420,12 +461,11 @@ TEST_F(WindowDisplay, ThePickerIsAChooserInsideOurLoop) {
   g_ownerDisabled = false;
   UINT_PTR timer = SetTimer(nullptr, 0, 20, Tick);
   // The person finds the chooser by its title, types the name after the
-  // folder's path and presses Enter twice: into the folder, then to take it.
+  // folder's path and presses Enter, which takes the folder.
   int status = -1;
   std::thread person([&] {
     status = RunXdotool({"search", "--sync", "--onlyvisible", "--name", "^Pick a folder$", "windowfocus",
                          "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + name});
-    if (status == 0) status = RunXdotool({"key", "Return"});
     if (status == 0) status = RunXdotool({"key", "Return"});
   });
   BROWSEINFOA info{};
@@ -452,6 +492,443 @@ TEST_F(WindowDisplay, ThePickerIsAChooserInsideOurLoop) {
   EXPECT_TRUE(IsWindowEnabled(owner));
   EXPECT_EQ(LastPickerRequest().title, "Pick a folder");
   fs::remove_all(folder);
+}
+
+// --- What the file chooser offers and takes, by the picker's mode.
+
+// The chooser as the person sees it, looked at from the loop once the typed
+// name is in its field.
+struct ChooserLook {
+  std::string typed;  // what the person types after the folder's path
+  std::string file;   // a file's name in the folder, listed or not
+  std::string title;
+  std::atomic<bool> looked{false};
+  bool okActive = false;
+  bool fileListed = false;
+  unsigned long id = 0;
+  std::string transient;
+  std::string state;
+  std::string capture;  // the capture's file name
+  std::string display;
+};
+ChooserLook* g_look = nullptr;
+
+// The FLTK window of this title, and its widgets of a kind.
+Fl_Window* FltkWindowTitled(const std::string& title) {
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (w->label() && title == w->label()) return w;
+  return nullptr;
+}
+template <typename T>
+T* FindWidget(Fl_Group* group) {
+  for (int i = 0; i < group->children(); i++) {
+    if (T* found = dynamic_cast<T*>(group->child(i))) return found;
+    if (Fl_Group* inner = group->child(i)->as_group())
+      if (T* found = FindWidget<T>(inner)) return found;
+  }
+  return nullptr;
+}
+
+void LookAtChooser(HWND, UINT, UINT_PTR, DWORD) {
+  ChooserLook& look = *g_look;
+  if (look.looked) return;
+  Fl_Window* window = FltkWindowTitled(look.title);
+  if (!window || !window->shown()) return;
+  auto* name = FindWidget<Fl_File_Input>(window);
+  auto* list = FindWidget<Fl_File_Browser>(window);
+  auto* ok = FindWidget<Fl_Return_Button>(window);
+  if (!name || !list || !ok || !name->value() || !std::strstr(name->value(), look.typed.c_str())) return;
+  look.okActive = ok->active();
+  for (int row = 1; row <= list->size(); row++)
+    if (list->text(row) && look.file == list->text(row)) look.fileListed = true;
+  look.id = fl_xid(window);
+  look.transient = WindowProperty(look.id, "WM_TRANSIENT_FOR");
+  look.state = WindowProperty(look.id, "_NET_WM_STATE");
+  SaveDisplayWindowPng(look.display, look.id, CaptureFile(look.capture).string());
+  look.looked = true;
+}
+
+TEST_F(WindowDisplay, ThePickersModeSaysWhatItOffersAndTakes) {
+  NEED_DISPLAY(display_);
+  char desktop[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop), S_OK);
+  std::string tag = std::to_string(getpid());
+  fs::path folder = fs::path(desktop) / ("folder-" + tag);
+  fs::path file = fs::path(desktop) / ("file-" + tag + ".docx");
+  fs::create_directories(folder);
+  std::ofstream(file) << "x";
+  const struct {
+    const char* what;
+    UINT flags;
+    fs::path typed;
+    std::vector<std::string> keys;  // after the name
+    bool okActive;
+    bool fileListed;
+    fs::path answer;  // empty: cancelled
+    const char* capture;
+  } cases[] = {
+      {"with files a typed folder is taken at once",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       folder,
+       {"Return"},
+       true,
+       true,
+       folder,
+       "Chooser-files-and-folders"},
+      {"with files a typed file is taken",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       file,
+       {"Return"},
+       true,
+       true,
+       file,
+       "Chooser-files-and-folders-file"},
+      {"folders only: files are not listed, nor taken when typed",
+       BIF_RETURNONLYFSDIRS | BIF_EDITBOX,
+       file,
+       {"Return", "Escape"},
+       false,
+       false,
+       fs::path(),
+       "Chooser-folders-only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    ClearPickerScript();
+    HWND owner = ShowTestDialog();
+    ChooserLook look;
+    look.typed = c.typed.filename().string();
+    look.file = file.filename().string();
+    look.title = std::string("Pick for ") + c.capture;
+    look.capture = c.capture;
+    look.display = display_.Name();
+    g_look = &look;
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, LookAtChooser);
+    g_ticks = 0;
+    g_owner = owner;
+    UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
+    int status = -1;
+    std::thread person([&] {
+      status =
+          RunXdotool({"search", "--sync", "--onlyvisible", "--name", "^" + look.title + "$", "windowfocus",
+                      "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + look.typed});
+      for (int i = 0; i < 1000 && !look.looked; i++) usleep(10000);
+      for (const std::string& key : c.keys)
+        if (status == 0) status = RunXdotool({"key", key});
+    });
+    BROWSEINFOA info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = look.title.c_str();
+    info.ulFlags = c.flags;
+    LPITEMIDLIST item = SHBrowseForFolderA(&info);
+    person.join();
+    KillTimer(nullptr, timer);
+    KillTimer(nullptr, giveUp);
+    ClearQuitMessage();
+    EXPECT_LT(g_ticks, kTicksToGiveUp);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(look.looked);
+    EXPECT_EQ(look.okActive, c.okActive);
+    EXPECT_EQ(look.fileListed, c.fileListed);
+    // The chooser is the owner's modal dialog.
+    char ownerId[32];
+    std::snprintf(ownerId, sizeof ownerId, "0x%lx", DisplayWindowId(owner));
+    EXPECT_NE(look.transient.find(std::string("window id # ") + ownerId), std::string::npos)
+        << look.transient;
+    EXPECT_NE(look.state.find("_NET_WM_STATE_MODAL"), std::string::npos) << look.state;
+    EXPECT_NE(look.state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << look.state;
+    char path[MAX_PATH] = "";
+    if (item) {
+      EXPECT_TRUE(SHGetPathFromIDListA(item, path));
+      IMalloc* allocator = nullptr;
+      ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+      allocator->Free(item);
+      allocator->Release();
+    }
+    EXPECT_EQ(fs::path(path), c.answer);
+    g_look = nullptr;
+  }
+  fs::remove_all(folder);
+  fs::remove(file);
+}
+
+// --- Owners, window types and the stacking order.
+
+std::string HexId(unsigned long id) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", id);
+  return text;
+}
+
+// What xprop says of a window's owner, type and state.
+struct Told {
+  std::string transient;
+  std::string type;
+  std::string state;
+};
+Told TellOf(unsigned long id) {
+  return {WindowProperty(id, "WM_TRANSIENT_FOR"), WindowProperty(id, "_NET_WM_WINDOW_TYPE"),
+          WindowProperty(id, "_NET_WM_STATE")};
+}
+bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(WindowDisplay, OwnedWindowsAreTransientDialogsAndAClickOnTheOwnerBringsUpItsModalOne) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND owner = ShowTestDialog();
+  unsigned long ownerId = DisplayWindowId(owner);
+  ASSERT_NE(ownerId, 0u);
+  Told ownerTold = TellOf(ownerId);
+  EXPECT_TRUE(Holds(ownerTold.transient, "not found")) << ownerTold.transient;
+  EXPECT_TRUE(Holds(ownerTold.type, "_NET_WM_WINDOW_TYPE_NORMAL")) << ownerTold.type;
+  EXPECT_FALSE(Holds(ownerTold.state, "SKIP_TASKBAR")) << ownerTold.state;
+
+  // A modeless window with an owner: a dialog of the owner's, not modal.
+  HWND owned = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
+  ShowWindow(owned, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(owned, &shown.width, &shown.height, &shown.rgb));
+  Told ownedTold = TellOf(DisplayWindowId(owned));
+  EXPECT_TRUE(Holds(ownedTold.transient, "window id # " + HexId(ownerId))) << ownedTold.transient;
+  EXPECT_TRUE(Holds(ownedTold.type, "_NET_WM_WINDOW_TYPE_DIALOG")) << ownedTold.type;
+  EXPECT_TRUE(Holds(ownedTold.state, "_NET_WM_STATE_SKIP_TASKBAR")) << ownedTold.state;
+  EXPECT_FALSE(Holds(ownedTold.state, "_NET_WM_STATE_MODAL")) << ownedTold.state;
+  DestroyWindow(owned);
+
+  // The modal one. The person (there is no window manager) raises the owner
+  // over it, then clicks the owner where the dialog leaves it in sight.
+  Told modalTold;
+  bool ownerWentAbove = false, dialogCameBack = false;
+  int status = -1;
+  std::thread person;
+  std::string name = display_.Name();
+  driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    SetTimer(nullptr, 0, 15000, EndOnTimeOut);
+    Capture up;
+    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    unsigned long dialogId = DisplayWindowId(dialog);
+    modalTold = TellOf(dialogId);
+    RECT ownerRect{}, dialogRect{};
+    GetWindowRect(owner, &ownerRect);
+    GetWindowRect(dialog, &dialogRect);
+    int x = ownerRect.left + kFrameWidth + 10, y = ownerRect.top + kFrameWidth + kCaptionHeight + 40;
+    EXPECT_LT(x, dialogRect.left);
+    std::vector<std::string> centre = Centre(dialog, 0);
+    person = std::thread([&, dialogId, x, y, centre] {
+      Display* other = XOpenDisplay(name.c_str());
+      if (other) {
+        XRaiseWindow(other, ownerId);
+        XSync(other, False);
+        XCloseDisplay(other);
+      }
+      ownerWentAbove = StackedAbove(name, ownerId, dialogId);
+      status = RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+      for (int i = 0; i < 500 && !dialogCameBack; i++) {
+        dialogCameBack = StackedAbove(name, dialogId, ownerId);
+        if (!dialogCameBack) usleep(10000);
+      }
+      if (status == 0) status = RunXdotool(Join(Join({"mousemove"}, centre), {"key", "Escape"}));
+    });
+  });
+  g_timedOut = false;
+  INT_PTR result = DialogBoxParamA(nullptr, "TestDialog", owner, TestProc, 0);
+  if (person.joinable()) person.join();
+  EXPECT_FALSE(g_timedOut);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Holds(modalTold.transient, "window id # " + HexId(ownerId))) << modalTold.transient;
+  EXPECT_TRUE(Holds(modalTold.type, "_NET_WM_WINDOW_TYPE_DIALOG")) << modalTold.type;
+  EXPECT_TRUE(Holds(modalTold.state, "_NET_WM_STATE_MODAL")) << modalTold.state;
+  EXPECT_TRUE(Holds(modalTold.state, "_NET_WM_STATE_SKIP_TASKBAR")) << modalTold.state;
+  EXPECT_TRUE(ownerWentAbove);
+  EXPECT_TRUE(dialogCameBack);
+  // The click reached no control of the disabled owner.
+  EXPECT_EQ(g_seen.commands, std::vector<int>{IDCANCEL});
+}
+
+// --- The keyboard.
+
+// A pixel of text: every channel dark.
+bool IsDark(const Capture& capture, int x, int y) {
+  const unsigned char* p = &capture.rgb[(static_cast<size_t>(y) * capture.width + x) * 3];
+  return p[0] < 100 && p[1] < 100 && p[2] < 100;
+}
+
+// The runs of columns that hold text, told apart by at least gap empty columns.
+int TextRuns(const Capture& capture, int gap) {
+  int runs = 0, empty = gap;
+  for (int x = 0; x < capture.width; x++) {
+    bool text = false;
+    for (int y = 0; y < capture.height && !text; y++) text = IsDark(capture, x, y);
+    if (text && empty >= gap) runs++;
+    empty = text ? 0 : empty + 1;
+  }
+  return runs;
+}
+
+TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
+  NEED_DISPLAY(display_);
+  const struct {
+    const char* key;
+    int command;  // Down, Return then choose the popup's first item
+    const char* capture;
+  } cases[] = {
+      {"alt+f", 4001, "TestMenu-File"},
+      {"alt+h", 4003, nullptr},
+      {"F10", 4001, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    g_seen = Seen{};
+    g_seen.endOnCommand = false;
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+    ASSERT_TRUE(SetMenu(dialog, LoadMenuA(nullptr, "TestMenu")));
+    ShowWindow(dialog, 1);
+    Capture shown;
+    ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    std::string name = display_.Name();
+    int status = -1;
+    Popup popup;
+    Capture menu;
+    bool captured = false;
+    std::thread person([&] {
+      status = RunXdotool(Join(Join({"mousemove"}, Centre(dialog, 0)), {"key", c.key}));
+      if (status == 0) popup = WaitForPopupWindow(name);
+      if (popup.id && c.capture)
+        captured = SaveDisplayWindowPng(name, popup.id, CaptureFile(c.capture).string(), &menu);
+      if (status == 0 && popup.id) status = RunXdotool({"key", "Down", "Return"});
+    });
+    EXPECT_TRUE(RunUntil([] { return !g_seen.commands.empty(); }));
+    person.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(popup.id, 0u);
+    EXPECT_EQ(g_seen.commands, std::vector<int>{c.command});
+    EXPECT_GE(g_seen.initMenus, 1);
+    if (c.capture) {
+      ASSERT_TRUE(captured);
+      // "Go" stands at the left of its row, its shortcut text "Ctrl+G" at the
+      // right, a gap between them.
+      EXPECT_EQ(TextRuns(menu.Part(5, 3, menu.width - 10, menu.height / 2 - 4), 12), 2) << menu.width;
+    }
+    DestroyWindow(dialog);
+  }
+}
+
+// Dark pixels (every channel under 80) in a part of a capture.
+size_t DarkPixels(const Capture& capture, const RECT& part) {
+  Capture cut = capture.Part(part.left, part.top, part.right - part.left, part.bottom - part.top);
+  size_t dark = 0;
+  for (size_t i = 0; i + 2 < cut.rgb.size(); i += 3)
+    if (cut.rgb[i] < 80 && cut.rgb[i + 1] < 80 && cut.rgb[i + 2] < 80) dark++;
+  return dark;
+}
+
+// A control's rectangle in its dialog's client area, from dialog units.
+RECT UnitsRect(HWND dialog, LONG x, LONG y, LONG cx, LONG cy) {
+  RECT r{x, y, x + cx, y + cy};
+  MapDialogRect(dialog, &r);
+  return r;
+}
+
+Capture g_before, g_after;
+HWND g_focusDialog = nullptr;
+bool g_focusSaved = false;
+// Once Tab has moved the focus to OK: the capture, then the dialog ends.
+void CaptureOnceOkHasTheFocus(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (GetFocus() != GetDlgItem(g_focusDialog, IDOK)) return;
+  KillTimer(nullptr, timer);
+  g_focusSaved = SaveWindowPng(g_focusDialog, CaptureFile("TestDialog-focus-ok").string(), &g_after);
+  EndDialog(g_focusDialog, 99);
+}
+
+TEST_F(WindowDisplay, TheFocusedControlShowsADottedRectangleThatTabMoves) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  bool before = false;
+  int status = -1;
+  std::thread person;
+  RECT tick{}, ok{};
+  driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    SetTimer(nullptr, 0, 15000, EndOnTimeOut);
+    tick = UnitsRect(dialog, 10, 10, 80, 10);
+    ok = UnitsRect(dialog, 10, 40, 50, 14);
+    // The first tab stop, the check box, has the focus.
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 300));
+    before = SaveWindowPng(dialog, CaptureFile("TestDialog-focus-check").string(), &g_before);
+    g_focusDialog = dialog;
+    g_focusSaved = false;
+    SetTimer(nullptr, 0, 20, CaptureOnceOkHasTheFocus);
+    std::vector<std::string> centre = Centre(dialog, 0);
+    person = std::thread([&, centre] {
+      status = RunXdotool(Join(Join({"mousemove"}, centre), {"key", "Tab"}));
+    });
+  });
+  g_timedOut = false;
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TestDialog", nullptr, TestProc, 0), 99);
+  if (person.joinable()) person.join();
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(g_focusSaved);
+  // The rectangle left the check box's text for the inside of OK.
+  EXPECT_GT(DarkPixels(g_before, tick), DarkPixels(g_after, tick));
+  EXPECT_GT(DarkPixels(g_after, ok), DarkPixels(g_before, ok));
+}
+
+std::vector<int> g_selections;
+INT_PTR ListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      for (const char* item : {"RTF", "Text", "Unicode"})
+        SendDlgItemMessageA(dialog, 310, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+      SendDlgItemMessageA(dialog, 310, CB_SETCURSEL, 0, 0);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == 310 && HIWORD(wParam) == CBN_SELCHANGE)
+        g_selections.push_back(static_cast<int>(SendDlgItemMessageA(dialog, 310, CB_GETCURSEL, 0, 0)));
+      if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+TEST_F(WindowDisplay, ArrowKeysMoveADropDownListsSelection) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  g_selections.clear();
+  int status = -1;
+  std::thread person;
+  driver.ScriptDialog("ListDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    SetTimer(nullptr, 0, 15000, EndOnTimeOut);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 310));
+    EXPECT_TRUE(SaveWindowPng(dialog, CaptureFile("ListDialog-focus").string()));
+    std::vector<std::string> centre = Centre(dialog, 0);
+    // Down twice to the last row, once more at the end (no change), Up, then Escape.
+    person = std::thread([&, centre] {
+      status = RunXdotool(Join(Join({"mousemove"}, centre), {"key", "Down", "Down", "Down", "Up", "Escape"}));
+    });
+  });
+  g_timedOut = false;
+  EXPECT_EQ(DialogBoxParamA(nullptr, "ListDialog", nullptr, ListProc, 0), IDCANCEL);
+  if (person.joinable()) person.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(g_selections, (std::vector<int>{1, 2, 1}));
+}
+
+TEST_F(WindowDisplay, AControlWithoutHeightOrWidthDrawsNothing) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND dialog = CreateDialogParamA(nullptr, "ZeroDialog", nullptr, TestProc, 0);
+  ShowWindow(dialog, 1);
+  Capture capture;
+  ASSERT_TRUE(SaveWindowPng(dialog, CaptureFile("ZeroDialog").string(), &capture));
+  // The background alone: none of the three texts.
+  EXPECT_EQ(capture.Colours(), 1u);
 }
 
 TEST(WindowBackEnd, WithoutADisplayTheWindowsAreHeadless) {

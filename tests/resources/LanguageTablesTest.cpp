@@ -144,7 +144,13 @@ std::map<std::string, Language> ParseLanguages(const std::string& text, std::vec
       EXPECT_LT(tag.size(), kTagSize) << line;
       EXPECT_LT(m[2].length(), static_cast<long>(kNameSize)) << line;
       EXPECT_TRUE(languages.count(TreeKey(tag)) == 0) << "duplicate tag: " << line;
-      EXPECT_EQ(tag.find('-'), std::string::npos) << "only the part before '-' is looked up: " << line;
+      // A regional tag is a language and a region of two or three characters.
+      const size_t dash = tag.find('-');
+      if (dash != std::string::npos) {
+        EXPECT_EQ(tag.find('-', dash + 1), std::string::npos) << line;
+        EXPECT_GE(tag.size() - dash - 1, 2u) << line;
+        EXPECT_LE(tag.size() - dash - 1, 3u) << line;
+      }
       order->push_back(TreeKey(tag));
       current = &languages[TreeKey(tag)];
       current->name = m[2];
@@ -176,20 +182,44 @@ TEST_F(LanguageTables, LanguageLinesGiveTagNameIdAndScripts) {
     int id;
     const char* firstScript;
   } cases[] = {
-      {"en", 1033, "Latn"},  {"ja", 0x411, "Jpan"},  {"ko", 0x412, "Hang"}, {"zh", 0x804, "Hans"},
-      {"de", 0x407, "Latn"}, {"fr", 0x40C, "Latn"},  {"ru", 0x419, "Cyrl"}, {"el", 0x408, "Grek"},
-      {"he", 0x40D, "Hebr"}, {"th", 0x41E, "Thai"},  {"hi", 0x439, "Deva"}, {"pl", 0x415, "Latn"},
-      {"tr", 0x41F, "Latn"}, {"haw", 0x475, "Latn"},
+      {"en", 1033, "Latn"},
+      {"ja", 0x411, "Jpan"},
+      {"ko", 0x412, "Hang"},
+      {"zh", 0x804, "Hans"},
+      {"de", 0x407, "Latn"},
+      {"fr", 0x40C, "Latn"},
+      {"ru", 0x419, "Cyrl"},
+      {"el", 0x408, "Grek"},
+      {"he", 0x40D, "Hebr"},
+      {"th", 0x41E, "Thai"},
+      {"hi", 0x439, "Deva"},
+      {"pl", 0x415, "Latn"},
+      {"tr", 0x41F, "Latn"},
+      {"haw", 0x475, "Latn"},
+      // A language takes its default sublanguage's id; regions with an id of
+      // their own have entries of their own.
+      {"ar", 1025, "Arab"},
+      {"ar-SA", 1025, "Arab"},
+      {"ar-EG", 3073, "Arab"},
+      {"en-GB", 2057, "Latn"},
+      {"fr-CA", 3084, "Latn"},
+      {"pt-PT", 2070, "Latn"},
+      {"es-MX", 2058, "Latn"},
+      {"zh-TW", 1028, "Hant"},
+      {"zh-CN", 0x804, "Hans"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
-    auto found = languages.find(c.tag);
+    auto found = languages.find(TreeKey(c.tag));
     ASSERT_NE(found, languages.end());
     EXPECT_EQ(found->second.id, c.id);
     ASSERT_FALSE(found->second.scripts.empty());
     EXPECT_EQ(found->second.scripts[0], c.firstScript);
   }
   EXPECT_EQ(languages.at("en").name, "English");
+  EXPECT_EQ(languages.at("engb").name, "English (United Kingdom)");
+  // A region ICU gives no id of its own has no entry.
+  EXPECT_EQ(languages.count("frxx"), 0u);
   ASSERT_FALSE(languages.at("ar").scripts.empty());
   EXPECT_EQ(languages.at("ar").scripts[0], "Arab");
   // Japanese is written in kana and Han as well.

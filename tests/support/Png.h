@@ -1,5 +1,5 @@
 // PNG files of screen captures: an encoder of 8-bit RGB images with zlib, and
-// the capture of a window shown on the display.
+// the capture of a window shown on the display, ours or any other client's.
 #pragma once
 
 #include <string>
@@ -17,8 +17,17 @@ struct Capture {
   std::vector<unsigned char> rgb;
   // How many different colours the image holds (a blank one holds one).
   size_t Colours() const;
+  // Those of the part x, y, w, h (clipped to the image).
+  size_t Colours(int x, int y, int w, int h) const;
+  // The part as a capture of its own.
+  Capture Part(int x, int y, int w, int h) const;
 };
 
 // The window's client area as the display shows it, written to path; the
 // capture is returned too. False headless or when the window is not shown.
 bool SaveWindowPng(HWND window, const std::string& path, Capture* capture = nullptr);
+
+// A window of the display named (":N"), read from the screen on a connection
+// of its own: what lies above it shows too. False when it is not viewable.
+bool SaveDisplayWindowPng(const std::string& display, unsigned long window, const std::string& path,
+                          Capture* capture = nullptr);

@@ -205,7 +205,9 @@ void RtfReader::Parse() {
           if (value < 0x7FFFFFFF) value = value * 10 + (fData[j] - '0');
           j++;
         }
-        if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
+        // Held to the 32-bit range, whose negative end is one further.
+        const int64_t most = negative ? int64_t(0x80000000) : int64_t(0x7FFFFFFF);
+        if (value > most) value = most;
         if (negative) value = -value;
         if (j < n && fData[j] == ' ') j++;
         i = j;

@@ -8,14 +8,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+
+// After the rest: Xlib defines None, Bool and Status as macros.
+#include <X11/Xlib.h>
 
 namespace {
 
 constexpr char kXvfb[] = "/usr/bin/Xvfb";
 constexpr char kXdotool[] = "/usr/bin/xdotool";
+constexpr char kXprop[] = "/usr/bin/xprop";
 
 // Waits for the child, at most timeoutMs; kills it after that. Its status, or -1.
 int WaitChild(pid_t child, int timeoutMs) {
@@ -34,8 +39,9 @@ int WaitChild(pid_t child, int timeoutMs) {
   }
 }
 
-// Forks and runs program; the child dies with the test process.
-pid_t Start(const char* program, std::vector<std::string> arguments, int keepFd) {
+// Forks and runs program; the child dies with the test process. Its standard
+// output goes to outputFd when one is given.
+pid_t Start(const char* program, std::vector<std::string> arguments, int keepFd, int outputFd = -1) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program));
   for (std::string& a : arguments) argv.push_back(a.data());
@@ -46,7 +52,7 @@ pid_t Start(const char* program, std::vector<std::string> arguments, int keepFd)
   int null = open("/dev/null", O_RDWR);
   if (null >= 0) {
     dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
+    dup2(outputFd >= 0 ? outputFd : null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
   }
   for (int fd = 3; fd < 1024; fd++)
@@ -117,7 +123,9 @@ Server gServer;
 
 }  // namespace
 
-bool XvfbDisplay::Installed() { return access(kXvfb, X_OK) == 0 && access(kXdotool, X_OK) == 0; }
+bool XvfbDisplay::Installed() {
+  return access(kXvfb, X_OK) == 0 && access(kXdotool, X_OK) == 0 && access(kXprop, X_OK) == 0;
+}
 
 XvfbDisplay::XvfbDisplay() {
   if (!Installed() || !gServer.Ensure()) return;
@@ -143,4 +151,49 @@ const std::string& XvfbDisplay::Error() const { return gServer.error; }
 int RunXdotool(const std::vector<std::string>& arguments) {
   pid_t child = Start(kXdotool, arguments, -1);
   return child > 0 ? WaitChild(child, 20000) : -1;
+}
+
+int RunXprop(const std::vector<std::string>& arguments, std::string* output) {
+  output->clear();
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return -1;
+  pid_t child = Start(kXprop, arguments, -1, out[1]);
+  close(out[1]);
+  // Read while it runs, so that a long output cannot stall it; bounded like the wait.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (child > 0 && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[4096];
+    ssize_t got = read(out[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    output->append(buffer, static_cast<size_t>(got));
+  }
+  close(out[0]);
+  return child > 0 ? WaitChild(child, 20000) : -1;
+}
+
+std::string WindowProperty(unsigned long window, const std::string& property) {
+  std::string output;
+  if (RunXprop({"-id", std::to_string(window), property}, &output) != 0) output.clear();
+  return output;
+}
+
+std::vector<unsigned long> StackingOrder(const std::string& display) {
+  std::vector<unsigned long> order;
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return order;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+    order.assign(children, children + count);
+  if (children) XFree(children);
+  XCloseDisplay(x);
+  return order;
+}
+
+bool StackedAbove(const std::string& display, unsigned long upper, unsigned long lower) {
+  std::vector<unsigned long> order = StackingOrder(display);
+  auto up = std::find(order.begin(), order.end(), upper), down = std::find(order.begin(), order.end(), lower);
+  return up != order.end() && down != order.end() && up > down;
 }

@@ -19,6 +19,7 @@ class XvfbDisplay {
   // False when the Xvfb program is missing (the test skips) or did not start
   // (Error says why).
   bool Ready() const { return ready_; }
+  // Xvfb, xdotool and xprop.
   static bool Installed();
   const std::string& Name() const;  // ":N"
   const std::string& Error() const;
@@ -32,3 +33,12 @@ class XvfbDisplay {
 // Runs xdotool with these arguments on the display, waiting at most 20
 // seconds; its exit status, or -1.
 int RunXdotool(const std::vector<std::string>& arguments);
+// Runs xprop (x11-utils) with these arguments on the display, the same way;
+// its standard output goes to *output.
+int RunXprop(const std::vector<std::string>& arguments, std::string* output);
+// What xprop prints of one property of a window ("" when it fails).
+std::string WindowProperty(unsigned long window, const std::string& property);
+// The display's top-level windows (the root's children), bottom to top.
+std::vector<unsigned long> StackingOrder(const std::string& display);
+// Whether upper lies above lower among them.
+bool StackedAbove(const std::string& display, unsigned long upper, unsigned long lower);

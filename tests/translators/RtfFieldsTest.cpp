@@ -17,6 +17,7 @@ namespace {
 
 constexpr int32_t kWestern = 0x500;   // Windows-1252
 constexpr int32_t kJapanese = 0x420;  // Shift-JIS
+constexpr int32_t kCyrillic = 0x502;  // Windows-1251
 
 struct SimpleFieldCase {
   int16_t kind;
@@ -141,11 +142,11 @@ class RtfFieldRunTest : public RtfWriterTest {
     Dispose(&story);
     RtfWriterTest::TearDown();
   }
-  void Take(const std::u16string& text, int32_t txtData) {
+  void Take(const std::u16string& text, int32_t txtData, int32_t encoding = kWestern) {
     ParamBlock* block = Block();
     InitForm(&block->form);
     InitRule(&block->rule);
-    block->form.txtCode = kWestern;
+    block->form.txtCode = encoding;
     block->form.txtData = txtData;
     std::copy(text.begin(), text.end(), block->text);
     block->textLength = int32_t(text.size());
@@ -182,6 +183,61 @@ TEST_F(RtfFieldRunTest, APieceWithoutABraceContinuesTheResultAsText) {
   EXPECT_EQ(reader.Count("field"), 1);
   EXPECT_EQ(reader.DestinationTexts("fldrslt"), (std::vector<std::string>{"ab"}));
   EXPECT_EQ(reader.BodyText(), "ab\ncd\n");
+}
+
+// The story cuts a field run where its formats change, as at a change of
+// script: the pieces of the result stay inside the field, each in its own
+// formats, up to a break, a run that is no field run or another field.
+TEST_F(RtfFieldRunTest, AResultCutIntoPiecesStaysInsideItsField) {
+  struct Piece {
+    std::u16string text;
+    int32_t txtData;
+    int32_t encoding;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    std::vector<std::string> results;
+    std::string body;
+  } cases[] = {
+      {"a link whose text is in another script",
+       {{u"HYPERLINK \"http://example.com/ru\"{", kFieldRun, kWestern},
+        {u"\u041F\u0440\u0438\u0432\u0435\u0442", kFieldRun, kCyrillic},
+        {u" caf\u00E9", kFieldRun, kWestern},
+        {u"\r", kFieldRun, kWestern}},
+       {"\u041F\u0440\u0438\u0432\u0435\u0442 café"},
+       "\u041F\u0440\u0438\u0432\u0435\u0442 café\n"},
+      {"a run that is no field run ends the result",
+       {{u"HYPERLINK x{one", kFieldRun, kWestern}, {u"\u0416", kFieldRun, kCyrillic}, {u" two", 0, kWestern}},
+       {"one\u0416"},
+       "one\u0416 two\n"},
+      {"another field ends the result",
+       {{u"HYPERLINK a{one", kFieldRun, kWestern},
+        {u"\u0416", kFieldRun, kCyrillic},
+        {u"HYPERLINK b{two", kFieldRun, kWestern}},
+       {"one\u0416", "two"},
+       "one\u0416two\n"},
+      {"an item ends the result",
+       {{u"HYPERLINK x{co", kFieldRun, kWestern},
+        {u"\x16", kFieldRun, kWestern},
+        {u"op", kFieldRun, kWestern}},
+       {"co"},
+       "co\u2011op\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = Output().size();
+    for (const Piece& piece : c.pieces) Take(piece.text, piece.txtData, piece.encoding);
+    story->Flush(1);
+    const std::string written = Output().substr(before);
+    RtfReader reader("{\\rtf1 " + written + "}");
+    EXPECT_TRUE(reader.Ok()) << reader.ProblemText() << written;
+    EXPECT_EQ(reader.Count("field"), int(c.results.size()));
+    EXPECT_EQ(reader.DestinationTexts("fldrslt"), c.results);
+    EXPECT_EQ(reader.BodyText(), c.body);
+    Dispose(&story);
+    story = new CRTFExtruder(writer, Block());
+  }
 }
 
 TEST_F(RtfFieldRunTest, AdjacentFieldRunsAreFieldsOfTheirOwn) {

@@ -85,6 +85,23 @@ const RowCase kRowCases[] = {
      {"\\tblindtype2\\tblind360", "\\trleft360"},
      {},
      {2000, 4000, 6000}},
+    {"an indent past the 16 bits of an edge holds the edges at the largest",
+     [](Rows* r) {
+       GridOf(r, 3, 3);
+       r->tblInd = {3, 70000};
+     },
+     {"\\trleft70000"},
+     {},
+     {32767, 32767, 32767}},
+    {"an edge and an indent whose sum passes 16 bits",
+     [](Rows* r) {
+       GridOf(r, 3, 3);
+       r->tblGrid.columnRightPos[2] = 32000;
+       r->tblInd = {3, 1000};
+     },
+     {},
+     {},
+     {3000, 5000, 32767}},
     {"a cell spanning two columns",
      [](Rows* r) {
        GridOf(r, 3, 2);
@@ -102,6 +119,14 @@ const RowCase kRowCases[] = {
      {"\\trgaph108\\trleft-108", "\\trpaddl108\\trpaddfl3\\trpaddr108\\trpaddfr3"},
      {},
      {}},
+    {"default cell margins whose half gap passes 16 bits",
+     [](Rows* r) {
+       r->tblCellMar.left = {3, INT32_MAX};
+       r->tblCellMar.right = {3, INT32_MAX};
+     },
+     {"\\trgaph32767\\trleft-32767"},
+     {},
+     {}},
     {"default cell margins of 0", [](Rows*) {}, {"\\trleft0"}, {"\\trgaph", "\\trpadd"}, {}},
     {"an exact height",
      [](Rows* r) {
@@ -114,7 +139,14 @@ const RowCase kRowCases[] = {
      [](Rows* r) {
        r->trHeight = {1, 40000};
      },
-     {"\\trrh25536"},
+     {"\\trrh-32768"},
+     {},
+     {}},
+    {"an at-least height past 32 bits",
+     [](Rows* r) {
+       r->trHeight = {2, INT32_MAX};
+     },
+     {"\\trrh32767"},
      {},
      {}},
     {"an at-least height",

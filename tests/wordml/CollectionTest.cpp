@@ -221,13 +221,14 @@ class ProgressTest : public WordMLTest {
     std::string body;
     for (int i = 0; i < 9; i++) body += "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
     body += "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>";
-    path =
-        packages.Pack("progress.docx",
-                      {{"word/document.xml", BodyDocument(body)},
-                       {"word/_rels/document.xml.rels",
-                        "<Relationships><Relationship Id=\"rId1\" Target=\"header1.xml\"/></Relationships>"},
-                       {"word/header1.xml", std::string("<w:hdr ") + kWordNamespaces +
-                                                "><w:p/><w:p/><w:p/><w:p/><w:p/><w:p/></w:hdr>"}});
+    path = packages.Pack(
+        "progress.docx",
+        {{"word/document.xml", BodyDocument(body)},
+         {"word/_rels/document.xml.rels",
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Target=\"header1.xml\"/></Relationships>"},
+         {"word/header1.xml",
+          std::string("<w:hdr ") + kWordNamespaces + "><w:p/><w:p/><w:p/><w:p/><w:p/><w:p/></w:hdr>"}});
     importer = NewDocxImporter();
     ASSERT_EQ(driver.BeginDocument(importer, path), 0);
     driver.Block().progress = &sink;

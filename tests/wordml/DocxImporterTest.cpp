@@ -21,6 +21,18 @@ struct CheckCase {
   int16_t status;  // 0 accepted; 1 any refusal; else the refusal's code
 };
 
+const char kOfficeDocument[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+const char kStrictOfficeDocument[] = "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+
+// A relationship part of one relationship.
+std::string PackageRelationships(const std::string& type, const std::string& target,
+                                 const std::string& id = "rId1") {
+  return "<?xml version=\"1.0\"?><Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"" +
+         id + "\" Type=\"" + type + "\" Target=\"" + target + "\"/></Relationships>";
+}
+
 class DocxImporterTest : public WordMLTest {
  protected:
   std::string PlainFile(const std::string& name, const std::string& bytes) {
@@ -50,7 +62,37 @@ TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWord
          "<document "
          "xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><body/></document>"}},
        nullptr,
+       0},
+      {"another prefix",
+       {{"word/document.xml",
+         "<ns0:document xmlns:ns0=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+         "<ns0:body/></ns0:document>"}},
+       nullptr,
+       0},
+      {"the prefix w on another namespace",
+       {{"word/document.xml", "<w:document xmlns:w=\"urn:not-word\"><w:body/></w:document>"}},
+       nullptr,
        kFileInaccessible},
+      {"main part named by the package",
+       {{"_rels/.rels", PackageRelationships(kOfficeDocument, "word/main.xml")},
+        {"word/main.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       0},
+      {"main part of the strict relationship type, from the root",
+       {{"_rels/.rels", PackageRelationships(kStrictOfficeDocument, "/doc/main.xml")},
+        {"doc/main.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       0},
+      {"main part named by the package but missing",
+       {{"_rels/.rels", PackageRelationships(kOfficeDocument, "word/main.xml")},
+        {"word/document.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       1},
+      {"package relationships of another type",
+       {{"_rels/.rels", PackageRelationships(kOfficeDocument + std::string("x"), "word/main.xml")},
+        {"word/document.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       0},
   };
   CTranslator importers(kImporterRegistry);
   for (const CheckCase& c : cases) {
@@ -168,9 +210,10 @@ TEST_F(SectionsFixtureTest, TheMainStoryBreaksBeforeTheFirstItemOfEveryLaterSect
   EXPECT_EQ(Stream(main),
             "One [1] [1] [27][13] [8]=4 Two [1] [1][13] [8]=6 Three[13] [8]=1 Four[13] [8]=1 Five[13]");
   const std::string dump = driver.Dump();
-  EXPECT_EQ(dump.substr(0, dump.find("header")),
-            "main\n  One\n  [1]\n  [1]\n  [27][13]\n  [8] txtData=4\n  Two\n  [1]\n  [1][13]\n  [8] txtData=6\n"
-            "  Three[13]\n  [8] txtData=1\n  Four[13]\n  [8] txtData=1\n  Five[13]\n");
+  EXPECT_EQ(
+      dump.substr(0, dump.find("header")),
+      "main\n  One\n  [1]\n  [1]\n  [27][13]\n  [8] txtData=4\n  Two\n  [1]\n  [1][13]\n  [8] txtData=6\n"
+      "  Three[13]\n  [8] txtData=1\n  Four[13]\n  [8] txtData=1\n  Five[13]\n");
   for (const ImportStory& story : driver.stories) {
     if (story.kind == kMainStory) continue;
     for (const ImportChunk& chunk : story.chunks) EXPECT_EQ(chunk.units.find(u'\x08'), std::u16string::npos);
@@ -278,6 +321,61 @@ TEST_F(DocxImporterTest, APackageWithADocumentPartOnlyHasAMainStoryAlone) {
   Dispose(&importer);
 }
 
+// The main part named by the package, and its styles, notes and header named
+// by its own relationships, whatever their names; the elements under a prefix
+// of the writer's choosing.
+TEST_F(DocxImporterTest, TheMainPartAndItsPartsComeThroughTheRelationships) {
+  const std::string kRelationshipBase =
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const char kNs0[] =
+      "xmlns:ns0=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:rel=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+  std::string path = packages.Pack(
+      "main.docx",
+      {{"_rels/.rels", PackageRelationships(kOfficeDocument, "doc/main.xml")},
+       {"doc/main.xml",
+        std::string("<ns0:document ") + kNs0 +
+            "><ns0:body><ns0:p><ns0:pPr><ns0:pStyle ns0:val=\"Loud\"/></ns0:pPr><ns0:r><ns0:t>body</ns0:t>"
+            "</ns0:r><ns0:r><ns0:footnoteReference ns0:id=\"1\"/></ns0:r></ns0:p><ns0:sectPr>"
+            "<ns0:headerReference ns0:type=\"default\" rel:id=\"rIdH\"/></ns0:sectPr></ns0:body>"
+            "</ns0:document>"},
+       {"doc/_rels/main.xml.rels",
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rIdS\" Type=\"" +
+            kRelationshipBase + "styles\" Target=\"look/st.xml\"/><Relationship Id=\"rIdF\" Type=\"" +
+            kRelationshipBase + "footnotes\" Target=\"fn.xml\"/><Relationship Id=\"rIdH\" Type=\"" +
+            kRelationshipBase + "header\" Target=\"top.xml\"/></Relationships>"},
+       {"doc/look/st.xml",
+        std::string("<ns0:styles ") + kNs0 +
+            "><ns0:style ns0:type=\"paragraph\" ns0:styleId=\"Loud\"><ns0:name ns0:val=\"Loud\"/><ns0:rPr>"
+            "<ns0:b/></ns0:rPr></ns0:style></ns0:styles>"},
+       {"doc/fn.xml", std::string("<ns0:footnotes ") + kNs0 +
+                          "><ns0:footnote ns0:id=\"1\"><ns0:p><ns0:r><ns0:t>note</ns0:t></ns0:r></ns0:p>"
+                          "</ns0:footnote></ns0:footnotes>"},
+       {"doc/top.xml",
+        std::string("<ns0:hdr ") + kNs0 + "><ns0:p><ns0:r><ns0:t>head</ns0:t></ns0:r></ns0:p></ns0:hdr>"},
+       // Parts at the conventional names that the relationships do not name.
+       {"word/document.xml", WordDocument("<w:body><w:p><w:r><w:t>wrong</w:t></w:r></w:p></w:body>")},
+       {"doc/styles.xml", std::string("<w:styles ") + kWordNamespaces + "/>"}});
+  ImportDriver driver;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  EXPECT_EQ(driver.CheckFile(importer, path), 0);
+  ASSERT_EQ(driver.Drain(importer, path), 0);
+  Dispose(&importer);
+  std::vector<const ImportStory*> main = StoriesOf(driver, kMainStory);
+  ASSERT_EQ(main.size(), 1u);
+  ASSERT_FALSE(main[0]->chunks.empty());
+  EXPECT_EQ(Stream(*main[0]).substr(0, 4), "body");
+  EXPECT_EQ(main[0]->chunks[0].form->txtFace & 0x1u, 0x1u) << "the paragraph's style is bold";
+  std::vector<const ImportStory*> notes = StoriesOf(driver, kFootnoteStory);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(Stream(*notes[0]).find("note"), std::string::npos) << Stream(*notes[0]);
+  std::vector<const ImportStory*> headers = StoriesOf(driver, kHeaderStory);
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(Stream(*headers[0]), "head[13]");
+}
+
 TEST_F(DocxImporterTest, HeaderPartsInFoldersFindTheirRelationshipsBesideThem) {
   std::string path = packages.Pack(
       "folders.docx",
@@ -286,10 +384,12 @@ TEST_F(DocxImporterTest, HeaderPartsInFoldersFindTheirRelationshipsBesideThem) {
             "<w:body><w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>"
             "</w:body>")},
        {"word/_rels/document.xml.rels",
-        "<Relationships><Relationship Id=\"rId1\" Target=\"parts/header.xml\"/></Relationships>"},
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Target=\"parts/header.xml\"/></Relationships>"},
        {"word/parts/header.xml", std::string("<w:hdr ") + kWordNamespaces + "><w:p/></w:hdr>"},
        {"word/parts/_rels/header.xml.rels",
-        "<Relationships><Relationship Id=\"rIdInner\" Target=\"image.png\"/></Relationships>"}});
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rIdInner\" Target=\"image.png\"/></Relationships>"}});
   ImportDriver driver;
   CWinWord2007Importer* importer = NewDocxImporter();
   ASSERT_EQ(driver.BeginDocument(importer, path), 0);

@@ -68,10 +68,12 @@ TEST_F(FontsAuthorsBackgroundTest, TheFontListGivesNamesFamiliesAndCharacterSets
     const char* name;
     int16_t family, charset;
   } expected[] = {
-      {"Times", 1, 0}, {"Sym", 5, 2}, {"Mincho", 0, 128}, {"", 2, 238}, {"Symbol", 0, 0}, {"Symbol", 0, 0},
+      // Neither defaults nor theme name a font: the default one heads the table.
+      {"Times New Roman", 0, 0}, {"Times", 1, 0},  {"Sym", 5, 2}, {"Mincho", 0, 128}, {"", 2, 238},
+      {"Symbol", 0, 0},          {"Symbol", 0, 0},
   };
-  ASSERT_EQ(Fonts()->GetCount(), 6);
-  for (int i = 0; i < 6; i++) {
+  ASSERT_EQ(Fonts()->GetCount(), 7);
+  for (int i = 0; i < 7; i++) {
     SCOPED_TRACE(i);
     Font* font = Fonts()->At(i + 1);
     EXPECT_STREQ(font->fontPCName, expected[i].name);
@@ -81,18 +83,19 @@ TEST_F(FontsAuthorsBackgroundTest, TheFontListGivesNamesFamiliesAndCharacterSets
     EXPECT_STREQ(font->fontPanose, "");
   }
   // Lookups find the document's own "Symbol", the first.
-  EXPECT_EQ(importer->GetFontIndex("symbol"), Fonts()->At(5)->fontUniqueID);
+  EXPECT_EQ(importer->GetFontIndex("symbol"), Fonts()->At(6)->fontUniqueID);
   EXPECT_EQ(importer->GetFontIndex(nullptr), 0);
   // A name not in the table is added.
   int32_t added = importer->GetFontIndex("Fresh");
-  EXPECT_EQ(Fonts()->GetCount(), 7);
-  EXPECT_EQ(Fonts()->At(7)->fontUniqueID, added);
+  EXPECT_EQ(Fonts()->GetCount(), 8);
+  EXPECT_EQ(Fonts()->At(8)->fontUniqueID, added);
 }
 
-TEST_F(FontsAuthorsBackgroundTest, WithoutAFontListOnlySymbolStands) {
+TEST_F(FontsAuthorsBackgroundTest, WithoutAFontListTheDefaultFontStandsBeforeSymbol) {
   Begin("<w:p/>", {});
-  ASSERT_EQ(Fonts()->GetCount(), 1);
-  EXPECT_STREQ(Fonts()->At(1)->fontPCName, "Symbol");
+  ASSERT_EQ(Fonts()->GetCount(), 2);
+  EXPECT_STREQ(Fonts()->At(1)->fontPCName, "Times New Roman");
+  EXPECT_STREQ(Fonts()->At(2)->fontPCName, "Symbol");
 }
 
 TEST_F(FontsAuthorsBackgroundTest, ThemeFontsResolveThroughTheTheme) {

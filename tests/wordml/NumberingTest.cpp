@@ -89,8 +89,8 @@ TEST_F(NumberingTest, DefinitionsOfTheListTable) {
   };
   const Case cases[] = {
       {1, 0x6A1B2C3D, 0x04090019, 0, 1, 1, "NAME", "Defines", "Uses"},
-      // A lower-case digit ends the number.
-      {0, 0, 0, 1, 0, 0, "", "", ""},
+      // Lower-case digits read as upper-case ones.
+      {0, 0xAB, 0, 1, 0, 0, "", "", ""},
       {2, -1, 0, 0, 1, 0, "", "", ""},
   };
   ASSERT_EQ(Block().listDefCount, 3);
@@ -250,7 +250,7 @@ TEST(NumberingWithout, LevelReferencesOutsideTheNineLevelsMergeNothing) {
     rule.level.ls = 1;
     rule.level.ilvl = ilvl;
     Rule before = rule;
-    direct.importer->MergeListLevel(&rule);
+    direct.importer->MergeListLevel(&rule, nullptr);
     EXPECT_EQ(std::memcmp(&rule, &before, sizeof rule), 0);
   }
 }

@@ -49,11 +49,12 @@ TEST(ParagraphProperties, ElementsSetTheirFieldsAndBits) {
   auto none = [](Rule*) {};
   auto keepsNext = [](Rule* r) { r->keepandPageBreak = 0x2 | 0x8; };
   const std::vector<ParagraphCase> cases = {
+      // Off clears the one flag it names.
       {"keep with next off under a style that keeps",
        "<w:keepNext w:val=\"0\"/>",
        keepsNext,
-       [](const Rule& r) { return r.keepandPageBreak == 0xA; },
-       {}},
+       [](const Rule& r) { return r.keepandPageBreak == 0x8; },
+       {27}},
       {"keep-with-next in another spelling and case",
        "<w:keep-next/><w:KEEPLINES/>",
        none,
@@ -110,7 +111,8 @@ TEST(ParagraphProperties, ElementsSetTheirFieldsAndBits) {
          r->leading = 99;
          r->leadingUnit = 1;
        },
-       [](const Rule& r) { return r.leading == 0 && r.leadingUnit == -1; },
+       // No "line": the leading is not the element's, and stays.
+       [](const Rule& r) { return r.leading == 99 && r.leadingUnit == -1; },
        {15}},
       {"at-least line spacing",
        "<w:spacing w:line=\"300\" w:line-rule=\"at-least\"/>",
@@ -126,7 +128,7 @@ TEST(ParagraphProperties, ElementsSetTheirFieldsAndBits) {
        "<w:spacing w:lineRule=\"sometimes\"/>",
        [](Rule* r) { r->leadingUnit = 1; },
        [](const Rule& r) { return r.leadingUnit == 1; },
-       {15}},
+       {}},
       {"a hanging indent only",
        "<w:ind w:hanging=\"360\"/>",
        [](Rule* r) { r->indentFirst = 77; },
@@ -173,7 +175,7 @@ TEST(ParagraphProperties, ElementsSetTheirFieldsAndBits) {
        "w:val=\"single\"/></w:pBdr>",
        [](Rule* r) { r->borderType = 1; },
        [](const Rule& r) { return r.borderType == 1 && r.borderTop.borderSize == 20; },
-       {31}},
+       {24, 31}},
       {"left and right borders",
        "<w:pBdr><w:left w:val=\"single\"/><w:right w:val=\"double\"/></w:pBdr>",
        none,
@@ -275,7 +277,8 @@ TEST(ParagraphProperties, TabStopsBeyondTheRecordsRoomArePassedOver) {
     EXPECT_EQ(rule.tabs.tab[0].tabIndent, 100);
     EXPECT_EQ(rule.tabs.tab[kMaxTabs - 1].tabIndent, 100 + kMaxTabs - 1);
   }
-  // Inherited stops fill the record too; a removal still applies once it is full.
+  // The element's own stops fill the record; the inherited ones its removal
+  // leaves come first, and what does not fit then is passed over.
   DirectImporter direct;
   Rule rule;
   InitRule(&rule);
@@ -285,8 +288,8 @@ TEST(ParagraphProperties, TabStopsBeyondTheRecordsRoomArePassedOver) {
   ReadOwn(direct, fragment, &rule);
   ASSERT_EQ(rule.tabs.count, kMaxTabs);
   EXPECT_EQ(rule.tabs.tab[0].tabIndent, 1440);
-  EXPECT_EQ(rule.tabs.tab[kMaxTabs - 2].tabIndent, 100 + 62);
-  EXPECT_EQ(rule.tabs.tab[kMaxTabs - 1].tabIndent, 9000);
+  EXPECT_EQ(rule.tabs.tab[1].tabIndent, 100);
+  EXPECT_EQ(rule.tabs.tab[kMaxTabs - 1].tabIndent, 100 + 63);
 }
 
 TEST(ParagraphProperties, ALevelTextIsConvertedAndOwned) {
@@ -351,12 +354,12 @@ TEST(ParagraphProperties, MergeRuleCopiesWhatTheSourceMarks) {
   AddStop(&destination, 5000);
 
   Rule before = destination;
-  direct.importer->MergeRule(&destination, &source);
+  direct.importer->MergeRule(&destination, &source, nullptr);
   EXPECT_EQ(std::memcmp(&before, &destination, sizeof before), 0) << "an empty mask changes nothing";
 
   SetParam(&source, 38);
   SetParam(&source, 39);
-  direct.importer->MergeRule(&destination, &source);
+  direct.importer->MergeRule(&destination, &source, nullptr);
   EXPECT_EQ(destination.tabs.count, 3);
   for (int16_t i = 0; i < kMaxTabs; i++) EXPECT_EQ(destination.tabs.tab[i].tabIndent, i * 10);
   EXPECT_EQ(destination.level.ls, 7);

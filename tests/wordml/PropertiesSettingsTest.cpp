@@ -53,11 +53,11 @@ struct SettingsCase {
   SettingsHead head;
 };
 
-SettingsHead With(int16_t SettingsHead::*field, int16_t value) {
-  SettingsHead head;
+SettingsHead With(SettingsHead head, int16_t SettingsHead::*field, int16_t value) {
   head.*field = value;
   return head;
 }
+SettingsHead With(int16_t SettingsHead::*field, int16_t value) { return With(SettingsHead(), field, value); }
 
 class PropertiesSettingsTest : public WordMLTest {
  protected:
@@ -117,7 +117,7 @@ TEST_F(PropertiesSettingsTest, EachSettingActsAsItsElementSays) {
       {"defaultTabStop 720", SettingsPart("<w:defaultTabStop w:val=\"720\"/>"),
        With(&SettingsHead::defaultTabWidth, 720)},
       {"defaultTabStop 70000", SettingsPart("<w:defaultTabStop w:val=\"70000\"/>"),
-       With(&SettingsHead::defaultTabWidth, 4464)},
+       With(&SettingsHead::defaultTabWidth, 32767)},
       {"defaultTabStop 0.5in", SettingsPart("<w:defaultTabStop w:val=\"0.5in\"/>"), {}},
       {"defaultTabStop negative", SettingsPart("<w:defaultTabStop w:val=\"-360\"/>"),
        With(&SettingsHead::defaultTabWidth, -360)},
@@ -142,16 +142,20 @@ TEST_F(PropertiesSettingsTest, EachSettingActsAsItsElementSays) {
       {"default namespace",
        "<settings xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><mirrorMargins/>"
        "<trackRevisions/></settings>",
-       {}},
+       With(With(&SettingsHead::mirrorMargins, 1), &SettingsHead::trackRevisions, 1)},
       {"other prefix",
        "<x:settings "
        "xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><x:mirrorMargins/>"
        "<x:trackRevisions/></x:settings>",
-       {}},
+       With(With(&SettingsHead::mirrorMargins, 1), &SettingsHead::trackRevisions, 1)},
       {"other prefix inside",
        SettingsPart(
            "<x:mirrorMargins xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>"),
+       With(&SettingsHead::mirrorMargins, 1)},
+      {"the prefix w on another namespace",
+       "<w:settings xmlns:w=\"urn:not-word\"><w:mirrorMargins/><w:trackRevisions/></w:settings>",
        {}},
+      {"another namespace inside", SettingsPart("<x:mirrorMargins xmlns:x=\"urn:not-word\"/>"), {}},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,8 +239,12 @@ TEST_F(PropertiesSettingsTest, ExpectedLengthComesFromTheCharacterCounts) {
       {"beyond 32-bit products", AppPart("<Characters>60000000</Characters>"), 84000000},
       {"held to the range", AppPart("<Characters>1600000000</Characters>"), 2147483647},
       {"negative", AppPart("<Characters>-10</Characters>"), 0},
-      {"prefixed", "<ep:Properties xmlns:ep=\"urn:x\"><ep:Characters>1000</ep:Characters></ep:Properties>",
+      {"prefixed",
+       "<ep:Properties "
+       "xmlns:ep=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+       "<ep:Characters>1000</ep:Characters></ep:Properties>",
        1400},
+      {"another namespace", "<Properties xmlns=\"urn:x\"><Characters>1000</Characters></Properties>", 0},
       {"nested", AppPart("<Pages><Characters>1000</Characters></Pages>"), 0},
       {"other root", "<Props><Characters>1000</Characters></Props>", 0},
   };
@@ -265,11 +273,14 @@ TEST_F(PropertiesSettingsTest, CorePropertiesFillTitleSubjectAndAuthor) {
       {"later wins", CorePart("<dc:title>A long first title</dc:title><dc:title>Short</dc:title>"), "Short",
        "", ""},
       {"blanks kept", CorePart("<dc:subject>  two\nlines </dc:subject>"), "", "  two\nlines ", ""},
-      {"no prefix", CorePart("<title xmlns=\"http://purl.org/dc/elements/1.1/\">Lost</title>"), "", "", ""},
-      {"other prefix", CorePart("<x:title xmlns:x=\"http://purl.org/dc/elements/1.1/\">Lost</x:title>"), "",
-       "", ""},
+      {"no prefix", CorePart("<title xmlns=\"http://purl.org/dc/elements/1.1/\">Kept</title>"), "Kept", "",
+       ""},
+      {"other prefix", CorePart("<x:title xmlns:x=\"http://purl.org/dc/elements/1.1/\">Kept</x:title>"),
+       "Kept", "", ""},
+      {"dc prefix on another namespace", CorePart("<dc:title xmlns:dc=\"urn:x\">Lost</dc:title>"), "", "",
+       ""},
       {"nested", CorePart("<cp:keywords><dc:title>Lost</dc:title></cp:keywords>"), "", "", ""},
-      {"root without prefix",
+      {"root in another namespace",
        "<coreProperties xmlns=\"urn:x\" "
        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Lost</dc:title>"
        "</coreProperties>",

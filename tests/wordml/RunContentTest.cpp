@@ -51,13 +51,17 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<w:t>n</w:t></w:r></w:p>",
        "[22] [26] [13] n[13]",
        {}},
+      {"hyphens keep their place in the run's text",
+       "<w:p><w:r><w:t>co</w:t><w:softHyphen/><w:t>op</w:t><w:noBreakHyphen/><w:t>x</w:t></w:r></w:p>",
+       "co[26]op[22]x[13]",
+       {}},
       {"a symbol stops the run and comes alone",
        "<w:p><w:r><w:t>x</w:t><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/><w:t>y</w:t></w:r></w:p>",
        "<U+F0B7>[13]",
        {}},
-      {"a lower-case digit ends the symbol's code",
-       "<w:p><w:r><w:sym w:char=\"F0b7\"/></w:r></w:p>",
-       "<U+00F0>[13]",
+      {"a symbol's code in either case",
+       "<w:p><w:r><w:sym w:char=\"F0b7\"/></w:r><w:r><w:sym w:char=\"f0a7\"/></w:r></w:p>",
+       "<U+F0B7> <U+F0A7>[13]",
        {}},
       {"a symbol without char gives no item",
        "<w:p><w:r><w:t>x</w:t><w:sym w:font=\"Symbol\"/></w:r></w:p>",
@@ -111,8 +115,14 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
       {"bookmarks",
        "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"bm\"/><w:r><w:t>x</w:t></w:r><w:bookmarkEnd "
        "w:id=\"0\"/></w:p>",
-       "bm x Q[13]",
-       {{0, kBookmarkStart, -1, -1}, {2, kBookmarkEnd, -1, -1}}},
+       "bm x Q [13]",
+       {{0, kBookmarkStart, -1, -1}, {2, kBookmarkEnd, -1, -1}, {3, 0, -1, -1}}},
+      {"marks after the last run leave the paragraph end to a chunk of its own",
+       "<w:p><w:r><w:t>b2</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:proofErr/>"
+       "<w:bookmarkEnd w:id=\"0\"/><w:permEnd w:id=\"1\"/></w:p>"
+       "<w:p><w:r><w:t>c</w:t></w:r><w:commentRangeStart w:id=\"4\"/></w:p>",
+       "b2 _GoBack Q [13] c [29] [13]",
+       {{2, kBookmarkEnd, -1, -1}, {3, 0, -1, -1}, {5, kCommentRangeStart, -1, 4}, {6, 0, -1, -1}}},
       {"a bookmark inside a link gives its instruction alone",
        "<w:p><w:hyperlink w:anchor=\"a\"><w:bookmarkStart w:name=\"in\"/><w:r><w:t>t</w:t></w:r>"
        "<w:bookmarkEnd/></w:hyperlink></w:p>",
@@ -149,6 +159,21 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "</w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
        "[1][13]",
        {}},
+      {"an alternative content in a run gives its fallback's text where it stands",
+       "<w:p><w:r><w:t>a</w:t><mc:AlternateContent "
+       "xmlns:w16se=\"http://schemas.microsoft.com/office/word/2015/wordml/symex\"><mc:Choice "
+       "Requires=\"w16se\"><w16se:symEx w16se:font=\"Segoe UI Emoji\" w16se:char=\"1F60F\"/></mc:Choice>"
+       "<mc:Fallback><w:t>\xF0\x9F\x98\x8F</w:t></mc:Fallback></mc:AlternateContent><w:t>b</w:t></w:r></w:p>",
+       "a<U+D83D><U+DE0F>b[13]",
+       {}},
+      {"an alternative content in a paragraph gives the runs of one branch",
+       "<w:p><mc:AlternateContent><mc:Choice Requires=\"wps\" "
+       "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><w:r><w:t>new</w:t>"
+       "</w:r></mc:Choice><mc:Fallback><w:r><w:t>old</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>"
+       "<w:p><mc:AlternateContent><mc:Choice Requires=\"o\"><w:r><w:t>read</w:t></w:r></mc:Choice>"
+       "<mc:Fallback><w:r><w:t>fallback</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>",
+       "old[13] read[13]",
+       {}},
       {"paragraphs in a header are not the main story's",
        "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:hdr><w:p><w:r><w:t>h</w:t></w:r></w:p></w:hdr>",
        "a[13]",
@@ -169,6 +194,19 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
       EXPECT_TRUE(q.revisionId == -1 || form.revision.id == q.revisionId) << form.revision.id;
     }
   }
+}
+
+// The wrapper in a run's properties gives the properties of its branch.
+TEST_F(RunContentTest, AnAlternativeContentInRunPropertiesGivesItsBranch) {
+  Drain(
+      "<w:p><w:r><w:rPr><mc:AlternateContent "
+      "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">"
+      "<mc:Choice Requires=\"w14\"><w:i/></mc:Choice><mc:Fallback><w:b/></mc:Fallback></mc:AlternateContent>"
+      "</w:rPr><w:t>x</w:t></w:r></w:p>");
+  ASSERT_EQ(status, 0);
+  const ImportStory& main = Main();
+  ASSERT_EQ(Stream(main), "x[13]");
+  EXPECT_EQ(main.chunks[0].form->txtFace & 0x3u, 0x1u) << "bold (0x1) from the fallback, not italic (0x2)";
 }
 
 TEST_F(RunContentTest, ACommentStoryMarksItsAuthorAndDate) {
@@ -275,7 +313,7 @@ TEST_F(RunContentTest, AnIndentedDocumentGivesTheChunksOfItsTwin) {
   EXPECT_EQ(streams[0], streams[1]);
   std::u16string all;
   for (const auto& chunk : streams[0]) all += chunk.first + u"|";
-  EXPECT_EQ(all, u"\tBold and more|HYPERLINK \"http://example.org/\"{a link\r| PAGE {1|mark|end|Q\r|");
+  EXPECT_EQ(all, u"\tBold and more|HYPERLINK \"http://example.org/\"{a link\r| PAGE {1|mark|end|Q|\r|");
 }
 
 }  // namespace

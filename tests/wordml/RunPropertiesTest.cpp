@@ -92,9 +92,9 @@ TEST(RunProperties, ElementsSetTheirFieldsAndBits) {
        [](const Form& f) { return Color(f.txtFore, 0xFFFF, 0, 0); },
        {17}},
       {"lower-case hex",
-       "<w:color w:val=\"ff0000\"/>",
+       "<w:color w:val=\"ff8000\"/>",
        none,
-       [](const Form& f) { return Color(f.txtFore, 0, 0, 0); },
+       [](const Form& f) { return Color(f.txtFore, 0xFFFF, 0x8080, 0); },
        {17}},
       {"a short colour",
        "<w:color w:val=\"FF\"/>",
@@ -302,7 +302,7 @@ TEST(RunProperties, MergeFormCopiesWhatTheSourceSetsButNeverBidiOrFill) {
   SetParam(&destination, 15);
   destination.txtBidi = 0;
   destination.txtFill = 0;
-  direct.importer->MergeForm(&destination, &source);
+  direct.importer->MergeForm(&destination, &source, nullptr);
   EXPECT_EQ(destination.txtFace, 0x1u);
   EXPECT_EQ(destination.txtSize, 150);
   EXPECT_EQ(destination.underlineEffect, 13);

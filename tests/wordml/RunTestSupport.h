@@ -12,8 +12,13 @@ class WordFragment {
  public:
   explicit WordFragment(const std::string& body) {
     std::string text =
-        "<w:root xmlns:w=\"urn:w\" xmlns:wx=\"urn:wx\" xmlns:aml=\"urn:aml\" xmlns:v=\"urn:v\" "
-        "xmlns:o=\"urn:o\" xmlns:r=\"urn:r\" xmlns:wp=\"urn:wp\" xmlns:mc=\"urn:mc\">" +
+        "<w:root xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:wx=\"http://schemas.microsoft.com/office/word/2003/auxHint\" "
+        "xmlns:aml=\"http://schemas.microsoft.com/aml/2001/core\" xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">" +
         body + "</w:root>";
     fDocument = xmlReadMemory(text.data(), int(text.size()), "fragment.xml", nullptr, XML_PARSE_NONET);
   }

@@ -21,7 +21,9 @@ TEST(SharedRecords, Colours) {
       {"auto", 1, 1, 1},
       {"FF0000", 0xFFFF, 0, 0},
       {"80FF00", 0x8080, 0xFFFF, 0},
-      {"ff0000", 0, 0, 0},
+      {"ff0000", 0xFFFF, 0, 0},
+      {"4472c4", 0x4444, 0x7272, 0xC4C4},
+      {"aBcDeF", 0xABAB, 0xCDCD, 0xEFEF},
       {"D9D9D9AB", 0xD9D9, 0xD9D9, 0xD9D9},
       {"F", 0x0F0F, 0, 0},
       {"ABCD", 0xABAB, 0xCDCD, 0},
@@ -108,7 +110,7 @@ TEST(SharedRecords, Frames) {
   ReadFrame(drop.First(), &frame);
   EXPECT_EQ(frame.dropcapType, 1);
   EXPECT_EQ(frame.dropcapLines, 3);
-  EXPECT_EQ(frame.width, int16_t(70000 & 0xFFFF));
+  EXPECT_EQ(frame.width, 32767);
   EXPECT_EQ(frame.height, -20);
   EXPECT_EQ(frame.horizPosDistance, 5);
   EXPECT_EQ(frame.vertPosDistance, 6);

@@ -3,6 +3,7 @@
 // and one list entry per distinct id of its numbering part.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,6 +145,7 @@ listovr 10 def=0 overrides=0
 
 TEST_F(StyleCorpusTest, TheTablesOfANumberedDocument) {
   std::string path = std::string(QB_SOURCE_DIR) + "/../shared/corpus/pyd-num-having-numbering-part.docx";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus beside the source tree";
   ImportDriver driver;
   CWinWord2007Importer* importer = NewDocxImporter();
   int16_t status = driver.Drain(importer, path);

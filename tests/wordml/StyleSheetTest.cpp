@@ -14,6 +14,12 @@ namespace {
 
 constexpr uint32_t kBold = 0x1;
 constexpr uint32_t kItalic = 0x2;
+constexpr uint32_t kStrike = 0x800;
+constexpr int16_t kKeepLines = 0x1;
+constexpr int16_t kKeepNext = 0x2;
+constexpr int16_t kWidowControl = 0x8;
+constexpr int16_t kTopBorder = 0x1;
+constexpr int16_t kBottomBorder = 0x2;
 
 // Sizes in the Form's unit: a w:sz value times 5.
 constexpr int16_t kDefaultsSize = 120;  // the second w:docDefaults
@@ -55,11 +61,11 @@ TEST_F(StyleSheetTest, EntriesOfTheStyleTable) {
       {"Normal", 2, 2, 1, -1, 2, -1, 0x080, 0, kNormalSize, 0},
       {"A", 3, 3, 0, -1, -1, -1, 0, 0, 150, kBold},
       {"B", 4, 3, 0, 3, -1, -1, 0, 0, 200, kBold},
-      // C sets no size: B's, not the defaults'.
-      {"C", 5, 3, 0, 4, -1, 2, 0, 0, 200, kItalic},
+      // C sets no size: B's, not the defaults'; its italic joins A's bold.
+      {"C", 5, 3, 0, 4, -1, 2, 0, 0, 200, kBold | kItalic},
       {"Self", 6, 3, 0, 6, -1, -1, 0, 0, 250, 0},
-      {"Ping", 7, 3, 0, 8, -1, -1, 0, 0, kDefaultsSize, kBold},
-      {"Pong", 8, 3, 0, 7, -1, -1, 0, 0, kDefaultsSize, kItalic},
+      {"Ping", 7, 3, 0, 8, -1, -1, 0, 0, kDefaultsSize, kBold | kItalic},
+      {"Pong", 8, 3, 0, 7, -1, -1, 0, 0, kDefaultsSize, kBold | kItalic},
       // "dup" differs in case only and is dropped.
       {"Dup", 9, 3, 0, -1, -1, -1, 0, 0, 300, 0},
       {"Outline", 10, 5, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
@@ -70,7 +76,7 @@ TEST_F(StyleSheetTest, EntriesOfTheStyleTable) {
       {"Grid", 15, 4, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
       {"Long", 16, 2, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
   };
-  ASSERT_EQ(driver.Block().styles->GetCount(), 16);
+  ASSERT_EQ(driver.Block().styles->GetCount(), 21);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const Style* entry = Entry(c.index);
@@ -144,13 +150,32 @@ TEST_F(StyleSheetTest, ChainsApplyOldestFirstOverTheDefaults) {
     int32_t tag;
     int16_t size;
     uint32_t face;
+    // Of the paragraph style chain: keep flags, border flags, tab stops.
+    int16_t keep = kWidowControl;
+    int16_t borders = 0;
+    std::vector<int16_t> stops = {};
   };
   const Case cases[] = {
-      {"C", 5, 200, kItalic},
-      {"c", 5, 200, kItalic},
+      // Each style sets the face bits it names and keeps its ancestors' others.
+      {"C", 5, 200, kBold | kItalic},
+      {"c", 5, 200, kBold | kItalic},
       {"Self", 6, 250, 0},
-      {"Ping", 7, kDefaultsSize, kBold},
-      {"Pong", 8, kDefaultsSize, kItalic},
+      {"Ping", 7, kDefaultsSize, kBold | kItalic},
+      {"Pong", 8, kDefaultsSize, kBold | kItalic},
+      {"Struck", 17, 200, kBold | kItalic | kStrike},
+      // w:b w:val="0" clears bold alone.
+      {"Unbold", 18, 200, kItalic},
+      // Keep and border flags join their ancestors'; tab stops are added to
+      // the inherited ones, and a removal takes away its own position only.
+      {"Stops", 19, kDefaultsSize, kItalic, kWidowControl | kKeepNext, kTopBorder, {720, 1440}},
+      {"MoreStops",
+       20,
+       kDefaultsSize,
+       kItalic,
+       kWidowControl | kKeepNext | kKeepLines,
+       kTopBorder | kBottomBorder,
+       {720, 1440, 2160}},
+      {"FewerStops", 21, kDefaultsSize, kItalic, kKeepLines, kTopBorder | kBottomBorder, {1440, 2160}},
       // No style: nothing merged, the tag says none.
       {"Nope", -1, 100, 0},
       {nullptr, -1, 100, 0},
@@ -173,6 +198,12 @@ TEST_F(StyleSheetTest, ChainsApplyOldestFirstOverTheDefaults) {
     EXPECT_EQ(rule.styleTag, c.tag);
     EXPECT_EQ(form.styleTag, -1);
     EXPECT_EQ(form.txtSize, c.size);
+    EXPECT_EQ(form.txtFace, c.face);
+    EXPECT_EQ(rule.keepandPageBreak, c.keep);
+    EXPECT_EQ(rule.borderType, c.borders);
+    std::vector<int16_t> stops;
+    for (int16_t i = 0; i < rule.tabs.count; i++) stops.push_back(rule.tabs.tab[i].tabIndent);
+    EXPECT_EQ(stops, c.stops);
   }
   // Tag flag 1 leaves the tag alone.
   Form form;
@@ -199,6 +230,14 @@ TEST_F(StyleSheetTest, ChunksCarryTheDefaultParagraphStyleAndRunStyles) {
       {u"unknown", -1, kNormalSize, 0},
   };
   ASSERT_GE(main.chunks.size(), 4u);
+  // A character style over a paragraph style: the run is bold and italic.
+  bool found = false;
+  for (const ImportChunk& chunk : main.chunks) {
+    if (chunk.units.find(u"strong in italic") == std::u16string::npos) continue;
+    found = true;
+    EXPECT_EQ(chunk.form->txtFace, kBold | kItalic);
+  }
+  EXPECT_TRUE(found);
   for (size_t i = 0; i < 4; i++) {
     const Case& c = cases[i];
     SCOPED_TRACE(i);

@@ -81,6 +81,12 @@ TEST_F(TableStreamTest, FixturesGiveCellAndRowEnds) {
          EXPECT_EQ(ends[0]->rows.cells[0].attributes, 0xF5F);
          EXPECT_EQ(ends[1]->rows.rows, 2) << "the outer row";
        }},
+      {"bookmark-after-last-run",
+       "a1[16] a2 [29] [16] [16] b1[16] b2 _GoBack Q [16] [16] after last [13] end[13]", 11,
+       [](const std::vector<const Rule*>& ends) {
+         ASSERT_EQ(ends.size(), 2u) << "marks after the last run of a row's last cell keep its row end";
+         EXPECT_EQ(ends[1]->rows.rows, 2);
+       }},
       {"table-merges", "A[16] B[16] [16] [16] C[16] [16] after[13]", 6,
        [](const std::vector<const Rule*>& ends) {
          ASSERT_EQ(ends.size(), 2u);

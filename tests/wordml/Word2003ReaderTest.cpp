@@ -62,7 +62,9 @@ TEST_F(Word2003ReaderTest, ContentCheckAcceptsOnlyAWordDocumentRootedFile) {
       {"other prefix",
        "<x:wordDocument "
        "xmlns:x=\"http://schemas.microsoft.com/office/word/2003/wordml\"><x:body/></x:wordDocument>",
-       kFileInaccessible, "Text"},
+       0, "Word2003"},
+      {"the prefix w on another namespace",
+       "<w:wordDocument xmlns:w=\"urn:not-word\"><w:body/></w:wordDocument>", kFileInaccessible, "Text"},
       {"w:document in plain XML", WordDocument("<w:body/>"), kFileInaccessible, "Text"},
       {"malformed", Word2003Root("<w:body><w:p>"), 1, "Text"},
       {"empty", "", kFileInaccessible, nullptr},
@@ -279,6 +281,27 @@ TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndInlineComments) {
   // The authors come from the body; there are no comment stories.
   EXPECT_EQ(driver.Block().authors->GetCount(), 3);
   EXPECT_TRUE(StoriesOf(driver, kCommentStory).empty());
+}
+
+// The Word 2003 reader shares the property readers: lower-case hexadecimal
+// and a number past its field read as in a package.
+TEST_F(Word2003ReaderTest, HexadecimalInEitherCaseAndNumbersHeldToTheirFields) {
+  const std::string body =
+      "<w:p><w:r><w:rPr><w:color w:val=\"ff8000\"/><w:sz w:val=\"13108\"/></w:rPr><w:t>a</w:t></w:r>"
+      "<w:r><w:sym w:font=\"Symbol\" w:char=\"f0b7\"/></w:r></w:p>";
+  ImportDriver drain;
+  CWinWord2003Importer* importer = NewWord2003Importer();
+  ASSERT_EQ(drain.Drain(importer, WriteFile("numbers.xml", Word2003Document(nullptr, nullptr, body))), 0);
+  Dispose(&importer);
+  ASSERT_FALSE(drain.stories.empty());
+  const ImportStory& main = drain.stories[0];
+  EXPECT_EQ(Stream(main), "a <U+F0B7>[13]");
+  ASSERT_FALSE(main.chunks.empty());
+  const Form& form = *main.chunks[0].form;
+  EXPECT_EQ(form.txtFore.red, 0xFFFF);
+  EXPECT_EQ(form.txtFore.green, 0x8080);
+  EXPECT_EQ(form.txtFore.blue, 0);
+  EXPECT_EQ(form.txtSize, 32767);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(Word2003SettingsTest, DocumentSettingsActAsTheirElementsSay) {
       {"borders false", "<w:bordersDoNotSurroundHeader w:val=\"false\"/>", nullptr, 0},
       {"trackRevisions without val", "<w:trackRevisions/>", &Head::trackRevisions, 1},
       {"trackRevisions off", "<w:trackRevisions w:val=\"off\"/>", nullptr, 0},
-      {"defaultTabStop", "<w:defaultTabStop w:val=\"70000\"/>", &Head::defaultTabWidth, 4464},
+      {"defaultTabStop", "<w:defaultTabStop w:val=\"70000\"/>", &Head::defaultTabWidth, 32767},
       {"evenAndOddHeaders", "<w:evenAndOddHeaders/>", &Head::headers, 2},
       {"evenAndOddHeaders 0", "<w:evenAndOddHeaders w:val=\"0\"/>", nullptr, 0},
       {"doNotShadeFormData", "<w:doNotShadeFormData/>", &Head::doNotShadeFormData, 1},
