@@ -26,7 +26,6 @@ class TTableRowsArray;
 class TTable;
 struct ListLevel;
 
-
 // A header or footer kind by its name, compared by CompareNames.
 struct HeaderTypeName {
   const char* name;
@@ -535,6 +534,9 @@ class TStylesArray : public CArray {
   TStyle* At(int32_t index);
 
   TStyle* defaults;
+
+ private:
+  CNameIndex ids;  // the positions of the styles by id
 };
 
 // A style chain: the named style first, then its ancestors. Never on the heap.
@@ -649,6 +651,14 @@ class TTableRowsArray : public CArray {
 
   CWordMLImporter* fOwner;
   Rows fRecord;
+
+ private:
+  // The w:tblGrid and w:tblPr of the table read last, found once a table
+  // rather than once a row.
+  xmlNode* fGridTable = nullptr;
+  xmlNode* fGridFirst = nullptr;
+  xmlNode* fGrid = nullptr;
+  xmlNode* fProperties = nullptr;
 };
 
 // One w:tr of the current table.
