@@ -232,7 +232,9 @@ class CWordMLImporter : public CImporter {
   virtual void ReadStyleDefinition(xmlNode* element, TStyle* target);
   virtual void ReadStyles(xmlNode* element);
   virtual void LinkNumberingStyles();
-  virtual void CollectPictures(xmlNode* first);
+  // The pictures of node and below it; nested 1 goes on over its following
+  // siblings too.
+  virtual void CollectPictures(xmlNode* node, int16_t nested);
   virtual void CollectAuthors(xmlNode* first);
   virtual void ReadBackground(xmlNode* background, xmlNode* root);
   virtual void ReadNoteProperties(xmlNode* element, NoteFormat* format);
@@ -337,6 +339,10 @@ class CWordMLImporter : public CImporter {
   int16_t fTextOwn = 0;         // 1 when the run's own text follows the control text
   int32_t fTextOffset = 0;      // bytes of control and own text already delivered
   Form fTextForm = {};          // the Form of the run's first chunk
+  // The run's own text as its first chunk collected it (a heap text, owned),
+  // so that the chunks after it take their pieces without collecting again.
+  char* fTextCollected = nullptr;
+  size_t fTextCollectedLength = 0;
 
   // --- Style and list lookups of the property readers (OL_WordML_impStyleApply.cpp,
   // OL_WordML_impLists.cpp).
