@@ -375,12 +375,22 @@ void CRTFFile::WriteText(const UniChar* units, int32_t count, int32_t encoding) 
   if (!units || count <= 0) return;
   CRTFUnicode converter{TextEncoding(encoding)};
   // Each call writes one run group, in which the count of the opening line holds.
+  // The units' RTF is gathered and written a block at a time, not unit by unit.
   int16_t state = 1;
   char rtf[256];
+  char block[kRTFTextBlock];
+  int32_t gathered = 0;
   for (int32_t i = 0; i < count; i++) {
     int16_t n = converter.CharToRTF(units + i, 2, rtf, sizeof rtf, &state);
-    if (n > 0) WriteBytes(rtf, n);
+    if (n <= 0) continue;
+    if (gathered + n > int32_t(sizeof block)) {
+      WriteBytes(block, gathered);
+      gathered = 0;
+    }
+    std::memcpy(block + gathered, rtf, size_t(n));
+    gathered += n;
   }
+  if (gathered > 0) WriteBytes(block, gathered);
 }
 
 void CRTFFile::WriteBytes(const void* bytes, int32_t count) {

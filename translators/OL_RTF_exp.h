@@ -34,6 +34,8 @@ constexpr int16_t kRTFRecentForms = 4;
 // the block in which the body is copied.
 constexpr int32_t kRTFFormatRoom = 2048;
 constexpr int32_t kRTFCopyBlock = 0x8000;
+// The block in which WriteText gathers a text's RTF.
+constexpr int32_t kRTFTextBlock = 4096;
 
 // Write targets of CRTFFile (its target field): anything but kRTFOutput is the body.
 constexpr int16_t kRTFBody = 0;
