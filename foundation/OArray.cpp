@@ -2,6 +2,7 @@
 #include "foundation/OArray.h"
 
 #include <cstring>
+#include <new>
 
 #include "foundation/OFail.h"
 
@@ -141,4 +142,40 @@ int16_t CArray::BinarySearch(CompareCallback callback, const void* key, int32_t*
 
 uint8_t* ItemPtr(CArray* array, int32_t i) { return array->fData + Bytes(array, int64_t(i) - 1); }
 
-int32_t CompareAt(int32_t i, const void* key, CArray* array) { return array->Compare(key, ItemPtr(array, i)); }
+int32_t CompareAt(int32_t i, const void* key, CArray* array) {
+  return array->Compare(key, ItemPtr(array, i));
+}
+
+// --- CNameIndex.
+
+namespace {
+
+std::string FoldedName(const char* name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+  return key;
+}
+
+}  // namespace
+
+int16_t CNameIndex::Add(const char* name, int32_t position) {
+  if (!name) return 0;
+  try {
+    return positions.try_emplace(FoldedName(name), position).second ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+}
+
+int32_t CNameIndex::Find(const char* name) const {
+  if (!name) return 0;
+  try {
+    auto found = positions.find(FoldedName(name));
+    return found == positions.end() ? 0 : found->second;
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+}
+
+void CNameIndex::Clear() { positions.clear(); }

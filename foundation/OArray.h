@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/OAlloc.h"
 
@@ -72,3 +74,21 @@ void AppendOwned(CArray* list, T* object) {
     throw;
   }
 }
+
+// The 1-based positions of the names of an array's elements, matched as
+// CompareText with case ignored matches them (ASCII letters folded), so that a
+// table finds a name without comparing it with every element. A name keeps
+// the first position given for it.
+class CNameIndex {
+ public:
+  // 1 when the name was new and now has the position; 0 when it is null or
+  // known already (its position stays). Exhausted memory raises kNoMemory.
+  int16_t Add(const char* name, int32_t position);
+  // The position of the name; 0 when it is unknown or null. Raises kNoMemory
+  // as Add does.
+  int32_t Find(const char* name) const;
+  void Clear();
+
+ private:
+  std::unordered_map<std::string, int32_t> positions;
+};

@@ -97,21 +97,25 @@ void CRelationshipsTable::RemoveAll() {
     Dispose(&relationship);
   }
   CArray::RemoveAll();
+  ids.Clear();
 }
 
 int16_t CRelationshipsTable::AddRelationship(CRelationship* relationship) {
   if (!relationship || FindById(relationship->Id)) return 0;
   InsertAt(fCount + 1, &relationship, 1);
+  try {
+    ids.Add(relationship->Id, fCount);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    CArray::RemoveAt(fCount, 1);  // the caller keeps it
+    throw;
+  }
   return 1;
 }
 
 CRelationship* CRelationshipsTable::FindById(const char* id) {
-  if (!id) return nullptr;
-  for (int32_t i = 1; i <= fCount; i++) {
-    CRelationship* relationship = RelationshipAt(this, i);
-    if (CompareText(relationship->Id, id, 0) == 0) return relationship;
-  }
-  return nullptr;
+  const int32_t position = ids.Find(id);
+  return position > 0 ? RelationshipAt(this, position) : nullptr;
 }
 
 int16_t CRelationshipsTable::Close() {

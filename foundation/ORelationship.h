@@ -94,6 +94,9 @@ class CRelationshipsTable : public CArray {
 
   CUnzipper* package;
   char baseDirectory[512];
+
+ private:
+  CNameIndex ids;  // the positions of the relationships by Id
 };
 
 // The program's package object, made at start-up with no package open.

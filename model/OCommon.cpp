@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <ostream>
 
 #include "foundation/OFail.h"
@@ -482,7 +483,7 @@ int32_t CColorArray::Find(const ColorRGB* color) {
   return -1;
 }
 
-CFontArray::CFontArray() : CArray(0, kPointerSize) {}
+CFontArray::CFontArray() : CArray(0, kPointerSize), indexed(0) {}
 
 CFontArray::~CFontArray() { FreeAll<Font>(this); }
 
@@ -520,19 +521,56 @@ int16_t CFontArray::Add(const Font* font) {
 }
 
 uint16_t CFontArray::FindByName(const char* name) {
-  for (int32_t i = 1; i <= GetCount(); i++) {
-    Font* font = At(i);
-    if (CompareText(font->fontPCName, name, 0) == 0) return static_cast<uint16_t>(font->fontUniqueID);
-  }
-  return 0;
+  Index(indexed + 1);
+  const int32_t position = names.Find(name);
+  return position > 0 ? static_cast<uint16_t>(At(position)->fontUniqueID) : 0;
 }
 
 Font* CFontArray::FindById(int16_t id) {
-  for (int32_t i = 1; i <= GetCount(); i++) {
-    Font* font = At(i);
-    if (font->fontUniqueID == id) return font;
+  Index(indexed + 1);
+  auto found = ids.find(id);
+  return found == ids.end() ? nullptr : At(found->second);
+}
+
+void CFontArray::Index(int32_t first) {
+  if (indexed < 0 || first <= 1) {
+    names.Clear();
+    ids.clear();
+    first = 1;
   }
-  return nullptr;
+  // A failure leaves the indexes stale, to be rebuilt at the next look-up.
+  indexed = -1;
+  try {
+    for (int32_t i = first; i <= GetCount(); i++) {
+      Font* font = At(i);
+      names.Add(font->fontPCName, i);
+      ids.try_emplace(font->fontUniqueID, i);
+    }
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  indexed = GetCount();
+}
+
+void CFontArray::InsertAt(int32_t index, const void* source, int32_t n) {
+  // Fonts inserted before others move them: the indexes start again.
+  if (index <= GetCount()) indexed = -1;
+  CArray::InsertAt(index, source, n);
+}
+
+void CFontArray::SetAt(int32_t index, const void* source, int32_t n) {
+  indexed = -1;
+  CArray::SetAt(index, source, n);
+}
+
+void CFontArray::RemoveAt(int32_t index, int32_t n) {
+  indexed = -1;
+  CArray::RemoveAt(index, n);
+}
+
+void CFontArray::RemoveAll() {
+  indexed = -1;
+  CArray::RemoveAll();
 }
 
 int32_t CFontArray::Renumber() {

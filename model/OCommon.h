@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <iosfwd>
+#include <unordered_map>
 
 #include "foundation/OArray.h"
 #include "foundation/OArrays.h"
@@ -576,12 +577,30 @@ class CFontArray : public CArray {
   virtual int16_t Add(const Font* font);
   // The id of the first font of that name, case ignored, else 0.
   virtual uint16_t FindByName(const char* name);
+  // The first font of that id, else null.
   virtual Font* FindById(int16_t id);
   // fontRTFNumber := 0-based position; returns the count.
   virtual int32_t Renumber();
 
+  // Fonts appended keep the indexes of names and ids up to date; any other
+  // change of the array has them rebuilt at the next look-up. A font's name
+  // and id do not change once it is in the table.
+  void InsertAt(int32_t index, const void* source, int32_t n) override;
+  void SetAt(int32_t index, const void* source, int32_t n) override;
+  void RemoveAt(int32_t index, int32_t n) override;
+  void RemoveAll() override;
+
   // The font at the 1-based index, unchecked.
   Font* At(int32_t index);
+
+ private:
+  // Brings both indexes up to the array: the fonts from position first on
+  // are added, or every font when the indexes are stale.
+  void Index(int32_t first);
+
+  CNameIndex names;
+  std::unordered_map<int16_t, int32_t> ids;
+  int32_t indexed;  // the fonts the indexes hold: positions 1..indexed; -1 when stale
 };
 
 // Appends a heap record to a table of pointers, which owns it from then on;

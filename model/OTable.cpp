@@ -11,6 +11,34 @@
 
 static const char kUnit[] = "OTable";
 
+namespace {
+
+constexpr int32_t kNoChange = 0x7FFFFFFF;
+
+// NextFormChange and its kin from the entry where the last look-up ended: a
+// position before the last one asked starts again from the first run. The
+// entry found for a later position is never before the one found last, since
+// every run before that starts at or before the last position.
+template <typename Block, Block* (*Copy)(Block*, const Block*), typename Cursor>
+int32_t NextChangeFrom(const Block* table, int32_t count, int32_t position, Block* format, Cursor* cursor) {
+  if (!table) return kNoChange;
+  if (position < cursor->position) cursor->entry = 1;
+  cursor->position = position;
+  for (int32_t i = cursor->entry; i < count; i++) {
+    if (table[i].position > position) {
+      cursor->entry = i;
+      Copy(format, &table[i - 1]);
+      // A negative position could carry the distance past 32 bits.
+      int64_t distance = int64_t(table[i].position) - int64_t(position);
+      return distance > kNoChange ? kNoChange : int32_t(distance);
+    }
+  }
+  cursor->entry = count > 1 ? count : 1;
+  return kNoChange;
+}
+
+}  // namespace
+
 CTable::CTable(CStory* story)
     : story(story),
       text(nullptr),
@@ -30,6 +58,7 @@ void CTable::Release() {
   FreeRuleRuns(&rules, nRules);
   FreeAndNull(&pages, __LINE__, kUnit);
   charCount = nForms = nRules = nPages = 0;
+  formCursor = ruleCursor = pageCursor = RunCursor();
 }
 
 int32_t CTable::CountRows() {
@@ -70,9 +99,9 @@ void CTable::NextRow(int32_t* position, int32_t* cellCount, RowCell* cells, int3
   auto record = [&](int32_t start) {
     RowCell cell;
     cell.start = start;
-    cell.formDistance = NextFormChange(forms, nForms, start, &form);
-    cell.ruleDistance = NextRuleChange(rules, nRules, start, &rule);
-    cell.pageDistance = NextPageChange(pages, nPages, start, &page);
+    cell.formDistance = NextChangeFrom<Form, CopyForm>(forms, nForms, start, &form, &formCursor);
+    cell.ruleDistance = NextChangeFrom<Rule, CopyRule>(rules, nRules, start, &rule, &ruleCursor);
+    cell.pageDistance = NextChangeFrom<Page, CopyPage>(pages, nPages, start, &page, &pageCursor);
     if (*cellCount < room) cells[(*cellCount)++] = cell;
   };
 

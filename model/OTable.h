@@ -55,7 +55,18 @@ class CTable : public CBase {
   int32_t nPages;
 
  private:
+  // Where the last look-up of each run table ended: the walk asks for
+  // positions that only grow, so the next one starts there.
+  struct RunCursor {
+    int32_t position = 0;
+    int32_t entry = 1;
+  };
+
   void Release();
+
+  RunCursor formCursor;
+  RunCursor ruleCursor;
+  RunCursor pageCursor;
 };
 
 // The stories' completion callback: counts the rows of story and stores the

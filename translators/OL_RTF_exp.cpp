@@ -375,12 +375,22 @@ void CRTFFile::WriteText(const UniChar* units, int32_t count, int32_t encoding) 
   if (!units || count <= 0) return;
   CRTFUnicode converter{TextEncoding(encoding)};
   // Each call writes one run group, in which the count of the opening line holds.
+  // The units' RTF is gathered and written a block at a time, not unit by unit.
   int16_t state = 1;
   char rtf[256];
+  char block[kRTFTextBlock];
+  int32_t gathered = 0;
   for (int32_t i = 0; i < count; i++) {
     int16_t n = converter.CharToRTF(units + i, 2, rtf, sizeof rtf, &state);
-    if (n > 0) WriteBytes(rtf, n);
+    if (n <= 0) continue;
+    if (gathered + n > int32_t(sizeof block)) {
+      WriteBytes(block, gathered);
+      gathered = 0;
+    }
+    std::memcpy(block + gathered, rtf, size_t(n));
+    gathered += n;
   }
+  if (gathered > 0) WriteBytes(block, gathered);
 }
 
 void CRTFFile::WriteBytes(const void* bytes, int32_t count) {
@@ -675,26 +685,34 @@ int16_t CRTFFile::IsLastRow(const Rows*, int32_t index) {
 
 int16_t CRTFFile::IsLastCell(const Rows* rows, int32_t index) { return index == rows->rows - 1 ? 1 : 0; }
 
-// --- CRTFBuffer.
+// --- Shared formats and CRTFBuffer.
 
-CRTFBuffer::CRTFBuffer(int16_t reversedFlag, const Form* sourceForm, const Rule* sourceRule)
-    : length(0), reversed(reversedFlag), run(0) {
+CRTFSharedForm::CRTFSharedForm(const Form* source) : holders(0) {
   std::memset(static_cast<void*>(&form), 0, sizeof form);
-  DuplicateRule(&rule, sourceRule);
-  DuplicateForm(&form, sourceForm);
+  DuplicateForm(&form, source);
+}
+
+CRTFSharedForm::~CRTFSharedForm() { ReleaseForm(&form); }
+
+CRTFSharedRule::CRTFSharedRule(const Rule* source) : holders(0) { DuplicateRule(&rule, source); }
+
+CRTFSharedRule::~CRTFSharedRule() { ReleaseRule(&rule); }
+
+CRTFBuffer::CRTFBuffer(int16_t reversedFlag, CRTFSharedForm* sharedForm, CRTFSharedRule* sharedRule)
+    : form(Hold(sharedForm)), rule(Hold(sharedRule)), length(0), reversed(reversedFlag), run(0) {
   std::memset(text, 0, sizeof text);
 }
 
 CRTFBuffer::~CRTFBuffer() {
-  ReleaseForm(&form);
-  ReleaseRule(&rule);
+  Release(&form);
+  Release(&rule);
 }
 
 int16_t CRTFBuffer::GetLength() { return length; }
-Form* CRTFBuffer::GetForm() { return &form; }
-Rule* CRTFBuffer::GetRule() { return &rule; }
+Form* CRTFBuffer::GetForm() { return &form->form; }
+Rule* CRTFBuffer::GetRule() { return &rule->rule; }
 int16_t CRTFBuffer::IsReversed() { return reversed; }
-CPicture* CRTFBuffer::GetPicture() { return form.picData; }
+CPicture* CRTFBuffer::GetPicture() { return form->form.picData; }
 UniChar* CRTFBuffer::GetText() { return text; }
 
 void CRTFBuffer::AppendUnit(UniChar unit) {
@@ -749,7 +767,9 @@ CRTFExtruder::CRTFExtruder(CRTFFile* file, ParamBlock* block)
       bufferNumber(0),
       charNumber(0),
       runCount(0),
-      bookmarks(nullptr) {
+      bookmarks(nullptr),
+      recentForms(),
+      recentRule(nullptr) {
   std::memset(static_cast<void*>(&form), 0, sizeof form);
   std::memset(static_cast<void*>(&rule), 0, sizeof rule);
   std::memset(static_cast<void*>(&page), 0, sizeof page);
@@ -785,6 +805,8 @@ CRTFExtruder::~CRTFExtruder() {
     FreeAndNull(&name, __LINE__, kUnit);
   }
   Dispose(&bookmarks);
+  for (CRTFSharedForm*& recent : recentForms) Release(&recent);
+  Release(&recentRule);
   ReleaseForm(&form);
   ReleaseRule(&rule);
 }
@@ -861,8 +883,54 @@ int16_t CRTFExtruder::IsNumberContinuation(UniChar unit, UniChar next, int16_t p
   return 0;
 }
 
+CRTFSharedForm* CRTFExtruder::SharedForm() {
+  if (form.picData) {
+    auto* own = new (std::nothrow) CRTFSharedForm(&form);
+    ThrowIfNull(own, __LINE__, kUnit);
+    return own;
+  }
+  int16_t found = 0;
+  while (found < kRTFRecentForms && recentForms[found] &&
+         std::memcmp(&recentForms[found]->form, &form, sizeof form) != 0)
+    found++;
+  if (found == kRTFRecentForms || !recentForms[found]) {
+    auto* fresh = new (std::nothrow) CRTFSharedForm(&form);
+    ThrowIfNull(fresh, __LINE__, kUnit);
+    found = kRTFRecentForms - 1;
+    Release(&recentForms[found]);
+    recentForms[found] = Hold(fresh);
+  }
+  // The one found moves to the front.
+  CRTFSharedForm* shared = recentForms[found];
+  for (int16_t i = found; i > 0; i--) recentForms[i] = recentForms[i - 1];
+  recentForms[0] = shared;
+  return shared;
+}
+
+CRTFSharedRule* CRTFExtruder::SharedRule() {
+  if (!recentRule || std::memcmp(&recentRule->rule, &rule, sizeof rule) != 0) {
+    auto* fresh = new (std::nothrow) CRTFSharedRule(&rule);
+    ThrowIfNull(fresh, __LINE__, kUnit);
+    Release(&recentRule);
+    recentRule = Hold(fresh);
+  }
+  return recentRule;
+}
+
 void CRTFExtruder::NewBuffer(int16_t reversedFlag) {
-  CRTFBuffer* buffer = new (std::nothrow) CRTFBuffer(reversedFlag, &form, &rule);
+  CRTFSharedForm* sharedForm = SharedForm();
+  CRTFSharedRule* sharedRule = nullptr;
+  CRTFBuffer* buffer = nullptr;
+  try {
+    sharedRule = SharedRule();
+    buffer = new (std::nothrow) CRTFBuffer(reversedFlag, sharedForm, sharedRule);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    if (sharedForm->holders == 0) Dispose(&sharedForm);
+    throw;
+  }
+  // A form with a picture has no holder but the buffer.
+  if (!buffer && sharedForm->holders == 0) Dispose(&sharedForm);
   ThrowIfNull(buffer, __LINE__, kUnit);
   buffer->run = runCount;
   AppendOwned(buffers, buffer);
@@ -1019,11 +1087,11 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   form.picData = nullptr;
   current = nullptr;
   if (freeBuffers == 1) {
-    while (buffers->GetCount() > 0) {
-      CRTFBuffer* buffer = PointerAt<CRTFBuffer>(buffers, 1);
-      buffers->RemoveAt(1, 1);
+    for (int32_t i = 1; i <= buffers->GetCount(); i++) {
+      CRTFBuffer* buffer = PointerAt<CRTFBuffer>(buffers, i);
       Dispose(&buffer);
     }
+    buffers->RemoveAll();
   }
   pending = 0;
 }

@@ -28,10 +28,14 @@ class CRTFExporter;
 // Units of one story buffer, and of the embedding stack.
 constexpr int16_t kRTFBufferUnits = 256;
 constexpr int16_t kRTFStackLevels = 2048;
+// The forms a story keeps at hand for its next buffers.
+constexpr int16_t kRTFRecentForms = 4;
 // The formatting buffer of CRTFFile::Write (longer texts go to the heap) and
 // the block in which the body is copied.
 constexpr int32_t kRTFFormatRoom = 2048;
 constexpr int32_t kRTFCopyBlock = 0x8000;
+// The block in which WriteText gathers a text's RTF.
+constexpr int32_t kRTFTextBlock = 4096;
 
 // Write targets of CRTFFile (its target field): anything but kRTFOutput is the body.
 constexpr int16_t kRTFBody = 0;
@@ -278,12 +282,50 @@ class WriteParagraphPropertiesByMask {
   const Rule* rule;
 };
 
-// One buffered run of at most 256 units with its formats.
+// A run's Form or Rule as the buffers hold it: one record for every buffer
+// that has the same one, freed with the last buffer that holds it.
+class CRTFSharedForm : public CBase {
+ public:
+  // Duplicates the form; the record owns its picture.
+  explicit CRTFSharedForm(const Form* source);
+  ~CRTFSharedForm() override;
+
+  Form form;
+  int32_t holders;
+};
+
+class CRTFSharedRule : public CBase {
+ public:
+  explicit CRTFSharedRule(const Rule* source);
+  ~CRTFSharedRule() override;
+
+  Rule rule;
+  int32_t holders;
+};
+
+// One more holder of a shared record; Release drops one and disposes the
+// record (the pointer becomes null) when it was the last.
+template <typename Shared>
+Shared* Hold(Shared* shared) {
+  shared->holders++;
+  return shared;
+}
+
+template <typename Shared>
+void Release(Shared** shared) {
+  if (*shared && --(*shared)->holders <= 0) Dispose(shared);
+  *shared = nullptr;
+}
+
+// One buffered run of at most 256 units with its formats, which it shares
+// with the other buffers of the same formats.
 class CRTFBuffer : public CBase {
  public:
-  // Duplicates both formats; the buffer owns the form's picture.
-  CRTFBuffer(int16_t reversedFlag, const Form* sourceForm, const Rule* sourceRule);
+  // Holds both formats until it is disposed.
+  CRTFBuffer(int16_t reversedFlag, CRTFSharedForm* sharedForm, CRTFSharedRule* sharedRule);
   ~CRTFBuffer() override;
+  CRTFBuffer(const CRTFBuffer&) = delete;
+  CRTFBuffer& operator=(const CRTFBuffer&) = delete;
 
   virtual int16_t GetLength();
   virtual Form* GetForm();
@@ -295,8 +337,8 @@ class CRTFBuffer : public CBase {
   virtual void AppendUnit(UniChar unit);
   virtual void SetLastUnit(UniChar unit);
 
-  Form form;
-  Rule rule;
+  CRTFSharedForm* form;
+  CRTFSharedRule* rule;
   int16_t length;
   int16_t reversed;
   UniChar text[kRTFBufferUnits];
@@ -341,6 +383,11 @@ class CRTFExtruder : public CBase {
   virtual void AppendChars(const UniChar* units, int32_t count);
   virtual void WriteBufferText(CRTFBuffer* buffer);
   virtual int16_t HasPendingContent();
+  // The shared records of the working form and rule for a new buffer: the
+  // ones given last while they stay the same, so that the runs of a paragraph
+  // hold one Rule and the few forms it alternates between are held once.
+  CRTFSharedForm* SharedForm();
+  CRTFSharedRule* SharedRule();
 
   // Ends the story's writing: every open field closed, the field state cleared.
   void CloseFields();
@@ -377,6 +424,10 @@ class CRTFExtruder : public CBase {
   // Names of the story's open bookmarks, latest last: heap blocks of UTF-16
   // units ended by a 0 unit.
   CArray* bookmarks;
+  // The records SharedForm and SharedRule gave last, held by the story too;
+  // the forms latest first. A form with a picture is never among them.
+  CRTFSharedForm* recentForms[kRTFRecentForms];
+  CRTFSharedRule* recentRule;
 
  private:
   void StartBookmark(const UniChar* name, int16_t length);

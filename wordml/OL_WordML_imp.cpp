@@ -87,6 +87,7 @@ CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
 }
 
 CWordMLImporter::~CWordMLImporter() {
+  FreeAndNull(&fTextCollected, __LINE__, kUnit);
   Dispose(&fListDefs);
   Dispose(&fStyles);
   Dispose(&fPictures);
@@ -196,7 +197,9 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fRowEndPending = 0;
   fPushedBack = 0;
   Dispose(&fPictures);
-  CollectPictures(node->fNode);
+  // The story's own pictures: the roots after it (the part's other notes or
+  // comments) have theirs.
+  CollectPictures(node->fNode, 0);
 }
 
 int16_t CWordMLImporter::NextRun(int32_t* emptyParagraph, int32_t* lastRun, xmlNode** section, xmlNode** row,

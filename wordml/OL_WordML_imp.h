@@ -258,7 +258,9 @@ class CWordMLImporter : public CImporter {
   virtual void ReadStyleDefinition(xmlNode* element, TStyle* target);
   virtual void ReadStyles(xmlNode* element);
   virtual void LinkNumberingStyles();
-  virtual void CollectPictures(xmlNode* first);
+  // The pictures of node and below it; nested 1 goes on over its following
+  // siblings too.
+  virtual void CollectPictures(xmlNode* node, int16_t nested);
   virtual void CollectAuthors(xmlNode* first);
   virtual void ReadBackground(xmlNode* background, xmlNode* root);
   virtual void ReadNoteProperties(xmlNode* element, NoteFormat* format);
@@ -374,6 +376,10 @@ class CWordMLImporter : public CImporter {
   int16_t fTextOwn = 0;         // 1 when the run's own text follows the control text
   int32_t fTextOffset = 0;      // bytes of control and own text already delivered
   Form fTextForm = {};          // the Form of the run's first chunk
+  // The run's own text as its first chunk collected it (a heap text, owned),
+  // so that the chunks after it take their pieces without collecting again.
+  char* fTextCollected = nullptr;
+  size_t fTextCollectedLength = 0;
 
   // --- Style and list lookups of the property readers (OL_WordML_impStyleApply.cpp,
   // OL_WordML_impLists.cpp).
@@ -573,6 +579,9 @@ class TStylesArray : public CArray {
   TStyle* At(int32_t index);
 
   TStyle* defaults;
+
+ private:
+  CNameIndex ids;  // the positions of the styles by id
 };
 
 // A style chain: the named style first, then its ancestors. Never on the heap.
@@ -692,6 +701,14 @@ class TTableRowsArray : public CArray {
 
   CWordMLImporter* fOwner;
   Rows fRecord;
+
+ private:
+  // The w:tblGrid and w:tblPr of the table read last, found once a table
+  // rather than once a row.
+  xmlNode* fGridTable = nullptr;
+  xmlNode* fGridFirst = nullptr;
+  xmlNode* fGrid = nullptr;
+  xmlNode* fProperties = nullptr;
 };
 
 // One w:tr of the current table.

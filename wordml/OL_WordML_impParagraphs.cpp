@@ -233,9 +233,9 @@ CPicture* TPicturesArray::FindPicture(const char* name) {
   return nullptr;
 }
 
-void CWordMLImporter::CollectPictures(xmlNode* first) {
+void CWordMLImporter::CollectPictures(xmlNode* first, int16_t nested) {
   if (!fPictures) fPictures = new TPicturesArray();
-  for (xmlNode* node = first; node; node = node->next) {
+  for (xmlNode* node = first; node; node = nested ? node->next : nullptr) {
     if (IsElement(node, "w", "pict") || IsElement(node, "w", "drawing") || IsElement(node, "w", "object")) {
       CPicture* picture = new CPicture(node);
       try {
@@ -245,7 +245,7 @@ void CWordMLImporter::CollectPictures(xmlNode* first) {
         throw;
       }
     } else if (node->children) {
-      CollectPictures(node->children);
+      CollectPictures(node->children, 1);
     }
   }
 }

@@ -172,18 +172,22 @@ TStylesArray::~TStylesArray() {
 
 int16_t TStylesArray::AddStyle(TStyle* style) {
   if (FindById(style->styleId)) return 0;
-  style->index = GetCount() + 1;
-  InsertAt(GetCount() + 1, &style, 1);
+  const int32_t position = GetCount() + 1;
+  InsertAt(position, &style, 1);
+  try {
+    ids.Add(style->styleId, position);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    CArray::RemoveAt(position, 1);  // the caller keeps it
+    throw;
+  }
+  style->index = position;
   return 1;
 }
 
 TStyle* TStylesArray::FindById(const char* styleId) {
-  if (!styleId) return nullptr;
-  for (int32_t i = 1; i <= GetCount(); i++) {
-    TStyle* style = At(i);
-    if (style->styleId && CompareText(style->styleId, styleId, 0) == 0) return style;
-  }
-  return nullptr;
+  const int32_t position = ids.Find(styleId);
+  return position > 0 ? At(position) : nullptr;
 }
 
 char* TStylesArray::DefaultStyleId(int16_t type) {

@@ -79,6 +79,13 @@ class GrowingText {
   }
   const char* Text() const { return fText ? fText : ""; }
   size_t Length() const { return fLength; }
+  // Hands the heap text (null when nothing was appended) to the caller.
+  char* Release() {
+    char* text = fText;
+    fText = nullptr;
+    fLength = fCapacity = 0;
+    return text;
+  }
 
  private:
   char* fText = nullptr;
@@ -467,22 +474,38 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
     control = ReadRunContent(run, &takeText);
   }
 
+  // The own text is collected once a run: the chunks that resume it take it
+  // from where the first one kept it.
   GrowingText own;
-  if (takeText) {
-    xmlNode* holder = FindAncestor(run, "w", "fldSimple", 0);
-    CollectOwnText(holder ? holder->children : run->children, &own);
+  if (!resuming) {
+    FreeAndNull(&fTextCollected, __LINE__, kUnit);
+    fTextCollectedLength = 0;
+    if (takeText) {
+      xmlNode* holder = FindAncestor(run, "w", "fldSimple", 0);
+      CollectOwnText(holder ? holder->children : run->children, &own);
+    }
   }
+  const char* ownText = resuming ? fTextCollected : own.Text();
+  const size_t ownLength = resuming ? fTextCollectedLength : own.Length();
   // The control text, then the own text, as one sequence of bytes.
   int32_t controlLength = control ? int32_t(std::strlen(control)) : 0;
   int16_t complete = 1;
   if (offset < controlLength) {
     offset += AppendText(control + offset, controlLength - offset, kEndReserve, 0, &complete);
   }
-  if (complete && offset >= controlLength && own.Length() > 0) {
+  if (complete && offset >= controlLength && ownLength > 0) {
     int32_t at = offset - controlLength;
-    offset += AppendText(own.Text() + at, int32_t(own.Length()) - at, kEndReserve, 0, &complete);
+    offset += AppendText(ownText + at, int32_t(ownLength) - at, kEndReserve, 0, &complete);
   }
-  if (complete) return 1;
+  if (complete) {
+    FreeAndNull(&fTextCollected, __LINE__, kUnit);
+    fTextCollectedLength = 0;
+    return 1;
+  }
+  if (!resuming) {
+    fTextCollectedLength = own.Length();
+    fTextCollected = own.Release();
+  }
   if (!resuming) CopyForm(&fTextForm, form);
   fTextPending = 1;
   fTextRun = run;

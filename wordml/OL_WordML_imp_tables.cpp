@@ -56,10 +56,15 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
   try {
     xmlNode* table = FindAncestor(row, "w", "tbl", 0);
     xmlNode* first = table ? table->children : nullptr;
-    if (xmlNode* grid = FindElement(first, "w", "tblGrid", 0)) fOwner->ReadTableGrid(grid, &fRecord);
+    if (table != fGridTable || first != fGridFirst) {
+      fGridTable = table;
+      fGridFirst = first;
+      fGrid = FindElement(first, "w", "tblGrid", 0);
+      fProperties = FindElement(first, "w", "tblPr", 0);
+    }
+    if (fGrid) fOwner->ReadTableGrid(fGrid, &fRecord);
     // A table without w:tblPr still has its rows and cells read, with no style.
-    if (xmlNode* properties = FindElement(first, "w", "tblPr", 0))
-      styleId = fOwner->ReadTableProperties(properties, rule, form, &fRecord);
+    if (fProperties) styleId = fOwner->ReadTableProperties(fProperties, rule, form, &fRecord);
     TStyle* style = fOwner->FindStyle(styleId);
     fOwner->fTable->SetTable(table, style);
 

@@ -1,8 +1,9 @@
-#include "foundation/OArray.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "foundation/OArray.h"
+#include "foundation/OStrings.h"
 
 namespace {
 
@@ -181,6 +182,31 @@ TEST(CArray, CallbackResultIsReadAsSigned16Bits) {
   int32_t index = 0, key = 0;
   EXPECT_EQ(a.BinarySearch(WideCallback, &key, &index), 1);
   EXPECT_EQ(index, 1);
+}
+
+// The index matches names as CompareText with case ignored does: ASCII
+// letters fold, other bytes and lengths count; the first position stays.
+TEST(CNameIndex, MatchesAsCaseIgnoredComparisonDoes) {
+  const char* names[] = {"rId1", "RID1", "rid10", "Style\xC3\x89", "style\xC3\xA9",
+                         "",     "a b",  "A B",   "_[x]",          "_{X}"};
+  for (const char* added : names) {
+    CNameIndex index;
+    EXPECT_EQ(index.Add(added, 7), 1);
+    for (const char* asked : names) {
+      const bool same = CompareText(added, asked, 0) == 0;
+      EXPECT_EQ(index.Find(asked), same ? 7 : 0) << added << " / " << asked;
+    }
+  }
+  CNameIndex index;
+  EXPECT_EQ(index.Add("Normal", 1), 1);
+  EXPECT_EQ(index.Add("NORMAL", 2), 0);
+  EXPECT_EQ(index.Find("normal"), 1);
+  EXPECT_EQ(index.Add(nullptr, 3), 0);
+  EXPECT_EQ(index.Find(nullptr), 0);
+  index.Clear();
+  EXPECT_EQ(index.Find("Normal"), 0);
+  EXPECT_EQ(index.Add("normal", 4), 1);
+  EXPECT_EQ(index.Find("NoRmAl"), 4);
 }
 
 }  // namespace

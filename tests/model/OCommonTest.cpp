@@ -434,6 +434,45 @@ TEST(FontTable, IdsAreUniqueInRangeAndRenumberFollowsTheTableOrder) {
   EXPECT_EQ(fonts.FindById(-94), nullptr);
 }
 
+// Fonts put into the table in any way are found, the first of a name or id
+// winning, also after fonts were inserted before others, replaced or removed.
+TEST(FontTable, LookUpsFollowEveryChangeOfTheTable) {
+  CFontArray fonts;
+  auto put = [&](int32_t index, const char* name, int16_t id) {
+    auto* font = static_cast<Font*>(NewBlock(sizeof(Font), __LINE__, "OCommonTest"));
+    ASSERT_NE(font, nullptr);
+    *font = NamedFont(name);
+    font->fontUniqueID = id;
+    fonts.InsertAt(index, &font, 1);
+  };
+  put(1, "Arial", 10);
+  put(2, "Courier", 20);
+  EXPECT_EQ(fonts.FindByName("arial"), 10);
+  EXPECT_EQ(fonts.FindById(20), fonts.At(2));
+  put(3, "ARIAL", 30);  // appended: the first of the name stays
+  EXPECT_EQ(fonts.FindByName("Arial"), 10);
+  EXPECT_EQ(fonts.FindById(30), fonts.At(3));
+  put(1, "arial", 20);  // before the others: it is the first now
+  EXPECT_EQ(fonts.FindByName("Arial"), 20);
+  EXPECT_EQ(fonts.FindById(20), fonts.At(1));
+  EXPECT_STREQ(fonts.FindById(10)->fontPCName, "Arial");
+  Font* first = fonts.At(1);
+  fonts.RemoveAt(1, 1);
+  FreeBlock(first);
+  EXPECT_EQ(fonts.FindByName("Arial"), 10);
+  EXPECT_STREQ(fonts.FindById(20)->fontPCName, "Courier");
+  Font* courier = fonts.At(2);
+  Font* replacement = static_cast<Font*>(NewBlock(sizeof(Font), __LINE__, "OCommonTest"));
+  ASSERT_NE(replacement, nullptr);
+  *replacement = NamedFont("Symbol");
+  replacement->fontUniqueID = 40;
+  fonts.SetAt(2, &replacement, 1);
+  FreeBlock(courier);
+  EXPECT_EQ(fonts.FindById(20), nullptr);
+  EXPECT_EQ(fonts.FindByName("courier"), 0);
+  EXPECT_EQ(fonts.FindByName("SYMBOL"), 40);
+}
+
 // Fills the table directly with fonts under the given ids.
 void FillFonts(CFontArray* fonts, int16_t skippedId) {
   for (int32_t id = 1; id <= 0x7FFF; id++) {

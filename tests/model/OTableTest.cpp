@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/OEngineExp.h"
 #include "model/OStory.h"
 #include "model/OTable.h"
 #include "tests/model/StoryTestSupport.h"
@@ -91,6 +92,50 @@ TEST_F(TableWalk, TwoRowsOfThreeCells) {
   EXPECT_EQ(position, 15);
   EXPECT_EQ(definition.styleTag, 22);
   EXPECT_EQ(position, table.charCount);
+}
+
+// The walk goes on from where the run tables were looked up last, and finds
+// what a look-up from the first run finds; a walk that starts again from an
+// earlier row finds the same runs.
+TEST_F(TableWalk, ARowWalkedAgainFindsTheSameRuns) {
+  for (int16_t r = 0; r < 40; r++) {
+    builder.form.txtSize = int16_t(200 + r);
+    builder.rule.spaceAfter = int16_t(r % 3);
+    builder.Row({u"ab", u"c"}, r);
+  }
+  CTable table(&story);
+  EXPECT_EQ(table.CountRows(), 40);
+  RowCell cells[kRowCellRoom];
+  Rows definition;
+  std::memset(&definition, 0, sizeof definition);
+  std::vector<int32_t> starts;
+  std::vector<std::vector<int32_t>> distances;
+  int32_t position = 0;
+  int32_t count = 0;
+  for (int r = 0; r < 40; r++) {
+    starts.push_back(position);
+    table.NextRow(&position, &count, cells, kRowCellRoom, &definition);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(definition.styleTag, r);
+    distances.emplace_back();
+    for (int32_t c = 0; c < count; c++) {
+      Form form;
+      Rule rule;
+      EXPECT_EQ(cells[c].formDistance, NextFormChange(table.forms, table.nForms, cells[c].start, &form));
+      EXPECT_EQ(cells[c].ruleDistance, NextRuleChange(table.rules, table.nRules, cells[c].start, &rule));
+      distances.back().insert(distances.back().end(), {cells[c].formDistance, cells[c].ruleDistance});
+    }
+  }
+  for (int r : {30, 2, 39, 0}) {
+    position = starts[size_t(r)];
+    table.NextRow(&position, &count, cells, kRowCellRoom, &definition);
+    ASSERT_EQ(count, 3) << r;
+    EXPECT_EQ(definition.styleTag, r);
+    std::vector<int32_t> again;
+    for (int32_t c = 0; c < count; c++)
+      again.insert(again.end(), {cells[c].formDistance, cells[c].ruleDistance});
+    EXPECT_EQ(again, distances[size_t(r)]) << r;
+  }
 }
 
 TEST_F(TableWalk, TextAfterTheLastRowIsOneMoreRowWithoutCells) {

@@ -125,6 +125,44 @@ TEST_F(RtfBufferTest, ANumberInsideARightToLeftEmbeddingIsWrittenReversed) {
   EXPECT_EQ(Output(), once + once);
 }
 
+// The runs of a paragraph hold one Rule, and runs that alternate between a few
+// forms hold each form once; a changed record is a record of its own, and the
+// runs are written as before.
+TEST_F(RtfBufferTest, BuffersShareTheFormatsTheyHaveInCommon) {
+  const int16_t languages[] = {0x409, 0x407, 0x409, 0x407, 0x40C, 0x410, 0x413, 0x409};
+  for (int16_t language : languages) Take(u"ab", language);
+  ASSERT_EQ(story->BufferCount(), 8);
+  for (int32_t i = 1; i <= 8; i++) {
+    EXPECT_EQ(story->BufferAt(i)->GetRule(), story->BufferAt(1)->GetRule()) << i;
+    EXPECT_EQ(story->BufferAt(i)->GetForm()->txtLangVal, languages[i - 1]) << i;
+  }
+  EXPECT_EQ(story->BufferAt(3)->GetForm(), story->BufferAt(1)->GetForm());
+  EXPECT_EQ(story->BufferAt(4)->GetForm(), story->BufferAt(2)->GetForm());
+  EXPECT_NE(story->BufferAt(2)->GetForm(), story->BufferAt(1)->GetForm());
+  // Four forms came between the last and its like: it was let go.
+  EXPECT_NE(story->BufferAt(8)->GetForm(), story->BufferAt(1)->GetForm());
+  EXPECT_EQ(story->BufferAt(8)->GetForm()->txtLangVal, 0x409);
+
+  ParamBlock* block = driver.Block();
+  InitForm(&block->form);
+  InitRule(&block->rule);
+  block->rule.spaceAfter = 120;
+  block->form.txtCode = 0x500;
+  block->text[0] = u'c';
+  block->textLength = 1;
+  story->TakeRun();
+  ASSERT_EQ(story->BufferCount(), 9);
+  EXPECT_NE(story->BufferAt(9)->GetRule(), story->BufferAt(8)->GetRule());
+  EXPECT_EQ(story->BufferAt(9)->GetRule()->spaceAfter, 120);
+  EXPECT_EQ(story->BufferAt(8)->GetRule()->spaceAfter, InitRule(&block->rule)->spaceAfter);
+  story->Flush(1);
+  RtfReader reader("{\\rtf1 " + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.BodyText(),
+            "abababababababab"
+            "c\n");
+}
+
 TEST_F(RtfBufferTest, AFullStopBeforeALetterEndsTheNumber) {
   Take(u"\u202E12.a", kHebrew);
   ASSERT_EQ(story->BufferCount(), 2);

@@ -184,7 +184,7 @@ TEST(CollectionTest, PicturesAreKeptOncePerNameWhateverItsCase) {
       BodyDocument("<w:p><w:r><w:pict><v:rect id=\"Shape1\" style=\"width:10pt;height:10pt\"/></w:pict></w:r>"
                    "<w:r><w:pict><v:rect id=\"shape1\" style=\"width:20pt;height:20pt\"/></w:pict></w:r>"
                    "<w:r><w:pict><v:rect style=\"width:20pt;height:20pt\"/></w:pict></w:r></w:p>"));
-  doc.importer->CollectPictures(doc.importer->fBody);
+  doc.importer->CollectPictures(doc.importer->fBody, 0);
   ASSERT_NE(doc.importer->fPictures, nullptr);
   EXPECT_EQ(doc.importer->fPictures->GetCount(), 1);
   CPicture* found = doc.importer->fPictures->FindPicture("SHAPE1");
