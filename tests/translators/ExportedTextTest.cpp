@@ -8,7 +8,7 @@
 
 #include "tests/support/ExportDriver.h"
 #include "tests/support/RtfReader.h"
-#include "translators/OItemCodes.h"
+#include "model/OItemCodes.h"
 
 namespace {
 
