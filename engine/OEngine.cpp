@@ -199,10 +199,10 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
   if (kind == kFileKind) {
     int16_t accepted = 1;
     if (importerIndex >= 0) {
-      CTranslator* registry = params.importers ? params.importers : gImporters;
-      CTranslator* made = nullptr;
+      CImporterTable* registry = params.importers ? params.importers : gImporters;
+      CImporterTable* made = nullptr;
       if (!registry) {
-        made = new CTranslator(kImporterRegistry);
+        made = new CImporterTable(kImporterRegistry);
         ThrowIfNull(made, __LINE__, kUnit);
         registry = made;
       }

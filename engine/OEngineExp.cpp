@@ -77,7 +77,7 @@ void JoinName(char* out, const char* stem, const char* digits, const char* exten
 
 // --- The engine object.
 
-CExportEngine::CExportEngine(CProgressSink* progressWindow, CTranslator* translator,
+CExportEngine::CExportEngine(CProgressSink* progressWindow, CExporterTable* translator,
                              FileRecord* intermediateRecord, FileRecord* outputRecord, CImportTask* task,
                              int16_t appendNotes, int16_t passOnValue, int32_t targetIndex, int16_t quiet,
                              int16_t askBeforeFileOverwrite, int16_t unique, int16_t buildOutputName,
@@ -153,7 +153,7 @@ void CExportEngine::ReportProgress(int32_t done, int32_t total) {
 
 int16_t CExportEngine::EndDocument(ParamBlock* block) {
   ThrowIfNullInvalid(translator, __LINE__, kUnit);
-  ThrowIfError(translator->SendRequest(kEndDocument, block), __LINE__, kUnit);
+  ThrowIfError(translator->SendRequest(ExportRequest::kEndDocument, block), __LINE__, kUnit);
   FreeParamBlock(block);
   return 1;
 }
@@ -261,7 +261,7 @@ void CExportEngine::Export() {
   int16_t madeRegistry = 0, exporterOpen = 0, outputCreated = 0;
   try {
     if (!translator) {
-      translator = new CTranslator(kExporterRegistry);
+      translator = new CExporterTable(kExporterRegistry);
       ThrowIfNull(translator, __LINE__, kUnit);
       madeRegistry = 1;
     }
@@ -449,7 +449,7 @@ int16_t CExportEngine::ReadHeader(CStream* document, ParamBlock* block) {
     CopyHead(&block->head, &info.head);
     CopyPascal(block->mark, info.fMark, 0);
     HeaderStatus(__LINE__);
-    ThrowIfError(translator->SendRequest(kBeginDocument, block), __LINE__, kUnit);
+    ThrowIfError(translator->SendRequest(ExportRequest::kBeginDocument, block), __LINE__, kUnit);
     return 1;
   } catch (const CFail& fail) {
     CFail::Trace(fail);

@@ -175,7 +175,7 @@ int16_t CImportEngine::WriteDocument() {
     tableStoryCount = 0;
     block->progress = progressWindow;
     block->file = *sourceRecord;
-    ThrowIfError(translator->SendRequest(kBeginDocument, block), __LINE__, kUnit);
+    ThrowIfError(translator->SendRequest(ImportRequest::kBeginDocument, block), __LINE__, kUnit);
     documentBegun = 1;
 
     if (block->sheetCount == 0) block->sheetCount = 1;
@@ -186,7 +186,7 @@ int16_t CImportEngine::WriteDocument() {
         sheetStream = new CStream(root, FormatText(nullptr, 0, "SHEET_%d", int(sheet)), 1);
         ThrowIfNull(sheetStream, __LINE__, kUnit);
         block->sheet = sheet;
-        ImportStory(kBeginMainStory, -1, block);
+        ImportStory(kMainStory, -1, block);
         int16_t counts[kGraphicStory];
         for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
           int32_t n = 0;
@@ -222,7 +222,7 @@ int16_t CImportEngine::WriteDocument() {
     Dispose(&document);
 
     // Sent once: a refusal is not answered by a second end request.
-    int16_t status = translator->SendRequest(kEndDocument, block);
+    int16_t status = translator->SendRequest(ImportRequest::kEndDocument, block);
     documentBegun = 0;
     ThrowIfError(status, __LINE__, kUnit);
   } catch (...) {
@@ -232,7 +232,7 @@ int16_t CImportEngine::WriteDocument() {
       CFail::Trace(fail);
     } catch (...) {
     }
-    if (documentBegun) translator->SendRequest(kEndDocument, block);
+    if (documentBegun) translator->SendRequest(ImportRequest::kEndDocument, block);
     Dispose(&document);
     FreeParamBlock(block);
     FreeAndNull(&block, __LINE__, kUnit);

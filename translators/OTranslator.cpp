@@ -22,8 +22,8 @@ constexpr FileTypeCode kUnknownCode = MakeTypeCode('?', '?', '?', '?');
 
 }  // namespace
 
-CTranslator* gImporters = nullptr;
-CTranslator* gExporters = nullptr;
+CImporterTable* gImporters = nullptr;
+CExporterTable* gExporters = nullptr;
 
 CBaseTranslator* NewAbsentTranslator(TranslatorDescriptor*) { return nullptr; }
 
@@ -49,13 +49,16 @@ int16_t CBaseTranslator::HandleCall(ParamBlock*) { return kRequestNotHandled; }
 
 namespace {
 
-void ReleaseRegistry(CTranslator** registry) { Dispose(registry); }
+void ReleaseRegistries(CImporterTable** importers, CExporterTable** exporters) {
+  Dispose(importers);
+  Dispose(exporters);
+}
 
 }  // namespace
 
 CTranslator::CTranslator(TranslatorEntry* first) : entries(first), count(0), current(-1) {
   // A task that comes to own this registry can release it.
-  SetRegistryRelease(ReleaseRegistry);
+  SetRegistryRelease(ReleaseRegistries);
   while (entries[count].factory) count++;
 }
 
@@ -113,7 +116,7 @@ int16_t CTranslator::Close() {
   return 0;
 }
 
-int16_t CTranslator::SendRequest(RequestCode code, ParamBlock* block) {
+int16_t CTranslator::SendCode(int16_t code, ParamBlock* block) {
   TranslatorEntry* entry;
   GetEntry(current, &entry);
   if (!entry || !entry->instance) return kNoTranslatorOpen;
@@ -137,7 +140,7 @@ class CloseOnExit {
 
 }  // namespace
 
-int16_t CTranslator::RunRequest(int32_t index, RequestCode code, FileRecord* data) {
+int16_t CTranslator::RunCode(int32_t index, int16_t code, FileRecord* data) {
   ParamBlock block;
   TranslatorDescriptor* descriptor = nullptr;
   int32_t row = index;
@@ -146,7 +149,12 @@ int16_t CTranslator::RunRequest(int32_t index, RequestCode code, FileRecord* dat
   InitParamBlock(nullptr, &block);
   block.request = code;
   block.checkFile = data;
-  return SendRequest(code, &block);
+  return SendCode(code, &block);
+}
+
+int16_t CTranslator::RunCheckFile(int32_t index, FileRecord* data) {
+  static_assert(int16_t(ImportRequest::kCheckFile) == int16_t(ExportRequest::kCheckFile));
+  return RunCode(index, int16_t(ImportRequest::kCheckFile), data);
 }
 
 // --- Identification.
@@ -261,7 +269,7 @@ static bool RowMatches(CTranslator* translator, int32_t index, const TranslatorD
   try {
     FileRecord record;
     record.InitFromName(candidate->fName, candidate->fFolder);
-    return translator->RunRequest(index, kCheckFile, &record) == 0;
+    return translator->RunCheckFile(index, &record) == 0;
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return false;

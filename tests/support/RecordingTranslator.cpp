@@ -23,7 +23,7 @@ int16_t RecordCall(Base* translator, ParamBlock* block) {
   RecordedRequest entry{};
   entry.request = block->request;
   entry.storyKind = block->storyKind;
-  if (block->request == kCheckFile && block->checkFile) {
+  if (block->request == int16_t(ImportRequest::kCheckFile) && block->checkFile) {
     char name[256];
     entry.checkedName = UniNameToC(&block->checkFile->name, name);
   }

@@ -12,6 +12,8 @@
 #include "model/OStory.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
+using enum ImportRequest;
+
 namespace {
 
 struct CheckCase {
@@ -52,7 +54,7 @@ TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWord
        nullptr,
        kFileInaccessible},
   };
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path =
@@ -168,9 +170,10 @@ TEST_F(SectionsFixtureTest, TheMainStoryBreaksBeforeTheFirstItemOfEveryLaterSect
   EXPECT_EQ(Stream(main),
             "One [1] [1] [27][13] [8]=4 Two [1] [1][13] [8]=6 Three[13] [8]=1 Four[13] [8]=1 Five[13]");
   const std::string dump = driver.Dump();
-  EXPECT_EQ(dump.substr(0, dump.find("header")),
-            "main\n  One\n  [1]\n  [1]\n  [27][13]\n  [8] txtData=4\n  Two\n  [1]\n  [1][13]\n  [8] txtData=6\n"
-            "  Three[13]\n  [8] txtData=1\n  Four[13]\n  [8] txtData=1\n  Five[13]\n");
+  EXPECT_EQ(
+      dump.substr(0, dump.find("header")),
+      "main\n  One\n  [1]\n  [1]\n  [27][13]\n  [8] txtData=4\n  Two\n  [1]\n  [1][13]\n  [8] txtData=6\n"
+      "  Three[13]\n  [8] txtData=1\n  Four[13]\n  [8] txtData=1\n  Five[13]\n");
   for (const ImportStory& story : driver.stories) {
     if (story.kind == kMainStory) continue;
     for (const ImportChunk& chunk : story.chunks) EXPECT_EQ(chunk.units.find(u'\x08'), std::u16string::npos);
@@ -238,12 +241,13 @@ TEST_F(SectionsFixtureTest, NotesCommentsAndTextBoxesAreStoriesOfTheirOwn) {
 
 TEST_F(SectionsFixtureTest, UsedUpOpenersAnswerThatThereIsNoneAgainAndAgain) {
   ReadAll();
-  for (int16_t request : {kBeginHeaderStory, kBeginFooterStory, kBeginFieldStory, kBeginCommentStory,
-                          kBeginBookMarkStory, kBeginFootnoteStory, kBeginEndnoteStory, kBeginGraphicStory}) {
+  for (ImportRequest request :
+       {kBeginHeaderStory, kBeginFooterStory, kBeginFieldStory, kBeginCommentStory, kBeginBookMarkStory,
+        kBeginFootnoteStory, kBeginEndnoteStory, kBeginGraphicStory}) {
     for (int attempt = 0; attempt < 2; attempt++) {
-      SCOPED_TRACE(request);
-      EXPECT_EQ(driver.Send(importer, request, request), 0);
-      EXPECT_EQ(driver.Block().request, request);
+      SCOPED_TRACE(int(request));
+      EXPECT_EQ(driver.Send(importer, request, int16_t(request)), 0);
+      EXPECT_EQ(driver.Block().request, int16_t(request));
     }
   }
 }
@@ -317,7 +321,7 @@ TEST_F(DocxImporterTest, StoryRequestsAfterAFailedStartFailWithoutTouchingAnythi
   EXPECT_EQ(driver.Send(importer, kBeginMainStory, kMainStory), kNoMemory);
   EXPECT_EQ(driver.Send(importer, kNextRun, kMainStory), kInvalid);
   EXPECT_EQ(driver.Send(importer, kBeginHeaderStory, kHeaderStory), 0);
-  EXPECT_EQ(driver.Block().request, kBeginHeaderStory);
+  EXPECT_EQ(driver.Block().request, int16_t(kBeginHeaderStory));
   driver.Send(importer, kEndDocument, 0);
   Dispose(&importer);
 }
