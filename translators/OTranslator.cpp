@@ -124,28 +124,12 @@ int16_t CTranslator::SendCode(int16_t code, ParamBlock* block) {
   return entry->instance->HandleCall(block);
 }
 
-namespace {
-
-// Closes the translator that a request was run on, on every way out.
-class CloseOnExit {
- public:
-  explicit CloseOnExit(CTranslator* translator) : fTranslator(translator) {}
-  ~CloseOnExit() { fTranslator->Close(); }
-  CloseOnExit(const CloseOnExit&) = delete;
-  CloseOnExit& operator=(const CloseOnExit&) = delete;
-
- private:
-  CTranslator* fTranslator;
-};
-
-}  // namespace
-
 int16_t CTranslator::RunCode(int32_t index, int16_t code, FileRecord* data) {
   ParamBlock block;
   TranslatorDescriptor* descriptor = nullptr;
   int32_t row = index;
   if (Open(&row, &descriptor, nullptr, nullptr) != 0) return kNoTranslatorOpen;
-  CloseOnExit closer(this);
+  ScopeExit close([this] { Close(); });
   InitParamBlock(nullptr, &block);
   block.request = code;
   block.checkFile = data;
@@ -161,15 +145,6 @@ int16_t CTranslator::RunCheckFile(int32_t index, FileRecord* data) {
 
 namespace {
 
-// 1 for the lifetime of an identification, 0 again on every way out.
-class QuietScope {
- public:
-  QuietScope() { gQuiet = 1; }
-  ~QuietScope() { gQuiet = 0; }
-  QuietScope(const QuietScope&) = delete;
-  QuietScope& operator=(const QuietScope&) = delete;
-};
-
 // The file being identified and what the file layer reports about it. The file
 // is opened by the first signature test that needs it and closed with the object.
 class Candidate {
@@ -179,7 +154,10 @@ class Candidate {
     fFile = new (std::nothrow)
         CFile(fName, fFolder, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ, GENERIC_READ);
     ThrowIfNull(fFile, line, kUnit);
+    // The destructor does not run for an object whose constructor raised.
+    ScopeExit release([this] { Dispose(&fFile); });
     ThrowIfError(fFile->GetTypeInfo(&fType, &fCreator, fNameText, fExtension), line, kUnit);
+    release.Dismiss();
   }
   ~Candidate() { Dispose(&fFile); }
   Candidate(const Candidate&) = delete;
@@ -277,7 +255,9 @@ static bool RowMatches(CTranslator* translator, int32_t index, const TranslatorD
 }
 
 int32_t CTranslator::Identify(int32_t preferred, const UniName* name, const char* folder) {
-  QuietScope quiet;
+  // 1 for the lifetime of an identification, 0 again on every way out.
+  gQuiet = 1;
+  ScopeExit quiet([] { gQuiet = 0; });
   try {
     Candidate candidate(name, folder, __LINE__);
     int32_t matches = 0;

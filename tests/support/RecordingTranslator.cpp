@@ -15,7 +15,9 @@ RecordingScript gScript;
 // script names it.
 void Reach(const char* operation) {
   if (!gScript.requests.empty()) gScript.requests.back().operations.push_back(operation);
-  if (gScript.failIn == operation) Throw(gScript.failCode, __LINE__, kUnit);
+  if (gScript.failIn != operation) return;
+  if (gScript.outOfMemory) throw std::bad_alloc();
+  Throw(gScript.failCode, __LINE__, kUnit);
 }
 
 template <typename Base>
