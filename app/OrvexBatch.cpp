@@ -7,6 +7,7 @@
 #include "app/OMainWindow.h"
 #include "app/Orvex.h"
 #include "engine/OEngine.h"
+#include "foundation/OAlloc.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
@@ -319,6 +320,10 @@ int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs) {
 void ConvertFile(const FileRecord* record) {
   CTypeArray* sources = nullptr;
   CTypeArray* outputs = nullptr;
+  ScopeExit release([&] {
+    Dispose(&sources);
+    Dispose(&outputs);
+  });
   try {
     if (record) {
       FileRecord copy = *record;
@@ -350,6 +355,4 @@ void ConvertFile(const FileRecord* record) {
   } catch (const CFail& fail) {
     CFail::Trace(fail);
   }
-  delete sources;
-  delete outputs;
 }

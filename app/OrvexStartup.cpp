@@ -130,9 +130,9 @@ void InitGlobals() {
   LoadPreferences();
   Dispose(&gImporters);
   Dispose(&gExporters);
-  gImporters = new CTranslator(kImporterRegistry);
+  gImporters = new CImporterTable(kImporterRegistry);
   ThrowIfNull(gImporters, __LINE__, kUnit);
-  gExporters = new CTranslator(kExporterRegistry);
+  gExporters = new CExporterTable(kExporterRegistry);
   ThrowIfNull(gExporters, __LINE__, kUnit);
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/OEngineExp.h"
 #include "engine/OEngineImp.h"
+#include "foundation/OAlloc.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
@@ -121,7 +122,6 @@ int16_t RunImportTask(TaskParams* params, int16_t showProgress) {
   CImportTask* task = nullptr;
   try {
     task = new CImportTask(params);
-    ThrowIfNull(task, __LINE__, kUnit);
     task->Run(showProgress);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
@@ -137,6 +137,12 @@ int16_t RunImportTask(TaskParams* params, int16_t showProgress) {
 void CImportTask::Run(int16_t showProgress) {
   CTypeArray* collected = nullptr;
   CTypeArray* written = nullptr;
+  ScopeExit release([&] {
+    Dispose(&collected);
+    Dispose(&written);
+    EngineShell()->SetBatchProgress(nullptr);
+    Dispose(&progress);
+  });
   try {
     if (params.logFile) {
       time_t now = time(nullptr);
@@ -149,9 +155,7 @@ void CImportTask::Run(int16_t showProgress) {
       progress->SetHeading(kPreparingHeading);
     }
     collected = new CTypeArray();
-    ThrowIfNull(collected, __LINE__, kUnit);
     written = new CTypeArray();
-    ThrowIfNull(written, __LINE__, kUnit);
 
     ThrowIfNullInvalid(params.inputs, __LINE__, kUnit);
     int32_t n = params.inputs->GetCount();
@@ -173,16 +177,8 @@ void CImportTask::Run(int16_t showProgress) {
       for (int32_t i = 1; i <= written->GetCount(); i++) params.outputs->AddRecord(written->GetRecord(i), 0);
     }
   } catch (...) {
-    Dispose(&collected);
-    Dispose(&written);
-    EngineShell()->SetBatchProgress(nullptr);
-    Dispose(&progress);
     RethrowAsFailure(__LINE__, kUnit);
   }
-  Dispose(&collected);
-  Dispose(&written);
-  EngineShell()->SetBatchProgress(nullptr);
-  Dispose(&progress);
 }
 
 void CImportTask::Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item,
@@ -199,20 +195,14 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
   if (kind == kFileKind) {
     int16_t accepted = 1;
     if (importerIndex >= 0) {
-      CTranslator* registry = params.importers ? params.importers : gImporters;
-      CTranslator* made = nullptr;
+      CImporterTable* registry = params.importers ? params.importers : gImporters;
+      CImporterTable* made = nullptr;
+      ScopeExit release([&] { Dispose(&made); });
       if (!registry) {
-        made = new CTranslator(kImporterRegistry);
-        ThrowIfNull(made, __LINE__, kUnit);
+        made = new CImporterTable(kImporterRegistry);
         registry = made;
       }
-      try {
-        accepted = registry->CanRead(importerIndex, &item->name, item->folder);
-      } catch (...) {
-        Dispose(&made);
-        throw;
-      }
-      Dispose(&made);
+      accepted = registry->CanRead(importerIndex, &item->name, item->folder);
     }
     if (accepted) {
       collected->AddRecord(item, 0);
@@ -247,13 +237,10 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
   // leaves the folder object, which closes it.
   while (CFile* entry = folder.NextEntry()) {
     FileRecord record;
-    try {
+    {
+      ScopeExit release([&] { Dispose(&entry); });
       record.InitFromName(&entry->name, entry->folder);
-    } catch (...) {
-      Dispose(&entry);
-      throw;
     }
-    Dispose(&entry);
     CollectWithin(progress, collected, &record, importerIndex, fileList, &here);
   }
 }
@@ -303,7 +290,6 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
           new CImportEngine(progress, params.importers, &source, &intermediate, this,
                             int32_t(int16_t(params.importerIndex)), params.hookIndex, params.quiet,
                             params.deleteIntermediate, params.uniqueNames, params.logFile, params.fileList);
-      ThrowIfNull(importEngine, __LINE__, kUnit);
       importEngine->Run(&listIndex);
 
       const EngineSettings settings = CurrentSettings();
@@ -326,7 +312,6 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
                               params.targetIndex, params.quiet, params.askBeforeReplace, params.uniqueNames,
                               params.buildOutputName, params.deleteIntermediate, params.skipAppendedStories,
                               0, params.destinationFolder, params.logFile, params.fileList);
-        ThrowIfNull(exportEngine, __LINE__, kUnit);
         exportEngine->Run();
         if (settings.openMode == 1) {
           EngineShell()->OpenDocument(&output.name, output.folder);

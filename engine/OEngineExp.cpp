@@ -8,6 +8,7 @@
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
 #include "engine/OEngineShell.h"
+#include "foundation/OAlloc.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFile.h"
 #include "foundation/OShell.h"
@@ -77,7 +78,7 @@ void JoinName(char* out, const char* stem, const char* digits, const char* exten
 
 // --- The engine object.
 
-CExportEngine::CExportEngine(CProgressSink* progressWindow, CTranslator* translator,
+CExportEngine::CExportEngine(CProgressSink* progressWindow, CExporterTable* translator,
                              FileRecord* intermediateRecord, FileRecord* outputRecord, CImportTask* task,
                              int16_t appendNotes, int16_t passOnValue, int32_t targetIndex, int16_t quiet,
                              int16_t askBeforeFileOverwrite, int16_t unique, int16_t buildOutputName,
@@ -153,7 +154,7 @@ void CExportEngine::ReportProgress(int32_t done, int32_t total) {
 
 int16_t CExportEngine::EndDocument(ParamBlock* block) {
   ThrowIfNullInvalid(translator, __LINE__, kUnit);
-  ThrowIfError(translator->SendRequest(kEndDocument, block), __LINE__, kUnit);
+  ThrowIfError(translator->SendRequest(ExportRequest::kEndDocument, block), __LINE__, kUnit);
   FreeParamBlock(block);
   return 1;
 }
@@ -258,11 +259,21 @@ int16_t CExportEngine::PlaceOutput() {
 
 void CExportEngine::Export() {
   double start = GetTickTime();
-  int16_t madeRegistry = 0, exporterOpen = 0, outputCreated = 0;
+  int16_t madeRegistry = 0, exporterOpen = 0, outputCreated = 0, done = 0;
+  // Every way out releases what Export made; one that fails also deletes the
+  // output it created.
+  ScopeExit release([&] {
+    Dispose(&storage);
+    // The exporter lets go of the output before it is deleted.
+    if (exporterOpen) translator->Close();
+    if (outputCreated && !done) outputFile->Delete();
+    if (madeRegistry) Dispose(&translator);
+    Dispose(&intermediateFile);
+    Dispose(&outputFile);
+  });
   try {
     if (!translator) {
-      translator = new CTranslator(kExporterRegistry);
-      ThrowIfNull(translator, __LINE__, kUnit);
+      translator = new CExporterTable(kExporterRegistry);
       madeRegistry = 1;
     }
     ThrowIfError(translator->Open(&targetIndex, &descriptor, nullptr, nullptr), __LINE__, kUnit);
@@ -270,11 +281,9 @@ void CExportEngine::Export() {
 
     intermediateFile = new CFile(&intermediateRecord->name, intermediateRecord->folder, kAnyFileType,
                                  kAnyFileType, 1, 1, GENERIC_READ, 0);
-    ThrowIfNull(intermediateFile, __LINE__, kUnit);
     const FileKind& kind = descriptor->kinds[0];
     outputFile = new CFile(&outputRecord->name, outputRecord->folder, kind.type, kind.creator,
                            descriptor->fileMode1, descriptor->fileMode2, GENERIC_READ, 0);
-    ThrowIfNull(outputFile, __LINE__, kUnit);
 
     // The source (which the output record names on entry) and the
     // intermediate file are never written.
@@ -311,7 +320,6 @@ void CExportEngine::Export() {
       case 1:
       case 2:
         storage = new CStorage(intermediateFile, 0);
-        ThrowIfNull(storage, __LINE__, kUnit);
         // Replaces only what the test above allowed; a free name is made
         // exclusively, so a file that appeared since stays.
         ThrowIfError(outputFile->Create(replace), __LINE__, kUnit);
@@ -328,20 +336,9 @@ void CExportEngine::Export() {
     if (log) log->PrintLineRes(kElapsedLogLine, (end - start) / 1000.0);
     Dispose(&storage);
     if (deleteIntermediate == 1) intermediateFile->Delete();
-    translator->Close();
-    exporterOpen = 0;
-    if (madeRegistry) Dispose(&translator);
-    Dispose(&intermediateFile);
-    Dispose(&outputFile);
+    done = 1;
   } catch (const CFail& fail) {
     CFail::Trace(fail);
-    Dispose(&storage);
-    // The exporter lets go of the output before it is deleted.
-    if (exporterOpen) translator->Close();
-    if (outputCreated) outputFile->Delete();
-    if (madeRegistry) Dispose(&translator);
-    Dispose(&intermediateFile);
-    Dispose(&outputFile);
     throw;
   }
 }
@@ -351,41 +348,36 @@ void CExportEngine::Export() {
 int16_t CExportEngine::ReadDocument() {
   ParamBlock block;
   int16_t blockHeld = 0;
+  ScopeExit release([&] {
+    if (blockHeld) FreeParamBlock(&block);
+  });
   try {
     CStream* root = storage->GetRootStream();
-    CStream* document = new CStream(root, "Velmora", 0);
-    ThrowIfNull(document, __LINE__, kUnit);
     int16_t answer = 0;
-    try {
+    {
+      CStream* document = new CStream(root, "Velmora", 0);
+      ScopeExit closeDocument([&] { Dispose(&document); });
       answer = ReadHeader(document, &block);
-    } catch (const CFail&) {
-      Dispose(&document);
-      throw;
     }
-    Dispose(&document);
     if (answer != 1) {
       if (headerFailure.fCode != 0) throw CFail(headerFailure);
       Throw(kSilentAbort, __LINE__, kUnit);
     }
     blockHeld = 1;
 
-    try {
+    {
+      ScopeExit closeSheet([&] { Dispose(&sheetStream); });
       sheetStream = new CStream(root, FormatText(nullptr, 0, "SHEET_%d", 0), 0);
-      ThrowIfNull(sheetStream, __LINE__, kUnit);
       int16_t counts[9] = {};
-      CStream* sizes = new CStream(sheetStream, "XSize", 0);
-      ThrowIfNull(sizes, __LINE__, kUnit);
-      try {
+      {
+        CStream* sizes = new CStream(sheetStream, "XSize", 0);
+        ScopeExit closeSizes([&] { Dispose(&sizes); });
         for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
           char fields[32];
           FormatText(fields, sizeof fields, "XSize_fIndx_%03d %%d", int(kind));
           sizes->Read(nullptr, nullptr, fields, {&counts[kind]});
         }
-      } catch (const CFail&) {
-        Dispose(&sizes);
-        throw;
       }
-      Dispose(&sizes);
       block.sheet = 0;
       for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
         uint16_t bit = uint16_t(1u << (kind - 1));
@@ -394,18 +386,12 @@ int16_t CExportEngine::ReadDocument() {
           ExportStory(nullptr, kind, number, sheetStream, &block, nullptr, 1);
       }
       ExportStory(nullptr, kMainStory, -1, sheetStream, &block, nullptr, 1);
-      Dispose(&sheetStream);
-    } catch (const CFail& fail) {
-      CFail::Trace(fail);
-      Dispose(&sheetStream);
-      throw;
     }
 
     EndDocument(&block);
     blockHeld = 0;
   } catch (const CFail& fail) {
     CFail::Trace(fail);
-    if (blockHeld) FreeParamBlock(&block);
     throw;
   }
   return 0;
@@ -425,6 +411,10 @@ int16_t CExportEngine::ReadHeader(CStream* document, ParamBlock* block) {
   if (!task) Throw(kInvalid, __LINE__, kUnit);
   headerFailure = CFail(0, 0, nullptr);
   int16_t setUp = 0;
+  // A header not read through leaves the block owning nothing, however it ends.
+  ScopeExit release([&] {
+    if (setUp) FreeParamBlock(block);
+  });
   try {
     HeaderStatus(__LINE__);
     setUp = 1;
@@ -449,11 +439,11 @@ int16_t CExportEngine::ReadHeader(CStream* document, ParamBlock* block) {
     CopyHead(&block->head, &info.head);
     CopyPascal(block->mark, info.fMark, 0);
     HeaderStatus(__LINE__);
-    ThrowIfError(translator->SendRequest(kBeginDocument, block), __LINE__, kUnit);
+    ThrowIfError(translator->SendRequest(ExportRequest::kBeginDocument, block), __LINE__, kUnit);
+    release.Dismiss();
     return 1;
   } catch (const CFail& fail) {
     CFail::Trace(fail);
-    if (setUp) FreeParamBlock(block);
     headerFailure = fail;
     return 0;
   }

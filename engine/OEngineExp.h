@@ -22,7 +22,7 @@ class CProgressSink;
 class CStorage;
 class CStory;
 class CStream;
-class CTranslator;
+class CExporterTable;
 class CTypeArray;
 struct FileRecord;
 struct TranslatorDescriptor;
@@ -62,7 +62,7 @@ class CExportEngine : public CBase {
  public:
   // Stores the arguments and sets every other field to 0 or null; unused is
   // accepted and not kept. Allocates nothing.
-  CExportEngine(CProgressSink* progressWindow, CTranslator* translator, FileRecord* intermediateRecord,
+  CExportEngine(CProgressSink* progressWindow, CExporterTable* translator, FileRecord* intermediateRecord,
                 FileRecord* outputRecord, CImportTask* task, int16_t appendNotes, int16_t passOnValue,
                 int32_t targetIndex, int16_t quiet, int16_t askBeforeFileOverwrite, int16_t unique,
                 int16_t buildOutputName, int16_t deleteIntermediate, int16_t textOnly, int16_t unused,
@@ -118,7 +118,7 @@ class CExportEngine : public CBase {
   CProgressSink* progressWindow;  // null: progress goes to the task's callback
   CStorage* storage;              // the parsed intermediate document, during Export
   CStream* sheetStream;           // sheet 0, while ReadDocument sends its stories
-  CTranslator* translator;        // null: Export makes one over kExporterRegistry
+  CExporterTable* translator;     // null: Export makes one over kExporterRegistry
   CTypeArray* fileList;           // the batch's file list, or null
   TranslatorDescriptor* descriptor;
   FileRecord* intermediateRecord;

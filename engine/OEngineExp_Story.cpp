@@ -265,7 +265,7 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
       bool begun = true;
       if (!nested) {
         ThrowIfNullInvalid(translator, __LINE__, kUnit);
-        ThrowIfError(translator->SendRequest(kind, block), __LINE__, kUnit);
+        ThrowIfError(translator->SendRequest(ExportRequest(kind), block), __LINE__, kUnit);
         begun = block->request == kRequestDone;
       }
       if (begun) {
@@ -296,7 +296,7 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
           AppendStories(block);
           ReportProgress(mainStoryLength, mainStoryLength);
         }
-        if (!nested) ThrowIfError(translator->SendRequest(int16_t(11 + kind), block), __LINE__, kUnit);
+        if (!nested) ThrowIfError(translator->SendRequest(ExportRequest(11 + kind), block), __LINE__, kUnit);
         result = 1;
       }
     }
@@ -395,7 +395,7 @@ int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t posi
           MirrorBrackets(block->text, block->textLength);
         if (descriptor && !descriptor->takesUnicode) EncodeRunText(block);
         ThrowIfNullInvalid(translator, __LINE__, kUnit);
-        ThrowIfError(translator->SendRequest(kNextRun, block), __LINE__, kUnit);
+        ThrowIfError(translator->SendRequest(ExportRequest::kNextRun, block), __LINE__, kUnit);
       }
     }
   } catch (const CFail& fail) {

@@ -65,10 +65,11 @@ void IntermediateName(const char* sourceName, char* name) {
 
 }  // namespace
 
-CImportEngine::CImportEngine(CProgressSink* progressWindow, CTranslator* translator, FileRecord* sourceRecord,
-                             FileRecord* intermediateRecord, CImportTask* task, int32_t importerIndex,
-                             int16_t hookIndex, int16_t quiet, int16_t deleteIntermediate,
-                             int16_t uniqueNames, CFile* log, CTypeArray* fileList)
+CImportEngine::CImportEngine(CProgressSink* progressWindow, CImporterTable* translator,
+                             FileRecord* sourceRecord, FileRecord* intermediateRecord, CImportTask* task,
+                             int32_t importerIndex, int16_t hookIndex, int16_t quiet,
+                             int16_t deleteIntermediate, int16_t uniqueNames, CFile* log,
+                             CTypeArray* fileList)
     : progressWindow(progressWindow),
       translator(translator),
       fileList(fileList),
@@ -123,7 +124,7 @@ void CImportEngine::Import() {
   bool opened = false;
   try {
     if (!translator) {
-      translator = new CTranslator(kImporterRegistry);
+      translator = new CImporterTable(kImporterRegistry);
       ThrowIfNull(translator, __LINE__, kUnit);
       madeRegistry = true;
     }

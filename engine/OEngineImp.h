@@ -17,14 +17,14 @@ class CImportTask;
 class CProgressSink;
 class CStorage;
 class CStream;
-class CTranslator;
+class CImporterTable;
 class CTypeArray;
 struct TranslatorDescriptor;
 
 class CImportEngine : public CBase {
  public:
   // Stores its arguments; nothing is opened or made.
-  CImportEngine(CProgressSink* progressWindow, CTranslator* translator, FileRecord* sourceRecord,
+  CImportEngine(CProgressSink* progressWindow, CImporterTable* translator, FileRecord* sourceRecord,
                 FileRecord* intermediateRecord, CImportTask* task, int32_t importerIndex, int16_t hookIndex,
                 int16_t quiet, int16_t deleteIntermediate, int16_t uniqueNames, CFile* log,
                 CTypeArray* fileList);
@@ -50,7 +50,7 @@ class CImportEngine : public CBase {
   virtual int16_t ImportStory(int16_t kind, int32_t number, ParamBlock* block);
 
   CProgressSink* progressWindow;     // or null; not owned
-  CTranslator* translator;           // the importer registry; made by Import when null
+  CImporterTable* translator;        // the importer registry; made by Import when null
   CTypeArray* fileList;              // an entry per source, or null; not owned
   TranslatorDescriptor* descriptor;  // of the importer that recognised the source
   CStorage* storage;                 // the intermediate document while Import runs

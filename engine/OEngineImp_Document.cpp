@@ -170,45 +170,39 @@ int16_t CImportEngine::WriteDocument() {
   ParamBlock* block = NewParamBlock();
   int16_t documentBegun = 0;
   CStream* document = nullptr;
+  ScopeExit release([&] {
+    Dispose(&document);
+    FreeParamBlock(block);
+    FreeAndNull(&block, __LINE__, kUnit);
+  });
   try {
     InitParamBlock(task, block);
     tableStoryCount = 0;
     block->progress = progressWindow;
     block->file = *sourceRecord;
-    ThrowIfError(translator->SendRequest(kBeginDocument, block), __LINE__, kUnit);
+    ThrowIfError(translator->SendRequest(ImportRequest::kBeginDocument, block), __LINE__, kUnit);
     documentBegun = 1;
 
     if (block->sheetCount == 0) block->sheetCount = 1;
     if (block->sheetCount < 0 || block->sheetCount > kMaxSheets) Throw(kInvalid, __LINE__, kUnit);
     CStream* root = storage->GetRootStream();
     for (int16_t sheet = 0; sheet < block->sheetCount; sheet++) {
-      try {
-        sheetStream = new CStream(root, FormatText(nullptr, 0, "SHEET_%d", int(sheet)), 1);
-        ThrowIfNull(sheetStream, __LINE__, kUnit);
-        block->sheet = sheet;
-        ImportStory(kBeginMainStory, -1, block);
-        int16_t counts[kGraphicStory];
-        for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
-          int32_t n = 0;
-          while (ImportStory(kind, n, block) == 1) {
-            if (++n > kMaxStoriesOfAKind) Throw(kInvalid, __LINE__, kUnit);
-          }
-          counts[kind - 1] = int16_t(n);
+      ScopeExit closeSheet([&] { Dispose(&sheetStream); });
+      sheetStream = new CStream(root, FormatText(nullptr, 0, "SHEET_%d", int(sheet)), 1);
+      block->sheet = sheet;
+      ImportStory(kMainStory, -1, block);
+      int16_t counts[kGraphicStory];
+      for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
+        int32_t n = 0;
+        while (ImportStory(kind, n, block) == 1) {
+          if (++n > kMaxStoriesOfAKind) Throw(kInvalid, __LINE__, kUnit);
         }
-        WriteStoryCounts(sheetStream, counts);
-        Dispose(&sheetStream);
-      } catch (const CFail& fail) {
-        CFail::Trace(fail);
-        Dispose(&sheetStream);
-        throw;
-      } catch (...) {
-        Dispose(&sheetStream);
-        throw;
+        counts[kind - 1] = int16_t(n);
       }
+      WriteStoryCounts(sheetStream, counts);
     }
 
     document = new CStream(root, "Velmora", 1);
-    ThrowIfNull(document, __LINE__, kUnit);
     FillOriginalFile(&block->head, sourceFile, descriptor->name);
     WriteInfo(document, block);
     WriteFontTable(document, block);
@@ -221,10 +215,10 @@ int16_t CImportEngine::WriteDocument() {
     WriteThemeElement(document, block);
     Dispose(&document);
 
-    // Sent once: a refusal is not answered by a second end request.
-    int16_t status = translator->SendRequest(kEndDocument, block);
+    // Sent once, however it ends: a refusal is not answered by a second end
+    // request.
     documentBegun = 0;
-    ThrowIfError(status, __LINE__, kUnit);
+    ThrowIfError(translator->SendRequest(ImportRequest::kEndDocument, block), __LINE__, kUnit);
   } catch (...) {
     try {
       throw;
@@ -232,13 +226,8 @@ int16_t CImportEngine::WriteDocument() {
       CFail::Trace(fail);
     } catch (...) {
     }
-    if (documentBegun) translator->SendRequest(kEndDocument, block);
-    Dispose(&document);
-    FreeParamBlock(block);
-    FreeAndNull(&block, __LINE__, kUnit);
+    if (documentBegun) translator->SendRequest(ImportRequest::kEndDocument, block);
     throw;
   }
-  FreeParamBlock(block);
-  FreeAndNull(&block, __LINE__, kUnit);
   return 0;
 }

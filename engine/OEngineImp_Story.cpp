@@ -25,20 +25,20 @@ namespace {
 // ends it; kind 5 stores none and has no end.
 struct StoryRequests {
   int16_t storyKind;
-  RequestCode endRequest;
+  ImportRequest endRequest;  // none where storyKind is kNullStory
 };
 
 constexpr StoryRequests kStoryRequests[] = {
-    {kNullStory, 0},                            // 0: not a begin request
-    {kHeaderStory, kImportEndHeaderStory},      // 1
-    {kFooterStory, kImportEndFooterStory},      // 2
-    {kFieldStory, kImportEndFieldStory},        // 3
-    {kCommentStory, kImportEndCommentStory},    // 4
-    {kNullStory, 0},                            // 5: bookmark stories are never stored
-    {kFootnoteStory, kImportEndFootnoteStory},  // 6
-    {kEndnoteStory, kImportEndEndnoteStory},    // 7
-    {kGraphicStory, kImportEndGraphicStory},    // 8
-    {kMainStory, kImportEndMainStory},          // 9
+    {kNullStory, {}},                                          // 0: not a begin request
+    {kHeaderStory, ImportRequest::kImportEndHeaderStory},      // 1
+    {kFooterStory, ImportRequest::kImportEndFooterStory},      // 2
+    {kFieldStory, ImportRequest::kImportEndFieldStory},        // 3
+    {kCommentStory, ImportRequest::kImportEndCommentStory},    // 4
+    {kNullStory, {}},                                          // 5: bookmark stories are never stored
+    {kFootnoteStory, ImportRequest::kImportEndFootnoteStory},  // 6
+    {kEndnoteStory, ImportRequest::kImportEndEndnoteStory},    // 7
+    {kGraphicStory, ImportRequest::kImportEndGraphicStory},    // 8
+    {kMainStory, ImportRequest::kImportEndMainStory},          // 9
 };
 
 constexpr int16_t kPollCallback = 4;
@@ -99,11 +99,11 @@ void CloseTableStory(CStory** table, CStory* owner, ParamBlock* block) {
 }  // namespace
 
 int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* block) {
-  if (kind < kBeginHeaderStory || kind > kBeginMainStory) Throw(kInvalid, __LINE__, kUnit);
+  if (kind < kHeaderStory || kind > kMainStory) Throw(kInvalid, __LINE__, kUnit);
   const StoryRequests& requests = kStoryRequests[kind];
   if (requests.storyKind != kNullStory) block->storyKind = requests.storyKind;
 
-  ThrowIfError(translator->SendRequest(kind, block), __LINE__, kUnit);
+  ThrowIfError(translator->SendRequest(ImportRequest(kind), block), __LINE__, kUnit);
   if (block->request != kRequestDone) return 0;
 
   CStory* story = nullptr;
@@ -128,7 +128,7 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
     for (;;) {
       PollStop(this);
       chunk++;
-      ThrowIfError(translator->SendRequest(kNextRun, block), __LINE__, kUnit);
+      ThrowIfError(translator->SendRequest(ImportRequest::kNextRun, block), __LINE__, kUnit);
       if (dumpParamBlocks) DumpParamBlock(&sourceRecord->name, block, int16_t(chunk));
       if (block->request == kRequestDone && block->textLength <= 0) break;
       if (block->textLength <= 0) continue;
@@ -179,7 +179,7 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
     else if (received == 0)
       story->Remove();
 
-    if (requests.endRequest)
+    if (requests.storyKind != kNullStory)
       ThrowIfError(translator->SendRequest(requests.endRequest, block), __LINE__, kUnit);
   } catch (...) {
     Dispose(&table);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 class CBase {
  public:
@@ -20,6 +21,28 @@ void Dispose(T** object) {
   if (*object) delete *object;
   *object = nullptr;
 }
+
+// Runs its cleanup when the scope that holds it ends, however it ends (a
+// return, a CFail, a std::bad_alloc), unless Dismiss came first: what a
+// function makes is released on one path, not on a success path and again in
+// a catch. The cleanup must not raise.
+template <typename Cleanup>
+class ScopeExit {
+ public:
+  explicit ScopeExit(Cleanup cleanup) : fCleanup(std::move(cleanup)) {}
+  ~ScopeExit() {
+    if (fArmed) fCleanup();
+  }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+  // What the cleanup would release has been handed on.
+  void Dismiss() { fArmed = false; }
+
+ private:
+  Cleanup fCleanup;
+  bool fArmed = true;
+};
 
 // The line and unit name the caller's position; they are not used.
 void* NewBlock(uint64_t size, int line, const char* unit);

@@ -41,8 +41,7 @@ CBaseTask::~CBaseTask() {
   Dispose(&progress);
   Dispose(&params.owned);
   if (borrowedRegistries == 0 && gRegistryRelease) {
-    gRegistryRelease(&params.importers);
-    gRegistryRelease(&params.exporters);
+    gRegistryRelease(&params.importers, &params.exporters);
   }
 }
 

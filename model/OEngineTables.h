@@ -11,12 +11,13 @@
 
 class CProgressSink;
 
-class CTranslator;
+class CExporterTable;
+class CImporterTable;
 
-// Releases a registry that a task owns; the translators, which alone know
-// its type, set it whenever they make one. A task never owns a registry
+// Releases the registries that a task owns; the translators, which alone know
+// their types, set it whenever they make one. A task never owns a registry
 // before one was made.
-typedef void (*RegistryRelease)(CTranslator** registry);
+typedef void (*RegistryRelease)(CImporterTable** importers, CExporterTable** exporters);
 void SetRegistryRelease(RegistryRelease release);
 
 // The context of one batch. Every ParamBlock set up for the batch borrows its

@@ -6,7 +6,8 @@
 
 class CBase;
 class CFile;
-class CTranslator;
+class CExporterTable;
+class CImporterTable;
 class CTypeArray;
 
 // Given the collected files before the first is converted; a non-zero status
@@ -23,8 +24,8 @@ typedef int32_t (*ProgressCallback)(int16_t kind, intptr_t a, intptr_t b, intptr
 struct TaskParams {
   PreCheckProc preCheck;              // or null
   ProgressCallback progressCallback;  // or null
-  CTranslator* importers;             // the importer registry, or null
-  CTranslator* exporters;             // the exporter registry, or null
+  CImporterTable* importers;          // the importer registry, or null
+  CExporterTable* exporters;          // the exporter registry, or null
   CBase* owned;                       // released by the task at its end, or null
   CTypeArray* inputs;                 // the files and folders to convert; never null
   CTypeArray* outputs;                // receives a copy of every written output's record, or null

@@ -6,7 +6,9 @@
 
 static const char kUnit[] = "OExporter";
 
-const CExporter::Operation CExporter::kDispatchTable[kEndDocument + 1] = {
+using enum ExportRequest;
+
+const CExporter::Operation CExporter::kDispatchTable[int(kEndDocument) + 1] = {
     &CExporter::BeginDocument,       // 0 kBeginDocument, slot 5
     &CExporter::BeginHeaderStory,    // 1
     &CExporter::BeginFooterStory,    // 2
@@ -52,8 +54,8 @@ void CExporter::HandleCheckFile() {
 }
 
 void CExporter::Dispatch() {
-  RequestCode code = paramBlock->request;
-  if (code < 0 || code > kEndDocument) return;
+  int16_t code = paramBlock->request;
+  if (code < 0 || code > int16_t(kEndDocument)) return;
   (this->*kDispatchTable[code])();
 }
 
@@ -64,14 +66,14 @@ void CExporter::BeginDocument() {
   paramBlock->request = kRequestDone;
 }
 
-void CExporter::BeginHeaderStory() { paramBlock->request = kBeginHeaderStory; }
-void CExporter::BeginFooterStory() { paramBlock->request = kBeginFooterStory; }
-void CExporter::BeginFieldStory() { paramBlock->request = kBeginFieldStory; }
-void CExporter::BeginCommentStory() { paramBlock->request = kBeginCommentStory; }
-void CExporter::BeginBookMarkStory() { paramBlock->request = kBeginBookMarkStory; }
-void CExporter::BeginFootnoteStory() { paramBlock->request = kBeginFootnoteStory; }
-void CExporter::BeginEndnoteStory() { paramBlock->request = kBeginEndnoteStory; }
-void CExporter::BeginGraphicStory() { paramBlock->request = kBeginGraphicStory; }
+void CExporter::BeginHeaderStory() { paramBlock->request = int16_t(kBeginHeaderStory); }
+void CExporter::BeginFooterStory() { paramBlock->request = int16_t(kBeginFooterStory); }
+void CExporter::BeginFieldStory() { paramBlock->request = int16_t(kBeginFieldStory); }
+void CExporter::BeginCommentStory() { paramBlock->request = int16_t(kBeginCommentStory); }
+void CExporter::BeginBookMarkStory() { paramBlock->request = int16_t(kBeginBookMarkStory); }
+void CExporter::BeginFootnoteStory() { paramBlock->request = int16_t(kBeginFootnoteStory); }
+void CExporter::BeginEndnoteStory() { paramBlock->request = int16_t(kBeginEndnoteStory); }
+void CExporter::BeginGraphicStory() { paramBlock->request = int16_t(kBeginGraphicStory); }
 void CExporter::BeginMainStory() { paramBlock->request = kRequestDone; }
 void CExporter::BeginTableStory() { paramBlock->request = kRequestDone; }
 void CExporter::WriteRun() { paramBlock->request = kRequestDone; }

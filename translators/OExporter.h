@@ -13,6 +13,8 @@
 class CExporter : public CBaseTranslator {
  public:
   typedef void (CExporter::*Operation)();
+  // The codes this base takes.
+  using Request = ExportRequest;
 
   explicit CExporter(TranslatorDescriptor* descriptor);
   // Deletes file; what was written stays in the file.
@@ -60,7 +62,7 @@ class CExporter : public CBaseTranslator {
   virtual void CheckFile(FileRecord* record, const char* folder);
 
   // The operation of each request code 0 .. 21, in slot order from slot 5.
-  static const Operation kDispatchTable[kEndDocument + 1];
+  static const Operation kDispatchTable[int(Request::kEndDocument) + 1];
 
   ParamBlock* paramBlock;  // the block of the request being handled
   CFile* file;             // the output file, owned; made at kBeginDocument

@@ -6,7 +6,9 @@
 
 static const char kUnit[] = "OImporter";
 
-const CImporter::Operation CImporter::kDispatchTable[kEndDocument + 1] = {
+using enum ImportRequest;
+
+const CImporter::Operation CImporter::kDispatchTable[int(kEndDocument) + 1] = {
     &CImporter::BeginDocument,       // 0 kBeginDocument
     &CImporter::BeginHeaderStory,    // 1
     &CImporter::BeginFooterStory,    // 2
@@ -52,8 +54,8 @@ void CImporter::HandleCheckFile() {
 }
 
 void CImporter::Dispatch() {
-  RequestCode code = paramBlock->request;
-  if (code < 0 || code > kEndDocument) return;
+  int16_t code = paramBlock->request;
+  if (code < 0 || code > int16_t(kEndDocument)) return;
   Operation operation = kDispatchTable[code];
   if (operation) (this->*operation)();
 }
@@ -66,14 +68,14 @@ void CImporter::BeginDocument() {
 }
 
 void CImporter::BeginMainStory() { paramBlock->request = kRequestDone; }
-void CImporter::BeginHeaderStory() { paramBlock->request = kBeginHeaderStory; }
-void CImporter::BeginFooterStory() { paramBlock->request = kBeginFooterStory; }
-void CImporter::BeginFieldStory() { paramBlock->request = kBeginFieldStory; }
-void CImporter::BeginCommentStory() { paramBlock->request = kBeginCommentStory; }
-void CImporter::BeginBookMarkStory() { paramBlock->request = kBeginBookMarkStory; }
-void CImporter::BeginFootnoteStory() { paramBlock->request = kBeginFootnoteStory; }
-void CImporter::BeginEndnoteStory() { paramBlock->request = kBeginEndnoteStory; }
-void CImporter::BeginGraphicStory() { paramBlock->request = kBeginGraphicStory; }
+void CImporter::BeginHeaderStory() { paramBlock->request = int16_t(kBeginHeaderStory); }
+void CImporter::BeginFooterStory() { paramBlock->request = int16_t(kBeginFooterStory); }
+void CImporter::BeginFieldStory() { paramBlock->request = int16_t(kBeginFieldStory); }
+void CImporter::BeginCommentStory() { paramBlock->request = int16_t(kBeginCommentStory); }
+void CImporter::BeginBookMarkStory() { paramBlock->request = int16_t(kBeginBookMarkStory); }
+void CImporter::BeginFootnoteStory() { paramBlock->request = int16_t(kBeginFootnoteStory); }
+void CImporter::BeginEndnoteStory() { paramBlock->request = int16_t(kBeginEndnoteStory); }
+void CImporter::BeginGraphicStory() { paramBlock->request = int16_t(kBeginGraphicStory); }
 
 void CImporter::BeginTableStory() {
   paramBlock->textLength = 0;

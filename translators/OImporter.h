@@ -14,6 +14,8 @@
 class CImporter : public CBaseTranslator {
  public:
   typedef void (CImporter::*Operation)();
+  // The codes this base takes.
+  using Request = ImportRequest;
 
   explicit CImporter(TranslatorDescriptor* descriptor);
   // Deletes file.
@@ -67,7 +69,7 @@ class CImporter : public CBaseTranslator {
   virtual void CheckFile(FileRecord* record, const char* folder);
 
   // The operation of each request code 0 .. 21; null where nothing is called.
-  static const Operation kDispatchTable[kEndDocument + 1];
+  static const Operation kDispatchTable[int(Request::kEndDocument) + 1];
 
   ParamBlock* paramBlock;  // the block of the request being handled
   CFile* file;             // the input file, owned; made at kBeginDocument

@@ -352,7 +352,7 @@ void CNisusWriterImporter::BeginMainStory() {
 
 void CNisusWriterImporter::BeginHeaderStory() {
   if (!headerFooterInfo.data || headerStories > 0) {
-    paramBlock->request = kBeginHeaderStory;
+    paramBlock->request = int16_t(ImportRequest::kBeginHeaderStory);
     return;
   }
   headerStories++;
@@ -361,7 +361,7 @@ void CNisusWriterImporter::BeginHeaderStory() {
 
 void CNisusWriterImporter::BeginFooterStory() {
   if (!headerFooterInfo.data || footerStories > 0) {
-    paramBlock->request = kBeginFooterStory;
+    paramBlock->request = int16_t(ImportRequest::kBeginFooterStory);
     return;
   }
   footerStories++;
@@ -371,7 +371,7 @@ void CNisusWriterImporter::BeginFooterStory() {
 void CNisusWriterImporter::BeginFootnoteStory() {
   if (footnoteCount == 0 || !footnoteText.data || !footnoteFormats.data || !footnoteRulers.data ||
       !footnoteTable.data) {
-    paramBlock->request = kBeginFootnoteStory;
+    paramBlock->request = int16_t(ImportRequest::kBeginFootnoteStory);
     return;
   }
   if (firstFootnote) {

@@ -22,8 +22,8 @@ constexpr FileTypeCode kUnknownCode = MakeTypeCode('?', '?', '?', '?');
 
 }  // namespace
 
-CTranslator* gImporters = nullptr;
-CTranslator* gExporters = nullptr;
+CImporterTable* gImporters = nullptr;
+CExporterTable* gExporters = nullptr;
 
 CBaseTranslator* NewAbsentTranslator(TranslatorDescriptor*) { return nullptr; }
 
@@ -49,13 +49,16 @@ int16_t CBaseTranslator::HandleCall(ParamBlock*) { return kRequestNotHandled; }
 
 namespace {
 
-void ReleaseRegistry(CTranslator** registry) { Dispose(registry); }
+void ReleaseRegistries(CImporterTable** importers, CExporterTable** exporters) {
+  Dispose(importers);
+  Dispose(exporters);
+}
 
 }  // namespace
 
 CTranslator::CTranslator(TranslatorEntry* first) : entries(first), count(0), current(-1) {
   // A task that comes to own this registry can release it.
-  SetRegistryRelease(ReleaseRegistry);
+  SetRegistryRelease(ReleaseRegistries);
   while (entries[count].factory) count++;
 }
 
@@ -113,7 +116,7 @@ int16_t CTranslator::Close() {
   return 0;
 }
 
-int16_t CTranslator::SendRequest(RequestCode code, ParamBlock* block) {
+int16_t CTranslator::SendCode(int16_t code, ParamBlock* block) {
   TranslatorEntry* entry;
   GetEntry(current, &entry);
   if (!entry || !entry->instance) return kNoTranslatorOpen;
@@ -121,46 +124,26 @@ int16_t CTranslator::SendRequest(RequestCode code, ParamBlock* block) {
   return entry->instance->HandleCall(block);
 }
 
-namespace {
-
-// Closes the translator that a request was run on, on every way out.
-class CloseOnExit {
- public:
-  explicit CloseOnExit(CTranslator* translator) : fTranslator(translator) {}
-  ~CloseOnExit() { fTranslator->Close(); }
-  CloseOnExit(const CloseOnExit&) = delete;
-  CloseOnExit& operator=(const CloseOnExit&) = delete;
-
- private:
-  CTranslator* fTranslator;
-};
-
-}  // namespace
-
-int16_t CTranslator::RunRequest(int32_t index, RequestCode code, FileRecord* data) {
+int16_t CTranslator::RunCode(int32_t index, int16_t code, FileRecord* data) {
   ParamBlock block;
   TranslatorDescriptor* descriptor = nullptr;
   int32_t row = index;
   if (Open(&row, &descriptor, nullptr, nullptr) != 0) return kNoTranslatorOpen;
-  CloseOnExit closer(this);
+  ScopeExit close([this] { Close(); });
   InitParamBlock(nullptr, &block);
   block.request = code;
   block.checkFile = data;
-  return SendRequest(code, &block);
+  return SendCode(code, &block);
+}
+
+int16_t CTranslator::RunCheckFile(int32_t index, FileRecord* data) {
+  static_assert(int16_t(ImportRequest::kCheckFile) == int16_t(ExportRequest::kCheckFile));
+  return RunCode(index, int16_t(ImportRequest::kCheckFile), data);
 }
 
 // --- Identification.
 
 namespace {
-
-// 1 for the lifetime of an identification, 0 again on every way out.
-class QuietScope {
- public:
-  QuietScope() { gQuiet = 1; }
-  ~QuietScope() { gQuiet = 0; }
-  QuietScope(const QuietScope&) = delete;
-  QuietScope& operator=(const QuietScope&) = delete;
-};
 
 // The file being identified and what the file layer reports about it. The file
 // is opened by the first signature test that needs it and closed with the object.
@@ -171,7 +154,10 @@ class Candidate {
     fFile = new (std::nothrow)
         CFile(fName, fFolder, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ, GENERIC_READ);
     ThrowIfNull(fFile, line, kUnit);
+    // The destructor does not run for an object whose constructor raised.
+    ScopeExit release([this] { Dispose(&fFile); });
     ThrowIfError(fFile->GetTypeInfo(&fType, &fCreator, fNameText, fExtension), line, kUnit);
+    release.Dismiss();
   }
   ~Candidate() { Dispose(&fFile); }
   Candidate(const Candidate&) = delete;
@@ -261,7 +247,7 @@ static bool RowMatches(CTranslator* translator, int32_t index, const TranslatorD
   try {
     FileRecord record;
     record.InitFromName(candidate->fName, candidate->fFolder);
-    return translator->RunRequest(index, kCheckFile, &record) == 0;
+    return translator->RunCheckFile(index, &record) == 0;
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return false;
@@ -269,7 +255,9 @@ static bool RowMatches(CTranslator* translator, int32_t index, const TranslatorD
 }
 
 int32_t CTranslator::Identify(int32_t preferred, const UniName* name, const char* folder) {
-  QuietScope quiet;
+  // 1 for the lifetime of an identification, 0 again on every way out.
+  gQuiet = 1;
+  ScopeExit quiet([] { gQuiet = 0; });
   try {
     Candidate candidate(name, folder, __LINE__);
     int32_t matches = 0;

@@ -12,48 +12,66 @@
 #include "foundation/OStrings.h"
 #include "model/OCommon.h"
 
-// --- Request codes, written into ParamBlock.request. The ends of stories are
-// numbered differently by the two engines: the import engine ends the main
-// story with 12 and a story of kind k with 12 + k, the export engine a story of
-// kind k (1 to 9) with 11 + k.
-typedef int16_t RequestCode;
+// --- Request codes. The engine's code travels in ParamBlock.request, a
+// 16-bit word that carries the code of either direction in and the reply out,
+// so each end converts there: CTranslator's tables write the code, the bases
+// read it back. The two directions have a type each, so that a table sends
+// only its own engine's codes. The ends of stories are numbered differently:
+// the import engine ends the main story with 12 and a story of kind k with
+// 12 + k, the export engine a story of kind k (1 to 9) with 11 + k.
+enum class ImportRequest : int16_t {
+  kBeginDocument = 0,
+  kBeginHeaderStory = 1,
+  kBeginFooterStory = 2,
+  kBeginFieldStory = 3,
+  kBeginCommentStory = 4,
+  kBeginBookMarkStory = 5,
+  kBeginFootnoteStory = 6,
+  kBeginEndnoteStory = 7,
+  kBeginGraphicStory = 8,
+  kBeginMainStory = 9,
+  kBeginTableStory = 10,
+  kNextRun = 11,
+  kImportEndMainStory = 12,
+  kImportEndHeaderStory = 13,
+  kImportEndFooterStory = 14,
+  kImportEndFieldStory = 15,
+  kImportEndCommentStory = 16,
+  kImportEndBookMarkStory = 17,
+  kImportEndFootnoteStory = 18,
+  kImportEndEndnoteStory = 19,
+  kImportEndGraphicStory = 20,
+  kEndDocument = 21,
+  kStart = 22,      // runs the three start hooks; no engine sends it
+  kCheckFile = 23,  // content check, sent by RunRequest only
+};
 
-constexpr RequestCode kBeginDocument = 0;
-constexpr RequestCode kBeginHeaderStory = 1;
-constexpr RequestCode kBeginFooterStory = 2;
-constexpr RequestCode kBeginFieldStory = 3;
-constexpr RequestCode kBeginCommentStory = 4;
-constexpr RequestCode kBeginBookMarkStory = 5;
-constexpr RequestCode kBeginFootnoteStory = 6;
-constexpr RequestCode kBeginEndnoteStory = 7;
-constexpr RequestCode kBeginGraphicStory = 8;
-constexpr RequestCode kBeginMainStory = 9;
-constexpr RequestCode kBeginTableStory = 10;
-constexpr RequestCode kNextRun = 11;
-// Import engine.
-constexpr RequestCode kImportEndMainStory = 12;
-constexpr RequestCode kImportEndHeaderStory = 13;
-constexpr RequestCode kImportEndFooterStory = 14;
-constexpr RequestCode kImportEndFieldStory = 15;
-constexpr RequestCode kImportEndCommentStory = 16;
-constexpr RequestCode kImportEndBookMarkStory = 17;
-constexpr RequestCode kImportEndFootnoteStory = 18;
-constexpr RequestCode kImportEndEndnoteStory = 19;
-constexpr RequestCode kImportEndGraphicStory = 20;
-// Export engine.
-constexpr RequestCode kEndHeaderStory = 12;
-constexpr RequestCode kEndFooterStory = 13;
-constexpr RequestCode kEndFieldStory = 14;
-constexpr RequestCode kEndCommentStory = 15;
-constexpr RequestCode kEndBookMarkStory = 16;
-constexpr RequestCode kEndFootnoteStory = 17;
-constexpr RequestCode kEndEndnoteStory = 18;
-constexpr RequestCode kEndGraphicStory = 19;
-constexpr RequestCode kEndMainStory = 20;
-// Both.
-constexpr RequestCode kEndDocument = 21;
-constexpr RequestCode kStart = 22;      // runs the three start hooks; no engine sends it
-constexpr RequestCode kCheckFile = 23;  // content check, sent by CTranslator::RunRequest only
+enum class ExportRequest : int16_t {
+  kBeginDocument = 0,
+  kBeginHeaderStory = 1,
+  kBeginFooterStory = 2,
+  kBeginFieldStory = 3,
+  kBeginCommentStory = 4,
+  kBeginBookMarkStory = 5,
+  kBeginFootnoteStory = 6,
+  kBeginEndnoteStory = 7,
+  kBeginGraphicStory = 8,
+  kBeginMainStory = 9,
+  kBeginTableStory = 10,
+  kNextRun = 11,
+  kEndHeaderStory = 12,
+  kEndFooterStory = 13,
+  kEndFieldStory = 14,
+  kEndCommentStory = 15,
+  kEndBookMarkStory = 16,
+  kEndFootnoteStory = 17,
+  kEndEndnoteStory = 18,
+  kEndGraphicStory = 19,
+  kEndMainStory = 20,
+  kEndDocument = 21,
+  kStart = 22,      // runs the three start hooks; no engine sends it
+  kCheckFile = 23,  // no engine sends it to an exporter
+};
 
 // The reply for a handled request. Any other reply is the request code left in
 // place: no (further) story of that kind, or a story the exporter refuses.
@@ -145,12 +163,13 @@ extern TranslatorEntry kImporterRegistry[];
 // Exporters; the index is the target index: 0 RTF, 1 Text, 2 Unicode.
 extern TranslatorEntry kExporterRegistry[];
 
-class CTranslator;
+class CImporterTable;
+class CExporterTable;
 
 // The importer and exporter registries kept for the whole run; null until
 // start-up makes them.
-extern CTranslator* gImporters;
-extern CTranslator* gExporters;
+extern CImporterTable* gImporters;
+extern CExporterTable* gExporters;
 
 // The factory of a row whose translator is not part of the program: it makes
 // nothing, so the row cannot be opened and identification rules it out.
@@ -185,11 +204,12 @@ void OpenTranslatorFile(CFile** file, const TranslatorDescriptor* descriptor, co
 template <typename Base>
 int16_t HandleBaseRequest(Base* translator, ParamBlock* block, uint32_t access, int32_t line,
                           const char* unit) {
+  using Request = typename Base::Request;
   translator->paramBlock = block;
-  RequestCode code = block->request;
-  if (code == kStart || code == kCheckFile) {
+  Request code = Request(block->request);
+  if (code == Request::kStart || code == Request::kCheckFile) {
     try {
-      if (code == kStart)
+      if (code == Request::kStart)
         translator->HandleStart();
       else
         translator->HandleCheckFile();
@@ -200,7 +220,7 @@ int16_t HandleBaseRequest(Base* translator, ParamBlock* block, uint32_t access, 
     return 0;
   }
   try {
-    if (code == kBeginDocument)
+    if (code == Request::kBeginDocument)
       OpenTranslatorFile(&translator->file, translator->descriptor, &block->file, access, line, unit);
     translator->Dispatch();
   } catch (const CFail& fail) {
@@ -234,13 +254,8 @@ class CTranslator : public CBase {
                        const char* folder);
   // 0, or kNoTranslatorOpen when nothing is open.
   virtual int16_t Close();
-  // Writes code into block->request and hands the block to the open
-  // translator; its status, or kNoTranslatorOpen (the block untouched).
-  virtual int16_t SendRequest(RequestCode code, ParamBlock* block);
-  // Opens the row, sends the one request on a block of its own (checkFile =
-  // data) and closes again: the request's status, or kNoTranslatorOpen when
-  // the row cannot be opened. Leaves the object closed.
-  virtual int16_t RunRequest(int32_t index, RequestCode code, FileRecord* data);
+  // RunRequest of kCheckFile, which the rows of both directions number alike.
+  int16_t RunCheckFile(int32_t index, FileRecord* data);
   // Null when there is no such row.
   virtual TranslatorDescriptor* GetDescriptor(int32_t index);
   // The first row whose name equals name exactly, its index in *index; null,
@@ -254,4 +269,37 @@ class CTranslator : public CBase {
   TranslatorEntry* entries;
   int32_t count;
   int32_t current;  // -1 when nothing is open
+
+ protected:
+  // Writes code into block->request and hands the block to the open
+  // translator; its status, or kNoTranslatorOpen (the block untouched).
+  int16_t SendCode(int16_t code, ParamBlock* block);
+  // Opens the row, sends the one request on a block of its own (checkFile =
+  // data) and closes again: the request's status, or kNoTranslatorOpen when
+  // the row cannot be opened. Leaves the object closed.
+  int16_t RunCode(int32_t index, int16_t code, FileRecord* data);
+};
+
+// A registry table that takes the request codes of one engine only.
+template <typename Request>
+class CRequestTable : public CTranslator {
+ public:
+  explicit CRequestTable(TranslatorEntry* entries) : CTranslator(entries) {}
+
+  int16_t SendRequest(Request code, ParamBlock* block) { return SendCode(int16_t(code), block); }
+  int16_t RunRequest(int32_t index, Request code, FileRecord* data) {
+    return RunCode(index, int16_t(code), data);
+  }
+};
+
+// The importers' table, driven by the import engine.
+class CImporterTable final : public CRequestTable<ImportRequest> {
+ public:
+  using CRequestTable::CRequestTable;
+};
+
+// The exporters' table, driven by the export engine.
+class CExporterTable final : public CRequestTable<ExportRequest> {
+ public:
+  using CRequestTable::CRequestTable;
 };

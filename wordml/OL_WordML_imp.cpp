@@ -130,9 +130,9 @@ namespace {
 enum class StoryMarks { kNone, kSection, kShapeName };
 
 // Writes the request's own code (none), then begins the list's next story.
-void BeginNextStory(CWordMLImporter* importer, RequestCode code, TNodesArray* list, StoryMarks marks) {
+void BeginNextStory(CWordMLImporter* importer, ImportRequest code, TNodesArray* list, StoryMarks marks) {
   ParamBlock* block = importer->paramBlock;
-  block->request = code;
+  block->request = int16_t(code);
   TNode* node = list ? list->Next() : nullptr;
   if (!node) return;
   if (marks == StoryMarks::kSection) {
@@ -150,27 +150,27 @@ void BeginNextStory(CWordMLImporter* importer, RequestCode code, TNodesArray* li
 }  // namespace
 
 void CWordMLImporter::BeginHeaderStory() {
-  BeginNextStory(this, kBeginHeaderStory, fHeaders, StoryMarks::kSection);
+  BeginNextStory(this, ImportRequest::kBeginHeaderStory, fHeaders, StoryMarks::kSection);
 }
 
 void CWordMLImporter::BeginFooterStory() {
-  BeginNextStory(this, kBeginFooterStory, fFooters, StoryMarks::kSection);
+  BeginNextStory(this, ImportRequest::kBeginFooterStory, fFooters, StoryMarks::kSection);
 }
 
 void CWordMLImporter::BeginCommentStory() {
-  BeginNextStory(this, kBeginCommentStory, fComments, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginCommentStory, fComments, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginFootnoteStory() {
-  BeginNextStory(this, kBeginFootnoteStory, fFootnotes, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginFootnoteStory, fFootnotes, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginEndnoteStory() {
-  BeginNextStory(this, kBeginEndnoteStory, fEndnotes, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginEndnoteStory, fEndnotes, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginGraphicStory() {
-  BeginNextStory(this, kBeginGraphicStory, fTextBoxes, StoryMarks::kShapeName);
+  BeginNextStory(this, ImportRequest::kBeginGraphicStory, fTextBoxes, StoryMarks::kShapeName);
 }
 
 void CWordMLImporter::EndMainStory() { paramBlock->request = kRequestDone; }

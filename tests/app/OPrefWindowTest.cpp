@@ -74,7 +74,7 @@ class PrefWindowTest : public testing::Test {
     logs = home.Join("logs") + "/";
     fs::create_directories(logs);
     std::strcpy(gLogFolder, logs.c_str());
-    if (!gExporters) gExporters = new CTranslator(kExporterRegistry);
+    if (!gExporters) gExporters = new CExporterTable(kExporterRegistry);
     // ".rtf" opens with "Test Writer" (bin/writer); ".txt" with nothing.
     bin = home.Join("bin") + "/";
     Write(bin + "writer", "#!/bin/sh\n");

@@ -263,7 +263,7 @@ class PrefCaptureTest : public WindowCaptureTest {
     fs::create_directories(home_.Join("program/Sounds"));
     for (const char* sound : {"Chime.wav", "Glass.wav"})
       std::ofstream(home_.Join("program/Sounds/") + sound) << "RIFF";
-    if (!gExporters) gExporters = new CTranslator(kExporterRegistry);
+    if (!gExporters) gExporters = new CExporterTable(kExporterRegistry);
     ClearPickerScript();
     SetSoundRecord(&played_);
   }

@@ -139,7 +139,7 @@ class EngineTest : public testing::Test {
     descriptors[kModeTwoRow].conversionMode = 2;
     for (int i = 0; i < kRowCount; i++) table[i] = {NewRecordingImporter, nullptr, &descriptors[i]};
     table[kRowCount] = {nullptr, nullptr, nullptr};
-    registry = new CTranslator(table);
+    registry = new CImporterTable(table);
   }
 
   void TearDown() override {
@@ -206,7 +206,7 @@ class EngineTest : public testing::Test {
   std::string docs;
   TranslatorDescriptor descriptors[kRowCount];
   TranslatorEntry table[kRowCount + 1];
-  CTranslator* registry = nullptr;
+  CImporterTable* registry = nullptr;
   RecordingShell shell;
   std::vector<ShellLaunch> launches;
 };

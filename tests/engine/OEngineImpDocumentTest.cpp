@@ -28,6 +28,8 @@
 #include "tests/support/Golden.h"
 #include "tests/support/ScriptedImporter.h"
 
+using enum ImportRequest;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,7 +43,7 @@ const char16_t kPara = char16_t(kParagraphEndItem);
 // scripted importer's when null), as the per-file loop converts it; the
 // temporary folder lives in a private home.
 struct DocumentImport {
-  explicit DocumentImport(CTranslator* given = nullptr, CProgressSink* progress = nullptr)
+  explicit DocumentImport(CImporterTable* given = nullptr, CProgressSink* progress = nullptr)
       : translator(given ? given : &scripted) {
     EnsureLanguage();
     SeedRandom(1802, 9373);
@@ -88,13 +90,13 @@ struct DocumentImport {
   std::vector<int16_t> Codes() const { return Recording().Codes(); }
   int EndRequests() const {
     std::vector<int16_t> codes = Codes();
-    return int(std::count(codes.begin(), codes.end(), kEndDocument));
+    return int(std::count(codes.begin(), codes.end(), int16_t(kEndDocument)));
   }
 
   TempHome home;
   ScriptedRegistry registry;
-  CTranslator scripted{registry.rows};
-  CTranslator* translator;
+  CImporterTable scripted{registry.rows};
+  CImporterTable* translator;
   CProgressSink* progressWindow;
   CImportTask* task;
   FileRecord source{};
@@ -344,7 +346,7 @@ TEST(WriteDocument, AFailedSaveTakesTheFailurePath) {
 
 // The importer of .docx packages when its row can make one, else null.
 bool CanMakeDocxImporter() {
-  CTranslator registry(kImporterRegistry);
+  CImporterTable registry(kImporterRegistry);
   int32_t index = -1;
   TranslatorDescriptor* descriptor = registry.FindByName("Word2007", &index);
   if (!descriptor) return false;
@@ -369,7 +371,7 @@ TEST(WriteDocument, EveryCorpusDocumentImportsOrFailsWithACode) {
   int imported = 0;
   for (const fs::path& document : documents) {
     SCOPED_TRACE(document.filename().string());
-    CTranslator registry(kImporterRegistry);
+    CImporterTable registry(kImporterRegistry);
     DocumentImport d(&registry);
     d.SourceAt(document.parent_path().string() + "/", document.filename().string());
     int16_t code = d.Run();

@@ -21,6 +21,8 @@
 #include "tests/support/RecordingShell.h"
 #include "tests/support/ScriptedImporter.h"
 
+using enum ImportRequest;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,7 +70,9 @@ struct StoryImport {
     Script().Reset();
   }
 
-  int16_t Import(int16_t kind, int32_t number) { return engine->ImportStory(kind, number, block); }
+  int16_t Import(ImportRequest begin, int32_t number) {
+    return engine->ImportStory(int16_t(begin), number, block);
+  }
 
   std::vector<std::string> Children() const { return ChildNames(sheet.element); }
 
@@ -102,7 +106,7 @@ struct StoryImport {
 
   TempHome home;
   ScriptedRegistry registry;
-  CTranslator translator;
+  CImporterTable translator;
   FileRecord source{};
   FileRecord intermediate{};
   CImportTask* task;
@@ -133,7 +137,7 @@ using Codes = std::vector<int16_t>;
 struct StoryCase {
   const char* name;
   std::vector<ScriptedStory> stories;
-  int16_t kind;
+  ImportRequest kind;
   int32_t number;
   int16_t result;
   Codes codes;
@@ -318,7 +322,7 @@ TEST(ImportStory, The32768thTableStoryEndsTheFile) {
   Script().stories = {{kBeginFootnoteStory, {Cell({u'c', kCell}), RowEnd()}}};
   EXPECT_EQ(RaisedCode([&] { s.Import(kBeginFootnoteStory, 0); }), kInvalid);
   // No end request after the failure.
-  EXPECT_EQ(Recording().Codes().back(), kNextRun);
+  EXPECT_EQ(Recording().Codes().back(), int16_t(kNextRun));
 }
 
 TEST(ImportStory, ProgressOfTheMainStory) {

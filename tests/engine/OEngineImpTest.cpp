@@ -4,6 +4,8 @@
 
 #include "tests/engine/EngineTestSupport.h"
 
+using enum ImportRequest;
+
 namespace {
 
 using namespace enginetest;

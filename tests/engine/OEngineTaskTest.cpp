@@ -275,6 +275,29 @@ TEST_F(TaskTest, AQuietBatchGoesOnAfterAFailureAndHandsBackItsRecord) {
   EXPECT_EQ(params.inputs, &inputs);
 }
 
+TEST_F(TaskTest, RunningOutOfMemoryInTheMiddleOfAFileLeaksNothing) {
+  // The importer reads a document, and runs out of memory at one of its requests.
+  descriptors[kWordRow].conversionMode = 1;
+  for (const char* operation : {"BeginDocument", "BeginMainStory", "ReadNextChunk", "EndDocument"}) {
+    SCOPED_TRACE(operation);
+    inputs.RemoveAll();
+    Recording().Reset();
+    Recording().failIn = operation;
+    Recording().outOfMemory = true;
+    Input(Doc("first.docx"));
+    Input(Doc("second.docx"));
+    EXPECT_EQ(RunBatch(), 0);
+    // Each file fails on its own, and the batch goes on to the next.
+    std::string text = LogText();
+    EXPECT_NE(text.find("# The file 'first.docx' could not be converted (12 "), std::string::npos) << text;
+    EXPECT_NE(text.find("# The file 'second.docx' could not be converted (12 "), std::string::npos) << text;
+    // The importer of each file was made and deleted again.
+    EXPECT_EQ(Recording().made, 2);
+    EXPECT_EQ(Recording().deleted, 2);
+    EXPECT_EQ(registry->current, -1);
+  }
+}
+
 TEST_F(TaskTest, AnAbandonedFileEndsAQuietBatch) {
   // A row whose importer cannot be made gives the file the script's code, as
   // an engine does after Stop.

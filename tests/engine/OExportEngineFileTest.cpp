@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -243,6 +244,27 @@ TEST(Export, AnExporterThatCannotOpenItsOutputKeepsItsCode) {
   Recording().failCode = 5;
   EXPECT_EQ(e.Run(), 5);
   EXPECT_FALSE(fs::exists(e.home.Join("src/report.rtf")));
+}
+
+TEST(Export, RunningOutOfMemoryInTheMiddleLeaksNothingAndLeavesNoOutput) {
+  // The output is created and the document parsed before the first request;
+  // the stories of this engine go between the two.
+  for (const char* operation : {"BeginDocument", "EndDocument"}) {
+    SCOPED_TRACE(operation);
+    FileExport e({});
+    Recording().failIn = operation;
+    Recording().outOfMemory = true;
+    EXPECT_THROW(e.Run(), std::bad_alloc);
+    EXPECT_EQ(Recording().failIn, operation);
+    EXPECT_FALSE(fs::exists(e.home.Join("src/report.rtf")));
+    EXPECT_TRUE(fs::exists(e.home.Join("tmp/report.xml")));
+    // The exporter is closed, and the engine keeps nothing it made.
+    EXPECT_EQ(e.registry->current, -1);
+    EXPECT_EQ(Recording().made, Recording().deleted);
+    EXPECT_EQ(e.engine->storage, nullptr);
+    EXPECT_EQ(e.engine->outputFile, nullptr);
+    EXPECT_EQ(e.engine->intermediateFile, nullptr);
+  }
 }
 
 TEST(Export, TheLogLinesEndWithCrLf) {

@@ -199,10 +199,10 @@ std::string ImportedDocument(const TempHome& home) {
   Recording().Reset();
   Script().Reset();
   Script().beginDocument = FillDocument;
-  Script().stories = {ScriptedStory(kBeginMainStory, {ScriptedChunk(u"Hello.\r")})};
+  Script().stories = {ScriptedStory(ImportRequest::kBeginMainStory, {ScriptedChunk(u"Hello.\r")})};
   exporttest::WriteFile(home.Join("report.docx"), "scripted");
   ScriptedRegistry registry;
-  CTranslator scripted(registry.rows);
+  CImporterTable scripted(registry.rows);
   CImportTask task(nullptr);
   FileRecord source{}, intermediate{};
   UniName name;

@@ -16,6 +16,8 @@
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/TempHome.h"
 
+using enum ExportRequest;
+
 namespace {
 
 using exporttest::EventExporter;
@@ -37,11 +39,11 @@ T* Fake(uintptr_t n) {
 
 TEST(CExportEngine, EachArgumentFillsItsOwnField) {
   const char* folder = "/dest/";
-  TestEngine engine(Fake<CProgressSink>(1), Fake<CTranslator>(2), Fake<FileRecord>(3), Fake<FileRecord>(4),
+  TestEngine engine(Fake<CProgressSink>(1), Fake<CExporterTable>(2), Fake<FileRecord>(3), Fake<FileRecord>(4),
                     Fake<CImportTask>(5), 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, folder, Fake<CFile>(17),
                     Fake<CTypeArray>(18));
   EXPECT_EQ(engine.progressWindow, Fake<CProgressSink>(1));
-  EXPECT_EQ(engine.translator, Fake<CTranslator>(2));
+  EXPECT_EQ(engine.translator, Fake<CExporterTable>(2));
   EXPECT_EQ(engine.intermediateRecord, Fake<FileRecord>(3));
   EXPECT_EQ(engine.outputRecord, Fake<FileRecord>(4));
   EXPECT_EQ(engine.task, Fake<CImportTask>(5));
@@ -147,7 +149,7 @@ struct Reading {
     // The output that Export would have created.
     exporttest::WriteFile(home.Join("report.rtf"), "");
     output.InitFromName(Name("report.rtf"), home.Join("").c_str());
-    registry = new CTranslator(exporttest::gTestRegistry);
+    registry = new CExporterTable(exporttest::gTestRegistry);
     TranslatorDescriptor* descriptor = nullptr;
     int32_t index = 0;
     exporttest::RtfLikeDescriptor(storyMask);
@@ -195,7 +197,7 @@ struct Reading {
   CImportTask task{nullptr};
   FileRecord intermediate{};
   FileRecord output{};
-  CTranslator* registry;
+  CExporterTable* registry;
   TestEngine* engine;
 };
 

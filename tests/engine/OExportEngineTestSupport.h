@@ -291,7 +291,7 @@ struct FileExport {
     log = new CFile("batch.log", home.Join("").c_str(), 0, 0, 1, 0, GENERIC_READ | GENERIC_WRITE, 0);
     log->Create(1);
     log->Open();
-    registry = new CTranslator(gTestRegistry);
+    registry = new CExporterTable(gTestRegistry);
     if (s.destination) destination = home.Join(s.destination);
     sink.stopAtPoll = s.stopAtPoll;
   }
@@ -332,7 +332,7 @@ struct FileExport {
   FileRecord source{}, intermediate{}, output{};
   CTypeArray* fileList;
   CFile* log;
-  CTranslator* registry;
+  CExporterTable* registry;
   TestEngine* engine = nullptr;
   std::string destination;
   std::function<void(const UniName*, const char*)> afterNaming;

@@ -33,14 +33,14 @@ TEST_F(RoundTrip, WhatTheStoryImportStoredReachesTheExporter) {
   picture.GetRect()->top = 44;
   Script().Reset();
   Script().stories = {ScriptedStory(
-      kBeginMainStory,
+      ImportRequest::kBeginMainStory,
       {Chunk(u"Hello ", 20, 0, 12240), Chunk(u"world\r", 24, 1, 12240),
        Chunk(u"\x01", 24, 1, 12240, 0, 0, &picture), Chunk(u"\r", 24, 1, 12240), Chunk(u"a", 10, 2, 12240, 1),
        Chunk(u"\x10", 10, 2, 12240, 1), Chunk(u"b", 11, 2, 12240, 1), Chunk(u"\x10", 11, 2, 12240, 1, 1),
        Chunk(u"after\r", 30, 0, 9000)})};
 
   ScriptedRegistry importers;
-  CTranslator importer(importers.rows);
+  CImporterTable importer(importers.rows);
   FileRecord source{}, intermediate{};
   CImportEngine import(nullptr, &importer, &source, &intermediate, &task, -1, 0, 0, 0, 0, nullptr, nullptr);
   int32_t index = 0;
@@ -49,7 +49,7 @@ TEST_F(RoundTrip, WhatTheStoryImportStoredReachesTheExporter) {
   ParamBlock importBlock;
   InitParamBlock(&task, &importBlock);
   importBlock.mainStoryLength = 100;
-  EXPECT_EQ(import.ImportStory(kBeginMainStory, -1, &importBlock), 1);
+  EXPECT_EQ(import.ImportStory(kMainStory, -1, &importBlock), 1);
   FreeParamBlock(&importBlock);
   import.sheetStream = nullptr;
   importer.Close();

@@ -3,6 +3,8 @@
 // end and cut of runs.
 #include "tests/engine/OStoryExportTestSupport.h"
 
+using enum ExportRequest;
+
 namespace storytest {
 namespace {
 
@@ -125,7 +127,7 @@ TEST_F(StoryExport, LongStretchesGoOutInPiecesOfTheBuffer) {
     // Every unit arrived, in order.
     std::u16string joined;
     for (const RecordedRequest& request : Recording().requests) {
-      if (request.request == kNextRun) joined += request.text;
+      if (request.request == int16_t(kNextRun)) joined += request.text;
     }
     EXPECT_EQ(joined, c.text);
     Recording().Reset();
@@ -153,7 +155,7 @@ TEST_F(StoryExport, BracketsAreMirroredForSaudiArabicOnly) {
     engine->ExportStory(nullptr, kMainStory, -1, &fresh.sheet, &block, nullptr, 1);
     std::u16string joined;
     for (const RecordedRequest& request : Recording().requests) {
-      if (request.request == kNextRun) joined += request.text;
+      if (request.request == int16_t(kNextRun)) joined += request.text;
     }
     EXPECT_EQ(joined, c.sent) << c.language;
 

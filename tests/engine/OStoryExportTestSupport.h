@@ -65,7 +65,8 @@ class PrintingExporter : public CRecordingExporter {
   explicit PrintingExporter(TranslatorDescriptor* descriptor) : CRecordingExporter(descriptor) {}
 
   int16_t HandleCall(ParamBlock* block) override {
-    int16_t code = block->request;
+    using enum ExportRequest;
+    ExportRequest code = ExportRequest(block->request);
     std::string picture =
         block->form.picData ? " +picture " + std::to_string(block->form.picData->GetRect()->top) : "";
     int32_t length = block->textLength;
@@ -93,10 +94,10 @@ class PrintingExporter : public CRecordingExporter {
       gTrace.runLengths.push_back(length);
     } else if (code >= kBeginHeaderStory && code <= kBeginMainStory) {
       bool begun = block->request == kRequestDone;
-      line = indent + "begin " + std::to_string(code) + (begun ? "" : " refused");
+      line = indent + "begin " + std::to_string(int(code)) + (begun ? "" : " refused");
       if (begun) gTrace.depth++;
     } else {
-      line = indent + "end " + std::to_string(code);
+      line = indent + "end " + std::to_string(int(code));
     }
     if (status != 0) line += " status " + std::to_string(status);
     gTrace.lines.push_back(line);
@@ -216,7 +217,7 @@ class StoryExportTest : public ::testing::Test {
     gPrintingDescriptor.tableMode = shape.tableMode & 3;
     gPrintingDescriptor.noMainStoryProgress = shape.noMainProgress ? 1 : 0;
     Recording().takeStories = shape.storyMask;
-    registry = new CTranslator(gPrintingRegistry);
+    registry = new CExporterTable(gPrintingRegistry);
     engine = new CExportEngine(progress, registry, nullptr, nullptr, &task, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                nullptr, nullptr, nullptr);
     int32_t index = 0;
@@ -272,7 +273,7 @@ class StoryExportTest : public ::testing::Test {
   StoryDocument document;
   CImportTask task{nullptr};
   ParamBlock block;
-  CTranslator* registry = nullptr;
+  CExporterTable* registry = nullptr;
   CExportEngine* engine = nullptr;
   RecordingShell shell;
   ExportOptions savedOptions;

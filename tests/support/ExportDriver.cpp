@@ -15,6 +15,8 @@
 #include "foundation/OrvexXml.h"
 #include "model/OrvexTask.h"
 
+using enum ExportRequest;
+
 ExportRun::ExportRun(std::u16string runText) : text(std::move(runText)) {
   InitForm(&form);
   InitRule(&rule);
@@ -36,7 +38,7 @@ ExportDriver::ExportDriver(int32_t target)
   fSavedTempFolder = gTempFolder;
   std::snprintf(gTempFolder, sizeof gTempFolder, "%s", fTempFolder.c_str());
 
-  fTranslator = new CTranslator(kExporterRegistry);
+  fTranslator = new CExporterTable(kExporterRegistry);
   fTask = new CBaseTask(nullptr);
   fBlock = new ParamBlock();
   InitParamBlock(fTask, fBlock);
@@ -55,7 +57,7 @@ ExportDriver::~ExportDriver() {
 
 void ExportDriver::AddMainText(const std::vector<std::u16string>& runs) {
   ExportStory story;
-  story.kind = kBeginMainStory;
+  story.kind = int16_t(kBeginMainStory);
   for (const std::u16string& text : runs) story.runs.emplace_back(text);
   AddStory(story);
 }
@@ -90,10 +92,10 @@ CFile* ExportDriver::NewOutputFile(const std::string& extension) {
 }
 
 // The reply of the request; *status its status. Stop gives kSilentAbort.
-int16_t ExportDriver::Send(RequestCode code, int16_t* status) {
+int16_t ExportDriver::Send(ExportRequest code, int16_t* status) {
   if (stopBefore && stopBefore(code)) {
     *status = kSilentAbort;
-    return code;
+    return int16_t(code);
   }
   *status = fTranslator->SendRequest(code, fBlock);
   fRequests.emplace_back(code, fBlock->request);
@@ -108,7 +110,7 @@ int16_t ExportDriver::SendStory(const ExportStory& story) {
   fBlock->storyMark = story.storyMark;
   std::snprintf(fBlock->storyName, sizeof fBlock->storyName, "%s", story.storyName.c_str());
   fBlock->tableRowCount = story.tableRowCount;
-  int16_t reply = Send(story.kind, &status);
+  int16_t reply = Send(ExportRequest(story.kind), &status);
   if (status != 0 || reply != kRequestDone) return status;
   InitForm(&fBlock->form);
   InitRule(&fBlock->rule);
@@ -129,7 +131,7 @@ int16_t ExportDriver::SendStory(const ExportStory& story) {
     fBlock->form.picData = nullptr;
     if (status != 0) return status;
   }
-  Send(RequestCode(11 + story.kind), &status);
+  Send(ExportRequest(11 + story.kind), &status);
   return status;
 }
 
@@ -157,7 +159,7 @@ int16_t ExportDriver::Run() {
   };
   Send(kBeginDocument, &status);
   if (status != 0) return finish(status);
-  for (int16_t kind = kBeginHeaderStory; kind <= kBeginGraphicStory; kind++) {
+  for (int16_t kind = int16_t(kBeginHeaderStory); kind <= int16_t(kBeginGraphicStory); kind++) {
     if (!(descriptor->storyMask & (1u << (kind - 1)))) continue;
     for (const ExportStory& story : fStories) {
       if (story.kind != kind) continue;
@@ -166,7 +168,7 @@ int16_t ExportDriver::Run() {
     }
   }
   for (const ExportStory& story : fStories) {
-    if (story.kind != kBeginMainStory) continue;
+    if (story.kind != int16_t(kBeginMainStory)) continue;
     status = SendStory(story);
     if (status != 0) return finish(status);
   }

@@ -70,10 +70,10 @@ class ExportDriver {
 
   // Called before every request with its code; returning true stops the play
   // there, as Stop does: the exporter is closed and gets no further request.
-  std::function<bool(RequestCode)> stopBefore;
+  std::function<bool(ExportRequest)> stopBefore;
   // Called after every request with its code and status, with the exporter
   // still open (Instance()).
-  std::function<void(RequestCode, int16_t)> afterRequest;
+  std::function<void(ExportRequest, int16_t)> afterRequest;
   // Turns each run into what an exporter that does not take UTF-16 reads;
   // EncodeRunText, as the engine does, unless a test gives its own.
   std::function<void(ParamBlock*)> convertRun;
@@ -81,7 +81,7 @@ class ExportDriver {
   // The open exporter during the play, else null.
   CBaseTranslator* Instance();
   // Every request sent, with the reply left in the request word.
-  const std::vector<std::pair<RequestCode, int16_t>>& Requests() const { return fRequests; }
+  const std::vector<std::pair<ExportRequest, int16_t>>& Requests() const { return fRequests; }
 
   const std::string& Folder() const { return fFolder; }
   // The program's temporary folder during the driver's life (ends with '/').
@@ -95,7 +95,7 @@ class ExportDriver {
   CFile* NewOutputFile(const std::string& extension);
 
  private:
-  int16_t Send(RequestCode code, int16_t* status);
+  int16_t Send(ExportRequest code, int16_t* status);
   int16_t SendStory(const ExportStory& story);
 
   int32_t fTarget;
@@ -103,11 +103,11 @@ class ExportDriver {
   std::string fTempFolder;
   std::string fSavedTempFolder;
   std::string fOutputPath;
-  CTranslator* fTranslator;
+  CExporterTable* fTranslator;
   CBaseTask* fTask;
   ParamBlock* fBlock;
   TranslatorDescriptor* fDescriptor;
   bool fOpen;
   std::vector<ExportStory> fStories;
-  std::vector<std::pair<RequestCode, int16_t>> fRequests;
+  std::vector<std::pair<ExportRequest, int16_t>> fRequests;
 };

@@ -9,6 +9,8 @@
 #include "model/OStory.h"
 #include "translators/OTranslator.h"
 
+using enum ImportRequest;
+
 const int16_t ImportDriver::kStoryKinds[6] = {kHeaderStory,   kFooterStory,  kCommentStory,
                                               kFootnoteStory, kEndnoteStory, kGraphicStory};
 
@@ -35,9 +37,11 @@ const char* KindName(int16_t kind) {
   }
 }
 
-int16_t BeginRequest(int16_t kind) { return kind == kMainStory ? kBeginMainStory : kind; }
-int16_t EndRequest(int16_t kind) {
-  return kind == kMainStory ? kImportEndMainStory : int16_t(kImportEndMainStory + kind);
+ImportRequest BeginRequest(int16_t kind) {
+  return kind == kMainStory ? kBeginMainStory : ImportRequest(kind);
+}
+ImportRequest EndRequest(int16_t kind) {
+  return kind == kMainStory ? kImportEndMainStory : ImportRequest(int16_t(kImportEndMainStory) + kind);
 }
 
 }  // namespace
@@ -57,8 +61,8 @@ ImportDriver::~ImportDriver() {
   if (fOwnsPackage) Dispose(&gRelationshipsTable);
 }
 
-int16_t ImportDriver::Send(CImporter* importer, int16_t request, int16_t storyKind) {
-  fBlock.request = request;
+int16_t ImportDriver::Send(CImporter* importer, ImportRequest request, int16_t storyKind) {
+  fBlock.request = int16_t(request);
   fBlock.storyKind = storyKind;
   return importer->HandleCall(&fBlock);
 }

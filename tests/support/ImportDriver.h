@@ -45,7 +45,7 @@ class ImportDriver {
   ParamBlock& Block() { return fBlock; }
 
   // One request: the status; the reply is in Block().request.
-  int16_t Send(CImporter* importer, int16_t request, int16_t storyKind);
+  int16_t Send(CImporter* importer, ImportRequest request, int16_t storyKind);
   // kCheckFile for the file at path.
   int16_t CheckFile(CImporter* importer, const std::string& path);
   // kBeginDocument for the file at path.

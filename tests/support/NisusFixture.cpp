@@ -8,6 +8,8 @@
 #include "model/OStory.h"
 #include "translators/OTranslator.h"
 
+using enum ImportRequest;
+
 namespace nisus {
 
 namespace {
@@ -168,14 +170,15 @@ int16_t NisusDrain::Run(ImportDriver& driver, CImporter* importer, const std::st
         break;
       }
     }
-    int16_t end = kind == kMainStory ? kImportEndMainStory : int16_t(kImportEndMainStory + kind);
+    ImportRequest end =
+        kind == kMainStory ? kImportEndMainStory : ImportRequest(int16_t(kImportEndMainStory) + kind);
     int16_t endStatus = driver.Send(importer, end, kind);
     if (status == 0) status = endStatus;
     stories.push_back(std::move(story));
   };
   auto begin = [&](int16_t kind) {
     if (status != 0) return false;
-    status = driver.Send(importer, kind == kMainStory ? kBeginMainStory : kind, kind);
+    status = driver.Send(importer, kind == kMainStory ? kBeginMainStory : ImportRequest(kind), kind);
     return status == 0 && block.request == kRequestDone;
   };
   if (begin(kMainStory)) read(kMainStory);

@@ -169,7 +169,7 @@ class NisusRow {
   CNisusWriterImporter* importer = nullptr;  // null when the row did not open
 
  private:
-  CTranslator fTranslator;
+  CImporterTable fTranslator;
 };
 
 // Opens the row, plays the requests on the file with a fresh driver and closes the row.

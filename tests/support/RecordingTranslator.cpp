@@ -15,7 +15,9 @@ RecordingScript gScript;
 // script names it.
 void Reach(const char* operation) {
   if (!gScript.requests.empty()) gScript.requests.back().operations.push_back(operation);
-  if (gScript.failIn == operation) Throw(gScript.failCode, __LINE__, kUnit);
+  if (gScript.failIn != operation) return;
+  if (gScript.outOfMemory) throw std::bad_alloc();
+  Throw(gScript.failCode, __LINE__, kUnit);
 }
 
 template <typename Base>
@@ -23,7 +25,7 @@ int16_t RecordCall(Base* translator, ParamBlock* block) {
   RecordedRequest entry{};
   entry.request = block->request;
   entry.storyKind = block->storyKind;
-  if (block->request == kCheckFile && block->checkFile) {
+  if (block->request == int16_t(ImportRequest::kCheckFile) && block->checkFile) {
     char name[256];
     entry.checkedName = UniNameToC(&block->checkFile->name, name);
   }

@@ -31,6 +31,7 @@ struct RecordingScript {
   std::vector<RecordedRequest> requests;
   std::string failIn;  // the operation that raises failCode; empty for none
   int16_t failCode = kInvalid;
+  bool outOfMemory = false;  // the operation of failIn throws std::bad_alloc instead
   uint16_t takeStories = 0;  // exporter: bit kind - 1 makes that begin request reply kRequestDone
   int32_t made = 0;          // translators made by the factories
   int32_t deleted = 0;       // translators deleted

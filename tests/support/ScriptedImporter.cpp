@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+using enum ImportRequest;
+
 namespace {
 
 ImportScript gImportScript;
@@ -15,7 +17,7 @@ ImportScript& Script() { return gImportScript; }
 
 CScriptedImporter::CScriptedImporter(TranslatorDescriptor* descriptor)
     : CRecordingImporter(descriptor),
-      fOffered(kBeginMainStory + 1, 0),
+      fOffered(int16_t(kBeginMainStory) + 1, 0),
       fStory(nullptr),
       fChunk(0),
       fChunkCount(0) {}
@@ -48,14 +50,14 @@ void CScriptedImporter::Offer(int16_t kind) {
 void CScriptedImporter::BeginMainStory() {
   CRecordingImporter::BeginMainStory();
   int16_t reply = paramBlock->request;
-  Offer(kBeginMainStory);
+  Offer(int16_t(kBeginMainStory));
   paramBlock->request = reply;
 }
 
 #define SCRIPTED_BEGIN(Operation, kind) \
   void CScriptedImporter::Operation() { \
     CRecordingImporter::Operation();    \
-    Offer(kind);                        \
+    Offer(int16_t(kind));               \
   }
 
 SCRIPTED_BEGIN(BeginHeaderStory, kBeginHeaderStory)

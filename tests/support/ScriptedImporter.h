@@ -17,6 +17,8 @@
 struct ScriptedChunk {
   ScriptedChunk(std::u16string text = {}, int16_t reply = kRequestDone)
       : text(std::move(text)), reply(reply) {}
+  // The request's own code left in the reply word.
+  ScriptedChunk(std::u16string text, ImportRequest reply) : ScriptedChunk(std::move(text), int16_t(reply)) {}
 
   std::u16string text;
   int16_t reply = kRequestDone;  // the reply word; any other value with an empty text is "nothing yet"
@@ -30,6 +32,8 @@ struct ScriptedChunk {
 struct ScriptedStory {
   ScriptedStory(int16_t kind, std::vector<ScriptedChunk> chunks = {})
       : kind(kind), chunks(std::move(chunks)) {}
+  ScriptedStory(ImportRequest begin, std::vector<ScriptedChunk> chunks = {})
+      : ScriptedStory(int16_t(begin), std::move(chunks)) {}
 
   int16_t kind;  // 1 .. 9, the begin request it answers
   std::vector<ScriptedChunk> chunks;

@@ -21,6 +21,8 @@
 #include "translators/OL_NisusWriter_imp.h"
 #include "translators/OTranslator.h"
 
+using enum ImportRequest;
+
 namespace {
 
 using nisus::Font;
@@ -136,7 +138,7 @@ const EdgeRow kEdgeRows[] = {
          EXPECT_EQ(chunk.form->txtLangVal, 0x409);
          EXPECT_EQ(chunk.form->txtHint, 2);
          EXPECT_EQ(chunk.form->txtRate, 1000);
-         EXPECT_EQ(chunk.reply, kNextRun);
+         EXPECT_EQ(chunk.reply, int16_t(kNextRun));
        }
      }},
     {"a text of 600 bytes without a paragraph end", NoSetup, k600,
@@ -247,7 +249,7 @@ const EdgeRow kEdgeRows[] = {
        const auto& chunks = MainChunks(d);
        ASSERT_EQ(chunks.size(), 2u);
        EXPECT_EQ(chunks[0].reply, kRequestDone);
-       EXPECT_EQ(chunks[1].reply, kNextRun);
+       EXPECT_EQ(chunks[1].reply, int16_t(kNextRun));
      }},
     {"0x01 is a picture item without a picture", NoSetup,
      "a\x01"
@@ -666,7 +668,7 @@ TEST(NisusWriterImporterTest, IdentificationNeverChoosesTheRow) {
   std::fclose(handle);
   std::string package = docx.PackFixture("minimal");
 
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   for (const std::string& path : {fixture.Path(), text, package}) {
     SCOPED_TRACE(path);
     UniName name;

@@ -10,6 +10,8 @@
 #include "tests/support/TempHome.h"
 #include "translators/OExporter.h"
 
+using enum ExportRequest;
+
 namespace {
 
 TEST(ExporterTest, TheOutputFileIsOpenedForWritingWithTheDescriptorsCodes) {
@@ -26,7 +28,7 @@ TEST(ExporterTest, TheOutputFileIsOpenedForWritingWithTheDescriptorsCodes) {
   UniName name;
   CToUniName(&name, "out.rtf");
   block.file.InitFromName(&name, (home.Path() + "/").c_str());
-  block.request = kBeginDocument;
+  block.request = int16_t(kBeginDocument);
   ASSERT_EQ(exporter.HandleCall(&block), 0);
   EXPECT_EQ(block.request, kRequestDone);
   ASSERT_NE(exporter.file, nullptr);
@@ -38,7 +40,7 @@ TEST(ExporterTest, TheOutputFileIsOpenedForWritingWithTheDescriptorsCodes) {
   EXPECT_EQ(exporter.file->access, GENERIC_READ | GENERIC_WRITE);
   EXPECT_EQ(exporter.file->Write("{\\rtf1}", 7, 1, 0), 0);
   // A second document replaces the file object.
-  block.request = kBeginDocument;
+  block.request = int16_t(kBeginDocument);
   ASSERT_EQ(exporter.HandleCall(&block), 0);
   ASSERT_NE(exporter.file, nullptr);
   Dispose(&exporter.file);

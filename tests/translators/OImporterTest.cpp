@@ -20,14 +20,18 @@ typedef std::vector<std::string> Ops;
 // One row of a one-row table, opened; the block names an existing file.
 class BaseFixture {
  public:
-  explicit BaseFixture(TranslatorFactory factory) : fTranslator(nullptr) {
+  explicit BaseFixture(TranslatorFactory factory)
+      : fImporter(factory == NewRecordingImporter), fTranslator(nullptr) {
     Recording().Reset();
     fDescriptor = TestDescriptor("Base");
     fDescriptor.fileMode1 = 1;
     fDescriptor.kinds[0].type = MakeTypeCode('T', 'E', 'S', 'T');
     fTable[0] = {factory, nullptr, &fDescriptor};
     fTable[1] = {nullptr, nullptr, nullptr};
-    fTranslator = new CTranslator(fTable);
+    if (fImporter)
+      fTranslator = new CImporterTable(fTable);
+    else
+      fTranslator = new CExporterTable(fTable);
     std::string path = fHome.Join("document.bin");
     FILE* file = std::fopen(path.c_str(), "wb");
     std::fputs("content", file);
@@ -48,6 +52,13 @@ class BaseFixture {
     Dispose(&fTranslator);
   }
 
+  // The code as the engine of the row's direction sends it.
+  int16_t Send(int16_t code) {
+    if (fImporter)
+      return static_cast<CImporterTable*>(fTranslator)->SendRequest(ImportRequest(code), &fBlock);
+    return static_cast<CExporterTable*>(fTranslator)->SendRequest(ExportRequest(code), &fBlock);
+  }
+
   CBaseTranslator* Instance() { return fTable[0].instance; }
   const RecordedRequest& Last() { return Recording().requests.back(); }
 
@@ -55,6 +66,7 @@ class BaseFixture {
   std::string fFolder;
   TranslatorDescriptor fDescriptor;
   TranslatorEntry fTable[2];
+  bool fImporter;
   CTranslator* fTranslator;
   ParamBlock fBlock;
   FileRecord fCheck;
@@ -107,12 +119,13 @@ TEST(BaseRequestTest, EveryCodeReachesItsOperation) {
     for (const RequestRow& row : kRequestRows) {
       SCOPED_TRACE(std::string(importer ? "importer " : "exporter ") + std::to_string(row.code));
       fixture.fBlock.textLength = 99;
-      EXPECT_EQ(fixture.fTranslator->SendRequest(row.code, &fixture.fBlock), 0);
+      EXPECT_EQ(fixture.Send(row.code), 0);
       EXPECT_EQ(fixture.Last().request, row.code);
       EXPECT_EQ(fixture.Last().operations, importer ? row.importerOps : row.exporterOps);
       EXPECT_EQ(fixture.Last().reply, importer ? row.importerReply : row.exporterReply);
       // The importer ends a table story and a story at once; the exporter leaves the length alone.
-      bool emptied = importer && (row.code == kBeginTableStory || row.code == kNextRun);
+      bool emptied = importer && (row.code == int16_t(ImportRequest::kBeginTableStory) ||
+                                  row.code == int16_t(ImportRequest::kNextRun));
       EXPECT_EQ(fixture.Last().textLength, emptied ? 0 : 99);
       // The file made at kBeginDocument stays for the later requests.
       EXPECT_TRUE(fixture.Last().fileHeld);
@@ -132,7 +145,7 @@ TEST(BaseRequestTest, BeginDocumentGivesTheBlockItsDefaults) {
     std::memset(static_cast<void*>(&fixture.fBlock.form), 0x33, sizeof fixture.fBlock.form);
     std::memset(static_cast<void*>(&fixture.fBlock.rule), 0x33, sizeof fixture.fBlock.rule);
     std::memset(static_cast<void*>(&fixture.fBlock.page), 0x33, sizeof fixture.fBlock.page);
-    ASSERT_EQ(fixture.fTranslator->SendRequest(kBeginDocument, &fixture.fBlock), 0);
+    ASSERT_EQ(fixture.Send(int16_t(ImportRequest::kBeginDocument)), 0);
     EXPECT_EQ(std::memcmp(&fixture.fBlock.form, &form, sizeof form), 0);
     EXPECT_EQ(std::memcmp(&fixture.fBlock.rule, &rule, sizeof rule), 0);
     EXPECT_EQ(std::memcmp(&fixture.fBlock.page, &page, sizeof page), 0);
@@ -147,24 +160,26 @@ struct FailureRow {
 
 TEST(BaseRequestTest, AFailureBecomesTheStatus) {
   const FailureRow rows[] = {
-      {"ReadNextChunk", kNextRun, false},   {"EndDocument", kEndDocument, false},
-      {"Dispatch", kBeginMainStory, false}, {"StartHook2", kStart, true},
-      {"CheckFile", kCheckFile, true},
+      {"ReadNextChunk", int16_t(ImportRequest::kNextRun), false},
+      {"EndDocument", int16_t(ImportRequest::kEndDocument), false},
+      {"Dispatch", int16_t(ImportRequest::kBeginMainStory), false},
+      {"StartHook2", int16_t(ImportRequest::kStart), true},
+      {"CheckFile", int16_t(ImportRequest::kCheckFile), true},
   };
   for (bool importer : {true, false}) {
     for (const FailureRow& row : rows) {
       SCOPED_TRACE(std::string(importer ? "importer " : "exporter ") + row.failIn);
       BaseFixture fixture(importer ? NewRecordingImporter : NewRecordingExporter);
-      ASSERT_EQ(fixture.fTranslator->SendRequest(kBeginDocument, &fixture.fBlock), 0);
+      ASSERT_EQ(fixture.Send(int16_t(ImportRequest::kBeginDocument)), 0);
       // The exporter's operation for kNextRun is WriteRun.
-      bool run = !importer && row.code == kNextRun;
+      bool run = !importer && row.code == int16_t(ImportRequest::kNextRun);
       Recording().failIn = run ? "WriteRun" : row.failIn;
       Recording().failCode = 777;
-      EXPECT_EQ(fixture.fTranslator->SendRequest(row.code, &fixture.fBlock), 777);
+      EXPECT_EQ(fixture.Send(row.code), 777);
       EXPECT_EQ(fixture.Last().fileHeld, row.fileKept);
       // The translator stays open and answers the next request.
       Recording().failIn.clear();
-      EXPECT_EQ(fixture.fTranslator->SendRequest(kEndDocument, &fixture.fBlock), 0);
+      EXPECT_EQ(fixture.Send(int16_t(ImportRequest::kEndDocument)), 0);
     }
   }
 }
@@ -174,7 +189,7 @@ TEST(BaseRequestTest, AFailingBeginDocumentReleasesTheFile) {
     BaseFixture fixture(factory);
     Recording().failIn = "BeginDocument";
     Recording().failCode = kInvalid;
-    EXPECT_EQ(fixture.fTranslator->SendRequest(kBeginDocument, &fixture.fBlock), kInvalid);
+    EXPECT_EQ(fixture.Send(int16_t(ImportRequest::kBeginDocument)), kInvalid);
     EXPECT_FALSE(fixture.Last().fileHeld);
   }
 }
@@ -186,12 +201,11 @@ TEST(BaseRequestTest, AMissingFileIsTheStatusOfBeginDocument) {
     CToUniName(&name, "missing.bin");
     fixture.fBlock.file.InitFromName(&name, fixture.fFolder.c_str());
     fixture.fBlock.request = 99;
-    EXPECT_EQ(fixture.fTranslator->SendRequest(kBeginDocument, &fixture.fBlock),
-              int16_t(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(fixture.Send(int16_t(ImportRequest::kBeginDocument)), int16_t(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(fixture.Last().fileHeld);
     // Neither dispatched nor answered.
     EXPECT_TRUE(fixture.Last().operations.empty());
-    EXPECT_EQ(fixture.Last().reply, kBeginDocument);
+    EXPECT_EQ(fixture.Last().reply, int16_t(ImportRequest::kBeginDocument));
   }
 }
 
@@ -199,13 +213,13 @@ TEST(BaseRequestTest, ACheckWithoutARecordIsRefused) {
   for (TranslatorFactory factory : {NewRecordingImporter, NewRecordingExporter}) {
     BaseFixture fixture(factory);
     fixture.fBlock.checkFile = nullptr;
-    EXPECT_EQ(fixture.fTranslator->SendRequest(kCheckFile, &fixture.fBlock), kInvalid);
+    EXPECT_EQ(fixture.Send(int16_t(ImportRequest::kCheckFile)), kInvalid);
   }
 }
 
 TEST(BaseRequestTest, TheImportersFileIsReadOnlyWithTheDescriptorsCodes) {
   BaseFixture fixture(NewRecordingImporter);
-  ASSERT_EQ(fixture.fTranslator->SendRequest(kBeginDocument, &fixture.fBlock), 0);
+  ASSERT_EQ(fixture.Send(int16_t(ImportRequest::kBeginDocument)), 0);
   CFile* file = static_cast<CImporter*>(fixture.Instance())->file;
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->type, MakeTypeCode('T', 'E', 'S', 'T'));

@@ -19,6 +19,8 @@
 #include "tests/support/XmlMessageRecord.h"
 #include "translators/OTranslator.h"
 
+using enum ImportRequest;
+
 namespace {
 
 constexpr int32_t kRefused = -1000;  // stands for a kNoTranslator failure in the tables
@@ -106,7 +108,7 @@ TEST_F(IdentifyTest, TheRegistryRecognisesSmallFiles) {
       {"control byte opening a later block", secondBlock, kRefused},
       {"zip header", Bytes("PK\x03\x04\0\0", 6), kRefused},
   };
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   for (const ContentRow& row : rows) {
     SCOPED_TRACE(row.label);
     Write("candidate", row.bytes);
@@ -116,7 +118,7 @@ TEST_F(IdentifyTest, TheRegistryRecognisesSmallFiles) {
 }
 
 TEST_F(IdentifyTest, RecognisedMarksEveryMatchingRow) {
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   Write("both.pdf", "%PDF-1.7\n");
   ASSERT_EQ(Identify(&importers, "both.pdf"), 2);
   std::vector<int16_t> recognised;
@@ -132,12 +134,12 @@ TEST_F(IdentifyTest, RecognisedMarksEveryMatchingRow) {
 }
 
 TEST_F(IdentifyTest, AMissingFileIsRefused) {
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   EXPECT_EQ(Identify(&importers, "missing"), kRefused);
 }
 
 TEST_F(IdentifyTest, OpenWithAFolderIdentifiesFirst) {
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   Write("notes.txt", "plain\n");
   UniName name = Name("notes.txt");
   int32_t index = 3;  // a preferred row that does not match
@@ -165,7 +167,7 @@ TEST_F(IdentifyTest, OpenWithAFolderIdentifiesFirst) {
 }
 
 TEST_F(IdentifyTest, CanReadTestsOneRow) {
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   Write("notes.txt", "plain\n");
   Write("doc.pdf", Bytes("%PDF\0", 5));
   EXPECT_EQ(CanRead(&importers, 4, "notes.txt"), 1);
@@ -187,7 +189,7 @@ TEST_F(IdentifyTest, CanReadTestsOneRow) {
 }
 
 TEST_F(IdentifyTest, TheAppleWorksCheckRefusesWithoutLooking) {
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   FileRecord record;
   UniName name = Name("missing");
   record.InitFromName(&name, fFolder.c_str());
@@ -253,7 +255,7 @@ TEST_F(IdentifyTest, PreferenceDecidesATie) {
   for (const PreferenceRow& row : cases) {
     SCOPED_TRACE(row.label);
     FakeTable fake(row.rows);
-    CTranslator translator(fake.Table());
+    CImporterTable translator(fake.Table());
     EXPECT_EQ(Identify(&translator, "file", row.preferred), row.result);
     for (size_t i = 0; i < row.rows.size(); i++)
       EXPECT_EQ(fake.fDescriptors[i].recognised, row.rows[i].matches ? 1 : 0) << i;
@@ -262,7 +264,7 @@ TEST_F(IdentifyTest, PreferenceDecidesATie) {
 
 TEST_F(IdentifyTest, AnUnresolvedTieOpensNothing) {
   FakeTable fake({{true, false}, {true, false}});
-  CTranslator translator(fake.Table());
+  CImporterTable translator(fake.Table());
   Write("file", "x");
   UniName name = Name("file");
   int32_t index = -1;
@@ -323,7 +325,7 @@ TEST_F(IdentifyTest, KindTests) {
     fake.fDescriptors[0].kinds[0] = row.first;
     fake.fDescriptors[0].kinds[1] = row.second;
     fake.fDescriptors[0].kindCount = row.kindCount;
-    CTranslator translator(fake.Table());
+    CImporterTable translator(fake.Table());
     Write(row.name, "x");
     EXPECT_EQ(CanRead(&translator, 0, row.name), row.result);
   }
@@ -360,7 +362,7 @@ TEST_F(IdentifyTest, SignatureTests) {
     fake.fDescriptors[0].signatureCount = 2;
     fake.fDescriptors[0].signatures[0] = row.first;
     fake.fDescriptors[0].signatures[1] = row.second;
-    CTranslator translator(fake.Table());
+    CImporterTable translator(fake.Table());
     Write("signed", row.bytes);
     EXPECT_EQ(CanRead(&translator, 0, "signed"), row.result);
   }
@@ -370,7 +372,7 @@ TEST_F(IdentifyTest, RowsWithoutSignatureAreTestedWhenTheFileCannotBeOpened) {
   FakeTable fake({{true, true}, {true, true}});
   fake.fDescriptors[0].signatureCount = 1;
   fake.fDescriptors[0].signatures[0] = {1, 0, {'x'}};
-  CTranslator translator(fake.Table());
+  CImporterTable translator(fake.Table());
   EXPECT_EQ(Identify(&translator, "missing"), 1);
   EXPECT_EQ(fake.fDescriptors[0].recognised, 0);
 }
@@ -379,7 +381,7 @@ TEST_F(IdentifyTest, ContentChecksRunOnAnInstanceOfTheirOwn) {
   FakeTable fake({{true, true}, {true, true}});
   fake.fDescriptors[0].checkFile = 1;
   fake.fDescriptors[1].checkFile = 1;
-  CTranslator translator(fake.Table());
+  CImporterTable translator(fake.Table());
   Write("checked", "x");
   Recording().failIn = "CheckFile";
   Recording().failCode = kFileInaccessible;
@@ -387,7 +389,7 @@ TEST_F(IdentifyTest, ContentChecksRunOnAnInstanceOfTheirOwn) {
   EXPECT_EQ(Identify(&translator, "checked"), kRefused);
   ASSERT_EQ(Recording().requests.size(), 2u);
   for (const RecordedRequest& request : Recording().requests) {
-    EXPECT_EQ(request.request, kCheckFile);
+    EXPECT_EQ(request.request, int16_t(kCheckFile));
     EXPECT_EQ(request.checkedName, "checked");
     EXPECT_EQ(request.status, kFileInaccessible);
   }
@@ -425,7 +427,7 @@ TEST_F(IdentifyTest, AFatalXmlErrorOfACheckIsSilentAndRulesOutItsRowOnly) {
   FakeTable fake({{true, true}, {true, true}});
   fake.fEntries[1].factory = NewBrokenXmlImporter;
   fake.fDescriptors[1].checkFile = 1;
-  CTranslator translator(fake.Table());
+  CImporterTable translator(fake.Table());
   Write("document.xml", "<x/>");
   EXPECT_EQ(Identify(&translator, "document.xml"), 0);
   EXPECT_EQ(fake.fDescriptors[1].recognised, 0);
@@ -455,7 +457,7 @@ TEST_F(IdentifyTest, TheQuietFlagIsClearedOnEveryWayOut) {
   FakeTable fake({{true, true}});
   fake.fEntries[0].factory = NewThrowingImporter;
   fake.fDescriptors[0].checkFile = 1;
-  CTranslator translator(fake.Table());
+  CImporterTable translator(fake.Table());
   Write("file", "x");
   UniName name = Name("file");
   EXPECT_THROW(translator.Identify(-1, &name, fFolder.c_str()), std::bad_alloc);
@@ -470,7 +472,7 @@ TEST_F(IdentifyTest, CanReadWithUsageZeroRunsNoTest) {
   fake.fDescriptors[0].usage = 0;
   fake.fDescriptors[0].checkFile = 1;
   Recording().failIn = "CheckFile";
-  CTranslator translator(fake.Table());
+  CImporterTable translator(fake.Table());
   EXPECT_EQ(CanRead(&translator, 0, "missing"), 1);
   EXPECT_TRUE(Recording().requests.empty());
   fake.fDescriptors[0].usage = 1;

@@ -7,6 +7,8 @@
 #include "tests/support/TempHome.h"
 #include "translators/OTranslator.h"
 
+using enum ImportRequest;
+
 namespace {
 
 constexpr FileTypeCode kUnknown = MakeTypeCode('?', '?', '?', '?');
@@ -100,7 +102,7 @@ TEST(RegistryTest, ImporterRowsHoldTheirDescriptors) {
       {5, "Word2003", 2, 1, 1, 0, 1, 0, 0, 0, 0, 0x10, "????", "????", "", nullptr, nullptr, "", "", ""},
       {6, "Word2007", 2, 1, 1, 0, 1, 0, 0, 0, 0, 0x10, "????", "????", "", "PK", nullptr, "", "", ""},
   };
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   EXPECT_EQ(importers.GetCount(), 7);
   for (const RowExpectation& row : rows) ExpectRow(kImporterRegistry, row);
 }
@@ -162,7 +164,7 @@ class OpenCloseTest : public ::testing::Test {
 };
 
 TEST_F(OpenCloseTest, OpenMakesTheRowsTranslatorAndCloseDeletesIt) {
-  CTranslator translator(fTable);
+  CImporterTable translator(fTable);
   EXPECT_EQ(translator.GetCount(), 3);
   EXPECT_EQ(translator.current, -1);
   int32_t index = 0;
@@ -187,7 +189,7 @@ TEST_F(OpenCloseTest, OpenMakesTheRowsTranslatorAndCloseDeletesIt) {
 }
 
 TEST_F(OpenCloseTest, RowsThatCannotBeOpened) {
-  CTranslator translator(fTable);
+  CImporterTable translator(fTable);
   TranslatorDescriptor* descriptor = nullptr;
 
   int32_t index = -1;
@@ -221,7 +223,7 @@ TEST_F(OpenCloseTest, RowsThatCannotBeOpened) {
 }
 
 TEST_F(OpenCloseTest, RequestsNeedAnOpenTranslator) {
-  CTranslator translator(fTable);
+  CImporterTable translator(fTable);
   ParamBlock block;
   std::memset(static_cast<void*>(&block), 0x5A, sizeof block);
   ParamBlock before;
@@ -232,7 +234,7 @@ TEST_F(OpenCloseTest, RequestsNeedAnOpenTranslator) {
 }
 
 TEST_F(OpenCloseTest, RunRequestOpensAndClosesTheRow) {
-  CTranslator translator(fTable);
+  CImporterTable translator(fTable);
   TempHome home;
   FileRecord record;
   UniName name;
@@ -243,7 +245,7 @@ TEST_F(OpenCloseTest, RunRequestOpensAndClosesTheRow) {
   EXPECT_EQ(translator.current, -1);
   EXPECT_EQ(fTable[0].instance, nullptr);
   ASSERT_EQ(Recording().requests.size(), 1u);
-  EXPECT_EQ(Recording().requests[0].request, kCheckFile);
+  EXPECT_EQ(Recording().requests[0].request, int16_t(kCheckFile));
   EXPECT_EQ(Recording().requests[0].checkedName, "candidate.txt");
   EXPECT_EQ(Recording().made, 1);
   EXPECT_EQ(Recording().deleted, 1);
@@ -262,13 +264,29 @@ TEST_F(OpenCloseTest, RunRequestOpensAndClosesTheRow) {
   EXPECT_EQ(translator.current, -1);
 }
 
+// Each table takes its own engine's codes only, and no bare number.
+template <typename Table, typename Code>
+constexpr bool kSends = requires(Table table, Code code, ParamBlock* block) {
+  table.SendRequest(code, block);
+};
+template <typename Table, typename Code>
+constexpr bool kRuns = requires(Table table, Code code, FileRecord* data) {
+  table.RunRequest(0, code, data);
+};
+static_assert(kSends<CImporterTable, ImportRequest> && kSends<CExporterTable, ExportRequest>);
+static_assert(!kSends<CImporterTable, ExportRequest> && !kSends<CExporterTable, ImportRequest>);
+static_assert(!kSends<CImporterTable, int16_t> && !kSends<CExporterTable, int16_t>);
+static_assert(!kSends<CTranslator, ImportRequest> && !kSends<CTranslator, ExportRequest>);
+static_assert(kRuns<CImporterTable, ImportRequest> && !kRuns<CImporterTable, ExportRequest>);
+static_assert(kRuns<CExporterTable, ExportRequest> && !kRuns<CExporterTable, ImportRequest>);
+
 TEST(BaseTranslatorTest, AnswersEveryRequestAsNotHandled) {
   TranslatorDescriptor descriptor = TestDescriptor("Base");
   CBaseTranslator translator(&descriptor);
   ParamBlock block;
-  block.request = kBeginDocument;
+  block.request = int16_t(kBeginDocument);
   EXPECT_EQ(translator.HandleCall(&block), kRequestNotHandled);
-  EXPECT_EQ(block.request, kBeginDocument);
+  EXPECT_EQ(block.request, int16_t(kBeginDocument));
   EXPECT_EQ(translator.descriptor, &descriptor);
 }
 

@@ -22,6 +22,8 @@
 #include "tests/support/RtfReader.h"
 #include "translators/OL_RTF_exp.h"
 
+using enum ExportRequest;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,11 +60,11 @@ TEST(RtfExporter, StreamsEachParagraphOnceTheNextBegins) {
   ExportDriver driver(kRTFTarget);
   driver.AddMainText({u"one\r", u"two\r", u"three\r"});
   std::vector<std::string> bodies;
-  driver.afterRequest = [&](RequestCode code, int16_t status) {
+  driver.afterRequest = [&](ExportRequest code, int16_t status) {
     ASSERT_EQ(status, 0);
     CRTFExporter* exporter = Exporter(driver);
     if (code != kEndDocument) {
-      EXPECT_EQ(driver.Output(), "") << "request " << code;
+      EXPECT_EQ(driver.Output(), "") << "request " << int(code);
     }
     if (code == kNextRun || code == kEndMainStory)
       bodies.push_back(
@@ -122,7 +124,7 @@ TEST(RtfExporter, HeldStoriesWithoutAPlaceAreNeverWritten) {
   driver.AddStory(Story(kFieldStory, {ExportRun(u"field")}));
   driver.AddStory(Story(kBookMarkStory, {ExportRun(u"bookmark")}));
   driver.AddMainText({u"main\r"});
-  driver.afterRequest = [&](RequestCode code, int16_t) {
+  driver.afterRequest = [&](ExportRequest code, int16_t) {
     if (code == kEndMainStory) {
       CRTFExporter* exporter = Exporter(driver);
       ASSERT_NE(exporter->graphics, nullptr);
@@ -141,7 +143,7 @@ TEST(RtfExporter, HeldStoriesWithoutAPlaceAreNeverWritten) {
   for (size_t i = 0; i < requests.size(); i++) {
     if (requests[i].first != kBeginFieldStory && requests[i].first != kBeginBookMarkStory) continue;
     refused++;
-    EXPECT_EQ(requests[i].second, requests[i].first);
+    EXPECT_EQ(requests[i].second, int16_t(requests[i].first));
     ASSERT_LT(i + 1, requests.size());
     EXPECT_NE(requests[i + 1].first, kNextRun);
   }
@@ -163,7 +165,7 @@ TEST(RtfExporter, HeadersAndFootersAreWrittenForTheirSection) {
   driver.AddStory(header(kFooterStory, 1, 9, u"foot"));
   driver.AddMainText({u"main\r"});
   int16_t facing7 = -1, facing9 = -1, facing5 = -1;
-  driver.afterRequest = [&](RequestCode code, int16_t) {
+  driver.afterRequest = [&](ExportRequest code, int16_t) {
     if (code != kEndMainStory) return;
     CRTFExporter* exporter = Exporter(driver);
     facing7 = exporter->HasOddEvenHeaders(7);
@@ -198,7 +200,7 @@ TEST(RtfExporter, FieldsNeverEndedAreClosedInTheMainStoryAndInANote) {
       kMainStory, {ExportRun(u"a"), Item(kFootnoteReferenceItem), ExportRun(u"b\r"), Item(kFieldBeginItem),
                    ExportRun(u"NUMPAGES"), Item(kFieldSeparatorItem), ExportRun(u"2\r")}));
   int32_t openAtEnd = -1;
-  driver.afterRequest = [&](RequestCode code, int16_t) {
+  driver.afterRequest = [&](ExportRequest code, int16_t) {
     if (code == kEndDocument) openAtEnd = Exporter(driver)->rtfFile->OpenGroups(kRTFOutput);
   };
   ASSERT_EQ(driver.Run(), 0);
@@ -218,7 +220,7 @@ TEST(RtfExporter, AFormFieldWithRtfCharactersInItsTextsStaysBalanced) {
   driver.AddStory(Story(kMainStory, {begin, ExportRun(u" FORMTEXT "), Item(kFieldSeparatorItem),
                                      ExportRun(u"x"), Item(kFieldEndItem), ExportRun(u"\r")}));
   int32_t openAtEnd = -1;
-  driver.afterRequest = [&](RequestCode code, int16_t) {
+  driver.afterRequest = [&](ExportRequest code, int16_t) {
     if (code == kEndDocument) openAtEnd = Exporter(driver)->rtfFile->OpenGroups(kRTFOutput);
   };
   ASSERT_EQ(driver.Run(), 0);
@@ -233,7 +235,7 @@ TEST(RtfExporter, AFormFieldWithRtfCharactersInItsTextsStaysBalanced) {
 TEST(RtfExporter, StopLeavesNoOutputAndNoBodyFile) {
   ExportDriver driver(kRTFTarget);
   driver.AddMainText({u"one\r", u"two\r", u"three\r"});
-  driver.stopBefore = [](RequestCode code) { return code == kEndMainStory; };
+  driver.stopBefore = [](ExportRequest code) { return code == kEndMainStory; };
   EXPECT_EQ(driver.Run(), kSilentAbort);
   EXPECT_EQ(driver.Output(), "");
   EXPECT_TRUE(fs::is_empty(driver.TempFolder()));
@@ -246,7 +248,7 @@ TEST(RtfExporter, TheBodyFileTakesAFreeNameAndLeavesWithTheExporter) {
   std::ofstream(taken) << "someone else's";
   driver.AddMainText({u"text\r"});
   std::string bodyPath;
-  driver.afterRequest = [&](RequestCode code, int16_t) {
+  driver.afterRequest = [&](ExportRequest code, int16_t) {
     if (code == kBeginDocument) bodyPath = Exporter(driver)->rtfFile->BodyFile()->FullPath();
   };
   ASSERT_EQ(driver.Run(), 0);
@@ -265,7 +267,7 @@ TEST(RtfExporter, PicturesOfHeldAndStreamedStoriesAreReleasedOnce) {
   box.storyName = "box";
   driver.AddStory(box);
   driver.AddStory(Story(kMainStory, {anchored, ExportRun(u"after\r"), anchored, ExportRun(u"end")}));
-  driver.afterRequest = [&](RequestCode code, int16_t) {
+  driver.afterRequest = [&](ExportRequest code, int16_t) {
     if (code != kEndMainStory) return;
     CRTFGraphic* story = Exporter(driver)->graphics->FindByName("box");
     ASSERT_NE(story, nullptr);
@@ -298,7 +300,7 @@ TEST(RtfExporter, WithoutAnyRunTheDocumentPropertiesTakeTheBlocksPage) {
   ExportDriver driver(kRTFTarget);
   driver.AddStory(Story(kMainStory, {}));
   bool blocks = false;
-  driver.afterRequest = [&](RequestCode code, int16_t) {
+  driver.afterRequest = [&](ExportRequest code, int16_t) {
     if (code == kEndDocument) blocks = Exporter(driver)->FirstSectionPage() == &driver.Block()->page;
   };
   ASSERT_EQ(driver.Run(), 0);

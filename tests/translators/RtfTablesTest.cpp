@@ -13,6 +13,8 @@
 #include "tests/support/RtfReader.h"
 #include "tests/translators/RtfWriterFixture.h"
 
+using enum ExportRequest;
+
 namespace {
 
 TEST_F(RtfWriterTest, TheFontTableNamesEveryFontByItsNumber) {
@@ -164,7 +166,7 @@ TEST(RtfDocument, TheHeaderNamesWhatTheBodyUses) {
   static UniChar number[] = {'1', '.'};
 
   ExportStory story;
-  story.kind = kBeginMainStory;
+  story.kind = int16_t(kBeginMainStory);
   ExportRun plain(u"Caf\u00E9 ");
   plain.form.txtFontHAnsi = times;
   story.runs.push_back(plain);

@@ -14,6 +14,8 @@
 #include "translators/OL_TEXT_exp.h"
 #include "translators/OTranslator.h"
 
+using enum ExportRequest;
+
 namespace {
 
 constexpr int32_t kTextTarget = 1;
@@ -32,8 +34,8 @@ class TextPlay {
  public:
   explicit TextPlay(bool encode = false) {
     if (!encode) driver.convertRun = PackBytes;
-    driver.stopBefore = [this](RequestCode code) { return code == stopAt; };
-    driver.afterRequest = [this](RequestCode code, int16_t status) {
+    driver.stopBefore = [this](ExportRequest code) { return code == stopAt; };
+    driver.afterRequest = [this](ExportRequest code, int16_t status) {
       if (code == kNextRun) written = driver.Output();
       if (after) after(code, status);
     };
@@ -41,17 +43,17 @@ class TextPlay {
 
   CTEXTExporter* Exporter() { return static_cast<CTEXTExporter*>(driver.Instance()); }
   // A request sent straight to the open exporter, outside the engine's order.
-  int16_t Send(RequestCode code, const std::string& bytes = "") {
+  int16_t Send(ExportRequest code, const std::string& bytes = "") {
     ParamBlock* block = driver.Block();
     std::memcpy(block->text, bytes.data(), bytes.size());
     block->textLength = int32_t(bytes.size());
-    block->request = code;
+    block->request = int16_t(code);
     return Exporter()->HandleCall(block);
   }
 
   ExportDriver driver{kTextTarget};
-  RequestCode stopAt = -100;  // the play stops before this request
-  std::function<void(RequestCode, int16_t)> after;
+  ExportRequest stopAt = ExportRequest(-100);  // the play stops before this request
+  std::function<void(ExportRequest, int16_t)> after;
   std::string written;
 };
 
@@ -382,7 +384,7 @@ TEST(TextExporter, StoryStoppedInsideTheMainStoryLeaksNothing) {
 
 TEST(TextExporter, RunsOutsideTheMainStoryAreDropped) {
   TextPlay play;
-  play.after = [&](RequestCode code, int16_t) {
+  play.after = [&](ExportRequest code, int16_t) {
     if (code == kBeginDocument || code == kEndMainStory) {
       EXPECT_EQ(play.Send(kNextRun, "lost"), 0);
       EXPECT_EQ(play.driver.Block()->request, kRequestDone);
@@ -397,7 +399,7 @@ TEST(TextExporter, RunsOutsideTheMainStoryAreDropped) {
 TEST(TextExporter, MainStoryBegunAgainAbandonsTheOpenOne) {
   TextPlay play;
   int runs = 0;
-  play.after = [&](RequestCode code, int16_t) {
+  play.after = [&](ExportRequest code, int16_t) {
     if (code == kNextRun && ++runs == 1) {
       EXPECT_EQ(play.Send(kBeginMainStory), 0);
     }
@@ -420,7 +422,7 @@ class CFullFile : public CFile {
 class TextWriteFailure : public ::testing::Test {
  protected:
   void SetUp() override {
-    play.after = [this](RequestCode code, int16_t status) {
+    play.after = [this](ExportRequest code, int16_t status) {
       if (code == kBeginDocument) {
         Dispose(&play.Exporter()->file);
         play.Exporter()->file = new CFullFile;

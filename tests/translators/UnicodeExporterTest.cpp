@@ -14,6 +14,8 @@
 #include "translators/OL_Unicode_exp.h"
 #include "translators/OTranslator.h"
 
+using enum ExportRequest;
+
 namespace {
 
 constexpr int32_t kUnicodeTarget = 2;
@@ -23,8 +25,8 @@ constexpr int32_t kUnicodeTarget = 2;
 class UnicodePlay {
  public:
   UnicodePlay() {
-    driver.stopBefore = [this](RequestCode code) { return code == stopAt; };
-    driver.afterRequest = [this](RequestCode code, int16_t status) {
+    driver.stopBefore = [this](ExportRequest code) { return code == stopAt; };
+    driver.afterRequest = [this](ExportRequest code, int16_t status) {
       if (code == kNextRun) written = driver.Output();
       if (after) after(code, status);
     };
@@ -32,24 +34,24 @@ class UnicodePlay {
 
   CUnicodeExporter* Exporter() { return static_cast<CUnicodeExporter*>(driver.Instance()); }
   // A request sent straight to the open exporter.
-  int16_t Send(RequestCode code, const std::u16string& units = u"") {
+  int16_t Send(ExportRequest code, const std::u16string& units = u"") {
     ParamBlock* block = driver.Block();
     std::memcpy(block->text, units.data(), units.size() * sizeof(UniChar));
     block->textLength = int32_t(units.size());
-    block->request = code;
+    block->request = int16_t(code);
     return Exporter()->HandleCall(block);
   }
   // Runs the play with what to do once the document has begun.
   int16_t Run(std::function<void()> begun) {
-    after = [this, begun](RequestCode code, int16_t) {
+    after = [this, begun](ExportRequest code, int16_t) {
       if (code == kBeginDocument) begun();
     };
     return driver.Run();
   }
 
   ExportDriver driver{kUnicodeTarget};
-  RequestCode stopAt = -100;  // the play stops before this request
-  std::function<void(RequestCode, int16_t)> after;
+  ExportRequest stopAt = ExportRequest(-100);  // the play stops before this request
+  std::function<void(ExportRequest, int16_t)> after;
   std::string written;
 };
 
@@ -142,7 +144,7 @@ TEST(UnicodeExtruder, SixHundredUnitsFillThreeChunks) {
 // The byte-order mark is written without resetting the block's formats.
 TEST(UnicodeExporter, BeginDocumentKeepsTheBlockFormats) {
   UnicodePlay play;
-  play.driver.stopBefore = [&](RequestCode code) {
+  play.driver.stopBefore = [&](ExportRequest code) {
     if (code == kBeginDocument) play.driver.Block()->form.txtSize = 77;
     return false;
   };
@@ -228,10 +230,10 @@ TEST(UnicodeExporter, MainStoryEndDoesNotTakeAGatheredStory) {
 TEST(UnicodeExporter, RefusesTheOtherStoryKinds) {
   UnicodePlay play;
   ASSERT_EQ(play.Run([&] {
-    for (RequestCode code : {kBeginHeaderStory, kBeginFooterStory, kBeginFieldStory, kBeginBookMarkStory,
-                             kBeginEndnoteStory, kBeginGraphicStory}) {
+    for (ExportRequest code : {kBeginHeaderStory, kBeginFooterStory, kBeginFieldStory, kBeginBookMarkStory,
+                               kBeginEndnoteStory, kBeginGraphicStory}) {
       EXPECT_EQ(play.Send(code), 0);
-      EXPECT_EQ(play.driver.Block()->request, code);
+      EXPECT_EQ(play.driver.Block()->request, int16_t(code));
     }
   }),
             0);
@@ -249,7 +251,7 @@ class CFullFile : public CFile {
 TEST(UnicodeExporter, WriteFailureLeavesNoWriterOnTheReleasedFile) {
   UnicodePlay play;
   play.driver.AddMainText({std::u16string(300, u'a') + u"\r", u"b"});
-  play.after = [&](RequestCode code, int16_t status) {
+  play.after = [&](ExportRequest code, int16_t status) {
     if (code == kBeginDocument) {
       Dispose(&play.Exporter()->file);
       play.Exporter()->file = new CFullFile;

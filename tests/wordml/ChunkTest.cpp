@@ -12,6 +12,8 @@
 #include "model/OStory.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
+using enum ImportRequest;
+
 namespace {
 
 // Each w:r is a run with text; w:lang w:val (a number) is the run's language,

@@ -14,6 +14,8 @@
 #include "platform/kernel.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
+using enum ImportRequest;
+
 namespace {
 
 // An importer over a parsed document of its own, without a package.

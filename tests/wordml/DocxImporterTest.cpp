@@ -12,6 +12,8 @@
 #include "model/OStory.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
+using enum ImportRequest;
+
 namespace {
 
 struct CheckCase {
@@ -94,7 +96,7 @@ TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWord
        nullptr,
        0},
   };
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path =
@@ -281,12 +283,13 @@ TEST_F(SectionsFixtureTest, NotesCommentsAndTextBoxesAreStoriesOfTheirOwn) {
 
 TEST_F(SectionsFixtureTest, UsedUpOpenersAnswerThatThereIsNoneAgainAndAgain) {
   ReadAll();
-  for (int16_t request : {kBeginHeaderStory, kBeginFooterStory, kBeginFieldStory, kBeginCommentStory,
-                          kBeginBookMarkStory, kBeginFootnoteStory, kBeginEndnoteStory, kBeginGraphicStory}) {
+  for (ImportRequest request :
+       {kBeginHeaderStory, kBeginFooterStory, kBeginFieldStory, kBeginCommentStory, kBeginBookMarkStory,
+        kBeginFootnoteStory, kBeginEndnoteStory, kBeginGraphicStory}) {
     for (int attempt = 0; attempt < 2; attempt++) {
-      SCOPED_TRACE(request);
-      EXPECT_EQ(driver.Send(importer, request, request), 0);
-      EXPECT_EQ(driver.Block().request, request);
+      SCOPED_TRACE(int(request));
+      EXPECT_EQ(driver.Send(importer, request, int16_t(request)), 0);
+      EXPECT_EQ(driver.Block().request, int16_t(request));
     }
   }
 }
@@ -417,7 +420,7 @@ TEST_F(DocxImporterTest, StoryRequestsAfterAFailedStartFailWithoutTouchingAnythi
   EXPECT_EQ(driver.Send(importer, kBeginMainStory, kMainStory), kNoMemory);
   EXPECT_EQ(driver.Send(importer, kNextRun, kMainStory), kInvalid);
   EXPECT_EQ(driver.Send(importer, kBeginHeaderStory, kHeaderStory), 0);
-  EXPECT_EQ(driver.Block().request, kBeginHeaderStory);
+  EXPECT_EQ(driver.Block().request, int16_t(kBeginHeaderStory));
   driver.Send(importer, kEndDocument, 0);
   Dispose(&importer);
 }

@@ -13,6 +13,8 @@
 #include "model/OStory.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
+using enum ImportRequest;
+
 namespace {
 
 constexpr char kSettingsNamespaces[] =

@@ -9,6 +9,8 @@
 #include "model/OPicture.h"
 #include "tests/wordml/RunTestSupport.h"
 
+using enum ImportRequest;
+
 namespace {
 
 const char kLinkRelationship[] =

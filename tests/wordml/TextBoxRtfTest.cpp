@@ -92,7 +92,7 @@ TEST_F(TextBoxRtfTest, TextBoxesWhoseIdsAreNoPlainNamesKeepTheirTextInTheRtf) {
     imported.ReadStory(importer, kGraphicStory);
     driver.AddStory(Exported(imported.stories.back()));
   }
-  imported.Send(importer, kEndDocument, 0);
+  imported.Send(importer, ImportRequest::kEndDocument, 0);
   Dispose(&importer);
   ASSERT_EQ(imported.Status(), 0);
 

@@ -15,6 +15,8 @@
 #include "model/OStory.h"
 #include "tests/wordml/Word2003TestSupport.h"
 
+using enum ImportRequest;
+
 namespace {
 
 // A file of size bytes that holds only its first bytes; the rest is a hole.
@@ -69,7 +71,7 @@ TEST_F(Word2003ReaderTest, ContentCheckAcceptsOnlyAWordDocumentRootedFile) {
       {"malformed", Word2003Root("<w:body><w:p>"), 1, "Text"},
       {"empty", "", kFileInaccessible, nullptr},
   };
-  CTranslator importers(kImporterRegistry);
+  CImporterTable importers(kImporterRegistry);
   for (size_t i = 0; i < cases.size(); i++) {
     const CheckCase& c = cases[i];
     SCOPED_TRACE(c.name);

@@ -10,6 +10,8 @@
 #include "model/OStory.h"
 #include "tests/wordml/Word2003TestSupport.h"
 
+using enum ImportRequest;
+
 namespace {
 
 class Word2003SettingsTest : public Word2003Test {
