@@ -475,6 +475,8 @@ int32_t CnfStyleBits(const char* text);
 // The conditional kinds of a cell: those of the first w:cnfStyle of its
 // w:tcPr (null: none) with the row's.
 int16_t CellConditionalFormats(xmlNode* cellProperties, int16_t rowFormats);
+// The change bit of a Rule's table record.
+constexpr int32_t kRuleRowsBit = 40;
 // The border styles (-1 for a keyword that names no line style: an art
 // border) and the shading patterns of the shared records.
 int32_t BorderStyleKeywords(const char* text);

@@ -17,9 +17,6 @@ namespace {
 constexpr int16_t kConditionOrder[] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040,
                                        0x0080, 0x0100, 0x0200, 0x0400, 0x0800, 0};
 
-// Rule's bit of the table row definition.
-constexpr int32_t kRowsBit = 40;
-
 // Calls lay with each conditional sub-style of the table style whose kind is in
 // the set, in the order kConditionOrder gives; a later one overrides an
 // earlier one where both set a field.
@@ -158,7 +155,7 @@ void CWordMLImporter::LayConditionalFormats(const char* styleId, int16_t conditi
     // paragraph and run properties go to the cell's text.
     Rule laid;
     CopyRule(&laid, &sub->rule);
-    ClearParam(&laid, kRowsBit);
+    ClearParam(&laid, kRuleRowsBit);
     MergeRule(rule, &laid, &sub->named);
     MergeForm(form, &sub->form, &sub->named);
   });
