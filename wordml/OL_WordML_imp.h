@@ -283,9 +283,6 @@ class CWordMLImporter : public CImporter {
   virtual void ApplyCellStyle(const char* styleId, Rows* record, int16_t entry);
   virtual void ApplyConditionalFormats(const char* styleId, int16_t conditionalFormats, Rows* record,
                                        int16_t entry);
-  // The paragraph and run properties of the conditional sub-styles in the set,
-  // laid over what the table style gave the text of one cell.
-  void LayConditionalFormats(const char* styleId, int16_t conditionalFormats, Rule* rule, Form* form);
   virtual void MergePage(Page* destination, const Page* source);
   // With the source's named bits, a bit-set field (border flags, keep
   // flags, tab stops; face bits) takes only the bits the source names, and
@@ -478,9 +475,6 @@ int32_t PageNumberFormatKeywords(const char* text);
 int32_t ArtBorderKeywords(const char* text);
 // Bit i for a '1' at position i of the first 12 characters.
 int32_t CnfStyleBits(const char* text);
-// The conditional kinds of a cell: those of the first w:cnfStyle of its
-// w:tcPr (null: none) with the row's.
-int16_t CellConditionalFormats(xmlNode* cellProperties, int16_t rowFormats);
 // The change bit of a Rule's table record.
 constexpr int32_t kRuleRowsBit = 40;
 // The border styles (-1 for a keyword that names no line style: an art
@@ -706,9 +700,6 @@ class TTableRowsArray : public CArray {
 
   // The listed cell at the 1-based index, unchecked.
   xmlNode* At(int32_t index);
-  // Lays the conditional formats of the cell (its own and its row's) over
-  // the block's formats: the paragraphs read belong to that cell.
-  void LayCellConditions(const char* styleId, int16_t rowFormats, Rule* rule, Form* form, xmlNode* cell);
 
   CWordMLImporter* fOwner;
   Rows fRecord;

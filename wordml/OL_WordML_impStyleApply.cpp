@@ -17,18 +17,6 @@ namespace {
 constexpr int16_t kConditionOrder[] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040,
                                        0x0080, 0x0100, 0x0200, 0x0400, 0x0800, 0};
 
-// Calls lay with each conditional sub-style of the table style whose kind is in
-// the set, in the order kConditionOrder gives; a later one overrides an
-// earlier one where both set a field.
-template <typename Lay>
-void ForEachCondition(const TStyle* style, int16_t conditionalFormats, Lay lay) {
-  if (!style || conditionalFormats == 0) return;
-  for (const int16_t* kind = kConditionOrder; *kind; kind++) {
-    if (!(conditionalFormats & *kind)) continue;
-    if (const TStyle* sub = style->subStyles->FindByKind(*kind)) lay(sub);
-  }
-}
-
 // The eight mask bytes of a block as MergeCellRecord takes them.
 uint64_t MaskOf(const Rows* record) {
   uint64_t mask = 0;
@@ -141,22 +129,14 @@ void CWordMLImporter::ApplyCellStyle(const char* styleId, Rows* record, int16_t 
 
 void CWordMLImporter::ApplyConditionalFormats(const char* styleId, int16_t conditionalFormats, Rows* record,
                                               int16_t entry) {
-  if (entry < 0 || entry >= kMaxCells) return;
-  ForEachCondition(FindStyle(styleId), conditionalFormats, [&](const TStyle* sub) {
+  if (conditionalFormats == 0 || entry < 0 || entry >= kMaxCells) return;
+  TStyle* style = FindStyle(styleId);
+  if (!style) return;
+  for (const int16_t* kind = kConditionOrder; *kind; kind++) {
+    if (!(conditionalFormats & *kind)) continue;
+    TStyle* sub = style->subStyles->FindByKind(*kind);
+    if (!sub) continue;
     const Rows* source = &sub->rule.rows;
     MergeCellRecord(MaskOf(source), &record->cells[entry], &source->defaultCell);
-  });
-}
-
-void CWordMLImporter::LayConditionalFormats(const char* styleId, int16_t conditionalFormats, Rule* rule,
-                                            Form* form) {
-  ForEachCondition(FindStyle(styleId), conditionalFormats, [&](const TStyle* sub) {
-    // The sub-style's row and cell properties went to the table record; its
-    // paragraph and run properties go to the cell's text.
-    Rule laid;
-    CopyRule(&laid, &sub->rule);
-    ClearParam(&laid, kRuleRowsBit);
-    MergeRule(rule, &laid, &sub->named);
-    MergeForm(form, &sub->form, &sub->named);
-  });
+  }
 }

@@ -240,14 +240,6 @@ void CWordMLImporter::ReadTableGrid(xmlNode* element, Rows* record) {
   SetParam(record, kGridBit);
 }
 
-int16_t CellConditionalFormats(xmlNode* cellProperties, int16_t rowFormats) {
-  int16_t found = 0;
-  xmlNode* cnf = FindElement(cellProperties ? cellProperties->children : nullptr, "w", "cnfStyle", 0);
-  int16_t formats = 0;
-  if (char* value = GetStringAttr(cnf, "val", &found)) formats = Low16Bits(CnfStyleBits(value));
-  return int16_t(formats | rowFormats);
-}
-
 char* CWordMLImporter::ReadTableProperties(xmlNode* element, Rule* rule, Form* form, Rows* record) {
   std::memset(record->changeBits, 0, sizeof record->changeBits);
   char* styleId = nullptr;
@@ -370,8 +362,12 @@ void CWordMLImporter::ReadCellProperties(const char* styleId, int16_t rowConditi
   Cell* cell = defaultCell ? &record->defaultCell : &record->cells[entry];
   int16_t found = 0;
   if (!defaultCell && styleId) {
+    int16_t conditionalFormats = 0;
+    xmlNode* cnf = FindElement(element ? element->children : nullptr, "w", "cnfStyle", 0);
+    if (char* value = GetStringAttr(cnf, "val", &found)) conditionalFormats = Low16Bits(CnfStyleBits(value));
+    conditionalFormats = int16_t(conditionalFormats | rowConditionalFormats);
     ApplyCellStyle(styleId, record, entry);
-    ApplyConditionalFormats(styleId, CellConditionalFormats(element, rowConditionalFormats), record, entry);
+    ApplyConditionalFormats(styleId, conditionalFormats, record, entry);
   }
   cell->attributes = positionFlags;
   Rows* marked = defaultCell ? record : nullptr;

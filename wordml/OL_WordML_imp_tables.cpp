@@ -79,7 +79,6 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
         // Every cell is listed, so that the row ends at its last one; the
         // record has entries for the first kMaxCells.
         AddCell(child);
-        if (child == fOwner->fCell) LayCellConditions(styleId, rowFormats, rule, form, child);
         if (fRecord.rows >= kMaxCells) continue;
         int16_t entry = fRecord.rows++;
         int16_t flags = int16_t(fOwner->fTable->CellPositionFlags(child));
@@ -92,13 +91,6 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
     CFail::Trace(fail);
   }
   FreeAndNull(&styleId, __LINE__, kUnit);
-}
-
-void TTableRowsArray::LayCellConditions(const char* styleId, int16_t rowFormats, Rule* rule, Form* form,
-                                        xmlNode* cell) {
-  if (!styleId) return;
-  xmlNode* properties = FindElement(cell->children, "w", "tcPr", 0);
-  fOwner->LayConditionalFormats(styleId, CellConditionalFormats(properties, rowFormats), rule, form);
 }
 
 void TTableRowsArray::EndRow() { CopyRows(&fOwner->paramBlock->rule.rows, &fRecord); }

@@ -54,36 +54,4 @@ TEST_F(StoryFormatsRtfTest, TextAfterANoteMarkInItsRunStaysInTheNote) {
   EXPECT_NE(reader.BodyText().find("Ouch, then."), std::string::npos) << reader.BodyText();
 }
 
-TEST_F(StoryFormatsRtfTest, ConditionalFormatsOfTheTableStyleReachTheTextOfTheirCells) {
-  const std::string rtf = Rtf("table-conditional-formats", {});
-  RtfReader reader(rtf);
-  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
-  struct Case {
-    const char* text;
-    std::set<std::string> faces;  // of b, i, ul found in its run
-  };
-  const std::vector<Case> cases = {
-      {"corner", {"b", "i"}},  // the first row's and the first column's
-      {"heading", {"b"}},      // the row's set reaches a cell whose own has none
-      {"side", {"i", "ul"}},   // the first column's with the row's band
-      {"own", {}},             // the run's own properties win over the band
-      {"plain", {}},
-      {"last", {}},
-      {"between", {}},
-      {"unstyled", {}},  // a table without a style has no conditional formats
-      {"after", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::set<std::string> words = RunWords(reader, c.text);
-    ASSERT_FALSE(words.empty()) << rtf;
-    std::set<std::string> faces;
-    for (const char* face : {"b", "i", "ul"})
-      if (words.count(face)) faces.insert(face);
-    EXPECT_EQ(faces, c.faces) << rtf;
-  }
-  EXPECT_EQ(reader.Count("cell"), 7) << rtf;
-  EXPECT_EQ(reader.Count("row"), 4) << rtf;
-}
-
 }  // namespace
