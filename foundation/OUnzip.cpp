@@ -1,6 +1,11 @@
 // Reading members of a zip archive.
 #include "foundation/OUnzip.h"
 
+#include <strings.h>
+
+#include <cstring>
+#include <initializer_list>
+
 #include "foundation/OFail.h"
 
 static const char kUnit[] = "OUnzip";
@@ -10,16 +15,34 @@ namespace {
 // Bytes asked of one unzReadCurrentFile call.
 constexpr uint32_t kReadStep = 1u << 20;
 
-// The sizes the directory records for every member, added up; stops as soon
-// as they pass kMaxPackageSize. False for a directory that cannot be walked.
+// Whether the member's name ends with ".xml" or ".rels", ASCII case ignored.
+bool IsMarkupName(const char* name) {
+  size_t n = std::strlen(name);
+  for (const char* ending : {".xml", ".rels"}) {
+    size_t e = std::strlen(ending);
+    if (n >= e && strncasecmp(name + n - e, ending, e) == 0) return true;
+  }
+  return false;
+}
+
+// The sizes the directory records for every member, added up, and those of
+// the markup members; stops as soon as either passes its limit. False for a
+// directory that cannot be walked.
 bool PackageFits(unzFile archive) {
-  uint64_t total = 0;
+  uint64_t total = 0, markup = 0;
   int status = unzGoToFirstFile(archive);
   while (status == UNZ_OK) {
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    char name[1024];
+    if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return false;
+    name[sizeof name - 1] = 0;
     if (info.uncompressed_size > kMaxPackageSize - total) return false;
     total += info.uncompressed_size;
+    if (IsMarkupName(name)) {
+      if (info.uncompressed_size > kMaxMarkupSize - markup) return false;
+      markup += info.uncompressed_size;
+    }
     status = unzGoToNextFile(archive);
   }
   return status == UNZ_END_OF_LIST_OF_FILE;

@@ -1,8 +1,10 @@
 // CUnzipper: one open zip archive (a .docx package) from which members are
 // read whole into heap blocks. The sizes in the zip directory are not trusted
 // beyond what they bound: no member is inflated past its recorded size, a
-// package whose recorded sizes together pass kMaxPackageSize is refused when it
-// is opened, a member larger than kMaxMemberSize is refused, a member that
+// package whose recorded sizes together pass kMaxPackageSize, or whose markup
+// members' (the ".xml" and ".rels" parts, which are parsed into trees) pass
+// kMaxMarkupSize, is refused when it is opened, a member larger than
+// kMaxMemberSize is refused, a member that
 // ends before its recorded size fails, and a CRC-32 that does not match fails.
 #pragma once
 
@@ -14,14 +16,17 @@
 
 // The largest member that is read into memory.
 constexpr uint64_t kMaxMemberSize = uint64_t(256) << 20;
-// The most that all members of one package may inflate to together. The
-// largest documents people write inflate to a few MiB; the README states it.
-constexpr uint64_t kMaxPackageSize = uint64_t(64) << 20;
+// The most that all members of one package may inflate to together, pictures
+// included, and the most that its markup members may. The markup of the
+// largest documents people write inflates to a few MiB; the README states both.
+constexpr uint64_t kMaxPackageSize = uint64_t(1) << 30;
+constexpr uint64_t kMaxMarkupSize = uint64_t(64) << 20;
 
 class CUnzipper : public CBase {
  public:
   // Raises kNoMemory when the file cannot be opened, is not a zip archive or
-  // its members would inflate past kMaxPackageSize together.
+  // its members would inflate past kMaxPackageSize together, or its markup
+  // members past kMaxMarkupSize.
   explicit CUnzipper(const char* path);
   ~CUnzipper() override;
   CUnzipper(const CUnzipper&) = delete;

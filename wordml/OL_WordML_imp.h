@@ -475,6 +475,8 @@ int32_t PageNumberFormatKeywords(const char* text);
 int32_t ArtBorderKeywords(const char* text);
 // Bit i for a '1' at position i of the first 12 characters.
 int32_t CnfStyleBits(const char* text);
+// The change bit of a Rule's table record.
+constexpr int32_t kRuleRowsBit = 40;
 // The border styles (-1 for a keyword that names no line style: an art
 // border) and the shading patterns of the shared records.
 int32_t BorderStyleKeywords(const char* text);

@@ -63,9 +63,6 @@ constexpr StyleTextRow kStyleTextRows[] = {
     {"link", &TStyle::link},
 };
 
-// The change bit of a Rule's table record.
-constexpr int32_t kRowsBit = 40;
-
 // Replaces an owned text by a copy of the value.
 void ReplaceText(char** field, const char* value) {
   char* copy = DuplicateString(value);
@@ -255,14 +252,14 @@ void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
       } else if (IsElement(child, "w", "tblPr")) {
         char* tableStyle = ReadTableProperties(child, &style->rule, &style->form, &style->rule.rows);
         FreeAndNull(&tableStyle, __LINE__, kUnit);
-        SetParam(&style->rule, kRowsBit);
+        SetParam(&style->rule, kRuleRowsBit);
       } else if (IsElement(child, "w", "trPr")) {
         int16_t conditions = 0;
         ReadRowProperties(child, &conditions, &style->rule.rows);
-        SetParam(&style->rule, kRowsBit);
+        SetParam(&style->rule, kRuleRowsBit);
       } else if (IsElement(child, "w", "tcPr")) {
         ReadCellProperties(nullptr, 0, 0, child, &style->rule.rows, -1);
-        SetParam(&style->rule, kRowsBit);
+        SetParam(&style->rule, kRuleRowsBit);
       } else if (IsElement(child, "w", "tblStylePr")) {
         auto kind = int16_t(LookupKeyword(kConditionTable, GetStringAttr(child, "type", &found)));
         TStyle* sub = new TStyle(kind);

@@ -373,14 +373,10 @@ char* CWordMLImporter::ReadRunContent(xmlNode* run, int16_t* takeText) {
       AppendItem(kCommentReferenceItem);
       *takeText = 0;
       return result;
-    } else if (IsElement(child, "w", "footnoteRef")) {
-      AppendItem(kFootnoteMarkItem);
-      *takeText = 0;
-      return result;
-    } else if (IsElement(child, "w", "endnoteRef")) {
-      AppendItem(kEndnoteMarkItem);
-      *takeText = 0;
-      return result;
+    } else if (IsElement(child, "w", "footnoteRef") || IsElement(child, "w", "endnoteRef")) {
+      // The note's mark; text that follows it in the same run is the note's
+      // own and stays with it.
+      AppendItem(IsElement(child, "w", "footnoteRef") ? kFootnoteMarkItem : kEndnoteMarkItem);
     } else if (IsElement(child, "w", "footnote") || IsElement(child, "w", "footnoteReference")) {
       AppendItem(kFootnoteReferenceItem);
       if (GetBoolAttr(child, "suppressRef", &found)) form->txtData = kSuppressReferenceMark;

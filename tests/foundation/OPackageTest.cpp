@@ -215,6 +215,39 @@ TEST_F(PackageTest, PackagesPastTheSizeLimitDoNotOpen) {
   }
 }
 
+// The markup members, which are parsed into trees, have a limit of their own
+// below the package's; pictures and other members count only towards the
+// package's.
+TEST_F(PackageTest, MarkupPastItsLimitDoesNotOpenWherePicturesWould) {
+  const uint32_t half = static_cast<uint32_t>(kMaxMarkupSize / 2);
+  const uint32_t document = 13;  // "<w:document/>"
+  struct Case {
+    const char* label;
+    const char* second;  // the name of the second member
+    uint32_t firstSize;  // recorded sizes of word/extra.xml and the second member
+    uint32_t secondSize;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"markup at its limit", "word/_rels/document.xml.rels", half - document, half, true},
+      {"markup one byte past it", "word/_rels/document.xml.rels", half - document, half + 1, false},
+      {"the ending's case ignored", "word/STYLES.XML", half - document, half + 1, false},
+      {"a picture past the markup's limit", "word/media/image1.png", 0, uint32_t(kMaxMarkupSize) * 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string path = fixture.Pack("markup.docx", {
+                                                       {"word/document.xml", "<w:document/>"},
+                                                       {"word/extra.xml", "<x/>", DocxMember::kStored},
+                                                       {c.second, "second member"},
+                                                   });
+    if (c.firstSize) SetRecordedSize(path, "word/extra.xml", c.firstSize);
+    SetRecordedSize(path, c.second, c.secondSize);
+    CRelationshipsTable table;
+    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), c.opens ? 0 : kNoMemory);
+  }
+}
+
 TEST_F(PackageTest, OnlyZipArchivesOpen) {
   std::string good = fixture.PackFixture("relations");
   std::string notZip = fixture.Folder() + "/not-a-zip.docx";

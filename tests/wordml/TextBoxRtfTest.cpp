@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "model/OPicture.h"
-#include "model/OStory.h"
-#include "tests/support/ExportDriver.h"
 #include "tests/support/RtfReader.h"
-#include "tests/wordml/WordMLTestSupport.h"
+#include "tests/wordml/RtfPlaySupport.h"
 
 namespace {
-
-constexpr int32_t kRtfTarget = 0;
 
 // A paragraph with a VML text box whose shape has the id (XML-escaped) and
 // whose text box holds the text.
@@ -31,34 +26,7 @@ int Occurrences(const std::string& text, const std::string& piece) {
   return n;
 }
 
-class TextBoxRtfTest : public WordMLTest {
- protected:
-  void TearDown() override {
-    for (CPicture* picture : pictures) Dispose(&picture);
-    WordMLTest::TearDown();
-  }
-
-  // The story just read, as the export driver plays it. The importer's
-  // pictures are the current story's and go with it: each run takes a copy.
-  ExportStory Exported(const ImportStory& imported) {
-    ExportStory story;
-    story.kind = imported.kind;
-    story.storyType = imported.storyType;
-    story.storyMark = imported.storyMark;
-    story.storyName = imported.storyName;
-    for (const ImportChunk& chunk : imported.chunks) {
-      ExportRun run(chunk.units);
-      DuplicateForm(&run.form, chunk.form.get());
-      if (run.form.picData) pictures.push_back(run.form.picData);
-      run.rule = *chunk.rule;
-      run.page = *chunk.page;
-      story.runs.push_back(run);
-    }
-    return story;
-  }
-
-  std::vector<CPicture*> pictures;
-};
+using TextBoxRtfTest = WordMLTest;
 
 TEST_F(TextBoxRtfTest, TextBoxesWhoseIdsAreNoPlainNamesKeepTheirTextInTheRtf) {
   struct Box {
@@ -79,30 +47,17 @@ TEST_F(TextBoxRtfTest, TextBoxesWhoseIdsAreNoPlainNamesKeepTheirTextInTheRtf) {
   body += "<w:p><w:r><w:t>After</w:t></w:r></w:p><w:sectPr/>";
   std::string path = packages.Pack("boxes.docx", {{"word/document.xml", BodyDocument(body)}});
 
-  ImportDriver imported;
-  CWinWord2007Importer* importer = NewDocxImporter();
-  ASSERT_EQ(imported.BeginDocument(importer, path), 0);
-  ExportDriver driver(kRtfTarget);
-  ExportStory main;
-  if (imported.BeginStory(importer, kMainStory)) {
-    imported.ReadStory(importer, kMainStory);
-    main = Exported(imported.stories.back());
-  }
-  while (imported.BeginStory(importer, kGraphicStory)) {
-    imported.ReadStory(importer, kGraphicStory);
-    driver.AddStory(Exported(imported.stories.back()));
-  }
-  imported.Send(importer, ImportRequest::kEndDocument, 0);
-  Dispose(&importer);
+  RtfPlay play;
+  play.Import(path, {kGraphicStory});
+  const ImportDriver& imported = play.imported;
   ASSERT_EQ(imported.Status(), 0);
 
   ASSERT_EQ(imported.stories.size(), boxes.size() + 1);
   EXPECT_EQ(imported.stories[0].kind, kMainStory);
   for (size_t i = 0; i < boxes.size(); i++) EXPECT_EQ(imported.stories[i + 1].storyName, boxes[i].name);
-  driver.AddStory(main);
-  ASSERT_EQ(driver.Run(), 0);
+  ASSERT_EQ(play.driver.Run(), 0);
 
-  const std::string rtf = driver.Output();
+  const std::string rtf = play.driver.Output();
   RtfReader reader(rtf);
   ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
   EXPECT_EQ(rtf.find("UUTT8SS"), std::string::npos) << rtf;

@@ -1,0 +1,71 @@
+// A .docx read by the importer and its stories handed to the RTF exporter as
+// the engines hand them on: the stories of the kinds asked for, then the main
+// story. Importer tests use it to read what reaches the RTF.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/OPicture.h"
+#include "model/OStory.h"
+#include "tests/support/ExportDriver.h"
+#include "tests/support/ImportDriver.h"
+#include "tests/wordml/WordMLTestSupport.h"
+
+class RtfPlay {
+ public:
+  static constexpr int32_t kRtfTarget = 0;
+
+  RtfPlay() : driver(kRtfTarget) {}
+  ~RtfPlay() {
+    for (CPicture* picture : pictures) Dispose(&picture);
+  }
+  RtfPlay(const RtfPlay&) = delete;
+  RtfPlay& operator=(const RtfPlay&) = delete;
+
+  // Reads the package: the main story, then every story of each kind in
+  // turn. The import's status is imported.Status().
+  void Import(const std::string& path, const std::vector<int16_t>& kinds) {
+    CWinWord2007Importer* importer = NewDocxImporter();
+    if (imported.BeginDocument(importer, path) == 0) {
+      ExportStory main;
+      if (imported.BeginStory(importer, kMainStory)) {
+        imported.ReadStory(importer, kMainStory);
+        main = Exported(imported.stories.back());
+      }
+      for (int16_t kind : kinds)
+        while (imported.BeginStory(importer, kind)) {
+          imported.ReadStory(importer, kind);
+          driver.AddStory(Exported(imported.stories.back()));
+        }
+      imported.Send(importer, ImportRequest::kEndDocument, 0);
+      driver.AddStory(main);
+    }
+    Dispose(&importer);
+  }
+
+  ImportDriver imported;
+  ExportDriver driver;
+
+ private:
+  // The story just read, as the export driver plays it. The importer's
+  // pictures are the current story's and go with it: each run takes a copy.
+  ExportStory Exported(const ImportStory& story) {
+    ExportStory exported;
+    exported.kind = story.kind;
+    exported.storyType = story.storyType;
+    exported.storyMark = story.storyMark;
+    exported.storyName = story.storyName;
+    for (const ImportChunk& chunk : story.chunks) {
+      ExportRun run(chunk.units);
+      DuplicateForm(&run.form, chunk.form.get());
+      if (run.form.picData) pictures.push_back(run.form.picData);
+      run.rule = *chunk.rule;
+      run.page = *chunk.page;
+      exported.runs.push_back(run);
+    }
+    return exported;
+  }
+
+  std::vector<CPicture*> pictures;
+};
