@@ -24,7 +24,7 @@ class TStylesArray;
 class TListDefsArray;
 class TTableRowsArray;
 class TTable;
-struct ListLevel;
+class ListLevels;
 
 // The bits of the bit-set fields that one layer of formatting names itself
 // (a style, the document defaults, a list level, a paragraph's own
@@ -249,7 +249,7 @@ class CWordMLImporter : public CImporter {
   // bullets' that name it.
   virtual void PlaceDefaultFont();
   // The level's named bits go to named[ilvl] when named is given.
-  virtual void ReadListLevel(xmlNode* element, ListLevel* levels, NamedBits* named);
+  virtual void ReadListLevel(xmlNode* element, ListLevels* levels, NamedBits* named);
   virtual void ReadListDefinition(xmlNode* element);
   virtual void ReadListInstance(xmlNode* element);
   virtual void ReadPictureBullet(xmlNode* element);
@@ -607,6 +607,7 @@ class TListDef : public CBase {
   ListDef record;
   NamedBits levelNamed[kListLevels];  // of each level's blocks, as read
   int16_t hasListId;                  // 1 when the record's listId is the definition's own w:nsid (w:lsid)
+  int16_t delivered;                  // 1 when the ParamBlock owns the record's levels
 };
 
 class TListOvr : public CBase {
@@ -614,6 +615,7 @@ class TListOvr : public CBase {
   TListOvr();
   ~TListOvr() override;
   ListOvr record;
+  int16_t delivered;  // 1 when the ParamBlock owns the record's levels
 };
 
 class TListPic : public CBase {

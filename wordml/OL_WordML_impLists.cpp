@@ -40,21 +40,6 @@ constexpr ListKindRow kListKindRows[] = {
     {"HybridMultilevel", 0, 1, 1},
 };
 
-void FreeLevelTexts(ListLevel* levels) {
-  for (int16_t i = 0; i < kListLevels; i++) {
-    FreeAndNull(&levels[i].levelText, __LINE__, kUnit);
-    levels[i].levelTextLength = 0;
-  }
-}
-
-// After delivery the texts are the ParamBlock's.
-void ForgetLevelTexts(ListLevel* levels) {
-  for (int16_t i = 0; i < kListLevels; i++) {
-    levels[i].levelText = nullptr;
-    levels[i].levelTextLength = 0;
-  }
-}
-
 // The "val" of the element as a hexadecimal number; *found 0 when absent.
 int32_t HexValue(const xmlNode* element, int16_t* found) {
   const char* text = GetStringAttr(element, "val", found);
@@ -118,8 +103,9 @@ int32_t DeliveredCount(CArray* array) {
   return count > kMaxListEntries ? kMaxListEntries : count;
 }
 
-// Delivers a table of held definitions or instances as one block; each held
-// record gives its level texts up as it is copied.
+// Delivers a table of held definitions or instances as one block; the block
+// owns the held records' levels from then on, which the held records go on
+// reading.
 template <typename Held, typename Record>
 void DeliverRecords(CArray* array, Record** records, int16_t* count,
                     Record* (*copy)(Record*, const Record*)) {
@@ -130,7 +116,7 @@ void DeliverRecords(CArray* array, Record** records, int16_t* count,
   for (int32_t i = 0; i < n; i++) {
     Held* held = HeldAt<Held>(array, i + 1);
     copy(&(*records)[i], &held->record);
-    ForgetLevelTexts(held->record.levels);
+    held->delivered = 1;
   }
 }
 
@@ -191,15 +177,19 @@ ListOvr* CopyListOvr(ListOvr* dst, const ListOvr* src) {
   return dst;
 }
 
-TListDef::TListDef() : levelNamed(), hasListId(0) {
+TListDef::TListDef() : levelNamed(), hasListId(0), delivered(0) {
   std::memset(static_cast<void*>(&record), 0, sizeof record);
 }
 
-TListDef::~TListDef() { FreeLevelTexts(record.levels); }
+TListDef::~TListDef() {
+  if (!delivered) record.levels.Free();
+}
 
-TListOvr::TListOvr() { std::memset(static_cast<void*>(&record), 0, sizeof record); }
+TListOvr::TListOvr() : delivered(0) { std::memset(static_cast<void*>(&record), 0, sizeof record); }
 
-TListOvr::~TListOvr() { FreeLevelTexts(record.levels); }
+TListOvr::~TListOvr() {
+  if (!delivered) record.levels.Free();
+}
 
 TListPic::TListPic() : picture(nullptr), listPicBulletId(0) {}
 
@@ -315,7 +305,7 @@ void CWordMLImporter::ReadListDefinition(xmlNode* element) {
       } else if (IsElement(child, "w", "listStyleLink") || IsElement(child, "w", "numStyleLink")) {
         CopyValue(child, record.listStyleId, sizeof record.listStyleId);
       } else if (IsElement(child, "w", "lvl")) {
-        ReadListLevel(child, record.levels, definition->levelNamed);
+        ReadListLevel(child, &record.levels, definition->levelNamed);
       }
     }
     if (!fListDefs->AddListDef(definition)) Dispose(&definition);
@@ -345,7 +335,7 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
             if (found) record.startOverride[level] = ClampTo<int16_t>(start);
             counted = true;
           } else if (IsElement(part, "w", "lvl")) {
-            ReadListLevel(part, record.levels, nullptr);
+            ReadListLevel(part, &record.levels, nullptr);
             counted = true;
           }
           if (counted && record.listOverrideCount < INT16_MAX) record.listOverrideCount++;
@@ -359,11 +349,11 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
   }
 }
 
-void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels, NamedBits* named) {
+void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedBits* named) {
   int16_t found = 0;
   int32_t index = GetIntAttr(element, "ilvl", &found);
   if (!found || index < 0 || index >= kListLevels) return;
-  ListLevel& level = levels[index];
+  ListLevel& level = levels->Edit(index);
 
   // The level's formats are read into a working style over the document defaults.
   TStyle* working = new TStyle(0);
