@@ -603,7 +603,8 @@ const ListLevel* ListLevels::Held(int32_t index) const { return InLevels(index) 
 
 void ListLevels::DropIfCleared(int32_t index) {
   if (!InLevels(index) || !held[index]) return;
-  if (std::memcmp(held[index], &kClearedLevel, sizeof(ListLevel)) == 0) FreeAndNull(&held[index], __LINE__, kUnit);
+  if (std::memcmp(held[index], &kClearedLevel, sizeof(ListLevel)) == 0)
+    FreeAndNull(&held[index], __LINE__, kUnit);
 }
 
 void ListLevels::Free() {
