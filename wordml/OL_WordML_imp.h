@@ -628,6 +628,30 @@ class TListPic : public CBase {
   int32_t listPicBulletId;
 };
 
+// The first record of each id, found in constant time.
+class TIdIndex {
+ public:
+  TIdIndex();
+  ~TIdIndex();
+  TIdIndex(const TIdIndex&) = delete;
+  TIdIndex& operator=(const TIdIndex&) = delete;
+
+  // The record of the id, or null.
+  void* Find(int32_t id) const;
+  // Keeps the record unless one of the id is held; kNoMemory when the index
+  // cannot grow.
+  void Add(int32_t id, void* record);
+
+ private:
+  struct Slot {
+    int32_t id;
+    void* record;  // null: a free slot
+  };
+  Slot* slots;
+  uint32_t room;  // 0 or a power of two
+  uint32_t used;
+};
+
 // The list definitions, instances and picture bullets in reading order.
 class TListDefsArray : public CBase {
  public:
@@ -649,6 +673,11 @@ class TListDefsArray : public CBase {
   CArray* definitions;
   CArray* overrides;
   CArray* pictures;
+
+ private:
+  TIdIndex definitionIds;
+  TIdIndex overrideIds;
+  TIdIndex pictureIds;
 };
 
 // --- Format-block merging (sections, paragraphs, tables).

@@ -75,19 +75,23 @@ void DisposeHeld(CArray** array) {
   Dispose(array);
 }
 
-// The first held object whose id field equals the id.
+// Appends the object to its array and its index unless one of the id is held.
 template <typename T>
-T* FindHeld(CArray* array, int32_t id, int32_t (*idOf)(const T*)) {
-  for (int32_t i = 1; i <= array->GetCount(); i++) {
-    T* object = HeldAt<T>(array, i);
-    if (idOf(object) == id) return object;
-  }
-  return nullptr;
+int32_t AddHeld(CArray* array, TIdIndex* index, int32_t id, T* object) {
+  if (index->Find(id)) return 0;
+  array->InsertAt(array->GetCount() + 1, &object, 1);
+  index->Add(id, object);
+  return 1;
 }
 
-int32_t DefinitionId(const TListDef* definition) { return definition->record.listDefId; }
-int32_t InstanceId(const TListOvr* instance) { return instance->record.listIlfo; }
-int32_t BulletId(const TListPic* bullet) { return bullet->listPicBulletId; }
+// The slot of the id in a table of room slots (a power of two): its own, or
+// the free one where it would go.
+template <typename Slot>
+uint32_t SlotOf(const Slot* slots, uint32_t room, int32_t id) {
+  uint32_t i = (uint32_t(id) * 0x9E3779B1u) & (room - 1);
+  while (slots[i].record && slots[i].id != id) i = (i + 1) & (room - 1);
+  return i;
+}
 
 // A new zeroed block of count records; kNoMemory when none can be had.
 template <typename T>
@@ -214,30 +218,48 @@ TListDefsArray::~TListDefsArray() {
 }
 
 int32_t TListDefsArray::AddListDef(TListDef* definition) {
-  if (FindListDef(definition->record.listDefId)) return 0;
-  definitions->InsertAt(definitions->GetCount() + 1, &definition, 1);
-  return 1;
+  return AddHeld(definitions, &definitionIds, definition->record.listDefId, definition);
 }
 
 int32_t TListDefsArray::AddListOvr(TListOvr* instance) {
-  if (FindListOvr(instance->record.listIlfo)) return 0;
-  overrides->InsertAt(overrides->GetCount() + 1, &instance, 1);
-  return 1;
+  return AddHeld(overrides, &overrideIds, instance->record.listIlfo, instance);
 }
 
 int32_t TListDefsArray::AddListPic(TListPic* bullet) {
-  if (FindListPic(bullet->listPicBulletId)) return 0;
-  pictures->InsertAt(pictures->GetCount() + 1, &bullet, 1);
-  return 1;
+  return AddHeld(pictures, &pictureIds, bullet->listPicBulletId, bullet);
 }
 
-TListDef* TListDefsArray::FindListDef(int32_t id) {
-  return FindHeld<TListDef>(definitions, id, DefinitionId);
+TListDef* TListDefsArray::FindListDef(int32_t id) { return static_cast<TListDef*>(definitionIds.Find(id)); }
+
+TListOvr* TListDefsArray::FindListOvr(int32_t id) { return static_cast<TListOvr*>(overrideIds.Find(id)); }
+
+TListPic* TListDefsArray::FindListPic(int32_t id) { return static_cast<TListPic*>(pictureIds.Find(id)); }
+
+TIdIndex::TIdIndex() : slots(nullptr), room(0), used(0) {}
+
+TIdIndex::~TIdIndex() { FreeAndNull(&slots, __LINE__, kUnit); }
+
+void* TIdIndex::Find(int32_t id) const { return room ? slots[SlotOf(slots, room, id)].record : nullptr; }
+
+void TIdIndex::Add(int32_t id, void* record) {
+  if (Find(id)) return;
+  // At most half the slots are taken, so that a probe ends soon.
+  if (uint64_t(used + 1) * 2 > room) {
+    uint32_t grown = room ? room * 2 : 16;
+    if (grown == 0 || grown > (1u << 30)) Throw(kNoMemory, __LINE__, kUnit);
+    auto* fresh = static_cast<Slot*>(NewBlock(uint64_t(grown) * sizeof(Slot), __LINE__, kUnit));
+    ThrowIfNull(fresh, __LINE__, kUnit);
+    std::memset(static_cast<void*>(fresh), 0, size_t(grown) * sizeof(Slot));
+    for (uint32_t i = 0; i < room; i++) {
+      if (slots[i].record) fresh[SlotOf(fresh, grown, slots[i].id)] = slots[i];
+    }
+    FreeAndNull(&slots, __LINE__, kUnit);
+    slots = fresh;
+    room = grown;
+  }
+  slots[SlotOf(slots, room, id)] = {id, record};
+  used++;
 }
-
-TListOvr* TListDefsArray::FindListOvr(int32_t id) { return FindHeld<TListOvr>(overrides, id, InstanceId); }
-
-TListPic* TListDefsArray::FindListPic(int32_t id) { return FindHeld<TListPic>(pictures, id, BulletId); }
 
 TListDef* TListDefsArray::FindListDefOfOvr(int32_t id) {
   TListOvr* instance = FindListOvr(id);
