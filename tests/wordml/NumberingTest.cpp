@@ -243,6 +243,41 @@ TEST(NumberingWithout, ANullRootDeliversNothing) {
   EXPECT_EQ(direct.importer->fListDefs->FindListDefOfOvr(0), nullptr);
 }
 
+// Many ids, negative and colliding ones among them: every instance finds its
+// definition, and of two entries of one id the first is the one kept.
+TEST(NumberingWithout, ManyIdsFindTheirFirstEntries) {
+  constexpr int kCount = 300;
+  auto id = [](int i) { return (i % 2 ? -1 : 1) * i * 65536; };
+  std::string xml;
+  for (int i = 0; i < kCount; i++) {
+    xml += "<w:abstractNum w:abstractNumId=\"" + std::to_string(id(i)) +
+           "\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"" + std::to_string(i % 1000) +
+           "\"/></w:lvl></w:abstractNum>";
+  }
+  // A later definition of a held id is dropped.
+  xml += "<w:abstractNum w:abstractNumId=\"" + std::to_string(id(7)) +
+         "\"><w:lvl w:ilvl=\"0\"><w:start "
+         "w:val=\"9999\"/></w:lvl></w:abstractNum>";
+  for (int i = 0; i < kCount; i++) {
+    xml += "<w:num w:numId=\"" + std::to_string(i + 1) + "\"><w:abstractNumId w:val=\"" +
+           std::to_string(id(kCount - 1 - i)) + "\"/></w:num>";
+  }
+  DirectImporter direct;
+  WordFragment numbering(xml);
+  direct.importer->ReadNumbering(numbering.Root());
+  ASSERT_EQ(direct.session.Block().listDefCount, kCount);
+  ASSERT_EQ(direct.session.Block().listOvrCount, kCount);
+  TListDefsArray* held = direct.importer->fListDefs;
+  for (int i = 0; i < kCount; i++) {
+    TListDef* definition = held->FindListDefOfOvr(i + 1);
+    ASSERT_NE(definition, nullptr) << i;
+    EXPECT_EQ(definition->record.listDefId, id(kCount - 1 - i)) << i;
+    EXPECT_EQ(definition->record.levels[0].levelStartAt, (kCount - 1 - i) % 1000) << i;
+  }
+  EXPECT_EQ(held->FindListDefOfOvr(kCount + 1), nullptr);
+  EXPECT_EQ(held->FindListDef(3), nullptr);
+}
+
 TEST(NumberingWithout, LongNamesAreCutToTheirFields) {
   DirectImporter direct;
   std::string name(300, 'n');
