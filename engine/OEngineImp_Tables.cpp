@@ -223,12 +223,16 @@ void ReadList(CStream* lists, const CChildIndex& children, const char* countFiel
   }
 }
 
-void WriteLevels(CStream* element, const ListLevel* levels, ParamBlock* block) {
+void WriteLevels(CStream* element, const ListLevels& levels, ParamBlock* block) {
   for (int16_t j = 0; j < kListLevels; j++) WriteLevel(element, j, &levels[j], block);
 }
 
-void ReadLevels(CStream* element, ListLevel* levels) {
-  for (int16_t j = 0; j < kListLevels; j++) ReadLevel(element, j, &levels[j]);
+// A level that reads back cleared is not kept: it reads as one never given.
+void ReadLevels(CStream* element, ListLevels* levels) {
+  for (int16_t j = 0; j < kListLevels; j++) {
+    ReadLevel(element, j, &levels->Edit(j));
+    levels->DropIfCleared(j);
+  }
 }
 
 }  // namespace
@@ -315,12 +319,12 @@ void ReadListTables(CStream* document, ParamBlock* block) {
   ReadList(&lists, children, "listDefCount %l", "LISTDEF%03d", &block->listDefs, &block->listDefCount,
            [&](CStream* entry, ListDef* def) {
              TransferListDef(entry, def);
-             ReadLevels(entry, def->levels);
+             ReadLevels(entry, &def->levels);
            });
   ReadList(&lists, children, "listOvrCount %l", "LISTOVR%03d", &block->listOvrs, &block->listOvrCount,
            [&](CStream* entry, ListOvr* ovr) {
              TransferListOvr(entry, ovr);
-             ReadLevels(entry, ovr->levels);
+             ReadLevels(entry, &ovr->levels);
            });
   ReadList(&lists, children, "listPicCount %l", "LISTPIC%03d", &block->listPics, &block->listPicCount,
            [&](CStream* entry, ListPic* pic) {

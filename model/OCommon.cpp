@@ -611,3 +611,45 @@ void CStyleArray::Append(Style* style) {
 }
 
 Style* CStyleArray::At(int32_t index) { return PointerAt<Style>(this, index); }
+
+// --- List levels.
+
+namespace {
+
+const ListLevel kClearedLevel{};
+
+bool InLevels(int32_t index) { return index >= 0 && index < kListLevels; }
+
+}  // namespace
+
+const ListLevel& ListLevels::operator[](int32_t index) const {
+  const ListLevel* level = Held(index);
+  return level ? *level : kClearedLevel;
+}
+
+ListLevel& ListLevels::Edit(int32_t index) {
+  if (!InLevels(index)) Throw(kInvalid, __LINE__, kUnit);
+  if (!held[index]) {
+    auto* level = static_cast<ListLevel*>(NewBlock(sizeof(ListLevel), __LINE__, kUnit));
+    ThrowIfNull(level, __LINE__, kUnit);
+    std::memset(static_cast<void*>(level), 0, sizeof(ListLevel));
+    held[index] = level;
+  }
+  return *held[index];
+}
+
+const ListLevel* ListLevels::Held(int32_t index) const { return InLevels(index) ? held[index] : nullptr; }
+
+void ListLevels::DropIfCleared(int32_t index) {
+  if (!InLevels(index) || !held[index]) return;
+  if (std::memcmp(held[index], &kClearedLevel, sizeof(ListLevel)) == 0)
+    FreeAndNull(&held[index], __LINE__, kUnit);
+}
+
+void ListLevels::Free() {
+  for (ListLevel*& level : held) {
+    if (!level) continue;
+    FreeAndNull(&level->levelText, __LINE__, kUnit);
+    FreeAndNull(&level, __LINE__, kUnit);
+  }
+}

@@ -665,6 +665,30 @@ struct ListLevel {
   Style levelStyle;
 };
 
+// The nine levels of a list definition or override. A level is a heap record
+// made when it is first given, so a definition costs what its levels hold; a
+// level never given reads as a cleared record. The array is cleared by
+// zeroing its bytes; a copy shares the records (and their texts) with its
+// source, and one of the two frees them.
+class ListLevels {
+ public:
+  // The level at 0..8; a cleared record while none is held there (or
+  // outside 0..8).
+  const ListLevel& operator[](int32_t index) const;
+  // The level at 0..8, made cleared when none is held there; kInvalid outside
+  // 0..8, kNoMemory when there is no room.
+  ListLevel& Edit(int32_t index);
+  // The record held at 0..8, or null.
+  const ListLevel* Held(int32_t index) const;
+  // Frees the level at 0..8 when its every byte is 0, as a level never given.
+  void DropIfCleared(int32_t index);
+  // Frees every held level with its text; none is held after.
+  void Free();
+
+ private:
+  ListLevel* held[kListLevels];
+};
+
 struct ListDef {
   int32_t listDefId;
   int32_t listId;
@@ -676,7 +700,7 @@ struct ListDef {
   char listName[256];
   char listStyleId[256];    // the numbering style whose definition this one stands for
   char listStyleName[256];  // the numbering style this definition defines
-  ListLevel levels[kListLevels];
+  ListLevels levels;
 };
 
 struct ListOvr {
@@ -684,7 +708,7 @@ struct ListOvr {
   int32_t listIlfo;  // the override's own id, named by a Rule's list reference
   int16_t listOverrideCount;
   int16_t startOverride[kListLevels];
-  ListLevel levels[kListLevels];
+  ListLevels levels;
 };
 
 // A picture bullet of the lists.

@@ -88,13 +88,6 @@ int32_t RecordsHeld(const Record* records, int16_t count) {
   return int32_t(count < room ? count : room);
 }
 
-void FreeLevelTexts(ListLevel* levels) {
-  for (int16_t i = 0; i < kListLevels; i++) {
-    FreeAndNull(&levels[i].levelText, __LINE__, kUnit);
-    levels[i].levelTextLength = 0;
-  }
-}
-
 }  // namespace
 
 void FreeParamBlock(ParamBlock* block) {
@@ -102,9 +95,9 @@ void FreeParamBlock(ParamBlock* block) {
   int32_t n = RecordsHeld(block->listPics, block->listPicCount);
   for (int32_t i = 0; i < n; i++) Dispose(&block->listPics[i].picture);
   n = RecordsHeld(block->listDefs, block->listDefCount);
-  for (int32_t i = 0; i < n; i++) FreeLevelTexts(block->listDefs[i].levels);
+  for (int32_t i = 0; i < n; i++) block->listDefs[i].levels.Free();
   n = RecordsHeld(block->listOvrs, block->listOvrCount);
-  for (int32_t i = 0; i < n; i++) FreeLevelTexts(block->listOvrs[i].levels);
+  for (int32_t i = 0; i < n; i++) block->listOvrs[i].levels.Free();
   FreeAndNull(&block->listDefs, __LINE__, kUnit);
   block->listDefCount = 0;
   FreeAndNull(&block->listOvrs, __LINE__, kUnit);

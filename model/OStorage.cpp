@@ -748,6 +748,9 @@ void CStorage::Open(const char* path) {
     if (!path || mode == 1) {
       document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
       ThrowIfNull(document, __LINE__, kUnit);
+      // Element and attribute names repeat in every entry: they are kept once.
+      document->dict = xmlDictCreate();
+      ThrowIfNull(document->dict, __LINE__, kUnit);
       root = xmlNewDocNode(document, nullptr, reinterpret_cast<const xmlChar*>("Root_Storage"), nullptr);
       ThrowIfNull(root, __LINE__, kUnit);
       xmlDocSetRootElement(document, root);

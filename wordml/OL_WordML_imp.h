@@ -24,7 +24,7 @@ class TStylesArray;
 class TListDefsArray;
 class TTableRowsArray;
 class TTable;
-struct ListLevel;
+class ListLevels;
 
 // The bits of the bit-set fields that one layer of formatting names itself
 // (a style, the document defaults, a list level, a paragraph's own
@@ -249,7 +249,7 @@ class CWordMLImporter : public CImporter {
   // bullets' that name it.
   virtual void PlaceDefaultFont();
   // The level's named bits go to named[ilvl] when named is given.
-  virtual void ReadListLevel(xmlNode* element, ListLevel* levels, NamedBits* named);
+  virtual void ReadListLevel(xmlNode* element, ListLevels* levels, NamedBits* named);
   virtual void ReadListDefinition(xmlNode* element);
   virtual void ReadListInstance(xmlNode* element);
   virtual void ReadPictureBullet(xmlNode* element);
@@ -618,6 +618,7 @@ class TListDef : public CBase {
   ListDef record;
   NamedBits levelNamed[kListLevels];  // of each level's blocks, as read
   int16_t hasListId;                  // 1 when the record's listId is the definition's own w:nsid (w:lsid)
+  int16_t delivered;                  // 1 when the ParamBlock owns the record's levels
 };
 
 class TListOvr : public CBase {
@@ -625,6 +626,7 @@ class TListOvr : public CBase {
   TListOvr();
   ~TListOvr() override;
   ListOvr record;
+  int16_t delivered;  // 1 when the ParamBlock owns the record's levels
 };
 
 class TListPic : public CBase {
@@ -635,6 +637,30 @@ class TListPic : public CBase {
   TListPic& operator=(const TListPic&) = delete;
   CPicture* picture;  // owned; null for a bullet without picture
   int32_t listPicBulletId;
+};
+
+// The first record of each id, found in constant time.
+class TIdIndex {
+ public:
+  TIdIndex();
+  ~TIdIndex();
+  TIdIndex(const TIdIndex&) = delete;
+  TIdIndex& operator=(const TIdIndex&) = delete;
+
+  // The record of the id, or null.
+  void* Find(int32_t id) const;
+  // Keeps the record unless one of the id is held; kNoMemory when the index
+  // cannot grow.
+  void Add(int32_t id, void* record);
+
+ private:
+  struct Slot {
+    int32_t id;
+    void* record;  // null: a free slot
+  };
+  Slot* slots;
+  uint32_t room;  // 0 or a power of two
+  uint32_t used;
 };
 
 // The list definitions, instances and picture bullets in reading order.
@@ -658,6 +684,11 @@ class TListDefsArray : public CBase {
   CArray* definitions;
   CArray* overrides;
   CArray* pictures;
+
+ private:
+  TIdIndex definitionIds;
+  TIdIndex overrideIds;
+  TIdIndex pictureIds;
 };
 
 // --- Format-block merging (sections, paragraphs, tables).

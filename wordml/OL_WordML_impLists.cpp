@@ -40,21 +40,6 @@ constexpr ListKindRow kListKindRows[] = {
     {"HybridMultilevel", 0, 1, 1},
 };
 
-void FreeLevelTexts(ListLevel* levels) {
-  for (int16_t i = 0; i < kListLevels; i++) {
-    FreeAndNull(&levels[i].levelText, __LINE__, kUnit);
-    levels[i].levelTextLength = 0;
-  }
-}
-
-// After delivery the texts are the ParamBlock's.
-void ForgetLevelTexts(ListLevel* levels) {
-  for (int16_t i = 0; i < kListLevels; i++) {
-    levels[i].levelText = nullptr;
-    levels[i].levelTextLength = 0;
-  }
-}
-
 // The "val" of the element as a hexadecimal number; *found 0 when absent.
 int32_t HexValue(const xmlNode* element, int16_t* found) {
   const char* text = GetStringAttr(element, "val", found);
@@ -90,19 +75,23 @@ void DisposeHeld(CArray** array) {
   Dispose(array);
 }
 
-// The first held object whose id field equals the id.
+// Appends the object to its array and its index unless one of the id is held.
 template <typename T>
-T* FindHeld(CArray* array, int32_t id, int32_t (*idOf)(const T*)) {
-  for (int32_t i = 1; i <= array->GetCount(); i++) {
-    T* object = HeldAt<T>(array, i);
-    if (idOf(object) == id) return object;
-  }
-  return nullptr;
+int32_t AddHeld(CArray* array, TIdIndex* index, int32_t id, T* object) {
+  if (index->Find(id)) return 0;
+  array->InsertAt(array->GetCount() + 1, &object, 1);
+  index->Add(id, object);
+  return 1;
 }
 
-int32_t DefinitionId(const TListDef* definition) { return definition->record.listDefId; }
-int32_t InstanceId(const TListOvr* instance) { return instance->record.listIlfo; }
-int32_t BulletId(const TListPic* bullet) { return bullet->listPicBulletId; }
+// The slot of the id in a table of room slots (a power of two): its own, or
+// the free one where it would go.
+template <typename Slot>
+uint32_t SlotOf(const Slot* slots, uint32_t room, int32_t id) {
+  uint32_t i = (uint32_t(id) * 0x9E3779B1u) & (room - 1);
+  while (slots[i].record && slots[i].id != id) i = (i + 1) & (room - 1);
+  return i;
+}
 
 // A new zeroed block of count records; kNoMemory when none can be had.
 template <typename T>
@@ -118,8 +107,9 @@ int32_t DeliveredCount(CArray* array) {
   return count > kMaxListEntries ? kMaxListEntries : count;
 }
 
-// Delivers a table of held definitions or instances as one block; each held
-// record gives its level texts up as it is copied.
+// Delivers a table of held definitions or instances as one block; the block
+// owns the held records' levels from then on, which the held records go on
+// reading.
 template <typename Held, typename Record>
 void DeliverRecords(CArray* array, Record** records, int16_t* count,
                     Record* (*copy)(Record*, const Record*)) {
@@ -130,7 +120,7 @@ void DeliverRecords(CArray* array, Record** records, int16_t* count,
   for (int32_t i = 0; i < n; i++) {
     Held* held = HeldAt<Held>(array, i + 1);
     copy(&(*records)[i], &held->record);
-    ForgetLevelTexts(held->record.levels);
+    held->delivered = 1;
   }
 }
 
@@ -191,15 +181,19 @@ ListOvr* CopyListOvr(ListOvr* dst, const ListOvr* src) {
   return dst;
 }
 
-TListDef::TListDef() : levelNamed(), hasListId(0) {
+TListDef::TListDef() : levelNamed(), hasListId(0), delivered(0) {
   std::memset(static_cast<void*>(&record), 0, sizeof record);
 }
 
-TListDef::~TListDef() { FreeLevelTexts(record.levels); }
+TListDef::~TListDef() {
+  if (!delivered) record.levels.Free();
+}
 
-TListOvr::TListOvr() { std::memset(static_cast<void*>(&record), 0, sizeof record); }
+TListOvr::TListOvr() : delivered(0) { std::memset(static_cast<void*>(&record), 0, sizeof record); }
 
-TListOvr::~TListOvr() { FreeLevelTexts(record.levels); }
+TListOvr::~TListOvr() {
+  if (!delivered) record.levels.Free();
+}
 
 TListPic::TListPic() : picture(nullptr), listPicBulletId(0) {}
 
@@ -224,30 +218,48 @@ TListDefsArray::~TListDefsArray() {
 }
 
 int32_t TListDefsArray::AddListDef(TListDef* definition) {
-  if (FindListDef(definition->record.listDefId)) return 0;
-  definitions->InsertAt(definitions->GetCount() + 1, &definition, 1);
-  return 1;
+  return AddHeld(definitions, &definitionIds, definition->record.listDefId, definition);
 }
 
 int32_t TListDefsArray::AddListOvr(TListOvr* instance) {
-  if (FindListOvr(instance->record.listIlfo)) return 0;
-  overrides->InsertAt(overrides->GetCount() + 1, &instance, 1);
-  return 1;
+  return AddHeld(overrides, &overrideIds, instance->record.listIlfo, instance);
 }
 
 int32_t TListDefsArray::AddListPic(TListPic* bullet) {
-  if (FindListPic(bullet->listPicBulletId)) return 0;
-  pictures->InsertAt(pictures->GetCount() + 1, &bullet, 1);
-  return 1;
+  return AddHeld(pictures, &pictureIds, bullet->listPicBulletId, bullet);
 }
 
-TListDef* TListDefsArray::FindListDef(int32_t id) {
-  return FindHeld<TListDef>(definitions, id, DefinitionId);
+TListDef* TListDefsArray::FindListDef(int32_t id) { return static_cast<TListDef*>(definitionIds.Find(id)); }
+
+TListOvr* TListDefsArray::FindListOvr(int32_t id) { return static_cast<TListOvr*>(overrideIds.Find(id)); }
+
+TListPic* TListDefsArray::FindListPic(int32_t id) { return static_cast<TListPic*>(pictureIds.Find(id)); }
+
+TIdIndex::TIdIndex() : slots(nullptr), room(0), used(0) {}
+
+TIdIndex::~TIdIndex() { FreeAndNull(&slots, __LINE__, kUnit); }
+
+void* TIdIndex::Find(int32_t id) const { return room ? slots[SlotOf(slots, room, id)].record : nullptr; }
+
+void TIdIndex::Add(int32_t id, void* record) {
+  if (Find(id)) return;
+  // At most half the slots are taken, so that a probe ends soon.
+  if (uint64_t(used + 1) * 2 > room) {
+    uint32_t grown = room ? room * 2 : 16;
+    if (grown == 0 || grown > (1u << 30)) Throw(kNoMemory, __LINE__, kUnit);
+    auto* fresh = static_cast<Slot*>(NewBlock(uint64_t(grown) * sizeof(Slot), __LINE__, kUnit));
+    ThrowIfNull(fresh, __LINE__, kUnit);
+    std::memset(static_cast<void*>(fresh), 0, size_t(grown) * sizeof(Slot));
+    for (uint32_t i = 0; i < room; i++) {
+      if (slots[i].record) fresh[SlotOf(fresh, grown, slots[i].id)] = slots[i];
+    }
+    FreeAndNull(&slots, __LINE__, kUnit);
+    slots = fresh;
+    room = grown;
+  }
+  slots[SlotOf(slots, room, id)] = {id, record};
+  used++;
 }
-
-TListOvr* TListDefsArray::FindListOvr(int32_t id) { return FindHeld<TListOvr>(overrides, id, InstanceId); }
-
-TListPic* TListDefsArray::FindListPic(int32_t id) { return FindHeld<TListPic>(pictures, id, BulletId); }
 
 TListDef* TListDefsArray::FindListDefOfOvr(int32_t id) {
   TListOvr* instance = FindListOvr(id);
@@ -315,7 +327,7 @@ void CWordMLImporter::ReadListDefinition(xmlNode* element) {
       } else if (IsElement(child, "w", "listStyleLink") || IsElement(child, "w", "numStyleLink")) {
         CopyValue(child, record.listStyleId, sizeof record.listStyleId);
       } else if (IsElement(child, "w", "lvl")) {
-        ReadListLevel(child, record.levels, definition->levelNamed);
+        ReadListLevel(child, &record.levels, definition->levelNamed);
       }
     }
     if (!fListDefs->AddListDef(definition)) Dispose(&definition);
@@ -345,7 +357,7 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
             if (found) record.startOverride[level] = ClampTo<int16_t>(start);
             counted = true;
           } else if (IsElement(part, "w", "lvl")) {
-            ReadListLevel(part, record.levels, nullptr);
+            ReadListLevel(part, &record.levels, nullptr);
             counted = true;
           }
           if (counted && record.listOverrideCount < INT16_MAX) record.listOverrideCount++;
@@ -359,11 +371,11 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
   }
 }
 
-void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevel* levels, NamedBits* named) {
+void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedBits* named) {
   int16_t found = 0;
   int32_t index = GetIntAttr(element, "ilvl", &found);
   if (!found || index < 0 || index >= kListLevels) return;
-  ListLevel& level = levels[index];
+  ListLevel& level = levels->Edit(index);
 
   // The level's formats are read into a working style over the document defaults.
   TStyle* working = new TStyle(0);

@@ -345,7 +345,7 @@ void CWordMLImporter::LinkNumberingStyles() {
     TListDef* definition = fListDefs->FindListDefOfOvr(style->rule.level.ls);
     if (!definition) continue;
     for (int16_t i = 0; i < kListLevels; i++) {
-      ListLevel& level = definition->record.levels[i];
+      const ListLevel& level = definition->record.levels[i];
       const char* linked = level.levelStyle.styleName;
       if (linked[0] == 0 || CompareText(linked, style->styleId, 0) != 0) continue;
       MergeRule(&style->rule, &level.levelStyle.rule, &definition->levelNamed[i]);

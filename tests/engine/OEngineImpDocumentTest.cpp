@@ -155,7 +155,7 @@ void FillDocument(ParamBlock* block) {
   def.listId = 0x2A3B4C5D;
   def.listHybrid = 1;
   for (int j = 0; j < kListLevels; j++) {
-    ListLevel& level = def.levels[j];
+    ListLevel& level = def.levels.Edit(j);
     InitForm(&level.levelStyle.form);
     InitRule(&level.levelStyle.rule);
     level.levelStartAt = 1;
@@ -171,7 +171,8 @@ void FillDocument(ParamBlock* block) {
   block->listOvrCount = 1;
   block->listOvrs[0].listIlst = 1;
   block->listOvrs[0].listIlfo = 1;
-  for (ListLevel& level : block->listOvrs[0].levels) {
+  for (int16_t j = 0; j < kListLevels; j++) {
+    ListLevel& level = block->listOvrs[0].levels.Edit(j);
     InitForm(&level.levelStyle.form);
     InitRule(&level.levelStyle.rule);
   }

@@ -196,15 +196,15 @@ struct WrittenLists {
       def.listMultiLevel = 1;
       std::strcpy(def.listName, "Bullets & Numbers");
       std::strcpy(def.listStyleId, i ? "" : "ListStyle1");
-      for (int j = 0; j < kListLevels; j++) FillLevel(&def.levels[j], j);
+      for (int j = 0; j < kListLevels; j++) FillLevel(&def.levels.Edit(j), j);
     }
     // A symbol-font bullet, and a number with a percent sign.
-    b->listDefs[0].levels[0].levelText = NewText(u"\uF0B7");
-    b->listDefs[0].levels[0].levelTextLength = 1;
-    b->listDefs[0].levels[1].levelText = NewText(u"%1.");
-    b->listDefs[0].levels[1].levelTextLength = 3;
+    b->listDefs[0].levels.Edit(0).levelText = NewText(u"\uF0B7");
+    b->listDefs[0].levels.Edit(0).levelTextLength = 1;
+    b->listDefs[0].levels.Edit(1).levelText = NewText(u"%1.");
+    b->listDefs[0].levels.Edit(1).levelTextLength = 3;
     // A colour that only the level's number uses.
-    ListLevel& coloured = b->listDefs[1].levels[2];
+    ListLevel& coloured = b->listDefs[1].levels.Edit(2);
     coloured.levelStyle.form.txtFore = {0x1234, 0x5678, 0x9ABC};
     SetParam(&coloured.levelStyle.form, kTxtFore);
 
@@ -216,7 +216,7 @@ struct WrittenLists {
     b->listOvrs[0].listOverrideCount = 0;
     for (int j = 0; j < kListLevels; j++) {
       b->listOvrs[0].startOverride[j] = int16_t(j * -3);
-      FillLevel(&b->listOvrs[0].levels[j], j);
+      FillLevel(&b->listOvrs[0].levels.Edit(j), j);
     }
 
     b->listPics = static_cast<ListPic*>(NewBlock(2 * sizeof(ListPic), __LINE__, kTest));
@@ -315,6 +315,45 @@ TEST(ListTables, NoListsAreThreeEmptyTables) {
   EXPECT_EQ(read->listDefs, nullptr);
   EXPECT_EQ(read->listOvrs, nullptr);
   EXPECT_EQ(read->listPics, nullptr);
+}
+
+// A level not held is written as a cleared one, byte for byte; reading back
+// keeps a record only for a level that holds anything.
+TEST(ListTables, LevelsNotHeldWriteAsClearedOnesAndReadBackAsNone) {
+  std::string texts[2];
+  for (int pass = 0; pass < 2; pass++) {
+    TaskBlock written;
+    ParamBlock* w = written.block;
+    w->listDefs = static_cast<ListDef*>(NewBlock(sizeof(ListDef), __LINE__, kTest));
+    std::memset(static_cast<void*>(w->listDefs), 0, sizeof(ListDef));
+    w->listDefCount = 1;
+    w->listDefs[0].listDefId = 5;
+    w->listDefs[0].levels.Edit(3).levelNfc = 4;
+    w->listOvrs = static_cast<ListOvr*>(NewBlock(sizeof(ListOvr), __LINE__, kTest));
+    std::memset(static_cast<void*>(w->listOvrs), 0, sizeof(ListOvr));
+    w->listOvrCount = 1;
+    w->listOvrs[0].listIlst = 5;
+    // The second pass holds every other level as a cleared record.
+    for (int16_t j = 0; pass == 1 && j < kListLevels; j++) {
+      w->listDefs[0].levels.Edit(j);
+      w->listOvrs[0].levels.Edit(j);
+    }
+    SavedDocument doc;
+    doc.Write([&](CStream* document) { WriteListTables(document, w); });
+    texts[pass] = doc.Text();
+
+    TaskBlock read;
+    doc.Read([&](CStream* document) { ReadListTables(document, read.block); });
+    ASSERT_EQ(read->listDefCount, 1);
+    ASSERT_EQ(read->listOvrCount, 1);
+    for (int16_t j = 0; j < kListLevels; j++) {
+      EXPECT_EQ(read->listDefs[0].levels.Held(j) != nullptr, j == 3) << pass << " " << j;
+      EXPECT_EQ(read->listOvrs[0].levels.Held(j), nullptr) << pass << " " << j;
+    }
+    EXPECT_EQ(read->listDefs[0].levels[3].levelNfc, 4);
+  }
+  EXPECT_NE(texts[0].find("<LEVEL008 "), std::string::npos);
+  EXPECT_EQ(texts[0], texts[1]);
 }
 
 TEST(ListTables, MissingElementsFailTheReading) {

@@ -37,14 +37,18 @@ UniChar* NewText(uint32_t units) { return static_cast<UniChar*>(NewBlock(units *
 TEST(CopyListDef, CopiesEveryByteAndSharesTheLevelTexts) {
   ListDef src;
   std::memset(static_cast<void*>(&src), 0x5A, sizeof src);
-  UniChar text[2] = {'1', '.'};
-  src.levels[8].levelText = text;
+  std::memset(static_cast<void*>(&src.levels), 0, sizeof src.levels);
+  UniChar* text = NewText(2);
+  src.levels.Edit(8).levelText = text;
   src.listStyleName[255] = 'z';
   ListDef dst;
   std::memset(static_cast<void*>(&dst), 0, sizeof dst);
   EXPECT_EQ(CopyListDef(&dst, &src), &dst);
   EXPECT_EQ(std::memcmp(&dst, &src, sizeof dst), 0);
+  // The copy reads the source's level records, texts included.
+  EXPECT_EQ(dst.levels.Held(8), src.levels.Held(8));
   EXPECT_EQ(dst.levels[8].levelText, text);
+  src.levels.Free();
 }
 
 TEST(ListDefForOverride, FindsTheDefinitionOfTheFirstOverrideThatNamesOne) {
@@ -124,11 +128,11 @@ TEST(FreeParamBlock, FreesTheLevelTextsWithinTheArraysOnly) {
   Lists l;
   ListDef* defs = l.Defs(1);
   for (int16_t i = 0; i < kListLevels; i++) {
-    defs[0].levels[i].levelText = NewText(2);
-    defs[0].levels[i].levelTextLength = 2;
+    defs[0].levels.Edit(i).levelText = NewText(2);
+    defs[0].levels.Edit(i).levelTextLength = 2;
   }
   ListOvr* ovrs = l.Ovrs(1);
-  ovrs[0].levels[3].levelText = NewText(1);
+  ovrs[0].levels.Edit(3).levelText = NewText(1);
   l.block.listDefCount = 40;
   l.block.listOvrCount = 40;
   FreeParamBlock(&l.block);

@@ -138,14 +138,14 @@ TEST(FreeParamBlock, ReleasesWhatTheBlockOwnsAndCanRunAgain) {
   b->listDefs = static_cast<ListDef*>(NewBlock(2 * sizeof(ListDef), __LINE__, "OEngineTest"));
   std::memset(static_cast<void*>(b->listDefs), 0, 2 * sizeof(ListDef));
   for (int i : {0, 8}) {
-    b->listDefs[1].levels[i].levelText = static_cast<UniChar*>(NewBlock(6, __LINE__, "OEngineTest"));
-    b->listDefs[1].levels[i].levelTextLength = 3;
+    b->listDefs[1].levels.Edit(i).levelText = static_cast<UniChar*>(NewBlock(6, __LINE__, "OEngineTest"));
+    b->listDefs[1].levels.Edit(i).levelTextLength = 3;
   }
-  b->listDefs[0].levels[4].levelText = static_cast<UniChar*>(NewBlock(2, __LINE__, "OEngineTest"));
+  b->listDefs[0].levels.Edit(4).levelText = static_cast<UniChar*>(NewBlock(2, __LINE__, "OEngineTest"));
   b->listOvrCount = 1;
   b->listOvrs = static_cast<ListOvr*>(NewBlock(sizeof(ListOvr), __LINE__, "OEngineTest"));
   std::memset(static_cast<void*>(b->listOvrs), 0, sizeof(ListOvr));
-  b->listOvrs[0].levels[8].levelText = static_cast<UniChar*>(NewBlock(2, __LINE__, "OEngineTest"));
+  b->listOvrs[0].levels.Edit(8).levelText = static_cast<UniChar*>(NewBlock(2, __LINE__, "OEngineTest"));
   b->listPicCount = 2;
   b->listPics = static_cast<ListPic*>(NewBlock(2 * sizeof(ListPic), __LINE__, "OEngineTest"));
   b->listPics[0].picture = new CPicture();

@@ -114,7 +114,7 @@ void AddLists(ParamBlock* b) {
     def.listMultiLevel = int16_t(i);
     std::snprintf(def.listName, sizeof def.listName, "List %d & more", i);
     for (int j = 0; j < kListLevels; j++) {
-      ListLevel& level = def.levels[j];
+      ListLevel& level = def.levels.Edit(j);
       level.levelStartAt = int16_t(j + 1);
       level.levelNfc = int16_t(i ? 23 : 0);
       level.levelIndent = int16_t(360 * (j + 1));
@@ -128,12 +128,12 @@ void AddLists(ParamBlock* b) {
     ovr.listIlfo = i + 1;
     for (int j = 0; j < kListLevels; j++) {
       ovr.startOverride[j] = int16_t(j * i);
-      InitForm(&ovr.levels[j].levelStyle.form);
-      InitRule(&ovr.levels[j].levelStyle.rule);
+      InitForm(&ovr.levels.Edit(j).levelStyle.form);
+      InitRule(&ovr.levels.Edit(j).levelStyle.rule);
     }
   }
-  b->listDefs[1].levels[0].levelHasPicture = 1;
-  b->listDefs[1].levels[0].levelPicture = 3;
+  b->listDefs[1].levels.Edit(0).levelHasPicture = 1;
+  b->listDefs[1].levels.Edit(0).levelPicture = 3;
   b->listPicCount = 1;
   b->listPics = static_cast<ListPic*>(NewBlock(sizeof(ListPic), __LINE__, kTest));
   b->listPics[0].listPicBulletId = 3;

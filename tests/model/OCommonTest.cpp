@@ -559,4 +559,38 @@ TEST(Picture, StartsEmptyAndReleasesWhatItOwns) {
   EXPECT_EQ(f.picData, nullptr);
 }
 
+// A level is a record of its own once it is given; one never given, or a
+// place outside 0..8, reads as a cleared record, and Free leaves none held.
+TEST(ListLevels, HoldOnlyTheGivenLevels) {
+  ListLevels levels;
+  std::memset(static_cast<void*>(&levels), 0, sizeof levels);
+  const ListLevel cleared{};
+  for (int32_t j : {-1, 0, 4, 8, 9, 40000}) {
+    EXPECT_EQ(levels.Held(j), nullptr) << j;
+    EXPECT_EQ(std::memcmp(&levels[j], &cleared, sizeof cleared), 0) << j;
+  }
+  ListLevel& given = levels.Edit(4);
+  EXPECT_EQ(std::memcmp(&given, &cleared, sizeof cleared), 0);
+  given.levelNfc = 23;
+  given.levelText = static_cast<UniChar*>(NewBlock(4, __LINE__, "OCommonTest"));
+  given.levelTextLength = 2;
+  EXPECT_EQ(&levels.Edit(4), &given);
+  EXPECT_EQ(levels.Held(4), &given);
+  EXPECT_EQ(levels[4].levelNfc, 23);
+  EXPECT_EQ(levels.Held(3), nullptr);
+  // Outside 0..8 nothing is made.
+  EXPECT_EQ(FailCode([](void* l) { static_cast<ListLevels*>(l)->Edit(-1); }, &levels), kInvalid);
+  EXPECT_EQ(FailCode([](void* l) { static_cast<ListLevels*>(l)->Edit(kListLevels); }, &levels), kInvalid);
+  // A level that holds nothing is dropped; one that holds anything stays.
+  levels.Edit(0);
+  levels.DropIfCleared(0);
+  levels.DropIfCleared(4);
+  levels.DropIfCleared(9);
+  EXPECT_EQ(levels.Held(0), nullptr);
+  EXPECT_EQ(levels.Held(4), &given);
+  levels.Free();
+  for (int32_t j = 0; j < kListLevels; j++) EXPECT_EQ(levels.Held(j), nullptr) << j;
+  levels.Free();
+}
+
 }  // namespace

@@ -186,7 +186,7 @@ void DumpRuleAndForm(std::ostream& out, const char* indent, const Rule& rule, co
 }
 
 // The levels that hold anything.
-void DumpLevels(std::ostream& out, const ListLevel* levels, bool formats) {
+void DumpLevels(std::ostream& out, const ListLevels& levels, bool formats) {
   static const ListLevel kEmpty = {};
   for (int16_t i = 0; i < kListLevels; i++) {
     const ListLevel& level = levels[i];

@@ -499,12 +499,13 @@ class RtfListTextTest : public RtfWriterTest {
     definition->listDefId = 40;
     block->listOvrs[0].listIlst = 40;
     block->listOvrs[0].listIlfo = 7;
-    for (ListLevel& level : definition->levels) {
+    for (int16_t j = 0; j < kListLevels; j++) {
+      ListLevel& level = definition->levels.Edit(j);
       InitForm(&level.levelStyle.form);
       InitRule(&level.levelStyle.rule);
       ClearParam(&level.levelStyle.rule, 27);
     }
-    ListLevel& first = definition->levels[0];
+    ListLevel& first = definition->levels.Edit(0);
     first.levelStyle.form.txtSize = 120;
     SetParam(&first.levelStyle.form, 11);
     first.levelFollow = 0;
@@ -544,21 +545,21 @@ TEST_F(RtfListTextTest, TheNumberTextStandsApartFromTheLevelsWords) {
 
 TEST_F(RtfListTextTest, ALinkedDefinitionWritesNoPlainAndStillABlank) {
   std::strcpy(definition->listStyleId, "Outline");
-  definition->levels[0].levelStyle.form.changeBits[1] = 0;
-  definition->levels[0].levelFollow = 2;
+  definition->levels.Edit(0).levelStyle.form.changeBits[1] = 0;
+  definition->levels.Edit(0).levelFollow = 2;
   writer->WriteParagraphProperties(&rule, 0);
   EXPECT_EQ(Output().substr(0, 20), "{\\listtext\\pard 1.}\\");
 }
 
 TEST_F(RtfListTextTest, NothingButThePlainWordBeforeTheNumberWritesNoSecondBlank) {
-  definition->levels[0].levelStyle.form.changeBits[1] = 0;
-  definition->levels[0].levelFollow = 1;
+  definition->levels.Edit(0).levelStyle.form.changeBits[1] = 0;
+  definition->levels.Edit(0).levelFollow = 1;
   writer->WriteParagraphProperties(&rule, 0);
   EXPECT_EQ(Output().substr(0, 33), "{\\listtext\\pard\\plain 1.\\space}\\p");
 }
 
 TEST_F(RtfListTextTest, TheLevelsParagraphWordsFollowItsCharacterWords) {
-  ListLevel& level = definition->levels[0];
+  ListLevel& level = definition->levels.Edit(0);
   level.levelStyle.rule.indentLeft = 720;
   SetParam(&level.levelStyle.rule, 4);
   level.levelFollow = 0;

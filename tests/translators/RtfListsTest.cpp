@@ -40,7 +40,7 @@ class RtfListTest : public RtfHeaderTest {
   std::string LevelTextOf(const std::u16string& text) {
     ListDef* list = Definitions(1);
     list->listSimple = 1;
-    SetText(&list->levels[0], text);
+    SetText(&list->levels.Edit(0), text);
     writer->WriteListTables();
     Read();
     const std::string out = Output();
@@ -78,14 +78,14 @@ TEST_F(RtfListTest, ASimpleListHasOneLevelUnlessItIsMultiLevel) {
 TEST_F(RtfListTest, AHybridListWritesTheTemplateIdsOfItsLevels) {
   ListDef* list = Definitions(1);
   list->listHybrid = 1;
-  list->levels[0].levelTplc = -12345;
-  list->levels[0].levelNfc = 23;
-  list->levels[0].levelStartAt = 1;
-  list->levels[0].levelFollow = 2;
-  list->levels[0].levelIndent = 360;
-  list->levels[0].levelHasPicture = 1;
-  list->levels[0].levelPicture = 4;
-  SetText(&list->levels[0], u"\uF0B7");
+  list->levels.Edit(0).levelTplc = -12345;
+  list->levels.Edit(0).levelNfc = 23;
+  list->levels.Edit(0).levelStartAt = 1;
+  list->levels.Edit(0).levelFollow = 2;
+  list->levels.Edit(0).levelIndent = 360;
+  list->levels.Edit(0).levelHasPicture = 1;
+  list->levels.Edit(0).levelPicture = 4;
+  SetText(&list->levels.Edit(0), u"\uF0B7");
   writer->WriteListTables();
   RtfReader reader = Read();
   EXPECT_EQ(reader.Count("listhybrid"), 1);
@@ -102,10 +102,10 @@ TEST_F(RtfListTest, AListDefinedThroughAListStyleTakesThatStylesLevels) {
   lists[0].listId = 100;
   std::snprintf(lists[0].listName, sizeof lists[0].listName, "Mine");
   std::snprintf(lists[0].listStyleId, sizeof lists[0].listStyleId, "outline");
-  lists[0].levels[0].levelNfc = 1;
+  lists[0].levels.Edit(0).levelNfc = 1;
   lists[1].listId = 200;
   std::snprintf(lists[1].listStyleName, sizeof lists[1].listStyleName, "OutLine");
-  lists[1].levels[0].levelNfc = 4;
+  lists[1].levels.Edit(0).levelNfc = 4;
   writer->WriteListTables();
   const std::string out = Output();
   const size_t second = out.find("{\\list\\", out.find("{\\list\\") + 1);
@@ -123,7 +123,7 @@ TEST_F(RtfListTest, AListStyleNoDefinitionDefinesKeepsItsOwnLevelsAndId) {
   ListDef* list = Definitions(1);
   list->listId = 9;
   std::snprintf(list->listStyleId, sizeof list->listStyleId, "nowhere");
-  list->levels[0].levelNfc = 3;
+  list->levels.Edit(0).levelNfc = 3;
   writer->WriteListTables();
   EXPECT_NE(Output().find("\\levelnfc3"), std::string::npos);
   EXPECT_NE(Output().find("\\listid9\\liststyleid9}"), std::string::npos) << Output();
@@ -150,10 +150,10 @@ TEST_F(RtfListTest, ALevelWithoutTextWritesNoTextGroup) {
 TEST_F(RtfListTest, LevelFormatsAreWrittenByTheirChangeBits) {
   ListDef* list = Definitions(1);
   list->listSimple = 1;
-  list->levels[0].levelStyle.form.txtSize = 200;
-  SetParam(&list->levels[0].levelStyle.form, 11);
-  list->levels[0].levelStyle.rule.indentLeft = 720;
-  SetParam(&list->levels[0].levelStyle.rule, 4);
+  list->levels.Edit(0).levelStyle.form.txtSize = 200;
+  SetParam(&list->levels.Edit(0).levelStyle.form, 11);
+  list->levels.Edit(0).levelStyle.rule.indentLeft = 720;
+  SetParam(&list->levels.Edit(0).levelStyle.rule, 4);
   writer->WriteListTables();
   EXPECT_NE(Output().find("\\levelindent0\\fs40\\li720}"), std::string::npos) << Output();
 }

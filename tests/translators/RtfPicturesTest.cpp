@@ -308,7 +308,7 @@ TEST(RtfListPictures, AListsPictureBulletIsWrittenInTheListTable) {
   block->listDefCount = 1;
   block->listDefs[0].listSimple = 1;
   block->listDefs[0].listId = 3;
-  block->listDefs[0].levels[0].levelHasPicture = 1;
+  block->listDefs[0].levels.Edit(0).levelHasPicture = 1;
   block->listPics = static_cast<ListPic*>(NewBlock(sizeof(ListPic), __LINE__, "RtfPicturesTest"));
   std::memset(static_cast<void*>(block->listPics), 0, sizeof(ListPic));
   block->listPicCount = 1;

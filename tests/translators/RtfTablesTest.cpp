@@ -154,7 +154,8 @@ TEST(RtfDocument, TheHeaderNamesWhatTheBodyUses) {
   std::memset(static_cast<void*>(block->listDefs), 0, sizeof(ListDef));
   block->listDefCount = 1;
   block->listDefs[0].listDefId = 3;
-  for (ListLevel& level : block->listDefs[0].levels) {
+  for (int16_t j = 0; j < kListLevels; j++) {
+    ListLevel& level = block->listDefs[0].levels.Edit(j);
     InitForm(&level.levelStyle.form);
     InitRule(&level.levelStyle.rule);
   }

@@ -107,20 +107,23 @@ TEST_F(NumberingTest, DefinitionsOfTheListTable) {
     EXPECT_STREQ(d.listName, c.name);
     EXPECT_STREQ(d.listStyleName, c.styleName);
     EXPECT_STREQ(d.listStyleId, c.styleId);
-    for (const ListLevel& level : d.levels) {
+    for (int16_t j = 0; j < kListLevels; j++) {
+      const ListLevel& level = d.levels[j];
       EXPECT_NE(level.levelStartAt, 7);
       EXPECT_EQ(HasParam(&level.levelStyle.rule, 38), 0);
       EXPECT_EQ(level.levelStyle.rule.level.text, nullptr);
     }
   }
-  // The held definitions gave their texts up with the delivery.
+  // The held definitions read the levels they gave the block, which owns them.
   TListDef* held = direct.importer->fListDefs->FindListDef(1);
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(held->record.levels[1].levelText, nullptr);
+  EXPECT_EQ(held->delivered, 1);
+  ASSERT_NE(held->record.levels.Held(1), nullptr);
+  EXPECT_EQ(held->record.levels.Held(1), Block().listDefs[0].levels.Held(1));
 }
 
 TEST_F(NumberingTest, LevelsAsRead) {
-  const ListLevel* levels = Block().listDefs[0].levels;
+  const ListLevels& levels = Block().listDefs[0].levels;
   struct Case {
     int16_t start, nfc, jc, follow, legal, noRestart, hasPicture, picture, tentative;
     int32_t tplc;
@@ -192,6 +195,27 @@ TEST_F(NumberingTest, InstancesAndTheirOverrides) {
   EXPECT_EQ(held->FindListDefOfOvr(5), nullptr);
 }
 
+// Only the levels a definition or an override gives are records of their own:
+// an ilvl outside 0..8 makes none, and a w:startOverride alone none either.
+TEST_F(NumberingTest, OnlyTheGivenLevelsAreHeld) {
+  struct Case {
+    const ListLevels* levels;
+    const char* held;  // one mark a level, 'x' held
+  };
+  const ListDef* defs = Block().listDefs;
+  const ListOvr* ovrs = Block().listOvrs;
+  const Case cases[] = {
+      {&defs[0].levels, "xxxx.xx.."}, {&defs[1].levels, "........."}, {&defs[2].levels, "........."},
+      {&ovrs[0].levels, "........."}, {&ovrs[1].levels, "x........"}, {&ovrs[2].levels, "........."},
+      {&ovrs[3].levels, "........."},
+  };
+  for (const Case& c : cases) {
+    std::string held;
+    for (int16_t j = 0; j < kListLevels; j++) held += c.levels->Held(j) ? 'x' : '.';
+    EXPECT_EQ(held, c.held) << &c - cases;
+  }
+}
+
 TEST_F(NumberingTest, PictureBullets) {
   ASSERT_EQ(Block().listPicCount, 2);
   const ListPic* pics = Block().listPics;
@@ -217,6 +241,41 @@ TEST(NumberingWithout, ANullRootDeliversNothing) {
   EXPECT_EQ(direct.session.Block().listOvrCount, 0);
   EXPECT_EQ(direct.session.Block().listPicCount, 0);
   EXPECT_EQ(direct.importer->fListDefs->FindListDefOfOvr(0), nullptr);
+}
+
+// Many ids, negative and colliding ones among them: every instance finds its
+// definition, and of two entries of one id the first is the one kept.
+TEST(NumberingWithout, ManyIdsFindTheirFirstEntries) {
+  constexpr int kCount = 300;
+  auto id = [](int i) { return (i % 2 ? -1 : 1) * i * 65536; };
+  std::string xml;
+  for (int i = 0; i < kCount; i++) {
+    xml += "<w:abstractNum w:abstractNumId=\"" + std::to_string(id(i)) +
+           "\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"" + std::to_string(i % 1000) +
+           "\"/></w:lvl></w:abstractNum>";
+  }
+  // A later definition of a held id is dropped.
+  xml += "<w:abstractNum w:abstractNumId=\"" + std::to_string(id(7)) +
+         "\"><w:lvl w:ilvl=\"0\"><w:start "
+         "w:val=\"9999\"/></w:lvl></w:abstractNum>";
+  for (int i = 0; i < kCount; i++) {
+    xml += "<w:num w:numId=\"" + std::to_string(i + 1) + "\"><w:abstractNumId w:val=\"" +
+           std::to_string(id(kCount - 1 - i)) + "\"/></w:num>";
+  }
+  DirectImporter direct;
+  WordFragment numbering(xml);
+  direct.importer->ReadNumbering(numbering.Root());
+  ASSERT_EQ(direct.session.Block().listDefCount, kCount);
+  ASSERT_EQ(direct.session.Block().listOvrCount, kCount);
+  TListDefsArray* held = direct.importer->fListDefs;
+  for (int i = 0; i < kCount; i++) {
+    TListDef* definition = held->FindListDefOfOvr(i + 1);
+    ASSERT_NE(definition, nullptr) << i;
+    EXPECT_EQ(definition->record.listDefId, id(kCount - 1 - i)) << i;
+    EXPECT_EQ(definition->record.levels[0].levelStartAt, (kCount - 1 - i) % 1000) << i;
+  }
+  EXPECT_EQ(held->FindListDefOfOvr(kCount + 1), nullptr);
+  EXPECT_EQ(held->FindListDef(3), nullptr);
 }
 
 TEST(NumberingWithout, LongNamesAreCutToTheirFields) {
