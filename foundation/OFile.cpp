@@ -522,8 +522,12 @@ int32_t CFile::CreateFolder() {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (GetFileAttributesExA(path, GetFileExInfoStandard, &data))
     return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : kNotAFolder;
-  if (!CreateDirectoryA(path, nullptr)) return int32_t(GetLastError());
-  return 0;
+  if (CreateDirectoryA(path, nullptr)) return 0;
+  DWORD error = GetLastError();
+  // Another program may have made it since the look above: a folder is what was wanted.
+  if (error == ERROR_ALREADY_EXISTS && GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : kNotAFolder;
+  return int32_t(error);
 }
 
 CFile* CFile::NextEntry() {
