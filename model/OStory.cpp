@@ -137,6 +137,12 @@ const FieldTest<Form> kFormTests[] = {
     {37, SAME_BY(EqualFFData, ffData)},
 };
 
+// The Form fields that AddText changes from one character to the next.
+const FieldTest<Form> kFormCharTests[] = {
+    {1, SAME(txtCode)},   {5, SAME(txtHint)},   {6, SAME(txtFontAscii)}, {7, SAME(txtFontHAnsi)},
+    {8, SAME(txtFontEa)}, {9, SAME(txtFontCs)}, {21, SAME(txtType)},     {24, SAME(picData)},
+};
+
 const FieldTest<Rule> kRuleTests[] = {
     {0, SAME(styleTag)},
     {1, SAME(language)},
@@ -438,9 +444,11 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
         form->txtHint = scriptClass;
       }
 
-      if (DiffForm(form)) WriteFormRun(form);
-      if (DiffRule(rule)) WriteRuleRun(rule);
-      if (DiffPage(page)) WritePageRun(page);
+      // After the first character the Rule and the Page are the current
+      // ones, and the Form differs from it at most in what this loop sets.
+      if (i == 0 ? DiffForm(form) : Diff(form, &fForm, fFirstForm, kFormCharTests)) WriteFormRun(form);
+      if (i == 0 && DiffRule(rule)) WriteRuleRun(rule);
+      if (i == 0 && DiffPage(page)) WritePageRun(page);
       fCharCount++;
 
       // A full buffer goes to the tree now; the rest follows in the next piece.
