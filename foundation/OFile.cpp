@@ -19,6 +19,7 @@ const char kTemporaryStem[] = "ktemp_";
 constexpr size_t kNameBytes = 255;  // the longest file name
 constexpr int16_t kProbeNameId = 10712;
 constexpr int kProbeTries = 100;
+constexpr uint32_t kGatherRoom = 0x10000;  // the write block of GatherWrites
 
 char gLineBuffer[kLineRoom];
 const FILETIME kZeroFileTime = {0, 0};
@@ -85,7 +86,10 @@ CFile::CFile(FileTypeCode typeCode, FileTypeCode creatorCode, int16_t data, int1
   CopyFolder(folder, gTempFolder);
 }
 
-CFile::~CFile() { Close(); }
+CFile::~CFile() {
+  Close();
+  FreeBlock(gathered);
+}
 
 // --- Names and codes.
 
@@ -243,8 +247,10 @@ int32_t CFile::Open() {
   int32_t status = BuildPath(path);
   if (status != 0) return status;
   if (fileHandle != INVALID_HANDLE_VALUE) {
+    status = Flush();
     CloseHandle(fileHandle);
     fileHandle = INVALID_HANDLE_VALUE;
+    if (status != 0) return status;
   }
   HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -255,8 +261,10 @@ int32_t CFile::Open() {
 
 int32_t CFile::Close() {
   if (fileHandle != INVALID_HANDLE_VALUE) {
+    int32_t status = Flush();
     if (!CloseHandle(fileHandle)) return int32_t(GetLastError());
     fileHandle = INVALID_HANDLE_VALUE;
+    if (status != 0) return status;
   }
   if (findHandle != INVALID_HANDLE_VALUE) {
     if (!FindClose(findHandle)) return int32_t(GetLastError());
@@ -266,6 +274,8 @@ int32_t CFile::Close() {
 }
 
 int32_t CFile::Delete() {
+  // What was gathered for the file goes with it.
+  gatheredCount = 0;
   int32_t status = 0;
   if (fileHandle != INVALID_HANDLE_VALUE) status = Close();
   if (status != 0) return status;
@@ -387,6 +397,7 @@ int32_t CFile::AddResource(const void*, uint32_t, FileTypeCode, int16_t, const u
 
 int32_t CFile::Read(void* buffer, uint32_t count, int16_t origin, int32_t offset) {
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  if (int32_t status = Flush(); status != 0) return status;
   if (SetFilePointer(fileHandle, offset, nullptr, DWORD(origin)) == INVALID_SET_FILE_POINTER)
     return int32_t(GetLastError());
   DWORD done = 0;
@@ -394,8 +405,31 @@ int32_t CFile::Read(void* buffer, uint32_t count, int16_t origin, int32_t offset
   return 0;
 }
 
+void CFile::GatherWrites() {
+  if (!gathered) gathered = static_cast<uint8_t*>(NewBlock(kGatherRoom, __LINE__, kUnit));
+}
+
+int32_t CFile::Flush() {
+  if (gatheredCount == 0) return 0;
+  uint32_t count = gatheredCount;
+  gatheredCount = 0;
+  if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  DWORD done = 0;
+  if (!WriteFile(fileHandle, gathered, count, &done, nullptr)) return int32_t(GetLastError());
+  return 0;
+}
+
 int32_t CFile::Write(const void* buffer, uint32_t count, int16_t origin, int32_t offset) {
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  if (gathered && origin == 1 && offset == 0 && count < kGatherRoom) {
+    if (count > kGatherRoom - gatheredCount) {
+      if (int32_t status = Flush(); status != 0) return status;
+    }
+    if (count) std::memcpy(gathered + gatheredCount, buffer, count);
+    gatheredCount += count;
+    return 0;
+  }
+  if (int32_t status = Flush(); status != 0) return status;
   if (SetFilePointer(fileHandle, offset, nullptr, DWORD(origin)) == INVALID_SET_FILE_POINTER)
     return int32_t(GetLastError());
   DWORD done = 0;
@@ -415,6 +449,8 @@ int32_t WithOpenHandle(CFile* file, Step step) {
     if (file->fileHandle == INVALID_HANDLE_VALUE) {
       ThrowIfError(file->Open(), __LINE__, kUnit);
       opened = true;
+    } else {
+      ThrowIfError(file->Flush(), __LINE__, kUnit);
     }
     if (!step(file->fileHandle)) Throw(int32_t(GetLastError()), __LINE__, kUnit);
   } catch (const CFail& fail) {
@@ -445,6 +481,7 @@ int32_t CFile::SetTimes(uint32_t* creation, uint32_t* lastAccess) {
 
 int32_t CFile::GetSize(uint32_t* size) {
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  if (int32_t status = Flush(); status != 0) return status;
   DWORD value = GetFileSize(fileHandle, nullptr);
   if (value == INVALID_FILE_SIZE) return int32_t(GetLastError());
   *size = value;
@@ -453,6 +490,7 @@ int32_t CFile::GetSize(uint32_t* size) {
 
 int32_t CFile::SetSize(uint32_t size) {
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  if (int32_t status = Flush(); status != 0) return status;
   LONG high = 0;
   if (SetFilePointer(fileHandle, LONG(size), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
       GetLastError() != ERROR_SUCCESS)
@@ -463,6 +501,7 @@ int32_t CFile::SetSize(uint32_t size) {
 
 int32_t CFile::Tell(uint32_t* position) {
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  if (int32_t status = Flush(); status != 0) return status;
   DWORD at = SetFilePointer(fileHandle, 0, nullptr, FILE_CURRENT);
   if (at == INVALID_SET_FILE_POINTER) return int32_t(GetLastError());
   *position = at;
@@ -471,6 +510,7 @@ int32_t CFile::Tell(uint32_t* position) {
 
 int32_t CFile::Seek(int16_t origin, int32_t offset) {
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  if (int32_t status = Flush(); status != 0) return status;
   if (SetFilePointer(fileHandle, offset, nullptr, DWORD(origin)) == INVALID_SET_FILE_POINTER)
     return int32_t(GetLastError());
   return 0;

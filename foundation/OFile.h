@@ -131,6 +131,18 @@ class CFile : public CBase {
   // alone. 0, or the Windows error; ERROR_FILE_EXISTS when every number is taken.
   int32_t CreateUnique();
 
+  // From here on, writes at the current position (origin 1, offset 0) are
+  // gathered in memory and reach the file in blocks of 64 KiB; every other
+  // operation on the open file writes what is gathered first, so reads,
+  // seeks, sizes and positions see every byte. A failure of such a write is
+  // answered by the operation that made it, with the same code the write
+  // would have given. Close writes what is gathered; call Flush before a
+  // close whose status is not looked at.
+  void GatherWrites();
+  // Writes what is gathered: 0, or the Windows error (kNotOpen when the file
+  // is not open and bytes are waiting). The bytes of a failed write are dropped.
+  int32_t Flush();
+
   UniName name;
   FileTypeCode type;
   FileTypeCode creator;
@@ -145,6 +157,9 @@ class CFile : public CBase {
   char folder[512];
 
  private:
+  uint8_t* gathered = nullptr;  // the write block of GatherWrites, or null
+  uint32_t gatheredCount = 0;
+
   void Init(FileTypeCode type, FileTypeCode creator, int16_t dataFork, int16_t resourceFork, uint32_t access,
             uint32_t permission);
   // The full path into out (512 bytes): 0, or the error of a path that names nothing.

@@ -3,6 +3,7 @@
 #include "model/OStory.h"
 
 #include <cstring>
+#include <new>
 
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
@@ -135,6 +136,12 @@ const FieldTest<Form> kFormTests[] = {
     {35, SAME(fieldType)},
     {36, SAME_BY(EqualFields, field)},
     {37, SAME_BY(EqualFFData, ffData)},
+};
+
+// The Form fields that AddText changes from one character to the next.
+const FieldTest<Form> kFormCharTests[] = {
+    {1, SAME(txtCode)},   {5, SAME(txtHint)},   {6, SAME(txtFontAscii)}, {7, SAME(txtFontHAnsi)},
+    {8, SAME(txtFontEa)}, {9, SAME(txtFontCs)}, {21, SAME(txtType)},     {24, SAME(picData)},
 };
 
 const FieldTest<Rule> kRuleTests[] = {
@@ -426,6 +433,7 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
       }
 
       gStoryText[gathered++] = c;
+      if (c == kCellEndItem) KeepMark([&] { fCellEnds.push_back(fCharCount); });
 
       int16_t hint = form->txtHint;
       int16_t font = GetHintFont(form);
@@ -438,18 +446,20 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
         form->txtHint = scriptClass;
       }
 
-      if (DiffForm(form)) WriteFormRun(form);
-      if (DiffRule(rule)) WriteRuleRun(rule);
-      if (DiffPage(page)) WritePageRun(page);
+      // After the first character the Rule and the Page are the current
+      // ones, and the Form differs from it at most in what this loop sets.
+      if (i == 0 ? DiffForm(form) : Diff(form, &fForm, fFirstForm, kFormCharTests)) WriteFormRun(form);
+      if (i == 0 && DiffRule(rule)) WriteRuleRun(rule);
+      if (i == 0 && DiffPage(page)) WritePageRun(page);
       fCharCount++;
 
       // A full buffer goes to the tree now; the rest follows in the next piece.
       if (gathered == kStoryTextUnits) {
-        ThrowIfError(fText->Write(gStoryText, gathered, nullptr), __LINE__, kUnit);
+        WriteGathered(gathered);
         gathered = 0;
       }
     }
-    if (gathered > 0) ThrowIfError(fText->Write(gStoryText, gathered, nullptr), __LINE__, kUnit);
+    if (gathered > 0) WriteGathered(gathered);
   }
   RunsHook(form, 1, rule, 1, page, 1);
 }
@@ -462,6 +472,30 @@ int16_t CStory::DiffRule(Rule* rule) { return Diff(rule, &fRule, fFirstRule, kRu
 
 int16_t CStory::DiffPage(Page* page) { return Diff(page, &fPage, fFirstPage, kPageTests); }
 
+void CStory::WriteGathered(int32_t count) {
+  int32_t status = fText->Write(gStoryText, count, nullptr);
+  if (status != 0) fMarksKept = false;
+  ThrowIfError(status, __LINE__, kUnit);
+}
+
+template <typename Step>
+void CStory::KeepMark(Step step) {
+  if (!fMarksKept) return;
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    fMarksKept = false;
+  }
+}
+
+bool CStory::KeptRowMarks(const std::vector<int32_t>** cellEnds,
+                          const std::vector<RuleMark>** ruleMarks) const {
+  if (!fMarksKept || fCharCount <= 0 || fRuleMarks.empty()) return false;
+  *cellEnds = &fCellEnds;
+  *ruleMarks = &fRuleMarks;
+  return true;
+}
+
 void CStory::WriteFormRun(Form* form) {
   CStream* run = nullptr;
   form->position = fCharCount;
@@ -470,6 +504,7 @@ void CStory::WriteFormRun(Form* form) {
     ThrowIfError(WriteForm(run, form, fParamBlock), __LINE__, kUnit);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
+    fMarksKept = false;
   }
   CopyForm(&fForm, form);
   fFirstForm = 0;
@@ -482,8 +517,10 @@ void CStory::WriteRuleRun(Rule* rule) {
   try {
     run = NewRun(fRules, "Rulez %l", "Rule%03d");
     ThrowIfError(WriteRule(run, rule, fParamBlock), __LINE__, kUnit);
+    KeepMark([&] { fRuleMarks.push_back({fCharCount, rule->lastCellOfRow}); });
   } catch (const CFail& fail) {
     CFail::Trace(fail);
+    fMarksKept = false;
   }
   CopyRule(&fRule, rule);
   fFirstRule = 0;
@@ -498,6 +535,7 @@ void CStory::WritePageRun(Page* page) {
     ThrowIfError(WritePage(run, page, fParamBlock), __LINE__, kUnit);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
+    fMarksKept = false;
   }
   CopyPage(&fPage, page);
   fFirstPage = 0;

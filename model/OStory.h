@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
@@ -129,6 +130,17 @@ class CStory : public CBase {
   virtual CPicture* ReadPicture(int32_t number);
   // "StoryRows", or 0 when it is absent or unreadable.
   virtual int32_t ReadRowCount();
+
+  // A Rule run as this object stored it: where it starts and its last-cell mark.
+  struct RuleMark {
+    int32_t position;
+    int16_t lastCellOfRow;
+  };
+  // What this object stored, for counting the rows of its text without
+  // loading it again: the positions of the cell ends in its text and its Rule
+  // runs in order. False (the story is to be loaded) when nothing was stored
+  // or a run could not be stored whole.
+  bool KeptRowMarks(const std::vector<int32_t>** cellEnds, const std::vector<RuleMark>** ruleMarks) const;
   // With a sink: shows string 10216 with fTickCount at most every 80 ms, then
   // polls for Stop and raises kSilentAbort when it was pressed.
   virtual void Tick(CProgressSink* progress);
@@ -157,12 +169,21 @@ class CStory : public CBase {
 
  private:
   void ReleaseViews();
+  // Writes the first count units of the story text buffer; a failure is raised.
+  void WriteGathered(int32_t count);
+  // Runs step, which keeps a mark; a mark that cannot be kept ends the keeping.
+  template <typename Step>
+  void KeepMark(Step step);
   // The run element name under container, found from the last one read when
   // the runs are read in order; null when there is none.
   xmlNodePtr FindRun(CStream* container, const char* name, xmlNodePtr* last);
 
   const CChildIndex* fFindIndex = nullptr;  // during construction through an index
   CChildIndex* fPictureIndex = nullptr;     // the story element's children; dropped by WritePicture
+
+  std::vector<int32_t> fCellEnds;  // see KeptRowMarks
+  std::vector<RuleMark> fRuleMarks;
+  bool fMarksKept = true;
 
   xmlNodePtr fLastForm;  // the run elements read last, to find the next one
   xmlNodePtr fLastRule;

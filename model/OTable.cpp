@@ -61,16 +61,45 @@ void CTable::Release() {
   formCursor = ruleCursor = pageCursor = RunCursor();
 }
 
+namespace {
+
+// CountRows from the marks the story kept: the same walk over the cell ends,
+// where the Rule in effect after each cell end (the last run that starts at
+// or before it, else the first) tells a row end.
+int32_t CountKeptRows(const std::vector<int32_t>& cellEnds, const std::vector<CStory::RuleMark>& rules,
+                      int32_t charCount) {
+  int32_t count = 0;
+  size_t end = 0;
+  size_t run = 0;
+  int32_t position = 0;
+  do {
+    while (end < cellEnds.size() && cellEnds[end] < position) end++;
+    int32_t next = charCount + 1;
+    for (; end < cellEnds.size(); end++) {
+      const int32_t start = cellEnds[end] + 1;
+      while (run + 1 < rules.size() && rules[run + 1].position <= start) run++;
+      if (rules[run].lastCellOfRow == 1) {
+        next = cellEnds[end] + 2;
+        end++;
+        break;
+      }
+    }
+    position = next;
+    count++;
+  } while (position < charCount);
+  return count;
+}
+
+}  // namespace
+
 int32_t CTable::CountRows() {
   int32_t count = 0;
+  const std::vector<int32_t>* cellEnds = nullptr;
+  const std::vector<CStory::RuleMark>* ruleMarks = nullptr;
+  if (story && story->KeptRowMarks(&cellEnds, &ruleMarks))
+    return CountKeptRows(*cellEnds, *ruleMarks, story->fCharCount);
   try {
-    Release();
-    ThrowIfNullInvalid(story, __LINE__, kUnit);
-    int32_t kind = 0;
-    int32_t mark = 0;
-    char name[128] = {};
-    story->Load(&text, &charCount, &forms, &nForms, &rules, &nRules, &pages, &nPages, &kind, &mark, &name,
-                nullptr, 0);
+    LoadStory();
     RowCell cells[kRowCellRoom];
     Rows rowDefinition;
     std::memset(&rowDefinition, 0, sizeof rowDefinition);
@@ -84,6 +113,16 @@ int32_t CTable::CountRows() {
     CFail::Trace(fail);
   }
   return count;
+}
+
+void CTable::LoadStory() {
+  Release();
+  ThrowIfNullInvalid(story, __LINE__, kUnit);
+  int32_t kind = 0;
+  int32_t mark = 0;
+  char name[128] = {};
+  story->Load(&text, &charCount, &forms, &nForms, &rules, &nRules, &pages, &nPages, &kind, &mark, &name,
+              nullptr, 0);
 }
 
 void CTable::NextRow(int32_t* position, int32_t* cellCount, RowCell* cells, int32_t room,

@@ -34,9 +34,12 @@ class CTable : public CBase {
   CTable(const CTable&) = delete;
   CTable& operator=(const CTable&) = delete;
 
-  // Loads the story and counts its rows; a failure ends the count where it
-  // stopped (0 when the story could not be loaded) and raises nothing.
+  // Counts the story's rows: from the marks the story kept while it wrote
+  // them, else from the story loaded (as LoadStory). A failure ends the count
+  // where it stopped (0 when the story could not be loaded) and raises nothing.
   virtual int32_t CountRows();
+  // Loads the story's text and runs for NextRow; a failure is raised.
+  void LoadStory();
   // Collects the row that starts at *position: the start of each cell and,
   // last, of the row-end mark, at most room entries (the row is still walked
   // to its end when it has more). *position moves past the row-end mark. A row

@@ -327,6 +327,9 @@ CRTFFile::CRTFFile(ParamBlock* block, CFile* outputFile)
   try {
     ThrowIfError(body->Create(1), __LINE__, kUnit);
     ThrowIfError(body->Open(), __LINE__, kUnit);
+    // The writers hand over a few bytes at a time: they reach the files in blocks.
+    body->GatherWrites();
+    if (output) output->GatherWrites();
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     body->Delete();
@@ -425,6 +428,8 @@ void CRTFFile::WriteHeaderStart() {
 void CRTFFile::WriteDocumentEnd() {
   ReservedHook26();
   Write("}\r\n");
+  // The output's last bytes are written here, where a failure still fails the document.
+  ThrowIfError(output->Flush(), __LINE__, kUnit);
 }
 
 void CRTFFile::CopyBody() {

@@ -102,6 +102,82 @@ TEST_F(FileTest, OpenReadsAndWritesAtTheGivenOrigins) {
   EXPECT_EQ(Get("data.bin"), "AB23");
 }
 
+// Writes at the current position, of sizes that fill, cross and pass the
+// gathering block, interleaved with every operation that must see them: a
+// gathering file answers each step as a plain one does and ends with the
+// same bytes.
+TEST_F(FileTest, GatheredWritesAnswerAndEndAsPlainWrites) {
+  std::string big(70000, 'b');
+  std::string fill(65530, 'f');
+  for (int gather = 0; gather < 2; gather++) {
+    const std::string name = gather ? "gathered.bin" : "plain.bin";
+    Put(name, "");
+    CFile file(name.c_str(), work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+    ASSERT_EQ(file.Open(), 0);
+    if (gather) file.GatherWrites();
+    std::vector<std::string> answers;
+    auto note = [&](const char* what, int32_t status, uint32_t value) {
+      answers.push_back(std::string(what) + " " + std::to_string(status) + " " + std::to_string(value));
+    };
+    uint32_t value = 0;
+    note("write", file.Write("abc", 3, 1, 0), 0);
+    note("tell", file.Tell(&value), value);
+    note("write", file.Write(fill.data(), uint32_t(fill.size()), 1, 0), 0);
+    note("write", file.Write("0123456789", 10, 1, 0), 0);  // crosses the block
+    note("size", file.GetSize(&value), value);
+    note("write", file.Write(big.data(), uint32_t(big.size()), 1, 0), 0);  // passes it
+    note("write", file.Write("xy", 2, 1, 0), 0);
+    char buffer[4] = {};
+    note("read", file.Read(buffer, 2, 0, 1), uint32_t(buffer[0]));
+    note("write", file.Write("Q", 1, 1, 0), 0);  // lands after what was read
+    note("seek", file.Seek(0, 0), 0);
+    note("write", file.Write("S", 1, 1, 0), 0);
+    note("write", file.Write("E", 1, 2, 0), 0);
+    note("write", file.Write("tail", 4, 1, 0), 0);
+    note("setsize", file.SetSize(5), 0);
+    note("write", file.Write("+", 1, 2, 0), 0);
+    note("write", file.Write("z", 1, 1, 0), 0);
+    note("close", file.Close(), 0);
+    answers.push_back(Get(name));
+    static std::vector<std::string> plain;
+    if (!gather)
+      plain = answers;
+    else
+      EXPECT_EQ(answers, plain);
+  }
+  EXPECT_EQ(Get("gathered.bin"), "SbcQf+z");
+}
+
+// A write that fails when the gathered bytes reach the file gives the failure
+// of a plain write, from the operation that wrote them; a delete drops them.
+TEST_F(FileTest, AGatheredWriteFailsWithThePlainWritesCode) {
+  Put("read-only.bin", "kept");
+  CFile plain("read-only.bin", work.c_str(), kAny, kAny, 1, 0, GENERIC_READ, GENERIC_READ);
+  ASSERT_EQ(plain.Open(), 0);
+  const int32_t failure = plain.Write("x", 1, 1, 0);
+  EXPECT_NE(failure, 0);
+  for (const char* step : {"flush", "close", "tell"}) {
+    CFile file("read-only.bin", work.c_str(), kAny, kAny, 1, 0, GENERIC_READ, GENERIC_READ);
+    ASSERT_EQ(file.Open(), 0);
+    file.GatherWrites();
+    EXPECT_EQ(file.Write("x", 1, 1, 0), 0) << step;
+    uint32_t position = 0;
+    int32_t status = std::string(step) == "flush"   ? file.Flush()
+                     : std::string(step) == "close" ? file.Close()
+                                                    : file.Tell(&position);
+    EXPECT_EQ(status, failure) << step;
+    EXPECT_EQ(file.Flush(), 0) << step;  // the failed bytes are not written again
+  }
+  EXPECT_EQ(Get("read-only.bin"), "kept");
+  Put("dropped.bin", "");
+  CFile file("dropped.bin", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  ASSERT_EQ(file.Open(), 0);
+  file.GatherWrites();
+  ASSERT_EQ(file.Write("x", 1, 1, 0), 0);
+  EXPECT_EQ(file.Delete(), 0);
+  EXPECT_FALSE(There("dropped.bin"));
+}
+
 TEST_F(FileTest, DataOperationsOnAClosedFileAreNotOpen) {
   CFile file("closed.bin", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
   char buffer[4];

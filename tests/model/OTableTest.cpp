@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ TEST_F(TableWalk, TwoRowsOfThreeCells) {
   builder.Row({u"e", u"f", u"g"}, 22);
   CTable table(&story);
   EXPECT_EQ(table.CountRows(), 2);
+  table.LoadStory();  // the walk reads the stored story
 
   // The walk itself, from the loaded story.
   RowCell cells[kRowCellRoom];
@@ -105,6 +107,7 @@ TEST_F(TableWalk, ARowWalkedAgainFindsTheSameRuns) {
   }
   CTable table(&story);
   EXPECT_EQ(table.CountRows(), 40);
+  table.LoadStory();  // the walk reads the stored story
   RowCell cells[kRowCellRoom];
   Rows definition;
   std::memset(&definition, 0, sizeof definition);
@@ -143,6 +146,7 @@ TEST_F(TableWalk, TextAfterTheLastRowIsOneMoreRowWithoutCells) {
   builder.Put(u'z', 0);
   CTable table(&story);
   EXPECT_EQ(table.CountRows(), 2);
+  table.LoadStory();  // the walk reads the stored story
   RowCell cells[kRowCellRoom];
   Rows definition;
   int32_t position = 4;
@@ -156,6 +160,7 @@ TEST_F(TableWalk, ARowOfSixtyFiveCellsFitsTheList) {
   builder.Row(std::vector<std::u16string>(kMaxCells, u"x"));
   CTable table(&story);
   EXPECT_EQ(table.CountRows(), 1);
+  table.LoadStory();  // the walk reads the stored story
   RowCell cells[kRowCellRoom + 1];
   cells[kRowCellRoom].start = -77;
   Rows definition;
@@ -174,6 +179,7 @@ TEST_F(TableWalk, ALongerRowStopsAtTheRoomAndStillCountsOnce) {
   builder.Row({u"a"});
   CTable table(&story);
   EXPECT_EQ(table.CountRows(), 2);
+  table.LoadStory();  // the walk reads the stored story
   RowCell cells[8];
   cells[7].start = -77;
   Rows definition;
@@ -192,6 +198,7 @@ TEST_F(TableWalk, OnlyTheRunAfterACellEndCanEndARow) {
   builder.Put(u'c', 0);
   CTable table(&story);
   EXPECT_EQ(table.CountRows(), 1);
+  table.LoadStory();  // the walk reads the stored story
   RowCell cells[kRowCellRoom];
   Rows definition;
   int32_t position = 0;
@@ -213,6 +220,63 @@ TEST_F(TableWalk, CompletionStoresTheRowCount) {
   builder.Row({u"d", u"e", u"f"});
   EXPECT_EQ(story.Complete(nullptr), 1);
   EXPECT_EQ(story.ReadRowCount(), 2);
+}
+
+// The story that wrote a table counts its rows from what it kept; the same
+// story opened again from the document counts them from the stored runs. The
+// two agree on row ends, text after the last row, marks that follow no cell
+// end and runs that change between cells.
+TEST(CountRows, TheWritingStoryCountsAsTheStoredStory) {
+  struct Case {
+    const char* what;
+    std::function<void(TableBuilder&)> build;
+  };
+  const Case cases[] = {
+      {"two rows",
+       [](TableBuilder& b) {
+         b.Row({u"a", u"bc"});
+         b.Row({u"d"});
+       }},
+      {"text after the last row",
+       [](TableBuilder& b) {
+         b.Row({u"a"});
+         b.Put(u'z', 0);
+       }},
+      {"a last-cell mark after no cell end",
+       [](TableBuilder& b) {
+         b.Put(u'a', 1);
+         b.Put(u'b', 0);
+         b.Put(kCellEnd, 0);
+         b.Put(u'c', 1);
+       }},
+      {"runs that change in a cell",
+       [](TableBuilder& b) {
+         for (int16_t r = 0; r < 12; r++) {
+           b.rule.spaceAfter = int16_t(r % 4);
+           b.Put(u'x', 0);
+           b.rule.spaceAfter = 9;
+           b.Put(kCellEnd, 0);
+           b.Put(kCellEnd, r % 3 == 0 ? 1 : 0);
+         }
+       }},
+      {"a row end as the last character",
+       [](TableBuilder& b) {
+         b.Put(kCellEnd, 0);
+         b.Put(kCellEnd, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    StoryDocument doc;
+    CStory main(nullptr, &doc.sheet, nullptr, nullptr, kMainStory, -1, 1);
+    CStory story(nullptr, &main, nullptr, nullptr, 0, 1);
+    TableBuilder builder(&story);
+    c.build(builder);
+    CTable kept(&story);
+    CStory stored(nullptr, &doc.sheet, nullptr, nullptr, kTableStory, 0, 0);
+    CTable loaded(&stored);
+    EXPECT_EQ(kept.CountRows(), loaded.CountRows()) << c.what;
+    EXPECT_EQ(kept.text, nullptr) << c.what << ": the writing story is not loaded again";
+  }
 }
 
 TEST(CountTableRows, AFailureReportsZero) {

@@ -55,7 +55,11 @@ class RtfBufferTest : public ::testing::Test {
     CRTFBuffer* buffer = story->BufferAt(index);
     return std::u16string(reinterpret_cast<const char16_t*>(buffer->GetText()), size_t(buffer->GetLength()));
   }
-  std::string Output() { return driver.Output(); }
+  // The output as written so far, gathered bytes too.
+  std::string Output() {
+    output->Flush();
+    return driver.Output();
+  }
 
   ExportDriver driver{0};
   CFile* output = nullptr;

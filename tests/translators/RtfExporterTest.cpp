@@ -66,9 +66,12 @@ TEST(RtfExporter, StreamsEachParagraphOnceTheNextBegins) {
     if (code != kEndDocument) {
       EXPECT_EQ(driver.Output(), "") << "request " << int(code);
     }
-    if (code == kNextRun || code == kEndMainStory)
-      bodies.push_back(
-          RtfReader("{" + ReadFileBytes(exporter->rtfFile->BodyFile()->FullPath()) + "}").BodyText());
+    if (code == kNextRun || code == kEndMainStory) {
+      // The body file gathers its writes: what it was handed is read with them.
+      CFile* body = exporter->rtfFile->BodyFile();
+      ASSERT_EQ(body->Flush(), 0);
+      bodies.push_back(RtfReader("{" + ReadFileBytes(body->FullPath()) + "}").BodyText());
+    }
   };
   ASSERT_EQ(driver.Run(), 0);
   EXPECT_EQ(bodies, (std::vector<std::string>{"", "one\n", "one\ntwo\n", "one\ntwo\nthree\n"}));

@@ -40,8 +40,15 @@ class RtfFileTest : public ::testing::Test {
   }
   // Writes go to the output file from here on.
   void ToOutput() { writer->target = kRTFOutput; }
-  std::string Output() { return driver.Output(); }
-  std::string Body() { return ReadFileBytes(writer->BodyFile()->FullPath()); }
+  // The files as written so far, gathered bytes too.
+  std::string Output() {
+    output->Flush();
+    return driver.Output();
+  }
+  std::string Body() {
+    writer->BodyFile()->Flush();
+    return ReadFileBytes(writer->BodyFile()->FullPath());
+  }
 
   ExportDriver driver{0};
   CFile* output = nullptr;

@@ -40,7 +40,11 @@ class RtfWriterTest : public ::testing::Test {
   }
 
   ParamBlock* Block() { return driver.Block(); }
-  std::string Output() { return driver.Output(); }
+  // The output as written so far, gathered bytes too.
+  std::string Output() {
+    output->Flush();
+    return driver.Output();
+  }
 
   // Appends a font of that name and family; its id.
   int16_t AddNamedFont(const char* name, int16_t family) {
