@@ -3,6 +3,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -649,13 +650,94 @@ int16_t CStream::Write(const UniChar* text, int32_t count, const char* fields, F
   }
   if (fields) {
     ApplyList(fields, args, false, [this](const FieldStep& step) {
-      const char* value = FormatField(step);
-      xmlAttrPtr attribute = xmlSetProp(element, reinterpret_cast<const xmlChar*>(step.name),
-                                        reinterpret_cast<const xmlChar*>(value));
-      ThrowIfNull(attribute, __LINE__, kUnit);
+      SetAttribute(step.name, FormatField(step));
     });
   }
   return 0;
+}
+
+namespace {
+
+uint32_t NameHash(const char* name) {
+  uint32_t hash = 2166136261u;
+  for (const char* c = name; *c; c++) hash = (hash ^ uint8_t(*c)) * 16777619u;
+  return hash;
+}
+
+// Puts an attribute into a table of names that has a free slot.
+void InsertName(std::vector<xmlAttrPtr>& names, xmlAttrPtr attribute) {
+  size_t mask = names.size() - 1;
+  size_t slot = NameHash(reinterpret_cast<const char*>(attribute->name)) & mask;
+  while (names[slot]) slot = (slot + 1) & mask;
+  names[slot] = attribute;
+}
+
+}  // namespace
+
+void CStream::SetAttribute(const char* name, const char* value) {
+  const auto* key = reinterpret_cast<const xmlChar*>(name);
+  const auto* text = reinterpret_cast<const xmlChar*>(value);
+  // A prefixed name is looked up through its namespace, which only
+  // xmlSetProp does.
+  if (std::strchr(name, ':')) {
+    ThrowIfNull(xmlSetProp(element, key, text), __LINE__, kUnit);
+    fNamed = nullptr;
+    return;
+  }
+  // The table holds what this view set; it is made again from the element
+  // when the view now stands for another element or someone else added an
+  // attribute after the last one it knows.
+  bool current = fNamed == element && (fLast ? fLast->parent == element && !fLast->next : !element->properties);
+  if (!current) {
+    int32_t count = 0;
+    fLast = nullptr;
+    for (xmlAttrPtr a = element->properties; a; a = a->next) {
+      fLast = a;
+      if (a->name) count++;
+    }
+    size_t slots = 16;
+    while (slots < size_t(2 * (count + 1))) slots *= 2;
+    fNames.assign(slots, nullptr);
+    for (xmlAttrPtr a = element->properties; a; a = a->next) {
+      if (a->name) InsertName(fNames, a);
+    }
+    fNameCount = count;
+    fNamed = element;
+  }
+  size_t mask = fNames.size() - 1;
+  for (size_t slot = NameHash(name) & mask; fNames[slot]; slot = (slot + 1) & mask) {
+    xmlAttrPtr known = fNames[slot];
+    if (!known->ns && std::strcmp(reinterpret_cast<const char*>(known->name), name) == 0) {
+      // Replaced in place, where it stands.
+      ThrowIfNull(xmlSetProp(element, key, text), __LINE__, kUnit);
+      return;
+    }
+  }
+  // A new attribute goes after the last: xmlNewProp appends after the
+  // element's attributes, so it is given none to walk and linked here.
+  xmlAttrPtr first = element->properties;
+  element->properties = nullptr;
+  xmlAttrPtr added = xmlNewProp(element, key, text);
+  if (first) {
+    element->properties = first;
+    if (added) {
+      fLast->next = added;
+      added->prev = fLast;
+    }
+  }
+  ThrowIfNull(added, __LINE__, kUnit);
+  fLast = added;
+  if (2 * (fNameCount + 1) > int32_t(fNames.size())) {
+    std::vector<xmlAttrPtr> larger(fNames.size() * 2, nullptr);
+    for (xmlAttrPtr known : fNames) {
+      if (known) InsertName(larger, known);
+    }
+    fNames.swap(larger);
+  }
+  // An attribute whose name could not be had matches nothing.
+  if (!added->name) return;
+  InsertName(fNames, added);
+  fNameCount++;
 }
 
 xmlNodePtr CStream::FindChild(xmlNodePtr first, const char* name) {
@@ -724,6 +806,58 @@ void FreeDocument(xmlDocPtr document) {
   xmlFreeDoc(document);
 }
 
+// What identifies the file a document was saved to: were it changed or
+// replaced since, one of these would differ.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  struct timespec modified;
+};
+
+bool IdentifyFile(const char* path, FileIdentity* identity) {
+  struct stat info {};
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  *identity = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+  return true;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+// The tree of the document last saved, kept after its storage is deleted:
+// the export half of the conversion reads that file back at once, and takes
+// the tree instead of parsing what it was saved as. It is kept only while
+// the file is as it was saved, and only the next storage may take it.
+struct SavedTree {
+  xmlDocPtr document = nullptr;
+  char* path = nullptr;
+  FileIdentity identity{};
+};
+
+SavedTree gSaved;
+
+void ForgetSavedTree() {
+  FreeDocument(gSaved.document);
+  gSaved.document = nullptr;
+  FreeAndNull(&gSaved.path, __LINE__, kUnit);
+}
+
+// The saved tree of that file, taken over by the caller, or null.
+xmlDocPtr TakeSavedTree(const char* path) {
+  xmlDocPtr document = nullptr;
+  FileIdentity now{};
+  if (gSaved.document && path && gSaved.path && std::strcmp(gSaved.path, path) == 0 && IdentifyFile(path, &now) &&
+      SameFile(now, gSaved.identity)) {
+    document = gSaved.document;
+    gSaved.document = nullptr;
+  }
+  ForgetSavedTree();
+  return document;
+}
+
 }  // namespace
 
 CStorage::CStorage(CFile* file, int16_t mode)
@@ -745,7 +879,13 @@ void CStorage::Open(const char* path) {
       fPath = DuplicateString(path);
       ThrowIfNull(fPath, __LINE__, kUnit);
     }
-    if (!path || mode == 1) {
+    // Whatever tree was kept goes now, unless it is this file's.
+    xmlDocPtr saved = mode == 1 ? (ForgetSavedTree(), nullptr) : TakeSavedTree(path);
+    if (saved) {
+      document = saved;
+      root = xmlDocGetRootElement(document);
+      ThrowIfNull(root, __LINE__, kUnit);
+    } else if (!path || mode == 1) {
       document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
       ThrowIfNull(document, __LINE__, kUnit);
       // Element and attribute names repeat in every entry: they are kept once.
@@ -774,6 +914,16 @@ void CStorage::Open(const char* path) {
 
 CStorage::~CStorage() {
   Save();
+  if (fSaved && document && fPath) {
+    ForgetSavedTree();
+    gSaved.path = DuplicateString(fPath);
+    if (gSaved.path && IdentifyFile(fPath, &gSaved.identity)) {
+      gSaved.document = document;
+      document = nullptr;
+    } else {
+      FreeAndNull(&gSaved.path, __LINE__, kUnit);
+    }
+  }
   FreeDocument(document);
   document = nullptr;
   root = nullptr;
@@ -789,5 +939,6 @@ int16_t CStorage::Save() {
   if (!document || !fPath || mode != 1) return 0;
   mode = 0;
   if (xmlSaveFileEnc(fPath, document, "UTF-8") < 0) return kSaveFailed;
+  fSaved = true;
   return 0;
 }

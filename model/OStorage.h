@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OStrings.h"
@@ -168,6 +169,19 @@ class CStream : public CBase {
   virtual xmlNodePtr FindChild(xmlNodePtr first, const char* name);
 
   xmlNodePtr element;
+
+ private:
+  // Sets one attribute as xmlSetProp does (an attribute of that name is
+  // replaced, a new one goes after the others), without walking the element's
+  // attributes for each: a record of rule writes about a hundred.
+  void SetAttribute(const char* name, const char* value);
+
+  // The attributes of the element that Write last set, by name (open
+  // addressing, a power of two of slots), and the last of them.
+  xmlNodePtr fNamed = nullptr;
+  xmlAttrPtr fLast = nullptr;
+  int32_t fNameCount = 0;
+  std::vector<xmlAttrPtr> fNames;
 };
 
 // The child elements of one element by name, gathered once, so that a reader
@@ -217,7 +231,10 @@ class CStorage : public CBase {
 
   // Saves now, when there is a document, a path and mode 1, and answers 0 or
   // 29 (the write-fault error value) when the file could not be written.
-  // Either way the storage saves nothing more on destruction.
+  // Either way the storage saves nothing more on destruction. The tree of a
+  // saved storage is not changed after: when the storage is deleted the tree
+  // is kept, and the next storage, if it opens that file in mode 0 while the
+  // file is as it was saved, takes the tree instead of parsing the file.
   int16_t Save();
 
   xmlNodePtr root;
@@ -230,4 +247,5 @@ class CStorage : public CBase {
   void Open(const char* path);
 
   char* fPath;  // heap copy of the file's full path, or null
+  bool fSaved = false;
 };

@@ -362,4 +362,49 @@ TEST_F(FieldListTest, ANullTextIsWrittenEmpty) {
   EXPECT_EQ(Attribute("N"), "");
 }
 
+// The element's attributes in their order, each as name=value.
+std::string Attributes(xmlNodePtr element) {
+  std::string all;
+  for (xmlAttrPtr a = element->properties; a; a = a->next) {
+    xmlChar* value = xmlNodeListGetString(element->doc, a->children, 1);
+    all += std::string(reinterpret_cast<const char*>(a->name)) + "=" +
+           (value ? reinterpret_cast<const char*>(value) : "") + " ";
+    xmlFree(value);
+  }
+  return all;
+}
+
+TEST_F(FieldListTest, AnAttributeWrittenAgainIsReplacedWhereItStandsAmongManyOthers) {
+  // Enough names that the view's table of names grows several times.
+  std::string expected;
+  for (int16_t i = 0; i < 100; i++) {
+    std::string list = "F" + std::to_string(i) + " %d";
+    view.Write(nullptr, 0, list.c_str(), {&i});
+    expected += "F" + std::to_string(i) + "=" + (i == 7 ? "-7" : i == 99 ? "-99" : std::to_string(i)) + " ";
+  }
+  int16_t seven = -7, last = -99;
+  view.Write(nullptr, 0, "F7 %d F99 %d", {&seven, &last});
+  EXPECT_EQ(Attributes(view.element), expected);
+}
+
+TEST_F(FieldListTest, AttributesSetThroughAnotherViewOrDirectlyAreReplacedNotRepeated) {
+  int16_t one = 1, two = 2, three = 3;
+  view.Write(nullptr, 0, "A %d", {&one});
+  {
+    CStream other(storage.GetRootStream(), "Element", 0);
+    ASSERT_EQ(other.element, view.element);
+    other.Write(nullptr, 0, "B %d A %d", {&two, &two});
+  }
+  SetAttribute("C", "direct");
+  view.Write(nullptr, 0, "B %d C %d D %d", {&three, &three, &three});
+  EXPECT_EQ(Attributes(view.element), "A=2 B=3 C=3 D=3 ");
+
+  // The same view, moved to another element, starts from that element's attributes.
+  CStream second(storage.GetRootStream(), "Second", 1);
+  view.element = second.element;
+  SetAttribute("Z", "z");
+  view.Write(nullptr, 0, "Z %d Y %d", {&one, &two});
+  EXPECT_EQ(Attributes(second.element), "Z=1 Y=2 ");
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -30,6 +32,26 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+// Sets the file's modification time a minute back, as if it had been
+// changed since it was saved.
+void AgeFile(const std::string& path) {
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+  struct timespec times[2] = {info.st_atim, info.st_mtim};
+  times[1].tv_sec -= 60;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A file just saved is read back through the tree its storage kept; once
+// the file has changed since, it is parsed. Round trips take both roads.
+enum class Road { kKeptTree, kParsedFile };
+constexpr Road kRoads[] = {Road::kKeptTree, Road::kParsedFile};
+
+void TakeRoad(Road road, const std::string& path) {
+  SCOPED_TRACE(road == Road::kKeptTree ? "kept tree" : "parsed file");
+  if (road == Road::kParsedFile) AgeFile(path);
 }
 
 template <typename F>
@@ -159,31 +181,37 @@ TEST_F(StorageTest, TwoWritesReadBackAsOneText) {
 TEST_F(StorageTest, ControlCharactersPercentAmpersandAndAccentsRoundTripThroughTheFile) {
   std::string path = PathOf("text.xml");
   std::u16string text = u"a\r\nb%c&d\u00e9";
-  {
-    CStorage storage(path.c_str(), 1);
-    CStream view(storage.GetRootStream(), "Text", 1);
-    view.Write(text.data(), int32_t(text.size()), nullptr);
-  }
-  std::string saved = ReadFile(path);
-  EXPECT_NE(saved.find("<Text>a%0D%0Ab%25c%26d%C3%A9</Text>"), std::string::npos) << saved;
+  for (Road road : kRoads) {
+    {
+      CStorage storage(path.c_str(), 1);
+      CStream view(storage.GetRootStream(), "Text", 1);
+      view.Write(text.data(), int32_t(text.size()), nullptr);
+    }
+    std::string saved = ReadFile(path);
+    EXPECT_NE(saved.find("<Text>a%0D%0Ab%25c%26d%C3%A9</Text>"), std::string::npos) << saved;
 
-  CStorage storage(path.c_str(), 0);
-  CStream view(storage.GetRootStream(), "Text", 0);
-  EXPECT_EQ(ReadText(view), text);
+    TakeRoad(road, path);
+    CStorage storage(path.c_str(), 0);
+    CStream view(storage.GetRootStream(), "Text", 0);
+    EXPECT_EQ(ReadText(view), text);
+  }
 }
 
 TEST_F(StorageTest, AU0000InTheTextIsReadBackWithWhatFollowsIt) {
   std::string path = PathOf("nul.xml");
   const std::u16string text(u"a\0b\u00e9c", 5);
-  {
-    CStorage storage(path.c_str(), 1);
-    CStream view(storage.GetRootStream(), "Text", 1);
-    view.Write(text.data(), int32_t(text.size()), nullptr);
+  for (Road road : kRoads) {
+    {
+      CStorage storage(path.c_str(), 1);
+      CStream view(storage.GetRootStream(), "Text", 1);
+      view.Write(text.data(), int32_t(text.size()), nullptr);
+    }
+    EXPECT_NE(ReadFile(path).find("<Text>a%00b%C3%A9c</Text>"), std::string::npos) << ReadFile(path);
+    TakeRoad(road, path);
+    CStorage storage(path.c_str(), 0);
+    CStream view(storage.GetRootStream(), "Text", 0);
+    EXPECT_EQ(ReadText(view), text);
   }
-  EXPECT_NE(ReadFile(path).find("<Text>a%00b%C3%A9c</Text>"), std::string::npos) << ReadFile(path);
-  CStorage storage(path.c_str(), 0);
-  CStream view(storage.GetRootStream(), "Text", 0);
-  EXPECT_EQ(ReadText(view), text);
 }
 
 TEST_F(StorageTest, AStorageOnAFileObjectSavesToAndReadsFromItsPath) {
@@ -196,6 +224,7 @@ TEST_F(StorageTest, AStorageOnAFileObjectSavesToAndReadsFromItsPath) {
     view.Write(u"kept", 4, nullptr);
   }
   EXPECT_NE(ReadFile(path).find("<Text>kept</Text>"), std::string::npos);
+  TakeRoad(Road::kParsedFile, path);
   CFile file(path.c_str(), kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, 0);
   CStorage storage(&file, 0);
   CStream view(storage.GetRootStream(), "Text", 0);
@@ -207,16 +236,19 @@ TEST_F(StorageTest, ALongRunThatNeedsEscapingEverywhereComesBackWhole) {
   std::u16string text;
   const char16_t kPattern[] = {u'%', 0x00E9, 0x20AC, 0xD83D, 0xDE00, u'\r', u'<'};
   while (text.size() < 40000) text.push_back(kPattern[text.size() % 7]);
-  {
-    CStorage storage(path.c_str(), 1);
-    CStream view(storage.GetRootStream(), "Text", 1);
-    view.Write(text.data(), int32_t(text.size()), nullptr);
+  for (Road road : kRoads) {
+    {
+      CStorage storage(path.c_str(), 1);
+      CStream view(storage.GetRootStream(), "Text", 1);
+      view.Write(text.data(), int32_t(text.size()), nullptr);
+    }
+    TakeRoad(road, path);
+    CStorage storage(path.c_str(), 0);
+    CStream view(storage.GetRootStream(), "Text", 0);
+    std::u16string back = ReadText(view);
+    EXPECT_EQ(back.size(), text.size());
+    EXPECT_TRUE(back == text);
   }
-  CStorage storage(path.c_str(), 0);
-  CStream view(storage.GetRootStream(), "Text", 0);
-  std::u16string back = ReadText(view);
-  EXPECT_EQ(back.size(), text.size());
-  EXPECT_TRUE(back == text);
 }
 
 TEST_F(StorageTest, UnpairedSurrogatesKeepTheirPlaceInTheText) {
@@ -337,11 +369,80 @@ TEST_F(StorageTest, TextBeyondTheParsersDefaultLimitStillLoads) {
     CStream view(storage.GetRootStream(), "PIC-DATA", 1);
     view.SetContent(big.data(), int32_t(big.size()));
   }
+  TakeRoad(Road::kParsedFile, path);
   CStorage storage(path.c_str(), 0);
   CStream view(storage.GetRootStream(), "PIC-DATA", 0);
   std::string back = Content(view);
   EXPECT_EQ(back.size(), big.size());
   EXPECT_TRUE(back == big);
+}
+
+TEST_F(StorageTest, TheNextStorageOfASavedFileTakesItsTreeWhileTheFileIsAsSaved) {
+  std::string path = PathOf("kept-tree.xml");
+  auto save = [&](const char16_t* text) {
+    CStorage storage(path.c_str(), 1);
+    CStream view(storage.GetRootStream(), "Text", 1);
+    view.Write(text, int32_t(std::char_traits<char16_t>::length(text)), nullptr);
+    return storage.document;
+  };
+  {
+    xmlDocPtr saved = save(u"first");
+    CStorage reader(path.c_str(), 0);
+    EXPECT_EQ(reader.document, saved);
+    CStream view(reader.GetRootStream(), "Text", 0);
+    EXPECT_EQ(ReadText(view), u"first");
+    // Only one storage takes it: another one open at the same time parses.
+    CStorage second(path.c_str(), 0);
+    EXPECT_NE(second.document, saved);
+    CStream again(second.GetRootStream(), "Text", 0);
+    EXPECT_EQ(ReadText(again), u"first");
+  }
+
+  // A file written again since it was saved is read as it now is.
+  save(u"first");
+  WriteFile(path, "<?xml version=\"1.0\"?>\n<Root_Storage><Text>rewritten</Text></Root_Storage>\n");
+  {
+    CStorage reader(path.c_str(), 0);
+    CStream view(reader.GetRootStream(), "Text", 0);
+    EXPECT_EQ(ReadText(view), u"rewritten");
+  }
+
+  // The tree is kept for the next storage only: one of another file first
+  // lets it go. The file is changed here in place, to the same size and
+  // time, so that only a tree still kept could answer "first".
+  save(u"first");
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  std::string bytes = ReadFile(path);
+  size_t at = bytes.find("first");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 5, "other");
+  {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out << bytes;
+  }
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  std::string elsewhere = PathOf("elsewhere.xml");
+  WriteFile(elsewhere, "<?xml version=\"1.0\"?>\n<Root_Storage/>\n");
+  { CStorage unrelated(elsewhere.c_str(), 0); }
+  CStorage reader(path.c_str(), 0);
+  CStream view(reader.GetRootStream(), "Text", 0);
+  EXPECT_EQ(ReadText(view), u"other");
+}
+
+TEST_F(StorageTest, AStorageThatDidNotSaveKeepsNoTree) {
+  std::string path = PathOf("unsaved.xml");
+  WriteFile(path, "<?xml version=\"1.0\"?>\n<Root_Storage><Text>on disk</Text></Root_Storage>\n");
+  {
+    CStorage storage(path.c_str(), 1);
+    CStream view(storage.GetRootStream(), "Text", 1);
+    view.Write(u"in memory", 9, nullptr);
+    storage.DontSave();
+  }
+  CStorage reader(path.c_str(), 0);
+  CStream view(reader.GetRootStream(), "Text", 0);
+  EXPECT_EQ(ReadText(view), u"on disk");
 }
 
 }  // namespace
