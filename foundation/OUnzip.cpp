@@ -12,6 +12,9 @@ static const char kUnit[] = "OUnzip";
 
 namespace {
 
+// The longest member name minizip looks up, plus one.
+constexpr size_t kNameLimit = 256;
+
 // Bytes asked of one unzReadCurrentFile call.
 constexpr uint32_t kReadStep = 1u << 20;
 
@@ -27,8 +30,8 @@ bool IsMarkupName(const char* name) {
 
 // The sizes the directory records for every member, added up, and those of
 // the markup members; stops as soon as either passes its limit. False for a
-// directory that cannot be walked.
-bool PackageFits(unzFile archive) {
+// directory that cannot be walked. Each member's place goes into positions.
+bool PackageFits(unzFile archive, std::unordered_map<std::string, unz64_file_pos>* positions) {
   uint64_t total = 0, markup = 0;
   int status = unzGoToFirstFile(archive);
   while (status == UNZ_OK) {
@@ -37,6 +40,9 @@ bool PackageFits(unzFile archive) {
     if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
       return false;
     name[sizeof name - 1] = 0;
+    unz64_file_pos position;
+    if (unzGetFilePos64(archive, &position) != UNZ_OK) return false;
+    positions->emplace(name, position);
     if (info.uncompressed_size > kMaxPackageSize - total) return false;
     total += info.uncompressed_size;
     if (IsMarkupName(name)) {
@@ -55,7 +61,7 @@ CUnzipper::CUnzipper(const char* path) : archive(nullptr) {
   if (!archive) Throw(kNoMemory, __LINE__, kUnit);
   // A package that would take more than the limit is refused whole, before
   // any member is inflated.
-  if (!PackageFits(archive)) {
+  if (!PackageFits(archive, &fPositions)) {
     unzClose(archive);
     archive = nullptr;
     Throw(kNoMemory, __LINE__, kUnit);
@@ -77,7 +83,12 @@ int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
   bool opened = false;
   int16_t status = 0;
   try {
-    ThrowIfError(unzLocateFile(archive, name, 1), __LINE__, kUnit);
+    // Found as unzLocateFile finds it, with its codes, without walking the
+    // directory again for each member.
+    if (std::strlen(name) >= kNameLimit) Throw(UNZ_PARAMERROR, __LINE__, kUnit);
+    auto found = fPositions.find(name);
+    if (found == fPositions.end()) Throw(UNZ_END_OF_LIST_OF_FILE, __LINE__, kUnit);
+    ThrowIfError(unzGoToFilePos64(archive, &found->second), __LINE__, kUnit);
     unz_file_info64 info;
     ThrowIfError(unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0), __LINE__,
                  kUnit);

@@ -11,6 +11,8 @@
 #include <minizip/unzip.h>
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/OAlloc.h"
 
@@ -41,4 +43,9 @@ class CUnzipper : public CBase {
   virtual int16_t ReadEntry(const char* name, void** buffer, uint32_t* size);
 
   unzFile archive;
+
+ private:
+  // Where each member's directory entry stands, by name (the first of a
+  // name), gathered when the package is opened.
+  std::unordered_map<std::string, unz64_file_pos> fPositions;
 };

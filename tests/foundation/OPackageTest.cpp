@@ -125,6 +125,8 @@ TEST_F(PackageTest, MembersAreReadWholeOrRefused) {
                                        {"ends-early", "recorded longer than it is"},
                                        {"ends-early-stored", "recorded longer", DocxMember::kStored},
                                        {"goes-on", "recorded shorter than it is"},
+                                       {"twice.xml", "<first/>"},
+                                       {"twice.xml", "<second/>"},
                                    });
   SetRecordedSize(path, "ends-early", 26 + 100);
   SetRecordedSize(path, "ends-early-stored", 15 + 1);
@@ -151,6 +153,7 @@ TEST_F(PackageTest, MembersAreReadWholeOrRefused) {
       {"ends-early", kInvalid, ""},
       {"ends-early-stored", kInvalid, ""},
       {"goes-on", -105, ""},
+      {"twice.xml", 0, "<first/>"},  // of two members of one name, the first
   };
   CUnzipper zip(path.c_str());
   for (const Case& c : cases) {
