@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "foundation/OEscape.h"
 #include "foundation/OFail.h"
@@ -177,34 +182,69 @@ struct FieldStep {
   const FieldArg* arg;
 };
 
-// Walks the list (copied into the work buffer) as the grammar says: a name, a
-// two-character conversion, and so on; a name without a conversion or a
-// conversion of another length ends the list. Every letter that takes an
-// argument is checked against the next argument before anything is done, so a
-// wrong list raises kInvalid and changes nothing.
+// A field list as the grammar reads it: a name, a two-character conversion,
+// and so on; a name without a conversion or a conversion of another length
+// ends the list. The steps' names point into text, the list with its tokens
+// ended by NULs.
+struct ParsedList {
+  std::string original;
+  std::string text;
+  std::vector<std::pair<const char*, char>> steps;
+};
+
+void Parse(const char* fields, ParsedList* list) {
+  list->original = fields;
+  list->text = fields;
+  list->steps.clear();
+  Tokens tokens{list->text.data()};
+  for (;;) {
+    char* name = tokens.Take();
+    if (!name) break;
+    char* conversion = tokens.Take();
+    if (!conversion || std::strlen(conversion) != 2) break;
+    list->steps.emplace_back(name, conversion[1]);
+  }
+}
+
+// Each distinct list is parsed once; the lists are the program's own, and
+// their number is small (past kMostLists they are parsed at each use).
+constexpr size_t kMostLists = 4096;
+
+const ParsedList& ParsedFields(const char* fields) {
+  static std::unordered_map<std::string_view, std::unique_ptr<ParsedList>> parsed;
+  static ParsedList scratch;
+  try {
+    auto found = parsed.find(std::string_view(fields));
+    if (found != parsed.end()) return *found->second;
+    if (parsed.size() >= kMostLists) {
+      Parse(fields, &scratch);
+      return scratch;
+    }
+    auto list = std::make_unique<ParsedList>();
+    Parse(fields, list.get());
+    std::string_view key(list->original);
+    return *parsed.emplace(key, std::move(list)).first->second;
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+}
+
+// Applies the list's steps in order. Every letter that takes an argument is
+// checked against the next argument before anything is done, so a wrong list
+// raises kInvalid and changes nothing.
 template <typename Apply>
 void ApplyList(const char* fields, FieldArgs args, bool reading, Apply apply) {
-  size_t length = std::strlen(fields);
-  char* list = Reserve(&gWork, length + 1, kWorkBufferSize);
-  std::memcpy(list, fields, length + 1);
-
-  for (int pass = 0; pass < 2; pass++) {
-    if (pass == 1) std::memcpy(list, fields, length + 1);
-    Tokens tokens{list};
-    const FieldArg* arg = args.begin();
-    for (;;) {
-      char* name = tokens.Take();
-      if (!name) break;
-      char* conversion = tokens.Take();
-      if (!conversion || std::strlen(conversion) != 2) break;
-      char letter = conversion[1];
-      FieldStep step{name, letter, nullptr};
-      if (TakesArgument(letter)) {
-        if (arg == args.end() || !Accepts(letter, *arg, reading)) Throw(kInvalid, __LINE__, kUnit);
-        step.arg = arg++;
-      }
-      if (pass == 1 && step.arg) apply(step);
-    }
+  const ParsedList& list = ParsedFields(fields);
+  const FieldArg* arg = args.begin();
+  for (const auto& [name, letter] : list.steps) {
+    if (!TakesArgument(letter)) continue;
+    if (arg == args.end() || !Accepts(letter, *arg, reading)) Throw(kInvalid, __LINE__, kUnit);
+    arg++;
+  }
+  arg = args.begin();
+  for (const auto& [name, letter] : list.steps) {
+    if (!TakesArgument(letter)) continue;
+    apply(FieldStep{name, letter, arg++});
   }
 }
 
@@ -496,10 +536,10 @@ void ReadField(const FieldStep& step, char* value) {
   }
 }
 
-// The value of the element's attribute of that name (as xmlGetProp gives it,
-// freed with xmlFree), or null. The search runs from *cursor to the last
-// attribute, then from the first; *cursor moves past the attribute found.
-xmlChar* AttributeValue(xmlNodePtr element, const char* name, xmlAttrPtr* cursor) {
+// The element's attribute of that name, or null. The search runs from
+// *cursor to the last attribute, then from the first; *cursor moves past the
+// attribute found.
+xmlAttrPtr FindAttribute(xmlNodePtr element, const char* name, xmlAttrPtr* cursor) {
   xmlAttrPtr found = nullptr;
   for (xmlAttrPtr a = *cursor; a && !found; a = a->next) {
     if (a->name && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) found = a;
@@ -509,8 +549,7 @@ xmlChar* AttributeValue(xmlNodePtr element, const char* name, xmlAttrPtr* cursor
   }
   if (!found) return nullptr;
   *cursor = found->next ? found->next : element->properties;
-  xmlChar* value = xmlNodeListGetString(element->doc, found->children, 1);
-  return value ? value : xmlStrdup(reinterpret_cast<const xmlChar*>(""));
+  return found;
 }
 
 // Detached subtrees are kept under a holder element that is not part of the
@@ -624,7 +663,23 @@ int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, Field
     // starts after the last one found.
     xmlAttrPtr cursor = element->properties;
     ApplyList(fields, args, true, [this, &cursor](const FieldStep& step) {
-      xmlChar* value = AttributeValue(element, step.name, &cursor);
+      xmlAttrPtr found = FindAttribute(element, step.name, &cursor);
+      if (!found) return;
+      // A value of one text node, as nearly all are, is read from a copy
+      // on the stack; reading may change the text it is given.
+      const xmlNode* only = found->children;
+      if (only && only->type == XML_TEXT_NODE && !only->next && only->content) {
+        const char* content = reinterpret_cast<const char*>(only->content);
+        size_t length = std::strlen(content);
+        char copy[512];
+        if (length < sizeof copy) {
+          std::memcpy(copy, content, length + 1);
+          ReadField(step, copy);
+          return;
+        }
+      }
+      xmlChar* value = xmlNodeListGetString(element->doc, found->children, 1);
+      if (!value) value = xmlStrdup(reinterpret_cast<const xmlChar*>(""));
       if (!value) return;
       ReadField(step, reinterpret_cast<char*>(value));
       xmlFree(value);
@@ -672,6 +727,19 @@ void InsertName(std::vector<xmlAttrPtr>& names, xmlAttrPtr attribute) {
   names[slot] = attribute;
 }
 
+// Below this many attributes a name is looked up by walking them.
+constexpr int32_t kFewNames = 8;
+
+// A table of the element's named attributes, twice their number of slots or more.
+void IndexNames(xmlNodePtr element, std::vector<xmlAttrPtr>* names, int32_t count) {
+  size_t slots = 32;
+  while (slots < size_t(2 * (count + 1))) slots *= 2;
+  names->assign(slots, nullptr);
+  for (xmlAttrPtr a = element->properties; a; a = a->next) {
+    if (a->name) InsertName(*names, a);
+  }
+}
+
 }  // namespace
 
 void CStream::SetAttribute(const char* name, const char* value) {
@@ -689,29 +757,32 @@ void CStream::SetAttribute(const char* name, const char* value) {
   // attribute after the last one it knows.
   bool current = fNamed == element && (fLast ? fLast->parent == element && !fLast->next : !element->properties);
   if (!current) {
-    int32_t count = 0;
+    fNameCount = 0;
     fLast = nullptr;
     for (xmlAttrPtr a = element->properties; a; a = a->next) {
       fLast = a;
-      if (a->name) count++;
+      if (a->name) fNameCount++;
     }
-    size_t slots = 16;
-    while (slots < size_t(2 * (count + 1))) slots *= 2;
-    fNames.assign(slots, nullptr);
-    for (xmlAttrPtr a = element->properties; a; a = a->next) {
-      if (a->name) InsertName(fNames, a);
-    }
-    fNameCount = count;
+    fNames.clear();
+    if (fNameCount > kFewNames) IndexNames(element, &fNames, fNameCount);
     fNamed = element;
   }
-  size_t mask = fNames.size() - 1;
-  for (size_t slot = NameHash(name) & mask; fNames[slot]; slot = (slot + 1) & mask) {
-    xmlAttrPtr known = fNames[slot];
-    if (!known->ns && std::strcmp(reinterpret_cast<const char*>(known->name), name) == 0) {
-      // Replaced in place, where it stands.
-      ThrowIfNull(xmlSetProp(element, key, text), __LINE__, kUnit);
-      return;
+  bool known = false;
+  if (fNames.empty()) {
+    for (xmlAttrPtr a = element->properties; a && !known; a = a->next) {
+      known = !a->ns && a->name && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0;
     }
+  } else {
+    size_t mask = fNames.size() - 1;
+    for (size_t slot = NameHash(name) & mask; fNames[slot] && !known; slot = (slot + 1) & mask) {
+      xmlAttrPtr a = fNames[slot];
+      known = !a->ns && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0;
+    }
+  }
+  if (known) {
+    // Replaced in place, where it stands.
+    ThrowIfNull(xmlSetProp(element, key, text), __LINE__, kUnit);
+    return;
   }
   // A new attribute goes after the last: xmlNewProp appends after the
   // element's attributes, so it is given none to walk and linked here.
@@ -727,17 +798,16 @@ void CStream::SetAttribute(const char* name, const char* value) {
   }
   ThrowIfNull(added, __LINE__, kUnit);
   fLast = added;
-  if (2 * (fNameCount + 1) > int32_t(fNames.size())) {
-    std::vector<xmlAttrPtr> larger(fNames.size() * 2, nullptr);
-    for (xmlAttrPtr known : fNames) {
-      if (known) InsertName(larger, known);
-    }
-    fNames.swap(larger);
-  }
   // An attribute whose name could not be had matches nothing.
   if (!added->name) return;
-  InsertName(fNames, added);
   fNameCount++;
+  if (fNames.empty()) {
+    if (fNameCount > kFewNames) IndexNames(element, &fNames, fNameCount);
+  } else if (2 * fNameCount > int32_t(fNames.size())) {
+    IndexNames(element, &fNames, fNameCount);
+  } else {
+    InsertName(fNames, added);
+  }
 }
 
 xmlNodePtr CStream::FindChild(xmlNodePtr first, const char* name) {

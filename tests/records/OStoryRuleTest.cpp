@@ -719,8 +719,12 @@ TEST(RuleWriteFailureTest, WhatWasWrittenStaysAndOnlyACompleteWriteEntersColours
     cells = ChildNames(CStream(&run, "ROWSARRAY", 0));
   }
 
+  // Each allocation is failed three times over: the dictionary of names hashes with
+  // a seed of its own for every document, so where its allocations fall
+  // between the others moves a little from one document to the next.
   int failures = 0, cellFailures = 0;
-  for (int failAt = 0;; failAt++) {
+  for (int attempt = 0;; attempt++) {
+    int failAt = attempt / 3;
     CStorage storage(nullptr, 1);
     CStream run(storage.GetRootStream(), "Rule000", 1);
     Document doc;
