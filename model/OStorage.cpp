@@ -727,6 +727,32 @@ void InsertName(std::vector<xmlAttrPtr>& names, xmlAttrPtr attribute) {
   names[slot] = attribute;
 }
 
+// Values up to this long are kept once in the document's dictionary, as the
+// parser keeps short texts: most of a record's values are "0" and a few others.
+constexpr int kSharedValue = 40;
+
+// Gives an attribute made without a value its text node; false when it
+// cannot be had.
+bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
+  xmlDocPtr doc = attribute->doc;
+  xmlNodePtr node = xmlNewDocText(doc, nullptr);
+  if (!node) return false;
+  int length = xmlStrlen(value);
+  if (doc && doc->dict && length <= kSharedValue) {
+    node->content = const_cast<xmlChar*>(xmlDictLookup(doc->dict, value, length));
+  } else {
+    node->content = xmlStrndup(value, length);
+  }
+  if (!node->content) {
+    xmlFreeNode(node);
+    return false;
+  }
+  node->parent = reinterpret_cast<xmlNodePtr>(attribute);
+  attribute->children = node;
+  attribute->last = node;
+  return true;
+}
+
 // Below this many attributes a name is looked up by walking them.
 constexpr int32_t kFewNames = 8;
 
@@ -788,15 +814,19 @@ void CStream::SetAttribute(const char* name, const char* value) {
   // element's attributes, so it is given none to walk and linked here.
   xmlAttrPtr first = element->properties;
   element->properties = nullptr;
-  xmlAttrPtr added = xmlNewProp(element, key, text);
-  if (first) {
-    element->properties = first;
-    if (added) {
-      fLast->next = added;
-      added->prev = fLast;
-    }
+  xmlAttrPtr added = xmlNewProp(element, key, nullptr);
+  element->properties = first;
+  if (added && !SetValue(added, text)) {
+    xmlFreeProp(added);
+    added = nullptr;
   }
   ThrowIfNull(added, __LINE__, kUnit);
+  if (first) {
+    fLast->next = added;
+    added->prev = fLast;
+  } else {
+    element->properties = added;
+  }
   fLast = added;
   // An attribute whose name could not be had matches nothing.
   if (!added->name) return;
