@@ -36,6 +36,22 @@ void CopyFolder(char* folder, const char* text) {
 
 }  // namespace
 
+bool IdentifyFile(const char* path, FileIdentity* identity) {
+  if (!path || !*path || !identity) return false;
+  HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  BOOL known = GetFileInformationByHandle(handle, &information);
+  CloseHandle(handle);
+  if (!known || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->index = (uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  identity->size = (uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  identity->written =
+      (uint64_t(information.ftLastWriteTime.dwHighDateTime) << 32) | information.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
 uint32_t FileTimeToSeconds(FILETIME) { return 0; }
 
 const FILETIME* SecondsToFileTime(uint32_t) { return &kZeroFileTime; }

@@ -20,6 +20,19 @@
 #include "foundation/OStrings.h"
 #include "platform/win32.h"
 
+// What tells one state of a file from another: were the file written again
+// or replaced, one of these would differ.
+struct FileIdentity {
+  uint32_t volume = 0;
+  uint64_t index = 0;
+  uint64_t size = 0;
+  uint64_t written = 0;  // the last write time, in the file layer's ticks
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the regular file at path; false when there is none.
+bool IdentifyFile(const char* path, FileIdentity* identity);
+
 // All file times of the program are 0: FileTimeToSeconds gives 0, and
 // SecondsToFileTime gives one shared zero time, which leaves a time unchanged.
 uint32_t FileTimeToSeconds(FILETIME time);

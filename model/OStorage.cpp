@@ -3,7 +3,6 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -906,27 +905,6 @@ void FreeDocument(xmlDocPtr document) {
   xmlFreeDoc(document);
 }
 
-// What identifies the file a document was saved to: were it changed or
-// replaced since, one of these would differ.
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  struct timespec modified;
-};
-
-bool IdentifyFile(const char* path, FileIdentity* identity) {
-  struct stat info {};
-  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  *identity = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-  return true;
-}
-
-bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
-}
-
 // The tree of the document last saved, kept after its storage is deleted:
 // the export half of the conversion reads that file back at once, and takes
 // the tree instead of parsing what it was saved as. It is kept only while
@@ -950,7 +928,7 @@ xmlDocPtr TakeSavedTree(const char* path) {
   xmlDocPtr document = nullptr;
   FileIdentity now{};
   if (gSaved.document && path && gSaved.path && std::strcmp(gSaved.path, path) == 0 && IdentifyFile(path, &now) &&
-      SameFile(now, gSaved.identity)) {
+      now == gSaved.identity) {
     document = gSaved.document;
     gSaved.document = nullptr;
   }

@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
 #include "model/OTheme.h"
@@ -20,6 +23,38 @@
 static const char kUnit[] = "OL_WinWord2007(imp)";
 
 namespace {
+
+// The main part that the content check parsed, kept for the import of that
+// file, which follows the check at once: the largest part of a package is
+// then parsed once. Kept only while the file is as it was checked, for the
+// next import alone.
+struct CheckedMainPart {
+  std::string path;
+  std::string part;
+  FileIdentity identity;
+  xmlDocPtr document = nullptr;
+};
+
+CheckedMainPart gChecked;
+
+void ForgetCheckedPart() {
+  if (gChecked.document) xmlFreeDoc(gChecked.document);
+  gChecked.document = nullptr;
+}
+
+// The checked main part of the package at path, taken over by the caller,
+// or null.
+xmlDocPtr TakeCheckedPart(const char* path, const char* part) {
+  xmlDocPtr document = nullptr;
+  FileIdentity now;
+  if (gChecked.document && path && gChecked.path == path && gChecked.part == part && IdentifyFile(path, &now) &&
+      now == gChecked.identity) {
+    document = gChecked.document;
+    gChecked.document = nullptr;
+  }
+  ForgetCheckedPart();
+  return document;
+}
 
 // A parsed optional part, released with the object.
 struct ParsedPart {
@@ -150,11 +185,12 @@ void CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) {
   int length = std::snprintf(path, sizeof path, "%s%s", folder ? folder : "", name);
   if (length < 0 || size_t(length) >= sizeof path) Throw(kFileInaccessible, __LINE__, kUnit);
 
+  ForgetCheckedPart();
   CRelationshipsTable* table = new CRelationshipsTable();
   xmlDocPtr document = nullptr;
+  char mainPart[kMemberPathMax + 1];
   try {
     ThrowIfError(table->Open(path, nullptr), __LINE__, kUnit);
-    char mainPart[kMemberPathMax + 1];
     table->FindMainPart(mainPart);
     xmlNodePtr root = nullptr;
     ThrowIfError(table->ParsePart(mainPart, &document, &root), __LINE__, kUnit);
@@ -164,8 +200,17 @@ void CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) {
     Dispose(&table);
     throw;
   }
-  xmlFreeDoc(document);
   Dispose(&table);
+  try {
+    if (IdentifyFile(path, &gChecked.identity)) {
+      gChecked.path = path;
+      gChecked.part = mainPart;
+      gChecked.document = document;
+      document = nullptr;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  if (document) xmlFreeDoc(document);
 }
 
 void CWinWord2007Importer::BeginDocument() {
@@ -179,7 +224,12 @@ void CWinWord2007Importer::BeginDocument() {
   SplitMainPart(mainPart, fPartFolder, mainName);
   std::snprintf(package->baseDirectory, sizeof package->baseDirectory, "%s", fPartFolder);
   package->LoadRelationships(mainName);
-  ThrowIfError(package->ParsePart(mainPart, &fDocument, &fRoot), __LINE__, kUnit);
+  fDocument = TakeCheckedPart(file->FullPath(), mainPart);
+  if (fDocument) {
+    fRoot = xmlDocGetRootElement(fDocument);
+  } else {
+    ThrowIfError(package->ParsePart(mainPart, &fDocument, &fRoot), __LINE__, kUnit);
+  }
   if (!IsElement(fRoot, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
   fBody = FindElement(fRoot->children, "w", "body", 0);
   ThrowIfNull(fBody, __LINE__, kUnit);

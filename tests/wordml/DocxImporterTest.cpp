@@ -1,8 +1,11 @@
 // The .docx importer: its content check, the start of the document and the
 // stories of a package, as the import engine's requests see them.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -377,6 +380,62 @@ TEST_F(DocxImporterTest, TheMainPartAndItsPartsComeThroughTheRelationships) {
   std::vector<const ImportStory*> headers = StoriesOf(driver, kHeaderStory);
   ASSERT_EQ(headers.size(), 1u);
   EXPECT_EQ(Stream(*headers[0]), "head[13]");
+}
+
+// The content check parses the main part; the import of that file that
+// follows takes the parsed part while the file is as it was checked, and
+// parses it anew once the file has changed.
+TEST_F(DocxImporterTest, TheImportAfterTheContentCheckTakesItsMainPartUnlessTheFileChanged) {
+  auto pack = [&](const char* text) {
+    return packages.Pack("checked.docx",
+                         {{"word/document.xml", WordDocument(std::string("<w:body><w:p><w:r><w:t>") + text +
+                                                             "</w:t></w:r></w:p></w:body>")}});
+  };
+  auto mainText = [&](const std::string& path) {
+    ImportDriver driver;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    EXPECT_EQ(driver.Drain(importer, path), 0);
+    Dispose(&importer);
+    std::vector<const ImportStory*> main = StoriesOf(driver, kMainStory);
+    return main.size() == 1 ? Stream(*main[0]).substr(0, 4) : std::string("none");
+  };
+  auto check = [&](const std::string& path) {
+    ImportDriver driver;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    EXPECT_EQ(driver.CheckFile(importer, path), 0);
+    Dispose(&importer);
+  };
+
+  // Written again after the check: the import reads what the file now holds.
+  std::string path = pack("aaaa");
+  check(path);
+  pack("bbbb");
+  EXPECT_EQ(mainText(path), "bbbb");
+
+  // Changed in place to the same size and time, so that only the part kept
+  // from the check can answer "cccc".
+  pack("dddd");
+  std::string later;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    later = bytes.str();
+  }
+  pack("cccc");
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  ASSERT_EQ(later.size(), size_t(before.st_size));
+  check(path);
+  {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(later.data(), std::streamsize(later.size()));
+  }
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(mainText(path), "cccc");
+  // Taken once: the next import parses the file.
+  EXPECT_EQ(mainText(path), "dddd");
 }
 
 TEST_F(DocxImporterTest, HeaderPartsInFoldersFindTheirRelationshipsBesideThem) {
