@@ -596,7 +596,15 @@ CStream::CStream(CStream* parent, const char* name, int16_t create) : element(nu
     element = FindChild(parent->element->children, name);
     ThrowIfNull(element, __LINE__, kUnit);
   } else {
+    // A numbered name ("Form01234", "row007") is one entry's own: it is not
+    // put into the document's dictionary, whose chains would grow with every
+    // entry of a large document.
+    xmlDocPtr doc = parent->element->doc;
+    size_t length = std::strlen(name);
+    xmlDictPtr dict = doc && length > 0 && name[length - 1] >= '0' && name[length - 1] <= '9' ? doc->dict : nullptr;
+    if (dict) doc->dict = nullptr;
     element = xmlNewChild(parent->element, nullptr, reinterpret_cast<const xmlChar*>(name), nullptr);
+    if (dict) doc->dict = dict;
     ThrowIfNull(element, __LINE__, kUnit);
   }
 }
@@ -728,7 +736,11 @@ void InsertName(std::vector<xmlAttrPtr>& names, xmlAttrPtr attribute) {
 
 // Values up to this long are kept once in the document's dictionary, as the
 // parser keeps short texts: most of a record's values are "0" and a few others.
+// Once the dictionary holds kMostShared strings, only the values already in it
+// are shared: positions and tags differ from entry to entry, and a dictionary
+// that grew with them would walk ever longer chains.
 constexpr int kSharedValue = 40;
+constexpr size_t kMostShared = 8192;
 
 // Gives an attribute made without a value its text node; false when it
 // cannot be had.
@@ -737,11 +749,12 @@ bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
   xmlNodePtr node = xmlNewDocText(doc, nullptr);
   if (!node) return false;
   int length = xmlStrlen(value);
+  const xmlChar* shared = nullptr;
   if (doc && doc->dict && length <= kSharedValue) {
-    node->content = const_cast<xmlChar*>(xmlDictLookup(doc->dict, value, length));
-  } else {
-    node->content = xmlStrndup(value, length);
+    shared = int(xmlDictSize(doc->dict)) < int(kMostShared) ? xmlDictLookup(doc->dict, value, length)
+                                                             : xmlDictExists(doc->dict, value, length);
   }
+  node->content = shared ? const_cast<xmlChar*>(shared) : xmlStrndup(value, length);
   if (!node->content) {
     xmlFreeNode(node);
     return false;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -443,6 +444,31 @@ TEST_F(StorageTest, AStorageThatDidNotSaveKeepsNoTree) {
   CStorage reader(path.c_str(), 0);
   CStream view(reader.GetRootStream(), "Text", 0);
   EXPECT_EQ(ReadText(view), u"on disk");
+}
+
+// Every entry of a large document has a numbered name and a position of its
+// own; none of them may make the dictionary that names share grow without
+// bound, or each lookup in it walks a longer chain.
+TEST_F(StorageTest, NumberedNamesAndDistinctValuesDoNotFillTheDocumentsDictionary) {
+  CStorage storage(nullptr, 1);
+  CStream table(storage.GetRootStream(), "FORM", 1);
+  for (int32_t i = 0; i < 30000; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Form%05d", int(i));
+    CStream entry(&table, name, 1);
+    int32_t position = i * 7;
+    int16_t zero = 0;
+    entry.Write(nullptr, 0, "XForm_position %l XForm_txtSize %d", {&position, &zero});
+  }
+  EXPECT_LT(xmlDictSize(storage.document->dict), 8192 + 100);
+  // The names and values are all there, shared or not.
+  CChildIndex index(&table);
+  CStream last(index, "Form29999");
+  int32_t position = -1;
+  int16_t size = -1;
+  last.Read(nullptr, nullptr, "XForm_position %l XForm_txtSize %d", {&position, &size});
+  EXPECT_EQ(position, 29999 * 7);
+  EXPECT_EQ(size, 0);
 }
 
 }  // namespace
