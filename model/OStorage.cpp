@@ -551,6 +551,31 @@ xmlAttrPtr FindAttribute(xmlNodePtr element, const char* name, xmlAttrPtr* curso
   return found;
 }
 
+// Text that an element already holds up to this length takes more text
+// into its last node; past it the text goes on in a node of its own, so that
+// appending never measures or copies all that came before. The content and
+// the saved file are the same either way.
+constexpr size_t kTextNodeLength = 1024;
+
+void AppendContent(xmlNodePtr element, const xmlChar* bytes, int length) {
+  xmlNodePtr last = element->last;
+  if (last && last->type == XML_TEXT_NODE && last->content &&
+      std::strlen(reinterpret_cast<const char*>(last->content)) < kTextNodeLength) {
+    xmlNodeAddContentLen(element, bytes, length);
+    return;
+  }
+  xmlNodePtr text = xmlNewDocTextLen(element->doc, bytes, length);
+  if (!text) return;
+  text->parent = element;
+  if (last) {
+    last->next = text;
+    text->prev = last;
+  } else {
+    element->children = text;
+  }
+  element->last = text;
+}
+
 // Detached subtrees are kept under a holder element that is not part of the
 // tree and is freed with the document.
 const char kDetachedHolder[] = "Detached";
@@ -697,7 +722,7 @@ int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, Field
 
 int16_t CStream::SetContent(const void* bytes, int32_t length) {
   if (element && bytes && length > 0) {
-    xmlNodeAddContentLen(element, static_cast<const xmlChar*>(bytes), length);
+    AppendContent(element, static_cast<const xmlChar*>(bytes), length);
   }
   return 0;
 }
@@ -707,7 +732,7 @@ int16_t CStream::Write(const UniChar* text, int32_t count, const char* fields, F
   if (text && count > 0) {
     size_t escaped = EscapeUnits(text, count);
     if (escaped > 0) {
-      xmlNodeAddContentLen(element, reinterpret_cast<const xmlChar*>(gValue.data), int(escaped));
+      AppendContent(element, reinterpret_cast<const xmlChar*>(gValue.data), int(escaped));
     }
   }
   if (fields) {

@@ -241,14 +241,27 @@ void DeleteOwned(CArray** list) {
 template <typename Chunk>
 void WriteChunks(CArray* buffers, Chunk** current, CFile* file, int32_t line, const char* unit) {
   *current = nullptr;
-  while (buffers->GetCount() > 0) {
-    if (!file) Throw(kNotOpen, line, unit);
-    buffers->GetAt(1, current, 1);
-    buffers->RemoveAt(1, 1);
+  int32_t count = buffers->GetCount();
+  if (count > 0 && !file) Throw(kNotOpen, line, unit);
+  // The chunks are taken off the list together once written (or at the one
+  // that failed), not one by one from its front, which moves all the others.
+  for (int32_t i = 1; i <= count; i++) {
+    buffers->GetAt(i, current, 1);
     Chunk* chunk = *current;
-    int32_t status =
-        file->Write(chunk->GetText(), uint32_t(chunk->GetCount()) * sizeof *chunk->GetText(), 1, 0);
+    int32_t status = 0;
+    try {
+      status = file->Write(chunk->GetText(), uint32_t(chunk->GetCount()) * sizeof *chunk->GetText(), 1, 0);
+    } catch (...) {
+      // The chunk being written is the caller's through *current, as the
+      // ones before it are gone.
+      buffers->RemoveAt(1, i);
+      throw;
+    }
     Dispose(current);
-    ThrowIfError(status, line, unit);
+    if (status != 0) {
+      buffers->RemoveAt(1, i);
+      ThrowIfError(status, line, unit);
+    }
   }
+  if (count > 0) buffers->RemoveAt(1, count);
 }

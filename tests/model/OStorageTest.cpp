@@ -471,4 +471,28 @@ TEST_F(StorageTest, NumberedNamesAndDistinctValuesDoNotFillTheDocumentsDictionar
   EXPECT_EQ(size, 0);
 }
 
+// A text written in many pieces reads back and is saved as one, however many
+// nodes hold it.
+TEST_F(StorageTest, ATextWrittenInThousandsOfPiecesReadsAndSavesAsOne) {
+  std::string path = PathOf("pieces.xml");
+  std::u16string whole;
+  std::string escaped;
+  {
+    CStorage storage(path.c_str(), 1);
+    CStream view(storage.GetRootStream(), "Text", 1);
+    for (int i = 0; i < 3000; i++) {
+      std::u16string piece = i % 3 == 0 ? u"a%" : i % 3 == 1 ? u"\u00e9" : u"xyz";
+      view.Write(piece.data(), int32_t(piece.size()), nullptr);
+      whole += piece;
+      escaped += i % 3 == 0 ? "a%25" : i % 3 == 1 ? "%C3%A9" : "xyz";
+    }
+    EXPECT_EQ(ReadText(view), whole);
+    char bytes[] = "<tail>";
+    view.SetContent(bytes, 6);
+  }
+  escaped += "&lt;tail&gt;";
+  EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root_Storage><Text>" + escaped +
+                                "</Text></Root_Storage>\n");
+}
+
 }  // namespace
