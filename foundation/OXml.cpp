@@ -177,8 +177,10 @@ int16_t CompareNames(const char* a, const char* b) {
 
 int16_t IsElement(const xmlNode* node, const char* prefix, const char* name) {
   if (!node || node->type != XML_ELEMENT_NODE) return 0;
-  if (prefix && !InNamespace(node->ns, prefix)) return 0;
-  return CompareNames(name, C(node->name)) == 0 ? 1 : 0;
+  // The name first: it tells most elements apart at once, where the
+  // namespace is looked up in the table.
+  if (CompareNames(name, C(node->name)) != 0) return 0;
+  return !prefix || InNamespace(node->ns, prefix) ? 1 : 0;
 }
 
 int16_t IsElementOn(const xmlNode* node, const char* prefix, const char* name) {
