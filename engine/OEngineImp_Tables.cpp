@@ -47,6 +47,7 @@ void WriteTable(CStream* document, const char* container, const char* countField
   for (int16_t i = 0; i < n; i++) {
     CStream entry(&table, EntryName(entryFormat, i).text, 1);
     write(&entry, i);
+    entry.Keep();
   }
 }
 
@@ -194,6 +195,7 @@ void WriteList(CStream* lists, const char* countField, const char* entryFormat, 
   for (int16_t i = 0; i < count; i++) {
     CStream entry(lists, EntryName(entryFormat, i).text, 1);
     write(&entry, &records[i]);
+    entry.Keep();
   }
 }
 

@@ -582,6 +582,181 @@ const char kDetachedHolder[] = "Detached";
 
 }  // namespace
 
+// What the store keeps beside a document's tree (the document's _private).
+struct StoreState {
+  xmlNodePtr holder = nullptr;  // the detached subtrees
+  int64_t attributes = 0;       // attributes written into the tree
+  int64_t kept = 0;             // entries kept as their text, now
+  int64_t generation = 0;       // raised whenever an entry's content goes
+  bool reading = false;         // the tree is read, no longer written
+};
+
+// An entry kept as its saved text (the element's _private): its attributes
+// and content are gone from the tree until a view takes it again.
+struct KeptEntry {
+  static constexpr uint32_t kMagic = 0x4B455054;
+  uint32_t magic = kMagic;
+  std::string text;   // the element as the file holds it
+  bool expanded = false;
+  int32_t holders = 0;  // views that hold it expanded
+};
+
+namespace {
+
+StoreState* StateOf(xmlDocPtr doc, bool make) {
+  if (!doc) return nullptr;
+  auto* state = static_cast<StoreState*>(doc->_private);
+  if (!state && make) {
+    state = new (std::nothrow) StoreState();
+    doc->_private = state;
+  }
+  return state;
+}
+
+KeptEntry* KeptOf(const xmlNode* node) {
+  if (!node || node->type != XML_ELEMENT_NODE || !node->_private) return nullptr;
+  auto* kept = static_cast<KeptEntry*>(node->_private);
+  return kept->magic == KeptEntry::kMagic ? kept : nullptr;
+}
+
+// Deletes the kept texts of node and all below it.
+void ForgetKept(xmlNodePtr node) {
+  if (!node || node->type != XML_ELEMENT_NODE) return;
+  if (KeptEntry* kept = KeptOf(node)) {
+    node->_private = nullptr;
+    delete kept;
+  }
+  for (xmlNodePtr child = node->children; child; child = child->next) ForgetKept(child);
+}
+
+
+int64_t gKeepAfter = kEntriesKeptAfter;
+
+// Where serialized text goes: a string, handed on to an output file in
+// pieces when there is one.
+struct Sink {
+  std::string* text;
+  xmlOutputBufferPtr file = nullptr;
+  bool failed = false;
+
+  void Pass(bool all) {
+    if (!file || failed || (!all && text->size() < (size_t(1) << 20))) return;
+    for (size_t at = 0; at < text->size();) {
+      int piece = int(std::min(text->size() - at, size_t(1) << 20));
+      if (xmlOutputBufferWrite(file, piece, text->data() + at) < 0) {
+        failed = true;
+        break;
+      }
+      at += size_t(piece);
+    }
+    text->clear();
+  }
+};
+
+// Appends node as the saved document holds it (xmlSaveFileEnc with "UTF-8",
+// unformatted), kept entries below it included.
+bool Serialize(xmlNodePtr node, Sink* sink);
+
+bool DumpNode(xmlNodePtr node, std::string* out) {
+  xmlDocPtr doc = node->doc;
+  // The document's encoding decides how attribute values are escaped, as
+  // saving the whole document sets it.
+  bool named = doc && !doc->encoding;
+  if (named) doc->encoding = reinterpret_cast<const xmlChar*>("UTF-8");
+  bool done = false;
+  if (xmlBufferPtr buffer = xmlBufferCreate()) {
+    if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", 0)) {
+      done = xmlSaveTree(save, node) >= 0;
+      done = xmlSaveClose(save) >= 0 && done;
+      if (done) out->append(reinterpret_cast<const char*>(xmlBufferContent(buffer)), size_t(xmlBufferLength(buffer)));
+    }
+    xmlBufferFree(buffer);
+  }
+  if (named) doc->encoding = nullptr;
+  return done;
+}
+
+bool HasKept(const xmlNode* node) {
+  for (const xmlNode* child = node->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    const KeptEntry* kept = KeptOf(child);
+    if ((kept && !kept->expanded) || HasKept(child)) return true;
+  }
+  return false;
+}
+
+bool Serialize(xmlNodePtr node, Sink* sink) {
+  std::string* out = sink->text;
+  KeptEntry* kept = KeptOf(node);
+  if (kept && !kept->expanded) {
+    out->append(kept->text);
+    return true;
+  }
+  if (node->type != XML_ELEMENT_NODE || !HasKept(node)) return DumpNode(node, out);
+  // An element with kept entries below: its start tag is that of a copy
+  // without content ("<name .../>"), then its children, then its end tag.
+  xmlNodePtr shell = xmlDocCopyNode(node, node->doc, 2);
+  if (!shell) return false;
+  std::string tag;
+  bool dumped = DumpNode(shell, &tag);
+  xmlFreeNode(shell);
+  if (!dumped || tag.size() < 2 || tag.compare(tag.size() - 2, 2, "/>") != 0) return false;
+  tag.resize(tag.size() - 2);
+  out->append(tag);
+  out->push_back('>');
+  for (xmlNodePtr child = node->children; child; child = child->next) {
+    if (!Serialize(child, sink)) return false;
+    sink->Pass(false);
+  }
+  out->append("</");
+  out->append(reinterpret_cast<const char*>(node->name));
+  out->push_back('>');
+  return true;
+}
+
+// Gives a kept entry its attributes and content again, parsed from its text
+// in the place it stands.
+bool Expand(xmlNodePtr node, KeptEntry* kept) {
+  xmlDocPtr doc = node->doc;
+  xmlNodePtr context = node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
+  if (!doc || !context || kept->text.size() > size_t(INT32_MAX)) return false;
+  // The entry's names and values are its own: they stay out of the
+  // document's dictionary.
+  xmlDictPtr dict = doc->dict;
+  doc->dict = nullptr;
+  xmlNodePtr list = nullptr;
+  xmlParserErrors result =
+      xmlParseInNodeContext(context, kept->text.data(), int(kept->text.size()), XML_PARSE_HUGE, &list);
+  doc->dict = dict;
+  xmlNodePtr fresh = list;
+  while (fresh && fresh->type != XML_ELEMENT_NODE) fresh = fresh->next;
+  if (result != XML_ERR_OK || !fresh) {
+    if (list) xmlFreeNodeList(list);
+    return false;
+  }
+  node->properties = fresh->properties;
+  fresh->properties = nullptr;
+  for (xmlAttrPtr a = node->properties; a; a = a->next) a->parent = node;
+  node->children = fresh->children;
+  node->last = fresh->last;
+  fresh->children = fresh->last = nullptr;
+  for (xmlNodePtr c = node->children; c; c = c->next) c->parent = node;
+  xmlFreeNodeList(list);
+  kept->expanded = true;
+  return true;
+}
+
+// Frees a node's attributes and content.
+void DropContent(xmlNodePtr node) {
+  if (node->properties) xmlFreePropList(node->properties);
+  node->properties = nullptr;
+  if (node->children) xmlFreeNodeList(node->children);
+  node->children = node->last = nullptr;
+  if (StoreState* state = StateOf(node->doc, false)) state->generation++;
+}
+
+}  // namespace
+
 Point* CopyPoint(Point* dst, const Point* src) {
   dst->v = src->v;
   dst->h = src->h;
@@ -618,7 +793,7 @@ CStream::CStream(CStream* parent, const char* name, int16_t create) : element(nu
   }
   ThrowIfNull(parent->element, __LINE__, kUnit);
   if (create == 0) {
-    element = FindChild(parent->element->children, name);
+    Attach(FindChild(parent->element->children, name));
     ThrowIfNull(element, __LINE__, kUnit);
   } else {
     // A numbered name ("Form01234", "row007") is one entry's own: it is not
@@ -634,11 +809,70 @@ CStream::CStream(CStream* parent, const char* name, int16_t create) : element(nu
   }
 }
 
-CStream::CStream(const CChildIndex& index, const char* name) : element(index.Find(name)) {
+CStream::CStream(const CChildIndex& index, const char* name) : element(nullptr) {
+  Attach(index.Find(name));
   ThrowIfNull(element, __LINE__, kUnit);
 }
 
-CStream::~CStream() = default;
+CStream::~CStream() { Release(); }
+
+CStream::CStream(const CStream& other) : CBase(), element(other.element) {}
+
+CStream& CStream::operator=(const CStream& other) {
+  if (this != &other) {
+    Release();
+    element = other.element;
+    fNamed = nullptr;
+  }
+  return *this;
+}
+
+void CStream::Release() {
+  if (!fHolds) return;
+  fHolds = false;
+  KeptEntry* kept = KeptOf(element);
+  if (!kept || --kept->holders > 0) return;
+  DropContent(element);
+  kept->expanded = false;
+}
+
+void CStream::Attach(xmlNodePtr node) {
+  Release();
+  element = node;
+  fNamed = nullptr;
+  KeptEntry* kept = KeptOf(node);
+  if (!kept) return;
+  if (!kept->expanded && !Expand(node, kept)) Throw(kNoMemory, __LINE__, kUnit);
+  StoreState* state = StateOf(node->doc, false);
+  if (state && state->reading) {
+    kept->holders++;
+    fHolds = true;
+  } else {
+    // Written to again: the tree is what counts from now on.
+    node->_private = nullptr;
+    delete kept;
+  }
+}
+
+void CStream::Keep() {
+  xmlNodePtr node = element;
+  if (!node || node->type != XML_ELEMENT_NODE || !node->parent || KeptOf(node)) return;
+  StoreState* state = StateOf(node->doc, false);
+  if (!state || state->reading || state->attributes < gKeepAfter) return;
+  try {
+    auto kept = std::make_unique<KeptEntry>();
+    Sink sink{&kept->text};
+    if (!Serialize(node, &sink)) return;
+    for (xmlNodePtr child = node->children; child; child = child->next) ForgetKept(child);
+    DropContent(node);
+    node->_private = kept.release();
+    state->kept++;
+    fNamed = nullptr;
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void SetEntriesKeptAfter(int64_t attributes) { gKeepAfter = attributes; }
 
 int16_t CStream::Remove() {
   if (!element) return 0;
@@ -646,13 +880,13 @@ int16_t CStream::Remove() {
   bool attached = element->parent != nullptr;
   xmlUnlinkNode(element);
   if (doc && attached) {
-    auto holder = static_cast<xmlNodePtr>(doc->_private);
-    if (!holder) {
-      holder = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>(kDetachedHolder), nullptr);
-      ThrowIfNull(holder, __LINE__, kUnit);
-      doc->_private = holder;
+    StoreState* state = StateOf(doc, true);
+    ThrowIfNull(state, __LINE__, kUnit);
+    if (!state->holder) {
+      state->holder = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>(kDetachedHolder), nullptr);
+      ThrowIfNull(state->holder, __LINE__, kUnit);
     }
-    xmlAddChild(holder, element);
+    xmlAddChild(state->holder, element);
   }
   return 0;
 }
@@ -818,7 +1052,11 @@ void CStream::SetAttribute(const char* name, const char* value) {
   // The table holds what this view set; it is made again from the element
   // when the view now stands for another element or someone else added an
   // attribute after the last one it knows.
-  bool current = fNamed == element && (fLast ? fLast->parent == element && !fLast->next : !element->properties);
+  StoreState* state = StateOf(element->doc, true);
+  if (state) state->attributes++;
+  int64_t generation = state ? state->generation : 0;
+  bool current = fNamed == element && fGeneration == generation &&
+                 (fLast ? fLast->parent == element && !fLast->next : !element->properties);
   if (!current) {
     fNameCount = 0;
     fLast = nullptr;
@@ -829,6 +1067,7 @@ void CStream::SetAttribute(const char* name, const char* value) {
     fNames.clear();
     if (fNameCount > kFewNames) IndexNames(element, &fNames, fNameCount);
     fNamed = element;
+    fGeneration = generation;
   }
   bool known = false;
   if (fNames.empty()) {
@@ -937,10 +1176,35 @@ namespace {
 
 void FreeDocument(xmlDocPtr document) {
   if (!document) return;
-  auto holder = static_cast<xmlNodePtr>(document->_private);
+  StoreState* state = StateOf(document, false);
   document->_private = nullptr;
-  if (holder) xmlFreeNode(holder);
+  if (state) {
+    if (state->kept > 0) {
+      if (xmlNodePtr root = xmlDocGetRootElement(document)) ForgetKept(root);
+      if (state->holder) ForgetKept(state->holder);
+    }
+    if (state->holder) xmlFreeNode(state->holder);
+    delete state;
+  }
   xmlFreeDoc(document);
+}
+
+bool SaveWithKeptEntries(xmlDocPtr document, const char* path) {
+  xmlNodePtr root = xmlDocGetRootElement(document);
+  xmlOutputBufferPtr file = xmlOutputBufferCreateFilename(path, nullptr, 0);
+  if (!file) return false;
+  bool done = false;
+  try {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    Sink sink{&text, file};
+    done = (!root || Serialize(root, &sink));
+    text.push_back('\n');
+    sink.Pass(true);
+    done = done && !sink.failed;
+  } catch (const std::bad_alloc&) {
+    done = false;
+  }
+  return xmlOutputBufferClose(file) >= 0 && done;
 }
 
 // The tree of the document last saved, kept after its storage is deleted:
@@ -999,6 +1263,9 @@ void CStorage::Open(const char* path) {
     xmlDocPtr saved = mode == 1 ? (ForgetSavedTree(), nullptr) : TakeSavedTree(path);
     if (saved) {
       document = saved;
+      // Read from now on: a kept entry that a reader takes is given back to
+      // its text when the reader is done with it.
+      if (StoreState* state = StateOf(document, false)) state->reading = true;
       root = xmlDocGetRootElement(document);
       ThrowIfNull(root, __LINE__, kUnit);
     } else if (!path || mode == 1) {
@@ -1054,7 +1321,14 @@ void CStorage::DontSave() { mode = 0; }
 int16_t CStorage::Save() {
   if (!document || !fPath || mode != 1) return 0;
   mode = 0;
-  if (xmlSaveFileEnc(fPath, document, "UTF-8") < 0) return kSaveFailed;
+  StoreState* state = StateOf(document, false);
+  if (state && state->kept > 0) {
+    // Entries kept as their text are written as they are, the rest as the
+    // library saves it.
+    if (!SaveWithKeptEntries(document, fPath)) return kSaveFailed;
+  } else if (xmlSaveFileEnc(fPath, document, "UTF-8") < 0) {
+    return kSaveFailed;
+  }
   fSaved = true;
   return 0;
 }

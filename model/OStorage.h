@@ -147,6 +147,21 @@ class CStream : public CBase {
   CStream(const CChildIndex& index, const char* name);
   // The element stays in the tree.
   ~CStream() override;
+  // A copy stands for the same element but holds nothing (see Attach).
+  CStream(const CStream& other);
+  CStream& operator=(const CStream& other);
+
+  // Stands for node from now on. In a large document an entry may be kept as
+  // its text (see Keep): it is given its attributes and content again, and
+  // in a tree that is being read it is held so until the view goes or stands
+  // for another element; written to again, it stays as it now is. kNoMemory
+  // when a kept entry cannot be had again.
+  void Attach(xmlNodePtr node);
+  // Called by a writer that is done with the element: once the document's
+  // tree is large, the element is kept as its saved text and its attributes
+  // and content leave the tree, so that a large document takes memory in
+  // proportion to its file. Views below the element must be gone.
+  void Keep();
 
   // Unlinks the element and its subtree: it is neither found nor saved. The
   // detached subtree is kept until the document is freed, so the view and any
@@ -176,8 +191,15 @@ class CStream : public CBase {
   // attributes for each: a record of rule writes about a hundred.
   void SetAttribute(const char* name, const char* value);
 
+  // Lets go of a kept entry this view holds expanded.
+  void Release();
+
+  bool fHolds = false;
+
   // The attributes of the element that Write last set, by name (open
-  // addressing, a power of two of slots), and the last of them.
+  // addressing, a power of two of slots), and the last of them, as they were
+  // at the tree's generation fGeneration.
+  int64_t fGeneration = 0;
   xmlNodePtr fNamed = nullptr;
   xmlAttrPtr fLast = nullptr;
   int32_t fNameCount = 0;
@@ -211,6 +233,13 @@ class CChildIndex : public CBase {
   Entry* fEntries;  // by name, one per name
   int32_t fCount;
 };
+
+// The number of attributes a tree holds (about 50 MB of nodes, far more than
+// the markup of the documents people write gives) before its writers' entries
+// are kept as their text; tests set it lower, to take that road with small
+// documents.
+constexpr int64_t kEntriesKeptAfter = 200000;
+void SetEntriesKeptAfter(int64_t attributes);
 
 class CStorage : public CBase {
  public:

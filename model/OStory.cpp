@@ -508,6 +508,7 @@ void CStory::WriteFormRun(Form* form) {
   }
   CopyForm(&fForm, form);
   fFirstForm = 0;
+  if (run) run->Keep();
   Dispose(&run);
 }
 
@@ -524,6 +525,7 @@ void CStory::WriteRuleRun(Rule* rule) {
   }
   CopyRule(&fRule, rule);
   fFirstRule = 0;
+  if (run) run->Keep();
   Dispose(&run);
 }
 
@@ -539,6 +541,7 @@ void CStory::WritePageRun(Page* page) {
   }
   CopyPage(&fPage, page);
   fFirstPage = 0;
+  if (run) run->Keep();
   Dispose(&run);
 }
 
@@ -669,7 +672,7 @@ void ReadRun(xmlNodePtr node, Block* block, int16_t (*reader)(CStream*, Block*))
     ThrowIfNull(node, __LINE__, kUnit);
     run = new CStream(nullptr, nullptr, 0);
     ThrowIfNull(run, __LINE__, kUnit);
-    run->element = node;
+    run->Attach(node);
     ThrowIfError(reader(run, block), __LINE__, kUnit);
   } catch (const CFail& fail) {
     CFail::Trace(fail);

@@ -44,7 +44,7 @@ struct FoundChild {
   CStream view{nullptr, nullptr, 0};
 
   FoundChild(CStream* parent, const char* name) {
-    if (parent && parent->element) view.element = view.FindChild(parent->element->children, name);
+    if (parent && parent->element) view.Attach(view.FindChild(parent->element->children, name));
   }
   explicit operator bool() const { return view.element != nullptr; }
 };

@@ -17,6 +17,7 @@
 #include "foundation/OrvexXml.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
+#include "records/OStoryFields.h"
 #include "model/OrvexTask.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XmlMessageRecord.h"
@@ -493,6 +494,111 @@ TEST_F(StorageTest, ATextWrittenInThousandsOfPiecesReadsAndSavesAsOne) {
   escaped += "&lt;tail&gt;";
   EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root_Storage><Text>" + escaped +
                                 "</Text></Root_Storage>\n");
+}
+
+// Once a tree is large, the entries its writers are done with are kept as
+// their text. The tests take that road at once.
+class KeptEntriesTest : public StorageTest {
+ protected:
+  KeptEntriesTest() { SetEntriesKeptAfter(0); }
+  ~KeptEntriesTest() override { SetEntriesKeptAfter(kEntriesKeptAfter); }
+
+  // A story of a few entries with attributes, children and text that needs
+  // escaping; each entry handed over when keep is set.
+  void WriteStory(const std::string& path, bool keep) {
+    CStorage storage(path.c_str(), 1);
+    CStream story(storage.GetRootStream(), "mainStory", 1);
+    int32_t marker = 7;
+    story.Write(nullptr, 0, "StoryType %l", {&marker});
+    CStream text(&story, "TEXT", 1);
+    text.Write(u"a<b&c\u00e9", 6, nullptr);
+    CStream rules(&story, "RULE", 1);
+    for (int32_t i = 0; i < 3; i++) {
+      char name[16];
+      std::snprintf(name, sizeof name, "Rule%03d", int(i));
+      CStream entry(&rules, name, 1);
+      int32_t position = i * 10;
+      const char* label = "x\"y<z>";
+      entry.Write(nullptr, 0, "XRule_position %l XRule_label %s", {&position, label});
+      {
+        CStream rows(&entry, "ROWSARRAY", 1);
+        rows.Write(u"\r\n", 2, "XRows_rows %l", {&i});
+        CStream empty(&rows, "TBLGRID", 1);
+      }
+      if (keep) entry.Keep();
+    }
+    CStream after(&story, "PAGE", 1);
+  }
+
+  int32_t Position(CStream* entry) {
+    int32_t position = -1;
+    entry->Read(nullptr, nullptr, "XRule_position %l", {&position});
+    return position;
+  }
+};
+
+TEST_F(KeptEntriesTest, KeptEntriesAreSavedAsTheTreeWouldBe) {
+  std::string plain = PathOf("plain.xml"), kept = PathOf("kept.xml");
+  SetEntriesKeptAfter(kEntriesKeptAfter);
+  WriteStory(plain, false);
+  SetEntriesKeptAfter(0);
+  WriteStory(kept, true);
+  EXPECT_EQ(ReadFile(kept), ReadFile(plain));
+  EXPECT_NE(ReadFile(plain).find("<Rule001 XRule_position=\"10\""), std::string::npos) << ReadFile(plain);
+}
+
+TEST_F(KeptEntriesTest, AReaderGetsAKeptEntryBackWhileItHoldsIt) {
+  std::string path = PathOf("read.xml");
+  xmlNodePtr entryNode = nullptr;
+  WriteStory(path, true);
+  CStorage storage(path.c_str(), 0);
+  CStream story(storage.GetRootStream(), "mainStory", 0);
+  CStream rules(&story, "RULE", 0);
+  entryNode = rules.FindChild(rules.element->children, "Rule002");
+  ASSERT_NE(entryNode, nullptr);
+  EXPECT_EQ(entryNode->properties, nullptr) << "kept as its text";
+  {
+    CChildIndex index(&rules);
+    CStream first(index, "Rule002");
+    EXPECT_EQ(first.element, entryNode);
+    EXPECT_EQ(Position(&first), 20);
+    {
+      CStream second(index, "Rule002");
+      FoundChild rows(&second, "ROWSARRAY");
+      ASSERT_TRUE(rows);
+      int32_t count = -1;
+      rows.view.Read(nullptr, nullptr, "XRows_rows %l", {&count});
+      EXPECT_EQ(count, 2);
+      EXPECT_EQ(Content(rows.view), "%0D%0A");
+    }
+    // The first reader still holds it.
+    EXPECT_EQ(Position(&first), 20);
+  }
+  EXPECT_EQ(entryNode->properties, nullptr) << "given back to its text";
+  // And had again.
+  CStream again(&rules, "Rule002", 0);
+  EXPECT_EQ(Position(&again), 20);
+}
+
+TEST_F(KeptEntriesTest, AKeptEntryWrittenToAgainStaysInTheTreeAndIsSavedAsChanged) {
+  std::string path = PathOf("rewritten.xml");
+  {
+    CStorage storage(path.c_str(), 1);
+    CStream rules(storage.GetRootStream(), "RULE", 1);
+    {
+      CStream entry(&rules, "Rule000", 1);
+      int32_t position = 1;
+      entry.Write(nullptr, 0, "XRule_position %l", {&position});
+      entry.Keep();
+      EXPECT_EQ(entry.element->properties, nullptr);
+    }
+    CStream entry(&rules, "Rule000", 0);
+    int32_t position = 2;
+    entry.Write(nullptr, 0, "XRule_position %l XRule_more %l", {&position, &position});
+  }
+  EXPECT_NE(ReadFile(path).find("<RULE><Rule000 XRule_position=\"2\" XRule_more=\"2\"/></RULE>"),
+            std::string::npos)
+      << ReadFile(path);
 }
 
 }  // namespace
