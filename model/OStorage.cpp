@@ -720,14 +720,9 @@ bool Expand(xmlNodePtr node, KeptEntry* kept) {
   xmlDocPtr doc = node->doc;
   xmlNodePtr context = node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
   if (!doc || !context || kept->text.size() > size_t(INT32_MAX)) return false;
-  // The entry's names and values are its own: they stay out of the
-  // document's dictionary.
-  xmlDictPtr dict = doc->dict;
-  doc->dict = nullptr;
   xmlNodePtr list = nullptr;
   xmlParserErrors result =
       xmlParseInNodeContext(context, kept->text.data(), int(kept->text.size()), XML_PARSE_HUGE, &list);
-  doc->dict = dict;
   xmlNodePtr fresh = list;
   while (fresh && fresh->type != XML_ELEMENT_NODE) fresh = fresh->next;
   if (result != XML_ERR_OK || !fresh) {
