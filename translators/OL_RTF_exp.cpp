@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -888,6 +889,21 @@ int16_t CRTFExtruder::IsNumberContinuation(UniChar unit, UniChar next, int16_t p
   return 0;
 }
 
+namespace {
+
+// Whether two forms format their text alike: every byte the same but the
+// run's position, which no buffer's writing reads. Runs of one paragraph that
+// differ only there share one record.
+bool SameFormat(const Form& a, const Form& b) {
+  constexpr size_t kAt = offsetof(Form, position);
+  constexpr size_t kAfter = kAt + sizeof(Form::position);
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  return std::memcmp(x, y, kAt) == 0 && std::memcmp(x + kAfter, y + kAfter, sizeof(Form) - kAfter) == 0;
+}
+
+}  // namespace
+
 CRTFSharedForm* CRTFExtruder::SharedForm() {
   if (form.picData) {
     auto* own = new (std::nothrow) CRTFSharedForm(&form);
@@ -895,9 +911,7 @@ CRTFSharedForm* CRTFExtruder::SharedForm() {
     return own;
   }
   int16_t found = 0;
-  while (found < kRTFRecentForms && recentForms[found] &&
-         std::memcmp(&recentForms[found]->form, &form, sizeof form) != 0)
-    found++;
+  while (found < kRTFRecentForms && recentForms[found] && !SameFormat(recentForms[found]->form, form)) found++;
   if (found == kRTFRecentForms || !recentForms[found]) {
     auto* fresh = new (std::nothrow) CRTFSharedForm(&form);
     ThrowIfNull(fresh, __LINE__, kUnit);

@@ -167,6 +167,28 @@ TEST_F(RtfBufferTest, BuffersShareTheFormatsTheyHaveInCommon) {
             "c\n");
 }
 
+TEST_F(RtfBufferTest, RunsThatDifferOnlyInTheirPositionShareOneForm) {
+  ParamBlock* block = driver.Block();
+  for (int32_t i = 0; i < 6; i++) {
+    InitForm(&block->form);
+    InitRule(&block->rule);
+    block->form.txtCode = 0x500;
+    block->form.position = i * 2;
+    block->form.txtSize = i % 2 ? 28 : 24;
+    block->text[0] = i % 2 ? u'b' : u'a';
+    block->text[1] = u'x';
+    block->textLength = 2;
+    story->TakeRun();
+  }
+  ASSERT_EQ(story->BufferCount(), 6);
+  for (int32_t i = 3; i <= 6; i++) EXPECT_EQ(story->BufferAt(i)->GetForm(), story->BufferAt(i - 2)->GetForm()) << i;
+  EXPECT_NE(story->BufferAt(2)->GetForm(), story->BufferAt(1)->GetForm());
+  story->Flush(1);
+  RtfReader reader("{\\rtf1 " + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.BodyText(), "axbxaxbxaxbx\n");
+}
+
 TEST_F(RtfBufferTest, AFullStopBeforeALetterEndsTheNumber) {
   Take(u"\u202E12.a", kHebrew);
   ASSERT_EQ(story->BufferCount(), 2);
