@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "foundation/ORelationship.h"
-#include "tests/engine/EngineTestSupport.h"
-#include "tests/model/StoryTestSupport.h"
+#include "tests/engine/RoadTestSupport.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/RtfReader.h"
 
@@ -19,31 +17,11 @@ using namespace enginetest;
 
 constexpr int32_t kRtfTarget = 0;
 
-class FormattingRoad : public EngineTest {
+class FormattingRoad : public RoadTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    EnsureLanguage();
-    SeedRandom(5, 6);
-    if (!gRelationshipsTable) {
-      gRelationshipsTable = new CRelationshipsTable();
-      ownsRelationships = true;
-    }
-    savedOptions = gExportOptions;
-    gExportOptions = {100, 0x07, 0x00FF};
-    params = {};
-    params.inputs = &inputs;
-    params.outputs = &outputs;
-    params.importerIndex = -1;
-    params.paper = 2;
-    params.uniqueNames = 1;
-    params.buildOutputName = 1;
+    SetUpRoad(5, 6);
     shell.settings.openMode = 0;
-  }
-  void TearDown() override {
-    if (ownsRelationships) Dispose(&gRelationshipsTable);
-    gExportOptions = savedOptions;
-    EngineTest::TearDown();
   }
 
   // The RTF of a fixture package, converted as a batch converts it.
@@ -84,11 +62,6 @@ class FormattingRoad : public EngineTest {
   }
 
   DocxFixture packages;
-  TaskParams params;
-  CTypeArray inputs;
-  CTypeArray outputs;
-  ExportOptions savedOptions;
-  bool ownsRelationships = false;
 };
 
 TEST_F(FormattingRoad, ListsWithoutIdsOfTheirOwnWriteListsOfTheirOwn) {

@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "foundation/ORelationship.h"
-#include "tests/engine/EngineTestSupport.h"
-#include "tests/model/StoryTestSupport.h"
+#include "tests/engine/RoadTestSupport.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/Golden.h"
 #include "tests/support/RtfReader.h"
@@ -46,26 +44,10 @@ std::u16string Units(const std::string& bytes) {
   return units;
 }
 
-class WholeRoad : public EngineTest {
+class WholeRoad : public RoadTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    EnsureLanguage();
-    SeedRandom(11, 12);
-    // As start-up makes it: the one table of the package being read.
-    if (!gRelationshipsTable) {
-      gRelationshipsTable = new CRelationshipsTable();
-      ownsRelationships = true;
-    }
-    savedOptions = gExportOptions;
-    gExportOptions = {100, 0x07, 0x00FF};
-    params = {};
-    params.inputs = &inputs;
-    params.outputs = &outputs;
-    params.importerIndex = -1;
-    params.paper = 2;
-    params.uniqueNames = 1;
-    params.buildOutputName = 1;
+    SetUpRoad(11, 12);
     // Outputs open with an application of the preferences, whose starts the
     // platform layer records.
     application = home.Join("bin") + "/";
@@ -74,11 +56,6 @@ class WholeRoad : public EngineTest {
     CToUniName(&shell.settings.openApplication, "reader");
     std::strcpy(shell.settings.openApplicationFolder, application.c_str());
     shell.settings.openMode = 2;
-  }
-  void TearDown() override {
-    if (ownsRelationships) Dispose(&gRelationshipsTable);
-    gExportOptions = savedOptions;
-    EngineTest::TearDown();
   }
 
   // A fixture package under docs.
@@ -123,11 +100,6 @@ class WholeRoad : public EngineTest {
 
   DocxFixture packages;
   std::string application;
-  TaskParams params;
-  CTypeArray inputs;
-  CTypeArray outputs;
-  ExportOptions savedOptions;
-  bool ownsRelationships = false;
 };
 
 TEST_F(WholeRoad, EachTargetWritesItsOutputBesideTheSource) {
