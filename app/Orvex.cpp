@@ -108,8 +108,6 @@ int16_t ShowMessage(const char* text, const char* detail, AlertStyle style) {
 }
 
 int16_t Confirm(int16_t* dontAsk, int id, ...) {
-  if (*dontAsk == kDontAskNo) return 0;
-  if (*dontAsk == kDontAskYes) return 1;
   char text[kQuestionRoom];
   va_list args;
   va_start(args, id);

@@ -443,11 +443,21 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
+namespace {
+
+// After stat failed with error: whether path is a link that points nowhere,
+// an entry of its own; st then describes the link.
+bool IsDanglingLink(LPCSTR path, int error, struct stat* st) {
+  return error == ENOENT && lstat(path, st) == 0 && S_ISLNK(st->st_mode);
+}
+
+}  // namespace
+
 DWORD GetFileAttributesA(LPCSTR path) {
   struct stat st;
   if (!path || stat(path, &st) != 0) {
     int error = path ? errno : EINVAL;
-    if (error == ENOENT && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
+    if (IsDanglingLink(path, error, &st)) return FILE_ATTRIBUTE_REPARSE_POINT;
     SetLastErrorFromErrno(error, path);
     return INVALID_FILE_ATTRIBUTES;
   }
@@ -463,7 +473,7 @@ BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info
   if (stat(path, &st) != 0) {
     int error = errno;
     // A link that points nowhere is an entry of its own, as GetFileAttributesA says.
-    if (error == ENOENT && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (IsDanglingLink(path, error, &st)) {
       auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
       FillAttributeData(path, st, d);
       d->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
