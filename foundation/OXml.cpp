@@ -4,6 +4,7 @@
 #include <libxml/globals.h>
 
 #include <cstring>
+#include <new>
 
 #include "foundation/OAlloc.h"
 #include "foundation/ORandom.h"
@@ -477,4 +478,37 @@ int32_t GetOrMakeId(xmlNode* element) {
   DecimalToText(id, text);
   xmlSetProp(element, X(kIdAttribute), X(text));
   return id;
+}
+
+// --- CKeptDocument.
+
+bool CKeptDocument::Keep(const char* path, const char* part, xmlDocPtr document) {
+  Forget();
+  if (!document || !path) return false;
+  try {
+    if (!IdentifyFile(path, &fIdentity)) return false;
+    fPath = path;
+    fPart = part ? part : "";
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  fDocument = document;
+  return true;
+}
+
+xmlDocPtr CKeptDocument::Take(const char* path, const char* part) {
+  xmlDocPtr document = nullptr;
+  FileIdentity now;
+  if (fDocument && path && fPath == path && fPart == (part ? part : "") && IdentifyFile(path, &now) &&
+      now == fIdentity) {
+    document = fDocument;
+    fDocument = nullptr;
+  }
+  Forget();
+  return document;
+}
+
+void CKeptDocument::Forget() {
+  if (fDocument && fRelease) fRelease(fDocument);
+  fDocument = nullptr;
 }

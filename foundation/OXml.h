@@ -23,7 +23,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <type_traits>
+
+#include "foundation/OFile.h"
 
 constexpr int32_t kStringAttrMax = 2048;
 
@@ -153,3 +156,30 @@ int32_t GetTextInt(const xmlNode* node);
 // through libxml2's node-deregistration hook, which this unit installs (and
 // chains) on its first use. 0 for a null element or a node that is not one.
 int32_t GetOrMakeId(xmlNode* element);
+
+// A parsed document kept for the next reader of the file it came from, so
+// that the file is not parsed again: handed over only while the file is as it
+// was when the document was kept, to the one reader that asks next for that
+// file (and part of it). Whatever the answer, nothing stays kept after a Take.
+class CKeptDocument {
+ public:
+  // release frees a document that is let go.
+  explicit CKeptDocument(void (*release)(xmlDocPtr)) : fRelease(release) {}
+  CKeptDocument(const CKeptDocument&) = delete;
+  CKeptDocument& operator=(const CKeptDocument&) = delete;
+
+  // Keeps document, taken over, for the file at path and the part named;
+  // false, the document still the caller's, when the file cannot be told.
+  bool Keep(const char* path, const char* part, xmlDocPtr document);
+  // The document kept for path and part, handed over, or null.
+  xmlDocPtr Take(const char* path, const char* part);
+  // Lets go of whatever is kept.
+  void Forget();
+
+ private:
+  void (*fRelease)(xmlDocPtr);
+  xmlDocPtr fDocument = nullptr;
+  std::string fPath;
+  std::string fPart;
+  FileIdentity fIdentity;
+};

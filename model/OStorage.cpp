@@ -16,6 +16,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OUnicode.h"
+#include "foundation/OXml.h"
 #include "foundation/OrvexXml.h"
 #include "model/OCommon.h"
 
@@ -586,7 +587,7 @@ const char kDetachedHolder[] = "Detached";
 struct StoreState {
   xmlNodePtr holder = nullptr;  // the detached subtrees
   int64_t attributes = 0;       // attributes written into the tree
-  int64_t kept = 0;             // entries kept as their text, now
+  bool keptAny = false;         // an entry was ever kept as its text
   int64_t generation = 0;       // raised whenever an entry's content goes
   bool reading = false;         // the tree is read, no longer written
 };
@@ -861,7 +862,7 @@ void CStream::Keep() {
     for (xmlNodePtr child = node->children; child; child = child->next) ForgetKept(child);
     DropContent(node);
     node->_private = kept.release();
-    state->kept++;
+    state->keptAny = true;
     fNamed = nullptr;
   } catch (const std::bad_alloc&) {
   }
@@ -1174,7 +1175,7 @@ void FreeDocument(xmlDocPtr document) {
   StoreState* state = StateOf(document, false);
   document->_private = nullptr;
   if (state) {
-    if (state->kept > 0) {
+    if (state->keptAny) {
       if (xmlNodePtr root = xmlDocGetRootElement(document)) ForgetKept(root);
       if (state->holder) ForgetKept(state->holder);
     }
@@ -1204,34 +1205,8 @@ bool SaveWithKeptEntries(xmlDocPtr document, const char* path) {
 
 // The tree of the document last saved, kept after its storage is deleted:
 // the export half of the conversion reads that file back at once, and takes
-// the tree instead of parsing what it was saved as. It is kept only while
-// the file is as it was saved, and only the next storage may take it.
-struct SavedTree {
-  xmlDocPtr document = nullptr;
-  char* path = nullptr;
-  FileIdentity identity{};
-};
-
-SavedTree gSaved;
-
-void ForgetSavedTree() {
-  FreeDocument(gSaved.document);
-  gSaved.document = nullptr;
-  FreeAndNull(&gSaved.path, __LINE__, kUnit);
-}
-
-// The saved tree of that file, taken over by the caller, or null.
-xmlDocPtr TakeSavedTree(const char* path) {
-  xmlDocPtr document = nullptr;
-  FileIdentity now{};
-  if (gSaved.document && path && gSaved.path && std::strcmp(gSaved.path, path) == 0 && IdentifyFile(path, &now) &&
-      now == gSaved.identity) {
-    document = gSaved.document;
-    gSaved.document = nullptr;
-  }
-  ForgetSavedTree();
-  return document;
-}
+// the tree instead of parsing what it was saved as.
+CKeptDocument gSaved(FreeDocument);
 
 }  // namespace
 
@@ -1255,7 +1230,11 @@ void CStorage::Open(const char* path) {
       ThrowIfNull(fPath, __LINE__, kUnit);
     }
     // Whatever tree was kept goes now, unless it is this file's.
-    xmlDocPtr saved = mode == 1 ? (ForgetSavedTree(), nullptr) : TakeSavedTree(path);
+    xmlDocPtr saved = nullptr;
+    if (mode == 1)
+      gSaved.Forget();
+    else
+      saved = gSaved.Take(path, nullptr);
     if (saved) {
       document = saved;
       // Read from now on: a kept entry that a reader takes is given back to
@@ -1292,16 +1271,7 @@ void CStorage::Open(const char* path) {
 
 CStorage::~CStorage() {
   Save();
-  if (fSaved && document && fPath) {
-    ForgetSavedTree();
-    gSaved.path = DuplicateString(fPath);
-    if (gSaved.path && IdentifyFile(fPath, &gSaved.identity)) {
-      gSaved.document = document;
-      document = nullptr;
-    } else {
-      FreeAndNull(&gSaved.path, __LINE__, kUnit);
-    }
-  }
+  if (fSaved && document && fPath && gSaved.Keep(fPath, nullptr, document)) document = nullptr;
   FreeDocument(document);
   document = nullptr;
   root = nullptr;
@@ -1317,7 +1287,7 @@ int16_t CStorage::Save() {
   if (!document || !fPath || mode != 1) return 0;
   mode = 0;
   StoreState* state = StateOf(document, false);
-  if (state && state->kept > 0) {
+  if (state && state->keptAny) {
     // Entries kept as their text are written as they are, the rest as the
     // library saves it.
     if (!SaveWithKeptEntries(document, fPath)) return kSaveFailed;

@@ -11,11 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <string>
 
 #include "foundation/OFail.h"
-#include "foundation/OFile.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
 #include "model/OTheme.h"
@@ -26,35 +23,8 @@ namespace {
 
 // The main part that the content check parsed, kept for the import of that
 // file, which follows the check at once: the largest part of a package is
-// then parsed once. Kept only while the file is as it was checked, for the
-// next import alone.
-struct CheckedMainPart {
-  std::string path;
-  std::string part;
-  FileIdentity identity;
-  xmlDocPtr document = nullptr;
-};
-
-CheckedMainPart gChecked;
-
-void ForgetCheckedPart() {
-  if (gChecked.document) xmlFreeDoc(gChecked.document);
-  gChecked.document = nullptr;
-}
-
-// The checked main part of the package at path, taken over by the caller,
-// or null.
-xmlDocPtr TakeCheckedPart(const char* path, const char* part) {
-  xmlDocPtr document = nullptr;
-  FileIdentity now;
-  if (gChecked.document && path && gChecked.path == path && gChecked.part == part && IdentifyFile(path, &now) &&
-      now == gChecked.identity) {
-    document = gChecked.document;
-    gChecked.document = nullptr;
-  }
-  ForgetCheckedPart();
-  return document;
-}
+// then parsed once.
+CKeptDocument gChecked(xmlFreeDoc);
 
 // A parsed optional part, released with the object.
 struct ParsedPart {
@@ -185,7 +155,7 @@ void CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) {
   int length = std::snprintf(path, sizeof path, "%s%s", folder ? folder : "", name);
   if (length < 0 || size_t(length) >= sizeof path) Throw(kFileInaccessible, __LINE__, kUnit);
 
-  ForgetCheckedPart();
+  gChecked.Forget();
   CRelationshipsTable* table = new CRelationshipsTable();
   xmlDocPtr document = nullptr;
   char mainPart[kMemberPathMax + 1];
@@ -201,16 +171,7 @@ void CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) {
     throw;
   }
   Dispose(&table);
-  try {
-    if (IdentifyFile(path, &gChecked.identity)) {
-      gChecked.path = path;
-      gChecked.part = mainPart;
-      gChecked.document = document;
-      document = nullptr;
-    }
-  } catch (const std::bad_alloc&) {
-  }
-  if (document) xmlFreeDoc(document);
+  if (!gChecked.Keep(path, mainPart, document)) xmlFreeDoc(document);
 }
 
 void CWinWord2007Importer::BeginDocument() {
@@ -224,7 +185,7 @@ void CWinWord2007Importer::BeginDocument() {
   SplitMainPart(mainPart, fPartFolder, mainName);
   std::snprintf(package->baseDirectory, sizeof package->baseDirectory, "%s", fPartFolder);
   package->LoadRelationships(mainName);
-  fDocument = TakeCheckedPart(file->FullPath(), mainPart);
+  fDocument = gChecked.Take(file->FullPath(), mainPart);
   if (fDocument) {
     fRoot = xmlDocGetRootElement(fDocument);
   } else {
