@@ -705,9 +705,7 @@ CRTFSharedRule::CRTFSharedRule(const Rule* source) : holders(0) { DuplicateRule(
 CRTFSharedRule::~CRTFSharedRule() { ReleaseRule(&rule); }
 
 CRTFBuffer::CRTFBuffer(int16_t reversedFlag, CRTFSharedForm* sharedForm, CRTFSharedRule* sharedRule)
-    : form(Hold(sharedForm)), rule(Hold(sharedRule)), length(0), reversed(reversedFlag), run(0) {
-  std::memset(text, 0, sizeof text);
-}
+    : form(Hold(sharedForm)), rule(Hold(sharedRule)), length(0), reversed(reversedFlag), run(0) {}
 
 CRTFBuffer::~CRTFBuffer() {
   Release(&form);
@@ -719,11 +717,16 @@ Form* CRTFBuffer::GetForm() { return &form->form; }
 Rule* CRTFBuffer::GetRule() { return &rule->rule; }
 int16_t CRTFBuffer::IsReversed() { return reversed; }
 CPicture* CRTFBuffer::GetPicture() { return form->form.picData; }
-UniChar* CRTFBuffer::GetText() { return text; }
+UniChar* CRTFBuffer::GetText() { return text.data(); }
 
 void CRTFBuffer::AppendUnit(UniChar unit) {
   if (length >= kRTFBufferUnits) return;
-  text[length++] = unit;
+  try {
+    text.push_back(unit);
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  length++;
 }
 
 void CRTFBuffer::SetLastUnit(UniChar unit) {
@@ -892,11 +895,12 @@ int16_t CRTFExtruder::IsNumberContinuation(UniChar unit, UniChar next, int16_t p
 namespace {
 
 // Whether two forms format their text alike: every byte the same but the
-// run's position, which no buffer's writing reads. Runs of one paragraph that
-// differ only there share one record.
+// run's id and position, which no buffer's writing reads. Runs of one
+// paragraph that differ only there share one record.
 bool SameFormat(const Form& a, const Form& b) {
-  constexpr size_t kAt = offsetof(Form, position);
-  constexpr size_t kAfter = kAt + sizeof(Form::position);
+  static_assert(offsetof(Form, position) == offsetof(Form, uniqueBits) + sizeof(Form::uniqueBits));
+  constexpr size_t kAt = offsetof(Form, uniqueBits);
+  constexpr size_t kAfter = offsetof(Form, position) + sizeof(Form::position);
   const auto* x = reinterpret_cast<const unsigned char*>(&a);
   const auto* y = reinterpret_cast<const unsigned char*>(&b);
   return std::memcmp(x, y, kAt) == 0 && std::memcmp(x + kAfter, y + kAfter, sizeof(Form) - kAfter) == 0;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "foundation/OArray.h"
 #include "foundation/OFile.h"
@@ -341,7 +342,7 @@ class CRTFBuffer : public CBase {
   CRTFSharedRule* rule;
   int16_t length;
   int16_t reversed;
-  UniChar text[kRTFBufferUnits];
+  std::u16string text;  // at most kRTFBufferUnits units, as many as were appended
   int32_t run;  // the story's count of runs taken when the buffer began: its run
 };
 

@@ -167,12 +167,14 @@ TEST_F(RtfBufferTest, BuffersShareTheFormatsTheyHaveInCommon) {
             "c\n");
 }
 
-TEST_F(RtfBufferTest, RunsThatDifferOnlyInTheirPositionShareOneForm) {
+// Each run of a document has an id and a position of its own.
+TEST_F(RtfBufferTest, RunsThatDifferOnlyInTheirIdAndPositionShareOneForm) {
   ParamBlock* block = driver.Block();
   for (int32_t i = 0; i < 6; i++) {
     InitForm(&block->form);
     InitRule(&block->rule);
     block->form.txtCode = 0x500;
+    block->form.uniqueBits = 1000 + i;
     block->form.position = i * 2;
     block->form.txtSize = i % 2 ? 28 : 24;
     block->text[0] = i % 2 ? u'b' : u'a';
