@@ -111,9 +111,9 @@ class CExportEngine : public CBase {
   virtual int32_t RunLength(const UniChar* text, int32_t end, int32_t position);
   // Sends at most length units from position as one run, applying the object
   // policies; the units consumed.
-  virtual int32_t EmitRun(const UniChar* text, int32_t length, int32_t position, Form* forms,
-                          int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages, int32_t pageCount,
-                          CStory* story, ParamBlock* block, CStory* target);
+  virtual int32_t EmitRun(const UniChar* text, int32_t length, int32_t position, const CRunTable<Form>& forms,
+                          const CRunTable<Rule>& rules, const CRunTable<Page>& pages, CStory* story,
+                          ParamBlock* block, CStory* target);
 
   CProgressSink* progressWindow;  // null: progress goes to the task's callback
   CStorage* storage;              // the parsed intermediate document, during Export

@@ -107,27 +107,6 @@ const ReferenceRule* FindReferenceRule(int32_t item) {
 
 uint16_t KindBit(int16_t kind) { return uint16_t(1u << (kind - 1)); }
 
-// The run in effect at position, as NextFormChange defines it (the last run
-// starting at or before it; of equal starts the last), found by halving, so
-// that a story of many runs costs no more than its runs once.
-template <typename Block, Block* (*Copy)(Block*, const Block*)>
-int32_t RunInEffect(const Block* table, int32_t count, int32_t position, Block* format) {
-  if (!table || count < 2) return kNoChange;
-  // The first entry from 1 whose start lies after position: lo < answer <= hi.
-  int32_t lo = 0, hi = count;
-  while (hi - lo > 1) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (table[mid].position > position)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  if (hi >= count) return kNoChange;
-  Copy(format, &table[hi - 1]);
-  int64_t distance = int64_t(table[hi].position) - int64_t(position);
-  return distance > kNoChange ? kNoChange : int32_t(distance);
-}
-
 // The block's text holds nothing for the item.
 void Drop(ParamBlock* block) {
   block->textLength = 0;
@@ -173,19 +152,16 @@ bool IsLowSurrogate(UniChar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 struct LoadedStory {
   UniChar* text = nullptr;
   int32_t length = 0;
-  Form* forms = nullptr;
-  int32_t formCount = 0;
-  Rule* rules = nullptr;
-  int32_t ruleCount = 0;
-  Page* pages = nullptr;
-  int32_t pageCount = 0;
+  CRunTable<Form> forms;
+  CRunTable<Rule> rules;
+  CRunTable<Page> pages;
 
   // Frees everything; a level text of the rules that the block still points
   // at is let go of first.
   void Free(ParamBlock* block) {
-    if (rules && block->rule.level.text) {
-      for (int32_t i = 0; i < ruleCount; i++) {
-        if (rules[i].level.text == block->rule.level.text) {
+    if (block->rule.level.text) {
+      for (int32_t i = 0; i < rules.RecordCount(); i++) {
+        if (rules.Record(i).level.text == block->rule.level.text) {
           block->rule.level.text = nullptr;
           block->rule.level.textLength = 0;
           break;
@@ -193,9 +169,9 @@ struct LoadedStory {
       }
     }
     FreeAndNull(&text, __LINE__, kUnit);
-    FreeAndNull(&forms, __LINE__, kUnit);
-    FreeRuleRuns(&rules, ruleCount);
-    FreeAndNull(&pages, __LINE__, kUnit);
+    forms.Clear();
+    FreeRuleRuns(&rules);
+    pages.Clear();
   }
 };
 
@@ -256,9 +232,8 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
   LoadedStory loaded;
   int16_t result = 0;
   try {
-    story->Load(&loaded.text, &loaded.length, &loaded.forms, &loaded.formCount, &loaded.rules,
-                &loaded.ruleCount, &loaded.pages, &loaded.pageCount, &block->storyType, &block->storyMark,
-                &block->storyName, main ? progressWindow : nullptr, headerStep);
+    story->Load(&loaded.text, &loaded.length, &loaded.forms, &loaded.rules, &loaded.pages, &block->storyType,
+                &block->storyMark, &block->storyName, main ? progressWindow : nullptr, headerStep);
     if (loaded.length > 0) {
       if (main) mainStoryLength = loaded.length;
       block->tableRowCount = story->ReadRowCount();
@@ -282,8 +257,8 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
           if (n <= 0) break;
           for (int32_t consumed = 0; consumed < n;) {
             int32_t step =
-                EmitRun(loaded.text, n - consumed, position + consumed, loaded.forms, loaded.formCount,
-                        loaded.rules, loaded.ruleCount, loaded.pages, loaded.pageCount, story, block, target);
+                EmitRun(loaded.text, n - consumed, position + consumed, loaded.forms, loaded.rules,
+                        loaded.pages, story, block, target);
             if (step <= 0) Throw(kInvalid, __LINE__, kUnit);
             consumed += step;
           }
@@ -359,12 +334,13 @@ int32_t CExportEngine::RunLength(const UniChar* text, int32_t end, int32_t posit
 
 // --- Run emission.
 
-int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t position, Form* forms,
-                               int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages,
-                               int32_t pageCount, CStory* story, ParamBlock* block, CStory* target) {
-  int32_t dForm = RunInEffect<Form, CopyForm>(forms, formCount, position, &block->form);
-  int32_t dRule = RunInEffect<Rule, CopyRule>(rules, ruleCount, position, &block->rule);
-  int32_t dPage = RunInEffect<Page, CopyPage>(pages, pageCount, position, &block->page);
+int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t position,
+                               const CRunTable<Form>& forms, const CRunTable<Rule>& rules,
+                               const CRunTable<Page>& pages, CStory* story, ParamBlock* block,
+                               CStory* target) {
+  int32_t dForm = RunInEffect(forms, position, &block->form);
+  int32_t dRule = RunInEffect(rules, position, &block->rule);
+  int32_t dPage = RunInEffect(pages, position, &block->page);
   int32_t n = Min(Min(length, dForm), Min(dRule, dPage));
   ThrowIfNullInvalid(block->text, __LINE__, kUnit);
 

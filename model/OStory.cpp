@@ -582,23 +582,18 @@ int32_t RunCount(CStream* container, const char* countField, int32_t textLength)
 }
 
 template <typename Block>
-Block* NewRunArray(int32_t count) {
-  auto* runs = static_cast<Block*>(NewBlock(uint64_t(count + 1) * sizeof(Block), __LINE__, kUnit));
-  ThrowIfNull(runs, __LINE__, kUnit);
-  return runs;
-}
-
-template <typename Block>
-void SetSentinel(Block* sentinel) {
-  std::memset(sentinel, 0, sizeof *sentinel);
-  sentinel->position = kSentinelPosition;
+void AppendSentinel(CRunTable<Block>* table) {
+  Block sentinel;
+  std::memset(static_cast<void*>(&sentinel), 0, sizeof sentinel);
+  sentinel.position = kSentinelPosition;
+  table->Append(sentinel);
 }
 
 }  // namespace
 
-void CStory::Load(UniChar** text, int32_t* textLength, Form** forms, int32_t* formCount, Rule** rules,
-                  int32_t* ruleCount, Page** pages, int32_t* pageCount, int32_t* storyType,
-                  int32_t* storyMark, char (*storyName)[128], CProgressSink* progress, int32_t tickBase) {
+void CStory::Load(UniChar** text, int32_t* textLength, CRunTable<Form>* forms, CRunTable<Rule>* rules,
+                  CRunTable<Page>* pages, int32_t* storyType, int32_t* storyMark, char (*storyName)[128],
+                  CProgressSink* progress, int32_t tickBase) {
   fTickCount = tickBase + 1;
   fLastForm = fLastRule = fLastPage = nullptr;
 
@@ -614,39 +609,41 @@ void CStory::Load(UniChar** text, int32_t* textLength, Form** forms, int32_t* fo
     *textLength = length;
   }
 
+  // Each run is read over the one before it, then handed to its table.
   int32_t count = RunCount(fForms, "Formz %l", length);
-  Form* formRuns = NewRunArray<Form>(count);
-  *forms = formRuns;
-  *formCount = count + 1;
+  Form form;
   for (int32_t i = 0; i < count; i++) {
-    if (i > 0) CopyForm(&formRuns[i], &formRuns[i - 1]);
-    ReadFormRun(&formRuns[i], i, i == 0 ? 1 : 0);
+    ReadFormRun(&form, i, i == 0 ? 1 : 0);
+    forms->Append(form);
     Tick(progress);
   }
-  SetSentinel(&formRuns[count]);
+  AppendSentinel(forms);
 
   count = RunCount(fRules, "Rulez %l", length);
-  Rule* ruleRuns = NewRunArray<Rule>(count);
-  // Until every run is read, the runs not yet read share no level text.
-  std::memset(ruleRuns, 0, sizeof(Rule) * size_t(count + 1));
-  *rules = ruleRuns;
-  *ruleCount = count + 1;
+  Rule rule;
   for (int32_t i = 0; i < count; i++) {
-    if (i > 0) CopyRule(&ruleRuns[i], &ruleRuns[i - 1]);
-    ReadRuleRun(&ruleRuns[i], i, i == 0 ? 1 : 0);
+    ReadRuleRun(&rule, i, i == 0 ? 1 : 0);
+    try {
+      rules->Append(rule);
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+      // A level text this run read is in no table yet.
+      const int32_t held = rules->RecordCount();
+      if (rule.level.text && (held == 0 || rules->Record(held - 1).level.text != rule.level.text))
+        FreeBlock(rule.level.text);
+      throw;
+    }
     Tick(progress);
   }
-  SetSentinel(&ruleRuns[count]);
+  AppendSentinel(rules);
 
   count = RunCount(fPages, "Pagez %l", length);
-  Page* pageRuns = NewRunArray<Page>(count);
-  *pages = pageRuns;
-  *pageCount = count + 1;
+  Page page;
   for (int32_t i = 0; i < count; i++) {
-    if (i > 0) CopyPage(&pageRuns[i], &pageRuns[i - 1]);
-    ReadPageRun(&pageRuns[i], i, i == 0 ? 1 : 0);
+    ReadPageRun(&page, i, i == 0 ? 1 : 0);
+    pages->Append(page);
   }
-  SetSentinel(&pageRuns[count]);
+  AppendSentinel(pages);
 }
 
 xmlNodePtr CStory::FindRun(CStream* container, const char* name, xmlNodePtr* last) {
@@ -748,12 +745,12 @@ void CStory::Tick(CProgressSink* progress) {
   if (progress->PumpOnce() == 1) Throw(kSilentAbort, __LINE__, kUnit);
 }
 
-void FreeRuleRuns(Rule** rules, int32_t count) {
-  Rule* runs = *rules;
-  if (!runs) return;
-  for (int32_t i = 0; i < count; i++) {
-    UniChar* levelText = runs[i].level.text;
-    if (levelText && (i == 0 || runs[i - 1].level.text != levelText)) FreeBlock(levelText);
+void FreeRuleRuns(CRunTable<Rule>* rules) {
+  // Runs that share a level text are read one after another, and their
+  // records come in the order of their first run.
+  for (int32_t i = 0; i < rules->RecordCount(); i++) {
+    UniChar* levelText = rules->Record(i).level.text;
+    if (levelText && (i == 0 || rules->Record(i - 1).level.text != levelText)) FreeBlock(levelText);
   }
-  FreeAndNull(rules, __LINE__, kUnit);
+  rules->Clear();
 }

@@ -14,6 +14,7 @@
 
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
+#include "model/ORunTable.h"
 #include "model/OStorage.h"
 
 class CPicture;
@@ -74,17 +75,18 @@ class CStory : public CBase {
   // Detaches the story element from its tree; afterwards the story may only
   // be destroyed.
   virtual void Remove();
-  // Reads the story back whole. The text (not terminated) and three run arrays
-  // are new heap blocks that the caller owns, also when a failure passes out
-  // after they were handed out; each array ends with a sentinel run (changeBits
-  // 0, position 0x7FFFFFFF) that its count includes. Release the Rule array
-  // with FreeRuleRuns. The header values are left as they were when absent,
-  // and so are the text outputs when the story has no text. Raises kInvalid
-  // when a kind has no run or more runs than the text has characters,
-  // kNoMemory when an array cannot be had, kSilentAbort when Stop is pressed.
-  virtual void Load(UniChar** text, int32_t* textLength, Form** forms, int32_t* formCount, Rule** rules,
-                    int32_t* ruleCount, Page** pages, int32_t* pageCount, int32_t* storyType,
-                    int32_t* storyMark, char (*storyName)[128], CProgressSink* progress, int32_t tickBase);
+  // Reads the story back whole. The text (not terminated) is a new heap block
+  // that the caller owns, also when a failure passes out after it was handed
+  // out; the runs go into the caller's three empty tables, each ending with a
+  // sentinel run (changeBits 0, position 0x7FFFFFFF) that its count includes.
+  // Release the Rule table with FreeRuleRuns. The header values are left as
+  // they were when absent, and so are the text outputs when the story has no
+  // text. Raises kInvalid when a kind has no run or more runs than the text
+  // has characters, kNoMemory when a table cannot grow, kSilentAbort when
+  // Stop is pressed.
+  virtual void Load(UniChar** text, int32_t* textLength, CRunTable<Form>* forms, CRunTable<Rule>* rules,
+                    CRunTable<Page>* pages, int32_t* storyType, int32_t* storyMark, char (*storyName)[128],
+                    CProgressSink* progress, int32_t tickBase);
   // Extension points; they do nothing.
   virtual void RunsHook(Form* forms, int32_t formCount, Rule* rules, int32_t ruleCount, Page* pages,
                         int32_t pageCount);
@@ -190,6 +192,6 @@ class CStory : public CBase {
   xmlNodePtr fLastPage;
 };
 
-// Frees a loaded Rule array with the level texts its runs read (a run that
-// read none shares its predecessor's, which is freed once), and nulls it.
-void FreeRuleRuns(Rule** rules, int32_t count);
+// Frees the level texts that a loaded Rule table's runs read (a run that read
+// none shares its predecessor's, which is freed once) and empties it.
+void FreeRuleRuns(CRunTable<Rule>* rules);

@@ -19,17 +19,17 @@ constexpr int32_t kNoChange = 0x7FFFFFFF;
 // position before the last one asked starts again from the first run. The
 // entry found for a later position is never before the one found last, since
 // every run before that starts at or before the last position.
-template <typename Block, Block* (*Copy)(Block*, const Block*), typename Cursor>
-int32_t NextChangeFrom(const Block* table, int32_t count, int32_t position, Block* format, Cursor* cursor) {
-  if (!table) return kNoChange;
+template <typename Block, typename Cursor>
+int32_t NextChangeFrom(const CRunTable<Block>& table, int32_t position, Block* format, Cursor* cursor) {
   if (position < cursor->position) cursor->entry = 1;
   cursor->position = position;
+  const int32_t count = table.Count();
   for (int32_t i = cursor->entry; i < count; i++) {
-    if (table[i].position > position) {
+    if (table.Position(i) > position) {
       cursor->entry = i;
-      Copy(format, &table[i - 1]);
+      table.CopyTo(i - 1, format);
       // A negative position could carry the distance past 32 bits.
-      int64_t distance = int64_t(table[i].position) - int64_t(position);
+      int64_t distance = int64_t(table.Position(i)) - int64_t(position);
       return distance > kNoChange ? kNoChange : int32_t(distance);
     }
   }
@@ -40,24 +40,16 @@ int32_t NextChangeFrom(const Block* table, int32_t count, int32_t position, Bloc
 }  // namespace
 
 CTable::CTable(CStory* story)
-    : story(story),
-      text(nullptr),
-      forms(nullptr),
-      rules(nullptr),
-      pages(nullptr),
-      charCount(0),
-      nForms(0),
-      nRules(0),
-      nPages(0) {}
+    : story(story), text(nullptr), charCount(0) {}
 
 CTable::~CTable() { Release(); }
 
 void CTable::Release() {
   FreeAndNull(&text, __LINE__, kUnit);
-  FreeAndNull(&forms, __LINE__, kUnit);
-  FreeRuleRuns(&rules, nRules);
-  FreeAndNull(&pages, __LINE__, kUnit);
-  charCount = nForms = nRules = nPages = 0;
+  forms.Clear();
+  FreeRuleRuns(&rules);
+  pages.Clear();
+  charCount = 0;
   formCursor = ruleCursor = pageCursor = RunCursor();
 }
 
@@ -121,8 +113,7 @@ void CTable::LoadStory() {
   int32_t kind = 0;
   int32_t mark = 0;
   char name[128] = {};
-  story->Load(&text, &charCount, &forms, &nForms, &rules, &nRules, &pages, &nPages, &kind, &mark, &name,
-              nullptr, 0);
+  story->Load(&text, &charCount, &forms, &rules, &pages, &kind, &mark, &name, nullptr, 0);
 }
 
 void CTable::NextRow(int32_t* position, int32_t* cellCount, RowCell* cells, int32_t room,
@@ -138,9 +129,9 @@ void CTable::NextRow(int32_t* position, int32_t* cellCount, RowCell* cells, int3
   auto record = [&](int32_t start) {
     RowCell cell;
     cell.start = start;
-    cell.formDistance = NextChangeFrom<Form, CopyForm>(forms, nForms, start, &form, &formCursor);
-    cell.ruleDistance = NextChangeFrom<Rule, CopyRule>(rules, nRules, start, &rule, &ruleCursor);
-    cell.pageDistance = NextChangeFrom<Page, CopyPage>(pages, nPages, start, &page, &pageCursor);
+    cell.formDistance = NextChangeFrom(forms, start, &form, &formCursor);
+    cell.ruleDistance = NextChangeFrom(rules, start, &rule, &ruleCursor);
+    cell.pageDistance = NextChangeFrom(pages, start, &page, &pageCursor);
     if (*cellCount < room) cells[(*cellCount)++] = cell;
   };
 

@@ -8,6 +8,7 @@
 
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
+#include "model/ORunTable.h"
 
 class CStory;
 
@@ -49,13 +50,10 @@ class CTable : public CBase {
 
   CStory* story;
   UniChar* text;
-  Form* forms;
-  Rule* rules;
-  Page* pages;
+  CRunTable<Form> forms;
+  CRunTable<Rule> rules;
+  CRunTable<Page> pages;
   int32_t charCount;
-  int32_t nForms;
-  int32_t nRules;
-  int32_t nPages;
 
  private:
   // Where the last look-up of each run table ended: the walk asks for

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/OEngineExp.h"
@@ -14,19 +16,26 @@ namespace {
 constexpr int32_t kEnd = 0x7FFFFFFF;
 
 // Runs starting at the given positions, each marked by its styleTag (its
-// index + 1), followed by the sentinel.
+// index + 1), then the sentinel unless it is left out. The first run points at
+// picture.
 template <typename Block>
-std::vector<Block> RunTable(std::initializer_list<int32_t> starts) {
-  std::vector<Block> runs(starts.size() + 1);
+void Fill(CRunTable<Block>* table, std::initializer_list<int32_t> starts, bool sentinel = true,
+          CPicture* picture = nullptr) {
   int32_t tag = 1;
-  size_t i = 0;
   for (int32_t start : starts) {
-    runs[i].position = start;
-    runs[i].styleTag = tag++;
-    i++;
+    Block run{};
+    run.position = start;
+    run.styleTag = tag++;
+    if constexpr (std::is_same_v<Block, Form>) {
+      if (tag == 2) run.picData = picture;
+    }
+    table->Append(run);
   }
-  runs[i].position = kEnd;
-  return runs;
+  if (sentinel) {
+    Block end{};
+    end.position = kEnd;
+    table->Append(end);
+  }
 }
 
 struct LookupCase {
@@ -36,69 +45,124 @@ struct LookupCase {
 };
 
 TEST(NextFormChange, FindsTheRunInEffectAndTheDistanceToTheNext) {
-  auto runs = RunTable<Form>({0, 10, 25});
+  CRunTable<Form> runs;
+  Fill(&runs, {0, 10, 25});
   const LookupCase cases[] = {
       {0, 1, 10}, {9, 1, 1}, {10, 2, 15}, {24, 2, 1}, {25, 3, kEnd - 25}, {30, 3, kEnd - 30},
   };
   for (const LookupCase& c : cases) {
     Form form{};
     form.styleTag = -1;
-    EXPECT_EQ(NextFormChange(runs.data(), int32_t(runs.size()), c.position, &form), c.distance) << c.position;
+    EXPECT_EQ(NextFormChange(runs, c.position, &form), c.distance) << c.position;
     EXPECT_EQ(form.styleTag, c.tag) << c.position;
+    // The engine's halving finds the same run.
+    Form halved{};
+    EXPECT_EQ(RunInEffect(runs, c.position, &halved), c.distance) << c.position;
+    EXPECT_EQ(halved.styleTag, c.tag) << c.position;
   }
 }
 
 TEST(NextFormChange, OneRunCoversEveryPosition) {
-  auto runs = RunTable<Form>({0});
+  CRunTable<Form> runs;
+  Fill(&runs, {0});
   for (int32_t position : {0, 1, 1000, kEnd - 1}) {
     Form form{};
-    EXPECT_EQ(NextFormChange(runs.data(), 2, position, &form), kEnd - position);
+    EXPECT_EQ(NextFormChange(runs, position, &form), kEnd - position);
     EXPECT_EQ(form.styleTag, 1);
   }
 }
 
 TEST(NextFormChange, TheLastOfRunsStartingTogetherWins) {
-  auto runs = RunTable<Form>({0, 10, 10, 20});
+  CRunTable<Form> runs;
+  Fill(&runs, {0, 10, 10, 20});
   Form form{};
-  EXPECT_EQ(NextFormChange(runs.data(), int32_t(runs.size()), 10, &form), 10);
+  EXPECT_EQ(NextFormChange(runs, 10, &form), 10);
   EXPECT_EQ(form.styleTag, 3);
+  Form halved{};
+  EXPECT_EQ(RunInEffect(runs, 10, &halved), 10);
+  EXPECT_EQ(halved.styleTag, 3);
 }
 
 TEST(NextFormChange, NoTableOrNoLaterRunLeavesTheRecord) {
-  auto runs = RunTable<Form>({0, 10});
   Form form{};
   form.styleTag = 77;
-  EXPECT_EQ(NextFormChange(nullptr, 3, 5, &form), kEnd);
+  CRunTable<Form> empty;
+  EXPECT_EQ(NextFormChange(empty, 5, &form), kEnd);
+  EXPECT_EQ(RunInEffect(empty, 5, &form), kEnd);
   EXPECT_EQ(form.styleTag, 77);
-  // A count of 1 has no later entry to compare.
-  EXPECT_EQ(NextFormChange(runs.data(), 1, 5, &form), kEnd);
+  // One run has no later entry to compare.
+  CRunTable<Form> one;
+  Fill(&one, {0}, false);
+  EXPECT_EQ(NextFormChange(one, 5, &form), kEnd);
+  EXPECT_EQ(RunInEffect(one, 5, &form), kEnd);
   EXPECT_EQ(form.styleTag, 77);
-  // Without the sentinel counted, the last run has no end.
-  EXPECT_EQ(NextFormChange(runs.data(), 2, 12, &form), kEnd);
+  // Without the sentinel, the last run has no end.
+  CRunTable<Form> open;
+  Fill(&open, {0, 10}, false);
+  EXPECT_EQ(NextFormChange(open, 12, &form), kEnd);
+  EXPECT_EQ(RunInEffect(open, 12, &form), kEnd);
   EXPECT_EQ(form.styleTag, 77);
 }
 
 TEST(NextFormChange, TheCopySharesThePicture) {
-  auto runs = RunTable<Form>({0});
+  CRunTable<Form> runs;
   auto* marker = reinterpret_cast<CPicture*>(&runs);
-  runs[0].picData = marker;
+  Fill(&runs, {0}, true, marker);
   Form form{};
-  NextFormChange(runs.data(), 2, 0, &form);
+  NextFormChange(runs, 0, &form);
   EXPECT_EQ(form.picData, marker);
 }
 
 TEST(NextRuleAndPageChange, LookUpTheirOwnTables) {
-  auto rules = RunTable<Rule>({0, 4});
-  auto pages = RunTable<Page>({0, 7});
+  CRunTable<Rule> rules;
+  CRunTable<Page> pages;
+  Fill(&rules, {0, 4});
+  Fill(&pages, {0, 7});
   Rule rule{};
   Page page{};
-  EXPECT_EQ(NextRuleChange(rules.data(), 3, 3, &rule), 1);
+  EXPECT_EQ(NextRuleChange(rules, 3, &rule), 1);
   EXPECT_EQ(rule.styleTag, 1);
-  EXPECT_EQ(NextRuleChange(rules.data(), 3, 4, &rule), kEnd - 4);
+  EXPECT_EQ(NextRuleChange(rules, 4, &rule), kEnd - 4);
   EXPECT_EQ(rule.styleTag, 2);
-  EXPECT_EQ(NextPageChange(pages.data(), 3, 2, &page), 5);
+  EXPECT_EQ(NextPageChange(pages, 2, &page), 5);
   EXPECT_EQ(page.styleTag, 1);
-  EXPECT_EQ(NextPageChange(nullptr, 3, 2, &page), kEnd);
+  CRunTable<Page> none;
+  EXPECT_EQ(NextPageChange(none, 2, &page), kEnd);
+}
+
+// Runs alike but for their start share one record, and each still gives its
+// own start; a run that differs in anything else has a record of its own.
+TEST(RunTable, RunsAlikeButForTheirStartShareARecord) {
+  CRunTable<Rule> rules;
+  Rule a{};
+  a.styleTag = 5;
+  a.rows.rows = 2;
+  a.rows.cells[1].tcW.w = 2000;
+  Rule b = a;
+  b.rows.cells[1].tcW.w = 2001;
+  const int32_t starts[] = {0, 3, 4, 9, 12, 20};
+  for (int32_t i = 0; i < 6; i++) {
+    Rule run = i % 3 == 2 ? b : a;
+    run.position = starts[i];
+    rules.Append(run);
+  }
+  EXPECT_EQ(rules.Count(), 6);
+  EXPECT_EQ(rules.RecordCount(), 2);
+  for (int32_t i = 0; i < 6; i++) {
+    Rule out{};
+    rules.CopyTo(i, &out);
+    Rule expected = i % 3 == 2 ? b : a;
+    expected.position = starts[i];
+    EXPECT_EQ(std::memcmp(&out, &expected, sizeof(Rule)), 0) << i;
+    EXPECT_EQ(rules.Position(i), starts[i]);
+  }
+  Rule c = a;
+  c.changeBits[7] = 1;
+  rules.Append(c);
+  EXPECT_EQ(rules.RecordCount(), 3);
+  rules.Clear();
+  EXPECT_TRUE(rules.Empty());
+  EXPECT_EQ(rules.RecordCount(), 0);
 }
 
 class IsKindEnabledTest : public ::testing::Test {

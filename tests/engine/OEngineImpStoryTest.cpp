@@ -93,13 +93,13 @@ struct StoryImport {
   Form FormAt(int16_t kind, int32_t number, int32_t position) {
     Form form;
     InitForm(&form);
-    Loaded(kind, number, [&](LoadedStory& l) { NextFormChange(l.forms, l.nForms, position, &form); });
+    Loaded(kind, number, [&](LoadedStory& l) { NextFormChange(l.formRuns, position, &form); });
     return form;
   }
   Rule RuleAt(int16_t kind, int32_t number, int32_t position) {
     Rule rule;
     InitRule(&rule);
-    Loaded(kind, number, [&](LoadedStory& l) { NextRuleChange(l.rules, l.nRules, position, &rule); });
+    Loaded(kind, number, [&](LoadedStory& l) { NextRuleChange(l.ruleRuns, position, &rule); });
     rule.level.text = nullptr;  // the run's text goes with the loaded story
     return rule;
   }

@@ -49,20 +49,17 @@ struct StoryCall {
 // Loads a given story's text and first runs into the call.
 inline void LoadGivenStory(CStory* story, StoryCall* call) {
   UniChar* text = nullptr;
-  int32_t length = 0, formCount = 0, ruleCount = 0, pageCount = 0, storyType = 0, storyMark = 0;
-  Form* forms = nullptr;
-  Rule* rules = nullptr;
-  Page* pages = nullptr;
+  int32_t length = 0, storyType = 0, storyMark = 0;
+  CRunTable<Form> forms;
+  CRunTable<Rule> rules;
+  CRunTable<Page> pages;
   char storyName[128] = {};
-  story->Load(&text, &length, &forms, &formCount, &rules, &ruleCount, &pages, &pageCount, &storyType,
-              &storyMark, &storyName, nullptr, 0);
+  story->Load(&text, &length, &forms, &rules, &pages, &storyType, &storyMark, &storyName, nullptr, 0);
   for (int32_t i = 0; i < length; i++) call->text.push_back(char16_t(text[i]));
-  if (formCount > 0) call->firstTxtType = forms[0].txtType;
-  if (ruleCount > 0) call->firstRuleJustification = rules[0].justification;
+  if (forms.Count() > 0) call->firstTxtType = forms.Record(0).txtType;
+  if (rules.Count() > 0) call->firstRuleJustification = rules.Record(0).justification;
   FreeAndNull(&text, __LINE__, "OExportEngineTest");
-  FreeAndNull(&forms, __LINE__, "OExportEngineTest");
-  FreeRuleRuns(&rules, ruleCount);
-  FreeAndNull(&pages, __LINE__, "OExportEngineTest");
+  FreeRuleRuns(&rules);
 }
 
 // The engine of the tests: the three slots that the story level defines
@@ -99,8 +96,8 @@ class TestEngine : public CExportEngine {
     CExportEngine::MakeOutputName(descriptor, name, folder, unique);
     if (afterNaming) afterNaming(name, folder);
   }
-  int32_t EmitRun(const UniChar*, int32_t length, int32_t, Form*, int32_t, Rule*, int32_t, Page*, int32_t,
-                  CStory*, ParamBlock*, CStory*) override {
+  int32_t EmitRun(const UniChar*, int32_t length, int32_t, const CRunTable<Form>&, const CRunTable<Rule>&,
+                  const CRunTable<Page>&, CStory*, ParamBlock*, CStory*) override {
     emitRunCalls++;
     return length;
   }

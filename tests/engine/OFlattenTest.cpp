@@ -52,13 +52,13 @@ TEST_F(Flatten, EveryCellEndBecomesAParagraphEndInModeOne) {
   auto sizeAt = [&](int32_t position) {
     Form form;
     InitForm(&form);
-    NextFormChange(result.forms, result.nForms, position, &form);
+    NextFormChange(result.formRuns, position, &form);
     return form.txtSize;
   };
   auto lastCellAt = [&](int32_t position) {
     Rule rule;
     InitRule(&rule);
-    NextRuleChange(result.rules, result.nRules, position, &rule);
+    NextRuleChange(result.ruleRuns, position, &rule);
     return rule.lastCellOfRow;
   };
   EXPECT_EQ(sizeAt(7), 10);
@@ -97,7 +97,7 @@ TEST_F(Flatten, TheClosingParagraphCarriesTheLastRunsPage) {
   EXPECT_EQ(result.Text(), u"x\r\r");
   Page page;
   InitPage(&page, 1);
-  NextPageChange(result.pages, result.nPages, 2, &page);
+  NextPageChange(result.pageRuns, 2, &page);
   EXPECT_EQ(page.pageWidth, 11899);
 }
 
@@ -114,7 +114,7 @@ TEST_F(Flatten, APictureIsKeptAndAFootnoteReferenceDropped) {
   ASSERT_EQ(result.Text(), u"x\x01y\r\r");
   Form form;
   InitForm(&form);
-  NextFormChange(result.forms, result.nForms, 1, &form);
+  NextFormChange(result.formRuns, 1, &form);
   ASSERT_EQ(uint32_t(form.txtType) >> 16, uint32_t(kPictureItem));
   CPicture* picture = target.ReadPicture(form.txtType & 0xFFFF);
   ASSERT_NE(picture, nullptr);

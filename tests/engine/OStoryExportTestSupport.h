@@ -240,20 +240,27 @@ class StoryExportTest : public ::testing::Test {
   // one is given.
   int32_t EmitObject(int32_t txtType, UniChar unit, CStory* story, CStory* target = nullptr,
                      CExportEngine* through = nullptr) {
-    Form forms[2];
-    Rule rules[2];
-    Page pages[2];
-    InitForm(&forms[0]);
-    InitRule(&rules[0]);
-    InitPage(&pages[0], 2);
-    forms[0].txtType = txtType;
-    InitForm(&forms[1]);
-    InitRule(&rules[1]);
-    InitPage(&pages[1], 2);
-    forms[1].position = rules[1].position = pages[1].position = 0x7FFFFFFF;
+    Form form;
+    Rule rule;
+    Page page;
+    InitForm(&form);
+    InitRule(&rule);
+    InitPage(&page, 2);
+    form.txtType = txtType;
+    CRunTable<Form> forms;
+    CRunTable<Rule> rules;
+    CRunTable<Page> pages;
+    forms.Append(form);
+    rules.Append(rule);
+    pages.Append(page);
+    InitForm(&form);
+    form.position = rule.position = page.position = 0x7FFFFFFF;
+    forms.Append(form);
+    rules.Append(rule);
+    pages.Append(page);
     UniChar text[1] = {unit};
     return (through ? through : engine)
-        ->EmitRun(text, 1, 0, forms, 2, rules, 2, pages, 2, story, &block, target);
+        ->EmitRun(text, 1, 0, forms, rules, pages, story, &block, target);
   }
 
   // The main story, exported as ReadDocument exports it.

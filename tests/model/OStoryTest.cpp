@@ -686,8 +686,8 @@ TEST_F(Loading, OneRunLoadsWithItsSentinel) {
 TEST_F(Loading, AStoryWithoutTextFailsBeforeAnyArray) {
   LoadedStory loaded;
   EXPECT_EQ(FailCode([&] { loaded.Load(story); }), kInvalid);
-  EXPECT_EQ(loaded.forms, nullptr);
-  EXPECT_EQ(loaded.rules, nullptr);
+  EXPECT_TRUE(loaded.forms.empty());
+  EXPECT_TRUE(loaded.rules.empty());
   EXPECT_EQ(loaded.text, nullptr);
 }
 
@@ -803,10 +803,11 @@ TEST_F(Loading, ReportsProgressFromTheTickBaseAndStopsOnRequest) {
     LoadedStory loaded;
     EXPECT_EQ(FailCode([&] { loaded.Load(story, &progress, 0); }), kSilentAbort);
     EXPECT_EQ(progress.polls, 8);
-    // What was handed out stays the caller's.
-    EXPECT_NE(loaded.forms, nullptr);
-    EXPECT_NE(loaded.rules, nullptr);
-    EXPECT_EQ(loaded.pages, nullptr);
+    // What was read before Stop stays the caller's: every Form run with the
+    // sentinel, the first two Rule runs.
+    EXPECT_EQ(loaded.nForms, 7);
+    EXPECT_EQ(loaded.nRules, 2);
+    EXPECT_TRUE(loaded.pages.empty());
   }
 }
 

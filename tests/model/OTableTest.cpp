@@ -124,8 +124,8 @@ TEST_F(TableWalk, ARowWalkedAgainFindsTheSameRuns) {
     for (int32_t c = 0; c < count; c++) {
       Form form;
       Rule rule;
-      EXPECT_EQ(cells[c].formDistance, NextFormChange(table.forms, table.nForms, cells[c].start, &form));
-      EXPECT_EQ(cells[c].ruleDistance, NextRuleChange(table.rules, table.nRules, cells[c].start, &rule));
+      EXPECT_EQ(cells[c].formDistance, NextFormChange(table.forms, cells[c].start, &form));
+      EXPECT_EQ(cells[c].ruleDistance, NextRuleChange(table.rules, cells[c].start, &rule));
       distances.back().insert(distances.back().end(), {cells[c].formDistance, cells[c].ruleDistance});
     }
   }

@@ -65,27 +65,48 @@ class FakeClock {
   static inline DWORD now = 0;
 };
 
-// The outputs of CStory::Load, released with the object.
+// The runs of a loaded table one by one, each whole with its own position.
+template <typename Block>
+std::vector<Block> Expand(const CRunTable<Block>& table) {
+  std::vector<Block> runs(size_t(table.Count()));
+  for (int32_t i = 0; i < table.Count(); i++) table.CopyTo(i, &runs[size_t(i)]);
+  return runs;
+}
+
+// The outputs of CStory::Load, released with the object: the tables as loaded
+// and their runs one by one.
 struct LoadedStory {
   ~LoadedStory() {
     FreeAndNull(&text, __LINE__, "test");
-    FreeAndNull(&forms, __LINE__, "test");
-    FreeRuleRuns(&rules, nRules);
-    FreeAndNull(&pages, __LINE__, "test");
+    FreeRuleRuns(&ruleRuns);
   }
   void Load(CStory& story, CProgressSink* progress = nullptr, int32_t tickBase = 0) {
-    story.Load(&text, &length, &forms, &nForms, &rules, &nRules, &pages, &nPages, &type, &mark, &name,
-               progress, tickBase);
+    // What a failure leaves behind is expanded too.
+    struct Expander {
+      LoadedStory* loaded;
+      ~Expander() {
+        loaded->forms = Expand(loaded->formRuns);
+        loaded->rules = Expand(loaded->ruleRuns);
+        loaded->pages = Expand(loaded->pageRuns);
+        loaded->nForms = int32_t(loaded->forms.size());
+        loaded->nRules = int32_t(loaded->rules.size());
+        loaded->nPages = int32_t(loaded->pages.size());
+      }
+    } expander{this};
+    story.Load(&text, &length, &formRuns, &ruleRuns, &pageRuns, &type, &mark, &name, progress, tickBase);
   }
   std::u16string Text() const { return text ? std::u16string(text, size_t(length)) : std::u16string(); }
 
   UniChar* text = nullptr;
   int32_t length = 0;
-  Form* forms = nullptr;
+  CRunTable<Form> formRuns;
+  CRunTable<Rule> ruleRuns;
+  CRunTable<Page> pageRuns;
+  std::vector<Form> forms;
   int32_t nForms = 0;
-  Rule* rules = nullptr;
+  std::vector<Rule> rules;
   int32_t nRules = 0;
-  Page* pages = nullptr;
+  std::vector<Page> pages;
   int32_t nPages = 0;
   int32_t type = -5;
   int32_t mark = -5;

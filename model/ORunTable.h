@@ -1,0 +1,109 @@
+// The run table of one kind of format block that a loaded story hands out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/OFail.h"
+
+// The runs of one kind in text order, each a start and a record. Runs whose
+// records are alike in every byte but their position share one record, so a
+// story of many runs in few formats holds few records (a Rule is some 11 KB).
+// A table that a story loaded ends with a sentinel run (changeBits 0,
+// position 0x7FFFFFFF), counted with the others.
+template <typename Block>
+class CRunTable {
+ public:
+  CRunTable() = default;
+  CRunTable(const CRunTable&) = delete;
+  CRunTable& operator=(const CRunTable&) = delete;
+
+  int32_t Count() const { return int32_t(fRuns.size()); }
+  bool Empty() const { return fRuns.empty(); }
+  int32_t Position(int32_t run) const { return fRuns[size_t(run)].position; }
+
+  // Copies the run whole into format, its own position in it. The copy is
+  // shallow: what the record points at stays the table's.
+  void CopyTo(int32_t run, Block* format) const {
+    const Run& entry = fRuns[size_t(run)];
+    std::memcpy(static_cast<void*>(format), fRecords[size_t(entry.record)].get(), sizeof(Block));
+    format->position = entry.position;
+  }
+
+  // Appends a run as block holds it, or raises kNoMemory.
+  void Append(const Block& block) {
+    try {
+      uint64_t hash = Hash(block);
+      int32_t record = -1;
+      auto [first, last] = fByHash.equal_range(hash);
+      for (auto it = first; it != last && record < 0; ++it)
+        if (Alike(*fRecords[size_t(it->second)], block)) record = it->second;
+      if (record < 0) {
+        std::unique_ptr<Block> copy(new Block);
+        std::memcpy(static_cast<void*>(copy.get()), &block, sizeof(Block));
+        fRecords.push_back(std::move(copy));
+        record = int32_t(fRecords.size() - 1);
+        // Without its entry a record is only not shared.
+        fByHash.emplace(hash, record);
+      }
+      fRuns.push_back({block.position, record});
+    } catch (const std::bad_alloc&) {
+      Throw(kNoMemory, __LINE__, "ORunTable");
+    }
+  }
+
+  // The records the runs share, each once, for what must be freed with them.
+  int32_t RecordCount() const { return int32_t(fRecords.size()); }
+  const Block& Record(int32_t record) const { return *fRecords[size_t(record)]; }
+
+  void Clear() {
+    fRuns.clear();
+    fRecords.clear();
+    fByHash.clear();
+  }
+
+ private:
+  static constexpr size_t kAt = offsetof(Block, position);
+  static constexpr size_t kAfter = kAt + sizeof(int32_t);
+
+  static uint64_t Hash(const Block& block) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&block);
+    uint64_t hash = 0x9E3779B97F4A7C15ull;
+    auto mix = [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; i++) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    };
+    // Eight bytes at a time where they fit; the position is left out.
+    auto words = [&](size_t from, size_t to) {
+      size_t i = from;
+      for (; i + 8 <= to; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * 0x100000001B3ull;
+        hash ^= hash >> 29;
+      }
+      mix(i, to);
+    };
+    words(0, kAt);
+    words(kAfter, sizeof(Block));
+    return hash;
+  }
+
+  static bool Alike(const Block& a, const Block& b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    return std::memcmp(x, y, kAt) == 0 && std::memcmp(x + kAfter, y + kAfter, sizeof(Block) - kAfter) == 0;
+  }
+
+  struct Run {
+    int32_t position;
+    int32_t record;
+  };
+  std::vector<Run> fRuns;
+  std::vector<std::unique_ptr<Block>> fRecords;
+  std::unordered_multimap<uint64_t, int32_t> fByHash;
+};
