@@ -230,10 +230,11 @@ void WriteLevels(CStream* element, const ListLevels& levels, ParamBlock* block) 
 }
 
 // A level that reads back cleared is not kept: it reads as one never given.
-void ReadLevels(CStream* element, ListLevels* levels) {
+void ReadLevels(CStream* element, ListLevels* levels, CLevelPool* pool) {
   for (int16_t j = 0; j < kListLevels; j++) {
     ReadLevel(element, j, &levels->Edit(j));
     levels->DropIfCleared(j);
+    pool->Share(levels, j);
   }
 }
 
@@ -318,15 +319,17 @@ void WriteListTables(CStream* document, ParamBlock* block) {
 void ReadListTables(CStream* document, ParamBlock* block) {
   CStream lists(document, "LISTS", 0);
   CChildIndex children(&lists);
+  // Alike levels of many lists share one record.
+  CLevelPool pool;
   ReadList(&lists, children, "listDefCount %l", "LISTDEF%03d", &block->listDefs, &block->listDefCount,
            [&](CStream* entry, ListDef* def) {
              TransferListDef(entry, def);
-             ReadLevels(entry, &def->levels);
+             ReadLevels(entry, &def->levels, &pool);
            });
   ReadList(&lists, children, "listOvrCount %l", "LISTOVR%03d", &block->listOvrs, &block->listOvrCount,
            [&](CStream* entry, ListOvr* ovr) {
              TransferListOvr(entry, ovr);
-             ReadLevels(entry, &ovr->levels);
+             ReadLevels(entry, &ovr->levels, &pool);
            });
   ReadList(&lists, children, "listPicCount %l", "LISTPIC%03d", &block->listPics, &block->listPicCount,
            [&](CStream* entry, ListPic* pic) {

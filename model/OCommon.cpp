@@ -620,6 +620,82 @@ const ListLevel kClearedLevel{};
 
 bool InLevels(int32_t index) { return index >= 0 && index < kListLevels; }
 
+// A held level with the count of the arrays that hold it.
+struct SharedLevel {
+  int32_t holders;
+  ListLevel level;
+};
+
+SharedLevel* Holder(ListLevel* level) {
+  return reinterpret_cast<SharedLevel*>(reinterpret_cast<char*>(level) - offsetof(SharedLevel, level));
+}
+
+ListLevel* NewLevel() {
+  auto* shared = static_cast<SharedLevel*>(NewBlock(sizeof(SharedLevel), __LINE__, kUnit));
+  ThrowIfNull(shared, __LINE__, kUnit);
+  std::memset(static_cast<void*>(shared), 0, sizeof(SharedLevel));
+  shared->holders = 1;
+  return &shared->level;
+}
+
+// One holder fewer; the last frees the record with its text.
+void ReleaseLevel(ListLevel** level) {
+  if (!*level) return;
+  SharedLevel* shared = Holder(*level);
+  *level = nullptr;
+  if (--shared->holders > 0) return;
+  FreeAndNull(&shared->level.levelText, __LINE__, kUnit);
+  FreeAndNull(&shared, __LINE__, kUnit);
+}
+
+// What two alike levels may differ in, in the order of the record: where its
+// text lies, and the ids that name its formats, which no writer reads.
+struct Span {
+  size_t at;
+  size_t size;
+};
+constexpr size_t kStyleAt = offsetof(ListLevel, levelStyle);
+constexpr Span kUncompared[] = {
+    {offsetof(ListLevel, levelText), sizeof(UniChar*)},
+    {kStyleAt + offsetof(Style, form) + offsetof(Form, uniqueBits), sizeof(int32_t)},
+    {kStyleAt + offsetof(Style, rule) + offsetof(Rule, uniqueBits), sizeof(int32_t)},
+    {kStyleAt + offsetof(Style, page) + offsetof(Page, uniqueBits), sizeof(int32_t)},
+};
+
+// Calls compare with each stretch of the record between the uncompared spans.
+template <typename Compare>
+bool EachCompared(Compare compare) {
+  size_t from = 0;
+  for (const Span& span : kUncompared) {
+    if (!compare(from, span.at - from)) return false;
+    from = span.at + span.size;
+  }
+  return compare(from, sizeof(ListLevel) - from);
+}
+
+bool LevelsAlike(const ListLevel& a, const ListLevel& b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  if (!EachCompared([&](size_t at, size_t size) { return std::memcmp(x + at, y + at, size) == 0; }))
+    return false;
+  // The lengths are alike; so must the texts be.
+  if (!a.levelText || !b.levelText) return a.levelText == b.levelText;
+  return std::memcmp(a.levelText, b.levelText, size_t(a.levelTextLength) * sizeof(UniChar)) == 0;
+}
+
+uint64_t LevelHash(const ListLevel& level) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  auto mix = [&](const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; i++) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return true;
+  };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&level);
+  EachCompared([&](size_t at, size_t size) { return mix(bytes + at, size); });
+  if (level.levelText) mix(level.levelText, size_t(level.levelTextLength) * sizeof(UniChar));
+  return hash;
+}
+
 }  // namespace
 
 const ListLevel& ListLevels::operator[](int32_t index) const {
@@ -630,26 +706,65 @@ const ListLevel& ListLevels::operator[](int32_t index) const {
 ListLevel& ListLevels::Edit(int32_t index) {
   if (!InLevels(index)) Throw(kInvalid, __LINE__, kUnit);
   if (!held[index]) {
-    auto* level = static_cast<ListLevel*>(NewBlock(sizeof(ListLevel), __LINE__, kUnit));
-    ThrowIfNull(level, __LINE__, kUnit);
-    std::memset(static_cast<void*>(level), 0, sizeof(ListLevel));
-    held[index] = level;
+    held[index] = NewLevel();
+  } else if (Holder(held[index])->holders > 1) {
+    // Another array holds the record too: this one edits a copy of its own.
+    const ListLevel* shared = held[index];
+    ListLevel* copy = NewLevel();
+    std::memcpy(static_cast<void*>(copy), shared, sizeof(ListLevel));
+    copy->levelText = nullptr;
+    if (shared->levelText) {
+      size_t bytes = size_t(shared->levelTextLength) * sizeof(UniChar);
+      copy->levelText = static_cast<UniChar*>(NewBlock(uint64_t(bytes), __LINE__, kUnit));
+      if (!copy->levelText) ReleaseLevel(&copy);
+      ThrowIfNull(copy, __LINE__, kUnit);
+      std::memcpy(copy->levelText, shared->levelText, bytes);
+    }
+    ReleaseLevel(&held[index]);
+    held[index] = copy;
   }
   return *held[index];
+}
+
+bool ListLevels::ShareIfAlike(int32_t index, const ListLevel* alike) {
+  if (!InLevels(index) || !held[index] || !alike || held[index] == alike) return false;
+  if (!LevelsAlike(*held[index], *alike)) return false;
+  ReleaseLevel(&held[index]);
+  ListLevel* record = const_cast<ListLevel*>(alike);
+  Holder(record)->holders++;
+  held[index] = record;
+  return true;
 }
 
 const ListLevel* ListLevels::Held(int32_t index) const { return InLevels(index) ? held[index] : nullptr; }
 
 void ListLevels::DropIfCleared(int32_t index) {
   if (!InLevels(index) || !held[index]) return;
-  if (std::memcmp(held[index], &kClearedLevel, sizeof(ListLevel)) == 0)
-    FreeAndNull(&held[index], __LINE__, kUnit);
+  if (std::memcmp(held[index], &kClearedLevel, sizeof(ListLevel)) == 0) ReleaseLevel(&held[index]);
 }
 
 void ListLevels::Free() {
-  for (ListLevel*& level : held) {
-    if (!level) continue;
-    FreeAndNull(&level->levelText, __LINE__, kUnit);
-    FreeAndNull(&level, __LINE__, kUnit);
+  for (ListLevel*& level : held) ReleaseLevel(&level);
+}
+
+CLevelPool::~CLevelPool() { Clear(); }
+
+void CLevelPool::Share(ListLevels* levels, int32_t index) {
+  const ListLevel* level = levels->Held(index);
+  if (!level) return;
+  uint64_t hash = LevelHash(*level);
+  auto [first, last] = fByHash.equal_range(hash);
+  for (auto it = first; it != last; ++it)
+    if (levels->ShareIfAlike(index, it->second)) return;
+  try {
+    auto* record = const_cast<ListLevel*>(level);
+    fByHash.emplace(hash, record);
+    Holder(record)->holders++;
+  } catch (const std::bad_alloc&) {
   }
+}
+
+void CLevelPool::Clear() {
+  for (auto& entry : fByHash) ReleaseLevel(&entry.second);
+  fByHash.clear();
 }

@@ -669,15 +669,22 @@ struct ListLevel {
 // made when it is first given, so a definition costs what its levels hold; a
 // level never given reads as a cleared record. The array is cleared by
 // zeroing its bytes; a copy shares the records (and their texts) with its
-// source, and one of the two frees them.
+// source, and one of the two frees them. Levels of other arrays that are alike
+// may share one record (ShareIfAlike), which the last of them frees.
 class ListLevels {
  public:
   // The level at 0..8; a cleared record while none is held there (or
   // outside 0..8).
   const ListLevel& operator[](int32_t index) const;
-  // The level at 0..8, made cleared when none is held there; kInvalid outside
-  // 0..8, kNoMemory when there is no room.
+  // The level at 0..8, made cleared when none is held there (a record shared
+  // with other arrays is copied first); kInvalid outside 0..8, kNoMemory when
+  // there is no room.
   ListLevel& Edit(int32_t index);
+  // When the level held at 0..8 is alike to alike, a record that another
+  // array holds, in its text and every byte but the ids of its three formats
+  // (uniqueBits, which name where they were read and which no writer reads),
+  // this array holds alike's record instead and frees its own. Whether it does.
+  bool ShareIfAlike(int32_t index, const ListLevel* alike);
   // The record held at 0..8, or null.
   const ListLevel* Held(int32_t index) const;
   // Frees the level at 0..8 when its every byte is 0, as a level never given.
@@ -687,6 +694,27 @@ class ListLevels {
 
  private:
   ListLevel* held[kListLevels];
+};
+
+// The levels offered to it by their content, so that the alike levels of many
+// lists share one record (a level is some 14 KB): a level alike to one offered
+// before, as ShareIfAlike has it, is replaced by that one. The pool holds what
+// it was offered until it is cleared or goes.
+class CLevelPool {
+ public:
+  CLevelPool() = default;
+  ~CLevelPool();
+  CLevelPool(const CLevelPool&) = delete;
+  CLevelPool& operator=(const CLevelPool&) = delete;
+
+  // Offers the level held at 0..8; nothing when none is held there. A level
+  // that finds no room in the pool is only not shared.
+  void Share(ListLevels* levels, int32_t index);
+  // Lets go of every level offered.
+  void Clear();
+
+ private:
+  std::unordered_multimap<uint64_t, ListLevel*> fByHash;
 };
 
 struct ListDef {

@@ -311,6 +311,7 @@ class CWordMLImporter : public CImporter {
   virtual void ReadRunPicture(xmlNode* element);
 
   TListDefsArray* fListDefs;
+  CLevelPool fLevelPool;  // while the numbering is read: its alike levels share one record
   TStylesArray* fStyles;
   TPicturesArray* fPictures;
   TTableRowsArray* fTableRows;

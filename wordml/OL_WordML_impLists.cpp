@@ -279,6 +279,8 @@ void CWordMLImporter::ReadNumbering(xmlNode* element) {
       ReadListInstance(child);
   }
 
+  // The lists hold their levels from here on.
+  fLevelPool.Clear();
   MakeListIdsUnique(fListDefs->definitions);
   ParamBlock* block = paramBlock;
   DeliverRecords<TListDef>(fListDefs->definitions, &block->listDefs, &block->listDefCount, CopyListDef);
@@ -330,6 +332,7 @@ void CWordMLImporter::ReadListDefinition(xmlNode* element) {
         ReadListLevel(child, &record.levels, definition->levelNamed);
       }
     }
+    for (int32_t j = 0; j < kListLevels; j++) fLevelPool.Share(&record.levels, j);
     if (!fListDefs->AddListDef(definition)) Dispose(&definition);
   } catch (...) {
     Dispose(&definition);
@@ -364,6 +367,7 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
         }
       }
     }
+    for (int32_t j = 0; j < kListLevels; j++) fLevelPool.Share(&record.levels, j);
     if (!fListDefs->AddListOvr(instance)) Dispose(&instance);
   } catch (...) {
     Dispose(&instance);

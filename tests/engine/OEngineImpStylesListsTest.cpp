@@ -285,6 +285,16 @@ TEST(ListTables, DefinitionsOverridesAndBulletsComeBack) {
     for (int j = 0; j < kListLevels; j++) ExpectLevel(a.levels[j], b.levels[j]);
   }
   EXPECT_EQ(r->listDefs[0].levels[0].levelText[0], 0xF0B7);
+  // Levels read alike share one record, the override's too; those that differ
+  // (a text, a colour) have their own.
+  const ListLevels& first = r->listDefs[0].levels;
+  const ListLevels& second = r->listDefs[1].levels;
+  for (int j = 3; j < kListLevels; j++) {
+    EXPECT_EQ(second.Held(j), first.Held(j)) << j;
+    EXPECT_EQ(r->listOvrs[0].levels.Held(j), first.Held(j)) << j;
+  }
+  EXPECT_NE(second.Held(0), first.Held(0));
+  EXPECT_NE(second.Held(2), first.Held(2));
   ASSERT_EQ(r->listOvrCount, 1);
   EXPECT_EQ(r->listOvrs[0].listIlst, 2);
   EXPECT_EQ(r->listOvrs[0].listIlfo, 1);

@@ -593,4 +593,102 @@ TEST(ListLevels, HoldOnlyTheGivenLevels) {
   levels.Free();
 }
 
+// A level of three lists, given a text of its own and ids of the three
+// formats; the rest as the caller sets it.
+struct ThreeLists {
+  ThreeLists() {
+    std::memset(static_cast<void*>(lists), 0, sizeof lists);
+    for (int32_t k = 0; k < 3; k++) {
+      ListLevel& level = lists[k].Edit(2);
+      level.levelNfc = 4;
+      level.levelStyle.rule.indentLeft = 720;
+      level.levelStyle.form.uniqueBits = 100 + k;
+      level.levelStyle.rule.uniqueBits = 200 + k;
+      level.levelStyle.page.uniqueBits = 300 + k;
+      SetText(&level, u"%3.");
+    }
+  }
+  ~ThreeLists() {
+    for (ListLevels& levels : lists) levels.Free();
+  }
+  static void SetText(ListLevel* level, const std::u16string& text) {
+    FreeAndNull(&level->levelText, __LINE__, "OCommonTest");
+    level->levelText = static_cast<UniChar*>(NewBlock(text.size() * 2, __LINE__, "OCommonTest"));
+    std::memcpy(level->levelText, text.data(), text.size() * 2);
+    level->levelTextLength = uint32_t(text.size());
+  }
+  ListLevels lists[3];
+};
+
+// Levels of other lists alike in everything but their formats' ids share the
+// first one's record; a level that differs in a field or in its text keeps its
+// own. Each list frees its hold, and the record goes with the last (the
+// sanitizer build sees a record or text freed twice or left behind).
+TEST(LevelPool, AlikeLevelsOfOtherListsShareOneRecord) {
+  ThreeLists three;
+  ListLevel& other = three.lists[2].Edit(2);
+  ThreeLists::SetText(&other, u"%3)");
+  {
+    CLevelPool pool;
+    for (ListLevels& levels : three.lists) pool.Share(&levels, 2);
+    // Nothing is held at 5: nothing to share.
+    pool.Share(&three.lists[0], 5);
+  }
+  EXPECT_EQ(three.lists[1].Held(2), three.lists[0].Held(2));
+  EXPECT_EQ(three.lists[1][2].levelStyle.rule.uniqueBits, 200);
+  EXPECT_NE(three.lists[2].Held(2), three.lists[0].Held(2));
+  EXPECT_EQ(std::u16string(three.lists[2][2].levelText, 3), u"%3)");
+  EXPECT_EQ(three.lists[0].Held(5), nullptr);
+  // The first list lets go; the second still has the level whole.
+  three.lists[0].Free();
+  ASSERT_NE(three.lists[1].Held(2), nullptr);
+  EXPECT_EQ(std::u16string(three.lists[1][2].levelText, 3), u"%3.");
+  EXPECT_EQ(three.lists[1][2].levelStyle.rule.indentLeft, 720);
+}
+
+// A field that differs keeps a level apart as well as its text.
+TEST(LevelPool, ALevelThatDiffersInAFieldKeepsItsOwnRecord) {
+  ThreeLists three;
+  three.lists[1].Edit(2).levelStyle.rule.indentLeft = 1440;
+  three.lists[2].Edit(2).levelStyle.form.txtSize = 24;
+  CLevelPool pool;
+  for (ListLevels& levels : three.lists) pool.Share(&levels, 2);
+  EXPECT_NE(three.lists[1].Held(2), three.lists[0].Held(2));
+  EXPECT_NE(three.lists[2].Held(2), three.lists[0].Held(2));
+  EXPECT_NE(three.lists[2].Held(2), three.lists[1].Held(2));
+}
+
+// A shared level edited through one list is copied first, text and all: the
+// other list's level is as it was.
+TEST(LevelPool, EditingASharedLevelCopiesItFirst) {
+  ThreeLists three;
+  CLevelPool pool;
+  for (ListLevels& levels : three.lists) pool.Share(&levels, 2);
+  pool.Clear();
+  ASSERT_EQ(three.lists[1].Held(2), three.lists[0].Held(2));
+  ListLevel& edited = three.lists[1].Edit(2);
+  EXPECT_NE(&edited, three.lists[0].Held(2));
+  edited.levelNfc = 9;
+  edited.levelText[0] = u'#';
+  EXPECT_EQ(three.lists[0][2].levelNfc, 4);
+  EXPECT_EQ(std::u16string(three.lists[0][2].levelText, 3), u"%3.");
+  EXPECT_EQ(std::u16string(three.lists[1][2].levelText, 3), u"#3.");
+  EXPECT_EQ(three.lists[2].Held(2), three.lists[0].Held(2));
+  // A level held by one list alone is edited in place.
+  EXPECT_EQ(&three.lists[1].Edit(2), &edited);
+}
+
+// The pool holds what it was offered: a list freed before the pool goes
+// leaves the record to the pool, which frees it last.
+TEST(LevelPool, ThePoolHoldsWhatItWasOffered) {
+  ThreeLists three;
+  CLevelPool pool;
+  pool.Share(&three.lists[0], 2);
+  const ListLevel* first = three.lists[0].Held(2);
+  three.lists[0].Free();
+  pool.Share(&three.lists[1], 2);
+  EXPECT_EQ(three.lists[1].Held(2), first);
+  EXPECT_EQ(std::u16string(three.lists[1][2].levelText, 3), u"%3.");
+}
+
 }  // namespace

@@ -278,6 +278,41 @@ TEST(NumberingWithout, ManyIdsFindTheirFirstEntries) {
   EXPECT_EQ(held->FindListDef(3), nullptr);
 }
 
+// Definitions whose levels are alike, each level read from an element of its
+// own, share one record a level in the delivered table; a level that differs
+// has its own, and the overrides' levels are shared the same way.
+TEST(NumberingWithout, AlikeLevelsOfManyDefinitionsShareTheirRecords) {
+  auto level = [](int ilvl, const std::string& text, int left) {
+    return "<w:lvl w:ilvl=\"" + std::to_string(ilvl) + "\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"" +
+           text + "\"/><w:pPr><w:ind w:left=\"" + std::to_string(left) + "\" w:hanging=\"360\"/></w:pPr></w:lvl>";
+  };
+  std::string xml;
+  for (int i = 0; i < 3; i++)
+    xml += "<w:abstractNum w:abstractNumId=\"" + std::to_string(i) + "\">" + level(0, "%1.", 720) +
+           level(1, i == 2 ? "%2)" : "%2.", 1440) + "</w:abstractNum>";
+  for (int i = 0; i < 2; i++)
+    xml += "<w:num w:numId=\"" + std::to_string(i + 1) + "\"><w:abstractNumId w:val=\"0\"/>"
+           "<w:lvlOverride w:ilvl=\"0\">" + level(0, "(%1)", 360) + "</w:lvlOverride></w:num>";
+  DirectImporter direct;
+  WordFragment numbering(xml);
+  direct.importer->ReadNumbering(numbering.Root());
+  const ParamBlock& block = direct.session.Block();
+  ASSERT_EQ(block.listDefCount, 3);
+  ASSERT_EQ(block.listOvrCount, 2);
+  const ListDef* defs = block.listDefs;
+  ASSERT_NE(defs[0].levels.Held(0), nullptr);
+  EXPECT_EQ(defs[1].levels.Held(0), defs[0].levels.Held(0));
+  EXPECT_EQ(defs[2].levels.Held(0), defs[0].levels.Held(0));
+  EXPECT_EQ(defs[1].levels.Held(1), defs[0].levels.Held(1));
+  EXPECT_NE(defs[2].levels.Held(1), defs[0].levels.Held(1));
+  EXPECT_EQ(Text(defs[2].levels[1]), u"%2)");
+  EXPECT_EQ(Text(defs[1].levels[1]), u"%2.");
+  EXPECT_EQ(defs[1].levels[1].levelStyle.rule.indentLeft, 1440);
+  ASSERT_NE(block.listOvrs[0].levels.Held(0), nullptr);
+  EXPECT_EQ(block.listOvrs[1].levels.Held(0), block.listOvrs[0].levels.Held(0));
+  EXPECT_EQ(Text(block.listOvrs[1].levels[0]), u"(%1)");
+}
+
 TEST(NumberingWithout, LongNamesAreCutToTheirFields) {
   DirectImporter direct;
   std::string name(300, 'n');
