@@ -274,56 +274,70 @@ const CompositeForm* FindComposite(char letter) {
   return nullptr;
 }
 
+// Each of a composite's separators followed by its member in decimal, as its
+// format writes them ("s%dt%d..."): a member is given as printf takes it, an
+// int but for the revision's date, a long.
+void JoinMembers(char* out, const char* separators, std::initializer_list<int64_t> members) {
+  const int64_t* member = members.begin();
+  for (const char* c = separators; *c && member != members.end(); c++, member++) {
+    *out++ = *c;
+    NumberToText(out, *member, 10, '0', 0);
+    out += std::strlen(out);
+  }
+  *out = 0;
+}
+
 // The value text of a composite into the value buffer.
 void FormatComposite(char letter, const void* address) {
   char* out = Reserve(&gValue, kValueBufferSize, kValueBufferSize);
-  const char* format = FindComposite(letter)->format;
+  const char* separators = FindComposite(letter)->separators;
   switch (letter) {
     case 'B': {
       auto* b = static_cast<const Border*>(address);
-      FormatText(out, kValueBufferSize, format, b->borderSize, b->borderType, b->borderTint.red,
-                 b->borderTint.green, b->borderTint.blue, b->borderSpace);
+      JoinMembers(out, separators, {int(b->borderSize), int(b->borderType), int(b->borderTint.red),
+                                    int(b->borderTint.green), int(b->borderTint.blue), int(b->borderSpace)});
       break;
     }
     case 'C': {
       auto* c = static_cast<const ColorRGB*>(address);
-      FormatText(out, kValueBufferSize, format, c->red, c->green, c->blue);
+      JoinMembers(out, separators, {int(c->red), int(c->green), int(c->blue)});
       break;
     }
     case 'H': {
       auto* h = static_cast<const RowHeight*>(address);
-      FormatText(out, kValueBufferSize, format, h->rule, h->value);
+      JoinMembers(out, separators, {int(h->rule), int(h->value)});
       break;
     }
     case 'P': {
       auto* p = static_cast<const Point*>(address);
-      FormatText(out, kValueBufferSize, format, p->v, p->h);
+      JoinMembers(out, separators, {int(p->v), int(p->h)});
       break;
     }
     case 'R': {
       auto* r = static_cast<const Rect*>(address);
-      FormatText(out, kValueBufferSize, format, r->top, r->left, r->bottom, r->right);
+      JoinMembers(out, separators, {int(r->top), int(r->left), int(r->bottom), int(r->right)});
       break;
     }
     case 'S': {
       auto* s = static_cast<const Shading*>(address);
-      FormatText(out, kValueBufferSize, format, s->patternType, s->patternTint.red, s->patternTint.green,
-                 s->patternTint.blue, s->patternFill.red, s->patternFill.green, s->patternFill.blue);
+      JoinMembers(out, separators, {int(s->patternType), int(s->patternTint.red), int(s->patternTint.green),
+                                    int(s->patternTint.blue), int(s->patternFill.red),
+                                    int(s->patternFill.green), int(s->patternFill.blue)});
       break;
     }
     case 'V': {
       auto* v = static_cast<const Revision*>(address);
-      FormatText(out, kValueBufferSize, format, v->id, v->type, v->author, long(v->date));
+      JoinMembers(out, separators, {int(v->id), int(v->type), int(v->author), long(v->date)});
       break;
     }
     case 'W': {
       auto* w = static_cast<const TableWidth*>(address);
-      FormatText(out, kValueBufferSize, format, w->type, w->w);
+      JoinMembers(out, separators, {int(w->type), int(w->w)});
       break;
     }
     case 't': {
       auto* t = static_cast<const MacFace*>(address);
-      FormatText(out, kValueBufferSize, format, t->a, t->r);
+      JoinMembers(out, separators, {int(t->a), int(t->r)});
       break;
     }
   }

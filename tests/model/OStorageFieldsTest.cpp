@@ -178,6 +178,23 @@ TEST_F(FieldListTest, CompositesAreWrittenInTheirFormatAndKeepTheirSigns) {
   EXPECT_EQ(face2.r, 70000);
 }
 
+TEST_F(FieldListTest, CompositeMembersAtTheirLimitsAreWrittenWhole) {
+  Border border = {INT16_MIN, INT16_MAX, {65535, 65535, 65535}, -1};
+  TableWidth width;
+  std::memset(&width, 0, sizeof width);
+  width.type = INT16_MIN;
+  width.w = INT32_MIN;
+  MacFace face = {INT32_MIN, INT32_MAX};
+  Revision revision;
+  std::memset(&revision, 0, sizeof revision);
+  revision = {INT32_MAX, -1, INT16_MIN, INT32_MIN};
+  view.Write(nullptr, 0, "B %B W %W t %t V %V", {&border, &width, &face, &revision});
+  EXPECT_EQ(Attribute("B"), "s-32768t32767r65535g65535b65535p-1");
+  EXPECT_EQ(Attribute("W"), "t-32768w-2147483648");
+  EXPECT_EQ(Attribute("t"), "a-2147483648r2147483647");
+  EXPECT_EQ(Attribute("V"), "i2147483647t-1a-32768d-2147483648");
+}
+
 TEST_F(FieldListTest, CompositePiecesAreReadInOrderAndMissingOnesAreZero) {
   struct Case {
     const char* value;
