@@ -2,6 +2,7 @@
 #include "model/OStorage.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
@@ -604,6 +605,14 @@ struct StoreState {
   bool keptAny = false;         // an entry was ever kept as its text
   int64_t generation = 0;       // raised whenever an entry's content goes
   bool reading = false;         // the tree is read, no longer written
+  // The dictionary's copies of attribute names written last, by the address
+  // of the name given (checked against the text, since an address may come
+  // again with another name).
+  struct NameSlot {
+    const char* given = nullptr;
+    const xmlChar* name = nullptr;
+  };
+  NameSlot names[256];
 };
 
 // An entry kept as its saved text (the element's _private): its attributes
@@ -1011,12 +1020,49 @@ void InsertName(std::vector<xmlAttrPtr>& names, xmlAttrPtr attribute) {
 constexpr int kSharedValue = 40;
 constexpr size_t kMostShared = 8192;
 
+// The document dictionary's copy of an attribute name, or null.
+const xmlChar* DictName(xmlDocPtr doc, StoreState* state, const char* name) {
+  auto& slot = state->names[(reinterpret_cast<uintptr_t>(name) >> 3) & 255];
+  if (slot.given == name && std::strcmp(reinterpret_cast<const char*>(slot.name), name) == 0) return slot.name;
+  const xmlChar* found = xmlDictLookup(doc->dict, reinterpret_cast<const xmlChar*>(name), -1);
+  if (found) slot = {name, found};
+  return found;
+}
+
+// A new attribute of element, not yet linked among its attributes, without a
+// value: what xmlNewProp makes, its name from the document's dictionary.
+xmlAttrPtr NewAttribute(xmlNodePtr element, StoreState* state, const char* name) {
+  xmlDocPtr doc = element->doc;
+  if (!doc || !doc->dict || !state) {
+    // Made alone, then unlinked from the element's attributes.
+    xmlAttrPtr first = element->properties;
+    element->properties = nullptr;
+    xmlAttrPtr made = xmlNewProp(element, reinterpret_cast<const xmlChar*>(name), nullptr);
+    element->properties = first;
+    return made;
+  }
+  const xmlChar* key = DictName(doc, state, name);
+  if (!key) return nullptr;
+  auto* made = static_cast<xmlAttrPtr>(xmlMalloc(sizeof(xmlAttr)));
+  if (!made) return nullptr;
+  std::memset(made, 0, sizeof(xmlAttr));
+  made->type = XML_ATTRIBUTE_NODE;
+  made->name = key;
+  made->parent = element;
+  made->doc = doc;
+  return made;
+}
+
 // Gives an attribute made without a value its text node; false when it
 // cannot be had.
 bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
   xmlDocPtr doc = attribute->doc;
-  xmlNodePtr node = xmlNewDocText(doc, nullptr);
+  auto* node = static_cast<xmlNodePtr>(xmlMalloc(sizeof(xmlNode)));
   if (!node) return false;
+  std::memset(node, 0, sizeof(xmlNode));
+  node->type = XML_TEXT_NODE;
+  node->name = xmlStringText;
+  node->doc = doc;
   int length = xmlStrlen(value);
   const xmlChar* shared = nullptr;
   if (doc && doc->dict && length <= kSharedValue) {
@@ -1096,12 +1142,9 @@ void CStream::SetAttribute(const char* name, const char* value) {
     ThrowIfNull(xmlSetProp(element, key, text), __LINE__, kUnit);
     return;
   }
-  // A new attribute goes after the last: xmlNewProp appends after the
-  // element's attributes, so it is given none to walk and linked here.
+  // A new attribute goes after the last, linked here.
   xmlAttrPtr first = element->properties;
-  element->properties = nullptr;
-  xmlAttrPtr added = xmlNewProp(element, key, nullptr);
-  element->properties = first;
+  xmlAttrPtr added = NewAttribute(element, state, name);
   if (added && !SetValue(added, text)) {
     xmlFreeProp(added);
     added = nullptr;

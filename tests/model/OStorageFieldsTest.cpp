@@ -178,6 +178,24 @@ TEST_F(FieldListTest, CompositesAreWrittenInTheirFormatAndKeepTheirSigns) {
   EXPECT_EQ(face2.r, 70000);
 }
 
+// Field lists past the few the store keeps parsed are parsed at each use into
+// one place, so their names come at one address, one after the other: each is
+// written as given.
+TEST_F(FieldListTest, NamesOfListsParsedAtEachUseAreEachTheirOwn) {
+  constexpr int kLists = 5000;
+  int32_t value = 0;
+  for (int i = 0; i < kLists; i++) {
+    value = i;
+    std::string fields = "Name" + std::to_string(i) + " %l";
+    view.Write(nullptr, 0, fields.c_str(), {&value});
+  }
+  EXPECT_EQ(AttributeCount(), kLists);
+  for (int i : {0, 4095, 4096, 4097, 4999}) EXPECT_EQ(Attribute(("Name" + std::to_string(i)).c_str()), std::to_string(i));
+  // The tree's names are its dictionary's, as the parser's are.
+  for (xmlAttrPtr a = view.element->properties; a; a = a->next)
+    ASSERT_EQ(xmlDictOwns(view.element->doc->dict, a->name), 1) << a->name;
+}
+
 TEST_F(FieldListTest, CompositeMembersAtTheirLimitsAreWrittenWhole) {
   Border border = {INT16_MIN, INT16_MAX, {65535, 65535, 65535}, -1};
   TableWidth width;
