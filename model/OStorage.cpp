@@ -681,7 +681,92 @@ struct Sink {
 // unformatted), kept entries below it included.
 bool Serialize(xmlNodePtr node, Sink* sink);
 
+// Appends an attribute value or a text as saving escapes it.
+void AppendEscaped(const xmlChar* text, bool attribute, std::string* out) {
+  if (!text) return;
+  const xmlChar* run = text;
+  for (const xmlChar* c = text;; c++) {
+    const char* entity = nullptr;
+    switch (*c) {
+      case 0:
+        out->append(reinterpret_cast<const char*>(run), size_t(c - run));
+        return;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '&':
+        entity = "&amp;";
+        break;
+      case '\r':
+        entity = "&#13;";
+        break;
+      case '"':
+        if (attribute) entity = "&quot;";
+        break;
+      case '\n':
+        if (attribute) entity = "&#10;";
+        break;
+      case '\t':
+        if (attribute) entity = "&#9;";
+        break;
+      default:
+        break;
+    }
+    if (!entity) continue;
+    out->append(reinterpret_cast<const char*>(run), size_t(c - run));
+    out->append(entity);
+    run = c + 1;
+  }
+}
+
+// Appends node as saving writes it, for the nodes the store makes: elements
+// and attributes without namespaces, and texts. False, with nothing appended,
+// for a tree that holds anything else.
+bool AppendPlain(const xmlNode* node, std::string* out) {
+  const size_t start = out->size();
+  auto plainText = [](const xmlNode* text) { return text->type == XML_TEXT_NODE && text->name == xmlStringText; };
+  auto append = [&](const xmlNode* element, auto& self) -> bool {
+    if (element->type != XML_ELEMENT_NODE || element->ns || element->nsDef) return false;
+    if (const KeptEntry* kept = KeptOf(element); kept && !kept->expanded) return false;
+    out->push_back('<');
+    out->append(reinterpret_cast<const char*>(element->name));
+    for (const xmlAttr* a = element->properties; a; a = a->next) {
+      if (a->type != XML_ATTRIBUTE_NODE || a->ns) return false;
+      out->push_back(' ');
+      out->append(reinterpret_cast<const char*>(a->name));
+      out->append("=\"");
+      for (const xmlNode* text = a->children; text; text = text->next) {
+        if (!plainText(text)) return false;
+        AppendEscaped(text->content, true, out);
+      }
+      out->push_back('"');
+    }
+    if (!element->children) {
+      out->append("/>");
+      return true;
+    }
+    out->push_back('>');
+    for (const xmlNode* child = element->children; child; child = child->next) {
+      if (plainText(child))
+        AppendEscaped(child->content, false, out);
+      else if (!self(child, self))
+        return false;
+    }
+    out->append("</");
+    out->append(reinterpret_cast<const char*>(element->name));
+    out->push_back('>');
+    return true;
+  };
+  if (append(node, append)) return true;
+  out->resize(start);
+  return false;
+}
+
 bool DumpNode(xmlNodePtr node, std::string* out) {
+  if (AppendPlain(node, out)) return true;
   xmlDocPtr doc = node->doc;
   // The document's encoding decides how attribute values are escaped, as
   // saving the whole document sets it.
@@ -1343,10 +1428,13 @@ void CStorage::DontSave() { mode = 0; }
 int16_t CStorage::Save() {
   if (!document || !fPath || mode != 1) return 0;
   mode = 0;
-  StoreState* state = StateOf(document, false);
-  if (state && state->keptAny) {
-    // Entries kept as their text are written as they are, the rest as the
-    // library saves it.
+  // A document of one element, as the store makes it, is written here, kept
+  // entries as they are and the rest as the library saves it; any other as
+  // the library saves it.
+  xmlNodePtr top = xmlDocGetRootElement(document);
+  bool own = top && document->children == top && !top->next && !top->prev && !document->intSubset &&
+             document->standalone < 0;
+  if (own) {
     if (!SaveWithKeptEntries(document, fPath)) return kSaveFailed;
   } else if (xmlSaveFileEnc(fPath, document, "UTF-8") < 0) {
     return kSaveFailed;

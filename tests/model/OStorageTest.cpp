@@ -496,6 +496,48 @@ TEST_F(StorageTest, ATextWrittenInThousandsOfPiecesReadsAndSavesAsOne) {
                                 "</Text></Root_Storage>\n");
 }
 
+// The store writes its documents itself: byte for byte what the library saves
+// of the same tree, for every character an attribute or a text may hold, and
+// for nodes it never makes itself (a namespace, a comment), which the library
+// writes.
+TEST_F(StorageTest, TheSavedFileIsWhatTheLibrarySavesOfTheSameTree) {
+  const char* kValues[] = {"", "plain", "<a & b> \"q\" 'a'", "line\nfeed\rreturn\ttab", "caf\xC3\xA9 \xE2\x82\xAC",
+                           "&amp; already", "]]>", "\x7F\x01"};
+  struct Case {
+    const char* name;
+    bool foreign;  // with nodes the store does not make
+  } cases[] = {{"own.xml", false}, {"foreign.xml", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = PathOf(c.name);
+    std::string library = PathOf("library.xml");
+    {
+      CStorage storage(path.c_str(), 1);
+      CStream view(storage.GetRootStream(), "Entry", 1);
+      for (int i = 0; i < 8; i++) {
+        std::string fields = "V" + std::to_string(i) + " %s";
+        view.Write(nullptr, 0, fields.c_str(), {kValues[i]});
+        xmlNodePtr child = xmlNewChild(view.element, nullptr, reinterpret_cast<const xmlChar*>("T"), nullptr);
+        xmlNodeAddContent(child, reinterpret_cast<const xmlChar*>(kValues[i]));
+        xmlNewProp(child, reinterpret_cast<const xmlChar*>("raw"), reinterpret_cast<const xmlChar*>(kValues[i]));
+      }
+      xmlNewChild(view.element, nullptr, reinterpret_cast<const xmlChar*>("Empty"), nullptr);
+      xmlNodeAddContent(view.element, reinterpret_cast<const xmlChar*>("tail <&>\r\n\"\t"));
+      if (c.foreign) {
+        xmlNsPtr ns = xmlNewNs(view.element, reinterpret_cast<const xmlChar*>("urn:x"), reinterpret_cast<const xmlChar*>("x"));
+        xmlNewNsProp(view.element, ns, reinterpret_cast<const xmlChar*>("a"), reinterpret_cast<const xmlChar*>("1"));
+        xmlAddChild(view.element, xmlNewComment(reinterpret_cast<const xmlChar*>(" note ")));
+      }
+      ASSERT_GE(xmlSaveFileEnc(library.c_str(), storage.document, "UTF-8"), 0);
+    }
+    std::string saved = ReadFile(path);
+    EXPECT_EQ(saved, ReadFile(library));
+    EXPECT_NE(saved.find("<T raw=\"&lt;a &amp; b&gt; &quot;q&quot; 'a'\">&lt;a &amp; b&gt; \"q\" 'a'</T>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<T raw=\"line&#10;feed&#13;return&#9;tab\">line\nfeed&#13;return\ttab</T>"), std::string::npos)
+        << saved;
+  }
+}
+
 // Once a tree is large, the entries its writers are done with are kept as
 // their text. The tests take that road at once.
 class KeptEntriesTest : public StorageTest {
