@@ -612,8 +612,18 @@ struct StoreState {
     const char* given = nullptr;
     const xmlChar* name = nullptr;
   };
-  NameSlot names[256];
+  NameSlot names[1024];
+  // The dictionary's copies of short values, by their bytes (up to seven,
+  // with their length in the top byte).
+  struct ValueSlot {
+    uint64_t key = 0;
+    const xmlChar* value = nullptr;
+  };
+  ValueSlot values[1024];
 };
+
+// A slot of a 1024-slot table for a 64-bit key.
+size_t SlotOf(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 54); }
 
 // An entry kept as its saved text (the element's _private): its attributes
 // and content are gone from the tree until a view takes it again.
@@ -684,41 +694,37 @@ bool Serialize(xmlNodePtr node, Sink* sink);
 // Appends an attribute value or a text as saving escapes it.
 void AppendEscaped(const xmlChar* text, bool attribute, std::string* out) {
   if (!text) return;
-  const xmlChar* run = text;
-  for (const xmlChar* c = text;; c++) {
-    const char* entity = nullptr;
+  const char* c = reinterpret_cast<const char*>(text);
+  for (;;) {
+    size_t plain = std::strcspn(c, attribute ? "<>&\r\"\n\t" : "<>&\r");
+    out->append(c, plain);
+    c += plain;
     switch (*c) {
       case 0:
-        out->append(reinterpret_cast<const char*>(run), size_t(c - run));
         return;
       case '<':
-        entity = "&lt;";
+        out->append("&lt;");
         break;
       case '>':
-        entity = "&gt;";
+        out->append("&gt;");
         break;
       case '&':
-        entity = "&amp;";
+        out->append("&amp;");
         break;
       case '\r':
-        entity = "&#13;";
+        out->append("&#13;");
         break;
       case '"':
-        if (attribute) entity = "&quot;";
+        out->append("&quot;");
         break;
       case '\n':
-        if (attribute) entity = "&#10;";
-        break;
-      case '\t':
-        if (attribute) entity = "&#9;";
+        out->append("&#10;");
         break;
       default:
+        out->append("&#9;");
         break;
     }
-    if (!entity) continue;
-    out->append(reinterpret_cast<const char*>(run), size_t(c - run));
-    out->append(entity);
-    run = c + 1;
+    c++;
   }
 }
 
@@ -1107,7 +1113,7 @@ constexpr size_t kMostShared = 8192;
 
 // The document dictionary's copy of an attribute name, or null.
 const xmlChar* DictName(xmlDocPtr doc, StoreState* state, const char* name) {
-  auto& slot = state->names[(reinterpret_cast<uintptr_t>(name) >> 3) & 255];
+  auto& slot = state->names[SlotOf(reinterpret_cast<uintptr_t>(name))];
   if (slot.given == name && std::strcmp(reinterpret_cast<const char*>(slot.name), name) == 0) return slot.name;
   const xmlChar* found = xmlDictLookup(doc->dict, reinterpret_cast<const xmlChar*>(name), -1);
   if (found) slot = {name, found};
@@ -1151,8 +1157,20 @@ bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
   int length = xmlStrlen(value);
   const xmlChar* shared = nullptr;
   if (doc && doc->dict && length <= kSharedValue) {
-    shared = int(xmlDictSize(doc->dict)) < int(kMostShared) ? xmlDictLookup(doc->dict, value, length)
-                                                             : xmlDictExists(doc->dict, value, length);
+    StoreState* state = StateOf(doc, false);
+    StoreState::ValueSlot* slot = nullptr;
+    uint64_t key = 0;
+    if (state && length < 8) {
+      std::memcpy(&key, value, size_t(length));
+      key |= uint64_t(length) << 56;
+      slot = &state->values[SlotOf(key)];
+      if (slot->value && slot->key == key) shared = slot->value;
+    }
+    if (!shared) {
+      shared = int(xmlDictSize(doc->dict)) < int(kMostShared) ? xmlDictLookup(doc->dict, value, length)
+                                                               : xmlDictExists(doc->dict, value, length);
+      if (slot && shared) *slot = {key, shared};
+    }
   }
   node->content = shared ? const_cast<xmlChar*>(shared) : xmlStrndup(value, length);
   if (!node->content) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/OFail.h"
 #include "model/OCommon.h"
@@ -194,6 +195,28 @@ TEST_F(FieldListTest, NamesOfListsParsedAtEachUseAreEachTheirOwn) {
   // The tree's names are its dictionary's, as the parser's are.
   for (xmlAttrPtr a = view.element->properties; a; a = a->next)
     ASSERT_EQ(xmlDictOwns(view.element->doc->dict, a->name), 1) << a->name;
+}
+
+// Short values are kept once in the document's dictionary, whatever their
+// length up to 40 bytes; a value read back is the one written.
+TEST_F(FieldListTest, EqualShortValuesShareOneStringOfTheDictionary) {
+  const char* values[] = {"", "7", "1234567", "12345678", "1234567", "7", "", "12345678"};
+  for (int i = 0; i < 8; i++) {
+    std::string fields = "A" + std::to_string(i) + " %s";
+    view.Write(nullptr, 0, fields.c_str(), {values[i]});
+  }
+  std::vector<const xmlChar*> contents;
+  for (xmlAttrPtr a = view.element->properties; a; a = a->next) {
+    ASSERT_NE(a->children, nullptr);
+    contents.push_back(a->children->content);
+    EXPECT_EQ(xmlDictOwns(view.element->doc->dict, a->children->content), 1) << a->name;
+  }
+  ASSERT_EQ(contents.size(), 8u);
+  for (int i = 0; i < 8; i++) {
+    EXPECT_STREQ(reinterpret_cast<const char*>(contents[size_t(i)]), values[i]) << i;
+    for (int j = 0; j < i; j++)
+      EXPECT_EQ(contents[size_t(i)] == contents[size_t(j)], std::strcmp(values[i], values[j]) == 0) << i << " " << j;
+  }
 }
 
 TEST_F(FieldListTest, CompositeMembersAtTheirLimitsAreWrittenWhole) {
