@@ -2,6 +2,7 @@
 #include "model/OStorage.h"
 
 #include <libxml/parser.h>
+#include <libxml/globals.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "foundation/OEscape.h"
 #include "foundation/OFail.h"
@@ -214,9 +216,18 @@ constexpr size_t kMostLists = 4096;
 const ParsedList& ParsedFields(const char* fields) {
   static std::unordered_map<std::string_view, std::unique_ptr<ParsedList>> parsed;
   static ParsedList scratch;
+  // The lists found last by the address they were given at (mostly the
+  // program's own constants), checked against the text, since an address may
+  // come again with another list.
+  static const ParsedList* recent[512] = {};
+  const ParsedList*& slot = recent[(reinterpret_cast<uintptr_t>(fields) >> 3) & 511];
+  if (slot && std::strcmp(slot->original.c_str(), fields) == 0) return *slot;
   try {
     auto found = parsed.find(std::string_view(fields));
-    if (found != parsed.end()) return *found->second;
+    if (found != parsed.end()) {
+      slot = found->second.get();
+      return *slot;
+    }
     if (parsed.size() >= kMostLists) {
       Parse(fields, &scratch);
       return scratch;
@@ -1330,6 +1341,57 @@ xmlNodePtr CChildIndex::Find(const char* name) const {
 
 namespace {
 
+// An attribute the store makes: texts for its value, nothing the library
+// keeps a record of elsewhere (an ID).
+bool PlainAttribute(const xmlAttr* attribute) {
+  if (attribute->type != XML_ATTRIBUTE_NODE || attribute->atype == XML_ATTRIBUTE_ID || attribute->_private)
+    return false;
+  for (const xmlNode* text = attribute->children; text; text = text->next) {
+    if (text->type != XML_TEXT_NODE || text->children || text->properties || text->_private) return false;
+  }
+  return true;
+}
+
+// Frees the attributes of the tree's elements as the library does, where every
+// attribute of an element is one the store makes, before the library frees the
+// rest: the deregistration hook is called for each node and each string the
+// dictionary does not hold is freed.
+void FreeAttributes(xmlDocPtr document) {
+  xmlNodePtr root = xmlDocGetRootElement(document);
+  if (!root) return;
+  xmlDictPtr dict = document->dict;
+  xmlDeregisterNodeFunc hook = xmlDeregisterNodeDefaultValue;
+  auto release = [&](const xmlChar* text) {
+    if (text && (!dict || !xmlDictOwns(dict, text))) xmlFree(const_cast<xmlChar*>(text));
+  };
+  std::vector<xmlNodePtr> pending{root};
+  while (!pending.empty()) {
+    xmlNodePtr element = pending.back();
+    pending.pop_back();
+    bool plain = true;
+    for (const xmlAttr* a = element->properties; a && plain; a = a->next) plain = PlainAttribute(a);
+    if (plain) {
+      for (xmlAttrPtr a = element->properties; a;) {
+        xmlAttrPtr next = a->next;
+        if (hook) hook(reinterpret_cast<xmlNodePtr>(a));
+        for (xmlNodePtr text = a->children; text;) {
+          xmlNodePtr after = text->next;
+          if (hook) hook(text);
+          release(text->content);
+          xmlFree(text);
+          text = after;
+        }
+        release(a->name);
+        xmlFree(a);
+        a = next;
+      }
+      element->properties = nullptr;
+    }
+    for (xmlNodePtr child = element->children; child; child = child->next)
+      if (child->type == XML_ELEMENT_NODE) pending.push_back(child);
+  }
+}
+
 void FreeDocument(xmlDocPtr document) {
   if (!document) return;
   StoreState* state = StateOf(document, false);
@@ -1341,6 +1403,11 @@ void FreeDocument(xmlDocPtr document) {
     }
     if (state->holder) xmlFreeNode(state->holder);
     delete state;
+  }
+  try {
+    FreeAttributes(document);
+  } catch (const std::bad_alloc&) {
+    // What was not freed here the library frees.
   }
   xmlFreeDoc(document);
 }

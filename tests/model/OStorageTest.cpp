@@ -496,6 +496,46 @@ TEST_F(StorageTest, ATextWrittenInThousandsOfPiecesReadsAndSavesAsOne) {
                                 "</Text></Root_Storage>\n");
 }
 
+// Freeing a tree tells the deregistration hook of every attribute and text,
+// as the library does, whether the store frees them or leaves them to the
+// library (a namespaced attribute beside them).
+xmlDeregisterNodeFunc gPreviousDeregister = nullptr;
+int gAttributesFreed = 0;
+int gTextsFreed = 0;
+void CountFreed(xmlNodePtr node) {
+  if (node->type == XML_ATTRIBUTE_NODE) gAttributesFreed++;
+  if (node->type == XML_TEXT_NODE) gTextsFreed++;
+  if (gPreviousDeregister) gPreviousDeregister(node);
+}
+
+TEST_F(StorageTest, FreeingATreeTellsTheHookOfEveryAttributeAndText) {
+  struct Case {
+    bool foreign;
+    int attributes;
+    int texts;
+  } cases[] = {{false, 6, 7}, {true, 7, 8}};
+  for (const Case& c : cases) {
+    gAttributesFreed = gTextsFreed = 0;
+    gPreviousDeregister = xmlDeregisterNodeDefault(CountFreed);
+    {
+      CStorage storage(nullptr, 1);
+      CStream first(storage.GetRootStream(), "First", 1);
+      int32_t number = -7;
+      first.Write(nullptr, 0, "A %l B %s C %s", {&number, "a long value that the dictionary does not hold, well past forty bytes", ""});
+      CStream second(storage.GetRootStream(), "Second", 1);
+      second.Write(nullptr, 0, "D %l E %l F %s", {&number, &number, "x"});
+      xmlNodeAddContent(second.element, reinterpret_cast<const xmlChar*>("text"));
+      if (c.foreign) {
+        xmlNsPtr ns = xmlNewNs(second.element, reinterpret_cast<const xmlChar*>("urn:x"), reinterpret_cast<const xmlChar*>("x"));
+        xmlNewNsProp(second.element, ns, reinterpret_cast<const xmlChar*>("g"), reinterpret_cast<const xmlChar*>("1"));
+      }
+    }
+    xmlDeregisterNodeDefault(gPreviousDeregister);
+    EXPECT_EQ(gAttributesFreed, c.attributes) << c.foreign;
+    EXPECT_EQ(gTextsFreed, c.texts) << c.foreign;
+  }
+}
+
 // The store writes its documents itself: byte for byte what the library saves
 // of the same tree, for every character an attribute or a text may hold, and
 // for nodes it never makes itself (a namespace, a comment), which the library
