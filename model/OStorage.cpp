@@ -840,10 +840,207 @@ bool Serialize(xmlNodePtr node, Sink* sink) {
   return true;
 }
 
+xmlAttrPtr NewAttribute(xmlNodePtr element, StoreState* state, const char* name);
+bool SetValue(xmlAttrPtr attribute, const xmlChar* value);
+
+// Reads back the text of a kept entry as the store writes it (see
+// AppendPlain): elements and attributes without prefixes, values in double
+// quotes, texts, the five entities and character references. What the
+// library would parse of it is built here, without a parser for each entry;
+// any other text is left to the library.
+class KeptReader {
+ public:
+  KeptReader(xmlDocPtr doc, const std::string& text)
+      : doc(doc), state(StateOf(doc, false)), at(text.data()), end(text.data() + text.size()) {}
+
+  // The entry's element, alone, or null.
+  xmlNodePtr Read() {
+    xmlNodePtr element = nullptr;
+    if (!ReadElement(nullptr, &element) || at != end) {
+      if (element) xmlFreeNode(element);
+      return nullptr;
+    }
+    return element;
+  }
+
+ private:
+  static bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+  static bool NamePart(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+  bool ReadName(std::string* name) {
+    if (at == end || !NameStart(*at)) return false;
+    const char* start = at;
+    while (at != end && NamePart(*at)) at++;
+    name->assign(start, size_t(at - start));
+    return true;
+  }
+
+  // A reference after its "&", as UTF-8.
+  bool ReadReference(std::string* out) {
+    const char* semicolon = static_cast<const char*>(std::memchr(at, ';', size_t(end - at)));
+    if (!semicolon || semicolon - at > 10) return false;
+    std::string_view name(at, size_t(semicolon - at));
+    at = semicolon + 1;
+    if (name == "lt") return out->push_back('<'), true;
+    if (name == "gt") return out->push_back('>'), true;
+    if (name == "amp") return out->push_back('&'), true;
+    if (name == "quot") return out->push_back('"'), true;
+    if (name == "apos") return out->push_back('\''), true;
+    if (name.size() < 2 || name[0] != '#') return false;
+    bool hex = name[1] == 'x';
+    uint32_t code = 0;
+    size_t digits = 0;
+    for (size_t i = hex ? 2 : 1; i < name.size(); i++, digits++) {
+      char c = name[i];
+      uint32_t d = c >= '0' && c <= '9' ? uint32_t(c - '0')
+                   : hex && c >= 'a' && c <= 'f' ? uint32_t(c - 'a' + 10)
+                   : hex && c >= 'A' && c <= 'F' ? uint32_t(c - 'A' + 10)
+                                                 : 99;
+      if (d == 99) return false;
+      code = code * (hex ? 16 : 10) + d;
+      if (code > 0x10FFFF) return false;
+    }
+    // The characters XML allows.
+    bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                   (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+    if (digits == 0 || !allowed) return false;
+    if (code < 0x80) {
+      out->push_back(char(code));
+    } else if (code < 0x800) {
+      out->push_back(char(0xC0 | (code >> 6)));
+      out->push_back(char(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out->push_back(char(0xE0 | (code >> 12)));
+      out->push_back(char(0x80 | ((code >> 6) & 0x3F)));
+      out->push_back(char(0x80 | (code & 0x3F)));
+    } else {
+      out->push_back(char(0xF0 | (code >> 18)));
+      out->push_back(char(0x80 | ((code >> 12) & 0x3F)));
+      out->push_back(char(0x80 | ((code >> 6) & 0x3F)));
+      out->push_back(char(0x80 | (code & 0x3F)));
+    }
+    return true;
+  }
+
+  // Characters up to stop (not taken), references read; false at a "<" in
+  // an attribute value or a bare "&".
+  bool ReadText(char stop, std::string* out) {
+    out->clear();
+    while (at != end && *at != stop) {
+      if (*at == '&') {
+        at++;
+        if (!ReadReference(out)) return false;
+      } else if (*at == '<' || (stop == '<' && *at == '>') || *at == '\r') {
+        // What the store never writes bare: "<" in a value, ">" or a carriage
+        // return (which the parser would change) in a text.
+        return false;
+      } else {
+        out->push_back(*at++);
+      }
+    }
+    return true;
+  }
+
+  // An element, made under parent (or alone).
+  bool ReadElement(xmlNodePtr parent, xmlNodePtr* made) {
+    if (at == end || *at != '<') return false;
+    at++;
+    std::string name;
+    if (!ReadName(&name)) return false;
+    // A numbered name stays out of the dictionary, as the store makes it.
+    xmlDictPtr dict = doc->dict;
+    if (!name.empty() && name.back() >= '0' && name.back() <= '9') doc->dict = nullptr;
+    xmlNodePtr element = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>(name.c_str()), nullptr);
+    doc->dict = dict;
+    if (!element) return false;
+    if (parent) {
+      xmlAddChild(parent, element);
+    } else {
+      *made = element;
+    }
+    xmlAttrPtr last = nullptr;
+    std::string attribute, value;
+    for (;;) {
+      if (at == end) return false;
+      if (*at == ' ') {
+        at++;
+        if (!ReadName(&attribute) || end - at < 2 || at[0] != '=' || at[1] != '"') return false;
+        at += 2;
+        if (!ReadText('"', &value) || at == end) return false;
+        at++;
+        xmlAttrPtr added = NewAttribute(element, state, attribute.c_str());
+        if (!added) return false;
+        if (!SetValue(added, reinterpret_cast<const xmlChar*>(value.c_str())) || value.size() != std::strlen(value.c_str())) {
+          // A value that holds U+0000 is the library's to read.
+          xmlFreeProp(added);
+          return false;
+        }
+        if (last) {
+          last->next = added;
+          added->prev = last;
+        } else {
+          element->properties = added;
+        }
+        last = added;
+      } else if (*at == '/') {
+        if (end - at < 2 || at[1] != '>') return false;
+        at += 2;
+        return true;
+      } else if (*at == '>') {
+        at++;
+        break;
+      } else {
+        return false;
+      }
+    }
+    for (;;) {
+      if (at == end) return false;
+      if (*at != '<') {
+        if (!ReadText('<', &value)) return false;
+        if (value.size() != std::strlen(value.c_str())) return false;
+        xmlNodePtr text = xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(value.data()), int(value.size()));
+        if (!text) return false;
+        xmlAddChild(element, text);
+        continue;
+      }
+      if (end - at >= 2 && at[1] == '/') {
+        at += 2;
+        std::string closing;
+        if (!ReadName(&closing) || closing != name || at == end || *at != '>') return false;
+        at++;
+        return true;
+      }
+      if (!ReadElement(element, nullptr)) return false;
+    }
+  }
+
+  xmlDocPtr doc;
+  StoreState* state;
+  const char* at;
+  const char* end;
+};
+
 // Gives a kept entry its attributes and content again, parsed from its text
 // in the place it stands.
 bool Expand(xmlNodePtr node, KeptEntry* kept) {
   xmlDocPtr doc = node->doc;
+  if (doc && doc->dict && kept->text.size() <= size_t(INT32_MAX)) {
+    if (xmlNodePtr read = KeptReader(doc, kept->text).Read()) {
+      if (std::strcmp(reinterpret_cast<const char*>(read->name), reinterpret_cast<const char*>(node->name)) == 0) {
+        node->properties = read->properties;
+        read->properties = nullptr;
+        for (xmlAttrPtr a = node->properties; a; a = a->next) a->parent = node;
+        node->children = read->children;
+        node->last = read->last;
+        read->children = read->last = nullptr;
+        for (xmlNodePtr c = node->children; c; c = c->next) c->parent = node;
+        xmlFreeNode(read);
+        kept->expanded = true;
+        return true;
+      }
+      xmlFreeNode(read);
+    }
+  }
   xmlNodePtr context = node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
   if (!doc || !context || kept->text.size() > size_t(INT32_MAX)) return false;
   xmlNodePtr list = nullptr;
