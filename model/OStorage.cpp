@@ -843,6 +843,49 @@ bool Serialize(xmlNodePtr node, Sink* sink) {
 xmlAttrPtr NewAttribute(xmlNodePtr element, StoreState* state, const char* name);
 bool SetValue(xmlAttrPtr attribute, const xmlChar* value);
 
+// Points the namespace references of a subtree (its elements' and their
+// attributes') from one declaration to another.
+void Repoint(xmlNodePtr element, xmlNsPtr from, xmlNsPtr to) {
+  if (element->ns == from) element->ns = to;
+  for (xmlAttrPtr a = element->properties; a; a = a->next)
+    if (a->ns == from) a->ns = to;
+  for (xmlNodePtr child = element->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) Repoint(child, from, to);
+}
+
+// Gives a kept entry the attributes and content of fresh, an element read
+// from its text, which then holds nothing but what it declares. A namespace
+// that fresh declares is the entry's own declaration of it where the entry
+// has one, and becomes the entry's otherwise.
+void TakeContent(xmlNodePtr node, xmlNodePtr fresh) {
+  node->properties = fresh->properties;
+  fresh->properties = nullptr;
+  for (xmlAttrPtr a = node->properties; a; a = a->next) a->parent = node;
+  node->children = fresh->children;
+  node->last = fresh->last;
+  fresh->children = fresh->last = nullptr;
+  for (xmlNodePtr c = node->children; c; c = c->next) c->parent = node;
+  xmlNsPtr leftover = nullptr;
+  for (xmlNsPtr ns = fresh->nsDef; ns;) {
+    xmlNsPtr next = ns->next;
+    xmlNsPtr same = nullptr;
+    for (xmlNsPtr own = node->nsDef; own && !same; own = own->next)
+      if (xmlStrEqual(own->prefix, ns->prefix) && xmlStrEqual(own->href, ns->href)) same = own;
+    if (same) {
+      Repoint(node, ns, same);
+      ns->next = leftover;
+      leftover = ns;
+    } else {
+      ns->next = nullptr;
+      xmlNsPtr* tail = &node->nsDef;
+      while (*tail) tail = &(*tail)->next;
+      *tail = ns;
+    }
+    ns = next;
+  }
+  fresh->nsDef = leftover;
+}
+
 // Reads back the text of a kept entry as the store writes it (see
 // AppendPlain): elements and attributes without prefixes, values in double
 // quotes, texts, the five entities and character references. What the
@@ -1027,13 +1070,7 @@ bool Expand(xmlNodePtr node, KeptEntry* kept) {
   if (doc && doc->dict && kept->text.size() <= size_t(INT32_MAX)) {
     if (xmlNodePtr read = KeptReader(doc, kept->text).Read()) {
       if (std::strcmp(reinterpret_cast<const char*>(read->name), reinterpret_cast<const char*>(node->name)) == 0) {
-        node->properties = read->properties;
-        read->properties = nullptr;
-        for (xmlAttrPtr a = node->properties; a; a = a->next) a->parent = node;
-        node->children = read->children;
-        node->last = read->last;
-        read->children = read->last = nullptr;
-        for (xmlNodePtr c = node->children; c; c = c->next) c->parent = node;
+        TakeContent(node, read);
         xmlFreeNode(read);
         kept->expanded = true;
         return true;
@@ -1052,13 +1089,7 @@ bool Expand(xmlNodePtr node, KeptEntry* kept) {
     if (list) xmlFreeNodeList(list);
     return false;
   }
-  node->properties = fresh->properties;
-  fresh->properties = nullptr;
-  for (xmlAttrPtr a = node->properties; a; a = a->next) a->parent = node;
-  node->children = fresh->children;
-  node->last = fresh->last;
-  fresh->children = fresh->last = nullptr;
-  for (xmlNodePtr c = node->children; c; c = c->next) c->parent = node;
+  TakeContent(node, fresh);
   xmlFreeNodeList(list);
   kept->expanded = true;
   return true;

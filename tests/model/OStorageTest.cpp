@@ -629,6 +629,77 @@ TEST_F(KeptEntriesTest, KeptEntriesAreSavedAsTheTreeWouldBe) {
   EXPECT_NE(ReadFile(plain).find("<Rule001 XRule_position=\"10\""), std::string::npos) << ReadFile(plain);
 }
 
+// Whatever an entry holds, it reads back after keeping as it was written:
+// values and texts with every character saving escapes, references beyond
+// ASCII, empty values, numbered and nested children; and an entry with a
+// node the store never makes itself (a namespaced attribute), which the
+// library reads back.
+TEST_F(KeptEntriesTest, EveryEntryReadsBackAsItWasWritten) {
+  // Each entry: its attributes and the text of its one child, as written.
+  struct Entry {
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string text;
+    bool foreign;
+  };
+  const std::vector<Entry> entries = {
+      {{{"A", "<a & b> \"q\" 'a'"}, {"B", "line\nfeed\rreturn\ttab"}, {"C", ""}}, "x<y>&z\r\n\"q\"", false},
+      {{{"D", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"}, {"E", "&amp; &#10;"}}, "\t \xC3\xA9", false},
+      {{{"F", "1"}}, "", false},
+      {{{"G", "2"}}, "plain", true},
+  };
+  std::string path = PathOf("entries.xml");
+  {
+    CStorage storage(path.c_str(), 1);
+    CStream story(storage.GetRootStream(), "Story", 1);
+    for (size_t i = 0; i < entries.size(); i++) {
+      CStream entry(&story, ("Entry" + std::to_string(i)).c_str(), 1);
+      int32_t number = int32_t(i);
+      entry.Write(nullptr, 0, "N %l", {&number});
+      for (const auto& [name, value] : entries[i].attributes)
+        xmlSetProp(entry.element, reinterpret_cast<const xmlChar*>(name.c_str()), reinterpret_cast<const xmlChar*>(value.c_str()));
+      xmlNodePtr child = xmlNewChild(entry.element, nullptr, reinterpret_cast<const xmlChar*>("row007"), nullptr);
+      if (!entries[i].text.empty()) xmlNodeAddContent(child, reinterpret_cast<const xmlChar*>(entries[i].text.c_str()));
+      xmlNewChild(child, nullptr, reinterpret_cast<const xmlChar*>("Inner"), nullptr);
+      if (entries[i].foreign) {
+        xmlNsPtr ns = xmlNewNs(entry.element, reinterpret_cast<const xmlChar*>("urn:x"), reinterpret_cast<const xmlChar*>("x"));
+        xmlNewNsProp(entry.element, ns, reinterpret_cast<const xmlChar*>("g"), reinterpret_cast<const xmlChar*>("3"));
+      }
+      entry.Keep();
+      ASSERT_EQ(entry.element->properties, nullptr) << i << " kept as its text";
+    }
+  }
+  CStorage storage(path.c_str(), 0);
+  CStream story(storage.GetRootStream(), "Story", 0);
+  for (size_t i = 0; i < entries.size(); i++) {
+    SCOPED_TRACE(i);
+    CStream entry(&story, ("Entry" + std::to_string(i)).c_str(), 0);
+    int32_t number = -1;
+    entry.Read(nullptr, nullptr, "N %l", {&number});
+    EXPECT_EQ(number, int32_t(i));
+    for (const auto& [name, value] : entries[i].attributes) {
+      xmlChar* read = xmlGetProp(entry.element, reinterpret_cast<const xmlChar*>(name.c_str()));
+      ASSERT_NE(read, nullptr) << name;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(read)), value) << name;
+      xmlFree(read);
+    }
+    xmlNodePtr child = entry.element->children;
+    ASSERT_NE(child, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(child->name), "row007");
+    EXPECT_EQ(child->next, nullptr);
+    xmlChar* text = xmlNodeGetContent(child);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text)), entries[i].text);
+    xmlFree(text);
+    ASSERT_NE(child->last, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(child->last->name), "Inner");
+    if (entries[i].foreign) {
+      xmlChar* g = xmlGetNsProp(entry.element, reinterpret_cast<const xmlChar*>("g"), reinterpret_cast<const xmlChar*>("urn:x"));
+      ASSERT_NE(g, nullptr);
+      EXPECT_STREQ(reinterpret_cast<char*>(g), "3");
+      xmlFree(g);
+    }
+  }
+}
+
 TEST_F(KeptEntriesTest, AReaderGetsAKeptEntryBackWhileItHoldsIt) {
   std::string path = PathOf("read.xml");
   xmlNodePtr entryNode = nullptr;
