@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 [[maybe_unused]] static const char kUnit[] = "dde";
@@ -285,36 +286,58 @@ bool FillAddress(const std::string& path, sockaddr_un* address) {
   return true;
 }
 
+// Whether a socket at path is one that no process listens on any more.
+bool IsStale(const std::string& path, const sockaddr_un& address) {
+  int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  int connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+  int probeError = errno;
+  ::close(probe);
+  if (connected == 0 || probeError != ECONNREFUSED) return false;
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// The name a socket listens under before it takes the service's name path.
+std::string OwnPath(const std::string& path) { return path + "." + std::to_string(::getpid()); }
+
+// The socket listens under a name of its own first and only then takes the
+// service's name, which it links to where no other file is: a second
+// instance never sees the name before it is served, and so never takes a
+// live socket for a stale one.
 bool Bind(const std::string& path) {
   sockaddr_un address;
-  if (!FillAddress(path, &address)) return false;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    mode_t mask = ::umask(0177);
-    int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::umask(mask);
-    if (bound == 0 && ::chmod(path.c_str(), 0600) == 0 && ::listen(fd, 16) == 0) {
-      gListener = fd;
-      gSocketPath = path;
-      RegisterWaitDescriptor(fd, OnAccept, nullptr);
-      return true;
+  sockaddr_un own;
+  const std::string ownPath = OwnPath(path);
+  if (!FillAddress(path, &address) || !FillAddress(ownPath, &own)) return false;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ::unlink(ownPath.c_str());
+  mode_t mask = ::umask(0177);
+  int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof(own));
+  ::umask(mask);
+  bool served = false;
+  if (bound == 0 && ::chmod(ownPath.c_str(), 0600) == 0 && ::listen(fd, 16) == 0) {
+    for (int attempt = 0; attempt < 2 && !served; ++attempt) {
+      if (::link(ownPath.c_str(), path.c_str()) == 0) {
+        served = true;
+      } else if (errno != EEXIST || attempt > 0 || !IsStale(path, address)) {
+        break;
+      } else {
+        // Someone's socket is there: a live one keeps the name, a stale one goes.
+        ::unlink(path.c_str());
+      }
     }
-    int error = errno;
-    ::close(fd);
-    if (bound == 0 || error != EADDRINUSE || attempt > 0) return false;
-    // Someone's socket is there: a live one keeps the name, a stale one goes.
-    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) return false;
-    int connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int probeError = errno;
-    ::close(probe);
-    if (connected == 0 || probeError != ECONNREFUSED) return false;
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
-    ::unlink(path.c_str());
   }
-  return false;
+  if (bound == 0) ::unlink(ownPath.c_str());
+  if (!served) {
+    ::close(fd);
+    return false;
+  }
+  gListener = fd;
+  gSocketPath = path;
+  RegisterWaitDescriptor(fd, OnAccept, nullptr);
+  return true;
 }
 
 void EndService() {
@@ -332,13 +355,14 @@ void EndService() {
 
 bool DdeServicePath(const char* service, bool create, std::string* path) {
   if (!service || !service[0] || std::strchr(service, '/')) return false;
-  // A runtime folder so deep that the socket's path would not fit an address
-  // counts as none: the cache folder serves instead.
+  // A runtime folder so deep that the socket's path (or the name it listens
+  // under first) would not fit an address counts as none: the cache folder
+  // serves instead.
   for (const std::string& folder : {RuntimeFolder(), CacheFolder()}) {
     if (folder.empty()) continue;
     std::string full = folder + "/" + service;
     sockaddr_un address;
-    if (!FillAddress(full, &address)) continue;
+    if (!FillAddress(OwnPath(full), &address)) continue;
     if (!PrivateFolder(folder, create)) return false;
     *path = full;
     return true;

@@ -1,6 +1,7 @@
 // The DDE socket service: names, frames, peers and registration, served by
 // this process's message loop to a client in a child process.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -93,6 +94,26 @@ TEST_F(DdeTest, FolderAndSocketArePrivate) {
   ASSERT_EQ(::stat(Path().c_str(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The socket listens under a name of its own before it takes the service's:
+// once registered, the folder holds the service's socket alone, and it serves.
+TEST_F(DdeTest, TheServiceNameIsTakenOnlyOnceTheSocketListens) {
+  ASSERT_TRUE(Register());
+  std::vector<std::string> names;
+  DIR* folder = ::opendir((runtime_ + "/quillbarrow").c_str());
+  ASSERT_NE(folder, nullptr);
+  while (dirent* entry = ::readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(folder);
+  EXPECT_EQ(names, std::vector<std::string>{"Quillbarrow"});
+  DdeClientPlan plan;
+  plan.commands = {"[Open(\"a\")]"};
+  DdeClientResult result = RunDdeClientServed(Path(), plan);
+  EXPECT_TRUE(result.reached);
+  EXPECT_EQ(result.connect, 1);
 }
 
 TEST_F(DdeTest, FolderOpenToOthersGivesNoService) {
