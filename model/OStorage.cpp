@@ -631,6 +631,9 @@ struct StoreState {
     const xmlChar* value = nullptr;
   };
   ValueSlot values[1024];
+  // The dictionary's copies of the attribute names read back from kept
+  // entries, by their text.
+  std::unordered_map<std::string_view, const xmlChar*> readNames;
 };
 
 // A slot of a 1024-slot table for a 64-bit key.
@@ -841,6 +844,7 @@ bool Serialize(xmlNodePtr node, Sink* sink) {
 }
 
 xmlAttrPtr NewAttribute(xmlNodePtr element, StoreState* state, const char* name);
+xmlAttrPtr NewNamedAttribute(xmlNodePtr element, const xmlChar* key);
 bool SetValue(xmlAttrPtr attribute, const xmlChar* value);
 
 // Points the namespace references of a subtree (its elements' and their
@@ -984,6 +988,23 @@ class KeptReader {
     return true;
   }
 
+  // The dictionary's copy of an attribute name, found by its text.
+  const xmlChar* AttributeName(std::string_view name) {
+    if (state) {
+      auto found = state->readNames.find(name);
+      if (found != state->readNames.end()) return found->second;
+    }
+    const xmlChar* key = xmlDictLookup(doc->dict, reinterpret_cast<const xmlChar*>(name.data()), int(name.size()));
+    if (key && state) {
+      try {
+        state->readNames.emplace(std::string_view(reinterpret_cast<const char*>(key), name.size()), key);
+      } catch (const std::bad_alloc&) {
+        // Only not remembered.
+      }
+    }
+    return key;
+  }
+
   // An element, made under parent (or alone).
   bool ReadElement(xmlNodePtr parent, xmlNodePtr* made) {
     if (at == end || *at != '<') return false;
@@ -1007,11 +1028,13 @@ class KeptReader {
       if (at == end) return false;
       if (*at == ' ') {
         at++;
+        const char* named = at;
         if (!ReadName(&attribute) || end - at < 2 || at[0] != '=' || at[1] != '"') return false;
+        const xmlChar* key = AttributeName(std::string_view(named, size_t(at - named)));
         at += 2;
-        if (!ReadText('"', &value) || at == end) return false;
+        if (!key || !ReadText('"', &value) || at == end) return false;
         at++;
-        xmlAttrPtr added = NewAttribute(element, state, attribute.c_str());
+        xmlAttrPtr added = NewNamedAttribute(element, key);
         if (!added) return false;
         if (!SetValue(added, reinterpret_cast<const xmlChar*>(value.c_str())) || value.size() != std::strlen(value.c_str())) {
           // A value that holds U+0000 is the library's to read.
@@ -1371,7 +1394,12 @@ xmlAttrPtr NewAttribute(xmlNodePtr element, StoreState* state, const char* name)
     element->properties = first;
     return made;
   }
-  const xmlChar* key = DictName(doc, state, name);
+  return NewNamedAttribute(element, DictName(doc, state, name));
+}
+
+// The same with the name the dictionary holds.
+xmlAttrPtr NewNamedAttribute(xmlNodePtr element, const xmlChar* key) {
+  xmlDocPtr doc = element->doc;
   if (!key) return nullptr;
   auto* made = static_cast<xmlAttrPtr>(xmlMalloc(sizeof(xmlAttr)));
   if (!made) return nullptr;
