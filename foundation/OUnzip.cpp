@@ -3,8 +3,11 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "foundation/OFail.h"
 
@@ -54,10 +57,75 @@ bool PackageFits(unzFile archive, std::unordered_map<std::string, unz64_file_pos
   return status == UNZ_END_OF_LIST_OF_FILE;
 }
 
+// The archive's reading over the bytes of a package read whole: the opaque
+// value and the stream are the held bytes.
+voidpf OpenHeld(voidpf opaque, const void*, int mode) {
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+  auto* held = static_cast<CUnzipper::Held*>(opaque);
+  held->at = 0;
+  return held;
+}
+
+uLong ReadHeld(voidpf, voidpf stream, void* buffer, uLong size) {
+  auto* held = static_cast<CUnzipper::Held*>(stream);
+  uint64_t length = held->bytes.size();
+  uLong taken = held->at >= length ? 0 : uLong(std::min<uint64_t>(size, length - held->at));
+  if (taken) std::memcpy(buffer, held->bytes.data() + held->at, taken);
+  held->at += taken;
+  return taken;
+}
+
+uLong WriteHeld(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T TellHeld(voidpf, voidpf stream) { return static_cast<CUnzipper::Held*>(stream)->at; }
+
+long SeekHeld(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* held = static_cast<CUnzipper::Held*>(stream);
+  uint64_t length = held->bytes.size();
+  uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                  : origin == ZLIB_FILEFUNC_SEEK_CUR ? held->at
+                  : origin == ZLIB_FILEFUNC_SEEK_END ? length
+                                                     : UINT64_MAX;
+  if (base == UINT64_MAX || offset > length || base > length - offset) return -1;
+  held->at = base + offset;
+  return 0;
+}
+
+int CloseHeld(voidpf, voidpf) { return 0; }
+int ErrorHeld(voidpf, voidpf) { return 0; }
+
+// The whole file when it holds at most kHeldPackageSize bytes; false to read
+// it from the file.
+bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  bool read = false;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long size = std::ftell(file);
+    if (size > 0 && uint64_t(size) <= kHeldPackageSize && std::fseek(file, 0, SEEK_SET) == 0) {
+      try {
+        bytes->resize(size_t(size));
+        read = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+      } catch (const std::bad_alloc&) {
+        read = false;
+      }
+    }
+  }
+  std::fclose(file);
+  if (!read) bytes->clear();
+  return read;
+}
+
 }  // namespace
 
 CUnzipper::CUnzipper(const char* path) : archive(nullptr) {
-  if (path) archive = unzOpen64(path);
+  if (path && ReadWhole(path, &fHeld.bytes)) {
+    zlib_filefunc64_def functions = {OpenHeld, ReadHeld, WriteHeld, TellHeld, SeekHeld,
+                                     CloseHeld, ErrorHeld, &fHeld};
+    archive = unzOpen2_64(path, &functions);
+  } else if (path) {
+    archive = unzOpen64(path);
+  }
   if (!archive) Throw(kNoMemory, __LINE__, kUnit);
   // A package that would take more than the limit is refused whole, before
   // any member is inflated.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/OAlloc.h"
 
@@ -44,8 +45,21 @@ class CUnzipper : public CBase {
 
   unzFile archive;
 
+  // The bytes of a package read whole, and where the archive's reading of
+  // them stands.
+  struct Held {
+    std::vector<uint8_t> bytes;
+    uint64_t at = 0;
+  };
+
  private:
   // Where each member's directory entry stands, by name (the first of a
   // name), gathered when the package is opened.
   std::unordered_map<std::string, unz64_file_pos> fPositions;
+  // A package of at most kHeldPackageSize bytes is read whole when it is
+  // opened, and its members from these bytes; a larger one from its file.
+  Held fHeld;
 };
+
+// The largest package read whole into memory when it is opened.
+constexpr uint64_t kHeldPackageSize = 16u << 20;

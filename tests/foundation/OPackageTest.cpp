@@ -111,71 +111,81 @@ class PackageTest : public ::testing::Test {
 
 // --- Members.
 
+// A package up to kHeldPackageSize is read into memory when it opens, a
+// larger one from its file: both read their members alike.
 TEST_F(PackageTest, MembersAreReadWholeOrRefused) {
-  std::string longText = LongText();
-  std::string path =
-      fixture.Pack("members.docx", {
-                                       {"word/document.xml", "<w:document/>"},
-                                       {"stored.xml", "<stored/>", DocxMember::kStored},
-                                       {"long.txt", longText},
-                                       {"empty-stored", "", DocxMember::kStored},
-                                       {"empty-deflated", ""},
-                                       {"crc-stored", "checked", DocxMember::kStored, true},
-                                       {"crc-deflated", "checked as well", DocxMember::kDeflated, true},
-                                       {"ends-early", "recorded longer than it is"},
-                                       {"ends-early-stored", "recorded longer", DocxMember::kStored},
-                                       {"goes-on", "recorded shorter than it is"},
-                                       {"twice.xml", "<first/>"},
-                                       {"twice.xml", "<second/>"},
-                                   });
-  SetRecordedSize(path, "ends-early", 26 + 100);
-  SetRecordedSize(path, "ends-early-stored", 15 + 1);
-  SetRecordedSize(path, "goes-on", 20);
+  for (bool large : {false, true}) {
+    SCOPED_TRACE(large ? "read from its file" : "read into memory");
+    std::string longText = LongText();
+    std::string padding = large ? std::string(size_t(kHeldPackageSize) + 1, 'p') : std::string("p");
+    std::string path =
+        fixture.Pack(large ? "large.docx" : "members.docx", {
+                                         {"padding.bin", padding, DocxMember::kStored},
+                                         {"word/document.xml", "<w:document/>"},
+                                         {"stored.xml", "<stored/>", DocxMember::kStored},
+                                         {"long.txt", longText},
+                                         {"empty-stored", "", DocxMember::kStored},
+                                         {"empty-deflated", ""},
+                                         {"crc-stored", "checked", DocxMember::kStored, true},
+                                         {"crc-deflated", "checked as well", DocxMember::kDeflated, true},
+                                         {"ends-early", "recorded longer than it is"},
+                                         {"ends-early-stored", "recorded longer", DocxMember::kStored},
+                                         {"goes-on", "recorded shorter than it is"},
+                                         {"twice.xml", "<first/>"},
+                                         {"twice.xml", "<second/>"},
+                                     });
+    SetRecordedSize(path, "ends-early", 26 + 100);
+    SetRecordedSize(path, "ends-early-stored", 15 + 1);
+    SetRecordedSize(path, "goes-on", 20);
 
-  struct Case {
-    std::string name;
-    int16_t status;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"word/document.xml", 0, "<w:document/>"},
-      {"stored.xml", 0, "<stored/>"},
-      {"long.txt", 0, longText},
-      {"Word/document.xml", -100, ""},  // case counts
-      {"word/document.XML", -100, ""},
-      {"nothing", -100, ""},
-      {std::string(255, 'n'), -100, ""},
-      {std::string(256, 'n'), -102, ""},
-      {"empty-stored", kInvalid, ""},
-      {"empty-deflated", kInvalid, ""},
-      {"crc-stored", -105, ""},
-      {"crc-deflated", -105, ""},
-      {"ends-early", kInvalid, ""},
-      {"ends-early-stored", kInvalid, ""},
-      {"goes-on", -105, ""},
-      {"twice.xml", 0, "<first/>"},  // of two members of one name, the first
-  };
-  CUnzipper zip(path.c_str());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name.substr(0, 40));
-    void* buffer = reinterpret_cast<void*>(1);
-    uint32_t size = 99;
-    EXPECT_EQ(zip.ReadEntry(c.name.c_str(), &buffer, &size), c.status);
-    if (c.status == 0) {
-      ASSERT_NE(buffer, nullptr);
-      EXPECT_EQ(Text(buffer, size), c.bytes);
-    } else {
-      EXPECT_EQ(buffer, nullptr);
-      EXPECT_EQ(size, 0u);
+    struct Case {
+      std::string name;
+      int16_t status;
+      std::string bytes;
+    };
+    const Case cases[] = {
+        {"word/document.xml", 0, "<w:document/>"},
+        {"stored.xml", 0, "<stored/>"},
+        {"long.txt", 0, longText},
+        {"Word/document.xml", -100, ""},  // case counts
+        {"word/document.XML", -100, ""},
+        {"nothing", -100, ""},
+        {std::string(255, 'n'), -100, ""},
+        {std::string(256, 'n'), -102, ""},
+        {"empty-stored", kInvalid, ""},
+        {"empty-deflated", kInvalid, ""},
+        {"crc-stored", -105, ""},
+        {"crc-deflated", -105, ""},
+        {"ends-early", kInvalid, ""},
+        {"ends-early-stored", kInvalid, ""},
+        {"goes-on", -105, ""},
+        {"twice.xml", 0, "<first/>"},  // of two members of one name, the first
+    };
+    CUnzipper zip(path.c_str());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name.substr(0, 40));
+      void* buffer = reinterpret_cast<void*>(1);
+      uint32_t size = 99;
+      EXPECT_EQ(zip.ReadEntry(c.name.c_str(), &buffer, &size), c.status);
+      if (c.status == 0) {
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(Text(buffer, size), c.bytes);
+      } else {
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(size, 0u);
+      }
+      FreeAndNull(&buffer, __LINE__, "OPackageTest");
     }
+    // A failed read leaves the archive usable.
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(zip.ReadEntry("stored.xml", &buffer, &size), 0);
+    EXPECT_EQ(Text(buffer, size), "<stored/>");
+    FreeAndNull(&buffer, __LINE__, "OPackageTest");
+    EXPECT_EQ(zip.ReadEntry("padding.bin", &buffer, &size), 0);
+    EXPECT_EQ(size, padding.size());
     FreeAndNull(&buffer, __LINE__, "OPackageTest");
   }
-  // A failed read leaves the archive usable.
-  void* buffer = nullptr;
-  uint32_t size = 0;
-  EXPECT_EQ(zip.ReadEntry("stored.xml", &buffer, &size), 0);
-  EXPECT_EQ(Text(buffer, size), "<stored/>");
-  FreeAndNull(&buffer, __LINE__, "OPackageTest");
 }
 
 // The sizes the directory records bound what a package may inflate to: past
