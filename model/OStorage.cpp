@@ -845,6 +845,7 @@ bool Serialize(xmlNodePtr node, Sink* sink) {
 
 xmlAttrPtr NewAttribute(xmlNodePtr element, StoreState* state, const char* name);
 xmlAttrPtr NewNamedAttribute(xmlNodePtr element, const xmlChar* key);
+void FreeAttributes(xmlNodePtr top);
 bool SetValue(xmlAttrPtr attribute, const xmlChar* value);
 
 // Points the namespace references of a subtree (its elements' and their
@@ -1120,6 +1121,11 @@ bool Expand(xmlNodePtr node, KeptEntry* kept) {
 
 // Frees a node's attributes and content.
 void DropContent(xmlNodePtr node) {
+  try {
+    FreeAttributes(node);
+  } catch (const std::bad_alloc&) {
+    // What was not freed here the library frees.
+  }
   if (node->properties) xmlFreePropList(node->properties);
   node->properties = nullptr;
   if (node->children) xmlFreeNodeList(node->children);
@@ -1608,41 +1614,43 @@ bool PlainAttribute(const xmlAttr* attribute) {
   return true;
 }
 
-// Frees the attributes of the tree's elements as the library does, where every
-// attribute of an element is one the store makes, before the library frees the
-// rest: the deregistration hook is called for each node and each string the
-// dictionary does not hold is freed.
-void FreeAttributes(xmlDocPtr document) {
-  xmlNodePtr root = xmlDocGetRootElement(document);
-  if (!root) return;
-  xmlDictPtr dict = document->dict;
+// Frees an element's attributes as the library does, when every one of them
+// is one the store makes: the deregistration hook is called for each node
+// and each string the dictionary does not hold is freed. False, with nothing
+// freed, otherwise.
+bool FreePlainAttributes(xmlNodePtr element) {
+  for (const xmlAttr* a = element->properties; a; a = a->next)
+    if (!PlainAttribute(a)) return false;
+  xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
   xmlDeregisterNodeFunc hook = xmlDeregisterNodeDefaultValue;
   auto release = [&](const xmlChar* text) {
     if (text && (!dict || !xmlDictOwns(dict, text))) xmlFree(const_cast<xmlChar*>(text));
   };
-  std::vector<xmlNodePtr> pending{root};
+  for (xmlAttrPtr a = element->properties; a;) {
+    xmlAttrPtr next = a->next;
+    if (hook) hook(reinterpret_cast<xmlNodePtr>(a));
+    for (xmlNodePtr text = a->children; text;) {
+      xmlNodePtr after = text->next;
+      if (hook) hook(text);
+      release(text->content);
+      xmlFree(text);
+      text = after;
+    }
+    release(a->name);
+    xmlFree(a);
+    a = next;
+  }
+  element->properties = nullptr;
+  return true;
+}
+
+// The same for every element of a subtree, before the library frees the rest.
+void FreeAttributes(xmlNodePtr top) {
+  std::vector<xmlNodePtr> pending{top};
   while (!pending.empty()) {
     xmlNodePtr element = pending.back();
     pending.pop_back();
-    bool plain = true;
-    for (const xmlAttr* a = element->properties; a && plain; a = a->next) plain = PlainAttribute(a);
-    if (plain) {
-      for (xmlAttrPtr a = element->properties; a;) {
-        xmlAttrPtr next = a->next;
-        if (hook) hook(reinterpret_cast<xmlNodePtr>(a));
-        for (xmlNodePtr text = a->children; text;) {
-          xmlNodePtr after = text->next;
-          if (hook) hook(text);
-          release(text->content);
-          xmlFree(text);
-          text = after;
-        }
-        release(a->name);
-        xmlFree(a);
-        a = next;
-      }
-      element->properties = nullptr;
-    }
+    FreePlainAttributes(element);
     for (xmlNodePtr child = element->children; child; child = child->next)
       if (child->type == XML_ELEMENT_NODE) pending.push_back(child);
   }
@@ -1661,7 +1669,7 @@ void FreeDocument(xmlDocPtr document) {
     delete state;
   }
   try {
-    FreeAttributes(document);
+    if (xmlNodePtr root = xmlDocGetRootElement(document)) FreeAttributes(root);
   } catch (const std::bad_alloc&) {
     // What was not freed here the library frees.
   }
