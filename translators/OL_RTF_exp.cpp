@@ -354,9 +354,60 @@ const char* CRTFFile::FormatNumber(int16_t value) {
   return text;
 }
 
+namespace {
+
+// The text of a format whose conversions are only "%d", "%s" and "%%", as
+// the C library formats it, into buffer (room bytes). The length, or -1 for
+// any other conversion or a text that does not fit, which the library is
+// left to format.
+int FormatPlain(char* buffer, int room, const char* format, va_list args) {
+  int n = 0;
+  auto put = [&](const char* text, size_t length) {
+    if (length >= size_t(room - n)) return false;
+    std::memcpy(buffer + n, text, length);
+    n += int(length);
+    return true;
+  };
+  for (const char* c = format; *c;) {
+    const char* percent = std::strchr(c, '%');
+    size_t plain = percent ? size_t(percent - c) : std::strlen(c);
+    if (!put(c, plain)) return -1;
+    if (!percent) break;
+    char number[16];
+    switch (percent[1]) {
+      case 'd':
+        NumberToText(number, va_arg(args, int), 10, '0', 0);
+        if (!put(number, std::strlen(number))) return -1;
+        break;
+      case 's': {
+        const char* text = va_arg(args, const char*);
+        if (!text || !put(text, std::strlen(text))) return -1;
+        break;
+      }
+      case '%':
+        if (!put("%", 1)) return -1;
+        break;
+      default:
+        return -1;
+    }
+    c = percent + 2;
+  }
+  buffer[n] = 0;
+  return n;
+}
+
+}  // namespace
+
 void CRTFFile::Write(const char* format, ...) {
   char buffer[kRTFFormatRoom];
   va_list args;
+  va_start(args, format);
+  int plain = FormatPlain(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (plain >= 0) {
+    WriteBytes(buffer, plain);
+    return;
+  }
   va_start(args, format);
   int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);

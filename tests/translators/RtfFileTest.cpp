@@ -168,6 +168,21 @@ TEST_F(RtfFileTest, AFormattedTextLongerThanTheBufferIsWrittenWhole) {
   EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
 }
 
+// Formats are written as the C library formats them, those of only "%d",
+// "%s" and "%%" and the others alike.
+TEST_F(RtfFileTest, FormattedTextsAreWhatTheLibraryFormats) {
+  ToOutput();
+  const char* null = nullptr;
+  writer->Write("\\li%d\\ri%d", -720, INT32_MIN);
+  writer->Write("%s%s|%%|%d", "\\f", "", INT32_MAX);
+  writer->Write("\\'%02x %lld", 0xAB, 1234567890123LL);
+  writer->Write("[%s]", null);
+  char expected[256];
+  std::snprintf(expected, sizeof expected, "\\li%d\\ri%d%s%s|%%|%d\\'%02x %lld[%s]", -720, INT32_MIN, "\\f", "",
+                INT32_MAX, 0xAB, 1234567890123LL, "(null)");
+  EXPECT_EQ(Output(), expected);
+}
+
 TEST_F(RtfFileTest, CountsUnescapedBracesOnEachTarget) {
   writer->Write("{{\\{\\}");
   EXPECT_EQ(writer->OpenGroups(kRTFBody), 2);
