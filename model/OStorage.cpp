@@ -1241,6 +1241,8 @@ void CStream::Keep() {
     auto kept = std::make_unique<KeptEntry>();
     Sink sink{&kept->text};
     if (!Serialize(node, &sink)) return;
+    // Held for as long as the tree: no more room than the text takes.
+    kept->text.shrink_to_fit();
     for (xmlNodePtr child = node->children; child; child = child->next) ForgetKept(child);
     DropContent(node);
     node->_private = kept.release();
