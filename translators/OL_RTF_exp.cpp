@@ -340,6 +340,7 @@ CRTFFile::CRTFFile(ParamBlock* block, CFile* outputFile)
 }
 
 CRTFFile::~CRTFFile() {
+  Release(&lastRule);
   // The body holds the document's text: it does not outlive the writer.
   if (body) body->Delete();
   Dispose(&body);
@@ -983,10 +984,19 @@ CRTFSharedForm* CRTFExtruder::SharedForm() {
 
 CRTFSharedRule* CRTFExtruder::SharedRule() {
   if (!recentRule || std::memcmp(&recentRule->rule, &rule, sizeof rule) != 0) {
-    auto* fresh = new (std::nothrow) CRTFSharedRule(&rule);
-    ThrowIfNull(fresh, __LINE__, kUnit);
+    // The one the writer's stories took last, or a new one that becomes it.
+    CRTFSharedRule* last = rtfFile ? rtfFile->lastRule : nullptr;
+    CRTFSharedRule* shared = last && std::memcmp(&last->rule, &rule, sizeof rule) == 0 ? last : nullptr;
+    if (!shared) {
+      shared = new (std::nothrow) CRTFSharedRule(&rule);
+      ThrowIfNull(shared, __LINE__, kUnit);
+      if (rtfFile) {
+        Release(&rtfFile->lastRule);
+        rtfFile->lastRule = Hold(shared);
+      }
+    }
     Release(&recentRule);
-    recentRule = Hold(fresh);
+    recentRule = Hold(shared);
   }
   return recentRule;
 }

@@ -78,6 +78,8 @@ class CRTFName : public CBase {
 };
 
 // The RTF syntax writer.
+class CRTFSharedRule;
+
 class CRTFFile : public CBase {
  public:
   // Creates and opens the body file (a temporary "ktemp_%04d"); raises on failure.
@@ -202,6 +204,9 @@ class CRTFFile : public CBase {
   CFile* body;
   int16_t target;
   int32_t rowCounter;
+  // The paragraph format that the stories' buffers took last, held here so
+  // that the many stories of one format (notes, comments) share it.
+  CRTFSharedRule* lastRule = nullptr;
 
  private:
   void WriteFormFieldGroup(const Form* form);

@@ -191,6 +191,38 @@ TEST_F(RtfBufferTest, RunsThatDifferOnlyInTheirIdAndPositionShareOneForm) {
   EXPECT_EQ(reader.BodyText(), "axbxaxbxaxbx\n");
 }
 
+// The stories of one writer share the paragraph format they took last: the
+// notes of a document, each a story of its own in one format, hold it once.
+TEST_F(RtfBufferTest, StoriesOfOneWriterShareTheirParagraphFormat) {
+  Take(u"main");
+  CRTFExtruder* mainStory = story;
+  ParamBlock* block = driver.Block();
+  block->request = kFootnoteStory;
+  CRTFExtruder note(writer, block);
+  CRTFExtruder other(writer, block);
+  story = &note;
+  Take(u"note");
+  block->rule.indentLeft = 720;
+  story = &other;
+  InitForm(&block->form);
+  block->form.txtLangVal = 0x409;
+  block->form.txtCode = 0x500;
+  std::copy_n(u"indented", 8, block->text);
+  block->textLength = 8;
+  block->rule.indentLeft = 720;
+  other.TakeRun();
+  story = mainStory;
+  ASSERT_EQ(note.BufferCount(), 1);
+  ASSERT_EQ(other.BufferCount(), 1);
+  EXPECT_EQ(note.BufferAt(1)->GetRule(), mainStory->BufferAt(1)->GetRule());
+  EXPECT_NE(other.BufferAt(1)->GetRule(), note.BufferAt(1)->GetRule());
+  EXPECT_EQ(other.BufferAt(1)->GetRule()->indentLeft, 720);
+  EXPECT_EQ(note.BufferAt(1)->GetRule()->indentLeft, mainStory->BufferAt(1)->GetRule()->indentLeft);
+  // Each story lets go of its own holds: the others' formats stay whole.
+  note.Flush(1);
+  EXPECT_EQ(mainStory->BufferAt(1)->GetRule()->indentLeft, 0);
+}
+
 TEST_F(RtfBufferTest, AFullStopBeforeALetterEndsTheNumber) {
   Take(u"\u202E12.a", kHebrew);
   ASSERT_EQ(story->BufferCount(), 2);
