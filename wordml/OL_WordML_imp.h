@@ -735,6 +735,7 @@ class TTableRowsArray : public CArray {
 
   CWordMLImporter* fOwner;
   Rows fRecord;
+  bool fCleared = false;  // the record is as ResetTableRecord leaves it
 
  private:
   // The w:tblGrid and w:tblPr of the table read last, found once a table

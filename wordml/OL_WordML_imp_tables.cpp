@@ -47,11 +47,16 @@ void TTableRowsArray::ResetTableRecord() {
   ResetCell(&fRecord.defaultCell);
   for (Cell& cell : fRecord.cells) ResetCell(&cell);
   RemoveAll();
+  fCleared = true;
 }
 
 void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
+  // Outside a table the record is cleared once for all the paragraphs that
+  // follow: only a row changes it.
+  if (!row && fCleared) return;
   ResetTableRecord();
   if (!row) return;
+  fCleared = false;
   char* styleId = nullptr;
   try {
     xmlNode* table = FindAncestor(row, "w", "tbl", 0);

@@ -164,14 +164,24 @@ TEST_F(TableStreamTest, ARightToLeftParagraphEndingARowIsExchangedOnce) {
   EXPECT_EQ(main.chunks[2].rule->justification, 0);
 }
 
+// After a table, an item outside it finds the record cleared, and each one
+// after it as well.
 TEST_F(TableStreamTest, AnItemOutsideATableHasNoCellEnd) {
   DirectImporter direct;
   TTableRowsArray rows(direct.importer);
   ParamBlock& block = direct.session.Block();
-  rows.fRecord.rows = 4;
-  rows.BeginRow(&block.rule, &block.form, nullptr);
-  EXPECT_EQ(rows.fRecord.rows, 0);
-  EXPECT_EQ(rows.fRecord.tblGrid.numOfColumns, 0);
+  WordFragment fragment(
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/><w:gridCol w:w=\"200\"/></w:tblGrid>"
+      "<w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>");
+  rows.BeginRow(&block.rule, &block.form, FindElement(fragment.First(), "w", "tr", 1));
+  ASSERT_EQ(rows.fRecord.rows, 2);
+  ASSERT_EQ(rows.fRecord.tblGrid.numOfColumns, 2);
+  for (int i = 0; i < 2; i++) {
+    rows.BeginRow(&block.rule, &block.form, nullptr);
+    EXPECT_EQ(rows.fRecord.rows, 0);
+    EXPECT_EQ(rows.fRecord.tblGrid.numOfColumns, 0);
+    EXPECT_EQ(rows.GetCount(), 0);
+  }
   int16_t cellEnds = 1;
   int16_t rowEnds = 1;
   rows.IsCellEnd(nullptr, nullptr, &cellEnds, &rowEnds);
