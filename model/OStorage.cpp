@@ -891,6 +891,20 @@ void TakeContent(xmlNodePtr node, xmlNodePtr fresh) {
   fresh->nsDef = leftover;
 }
 
+// A new element of doc, appended to parent's children when there is a parent.
+// A numbered name ("Form01234", "row007") is one entry's own: it is not put
+// into the document's dictionary, whose chains would grow with every entry of
+// a large document.
+xmlNodePtr NewElement(xmlDocPtr doc, xmlNodePtr parent, const char* name) {
+  size_t length = std::strlen(name);
+  xmlDictPtr dict = doc && length > 0 && name[length - 1] >= '0' && name[length - 1] <= '9' ? doc->dict : nullptr;
+  if (dict) doc->dict = nullptr;
+  xmlNodePtr element = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>(name), nullptr);
+  if (dict) doc->dict = dict;
+  if (element && parent) xmlAddChild(parent, element);
+  return element;
+}
+
 // Reads back the text of a kept entry as the store writes it (see
 // AppendPlain): elements and attributes without prefixes, values in double
 // quotes, texts, the five entities and character references. What the
@@ -1012,17 +1026,9 @@ class KeptReader {
     at++;
     std::string name;
     if (!ReadName(&name)) return false;
-    // A numbered name stays out of the dictionary, as the store makes it.
-    xmlDictPtr dict = doc->dict;
-    if (!name.empty() && name.back() >= '0' && name.back() <= '9') doc->dict = nullptr;
-    xmlNodePtr element = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>(name.c_str()), nullptr);
-    doc->dict = dict;
+    xmlNodePtr element = NewElement(doc, parent, name.c_str());
     if (!element) return false;
-    if (parent) {
-      xmlAddChild(parent, element);
-    } else {
-      *made = element;
-    }
+    if (!parent) *made = element;
     xmlAttrPtr last = nullptr;
     std::string attribute, value;
     for (;;) {
@@ -1174,15 +1180,7 @@ CStream::CStream(CStream* parent, const char* name, int16_t create) : element(nu
     Attach(FindChild(parent->element->children, name));
     ThrowIfNull(element, __LINE__, kUnit);
   } else {
-    // A numbered name ("Form01234", "row007") is one entry's own: it is not
-    // put into the document's dictionary, whose chains would grow with every
-    // entry of a large document.
-    xmlDocPtr doc = parent->element->doc;
-    size_t length = std::strlen(name);
-    xmlDictPtr dict = doc && length > 0 && name[length - 1] >= '0' && name[length - 1] <= '9' ? doc->dict : nullptr;
-    if (dict) doc->dict = nullptr;
-    element = xmlNewChild(parent->element, nullptr, reinterpret_cast<const xmlChar*>(name), nullptr);
-    if (dict) doc->dict = dict;
+    element = NewElement(parent->element->doc, parent->element, name);
     ThrowIfNull(element, __LINE__, kUnit);
   }
 }
