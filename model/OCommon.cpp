@@ -9,6 +9,7 @@
 #include "foundation/OFail.h"
 #include "foundation/ORandom.h"
 #include "model/OPicture.h"
+#include "model/ORecordBytes.h"
 #include "platform/win32.h"
 
 static const char kUnit[] = "OCommon";
@@ -650,49 +651,24 @@ void ReleaseLevel(ListLevel** level) {
 
 // What two alike levels may differ in, in the order of the record: where its
 // text lies, and the ids that name its formats, which no writer reads.
-struct Span {
-  size_t at;
-  size_t size;
-};
 constexpr size_t kStyleAt = offsetof(ListLevel, levelStyle);
-constexpr Span kUncompared[] = {
+constexpr std::initializer_list<ByteSpan> kUncompared = {
     {offsetof(ListLevel, levelText), sizeof(UniChar*)},
     {kStyleAt + offsetof(Style, form) + offsetof(Form, uniqueBits), sizeof(int32_t)},
     {kStyleAt + offsetof(Style, rule) + offsetof(Rule, uniqueBits), sizeof(int32_t)},
     {kStyleAt + offsetof(Style, page) + offsetof(Page, uniqueBits), sizeof(int32_t)},
 };
 
-// Calls compare with each stretch of the record between the uncompared spans.
-template <typename Compare>
-bool EachCompared(Compare compare) {
-  size_t from = 0;
-  for (const Span& span : kUncompared) {
-    if (!compare(from, span.at - from)) return false;
-    from = span.at + span.size;
-  }
-  return compare(from, sizeof(ListLevel) - from);
-}
-
 bool LevelsAlike(const ListLevel& a, const ListLevel& b) {
-  const auto* x = reinterpret_cast<const unsigned char*>(&a);
-  const auto* y = reinterpret_cast<const unsigned char*>(&b);
-  if (!EachCompared([&](size_t at, size_t size) { return std::memcmp(x + at, y + at, size) == 0; }))
-    return false;
+  if (!RecordsAlike(&a, &b, sizeof(ListLevel), kUncompared)) return false;
   // The lengths are alike; so must the texts be.
   if (!a.levelText || !b.levelText) return a.levelText == b.levelText;
   return std::memcmp(a.levelText, b.levelText, size_t(a.levelTextLength) * sizeof(UniChar)) == 0;
 }
 
 uint64_t LevelHash(const ListLevel& level) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  auto mix = [&](const void* data, size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; i++) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-    return true;
-  };
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&level);
-  EachCompared([&](size_t at, size_t size) { return mix(bytes + at, size); });
-  if (level.levelText) mix(level.levelText, size_t(level.levelTextLength) * sizeof(UniChar));
+  uint64_t hash = HashRecord(&level, sizeof(ListLevel), kUncompared);
+  if (level.levelText) hash = HashBytes(hash, level.levelText, size_t(level.levelTextLength) * sizeof(UniChar));
   return hash;
 }
 

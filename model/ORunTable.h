@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/OFail.h"
+#include "model/ORecordBytes.h"
 
 // The runs of one kind in text order, each a start and a record. Runs whose
 // records are alike in every byte but their position share one record, so a
@@ -68,36 +69,10 @@ class CRunTable {
   }
 
  private:
-  static constexpr size_t kAt = offsetof(Block, position);
-  static constexpr size_t kAfter = kAt + sizeof(int32_t);
-
-  static uint64_t Hash(const Block& block) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&block);
-    uint64_t hash = 0x9E3779B97F4A7C15ull;
-    auto mix = [&](size_t from, size_t to) {
-      for (size_t i = from; i < to; i++) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-    };
-    // Eight bytes at a time where they fit; the position is left out.
-    auto words = [&](size_t from, size_t to) {
-      size_t i = from;
-      for (; i + 8 <= to; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * 0x100000001B3ull;
-        hash ^= hash >> 29;
-      }
-      mix(i, to);
-    };
-    words(0, kAt);
-    words(kAfter, sizeof(Block));
-    return hash;
-  }
-
-  static bool Alike(const Block& a, const Block& b) {
-    const auto* x = reinterpret_cast<const unsigned char*>(&a);
-    const auto* y = reinterpret_cast<const unsigned char*>(&b);
-    return std::memcmp(x, y, kAt) == 0 && std::memcmp(x + kAfter, y + kAfter, sizeof(Block) - kAfter) == 0;
-  }
+  // Runs are alike in every byte but their start.
+  static constexpr ByteSpan kStart = {offsetof(Block, position), sizeof(int32_t)};
+  static uint64_t Hash(const Block& block) { return HashRecord(&block, sizeof(Block), {kStart}); }
+  static bool Alike(const Block& a, const Block& b) { return RecordsAlike(&a, &b, sizeof(Block), {kStart}); }
 
   struct Run {
     int32_t position;
