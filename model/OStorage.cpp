@@ -634,7 +634,47 @@ struct StoreState {
   // The dictionary's copies of the attribute names read back from kept
   // entries, by their text.
   std::unordered_map<std::string_view, const xmlChar*> readNames;
+  // Blocks of freed attributes and text nodes, each once allocated by the
+  // library's allocator at the size of its kind, handed out again to the
+  // next ones made: an entry kept as its text is built and dropped in a
+  // moment, over and over.
+  static constexpr size_t kMostSpare = 4096;
+  std::vector<void*> spareAttributes, spareTexts;
+
+  StoreState() = default;
+  StoreState(const StoreState&) = delete;
+  StoreState& operator=(const StoreState&) = delete;
+  ~StoreState() {
+    for (void* block : spareAttributes) xmlFree(block);
+    for (void* block : spareTexts) xmlFree(block);
+  }
 };
+
+namespace {
+
+// A block for a node of the given size: a spare one, or a new one.
+void* TakeBlock(std::vector<void*>* spare, size_t size) {
+  if (spare && !spare->empty()) {
+    void* block = spare->back();
+    spare->pop_back();
+    return block;
+  }
+  return xmlMalloc(size);
+}
+
+// Keeps a freed node's block for the next one, or frees it.
+void GiveBlock(std::vector<void*>* spare, void* block) {
+  if (spare && spare->size() < StoreState::kMostSpare) {
+    try {
+      spare->push_back(block);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  xmlFree(block);
+}
+
+}  // namespace
 
 // A slot of a 1024-slot table for a 64-bit key.
 size_t SlotOf(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 54); }
@@ -1407,7 +1447,8 @@ xmlAttrPtr NewAttribute(xmlNodePtr element, StoreState* state, const char* name)
 xmlAttrPtr NewNamedAttribute(xmlNodePtr element, const xmlChar* key) {
   xmlDocPtr doc = element->doc;
   if (!key) return nullptr;
-  auto* made = static_cast<xmlAttrPtr>(xmlMalloc(sizeof(xmlAttr)));
+  StoreState* state = StateOf(doc, false);
+  auto* made = static_cast<xmlAttrPtr>(TakeBlock(state ? &state->spareAttributes : nullptr, sizeof(xmlAttr)));
   if (!made) return nullptr;
   std::memset(made, 0, sizeof(xmlAttr));
   made->type = XML_ATTRIBUTE_NODE;
@@ -1421,7 +1462,8 @@ xmlAttrPtr NewNamedAttribute(xmlNodePtr element, const xmlChar* key) {
 // cannot be had.
 bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
   xmlDocPtr doc = attribute->doc;
-  auto* node = static_cast<xmlNodePtr>(xmlMalloc(sizeof(xmlNode)));
+  StoreState* state = StateOf(doc, false);
+  auto* node = static_cast<xmlNodePtr>(TakeBlock(state ? &state->spareTexts : nullptr, sizeof(xmlNode)));
   if (!node) return false;
   std::memset(node, 0, sizeof(xmlNode));
   node->type = XML_TEXT_NODE;
@@ -1430,7 +1472,6 @@ bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
   int length = xmlStrlen(value);
   const xmlChar* shared = nullptr;
   if (doc && doc->dict && length <= kSharedValue) {
-    StoreState* state = StateOf(doc, false);
     StoreState::ValueSlot* slot = nullptr;
     uint64_t key = 0;
     if (state && length < 8) {
@@ -1622,6 +1663,7 @@ bool FreePlainAttributes(xmlNodePtr element) {
   for (const xmlAttr* a = element->properties; a; a = a->next)
     if (!PlainAttribute(a)) return false;
   xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
+  StoreState* state = StateOf(element->doc, false);
   xmlDeregisterNodeFunc hook = xmlDeregisterNodeDefaultValue;
   auto release = [&](const xmlChar* text) {
     if (text && (!dict || !xmlDictOwns(dict, text))) xmlFree(const_cast<xmlChar*>(text));
@@ -1633,11 +1675,11 @@ bool FreePlainAttributes(xmlNodePtr element) {
       xmlNodePtr after = text->next;
       if (hook) hook(text);
       release(text->content);
-      xmlFree(text);
+      GiveBlock(state ? &state->spareTexts : nullptr, text);
       text = after;
     }
     release(a->name);
-    xmlFree(a);
+    GiveBlock(state ? &state->spareAttributes : nullptr, a);
     a = next;
   }
   element->properties = nullptr;
