@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <optional>
 
 #include "platform/window.h"
 #include "platform/window_model.h"
@@ -33,6 +35,8 @@ struct WaitDescriptor {
 std::deque<MSG> gQueue;
 std::vector<Timer> gTimers;
 std::vector<WaitDescriptor> gDescriptors;
+// When a look at the descriptors last found none of them ready.
+std::optional<std::chrono::steady_clock::time_point> gQuietSince;
 UINT_PTR gNextTimerId = 1;
 bool gQuitPending = false;
 int gQuitPendingCode = 0;
@@ -143,11 +147,22 @@ bool Wait() {
 
 // Serves the registered descriptors that are ready now, without waiting, so
 // that a loop that only peeks (a progress window's poll) serves them too.
+// A loop that peeks between small steps of work (a paragraph converted) asks
+// far more often than anything arrives: after a look that found nothing, the
+// next one waits until a millisecond has passed, so that the peeks do not
+// cost a system call each.
 void ServeReadyDescriptors() {
   if (gDescriptors.empty()) return;
+  auto now = std::chrono::steady_clock::now();
+  if (gQuietSince && now - *gQuietSince < std::chrono::milliseconds(1)) return;
   std::vector<pollfd> fds;
   for (const WaitDescriptor& d : gDescriptors) fds.push_back({d.fd, POLLIN, 0});
-  if (poll(fds.data(), fds.size(), 0) > 0) CallReady(fds);
+  if (poll(fds.data(), fds.size(), 0) > 0) {
+    gQuietSince.reset();
+    CallReady(fds);
+  } else {
+    gQuietSince = now;
+  }
 }
 
 HWND DefaultButton(Window* dialog) {
@@ -268,6 +283,7 @@ void ResetLoop() {
   gQueue.clear();
   gTimers.clear();
   gDescriptors.clear();
+  gQuietSince.reset();
   gNextTimerId = 1;
   ForgetQuitPending();
 }
@@ -376,6 +392,7 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
 void RegisterWaitDescriptor(int fd, WaitCallback callback, void* data) {
   UnregisterWaitDescriptor(fd);
   if (fd >= 0 && callback) gDescriptors.push_back({fd, callback, data});
+  gQuietSince.reset();
 }
 
 void UnregisterWaitDescriptor(int fd) {

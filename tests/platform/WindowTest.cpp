@@ -4,8 +4,12 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32.h"
@@ -443,6 +447,33 @@ TEST_F(WindowTest, LoopThatNothingCanWakeFailsInsteadOfHanging) {
   EXPECT_TRUE(failed);
   EXPECT_TRUE(driver.Stalled());
   EXPECT_EQ(msg.message, WM_QUIT);
+}
+
+// A loop that only peeks still serves a descriptor that becomes ready: a new
+// one at the next peek, one that was quiet at a peek a millisecond later.
+TEST_F(WindowTest, PeekingServesReadyDescriptors) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  int served = 0;
+  WaitCallback onReady = [](int fd, void* data) {
+    char byte;
+    if (read(fd, &byte, 1) == 1) ++*static_cast<int*>(data);
+  };
+  ASSERT_EQ(write(pipeEnds[1], "a", 1), 1);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  RegisterWaitDescriptor(pipeEnds[0], onReady, &served);
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(served, 1);
+  // Quiet now; what arrives later is served once the wait is over.
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_EQ(write(pipeEnds[1], "b", 1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(served, 2);
+  UnregisterWaitDescriptor(pipeEnds[0]);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 }
 
 }  // namespace
