@@ -14,9 +14,27 @@ struct ByteSpan {
 };
 
 // Goes on hashing size bytes at data into hash, eight at a time where they fit.
+// A long stretch (a Rule is some 11 KB) goes in four lanes that do not wait on
+// each other, folded together at its end.
 inline uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   size_t i = 0;
+  if (size >= 64) {
+    uint64_t lanes[4] = {hash, hash ^ 0x9E3779B97F4A7C15ull, hash ^ 0xC2B2AE3D27D4EB4Full, hash ^ 0x165667B19E3779F9ull};
+    for (; i + 32 <= size; i += 32) {
+      for (int lane = 0; lane < 4; lane++) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i + 8 * lane, 8);
+        lanes[lane] = (lanes[lane] ^ word) * 0x100000001B3ull;
+        lanes[lane] ^= lanes[lane] >> 29;
+      }
+    }
+    hash = lanes[0];
+    for (int lane = 1; lane < 4; lane++) {
+      hash = (hash ^ lanes[lane]) * 0x100000001B3ull;
+      hash ^= hash >> 29;
+    }
+  }
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, 8);

@@ -631,6 +631,8 @@ struct StoreState {
     const xmlChar* value = nullptr;
   };
   ValueSlot values[1024];
+  // And of longer ones, by a hash of their bytes.
+  ValueSlot longValues[1024];
   // The dictionary's copies of the attribute names read back from kept
   // entries, by their text.
   std::unordered_map<std::string_view, const xmlChar*> readNames;
@@ -638,7 +640,7 @@ struct StoreState {
   // library's allocator at the size of its kind, handed out again to the
   // next ones made: an entry kept as its text is built and dropped in a
   // moment, over and over.
-  static constexpr size_t kMostSpare = 4096;
+  static constexpr size_t kMostSpare = 16384;
   std::vector<void*> spareAttributes, spareTexts;
 
   StoreState() = default;
@@ -1479,6 +1481,14 @@ bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
       key |= uint64_t(length) << 56;
       slot = &state->values[SlotOf(key)];
       if (slot->value && slot->key == key) shared = slot->value;
+    } else if (state) {
+      // Longer ones by a hash of their bytes, checked against the text.
+      key = 0xCBF29CE484222325ull;
+      for (int i = 0; i < length; i++) key = (key ^ value[i]) * 0x100000001B3ull;
+      slot = &state->longValues[SlotOf(key)];
+      if (slot->value && slot->key == key && std::memcmp(slot->value, value, size_t(length)) == 0 &&
+          slot->value[length] == 0)
+        shared = slot->value;
     }
     if (!shared) {
       shared = int(xmlDictSize(doc->dict)) < int(kMostShared) ? xmlDictLookup(doc->dict, value, length)
