@@ -146,7 +146,7 @@ void CExportEngine::ReportProgress(int32_t done, int32_t total) {
     if (percent > INT32_MAX) percent = INT32_MAX;
     if (percent < INT32_MIN) percent = INT32_MIN;
     progressWindow->SetProgress(done, total);
-    progressWindow->SetStatus(kWritingStatus, int32_t(percent));
+    progressWindow->SetStatusOnce(kWritingStatus, int32_t(percent));
   } else {
     Notify(kCallbackProgress, done, total);
   }

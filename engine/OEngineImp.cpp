@@ -240,7 +240,7 @@ void CImportEngine::ReportProgress(int32_t done, int32_t total) {
       progressWindow->SetStatus(kVerifyingStatus);
     } else {
       int64_t percent = total > 0 ? int64_t(done) * 100 / total : 100;
-      progressWindow->SetStatus(kReadingStatus, int(percent));
+      progressWindow->SetStatusOnce(kReadingStatus, int32_t(percent));
     }
   } else if (task && task->params.progressCallback) {
     task->params.progressCallback(kProgressCallback, done, total, task->params.callbackData);

@@ -61,6 +61,14 @@ void CProgressSink::SetStatus(int id, ...) {
   ShowStatus(text);
 }
 
+void CProgressSink::SetStatusOnce(int id, int32_t value) {
+  if (id == fOnceId && value == fOnceValue && fOnceText[0] && std::strcmp(fStatus, fOnceText) == 0) return;
+  SetStatus(id, int(value));
+  fOnceId = id;
+  fOnceValue = value;
+  CopyText(fOnceText, fStatus);
+}
+
 void CProgressSink::ShowStatus(const char* text) { CopyText(fStatus, text); }
 
 void CProgressSink::RequestStop() { fStop = 1; }

@@ -30,6 +30,10 @@ class CProgressSink : public CBase {
   virtual void SetProgress(int32_t done, int32_t total);
   // The status line: the string id formatted with the values.
   void SetStatus(int id, ...);
+  // SetStatus(id, value), unless the status line still shows what the last
+  // call of this made of the same id and value: progress is told far more
+  // often than its percent moves.
+  void SetStatusOnce(int id, int32_t value);
   virtual void ShowStatus(const char* text);
   void ClearStatus() { ShowStatus(""); }
 
@@ -50,4 +54,9 @@ class CProgressSink : public CBase {
   int32_t fDone;
   int32_t fTotal;
   int16_t fStop;
+
+ private:
+  int fOnceId = -1;
+  int32_t fOnceValue = 0;
+  char fOnceText[256] = {};
 };

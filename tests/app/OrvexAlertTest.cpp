@@ -76,6 +76,29 @@ TEST(ProgressWindow, TheWindowUnlessAMakerIsSet) {
   SetProgressWindowMaker(nullptr);
 }
 
+// A status asked for again is shown again only when the line no longer
+// shows it.
+TEST(ProgressSink, AStatusAlreadyShownIsNotShownAgain) {
+  struct CountingSink : CProgressSink {
+    void ShowStatus(const char* text) override {
+      CProgressSink::ShowStatus(text);
+      shown.push_back(text);
+    }
+    std::vector<std::string> shown;
+  } sink;
+  sink.SetStatusOnce(10214, 42);
+  sink.SetStatusOnce(10214, 42);
+  sink.SetStatusOnce(10214, 43);
+  sink.ShowStatus("Other");
+  sink.SetStatusOnce(10214, 43);
+  sink.SetStatusOnce(10214, 43);
+  sink.ClearStatus();
+  sink.SetStatusOnce(10214, 43);
+  EXPECT_EQ(sink.shown, (std::vector<std::string>{"Reading source data... 42%", "Reading source data... 43%",
+                                                  "Other", "Reading source data... 43%", "",
+                                                  "Reading source data... 43%"}));
+}
+
 TEST(ProgressSink, KeepsItsLinesAndStopUntilCleared) {
   CProgressSink sink;
   sink.SetHeading(10202);

@@ -243,21 +243,31 @@ TEST_F(StoryExport, ANestedStoryNeedsNoRequestsAndKeepsTheStoryKind) {
   EXPECT_EQ(appended.Text(), u"ab\rc");
 }
 
+// The bar is told at each run and once more at the end; the status line
+// changes only when its percent does.
 TEST_F(StoryExport, MainStoryProgressAtEachRunAndOnceMoreAtTheEnd) {
   StoryWriter main(&document.sheet, kMainStory, -1);
   main.Add(std::u16string(399, u'a') + u"\r" + std::u16string(599, u'b') + u"\r");
   StatusSink progress;
   OpenEngine(kRtfShape, &progress);
   ExportMain();
-  EXPECT_EQ(progress.writing, (Lines{"Writing converted file... 40%", "Writing converted file... 100%",
-                                     "Writing converted file... 100%"}));
+  EXPECT_EQ(progress.bar, (Lines{"400/1000", "1000/1000", "1000/1000"}));
+  EXPECT_EQ(progress.writing, (Lines{"Writing converted file... 40%", "Writing converted file... 100%"}));
   EXPECT_EQ(engine->mainStoryLength, 1000);
 
   // Without main-story progress only the final report is made.
-  progress.writing.clear();
-  OpenEngine(ExporterShape{0xFF, true, 1, true}, &progress);
+  StatusSink quiet;
+  OpenEngine(ExporterShape{0xFF, true, 1, true}, &quiet);
   ExportMain();
-  EXPECT_EQ(progress.writing, (Lines{"Writing converted file... 100%"}));
+  EXPECT_EQ(quiet.bar, (Lines{"1000/1000"}));
+  EXPECT_EQ(quiet.writing, (Lines{"Writing converted file... 100%"}));
+
+  // A status line that something else changed in between is shown again.
+  StatusSink again;
+  OpenEngine(kRtfShape, &again);
+  again.ShowStatus("Preparing");
+  ExportMain();
+  EXPECT_EQ(again.writing, (Lines{"Writing converted file... 40%", "Writing converted file... 100%"}));
 }
 
 TEST_F(StoryExport, StopEndsTheStoryAtTheNextRunWithoutItsEnd) {
@@ -312,15 +322,15 @@ class Appending : public StoryExportTest {
 TEST_F(Appending, StoriesOfPolicyThreeFollowTheMainTextUpToTheFirstMissing) {
   WriteDocument();
   shell.settings.storyPolicy[kFootnoteStory] = 3;
-  StatusSink progress;
   for (const ExporterShape& shape : {kTextShape, kUnicodeShape}) {
     gTrace.Reset();
-    progress.writing.clear();
+    StatusSink progress;
     OpenEngine(shape, &progress);
     EXPECT_EQ(ExportMain(), 1);
     EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run main<13>", "  run f0<13>", "  run f1<13>", "end 20"}));
     // The appended text counts for no progress of its own.
-    EXPECT_EQ(progress.writing, (Lines{"Writing converted file... 100%", "Writing converted file... 100%"}));
+    EXPECT_EQ(progress.bar, (Lines{"5/5", "5/5"}));
+    EXPECT_EQ(progress.writing, (Lines{"Writing converted file... 100%"}));
   }
 }
 

@@ -117,14 +117,20 @@ inline TranslatorEntry gPrintingRegistry[] = {
 };
 
 // A progress display that keeps the status lines of the writing progress
-// ("Writing converted file... N%"); Stop as the base keeps it.
+// ("Writing converted file... N%") and the reports to the bar; Stop as the
+// base keeps it.
 class StatusSink : public CProgressSink {
  public:
   void ShowStatus(const char* text) override {
     CProgressSink::ShowStatus(text);
     if (std::strncmp(text, "Writing", 7) == 0) writing.push_back(text);
   }
+  void SetProgress(int32_t done, int32_t total) override {
+    CProgressSink::SetProgress(done, total);
+    bar.push_back(std::to_string(done) + "/" + std::to_string(total));
+  }
   std::vector<std::string> writing;
+  std::vector<std::string> bar;  // each report to the bar, "done/total"
 };
 
 // The exporter's descriptor: which optional stories it takes, UTF-16 or 8-bit
