@@ -1117,7 +1117,9 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   for (int32_t i = 1; i <= count; i++) {
     current = PointerAt<CRTFBuffer>(buffers, i);
     CopyForm(&form, current->GetForm());
-    CopyRule(&rule, current->GetRule());
+    // The buffer's rule is read where the buffers share it, not copied (a
+    // Rule is some 11 KB); the working rule stays the last run taken.
+    const Rule& bufferRule = *current->GetRule();
     if (storyKind != kMainStory && groupOpen == 0) {
       groupOpen = rtfFile->OpenNoteGroup(storyKind);
       pending = 1;
@@ -1127,12 +1129,12 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       sectionPending = 0;
       sectionBreak = 0;
     }
-    if (rule.cellOfRow == 1)
-      rtfFile->WriteTableRow(&rule.rows, rule.lastCellOfRow);
+    if (bufferRule.cellOfRow == 1)
+      rtfFile->WriteTableRow(&bufferRule.rows, bufferRule.lastCellOfRow);
     else
       rtfFile->rowCounter = 0;
     if (pending == 1) {
-      rtfFile->WriteParagraphProperties(&rule, 0);
+      rtfFile->WriteParagraphProperties(&bufferRule, 0);
       pending = 0;
     }
     rtfFile->WriteCharacterProperties(&form, 0);
@@ -1149,7 +1151,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
         sectionPending = 1;
         sectionBreak = int16_t(form.txtData & 0xFFFF);
       }
-      if (rtfFile->WriteSpecialCharacter(c, &form, &rule, &fieldDepth, &resultDepth, &fieldOpen,
+      if (rtfFile->WriteSpecialCharacter(c, &form, &bufferRule, &fieldDepth, &resultDepth, &fieldOpen,
                                          &resultOpen) == 1)
         WriteBufferText(current);
     } else if (form.txtData == kFieldRun) {
@@ -1158,8 +1160,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       WriteBufferText(current);
     }
     if (i == count && pending != 1 && storyKind != kFootnoteStory && storyKind != kEndnoteStory) {
-      rtfFile->WriteSpecialCharacter(kParagraphEndItem, &form, &rule, &fieldDepth, &resultDepth, &fieldOpen,
-                                     &resultOpen);
+      rtfFile->WriteSpecialCharacter(kParagraphEndItem, &form, &bufferRule, &fieldDepth, &resultDepth,
+                                     &fieldOpen, &resultOpen);
       pending = 1;
     }
     rtfFile->CloseIfPending(fieldDepth, &fieldOpen);
