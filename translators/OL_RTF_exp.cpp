@@ -832,7 +832,6 @@ CRTFExtruder::CRTFExtruder(CRTFFile* file, ParamBlock* block)
       recentForms(),
       recentRule(nullptr) {
   std::memset(static_cast<void*>(&form), 0, sizeof form);
-  std::memset(static_cast<void*>(&rule), 0, sizeof rule);
   std::memset(static_cast<void*>(&page), 0, sizeof page);
   buffers = new (std::nothrow) CArray(0, kPointerSize);
   embeddings = new (std::nothrow) CRTFStack();
@@ -869,19 +868,18 @@ CRTFExtruder::~CRTFExtruder() {
   for (CRTFSharedForm*& recent : recentForms) Release(&recent);
   Release(&recentRule);
   ReleaseForm(&form);
-  ReleaseRule(&rule);
 }
 
+// The run's rule is read where the request block holds it, by the buffers its
+// text makes (a Rule is some 11 KB; each buffer shares its own copy).
 void CRTFExtruder::TakeRun() {
   pending = 0;
   runCount++;
   ReleaseForm(&form);
-  ReleaseRule(&rule);
   DuplicateForm(&form, &paramBlock->form);
-  DuplicateRule(&rule, &paramBlock->rule);
   if (sectionPending == 1) CopyPage(&page, &paramBlock->page);
-  inCell = rule.cellOfRow == 1 ? 1 : 0;
-  if (rule.lastCellOfRow == 1) pending = 1;
+  inCell = paramBlock->rule.cellOfRow == 1 ? 1 : 0;
+  if (paramBlock->rule.lastCellOfRow == 1) pending = 1;
   AppendRunText();
 }
 
@@ -983,6 +981,7 @@ CRTFSharedForm* CRTFExtruder::SharedForm() {
 }
 
 CRTFSharedRule* CRTFExtruder::SharedRule() {
+  const Rule& rule = paramBlock->rule;
   if (!recentRule || std::memcmp(&recentRule->rule, &rule, sizeof rule) != 0) {
     // The one the writer's stories took last, or a new one that becomes it.
     CRTFSharedRule* last = rtfFile ? rtfFile->lastRule : nullptr;
@@ -1117,8 +1116,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   for (int32_t i = 1; i <= count; i++) {
     current = PointerAt<CRTFBuffer>(buffers, i);
     CopyForm(&form, current->GetForm());
-    // The buffer's rule is read where the buffers share it, not copied (a
-    // Rule is some 11 KB); the working rule stays the last run taken.
+    // The buffer's rule is read where the buffers share it, not copied.
     const Rule& bufferRule = *current->GetRule();
     if (storyKind != kMainStory && groupOpen == 0) {
       groupOpen = rtfFile->OpenNoteGroup(storyKind);

@@ -411,7 +411,6 @@ class CRTFExtruder : public CBase {
   CRTFFile* rtfFile;
   CArray* buffers;
   Form form;
-  Rule rule;
   Page page;
   int16_t pending;
   int16_t groupOpen;
