@@ -22,6 +22,7 @@
 #include "foundation/OXml.h"
 #include "foundation/OrvexXml.h"
 #include "model/OCommon.h"
+#include "model/ORecordBytes.h"
 
 static const char kUnit[] = "OStorage";
 
@@ -1483,8 +1484,7 @@ bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
       if (slot->value && slot->key == key) shared = slot->value;
     } else if (state) {
       // Longer ones by a hash of their bytes, checked against the text.
-      key = 0xCBF29CE484222325ull;
-      for (int i = 0; i < length; i++) key = (key ^ value[i]) * 0x100000001B3ull;
+      key = HashBytes(0xCBF29CE484222325ull, value, size_t(length));
       slot = &state->longValues[SlotOf(key)];
       if (slot->value && slot->key == key && std::memcmp(slot->value, value, size_t(length)) == 0 &&
           slot->value[length] == 0)

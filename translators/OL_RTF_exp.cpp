@@ -870,8 +870,8 @@ CRTFExtruder::~CRTFExtruder() {
   ReleaseForm(&form);
 }
 
-// The run's rule is read where the request block holds it, by the buffers its
-// text makes (a Rule is some 11 KB; each buffer shares its own copy).
+// The run's rule is read where the request block holds it: only the buffers
+// its text makes keep copies of it, shared among them (a Rule is some 11 KB).
 void CRTFExtruder::TakeRun() {
   pending = 0;
   runCount++;
