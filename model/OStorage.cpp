@@ -22,6 +22,7 @@
 #include "foundation/OXml.h"
 #include "foundation/OrvexXml.h"
 #include "model/OCommon.h"
+#include "model/OStoreBlocks.h"
 #include "model/ORecordBytes.h"
 
 static const char kUnit[] = "OStorage";
@@ -637,10 +638,13 @@ struct StoreState {
   // The dictionary's copies of the attribute names read back from kept
   // entries, by their text.
   std::unordered_map<std::string_view, const xmlChar*> readNames;
-  // Blocks of freed attributes and text nodes, each once allocated by the
-  // library's allocator at the size of its kind, handed out again to the
-  // next ones made: an entry kept as its text is built and dropped in a
-  // moment, over and over.
+  // Where the attributes and text nodes of the tree are cut from; made with
+  // the first of them, and freed only after the whole tree.
+  std::unique_ptr<CStoreBlocks> blocks;
+  // Blocks of freed attributes and text nodes, handed out again to the next
+  // ones made: an entry kept as its text is built and dropped in a moment,
+  // over and over. A block of the library's own (a node it made, freed
+  // here) is kept up to kMostSpare of each kind.
   static constexpr size_t kMostSpare = 16384;
   std::vector<void*> spareAttributes, spareTexts;
 
@@ -648,25 +652,43 @@ struct StoreState {
   StoreState(const StoreState&) = delete;
   StoreState& operator=(const StoreState&) = delete;
   ~StoreState() {
-    for (void* block : spareAttributes) xmlFree(block);
-    for (void* block : spareTexts) xmlFree(block);
+    for (void* block : spareAttributes)
+      if (!CStoreBlocks::Owns(block)) xmlFree(block);
+    for (void* block : spareTexts)
+      if (!CStoreBlocks::Owns(block)) xmlFree(block);
   }
 };
 
 namespace {
 
-// A block for a node of the given size: a spare one, or a new one.
-void* TakeBlock(std::vector<void*>* spare, size_t size) {
-  if (spare && !spare->empty()) {
+// A block for a node of the given size: a spare one, or a new one, cut from
+// the document's chunks when it has a store state.
+void* TakeBlock(StoreState* state, std::vector<void*>* spare, size_t size) {
+  if (!state) return xmlMalloc(size);
+  if (!spare->empty()) {
     void* block = spare->back();
     spare->pop_back();
     return block;
   }
-  return xmlMalloc(size);
+  if (!state->blocks) {
+    state->blocks.reset(new (std::nothrow) CStoreBlocks());
+    if (!state->blocks) return nullptr;
+  }
+  return state->blocks->Take(size);
 }
 
-// Keeps a freed node's block for the next one, or frees it.
+// Keeps a freed node's block for the next one, or frees it. A block of the
+// chunks is freed with them.
 void GiveBlock(std::vector<void*>* spare, void* block) {
+  if (CStoreBlocks::Owns(block)) {
+    if (spare) {
+      try {
+        spare->push_back(block);
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    return;
+  }
   if (spare && spare->size() < StoreState::kMostSpare) {
     try {
       spare->push_back(block);
@@ -890,6 +912,7 @@ xmlAttrPtr NewAttribute(xmlNodePtr element, StoreState* state, const char* name)
 xmlAttrPtr NewNamedAttribute(xmlNodePtr element, const xmlChar* key);
 void FreeAttributes(xmlNodePtr top);
 bool SetValue(xmlAttrPtr attribute, const xmlChar* value);
+void FreeMadeAttribute(xmlAttrPtr attribute);
 
 // Points the namespace references of a subtree (its elements' and their
 // attributes') from one declaration to another.
@@ -1088,7 +1111,7 @@ class KeptReader {
         if (!added) return false;
         if (!SetValue(added, reinterpret_cast<const xmlChar*>(value.c_str())) || value.size() != std::strlen(value.c_str())) {
           // A value that holds U+0000 is the library's to read.
-          xmlFreeProp(added);
+          FreeMadeAttribute(added);
           return false;
         }
         if (last) {
@@ -1451,7 +1474,7 @@ xmlAttrPtr NewNamedAttribute(xmlNodePtr element, const xmlChar* key) {
   xmlDocPtr doc = element->doc;
   if (!key) return nullptr;
   StoreState* state = StateOf(doc, false);
-  auto* made = static_cast<xmlAttrPtr>(TakeBlock(state ? &state->spareAttributes : nullptr, sizeof(xmlAttr)));
+  auto* made = static_cast<xmlAttrPtr>(TakeBlock(state, state ? &state->spareAttributes : nullptr, sizeof(xmlAttr)));
   if (!made) return nullptr;
   std::memset(made, 0, sizeof(xmlAttr));
   made->type = XML_ATTRIBUTE_NODE;
@@ -1466,7 +1489,7 @@ xmlAttrPtr NewNamedAttribute(xmlNodePtr element, const xmlChar* key) {
 bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
   xmlDocPtr doc = attribute->doc;
   StoreState* state = StateOf(doc, false);
-  auto* node = static_cast<xmlNodePtr>(TakeBlock(state ? &state->spareTexts : nullptr, sizeof(xmlNode)));
+  auto* node = static_cast<xmlNodePtr>(TakeBlock(state, state ? &state->spareTexts : nullptr, sizeof(xmlNode)));
   if (!node) return false;
   std::memset(node, 0, sizeof(xmlNode));
   node->type = XML_TEXT_NODE;
@@ -1498,7 +1521,8 @@ bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
   }
   node->content = shared ? const_cast<xmlChar*>(shared) : xmlStrndup(value, length);
   if (!node->content) {
-    xmlFreeNode(node);
+    if (xmlDeregisterNodeDefaultValue) xmlDeregisterNodeDefaultValue(node);
+    GiveBlock(state ? &state->spareTexts : nullptr, node);
     return false;
   }
   node->parent = reinterpret_cast<xmlNodePtr>(attribute);
@@ -1573,7 +1597,7 @@ void CStream::SetAttribute(const char* name, const char* value) {
   xmlAttrPtr first = element->properties;
   xmlAttrPtr added = NewAttribute(element, state, name);
   if (added && !SetValue(added, text)) {
-    xmlFreeProp(added);
+    FreeMadeAttribute(added);
     added = nullptr;
   }
   ThrowIfNull(added, __LINE__, kUnit);
@@ -1665,35 +1689,50 @@ bool PlainAttribute(const xmlAttr* attribute) {
   return true;
 }
 
-// Frees an element's attributes as the library does, when every one of them
-// is one the store makes: the deregistration hook is called for each node
-// and each string the dictionary does not hold is freed. False, with nothing
-// freed, otherwise.
+// Frees one attribute the store makes as the library does: the
+// deregistration hook is called for each node and each string the
+// dictionary does not hold is freed.
+void FreePlain(xmlAttrPtr attribute, xmlDictPtr dict, StoreState* state) {
+  xmlDeregisterNodeFunc hook = xmlDeregisterNodeDefaultValue;
+  auto release = [&](const xmlChar* text) {
+    if (text && (!dict || !xmlDictOwns(dict, text))) xmlFree(const_cast<xmlChar*>(text));
+  };
+  if (hook) hook(reinterpret_cast<xmlNodePtr>(attribute));
+  for (xmlNodePtr text = attribute->children; text;) {
+    xmlNodePtr after = text->next;
+    if (hook) hook(text);
+    release(text->content);
+    GiveBlock(state ? &state->spareTexts : nullptr, text);
+    text = after;
+  }
+  release(attribute->name);
+  GiveBlock(state ? &state->spareAttributes : nullptr, attribute);
+}
+
+// Frees an element's attributes so, when every one of them is one the store
+// makes. False, with nothing freed, otherwise.
 bool FreePlainAttributes(xmlNodePtr element) {
   for (const xmlAttr* a = element->properties; a; a = a->next)
     if (!PlainAttribute(a)) return false;
   xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
   StoreState* state = StateOf(element->doc, false);
-  xmlDeregisterNodeFunc hook = xmlDeregisterNodeDefaultValue;
-  auto release = [&](const xmlChar* text) {
-    if (text && (!dict || !xmlDictOwns(dict, text))) xmlFree(const_cast<xmlChar*>(text));
-  };
   for (xmlAttrPtr a = element->properties; a;) {
     xmlAttrPtr next = a->next;
-    if (hook) hook(reinterpret_cast<xmlNodePtr>(a));
-    for (xmlNodePtr text = a->children; text;) {
-      xmlNodePtr after = text->next;
-      if (hook) hook(text);
-      release(text->content);
-      GiveBlock(state ? &state->spareTexts : nullptr, text);
-      text = after;
-    }
-    release(a->name);
-    GiveBlock(state ? &state->spareAttributes : nullptr, a);
+    FreePlain(a, dict, state);
     a = next;
   }
   element->properties = nullptr;
   return true;
+}
+
+// Frees an attribute that NewAttribute made and that no element holds yet.
+void FreeMadeAttribute(xmlAttrPtr attribute) {
+  if (!CStoreBlocks::Owns(attribute)) {
+    xmlFreeProp(attribute);
+    return;
+  }
+  xmlDocPtr doc = attribute->doc;
+  FreePlain(attribute, doc ? doc->dict : nullptr, StateOf(doc, false));
 }
 
 // The same for every element of a subtree, before the library frees the rest.
@@ -1712,12 +1751,15 @@ void FreeDocument(xmlDocPtr document) {
   if (!document) return;
   StoreState* state = StateOf(document, false);
   document->_private = nullptr;
+  // The nodes' blocks go last, with the tree.
+  std::unique_ptr<CStoreBlocks> blocks;
   if (state) {
     if (state->keptAny) {
       if (xmlNodePtr root = xmlDocGetRootElement(document)) ForgetKept(root);
       if (state->holder) ForgetKept(state->holder);
     }
     if (state->holder) xmlFreeNode(state->holder);
+    blocks = std::move(state->blocks);
     delete state;
   }
   try {
