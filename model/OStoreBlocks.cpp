@@ -28,6 +28,54 @@ uintptr_t gHighest = 0;           // of every chunk's end
 // The free function that was in place when the store's was put in.
 xmlFreeFunc gPassedFree = nullptr;
 
+// Chunks whose blocks are all gone, up to kMostSpareBytes, for the next
+// document: a batch converts one file after another, and a chunk taken again
+// has its pages already.
+constexpr size_t kMostSpareBytes = size_t(16) << 20;
+struct SpareChunks {
+  std::vector<std::pair<char*, size_t>> chunks;
+  size_t bytes = 0;
+  SpareChunks() = default;
+  SpareChunks(const SpareChunks&) = delete;
+  SpareChunks& operator=(const SpareChunks&) = delete;
+  ~SpareChunks();
+};
+SpareChunks gSpare;
+bool gSpareClosed = false;  // set once gSpare is gone, at the program's end
+
+SpareChunks::~SpareChunks() {
+  for (const auto& chunk : chunks) xmlFree(chunk.first);
+  chunks.clear();
+  gSpareClosed = true;
+}
+
+// The spare chunk of exactly size bytes kept last, taken out of the spares,
+// or null.
+char* SpareChunk(size_t size) {
+  if (gSpareClosed) return nullptr;
+  for (size_t i = gSpare.chunks.size(); i-- > 0;) {
+    if (gSpare.chunks[i].second != size) continue;
+    char* chunk = gSpare.chunks[i].first;
+    gSpare.chunks.erase(gSpare.chunks.begin() + std::ptrdiff_t(i));
+    gSpare.bytes -= size;
+    return chunk;
+  }
+  return nullptr;
+}
+
+// Keeps a chunk whose blocks are all gone, or frees it.
+void GiveChunk(char* chunk, size_t size) {
+  if (!gSpareClosed && gSpare.bytes + size <= kMostSpareBytes) {
+    try {
+      gSpare.chunks.emplace_back(chunk, size);
+      gSpare.bytes += size;
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  xmlFree(chunk);
+}
+
 bool InChunk(uintptr_t at) {
   if (at < gLowest || at >= gHighest) return false;
   auto after = std::upper_bound(gChunks.begin(), gChunks.end(), at,
@@ -68,7 +116,8 @@ void* CStoreBlocks::Take(size_t size) {
     size_t chunkSize = std::min(kFirstChunk << std::min<size_t>(fChunks.size(), 16), kLargestChunk);
     chunkSize = std::max(chunkSize, size);
     // A failing allocation here is the library's, as the nodes' own were.
-    auto* chunk = static_cast<char*>(xmlMalloc(chunkSize));
+    char* chunk = SpareChunk(chunkSize);
+    if (!chunk) chunk = static_cast<char*>(xmlMalloc(chunkSize));
     if (!chunk) return nullptr;
     try {
       fChunks.reserve(fChunks.size() + 1);
@@ -77,10 +126,10 @@ void* CStoreBlocks::Take(size_t size) {
                                       [](uintptr_t address, const Chunk& c) { return address < c.start; }),
                      range);
     } catch (const std::bad_alloc&) {
-      xmlFree(chunk);
+      GiveChunk(chunk, chunkSize);
       return nullptr;
     }
-    fChunks.push_back(chunk);
+    fChunks.push_back({chunk, chunkSize});
     PutInFree();
     Reckon();
     fNext = chunk;
@@ -94,7 +143,7 @@ void* CStoreBlocks::Take(size_t size) {
 
 CStoreBlocks::~CStoreBlocks() {
   if (fChunks.empty()) return;
-  for (char* chunk : fChunks) {
+  for (const auto& [chunk, size] : fChunks) {
     auto start = reinterpret_cast<uintptr_t>(chunk);
     auto at = std::lower_bound(gChunks.begin(), gChunks.end(), start,
                                [](const Chunk& c, uintptr_t address) { return c.start < address; });
@@ -102,5 +151,5 @@ CStoreBlocks::~CStoreBlocks() {
   }
   Reckon();
   // Out of the table first, so that the free function hands them on.
-  for (char* chunk : fChunks) xmlFree(chunk);
+  for (const auto& [chunk, size] : fChunks) GiveChunk(chunk, size);
 }

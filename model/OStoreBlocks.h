@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 class CStoreBlocks {
@@ -19,7 +20,9 @@ class CStoreBlocks {
   CStoreBlocks() = default;
   CStoreBlocks(const CStoreBlocks&) = delete;
   CStoreBlocks& operator=(const CStoreBlocks&) = delete;
-  ~CStoreBlocks();  // frees the chunks: no block of them may be used after
+  // Lets go of the chunks (a few are kept for the next one made): no block
+  // of them may be used after.
+  ~CStoreBlocks();
 
   // A block of size bytes (rounded up to 16), or null when no chunk can be had.
   void* Take(size_t size);
@@ -28,7 +31,7 @@ class CStoreBlocks {
   static bool Owns(const void* block);
 
  private:
-  std::vector<char*> fChunks;
+  std::vector<std::pair<char*, size_t>> fChunks;  // each with its size
   char* fNext = nullptr;
   size_t fRoom = 0;
 };

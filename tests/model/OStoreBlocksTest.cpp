@@ -89,9 +89,27 @@ TEST(StoreBlocks, TheLibrarysFreePassesOverBlocksAndHandsOnEverythingElse) {
     xmlFree(xmlStrdup(reinterpret_cast<const xmlChar*>("not a block")));
     EXPECT_EQ(gPassedOn, 1);
   }
-  // The chunk itself went to the function the store's stands in for.
-  EXPECT_EQ(gPassedOn, 2);
   xmlMemSetup(freeFunction, mallocFunction, reallocFunction, strdupFunction);
+}
+
+TEST(StoreBlocks, TheNextStoreTakesTheChunksTheLastLetGo) {
+  std::vector<void*> first, second;
+  {
+    CStoreBlocks blocks;
+    for (int i = 0; i < 5000; i++) first.push_back(blocks.Take(96));
+  }
+  {
+    CStoreBlocks blocks;
+    for (int i = 0; i < 5000; i++) second.push_back(blocks.Take(96));
+    // The same chunks, cut in the same order.
+    EXPECT_EQ(second, first);
+    for (void* block : second) EXPECT_TRUE(CStoreBlocks::Owns(block));
+  }
+  // A store with a first block larger than every chunk kept has a chunk of its own.
+  CStoreBlocks large;
+  void* block = large.Take(size_t(20) << 20);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 1, size_t(20) << 20);
 }
 
 // Nodes of the store that the library frees itself: a value replaced in
