@@ -7,23 +7,113 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
 namespace {
 
-constexpr size_t kFirstChunk = size_t(16) << 10;
+// Every chunk starts at a multiple of kGranule and spans whole granules, so
+// that a pointer is told to lie in one by the granule it falls in.
+constexpr int kGranuleBits = 16;
+constexpr size_t kGranule = size_t(1) << kGranuleBits;
 constexpr size_t kLargestChunk = size_t(4) << 20;
 constexpr size_t kAlignment = 16;
 
-// The chunks of every living CStoreBlocks, by the address they start at.
-struct Chunk {
-  uintptr_t start;
-  uintptr_t end;
+// The granules of every chunk in use, in a table open to linear probing
+// (zero marks a free slot; no granule of the address space is zero).
+class CGranules {
+ public:
+  bool Holds(uintptr_t granule) const {
+    if (fCount == 0) return false;
+    for (size_t slot = SlotOf(granule);; slot = (slot + 1) & fMask) {
+      if (fSlots[slot] == granule) return true;
+      if (fSlots[slot] == 0) return false;
+    }
+  }
+  // False when the table cannot grow.
+  bool Add(uintptr_t granule) {
+    if (2 * (fCount + 1) > fSlots.size()) {
+      try {
+        Grow();
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+    }
+    size_t slot = SlotOf(granule);
+    while (fSlots[slot] != 0 && fSlots[slot] != granule) slot = (slot + 1) & fMask;
+    if (fSlots[slot] == 0) fCount++;
+    fSlots[slot] = granule;
+    return true;
+  }
+  void Remove(uintptr_t granule) {
+    if (fCount == 0) return;
+    size_t slot = SlotOf(granule);
+    while (fSlots[slot] != granule) {
+      if (fSlots[slot] == 0) return;
+      slot = (slot + 1) & fMask;
+    }
+    // The later members of its run move back over the hole they would not
+    // be found across.
+    for (size_t next = (slot + 1) & fMask; fSlots[next] != 0; next = (next + 1) & fMask) {
+      size_t home = SlotOf(fSlots[next]);
+      if (((next - home) & fMask) >= ((next - slot) & fMask)) {
+        fSlots[slot] = fSlots[next];
+        slot = next;
+      }
+    }
+    fSlots[slot] = 0;
+    fCount--;
+  }
+
+ private:
+  size_t SlotOf(uintptr_t granule) const { return size_t((granule * 0x9E3779B97F4A7C15ull) >> fShift) & fMask; }
+  void Grow() {
+    std::vector<uintptr_t> old = std::move(fSlots);
+    size_t size = old.empty() ? 64 : 2 * old.size();
+    fSlots.assign(size, 0);
+    fMask = size - 1;
+    fShift = 64;
+    for (size_t s = size; s > 1; s >>= 1) fShift--;
+    fCount = 0;
+    for (uintptr_t granule : old)
+      if (granule) Add(granule);
+  }
+
+  std::vector<uintptr_t> fSlots;
+  size_t fMask = 0;
+  int fShift = 64;
+  size_t fCount = 0;
 };
-std::vector<Chunk> gChunks;
-uintptr_t gLowest = UINTPTR_MAX;  // of every chunk's start
-uintptr_t gHighest = 0;           // of every chunk's end
+CGranules gGranules;
+
+// The granule found last: blocks are mostly freed in the order they were cut.
+uintptr_t gLastFound = 0;
+
+bool InChunk(uintptr_t at) {
+  uintptr_t granule = at >> kGranuleBits;
+  if (granule == gLastFound && granule != 0) return true;
+  if (!gGranules.Holds(granule)) return false;
+  gLastFound = granule;
+  return true;
+}
+
+bool AddChunk(char* chunk, size_t size) {
+  uintptr_t first = reinterpret_cast<uintptr_t>(chunk) >> kGranuleBits;
+  for (uintptr_t g = first; g < first + size / kGranule; g++) {
+    if (!gGranules.Add(g)) {
+      while (g-- > first) gGranules.Remove(g);
+      return false;
+    }
+  }
+  return true;
+}
+
+void RemoveChunk(char* chunk, size_t size) {
+  uintptr_t first = reinterpret_cast<uintptr_t>(chunk) >> kGranuleBits;
+  for (uintptr_t g = first; g < first + size / kGranule; g++) gGranules.Remove(g);
+  gLastFound = 0;
+}
 
 // The free function that was in place when the store's was put in.
 xmlFreeFunc gPassedFree = nullptr;
@@ -44,7 +134,7 @@ SpareChunks gSpare;
 bool gSpareClosed = false;  // set once gSpare is gone, at the program's end
 
 SpareChunks::~SpareChunks() {
-  for (const auto& chunk : chunks) xmlFree(chunk.first);
+  for (const auto& chunk : chunks) std::free(chunk.first);
   chunks.clear();
   gSpareClosed = true;
 }
@@ -73,14 +163,7 @@ void GiveChunk(char* chunk, size_t size) {
     } catch (const std::bad_alloc&) {
     }
   }
-  xmlFree(chunk);
-}
-
-bool InChunk(uintptr_t at) {
-  if (at < gLowest || at >= gHighest) return false;
-  auto after = std::upper_bound(gChunks.begin(), gChunks.end(), at,
-                                [](uintptr_t address, const Chunk& chunk) { return address < chunk.start; });
-  return after != gChunks.begin() && at < (after - 1)->end;
+  std::free(chunk);
 }
 
 void StoreFree(void* block) {
@@ -100,38 +183,31 @@ void PutInFree() {
   xmlMemSetup(StoreFree, mallocFunction, reallocFunction, strdupFunction);
 }
 
-void Reckon() {
-  gLowest = gChunks.empty() ? UINTPTR_MAX : gChunks.front().start;
-  gHighest = 0;
-  for (const Chunk& chunk : gChunks) gHighest = std::max(gHighest, chunk.end);
-}
-
 }  // namespace
 
-bool CStoreBlocks::Owns(const void* block) { return InChunk(reinterpret_cast<uintptr_t>(block)); }
+bool CStoreBlocks::Owns(const void* block) { return block && InChunk(reinterpret_cast<uintptr_t>(block)); }
 
 void* CStoreBlocks::Take(size_t size) {
   size = (size + kAlignment - 1) & ~(kAlignment - 1);
   if (size > fRoom) {
-    size_t chunkSize = std::min(kFirstChunk << std::min<size_t>(fChunks.size(), 16), kLargestChunk);
+    size_t chunkSize = std::min(kGranule << std::min<size_t>(fChunks.size(), 16), kLargestChunk);
     chunkSize = std::max(chunkSize, size);
-    // A failing allocation here is the library's, as the nodes' own were.
+    chunkSize = (chunkSize + kGranule - 1) & ~(kGranule - 1);
     char* chunk = SpareChunk(chunkSize);
-    if (!chunk) chunk = static_cast<char*>(xmlMalloc(chunkSize));
+    if (!chunk) chunk = static_cast<char*>(std::aligned_alloc(kGranule, chunkSize));
     if (!chunk) return nullptr;
     try {
       fChunks.reserve(fChunks.size() + 1);
-      Chunk range{reinterpret_cast<uintptr_t>(chunk), reinterpret_cast<uintptr_t>(chunk) + chunkSize};
-      gChunks.insert(std::upper_bound(gChunks.begin(), gChunks.end(), range.start,
-                                      [](uintptr_t address, const Chunk& c) { return address < c.start; }),
-                     range);
     } catch (const std::bad_alloc&) {
+      GiveChunk(chunk, chunkSize);
+      return nullptr;
+    }
+    if (!AddChunk(chunk, chunkSize)) {
       GiveChunk(chunk, chunkSize);
       return nullptr;
     }
     fChunks.push_back({chunk, chunkSize});
     PutInFree();
-    Reckon();
     fNext = chunk;
     fRoom = chunkSize;
   }
@@ -142,14 +218,9 @@ void* CStoreBlocks::Take(size_t size) {
 }
 
 CStoreBlocks::~CStoreBlocks() {
-  if (fChunks.empty()) return;
-  for (const auto& [chunk, size] : fChunks) {
-    auto start = reinterpret_cast<uintptr_t>(chunk);
-    auto at = std::lower_bound(gChunks.begin(), gChunks.end(), start,
-                               [](const Chunk& c, uintptr_t address) { return c.start < address; });
-    if (at != gChunks.end() && at->start == start) gChunks.erase(at);
-  }
-  Reckon();
   // Out of the table first, so that the free function hands them on.
-  for (const auto& [chunk, size] : fChunks) GiveChunk(chunk, size);
+  for (const auto& [chunk, size] : fChunks) {
+    RemoveChunk(chunk, size);
+    GiveChunk(chunk, size);
+  }
 }

@@ -64,6 +64,36 @@ TEST(StoreBlocks, TwoLivingStoresOwnTheirOwnAndOneGoingLeavesTheOther) {
   EXPECT_TRUE(CStoreBlocks::Owns(b));
 }
 
+// Stores made and let go in a scrambled order: each one going leaves every
+// block of the others owned, and none of its own.
+TEST(StoreBlocks, StoresLetGoInAnyOrderLeaveTheOthersBlocksOwned) {
+  constexpr int kStores = 40;
+  std::vector<std::unique_ptr<CStoreBlocks>> stores;
+  std::vector<std::vector<void*>> blocks(kStores);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < kStores; i++) {
+    stores.push_back(std::make_unique<CStoreBlocks>());
+    int count = int(next() % 40000);
+    for (int k = 0; k < count; k++) blocks[i].push_back(stores[i]->Take(96 + 24 * (k % 2)));
+  }
+  std::vector<int> order(kStores);
+  for (int i = 0; i < kStores; i++) order[i] = i;
+  for (int i = kStores - 1; i > 0; i--) std::swap(order[i], order[next() % uint32_t(i + 1)]);
+  for (int gone : order) {
+    stores[gone].reset();
+    for (int i = 0; i < kStores; i++) {
+      bool living = stores[i] != nullptr;
+      for (void* block : blocks[i]) {
+        if (CStoreBlocks::Owns(block) != living) {
+          ADD_FAILURE() << "store " << i << (living ? " lost a block" : " still owns a block") << " after " << gone;
+          break;
+        }
+      }
+    }
+  }
+}
+
 int gPassedOn = 0;
 void CountingFree(void* block) {
   gPassedOn++;
