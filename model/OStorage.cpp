@@ -1484,6 +1484,11 @@ xmlAttrPtr NewNamedAttribute(xmlNodePtr element, const xmlChar* key) {
   return made;
 }
 
+// What the store's text nodes of values hold in their extra field: the
+// dictionary's copy of the value, or one of their own.
+constexpr unsigned short kSharedContent = 0x5344;
+constexpr unsigned short kOwnContent = 0x4F57;
+
 // Gives an attribute made without a value its text node; false when it
 // cannot be had.
 bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
@@ -1520,6 +1525,7 @@ bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
     }
   }
   node->content = shared ? const_cast<xmlChar*>(shared) : xmlStrndup(value, length);
+  node->extra = shared ? kSharedContent : kOwnContent;
   if (!node->content) {
     if (xmlDeregisterNodeDefaultValue) xmlDeregisterNodeDefaultValue(node);
     GiveBlock(state ? &state->spareTexts : nullptr, node);
@@ -1701,11 +1707,17 @@ void FreePlain(xmlAttrPtr attribute, xmlDictPtr dict, StoreState* state) {
   for (xmlNodePtr text = attribute->children; text;) {
     xmlNodePtr after = text->next;
     if (hook) hook(text);
-    release(text->content);
+    // A text node of the store's blocks says whose its content is.
+    bool ours = CStoreBlocks::Owns(text);
+    if (ours && text->extra == kOwnContent)
+      xmlFree(text->content);
+    else if (!ours || text->extra != kSharedContent)
+      release(text->content);
     GiveBlock(state ? &state->spareTexts : nullptr, text);
     text = after;
   }
-  release(attribute->name);
+  // An attribute of the store's blocks has the dictionary's copy of its name.
+  if (!CStoreBlocks::Owns(attribute)) release(attribute->name);
   GiveBlock(state ? &state->spareAttributes : nullptr, attribute);
 }
 
