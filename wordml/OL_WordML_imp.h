@@ -145,7 +145,7 @@ class TParagraph : public CBase {
 
   virtual TRun* NextRun(int32_t* emptyParagraph, int32_t* lastRun);
 
-  TRunsArray* fRuns;
+  TRunsArray* fRuns;  // null when the paragraph holds no run items
   xmlNode* fSection;
   xmlNode* fRow;
   xmlNode* fCell;

@@ -106,6 +106,9 @@ TParagraph::TParagraph(CWordMLImporter* importer, xmlNode* node)
   fRuns = new TRunsArray(importer);
   try {
     fRuns->CollectRuns(node->children);
+    // A paragraph without run items keeps no array: a document may hold
+    // millions of empty paragraphs.
+    if (fRuns->GetCount() == 0) Dispose(&fRuns);
     fRow = EnclosingRow(node);
     fCell = EnclosingCell(node);
     fSection = importer->FindSection(node);
@@ -118,6 +121,10 @@ TParagraph::TParagraph(CWordMLImporter* importer, xmlNode* node)
 TParagraph::~TParagraph() { Dispose(&fRuns); }
 
 TRun* TParagraph::NextRun(int32_t* emptyParagraph, int32_t* lastRun) {
+  if (!fRuns) {
+    *emptyParagraph = 1;
+    return kNoRunItems;
+  }
   return fRuns->Next(emptyParagraph, lastRun);
 }
 
