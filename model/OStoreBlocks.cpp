@@ -85,7 +85,12 @@ class CGranules {
   int fShift = 64;
   size_t fCount = 0;
 };
-CGranules gGranules;
+// Made on first use and never destroyed: a document may be freed by another
+// unit's static object as the program ends, after this unit's are gone.
+CGranules& Granules() {
+  static CGranules* granules = new CGranules;
+  return *granules;
+}
 
 // The granule found last: blocks are mostly freed in the order they were cut.
 uintptr_t gLastFound = 0;
@@ -93,7 +98,7 @@ uintptr_t gLastFound = 0;
 bool InChunk(uintptr_t at) {
   uintptr_t granule = at >> kGranuleBits;
   if (granule == gLastFound && granule != 0) return true;
-  if (!gGranules.Holds(granule)) return false;
+  if (!Granules().Holds(granule)) return false;
   gLastFound = granule;
   return true;
 }
@@ -101,8 +106,8 @@ bool InChunk(uintptr_t at) {
 bool AddChunk(char* chunk, size_t size) {
   uintptr_t first = reinterpret_cast<uintptr_t>(chunk) >> kGranuleBits;
   for (uintptr_t g = first; g < first + size / kGranule; g++) {
-    if (!gGranules.Add(g)) {
-      while (g-- > first) gGranules.Remove(g);
+    if (!Granules().Add(g)) {
+      while (g-- > first) Granules().Remove(g);
       return false;
     }
   }
@@ -111,7 +116,7 @@ bool AddChunk(char* chunk, size_t size) {
 
 void RemoveChunk(char* chunk, size_t size) {
   uintptr_t first = reinterpret_cast<uintptr_t>(chunk) >> kGranuleBits;
-  for (uintptr_t g = first; g < first + size / kGranule; g++) gGranules.Remove(g);
+  for (uintptr_t g = first; g < first + size / kGranule; g++) Granules().Remove(g);
   gLastFound = 0;
 }
 
@@ -125,29 +130,21 @@ constexpr size_t kMostSpareBytes = size_t(16) << 20;
 struct SpareChunks {
   std::vector<std::pair<char*, size_t>> chunks;
   size_t bytes = 0;
-  SpareChunks() = default;
-  SpareChunks(const SpareChunks&) = delete;
-  SpareChunks& operator=(const SpareChunks&) = delete;
-  ~SpareChunks();
 };
-SpareChunks gSpare;
-bool gSpareClosed = false;  // set once gSpare is gone, at the program's end
-
-SpareChunks::~SpareChunks() {
-  for (const auto& chunk : chunks) std::free(chunk.first);
-  chunks.clear();
-  gSpareClosed = true;
+SpareChunks& Spare() {  // as Granules()
+  static SpareChunks* spare = new SpareChunks;
+  return *spare;
 }
 
 // The spare chunk of exactly size bytes kept last, taken out of the spares,
 // or null.
 char* SpareChunk(size_t size) {
-  if (gSpareClosed) return nullptr;
-  for (size_t i = gSpare.chunks.size(); i-- > 0;) {
-    if (gSpare.chunks[i].second != size) continue;
-    char* chunk = gSpare.chunks[i].first;
-    gSpare.chunks.erase(gSpare.chunks.begin() + std::ptrdiff_t(i));
-    gSpare.bytes -= size;
+  SpareChunks& spare = Spare();
+  for (size_t i = spare.chunks.size(); i-- > 0;) {
+    if (spare.chunks[i].second != size) continue;
+    char* chunk = spare.chunks[i].first;
+    spare.chunks.erase(spare.chunks.begin() + std::ptrdiff_t(i));
+    spare.bytes -= size;
     return chunk;
   }
   return nullptr;
@@ -155,10 +152,11 @@ char* SpareChunk(size_t size) {
 
 // Keeps a chunk whose blocks are all gone, or frees it.
 void GiveChunk(char* chunk, size_t size) {
-  if (!gSpareClosed && gSpare.bytes + size <= kMostSpareBytes) {
+  SpareChunks& spare = Spare();
+  if (spare.bytes + size <= kMostSpareBytes) {
     try {
-      gSpare.chunks.emplace_back(chunk, size);
-      gSpare.bytes += size;
+      spare.chunks.emplace_back(chunk, size);
+      spare.bytes += size;
       return;
     } catch (const std::bad_alloc&) {
     }

@@ -5,7 +5,7 @@
 // the order they were written, and frees them all together.
 //
 // The library may still free a node the store made (when a value is replaced,
-// or a subtree it parsed is dropped). While any chunk lives, libxml2's free
+// or a subtree it parsed is dropped). From the first chunk on, libxml2's free
 // function passes over the blocks of the chunks and hands every other pointer
 // to the function it replaced, so such a block simply stays in its chunk
 // until the chunk goes.
