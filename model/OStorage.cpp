@@ -678,9 +678,9 @@ void* TakeBlock(StoreState* state, std::vector<void*>* spare, size_t size) {
 }
 
 // Keeps a freed node's block for the next one, or frees it. A block of the
-// chunks is freed with them.
-void GiveBlock(std::vector<void*>* spare, void* block) {
-  if (CStoreBlocks::Owns(block)) {
+// chunks (owned) is freed with them.
+void GiveBlock(std::vector<void*>* spare, void* block, bool owned) {
+  if (owned) {
     if (spare) {
       try {
         spare->push_back(block);
@@ -1528,7 +1528,7 @@ bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
   node->extra = shared ? kSharedContent : kOwnContent;
   if (!node->content) {
     if (xmlDeregisterNodeDefaultValue) xmlDeregisterNodeDefaultValue(node);
-    GiveBlock(state ? &state->spareTexts : nullptr, node);
+    GiveBlock(state ? &state->spareTexts : nullptr, node, CStoreBlocks::Owns(node));
     return false;
   }
   node->parent = reinterpret_cast<xmlNodePtr>(attribute);
@@ -1698,8 +1698,7 @@ bool PlainAttribute(const xmlAttr* attribute) {
 // Frees one attribute the store makes as the library does: the
 // deregistration hook is called for each node and each string the
 // dictionary does not hold is freed.
-void FreePlain(xmlAttrPtr attribute, xmlDictPtr dict, StoreState* state) {
-  xmlDeregisterNodeFunc hook = xmlDeregisterNodeDefaultValue;
+void FreePlain(xmlAttrPtr attribute, xmlDictPtr dict, StoreState* state, xmlDeregisterNodeFunc hook) {
   auto release = [&](const xmlChar* text) {
     if (text && (!dict || !xmlDictOwns(dict, text))) xmlFree(const_cast<xmlChar*>(text));
   };
@@ -1713,12 +1712,13 @@ void FreePlain(xmlAttrPtr attribute, xmlDictPtr dict, StoreState* state) {
       xmlFree(text->content);
     else if (!ours || text->extra != kSharedContent)
       release(text->content);
-    GiveBlock(state ? &state->spareTexts : nullptr, text);
+    GiveBlock(state ? &state->spareTexts : nullptr, text, ours);
     text = after;
   }
   // An attribute of the store's blocks has the dictionary's copy of its name.
-  if (!CStoreBlocks::Owns(attribute)) release(attribute->name);
-  GiveBlock(state ? &state->spareAttributes : nullptr, attribute);
+  bool ours = CStoreBlocks::Owns(attribute);
+  if (!ours) release(attribute->name);
+  GiveBlock(state ? &state->spareAttributes : nullptr, attribute, ours);
 }
 
 // Frees an element's attributes so, when every one of them is one the store
@@ -1728,9 +1728,10 @@ bool FreePlainAttributes(xmlNodePtr element) {
     if (!PlainAttribute(a)) return false;
   xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
   StoreState* state = StateOf(element->doc, false);
+  xmlDeregisterNodeFunc hook = xmlDeregisterNodeDefaultValue;
   for (xmlAttrPtr a = element->properties; a;) {
     xmlAttrPtr next = a->next;
-    FreePlain(a, dict, state);
+    FreePlain(a, dict, state, hook);
     a = next;
   }
   element->properties = nullptr;
@@ -1744,7 +1745,7 @@ void FreeMadeAttribute(xmlAttrPtr attribute) {
     return;
   }
   xmlDocPtr doc = attribute->doc;
-  FreePlain(attribute, doc ? doc->dict : nullptr, StateOf(doc, false));
+  FreePlain(attribute, doc ? doc->dict : nullptr, StateOf(doc, false), xmlDeregisterNodeDefaultValue);
 }
 
 // The same for every element of a subtree, before the library frees the rest.
