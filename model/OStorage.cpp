@@ -652,10 +652,9 @@ struct StoreState {
   StoreState(const StoreState&) = delete;
   StoreState& operator=(const StoreState&) = delete;
   ~StoreState() {
-    for (void* block : spareAttributes)
-      if (!CStoreBlocks::Owns(block)) xmlFree(block);
-    for (void* block : spareTexts)
-      if (!CStoreBlocks::Owns(block)) xmlFree(block);
+    for (const std::vector<void*>* spare : {&spareAttributes, &spareTexts})
+      for (void* block : *spare)
+        if (!CStoreBlocks::Owns(block)) xmlFree(block);
   }
 };
 
@@ -680,23 +679,14 @@ void* TakeBlock(StoreState* state, std::vector<void*>* spare, size_t size) {
 // Keeps a freed node's block for the next one, or frees it. A block of the
 // chunks (owned) is freed with them.
 void GiveBlock(std::vector<void*>* spare, void* block, bool owned) {
-  if (owned) {
-    if (spare) {
-      try {
-        spare->push_back(block);
-      } catch (const std::bad_alloc&) {
-      }
-    }
-    return;
-  }
-  if (spare && spare->size() < StoreState::kMostSpare) {
+  if (spare && (owned || spare->size() < StoreState::kMostSpare)) {
     try {
       spare->push_back(block);
       return;
     } catch (const std::bad_alloc&) {
     }
   }
-  xmlFree(block);
+  if (!owned) xmlFree(block);
 }
 
 }  // namespace

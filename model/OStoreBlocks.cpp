@@ -165,7 +165,7 @@ void GiveChunk(char* chunk, size_t size) {
 }
 
 void StoreFree(void* block) {
-  if (block && InChunk(reinterpret_cast<uintptr_t>(block))) return;  // the chunk's, freed with it
+  if (CStoreBlocks::Owns(block)) return;  // the chunk's, freed with it
   gPassedFree(block);
 }
 
@@ -216,7 +216,8 @@ void* CStoreBlocks::Take(size_t size) {
 }
 
 CStoreBlocks::~CStoreBlocks() {
-  // Out of the table first, so that the free function hands them on.
+  // Out of the table first: once the heap hands the memory out again, its
+  // pointers are no longer taken for blocks.
   for (const auto& [chunk, size] : fChunks) {
     RemoveChunk(chunk, size);
     GiveChunk(chunk, size);
