@@ -24,6 +24,7 @@
 #include "model/OCommon.h"
 #include "model/OStoreBlocks.h"
 #include "model/ORecordBytes.h"
+#include "platform/win32.h"
 
 static const char kUnit[] = "OStorage";
 
@@ -1773,10 +1774,55 @@ void FreeDocument(xmlDocPtr document) {
   xmlFreeDoc(document);
 }
 
+// The file a document is saved to, written over from its start. A file that
+// is not truncated when opened and is cut at the end of what was written
+// only when it held more: the engine reserves each name as an empty file,
+// and truncating that to nothing again has the file system write the pages
+// out when the file is closed, which deleting it then waits for.
+struct SavedFile {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  uint64_t written = 0;
+  bool failed = false;
+
+  static int Write(void* context, const char* bytes, int length) {
+    auto* file = static_cast<SavedFile*>(context);
+    DWORD done = 0;
+    if (length < 0 || !WriteFile(file->handle, bytes, DWORD(length), &done, nullptr) || done != DWORD(length)) {
+      file->failed = true;
+      return -1;
+    }
+    file->written += done;
+    return length;
+  }
+
+  static int Close(void* context) {
+    auto* file = static_cast<SavedFile*>(context);
+    bool done = !file->failed;
+    if (done) {
+      DWORD high = 0;
+      DWORD low = GetFileSize(file->handle, &high);
+      if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)
+        done = false;
+      else if (((uint64_t(high) << 32) | low) > file->written)
+        done = SetEndOfFile(file->handle);
+    }
+    bool closed = CloseHandle(file->handle);
+    file->handle = INVALID_HANDLE_VALUE;
+    return done && closed ? 0 : -1;
+  }
+};
+
 bool SaveWithKeptEntries(xmlDocPtr document, const char* path) {
   xmlNodePtr root = xmlDocGetRootElement(document);
-  xmlOutputBufferPtr file = xmlOutputBufferCreateFilename(path, nullptr, 0);
-  if (!file) return false;
+  SavedFile saved;
+  saved.handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (saved.handle == INVALID_HANDLE_VALUE) return false;
+  // Closing the buffer closes the file, also when it could not be made.
+  xmlOutputBufferPtr file = xmlOutputBufferCreateIO(SavedFile::Write, SavedFile::Close, &saved, nullptr);
+  if (!file) {
+    SavedFile::Close(&saved);
+    return false;
+  }
   bool done = false;
   try {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

@@ -315,6 +315,22 @@ TEST_F(StorageTest, DontSaveLeavesAnExistingFileAsItWas) {
   EXPECT_EQ(ReadFile(path), "earlier contents\n");
 }
 
+TEST_F(StorageTest, ASaveOverAnExistingFileLeavesOnlyTheNewDocument) {
+  const std::string saved = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root_Storage><New/></Root_Storage>\n";
+  // A reserved empty name, a longer file, a file exactly as long, a shorter one.
+  for (const std::string& earlier : {std::string(), std::string(saved.size() * 3, 'x'), std::string(saved.size(), 'y'),
+                                     std::string("<?xml")}) {
+    std::string path = PathOf("over.xml");
+    WriteFile(path, earlier);
+    {
+      CStorage storage(path.c_str(), 1);
+      CStream(storage.GetRootStream(), "New", 1);
+      EXPECT_EQ(storage.Save(), 0);
+    }
+    EXPECT_EQ(ReadFile(path), saved) << "earlier " << earlier.size() << " bytes";
+  }
+}
+
 TEST_F(StorageTest, AnExplicitSaveReportsAFileThatCannotBeWritten) {
   std::string path = PathOf("no such folder/out.xml");
   CStorage storage(path.c_str(), 1);
