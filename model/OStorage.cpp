@@ -1287,11 +1287,36 @@ void CStream::Attach(xmlNodePtr node) {
   }
 }
 
+bool CStream::WouldKeep() const {
+  xmlNodePtr node = element;
+  if (!node || node->type != XML_ELEMENT_NODE || !node->parent || KeptOf(node)) return false;
+  StoreState* state = StateOf(node->doc, false);
+  return state && !state->reading && state->attributes >= gKeepAfter;
+}
+
+bool CStream::KeepText(std::string text) {
+  if (!WouldKeep() || element->properties || element->children || text.empty()) return false;
+  try {
+    auto kept = std::make_unique<KeptEntry>();
+    kept->text = std::move(text);
+    element->_private = kept.release();
+    StateOf(element->doc, false)->keptAny = true;
+    fNamed = nullptr;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+const std::string* KeptTextOf(const xmlNode* node) {
+  const KeptEntry* kept = KeptOf(node);
+  return kept && !kept->expanded ? &kept->text : nullptr;
+}
+
 void CStream::Keep() {
   xmlNodePtr node = element;
-  if (!node || node->type != XML_ELEMENT_NODE || !node->parent || KeptOf(node)) return;
+  if (!WouldKeep()) return;
   StoreState* state = StateOf(node->doc, false);
-  if (!state || state->reading || state->attributes < gKeepAfter) return;
   try {
     auto kept = std::make_unique<KeptEntry>();
     Sink sink{&kept->text};

@@ -162,6 +162,12 @@ class CStream : public CBase {
   // and content leave the tree, so that a large document takes memory in
   // proportion to its file. Views below the element must be gone.
   void Keep();
+  // Whether Keep would keep the element now.
+  bool WouldKeep() const;
+  // Keeps the element, which holds nothing yet, as the given text: what Keep
+  // makes of an element that was written to hold that text. False, with the
+  // element as it was, when Keep would not keep it now.
+  bool KeepText(std::string text);
 
   // Unlinks the element and its subtree: it is neither found nor saved. The
   // detached subtree is kept until the document is freed, so the view and any
@@ -239,6 +245,8 @@ class CChildIndex : public CBase {
 // are kept as their text; tests set it lower, to take that road with small
 // documents.
 constexpr int64_t kEntriesKeptAfter = 200000;
+// The saved text of an element kept as its text and not read back now, or null.
+const std::string* KeptTextOf(const xmlNode* node);
 void SetEntriesKeptAfter(int64_t attributes);
 
 class CStorage : public CBase {

@@ -3,7 +3,10 @@
 #include "model/OStory.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
@@ -13,6 +16,7 @@
 #include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OProgress.h"
+#include "model/ORunMemo.h"
 #include "platform/win32.h"
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
@@ -30,6 +34,14 @@ constexpr const char* kStoryNames[] = {
 constexpr int32_t kSentinelPosition = 0x7FFFFFFF;
 constexpr int32_t kTickInterval = 80;
 constexpr int16_t kPreparingStatus = 10216;
+
+// The Rule runs a story wrote or read last as kept text, and the attribute
+// that holds a run's position.
+CRunMemo<Rule>& RuleMemo() {
+  thread_local CRunMemo<Rule> memo;
+  return memo;
+}
+constexpr std::string_view kRulePosition = " XRule_position=\"";
 
 // The story text buffer: AddChunk converts into it, AddText gathers into it.
 UniChar gStoryText[kStoryTextUnits];
@@ -309,6 +321,8 @@ void CStory::ReleaseViews() {
 void CStory::Init(ParamBlock* block, CStream* parent, StoryCallback callback, void* extra, CStory* owner,
                   int16_t kind, int32_t number, int16_t create) {
   fParamBlock = block;
+  // What earlier stories wrote may have entered its colours in other tables.
+  RuleMemo().ForgetWritten();
   fCallback = callback;
   fParent = parent;
   fOwner = owner;
@@ -515,17 +529,43 @@ void CStory::WriteFormRun(Form* form) {
 void CStory::WriteRuleRun(Rule* rule) {
   CStream* run = nullptr;
   rule->position = fCharCount;
+  bool written = false, memo = false;
   try {
     run = NewRun(fRules, "Rulez %l", "Rule%03d");
-    ThrowIfError(WriteRule(run, rule, fParamBlock), __LINE__, kUnit);
+    std::string_view name = reinterpret_cast<const char*>(run->element->name);
+    // A record written a moment ago, positions aside, is kept as the text it
+    // gave; not one with a level text, which may have changed where it stands.
+    memo = !rule->level.text;
+    const RunText* known = memo && run->WouldKeep() ? RuleMemo().Written(*rule, fParamBlock) : nullptr;
+    std::string text;
+    try {
+      if (known) text = known->Join(name, rule->position);
+    } catch (const std::bad_alloc&) {
+      text.clear();
+    }
+    if (text.empty() || !run->KeepText(std::move(text))) {
+      ThrowIfError(WriteRule(run, rule, fParamBlock), __LINE__, kUnit);
+      written = true;
+    }
     KeepMark([&] { fRuleMarks.push_back({fCharCount, rule->lastCellOfRow}); });
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     fMarksKept = false;
+    written = false;
   }
   CopyRule(&fRule, rule);
   fFirstRule = 0;
-  if (run) run->Keep();
+  if (run) {
+    run->Keep();
+    if (const std::string* text = written && memo ? KeptTextOf(run->element) : nullptr) {
+      try {
+        RuleMemo().RememberWritten(*rule, fParamBlock, *text, reinterpret_cast<const char*>(run->element->name),
+                                   kRulePosition);
+      } catch (const std::bad_alloc&) {
+        // Only not remembered.
+      }
+    }
+  }
   Dispose(&run);
 }
 
@@ -662,19 +702,59 @@ namespace {
 
 // Reads one stored run into block with reader; a missing or unreadable run is
 // absorbed and leaves what the block held.
+// True when it was read whole.
 template <typename Block>
-void ReadRun(xmlNodePtr node, Block* block, int16_t (*reader)(CStream*, Block*)) {
+bool ReadRun(xmlNodePtr node, Block* block, int16_t (*reader)(CStream*, Block*)) {
   CStream* run = nullptr;
+  bool read = false;
   try {
     ThrowIfNull(node, __LINE__, kUnit);
     run = new CStream(nullptr, nullptr, 0);
     ThrowIfNull(run, __LINE__, kUnit);
     run->Attach(node);
     ThrowIfError(reader(run, block), __LINE__, kUnit);
+    read = true;
   } catch (const CFail& fail) {
     CFail::Trace(fail);
   }
   Dispose(&run);
+  return read;
+}
+
+// The same for a Rule run, from what was read before when the run is kept as
+// a text that gave a record over the same one before.
+void ReadRuleRunOf(xmlNodePtr node, Rule* rule) {
+  const std::string* text = KeptTextOf(node);
+  RunText parts;
+  std::string_view name = node ? reinterpret_cast<const char*>(node->name) : "";
+  if (!text || !parts.Split(*text, name, kRulePosition)) {
+    ReadRun(node, rule, ReadRule);
+    return;
+  }
+  CRunMemo<Rule>& memo = RuleMemo();
+  if (const Rule* known = memo.Read(parts, *rule)) {
+    CopyRule(rule, known);
+    rule->position = parts.position;
+    return;
+  }
+  // Reading the run may let go of its text.
+  std::unique_ptr<Rule> before;
+  std::string kept;
+  try {
+    before = std::make_unique<Rule>();
+    CopyRule(before.get(), rule);
+    kept = *text;
+  } catch (const std::bad_alloc&) {
+    before.reset();
+  }
+  // A run that read a level text of its own is read again each time.
+  if (ReadRun(node, rule, ReadRule) && before && rule->level.text == before->level.text) {
+    try {
+      memo.RememberRead(std::move(kept), name, kRulePosition, *before, *rule);
+    } catch (const std::bad_alloc&) {
+      // Only not remembered.
+    }
+  }
 }
 
 }  // namespace
@@ -691,7 +771,7 @@ void CStory::ReadRuleRun(Rule* rule, int32_t index, int16_t clear) {
   if (clear == 1) std::memset(rule, 0, sizeof *rule);
   char name[32];
   FormatText(name, sizeof name, "Rule%03d", int(index));
-  ReadRun(FindRun(fRules, name, &fLastRule), rule, ReadRule);
+  ReadRuleRunOf(FindRun(fRules, name, &fLastRule), rule);
 }
 
 void CStory::ReadPageRun(Page* page, int32_t index, int16_t clear) {

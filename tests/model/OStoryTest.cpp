@@ -2,7 +2,9 @@
 
 #include <bit>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -963,6 +965,148 @@ TEST(StoryRoundTrip, LevelTextsLoadOncePerRunThatStoredOne) {
   EXPECT_EQ(std::u16string(loaded.rules[2].level.text, 2), u"a)");
   EXPECT_EQ(loaded.rules[2].level.ilvl, 1);
   // LoadedStory frees them with FreeRuleRuns: each block once.
+}
+
+}  // namespace
+
+namespace {
+
+// Once the runs are kept as their text, a story writes a record equal to one
+// it wrote a moment before from the text that one gave, and reads a run from
+// the record it read before from the same text over the same record.
+class KeptRuns : public ::testing::Test {
+ protected:
+  KeptRuns() { EnsureLanguage(); }
+  ~KeptRuns() override { SetEntriesKeptAfter(kEntriesKeptAfter); }
+
+  static std::string ReadBack(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Stores one character per rule into path, the runs kept as their text when
+  // keep is set; answers the saved file and the rules as they were stored.
+  std::string Write(const char* name, const std::vector<Rule>& rules, bool keep, std::vector<Rule>* stored) {
+    SetEntriesKeptAfter(keep ? 0 : kEntriesKeptAfter);
+    std::string path = home.Join(name);
+    {
+      CStorage storage(path, 1);
+      CStream sheet(storage.GetRootStream(), "Sheet000", 1);
+      RecordingStory story(&holder.block, &sheet);
+      Form form;
+      Page page;
+      InitForm(&form);
+      InitPage(&page, 2);
+      for (const Rule& each : rules) {
+        Rule rule = each;
+        story.AddText(u"x", 1, &form, &rule, &page, 0);
+      }
+      *stored = story.rules;
+    }
+    return ReadBack(path);
+  }
+
+  // Loads the story of the file saved last, whose tree the storage takes
+  // with its entries still kept.
+  void Load(const std::string& path, LoadedStory* loaded) {
+    CStorage parsed(path, 0);
+    CStream sheet(parsed.GetRootStream(), "Sheet000", 0);
+    CStory story(nullptr, &sheet, nullptr, nullptr, kMainStory, -1, 0);
+    loaded->Load(story);
+  }
+
+  static Rule RuleOf(int32_t indentLeft, int16_t spaceAfter) {
+    Rule rule;
+    InitRule(&rule);
+    rule.indentLeft = indentLeft;
+    rule.spaceAfter = spaceAfter;
+    return rule;
+  }
+
+  // The runs written and read with and without keeping are the same.
+  void ExpectSameWithKeeping(const std::vector<Rule>& rules) {
+    std::vector<Rule> plainRuns, keptRuns;
+    std::string plain = Write("plain.xml", rules, false, &plainRuns);
+    std::string kept = Write("kept.xml", rules, true, &keptRuns);
+    EXPECT_EQ(kept, plain);
+    ASSERT_EQ(keptRuns.size(), rules.size());
+    LoadedStory loaded;
+    Load(home.Join("kept.xml"), &loaded);
+    ASSERT_EQ(loaded.nRules, int32_t(rules.size()) + 1);  // and the sentinel
+    for (size_t i = 0; i < rules.size(); i++) {
+      EXPECT_EQ(loaded.rules[i].position, int32_t(i));
+      EXPECT_EQ(std::memcmp(&loaded.rules[i], &keptRuns[i], sizeof(Rule)), 0)
+          << i << ": " << ::testing::PrintToString(loaded.rules[i]) << " vs "
+          << ::testing::PrintToString(keptRuns[i]);
+    }
+  }
+
+  TempHome home;
+  BlockHolder holder;
+};
+
+TEST_F(KeptRuns, AlternatingRecordsAreSavedAndLoadedAsWithoutKeeping) {
+  Rule a = RuleOf(100, 0), b = RuleOf(200, 120);
+  ExpectSameWithKeeping({a, b, a, b, a, b, a});
+}
+
+TEST_F(KeptRuns, ARunOfTheSameTextOverAnotherRecordKeepsWhatThatRecordHeld) {
+  // The second and fourth runs store only the indent, and are read over
+  // records whose space after differs.
+  ExpectSameWithKeeping({RuleOf(1, 5), RuleOf(2, 5), RuleOf(1, 7), RuleOf(2, 7)});
+  std::string kept = ReadBack(home.Join("kept.xml"));
+  auto body = [&](const char* name) {
+    size_t at = kept.find(std::string("<") + name + " ");
+    EXPECT_NE(at, std::string::npos) << name;
+    size_t end = kept.find(std::string("</") + name + ">", at);
+    std::string run = kept.substr(at + std::strlen(name) + 1, end == std::string::npos ? 0 : end - at);
+    size_t position = run.find("XRule_position=\"");
+    return position == std::string::npos ? run : run.erase(position, run.find('"', position + 16) - position);
+  };
+  EXPECT_EQ(body("Rule001"), body("Rule003"));
+}
+
+TEST_F(KeptRuns, AStoryWritingARecordAgainEntersItsColoursInFreshTables) {
+  Rule rule = RuleOf(100, 0);
+  rule.borderTop.borderTint = {0x1234, 0x5678, 0x9ABC};
+  std::vector<Rule> stored;
+  Write("first.xml", {rule, RuleOf(200, 0)}, true, &stored);
+  // The next conversion's tables, at the same place.
+  FreeParamBlock(&holder.block);
+  InitParamBlock(holder.task, &holder.block);
+  EXPECT_EQ(FindColor(&rule.borderTop.borderTint, &holder.block), -1);
+  Write("second.xml", {rule, RuleOf(200, 0)}, true, &stored);
+  EXPECT_GE(FindColor(&rule.borderTop.borderTint, &holder.block), 1);
+}
+
+TEST_F(KeptRuns, RecordsWithLevelTextsAreWrittenWhole) {
+  UniChar mine[] = u"Qz";
+  UniChar other[] = u"Ok";
+  Rule a = RuleOf(100, 0), b = RuleOf(200, 0);
+  a.level = {1, 0, 0, 0, "Symbol", 2, mine};
+  b.level = {1, 0, 0, 0, "Symbol", 2, other};
+  SetEntriesKeptAfter(0);
+  std::string path = home.Join("levels.xml");
+  {
+    CStorage storage(path, 1);
+    CStream sheet(storage.GetRootStream(), "Sheet000", 1);
+    CStory story(&holder.block, &sheet, nullptr, nullptr, kMainStory, -1, 1);
+    Form form;
+    Page page;
+    InitForm(&form);
+    InitPage(&page, 2);
+    for (int i = 0; i < 5; i++) {
+      // The text changes where it stands; the record does not.
+      if (i == 4) mine[0] = u'W';
+      Rule rule = i % 2 ? b : a;
+      story.AddText(u"x", 1, &form, &rule, &page, 0);
+    }
+  }
+  std::string kept = ReadBack(path);
+  size_t last = kept.find("<Rule004 ");
+  ASSERT_NE(last, std::string::npos) << kept;
+  EXPECT_NE(kept.find("Wz", last), std::string::npos) << kept.substr(last);
+  EXPECT_EQ(kept.find("Qz", last), std::string::npos) << kept.substr(last);
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+// Run records remembered beside the saved text of their runs. Once a story's
+// runs are kept as text, each run of a table's cells is a record of thousands
+// of bytes written as hundreds of fields, saved as text, and later built again
+// from that text and read field by field. The cells of one table repeat a few
+// records that differ only in their position, so a story remembers the last
+// few of them with their text: an equal record is written as the text it gave
+// before with its name and position put in, and a run whose text and the
+// record it is read over match one read before gives that one's record.
+// Writing a record also enters its colours into the document's tables, so a
+// text written is remembered with the tables it was written for, and only
+// until the next story is made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// The text of a run "<NAME ...POSITION="VALUE"...>...</NAME>" (or ".../>")
+// around its element name and its position's value: head runs from after the
+// name to the value, tail from after the value to the end, less the end tag's
+// name. Only a value of plain decimal digits within the start tag is taken.
+struct RunText {
+  std::string_view head;
+  std::string_view tail;
+  int32_t position = 0;
+  bool closed = false;  // tail ends with "</", the end tag's name follows
+
+  // False when text is not of that form.
+  bool Split(std::string_view text, std::string_view name, std::string_view positionAttribute);
+  // The text of the same run under another name at another position.
+  std::string Join(std::string_view name, int32_t position) const;
+};
+
+// Whether two records are the same byte for byte, their positions aside.
+template <typename Block>
+bool SameButPosition(const Block& a, const Block& b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  constexpr size_t at = offsetof(Block, position);
+  constexpr size_t after = at + sizeof(a.position);
+  return std::memcmp(x, y, at) == 0 && std::memcmp(x + after, y + after, sizeof(Block) - after) == 0;
+}
+
+// The last few runs of one kind that a story wrote or read as kept text.
+template <typename Block>
+class CRunMemo {
+ public:
+  static constexpr int kEntries = 4;
+
+  // The text written for a record equal to block, positions aside, with the
+  // same tables; null when none was.
+  const RunText* Written(const Block& block, const void* tables) const {
+    for (const Entry& entry : fWritten)
+      if (entry.used && entry.tables == tables && SameButPosition(entry.before, block)) return &entry.parts;
+    return nullptr;
+  }
+  void RememberWritten(const Block& block, const void* tables, std::string text, std::string_view name,
+                       std::string_view positionAttribute) {
+    Entry& entry = fWritten[fNextWritten];
+    if (!Fill(&entry, std::move(text), name, positionAttribute)) return;
+    entry.tables = tables;
+    std::memcpy(static_cast<void*>(&entry.before), &block, sizeof(Block));
+    fNextWritten = (fNextWritten + 1) % kEntries;
+  }
+  void ForgetWritten() {
+    for (Entry& entry : fWritten) entry.used = false;
+  }
+
+  // The record read before from a text equal to parts over a record equal to
+  // before, positions aside; null when none was.
+  const Block* Read(const RunText& parts, const Block& before) const {
+    for (const Entry& entry : fRead)
+      if (entry.used && entry.parts.closed == parts.closed && entry.parts.head == parts.head &&
+          entry.parts.tail == parts.tail && SameButPosition(entry.before, before))
+        return &entry.after;
+    return nullptr;
+  }
+  void RememberRead(std::string text, std::string_view name, std::string_view positionAttribute,
+                    const Block& before, const Block& after) {
+    Entry& entry = fRead[fNextRead];
+    if (!Fill(&entry, std::move(text), name, positionAttribute)) return;
+    std::memcpy(static_cast<void*>(&entry.before), &before, sizeof(Block));
+    std::memcpy(static_cast<void*>(&entry.after), &after, sizeof(Block));
+    fNextRead = (fNextRead + 1) % kEntries;
+  }
+
+ private:
+  struct Entry {
+    bool used = false;
+    const void* tables = nullptr;
+    std::string text;  // what parts point into
+    RunText parts;
+    Block before;
+    Block after;
+  };
+
+  static bool Fill(Entry* entry, std::string text, std::string_view name, std::string_view positionAttribute) {
+    entry->used = false;
+    entry->text = std::move(text);
+    if (!entry->parts.Split(entry->text, name, positionAttribute)) return false;
+    entry->used = true;
+    return true;
+  }
+
+  Entry fWritten[kEntries];
+  Entry fRead[kEntries];
+  int fNextWritten = 0;
+  int fNextRead = 0;
+};
