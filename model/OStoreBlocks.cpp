@@ -11,6 +11,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/win32.h"
+
 namespace {
 
 // Every chunk starts at a multiple of kGranule and spans whole granules, so
@@ -161,7 +163,7 @@ void GiveChunk(char* chunk, size_t size) {
     } catch (const std::bad_alloc&) {
     }
   }
-  std::free(chunk);
+  VirtualFree(chunk, 0, MEM_RELEASE);
 }
 
 void StoreFree(void* block) {
@@ -192,7 +194,7 @@ void* CStoreBlocks::Take(size_t size) {
     chunkSize = std::max(chunkSize, size);
     chunkSize = (chunkSize + kGranule - 1) & ~(kGranule - 1);
     char* chunk = SpareChunk(chunkSize);
-    if (!chunk) chunk = static_cast<char*>(std::aligned_alloc(kGranule, chunkSize));
+    if (!chunk) chunk = static_cast<char*>(VirtualAlloc(nullptr, chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (!chunk) return nullptr;
     try {
       fChunks.reserve(fChunks.size() + 1);

@@ -1,10 +1,14 @@
 // The process heap and last-error value over the C library.
 #include "platform/kernel.h"
 
+#include <sys/mman.h>
 #include <time.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -91,6 +95,73 @@ SIZE_T HeapSize(HANDLE heap, DWORD, LPCVOID block) {
     return static_cast<SIZE_T>(-1);
   }
   return HeaderOf(block)->size;
+}
+
+namespace {
+
+constexpr SIZE_T kGranularity = SIZE_T(64) << 10;
+constexpr SIZE_T kLargePage = SIZE_T(2) << 20;
+
+// The regions VirtualAlloc made, by their start: their sizes.
+std::mutex gRegionsLock;
+std::map<uintptr_t, SIZE_T>& Regions() {
+  static auto* regions = new std::map<uintptr_t, SIZE_T>();  // outlives every static that frees
+  return *regions;
+}
+
+}  // namespace
+
+LPVOID VirtualAlloc(LPVOID address, SIZE_T bytes, DWORD type, DWORD protect) {
+  if (address || bytes == 0 || (type & (MEM_COMMIT | MEM_RESERVE)) != (MEM_COMMIT | MEM_RESERVE) ||
+      protect != PAGE_READWRITE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // A region of a large page or more starts on one, so that the system can
+  // back it with large pages instead of faulting in each small one.
+  SIZE_T alignment = bytes >= kLargePage ? kLargePage : kGranularity;
+  SIZE_T size = (bytes + kGranularity - 1) & ~(kGranularity - 1);
+  if (size < bytes || size > SIZE_MAX - alignment) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  void* mapped = mmap(nullptr, size + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + alignment - 1) & ~(uintptr_t(alignment) - 1);
+  uintptr_t head = start - reinterpret_cast<uintptr_t>(mapped);
+  if (head) munmap(mapped, head);
+  if (alignment - head) munmap(reinterpret_cast<void*>(start + size), alignment - head);
+  if (alignment == kLargePage) madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+  try {
+    std::lock_guard<std::mutex> hold(gRegionsLock);
+    Regions()[start] = size;
+  } catch (...) {
+    munmap(reinterpret_cast<void*>(start), size);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return reinterpret_cast<LPVOID>(start);
+}
+
+BOOL VirtualFree(LPVOID address, SIZE_T bytes, DWORD type) {
+  SIZE_T size = 0;
+  if (address && bytes == 0 && type == MEM_RELEASE) {
+    std::lock_guard<std::mutex> hold(gRegionsLock);
+    auto found = Regions().find(reinterpret_cast<uintptr_t>(address));
+    if (found != Regions().end()) {
+      size = found->second;
+      Regions().erase(found);
+    }
+  }
+  if (size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  munmap(address, size);
+  return TRUE;
 }
 
 DWORD GetLastError() { return gLastError; }

@@ -46,6 +46,17 @@ LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 SIZE_T HeapSize(HANDLE heap, DWORD flags, LPCVOID block);
 
+// Pages of their own, zeroed (VirtualAlloc with MEM_COMMIT | MEM_RESERVE and
+// PAGE_READWRITE, at no given address), aligned to the allocation granularity
+// of 64 KiB; released whole (VirtualFree with size 0 and MEM_RELEASE). A large
+// region is laid out for the system's large pages where it has them.
+constexpr DWORD MEM_COMMIT = 0x00001000;
+constexpr DWORD MEM_RESERVE = 0x00002000;
+constexpr DWORD MEM_RELEASE = 0x00008000;
+constexpr DWORD PAGE_READWRITE = 0x04;
+LPVOID VirtualAlloc(LPVOID address, SIZE_T bytes, DWORD type, DWORD protect);
+BOOL VirtualFree(LPVOID address, SIZE_T bytes, DWORD type);
+
 DWORD GetLastError();
 void SetLastError(DWORD error);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/win32.h"
@@ -43,6 +44,48 @@ TEST(ProcessHeap, FailuresSetTheLastError) {
   EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(HeapAlloc(nullptr, 0, 4), nullptr);
   EXPECT_TRUE(HeapFree(heap, 0, nullptr));
+}
+
+TEST(VirtualMemory, RegionsAreZeroedAlignedWritableAndReleasedWhole) {
+  for (SIZE_T size : {SIZE_T(1), SIZE_T(65536), SIZE_T(65537), SIZE_T(3) << 20, SIZE_T(4) << 20}) {
+    auto* region = static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(region, nullptr) << size;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(region) % 65536, 0u) << size;
+    EXPECT_EQ(region[0], 0);
+    EXPECT_EQ(region[size - 1], 0);
+    std::memset(region, 0x5A, size);
+    EXPECT_TRUE(VirtualFree(region, 0, MEM_RELEASE)) << size;
+    // Released once only.
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(VirtualFree(region, 0, MEM_RELEASE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+}
+
+TEST(VirtualMemory, WhatIsNotAskedOfItFails) {
+  int local = 0;
+  struct {
+    LPVOID address;
+    SIZE_T size;
+    DWORD type, protect;
+  } allocations[] = {
+      {&local, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE},
+      {nullptr, 0, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE},
+      {nullptr, 4096, MEM_COMMIT, PAGE_READWRITE},
+      {nullptr, 4096, MEM_COMMIT | MEM_RESERVE, 0x02},
+      {nullptr, SIZE_MAX, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE},
+  };
+  for (const auto& a : allocations) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(VirtualAlloc(a.address, a.size, a.type, a.protect), nullptr) << a.size;
+    EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+  }
+  LPVOID region = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  ASSERT_NE(region, nullptr);
+  EXPECT_FALSE(VirtualFree(region, 4096, MEM_RELEASE));
+  EXPECT_FALSE(VirtualFree(static_cast<char*>(region) + 4096, 0, MEM_RELEASE));
+  EXPECT_FALSE(VirtualFree(&local, 0, MEM_RELEASE));
+  EXPECT_TRUE(VirtualFree(region, 0, MEM_RELEASE));
 }
 
 TEST(CompareStringA, ResultsAndCaseFolding) {
