@@ -4,6 +4,10 @@
 #include <sys/mman.h>
 #include <time.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +147,10 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T bytes, DWORD type, DWORD protect) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+#if defined(__SANITIZE_ADDRESS__)
+  // What the region points to is reachable, as from a heap block.
+  __lsan_register_root_region(reinterpret_cast<void*>(start), size);
+#endif
   return reinterpret_cast<LPVOID>(start);
 }
 
@@ -160,6 +168,9 @@ BOOL VirtualFree(LPVOID address, SIZE_T bytes, DWORD type) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_unregister_root_region(address, size);
+#endif
   munmap(address, size);
   return TRUE;
 }
