@@ -49,3 +49,11 @@ std::string RunText::Join(std::string_view name, int32_t at) const {
   }
   return text;
 }
+
+std::shared_ptr<const KeptShape> MakeKeptShape(std::string text, std::string_view name,
+                                               std::string_view positionAttribute) {
+  auto shape = std::make_shared<KeptShape>();
+  shape->text = std::move(text);
+  if (!shape->parts.Split(shape->text, name, positionAttribute)) return nullptr;
+  return shape;
+}

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,19 @@ struct RunText {
   std::string Join(std::string_view name, int32_t position) const;
 };
 
+// The text that kept runs written from an earlier one share: that run's text
+// and its parts. Each run that shares it is that text under its own name at
+// its own position.
+struct KeptShape {
+  std::string text;
+  RunText parts;  // of text
+};
+
+// A shape of text, or null when text is not of a run's form (or there is no
+// room).
+std::shared_ptr<const KeptShape> MakeKeptShape(std::string text, std::string_view name,
+                                               std::string_view positionAttribute);
+
 // Whether two records are the same byte for byte, their positions aside.
 template <typename Block>
 bool SameButPosition(const Block& a, const Block& b) {
@@ -50,23 +64,23 @@ class CRunMemo {
  public:
   static constexpr int kEntries = 4;
 
-  // The text written for a record equal to block, positions aside, with the
-  // same tables; null when none was.
-  const RunText* Written(const Block& block, const void* tables) const {
-    for (const Entry& entry : fWritten)
-      if (entry.used && entry.tables == tables && SameButPosition(entry.before, block)) return &entry.parts;
+  // The shape of the text written for a record equal to block, positions
+  // aside, with the same tables; null when none was.
+  std::shared_ptr<const KeptShape> Written(const Block& block, const void* tables) const {
+    for (const WrittenEntry& entry : fWritten)
+      if (entry.shape && entry.tables == tables && SameButPosition(entry.block, block)) return entry.shape;
     return nullptr;
   }
-  void RememberWritten(const Block& block, const void* tables, std::string text, std::string_view name,
-                       std::string_view positionAttribute) {
-    Entry& entry = fWritten[fNextWritten];
-    if (!Fill(&entry, std::move(text), name, positionAttribute)) return;
+  void RememberWritten(const Block& block, const void* tables, std::shared_ptr<const KeptShape> shape) {
+    if (!shape) return;
+    WrittenEntry& entry = fWritten[fNextWritten];
+    entry.shape = std::move(shape);
     entry.tables = tables;
-    std::memcpy(static_cast<void*>(&entry.before), &block, sizeof(Block));
+    std::memcpy(static_cast<void*>(&entry.block), &block, sizeof(Block));
     fNextWritten = (fNextWritten + 1) % kEntries;
   }
   void ForgetWritten() {
-    for (Entry& entry : fWritten) entry.used = false;
+    for (WrittenEntry& entry : fWritten) entry.shape.reset();
   }
 
   // The record read before from a text equal to parts over a record equal to
@@ -88,9 +102,13 @@ class CRunMemo {
   }
 
  private:
+  struct WrittenEntry {
+    std::shared_ptr<const KeptShape> shape;  // none: the entry is unused
+    const void* tables = nullptr;
+    Block block;
+  };
   struct Entry {
     bool used = false;
-    const void* tables = nullptr;
     std::string text;  // what parts point into
     RunText parts;
     Block before;
@@ -105,7 +123,7 @@ class CRunMemo {
     return true;
   }
 
-  Entry fWritten[kEntries];
+  WrittenEntry fWritten[kEntries];
   Entry fRead[kEntries];
   int fNextWritten = 0;
   int fNextRead = 0;

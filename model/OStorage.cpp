@@ -24,6 +24,7 @@
 #include "model/OCommon.h"
 #include "model/OStoreBlocks.h"
 #include "model/ORecordBytes.h"
+#include "model/ORunMemo.h"
 #include "platform/win32.h"
 
 static const char kUnit[] = "OStorage";
@@ -700,9 +701,16 @@ size_t SlotOf(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 54)
 struct KeptEntry {
   static constexpr uint32_t kMagic = 0x4B455054;
   uint32_t magic = kMagic;
-  std::string text;   // the element as the file holds it
+  std::string text;   // the element as the file holds it, unless shaped
+  std::shared_ptr<const KeptShape> shape;  // or the text it shares, at position
+  int32_t position = 0;
   bool expanded = false;
   int32_t holders = 0;  // views that hold it expanded
+
+  // The element's text, made from its shape when it has one.
+  std::string Shaped(const xmlNode* node) const {
+    return shape->parts.Join(reinterpret_cast<const char*>(node->name), position);
+  }
 };
 
 namespace {
@@ -874,7 +882,7 @@ bool Serialize(xmlNodePtr node, Sink* sink) {
   std::string* out = sink->text;
   KeptEntry* kept = KeptOf(node);
   if (kept && !kept->expanded) {
-    out->append(kept->text);
+    out->append(kept->shape ? kept->Shaped(node) : kept->text);
     return true;
   }
   if (node->type != XML_ELEMENT_NODE || !HasKept(node)) return DumpNode(node, out);
@@ -1154,8 +1162,11 @@ class KeptReader {
 // in the place it stands.
 bool Expand(xmlNodePtr node, KeptEntry* kept) {
   xmlDocPtr doc = node->doc;
-  if (doc && doc->dict && kept->text.size() <= size_t(INT32_MAX)) {
-    if (xmlNodePtr read = KeptReader(doc, kept->text).Read()) {
+  std::string shaped;
+  if (kept->shape) shaped = kept->Shaped(node);
+  const std::string& text = kept->shape ? shaped : kept->text;
+  if (doc && doc->dict && text.size() <= size_t(INT32_MAX)) {
+    if (xmlNodePtr read = KeptReader(doc, text).Read()) {
       if (std::strcmp(reinterpret_cast<const char*>(read->name), reinterpret_cast<const char*>(node->name)) == 0) {
         TakeContent(node, read);
         xmlFreeNode(read);
@@ -1166,10 +1177,9 @@ bool Expand(xmlNodePtr node, KeptEntry* kept) {
     }
   }
   xmlNodePtr context = node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
-  if (!doc || !context || kept->text.size() > size_t(INT32_MAX)) return false;
+  if (!doc || !context || text.size() > size_t(INT32_MAX)) return false;
   xmlNodePtr list = nullptr;
-  xmlParserErrors result =
-      xmlParseInNodeContext(context, kept->text.data(), int(kept->text.size()), XML_PARSE_HUGE, &list);
+  xmlParserErrors result = xmlParseInNodeContext(context, text.data(), int(text.size()), XML_PARSE_HUGE, &list);
   xmlNodePtr fresh = list;
   while (fresh && fresh->type != XML_ELEMENT_NODE) fresh = fresh->next;
   if (result != XML_ERR_OK || !fresh) {
@@ -1294,11 +1304,12 @@ bool CStream::WouldKeep() const {
   return state && !state->reading && state->attributes >= gKeepAfter;
 }
 
-bool CStream::KeepText(std::string text) {
-  if (!WouldKeep() || element->properties || element->children || text.empty()) return false;
+bool CStream::KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t position) {
+  if (!shape || !WouldKeep() || element->properties || element->children) return false;
   try {
     auto kept = std::make_unique<KeptEntry>();
-    kept->text = std::move(text);
+    kept->shape = std::move(shape);
+    kept->position = position;
     element->_private = kept.release();
     StateOf(element->doc, false)->keptAny = true;
     fNamed = nullptr;
@@ -1310,7 +1321,14 @@ bool CStream::KeepText(std::string text) {
 
 const std::string* KeptTextOf(const xmlNode* node) {
   const KeptEntry* kept = KeptOf(node);
-  return kept && !kept->expanded ? &kept->text : nullptr;
+  return kept && !kept->expanded && !kept->shape ? &kept->text : nullptr;
+}
+
+const KeptShape* KeptShapeOf(const xmlNode* node, int32_t* position) {
+  const KeptEntry* kept = KeptOf(node);
+  if (!kept || kept->expanded || !kept->shape) return nullptr;
+  if (position) *position = kept->position;
+  return kept->shape.get();
 }
 
 void CStream::Keep() {

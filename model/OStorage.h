@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,7 @@ class FieldArg {
 typedef std::initializer_list<FieldArg> FieldArgs;
 
 class CChildIndex;
+struct KeptShape;
 
 class CStream : public CBase {
  public:
@@ -164,10 +166,11 @@ class CStream : public CBase {
   void Keep();
   // Whether Keep would keep the element now.
   bool WouldKeep() const;
-  // Keeps the element, which holds nothing yet, as the given text: what Keep
-  // makes of an element that was written to hold that text. False, with the
-  // element as it was, when Keep would not keep it now.
-  bool KeepText(std::string text);
+  // Keeps the element, which holds nothing yet, as the text of shape under
+  // its own name at position: what Keep makes of an element written to hold
+  // that text, sharing the text with the others of that shape. False, with
+  // the element as it was, when Keep would not keep it now.
+  bool KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t position);
 
   // Unlinks the element and its subtree: it is neither found nor saved. The
   // detached subtree is kept until the document is freed, so the view and any
@@ -245,8 +248,12 @@ class CChildIndex : public CBase {
 // are kept as their text; tests set it lower, to take that road with small
 // documents.
 constexpr int64_t kEntriesKeptAfter = 200000;
-// The saved text of an element kept as its text and not read back now, or null.
+// The saved text of an element kept as its own text and not read back now, or
+// null.
 const std::string* KeptTextOf(const xmlNode* node);
+// The shape of an element kept as a shared text and not read back now, with
+// its position; null for any other.
+const KeptShape* KeptShapeOf(const xmlNode* node, int32_t* position);
 void SetEntriesKeptAfter(int64_t attributes);
 
 class CStorage : public CBase {

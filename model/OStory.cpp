@@ -532,18 +532,13 @@ void CStory::WriteRuleRun(Rule* rule) {
   bool written = false, memo = false;
   try {
     run = NewRun(fRules, "Rulez %l", "Rule%03d");
-    std::string_view name = reinterpret_cast<const char*>(run->element->name);
-    // A record written a moment ago, positions aside, is kept as the text it
-    // gave; not one with a level text, which may have changed where it stands.
+    // A record written a moment ago, positions aside, is kept as sharing the
+    // text it gave; not one with a level text, which may have changed where
+    // it stands.
     memo = !rule->level.text;
-    const RunText* known = memo && run->WouldKeep() ? RuleMemo().Written(*rule, fParamBlock) : nullptr;
-    std::string text;
-    try {
-      if (known) text = known->Join(name, rule->position);
-    } catch (const std::bad_alloc&) {
-      text.clear();
-    }
-    if (text.empty() || !run->KeepText(std::move(text))) {
+    std::shared_ptr<const KeptShape> known;
+    if (memo && run->WouldKeep()) known = RuleMemo().Written(*rule, fParamBlock);
+    if (!known || !run->KeepShaped(std::move(known), rule->position)) {
       ThrowIfError(WriteRule(run, rule, fParamBlock), __LINE__, kUnit);
       written = true;
     }
@@ -559,8 +554,8 @@ void CStory::WriteRuleRun(Rule* rule) {
     run->Keep();
     if (const std::string* text = written && memo ? KeptTextOf(run->element) : nullptr) {
       try {
-        RuleMemo().RememberWritten(*rule, fParamBlock, *text, reinterpret_cast<const char*>(run->element->name),
-                                   kRulePosition);
+        RuleMemo().RememberWritten(
+            *rule, fParamBlock, MakeKeptShape(*text, reinterpret_cast<const char*>(run->element->name), kRulePosition));
       } catch (const std::bad_alloc&) {
         // Only not remembered.
       }
@@ -724,10 +719,15 @@ bool ReadRun(xmlNodePtr node, Block* block, int16_t (*reader)(CStream*, Block*))
 // The same for a Rule run, from what was read before when the run is kept as
 // a text that gave a record over the same one before.
 void ReadRuleRunOf(xmlNodePtr node, Rule* rule) {
-  const std::string* text = KeptTextOf(node);
-  RunText parts;
   std::string_view name = node ? reinterpret_cast<const char*>(node->name) : "";
-  if (!text || !parts.Split(*text, name, kRulePosition)) {
+  const std::string* text = KeptTextOf(node);
+  int32_t position = 0;
+  const KeptShape* shape = KeptShapeOf(node, &position);
+  RunText parts;
+  if (shape) {
+    parts = shape->parts;
+    parts.position = position;
+  } else if (!text || !parts.Split(*text, name, kRulePosition)) {
     ReadRun(node, rule, ReadRule);
     return;
   }
@@ -743,7 +743,7 @@ void ReadRuleRunOf(xmlNodePtr node, Rule* rule) {
   try {
     before = std::make_unique<Rule>();
     CopyRule(before.get(), rule);
-    kept = *text;
+    kept = shape ? parts.Join(name, position) : *text;
   } catch (const std::bad_alloc&) {
     before.reset();
   }

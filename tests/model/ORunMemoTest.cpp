@@ -53,10 +53,11 @@ TEST(RunMemo, RemembersWrittenTextsByRecordAndTablesPositionsAside) {
   CRunMemo<Record> memo;
   int tables = 0, others = 0;
   Record record{1, 10, 2};
-  memo.RememberWritten(record, &tables, "<R1 XRule_position=\"10\" a=\"1\"/>", "R1", kPosition);
+  EXPECT_EQ(MakeKeptShape("<R1 a=\"1\"/>", "R1", kPosition), nullptr);
+  memo.RememberWritten(record, &tables, MakeKeptShape("<R1 XRule_position=\"10\" a=\"1\"/>", "R1", kPosition));
   Record later{1, 99, 2}, changed{1, 10, 3};
   ASSERT_NE(memo.Written(later, &tables), nullptr);
-  EXPECT_EQ(memo.Written(later, &tables)->Join("R7", later.position), "<R7 XRule_position=\"99\" a=\"1\"/>");
+  EXPECT_EQ(memo.Written(later, &tables)->parts.Join("R7", later.position), "<R7 XRule_position=\"99\" a=\"1\"/>");
   EXPECT_EQ(memo.Written(changed, &tables), nullptr);
   EXPECT_EQ(memo.Written(later, &others), nullptr);
   memo.ForgetWritten();
