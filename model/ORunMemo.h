@@ -115,7 +115,8 @@ class CRunMemo {
     Block after;
   };
 
-  static bool Fill(Entry* entry, std::string text, std::string_view name, std::string_view positionAttribute) {
+  static bool Fill(Entry* entry, std::string text, std::string_view name,
+                   std::string_view positionAttribute) {
     entry->used = false;
     entry->text = std::move(text);
     if (!entry->parts.Split(entry->text, name, positionAttribute)) return false;

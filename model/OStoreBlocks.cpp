@@ -194,7 +194,8 @@ void* CStoreBlocks::Take(size_t size) {
     chunkSize = std::max(chunkSize, size);
     chunkSize = (chunkSize + kGranule - 1) & ~(kGranule - 1);
     char* chunk = SpareChunk(chunkSize);
-    if (!chunk) chunk = static_cast<char*>(VirtualAlloc(nullptr, chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!chunk)
+      chunk = static_cast<char*>(VirtualAlloc(nullptr, chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (!chunk) return nullptr;
     try {
       fChunks.reserve(fChunks.size() + 1);

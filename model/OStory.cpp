@@ -37,9 +37,10 @@ constexpr int16_t kPreparingStatus = 10216;
 
 // The Rule runs a story wrote or read last as kept text, and the attribute
 // that holds a run's position.
-CRunMemo<Rule>& RuleMemo() {
-  thread_local CRunMemo<Rule> memo;
-  return memo;
+CRunMemo<Rule>* RuleMemo() {
+  // Made on first use: its records are large.
+  thread_local std::unique_ptr<CRunMemo<Rule>> memo(new (std::nothrow) CRunMemo<Rule>());
+  return memo.get();
 }
 constexpr std::string_view kRulePosition = " XRule_position=\"";
 
@@ -322,7 +323,7 @@ void CStory::Init(ParamBlock* block, CStream* parent, StoryCallback callback, vo
                   int16_t kind, int32_t number, int16_t create) {
   fParamBlock = block;
   // What earlier stories wrote may have entered its colours in other tables.
-  RuleMemo().ForgetWritten();
+  if (CRunMemo<Rule>* memo = RuleMemo()) memo->ForgetWritten();
   fCallback = callback;
   fParent = parent;
   fOwner = owner;
@@ -537,7 +538,8 @@ void CStory::WriteRuleRun(Rule* rule) {
     // it stands.
     memo = !rule->level.text;
     std::shared_ptr<const KeptShape> known;
-    if (memo && run->WouldKeep()) known = RuleMemo().Written(*rule, fParamBlock);
+    CRunMemo<Rule>* runs = memo ? RuleMemo() : nullptr;
+    if (runs && run->WouldKeep()) known = runs->Written(*rule, fParamBlock);
     if (!known || !run->KeepShaped(std::move(known), rule->position)) {
       ThrowIfError(WriteRule(run, rule, fParamBlock), __LINE__, kUnit);
       written = true;
@@ -554,8 +556,10 @@ void CStory::WriteRuleRun(Rule* rule) {
     run->Keep();
     if (const std::string* text = written && memo ? KeptTextOf(run->element) : nullptr) {
       try {
-        RuleMemo().RememberWritten(
-            *rule, fParamBlock, MakeKeptShape(*text, reinterpret_cast<const char*>(run->element->name), kRulePosition));
+        if (CRunMemo<Rule>* runs = RuleMemo())
+          runs->RememberWritten(
+              *rule, fParamBlock,
+              MakeKeptShape(*text, reinterpret_cast<const char*>(run->element->name), kRulePosition));
       } catch (const std::bad_alloc&) {
         // Only not remembered.
       }
@@ -731,8 +735,12 @@ void ReadRuleRunOf(xmlNodePtr node, Rule* rule) {
     ReadRun(node, rule, ReadRule);
     return;
   }
-  CRunMemo<Rule>& memo = RuleMemo();
-  if (const Rule* known = memo.Read(parts, *rule)) {
+  CRunMemo<Rule>* memo = RuleMemo();
+  if (!memo) {
+    ReadRun(node, rule, ReadRule);
+    return;
+  }
+  if (const Rule* known = memo->Read(parts, *rule)) {
     CopyRule(rule, known);
     rule->position = parts.position;
     return;
@@ -750,7 +758,7 @@ void ReadRuleRunOf(xmlNodePtr node, Rule* rule) {
   // A run that read a level text of its own is read again each time.
   if (ReadRun(node, rule, ReadRule) && before && rule->level.text == before->level.text) {
     try {
-      memo.RememberRead(std::move(kept), name, kRulePosition, *before, *rule);
+      memo->RememberRead(std::move(kept), name, kRulePosition, *before, *rule);
     } catch (const std::bad_alloc&) {
       // Only not remembered.
     }

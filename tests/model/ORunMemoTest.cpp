@@ -12,7 +12,7 @@ TEST(RunText, SplitsAroundTheNameAndThePositionAndJoinsAgain) {
   struct Case {
     const char* text;
     const char* name;
-    int32_t position;  // -1: not taken
+    int32_t position;    // -1: not taken
     const char* joined;  // as Rule77 at position 5
   } cases[] = {
       {"<Rule12 XRule_a=\"1\" XRule_position=\"345\" XRule_b=\"2\"><ROWS x=\"3\"/></Rule12>", "Rule12", 345,
@@ -54,10 +54,12 @@ TEST(RunMemo, RemembersWrittenTextsByRecordAndTablesPositionsAside) {
   int tables = 0, others = 0;
   Record record{1, 10, 2};
   EXPECT_EQ(MakeKeptShape("<R1 a=\"1\"/>", "R1", kPosition), nullptr);
-  memo.RememberWritten(record, &tables, MakeKeptShape("<R1 XRule_position=\"10\" a=\"1\"/>", "R1", kPosition));
+  memo.RememberWritten(record, &tables,
+                       MakeKeptShape("<R1 XRule_position=\"10\" a=\"1\"/>", "R1", kPosition));
   Record later{1, 99, 2}, changed{1, 10, 3};
   ASSERT_NE(memo.Written(later, &tables), nullptr);
-  EXPECT_EQ(memo.Written(later, &tables)->parts.Join("R7", later.position), "<R7 XRule_position=\"99\" a=\"1\"/>");
+  EXPECT_EQ(memo.Written(later, &tables)->parts.Join("R7", later.position),
+            "<R7 XRule_position=\"99\" a=\"1\"/>");
   EXPECT_EQ(memo.Written(changed, &tables), nullptr);
   EXPECT_EQ(memo.Written(later, &others), nullptr);
   memo.ForgetWritten();

@@ -316,10 +316,11 @@ TEST_F(StorageTest, DontSaveLeavesAnExistingFileAsItWas) {
 }
 
 TEST_F(StorageTest, ASaveOverAnExistingFileLeavesOnlyTheNewDocument) {
-  const std::string saved = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root_Storage><New/></Root_Storage>\n";
+  const std::string saved =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root_Storage><New/></Root_Storage>\n";
   // A reserved empty name, a longer file, a file exactly as long, a shorter one.
-  for (const std::string& earlier : {std::string(), std::string(saved.size() * 3, 'x'), std::string(saved.size(), 'y'),
-                                     std::string("<?xml")}) {
+  for (const std::string& earlier : {std::string(), std::string(saved.size() * 3, 'x'),
+                                     std::string(saved.size(), 'y'), std::string("<?xml")}) {
     std::string path = PathOf("over.xml");
     WriteFile(path, earlier);
     {

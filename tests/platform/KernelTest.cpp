@@ -48,7 +48,8 @@ TEST(ProcessHeap, FailuresSetTheLastError) {
 
 TEST(VirtualMemory, RegionsAreZeroedAlignedWritableAndReleasedWhole) {
   for (SIZE_T size : {SIZE_T(1), SIZE_T(65536), SIZE_T(65537), SIZE_T(3) << 20, SIZE_T(4) << 20}) {
-    auto* region = static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    auto* region =
+        static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     ASSERT_NE(region, nullptr) << size;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(region) % 65536, 0u) << size;
     EXPECT_EQ(region[0], 0);
