@@ -3,9 +3,10 @@
 // of bytes written as hundreds of fields, saved as text, and later built again
 // from that text and read field by field. The cells of one table repeat a few
 // records that differ only in their position, so a story remembers the last
-// few of them with their text: an equal record is written as the text it gave
-// before with its name and position put in, and a run whose text and the
-// record it is read over match one read before gives that one's record.
+// few of them with their text: an equal record is kept as sharing the text it
+// gave before, under its own name and at its own position, and a run whose
+// text and the record it is read over match one read before gives that one's
+// record.
 // Writing a record also enters its colours into the document's tables, so a
 // text written is remembered with the tables it was written for, and only
 // until the next story is made.
@@ -86,16 +87,20 @@ class CRunMemo {
   // The record read before from a text equal to parts over a record equal to
   // before, positions aside; null when none was.
   const Block* Read(const RunText& parts, const Block& before) const {
-    for (const Entry& entry : fRead)
-      if (entry.used && entry.parts.closed == parts.closed && entry.parts.head == parts.head &&
-          entry.parts.tail == parts.tail && SameButPosition(entry.before, before))
+    for (const ReadEntry& entry : fRead) {
+      if (!entry.shape) continue;
+      const RunText& known = entry.shape->parts;
+      if (known.closed == parts.closed && known.head == parts.head && known.tail == parts.tail &&
+          SameButPosition(entry.before, before))
         return &entry.after;
+    }
     return nullptr;
   }
   void RememberRead(std::string text, std::string_view name, std::string_view positionAttribute,
                     const Block& before, const Block& after) {
-    Entry& entry = fRead[fNextRead];
-    if (!Fill(&entry, std::move(text), name, positionAttribute)) return;
+    ReadEntry& entry = fRead[fNextRead];
+    entry.shape = MakeKeptShape(std::move(text), name, positionAttribute);
+    if (!entry.shape) return;
     std::memcpy(static_cast<void*>(&entry.before), &before, sizeof(Block));
     std::memcpy(static_cast<void*>(&entry.after), &after, sizeof(Block));
     fNextRead = (fNextRead + 1) % kEntries;
@@ -107,25 +112,14 @@ class CRunMemo {
     const void* tables = nullptr;
     Block block;
   };
-  struct Entry {
-    bool used = false;
-    std::string text;  // what parts point into
-    RunText parts;
+  struct ReadEntry {
+    std::shared_ptr<const KeptShape> shape;  // of the text read; none: unused
     Block before;
     Block after;
   };
 
-  static bool Fill(Entry* entry, std::string text, std::string_view name,
-                   std::string_view positionAttribute) {
-    entry->used = false;
-    entry->text = std::move(text);
-    if (!entry->parts.Split(entry->text, name, positionAttribute)) return false;
-    entry->used = true;
-    return true;
-  }
-
   WrittenEntry fWritten[kEntries];
-  Entry fRead[kEntries];
+  ReadEntry fRead[kEntries];
   int fNextWritten = 0;
   int fNextRead = 0;
 };

@@ -701,7 +701,7 @@ size_t SlotOf(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 54)
 struct KeptEntry {
   static constexpr uint32_t kMagic = 0x4B455054;
   uint32_t magic = kMagic;
-  std::string text;   // the element as the file holds it, unless shaped
+  std::string text;                        // the element as the file holds it, unless shaped
   std::shared_ptr<const KeptShape> shape;  // or the text it shares, at position
   int32_t position = 0;
   bool expanded = false;
@@ -1817,11 +1817,11 @@ void FreeDocument(xmlDocPtr document) {
   xmlFreeDoc(document);
 }
 
-// The file a document is saved to, written over from its start. A file that
-// is not truncated when opened and is cut at the end of what was written
-// only when it held more: the engine reserves each name as an empty file,
-// and truncating that to nothing again has the file system write the pages
-// out when the file is closed, which deleting it then waits for.
+// The file a document is saved to. It is written over from its start, not
+// truncated when opened, and cut at the end of what was written only when it
+// held more: the engine reserves each name as an empty file, and truncating
+// that again has the file system write the pages out when the file is closed,
+// which deleting the file then waits for.
 struct SavedFile {
   HANDLE handle = INVALID_HANDLE_VALUE;
   uint64_t written = 0;

@@ -248,13 +248,13 @@ class CChildIndex : public CBase {
 // are kept as their text; tests set it lower, to take that road with small
 // documents.
 constexpr int64_t kEntriesKeptAfter = 200000;
+void SetEntriesKeptAfter(int64_t attributes);
 // The saved text of an element kept as its own text and not read back now, or
 // null.
 const std::string* KeptTextOf(const xmlNode* node);
 // The shape of an element kept as a shared text and not read back now, with
 // its position; null for any other.
 const KeptShape* KeptShapeOf(const xmlNode* node, int32_t* position);
-void SetEntriesKeptAfter(int64_t attributes);
 
 class CStorage : public CBase {
  public:

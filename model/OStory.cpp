@@ -322,7 +322,8 @@ void CStory::ReleaseViews() {
 void CStory::Init(ParamBlock* block, CStream* parent, StoryCallback callback, void* extra, CStory* owner,
                   int16_t kind, int32_t number, int16_t create) {
   fParamBlock = block;
-  // What earlier stories wrote may have entered its colours in other tables.
+  // The texts earlier stories wrote entered their colours in tables that may
+  // not be this story's.
   if (CRunMemo<Rule>* memo = RuleMemo()) memo->ForgetWritten();
   fCallback = callback;
   fParent = parent;
@@ -700,8 +701,7 @@ xmlNodePtr CStory::FindRun(CStream* container, const char* name, xmlNodePtr* las
 namespace {
 
 // Reads one stored run into block with reader; a missing or unreadable run is
-// absorbed and leaves what the block held.
-// True when it was read whole.
+// absorbed and leaves what the block held. True when it was read whole.
 template <typename Block>
 bool ReadRun(xmlNodePtr node, Block* block, int16_t (*reader)(CStream*, Block*)) {
   CStream* run = nullptr;
