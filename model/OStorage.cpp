@@ -741,26 +741,61 @@ void ForgetKept(xmlNodePtr node) {
   for (xmlNodePtr child = node->children; child; child = child->next) ForgetKept(child);
 }
 
-
 int64_t gKeepAfter = kEntriesKeptAfter;
 
-// Where serialized text goes: a string, handed on to an output file in
-// pieces when there is one.
+// The file a document is saved to. It is written over from its start, not
+// truncated when opened, and cut at the end of what was written only when it
+// held more: the engine reserves each name as an empty file, and truncating
+// that again has the file system write the pages out when the file is closed,
+// which deleting the file then waits for.
+class SavedFile {
+ public:
+  explicit SavedFile(const char* path)
+      : handle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  SavedFile(const SavedFile&) = delete;
+  SavedFile& operator=(const SavedFile&) = delete;
+  ~SavedFile() { Close(); }
+
+  bool Opened() const { return handle != INVALID_HANDLE_VALUE; }
+
+  bool Write(const char* bytes, size_t length) {
+    while (Opened() && length > 0) {
+      DWORD piece = DWORD(std::min(length, size_t(1) << 30)), done = 0;
+      if (!WriteFile(handle, bytes, piece, &done, nullptr) || done != piece) return false;
+      written += done;
+      bytes += done;
+      length -= done;
+    }
+    return Opened();
+  }
+
+  // False when the file could not be cut or closed.
+  bool Close() {
+    if (!Opened()) return false;
+    DWORD high = 0;
+    DWORD low = GetFileSize(handle, &high);
+    bool done = !(low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS);
+    if (done && ((uint64_t(high) << 32) | low) > written) done = SetEndOfFile(handle);
+    done = CloseHandle(handle) && done;
+    handle = INVALID_HANDLE_VALUE;
+    return done;
+  }
+
+ private:
+  HANDLE handle;
+  uint64_t written = 0;
+};
+
+// Where serialized text goes: a string, handed on to an output file once it
+// holds a megabyte, when there is a file.
 struct Sink {
   std::string* text;
-  xmlOutputBufferPtr file = nullptr;
+  SavedFile* file = nullptr;
   bool failed = false;
 
   void Pass(bool all) {
     if (!file || failed || (!all && text->size() < (size_t(1) << 20))) return;
-    for (size_t at = 0; at < text->size();) {
-      int piece = int(std::min(text->size() - at, size_t(1) << 20));
-      if (xmlOutputBufferWrite(file, piece, text->data() + at) < 0) {
-        failed = true;
-        break;
-      }
-      at += size_t(piece);
-    }
+    failed = !file->Write(text->data(), text->size());
     text->clear();
   }
 };
@@ -1817,59 +1852,14 @@ void FreeDocument(xmlDocPtr document) {
   xmlFreeDoc(document);
 }
 
-// The file a document is saved to. It is written over from its start, not
-// truncated when opened, and cut at the end of what was written only when it
-// held more: the engine reserves each name as an empty file, and truncating
-// that again has the file system write the pages out when the file is closed,
-// which deleting the file then waits for.
-struct SavedFile {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  uint64_t written = 0;
-  bool failed = false;
-
-  static int Write(void* context, const char* bytes, int length) {
-    auto* file = static_cast<SavedFile*>(context);
-    DWORD done = 0;
-    if (length < 0 || !WriteFile(file->handle, bytes, DWORD(length), &done, nullptr) || done != DWORD(length)) {
-      file->failed = true;
-      return -1;
-    }
-    file->written += done;
-    return length;
-  }
-
-  static int Close(void* context) {
-    auto* file = static_cast<SavedFile*>(context);
-    bool done = !file->failed;
-    if (done) {
-      DWORD high = 0;
-      DWORD low = GetFileSize(file->handle, &high);
-      if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)
-        done = false;
-      else if (((uint64_t(high) << 32) | low) > file->written)
-        done = SetEndOfFile(file->handle);
-    }
-    bool closed = CloseHandle(file->handle);
-    file->handle = INVALID_HANDLE_VALUE;
-    return done && closed ? 0 : -1;
-  }
-};
-
 bool SaveWithKeptEntries(xmlDocPtr document, const char* path) {
   xmlNodePtr root = xmlDocGetRootElement(document);
-  SavedFile saved;
-  saved.handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (saved.handle == INVALID_HANDLE_VALUE) return false;
-  // Closing the buffer closes the file, also when it could not be made.
-  xmlOutputBufferPtr file = xmlOutputBufferCreateIO(SavedFile::Write, SavedFile::Close, &saved, nullptr);
-  if (!file) {
-    SavedFile::Close(&saved);
-    return false;
-  }
+  SavedFile file(path);
+  if (!file.Opened()) return false;
   bool done = false;
   try {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    Sink sink{&text, file};
+    Sink sink{&text, &file};
     done = (!root || Serialize(root, &sink));
     text.push_back('\n');
     sink.Pass(true);
@@ -1877,7 +1867,7 @@ bool SaveWithKeptEntries(xmlDocPtr document, const char* path) {
   } catch (const std::bad_alloc&) {
     done = false;
   }
-  return xmlOutputBufferClose(file) >= 0 && done;
+  return file.Close() && done;
 }
 
 // The tree of the document last saved, kept after its storage is deleted:
