@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/OArray.h"
 #include "model/OCommon.h"
@@ -381,6 +382,19 @@ class CWordMLImporter : public CImporter {
   // so that the chunks after it take their pieces without collecting again.
   char* fTextCollected = nullptr;
   size_t fTextCollectedLength = 0;
+
+  // --- The bottom layers of every chunk (OL_WordML_impDefaults.cpp).
+  // Lays into the block's Page, Rule and Form what InitDocumentDefaults and
+  // InitParagraphState lay. Neither the styles nor the note formats change
+  // while a story is read, so the layers are made at the story's first chunk
+  // and copied for every chunk after it.
+  void LayChunkDefaults();
+  struct ChunkDefaults {
+    Page page;
+    Rule rule;
+    Form form;
+  };
+  std::unique_ptr<ChunkDefaults> fChunkDefaults;  // null until the story's first chunk
 
   // --- Style and list lookups of the property readers (OL_WordML_impStyleApply.cpp,
   // OL_WordML_impLists.cpp).

@@ -144,8 +144,7 @@ void CWordMLImporter::ReadNextChunk() {
     fParagraph = paragraph;
     fRun = run;
 
-    InitDocumentDefaults();
-    InitParagraphState();
+    LayChunkDefaults();
     freshRule = true;
     bool breakCounts = sectionChanged && block->storyKind == kMainStory;
     if (breakCounts) {

@@ -1,6 +1,9 @@
 // The bottom layers of every chunk's format: the section layer (Letter paper,
 // the document's note formats and the document defaults) and the paragraph
 // and character layers (the document defaults and the default style's chain).
+#include <memory>
+#include <utility>
+
 #include "wordml/OL_WordML_imp.h"
 
 namespace {
@@ -35,4 +38,20 @@ void CWordMLImporter::InitCharacterState() {
   if (TStyle* defaults = fStyles->defaults) LayStyle(defaults, nullptr, nullptr, &paramBlock->form);
   if (const char* styleId = fStyles->DefaultStyleId(kCharacterStyleType))
     ApplyCharacterStyle(styleId, &paramBlock->form, 1);
+}
+
+void CWordMLImporter::LayChunkDefaults() {
+  if (!fChunkDefaults) {
+    InitDocumentDefaults();
+    InitParagraphState();
+    auto made = std::make_unique<ChunkDefaults>();
+    CopyPage(&made->page, &paramBlock->page);
+    CopyRule(&made->rule, &paramBlock->rule);
+    CopyForm(&made->form, &paramBlock->form);
+    fChunkDefaults = std::move(made);
+    return;
+  }
+  CopyPage(&paramBlock->page, &fChunkDefaults->page);
+  CopyRule(&paramBlock->rule, &fChunkDefaults->rule);
+  CopyForm(&paramBlock->form, &fChunkDefaults->form);
 }
