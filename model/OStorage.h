@@ -243,11 +243,11 @@ class CChildIndex : public CBase {
   int32_t fCount;
 };
 
-// The number of attributes a tree holds (about 50 MB of nodes, far more than
-// the markup of the documents people write gives) before its writers' entries
-// are kept as their text; tests set it lower, to take that road with small
-// documents.
-constexpr int64_t kEntriesKeptAfter = 200000;
+// The number of attributes a tree holds (about 5 MB of nodes, more than the
+// markup of most documents people write gives) before its writers' entries
+// are kept as their text, which takes less memory in about the same time;
+// tests set it lower, to take that road with small documents.
+constexpr int64_t kEntriesKeptAfter = 20000;
 void SetEntriesKeptAfter(int64_t attributes);
 // The saved text of an element kept as its own text and not read back now, or
 // null.
