@@ -153,7 +153,10 @@ class TParagraph : public CBase {
   xmlNode* fNode;
 };
 
-// The paragraphs of the current story, refilled for every story.
+// The paragraph elements of the current story, refilled for every story. Only
+// the paragraph at the cursor is held with its runs: it is made when the
+// cursor reaches it and dropped when the cursor moves on, since a story may
+// hold millions of paragraphs.
 class TParagraphsArray : public CArray {
  public:
   explicit TParagraphsArray(CWordMLImporter* importer);
@@ -170,12 +173,19 @@ class TParagraphsArray : public CArray {
   virtual int16_t NextItem(int32_t* emptyParagraph, int32_t* lastRun, xmlNode** section, xmlNode** row,
                            xmlNode** cell, xmlNode** paragraph, xmlNode** run);
 
-  // The paragraph at the 1-based index, unchecked.
-  TParagraph* At(int32_t index);
+  // The paragraph element at the 1-based index, unchecked.
+  xmlNode* NodeAt(int32_t index);
 
   CWordMLImporter* fImporter;
   int16_t fParagraphDone;
   int32_t fCursor;
+
+ private:
+  // The paragraph after the cursor, made when it is not held yet.
+  TParagraph* Current();
+
+  TParagraph* fCurrent = nullptr;
+  int32_t fCurrentIndex = 0;  // the 1-based index of fCurrent
 };
 
 // The pictures of the current story, at most one per name (case ignored).

@@ -133,7 +133,17 @@ TParagraphsArray::TParagraphsArray(CWordMLImporter* importer)
 
 TParagraphsArray::~TParagraphsArray() { Clear(); }
 
-TParagraph* TParagraphsArray::At(int32_t index) { return PointerAt<TParagraph>(this, index); }
+xmlNode* TParagraphsArray::NodeAt(int32_t index) { return PointerAt<xmlNode>(this, index); }
+
+TParagraph* TParagraphsArray::Current() {
+  int32_t index = fCursor + 1;
+  if (!fCurrent || fCurrentIndex != index) {
+    Dispose(&fCurrent);
+    fCurrent = new TParagraph(fImporter, NodeAt(index));
+    fCurrentIndex = index;
+  }
+  return fCurrent;
+}
 
 void TParagraphsArray::CollectParagraphs(xmlNode* node, int16_t nested) {
   if (!nested) {
@@ -146,7 +156,7 @@ void TParagraphsArray::CollectParagraphs(xmlNode* node, int16_t nested) {
   for (xmlNode* item = node; item; item = nested ? item->next : nullptr) {
     ReportNode();
     if (IsElement(item, "w", "p") || IsElement(item, "aml", "annotation"))
-      AppendOwned(this, new TParagraph(fImporter, item));
+      InsertAt(GetCount() + 1, &item, 1);
     else if (item->children)
       CollectParagraphs(item->children, 1);
   }
@@ -156,10 +166,8 @@ void TParagraphsArray::CollectParagraphs(xmlNode* node, int16_t nested) {
 void TParagraphsArray::Clear() {
   fParagraphDone = 0;
   fCursor = 0;
-  for (int32_t i = 1; i <= GetCount(); i++) {
-    TParagraph* paragraph = At(i);
-    Dispose(&paragraph);
-  }
+  Dispose(&fCurrent);
+  fCurrentIndex = 0;
   CArray::RemoveAll();
 }
 
@@ -168,7 +176,7 @@ void TParagraphsArray::Finish() {}
 int16_t TParagraphsArray::PeekNextParagraph(xmlNode** paragraph) {
   int64_t position = fParagraphDone ? int64_t(fCursor) : int64_t(fCursor) + 1;
   if (position < GetCount()) {
-    *paragraph = At(int32_t(position) + 1)->fNode;
+    *paragraph = NodeAt(int32_t(position) + 1);
     return 1;
   }
   *paragraph = nullptr;
@@ -181,7 +189,7 @@ int16_t TParagraphsArray::NextItem(int32_t* emptyParagraph, int32_t* lastRun, xm
   *lastRun = 0;
   *section = *row = *cell = *paragraph = *run = nullptr;
   while (fCursor < GetCount()) {
-    TParagraph* current = At(fCursor + 1);
+    TParagraph* current = Current();
     TRun* item = current->NextRun(emptyParagraph, lastRun);
     if (!item) {  // its runs are used up
       fParagraphDone = 1;
