@@ -18,11 +18,11 @@ bool RunText::Split(std::string_view text, std::string_view name, std::string_vi
   // Digits only, without a leading zero unless the value is 0, in range.
   std::string_view digits = text.substr(value, quote - value);
   if (digits.size() > 1 && digits[0] == '0') return false;
-  int32_t number = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size() || number < 0) return false;
   for (char c : digits)
     if (c < '0' || c > '9') return false;
+  int32_t number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return false;
   head = text.substr(afterName, value - afterName);
   position = number;
   std::string_view rest = text.substr(quote);

@@ -531,16 +531,15 @@ void CStory::WriteFormRun(Form* form) {
 void CStory::WriteRuleRun(Rule* rule) {
   CStream* run = nullptr;
   rule->position = fCharCount;
-  bool written = false, memo = false;
+  bool written = false;
+  // A record written a moment ago, positions aside, is kept as sharing the
+  // text it gave; not one with a level text, which may have changed where it
+  // stands.
+  CRunMemo<Rule>* memo = rule->level.text ? nullptr : RuleMemo();
   try {
     run = NewRun(fRules, "Rulez %l", "Rule%03d");
-    // A record written a moment ago, positions aside, is kept as sharing the
-    // text it gave; not one with a level text, which may have changed where
-    // it stands.
-    memo = !rule->level.text;
     std::shared_ptr<const KeptShape> known;
-    CRunMemo<Rule>* runs = memo ? RuleMemo() : nullptr;
-    if (runs && run->WouldKeep()) known = runs->Written(*rule, fParamBlock);
+    if (memo && run->WouldKeep()) known = memo->Written(*rule, fParamBlock);
     if (!known || !run->KeepShaped(std::move(known), rule->position)) {
       ThrowIfError(WriteRule(run, rule, fParamBlock), __LINE__, kUnit);
       written = true;
@@ -557,10 +556,9 @@ void CStory::WriteRuleRun(Rule* rule) {
     run->Keep();
     if (const std::string* text = written && memo ? KeptTextOf(run->element) : nullptr) {
       try {
-        if (CRunMemo<Rule>* runs = RuleMemo())
-          runs->RememberWritten(
-              *rule, fParamBlock,
-              MakeKeptShape(*text, reinterpret_cast<const char*>(run->element->name), kRulePosition));
+        memo->RememberWritten(
+            *rule, fParamBlock,
+            MakeKeptShape(*text, reinterpret_cast<const char*>(run->element->name), kRulePosition));
       } catch (const std::bad_alloc&) {
         // Only not remembered.
       }
@@ -727,16 +725,13 @@ void ReadRuleRunOf(xmlNodePtr node, Rule* rule) {
   const std::string* text = KeptTextOf(node);
   int32_t position = 0;
   const KeptShape* shape = KeptShapeOf(node, &position);
+  CRunMemo<Rule>* memo = RuleMemo();
   RunText parts;
   if (shape) {
     parts = shape->parts;
     parts.position = position;
-  } else if (!text || !parts.Split(*text, name, kRulePosition)) {
-    ReadRun(node, rule, ReadRule);
-    return;
   }
-  CRunMemo<Rule>* memo = RuleMemo();
-  if (!memo) {
+  if (!memo || (!shape && (!text || !parts.Split(*text, name, kRulePosition)))) {
     ReadRun(node, rule, ReadRule);
     return;
   }
