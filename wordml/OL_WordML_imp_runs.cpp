@@ -94,11 +94,12 @@ class GrowingText {
 };
 
 // The elements whose text is not the run's: text boxes and the pictures that
-// hold them. (The package reader has replaced every alternative content by the
-// branch it selects.)
+// hold them, and the guide text of a ruby (its base text is the run's). (The
+// package reader has replaced every alternative content by the branch it
+// selects.)
 bool IsForeignText(const xmlNode* node) {
   return IsElement(node, "w", "txbxContent") || IsElement(node, "w", "pict") ||
-         IsElement(node, "w", "drawing") || IsElement(node, "w", "object");
+         IsElement(node, "w", "drawing") || IsElement(node, "w", "object") || IsElement(node, "w", "rt");
 }
 
 // The text of every w:t and w:delText below the siblings from node on, with

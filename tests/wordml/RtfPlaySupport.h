@@ -1,6 +1,7 @@
-// A .docx read by the importer and its stories handed to the RTF exporter as
-// the engines hand them on: the stories of the kinds asked for, then the main
-// story. Importer tests use it to read what reaches the RTF.
+// A .docx read by the importer and its stories handed to the RTF exporter (or
+// another target's) as the engines hand them on: the stories of the kinds
+// asked for, then the main story. Importer tests use it to read what reaches
+// the RTF, TEXT and Unicode outputs.
 #pragma once
 
 #include <string>
@@ -15,8 +16,10 @@
 class RtfPlay {
  public:
   static constexpr int32_t kRtfTarget = 0;
+  static constexpr int32_t kTextTarget = 1;
+  static constexpr int32_t kUnicodeTarget = 2;
 
-  RtfPlay() : driver(kRtfTarget) {}
+  explicit RtfPlay(int32_t target = kRtfTarget) : driver(target) {}
   ~RtfPlay() {
     for (CPicture* picture : pictures) Dispose(&picture);
   }

@@ -176,6 +176,14 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<mc:Fallback><w:r><w:t>fallback</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>",
        "old[13] read[13]",
        {}},
+      {"a ruby gives its base text, not its guide text",
+       "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:ruby><w:rubyPr><w:hps w:val=\"10\"/></w:rubyPr><w:rt><w:r>"
+       "<w:t>guide</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>ba</w:t></w:r><w:r><w:t>se</w:t></w:r>"
+       "</w:rubyBase></w:ruby></w:r></w:p>"
+       "<w:p><w:fldSimple w:instr=\"X\"><w:r><w:ruby><w:rt><w:r><w:t>g</w:t></w:r></w:rt><w:rubyBase><w:r>"
+       "<w:t>b</w:t></w:r></w:rubyBase></w:ruby></w:r></w:fldSimple></w:p>",
+       "a base[13] X{b[13]",
+       {}},
       {"paragraphs in a header are not the main story's",
        "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:hdr><w:p><w:r><w:t>h</w:t></w:r></w:p></w:hdr>",
        "a[13]",

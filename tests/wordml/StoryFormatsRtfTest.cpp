@@ -1,9 +1,8 @@
-// What the importer hands on for a note's mark run and for the cells of a
-// table whose style has conditional formats, read back from the RTF the
-// exporter writes of the stories, as the engines hand them on.
+// What the importer hands on for a note's mark run and a ruby, read back
+// from the RTF (and the plain texts) the exporters write of the stories, as
+// the engines hand them on.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,30 +11,30 @@
 
 namespace {
 
+// The bytes of a Unicode output: the byte-order mark, then the units low byte first.
+std::string Utf16Bytes(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes += char(unit & 0xFF);
+    bytes += char(unit >> 8);
+  }
+  return bytes;
+}
+
 class StoryFormatsRtfTest : public WordMLTest {
  protected:
-  // The RTF of the fixture's main story and of its stories of the kinds.
-  std::string Rtf(const std::string& fixture, const std::vector<int16_t>& kinds) {
-    RtfPlay play;
+  // The RTF (or the target's output) of the fixture's main story and of its
+  // stories of the kinds.
+  std::string Rtf(const std::string& fixture, const std::vector<int16_t>& kinds,
+                  int32_t target = RtfPlay::kRtfTarget) {
+    RtfPlay play(target);
     play.Import(packages.PackFixture(fixture), kinds);
     EXPECT_EQ(play.imported.Status(), 0);
     EXPECT_EQ(play.driver.Run(), 0);
     return play.driver.Output();
   }
-
-  // The control words of the innermost group whose own text is the text
-  // (the run that holds it); none when no group holds it alone.
-  static std::set<std::string> RunWords(const RtfReader& reader, const std::string& text) {
-    std::set<std::string> words;
-    const RtfGroup* run = nullptr;
-    for (const RtfGroup& group : reader.Groups())
-      if (group.text == text && (!run || group.depth > run->depth)) run = &group;
-    if (!run) return words;
-    for (const RtfWord& word : reader.Words())
-      if (word.offset > run->begin && word.offset < run->end && word.depth == run->depth)
-        words.insert(word.hasParameter ? word.name + std::to_string(word.parameter) : word.name);
-    return words;
-  }
+  std::string Text(const std::string& fixture) { return Rtf(fixture, {}, RtfPlay::kTextTarget); }
+  std::string Unicode(const std::string& fixture) { return Rtf(fixture, {}, RtfPlay::kUnicodeTarget); }
 };
 
 TEST_F(StoryFormatsRtfTest, TextAfterANoteMarkInItsRunStaysInTheNote) {
@@ -52,6 +51,20 @@ TEST_F(StoryFormatsRtfTest, TextAfterANoteMarkInItsRunStaysInTheNote) {
   EXPECT_NE(notes[1].find("\x03 Fin."), std::string::npos) << rtf;
   EXPECT_EQ(reader.BodyText().find("tachyon"), std::string::npos) << reader.BodyText();
   EXPECT_NE(reader.BodyText().find("Ouch, then."), std::string::npos) << reader.BodyText();
+}
+
+// A ruby's base text is the line's text; its guide text is no text at all.
+TEST_F(StoryFormatsRtfTest, ARubyGivesItsBaseTextAloneInEveryTarget) {
+  const std::string rtf = Rtf("ruby", {});
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  EXPECT_NE(reader.BodyText().find("Read \xE6\xBC\xA2 and Baseword."), std::string::npos)
+      << reader.BodyText();
+  EXPECT_EQ(rtf.find("guide"), std::string::npos) << rtf;
+  EXPECT_EQ(reader.BodyText().find("\xE3\x81\x8B"), std::string::npos) << reader.BodyText();
+  // The 8-bit text has no character for the kanji.
+  EXPECT_EQ(Text("ruby"), "Read ? and Baseword.\r\n");
+  EXPECT_EQ(Unicode("ruby"), Utf16Bytes(u"Read \u6F22 and Baseword.\r\n"));
 }
 
 }  // namespace
