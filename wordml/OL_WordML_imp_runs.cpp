@@ -56,6 +56,12 @@ bool IsRevisionKind(int32_t kind) {
          kind == kAnnotationComment;
 }
 
+// The w:NAME around the run, else the move of that kind (w:MOVENAME) around it.
+xmlNode* RevisionAncestor(xmlNode* run, const char* name, const char* moveName) {
+  xmlNode* found = FindAncestor(run, "w", name, 0);
+  return found ? found : FindAncestor(run, "w", moveName, 0);
+}
+
 // A heap text that grows by what is appended.
 class GrowingText {
  public:
@@ -231,11 +237,12 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     fSimpleField = field;
   }
 
-  if (xmlNode* deletion = FindAncestor(run, "w", "del", 0)) {
+  // A move is a deletion where its text was and an insertion where it went.
+  if (xmlNode* deletion = RevisionAncestor(run, "del", "moveFrom")) {
     ReadRevision(deletion, &form->revision, 1);
     SetParam(form, kRevisionBit);
   }
-  if (xmlNode* insertion = FindAncestor(run, "w", "ins", 0)) {
+  if (xmlNode* insertion = RevisionAncestor(run, "ins", "moveTo")) {
     ReadRevision(insertion, &form->revision, 2);
     SetParam(form, kRevisionBit);
   }

@@ -262,6 +262,35 @@ TEST_F(RunContentTest, RevisionsOfInsertionsAndDeletions) {
   EXPECT_EQ(HasParam(main.chunks[3].form.get(), 34), 0);
 }
 
+// A move is a deletion at its source and an insertion where it went; its
+// range marks give nothing.
+TEST_F(RunContentTest, MovesAreDeletionsAndInsertions) {
+  Drain(
+      "<w:p><w:moveFromRangeStart w:id=\"1\" w:author=\"From\" w:name=\"move1\"/>"
+      "<w:moveFrom w:id=\"2\" w:author=\"From\" w:date=\"2010-01-02T03:04:00Z\"><w:r><w:t>m</w:t></w:r>"
+      "</w:moveFrom><w:moveFromRangeEnd w:id=\"1\"/><w:r><w:t>p</w:t></w:r></w:p>"
+      "<w:p><w:moveToRangeStart w:id=\"3\" w:author=\"To\" w:name=\"move1\"/>"
+      "<w:moveTo w:id=\"4\" w:author=\"To\"><w:r><w:t>m</w:t></w:r><w:del w:author=\"Out\"><w:r>"
+      "<w:delText>d</w:delText></w:r></w:del></w:moveTo><w:moveToRangeEnd w:id=\"3\"/></w:p>");
+  ASSERT_EQ(status, 0);
+  const ImportStory& main = Main();
+  ASSERT_EQ(Stream(main), "m p[13] m d[13]");
+  struct Expected {
+    int16_t type, author;
+    int32_t date;
+  };
+  const Expected expected[] = {
+      {1, 1, (110 << 20) | (1 << 16) | (2 << 11) | (3 << 6) | 4}, {0, 0, 0}, {2, 2, 0}, {2, 2, 0}};
+  for (size_t i = 0; i < 4; i++) {
+    SCOPED_TRACE(i);
+    const Form& form = *main.chunks[i].form;
+    EXPECT_EQ(form.revision.type, expected[i].type);
+    EXPECT_EQ(form.revision.author, expected[i].author);
+    EXPECT_EQ(form.revision.date, expected[i].date);
+    EXPECT_EQ(HasParam(&form, 34), expected[i].type ? 1 : 0);
+  }
+}
+
 // The fallback of an alternative content stands for the run before its choice.
 TEST_F(RunContentTest, AnAlternativeContentsPictureIsItsFallbacks) {
   std::string path = packages.Pack(

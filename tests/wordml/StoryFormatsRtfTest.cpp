@@ -1,8 +1,9 @@
-// What the importer hands on for a note's mark run and a ruby, read back
-// from the RTF (and the plain texts) the exporters write of the stories, as
-// the engines hand them on.
+// What the importer hands on for a note's mark run, a ruby and a tracked
+// move, read back from the RTF (and the plain texts) the exporters write of
+// the stories, as the engines hand them on.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,25 @@ class StoryFormatsRtfTest : public WordMLTest {
   }
   std::string Text(const std::string& fixture) { return Rtf(fixture, {}, RtfPlay::kTextTarget); }
   std::string Unicode(const std::string& fixture) { return Rtf(fixture, {}, RtfPlay::kUnicodeTarget); }
+
+  // The control words of each run that holds just the text, in document
+  // order: of each group whose own text it is and that holds no such group.
+  static std::vector<std::set<std::string>> EachRunWords(const RtfReader& reader, const std::string& text) {
+    std::vector<std::set<std::string>> runs;
+    const std::vector<RtfGroup>& groups = reader.Groups();
+    for (size_t i = 0; i < groups.size(); i++) {
+      const RtfGroup& group = groups[i];
+      if (group.text != text) continue;
+      // A group inside it that holds the same text is the run.
+      if (i + 1 < groups.size() && groups[i + 1].begin < group.end && groups[i + 1].text == text) continue;
+      std::set<std::string> words;
+      for (const RtfWord& word : reader.Words())
+        if (word.offset > group.begin && word.offset < group.end && word.depth == group.depth)
+          words.insert(word.hasParameter ? word.name + std::to_string(word.parameter) : word.name);
+      runs.push_back(words);
+    }
+    return runs;
+  }
 };
 
 TEST_F(StoryFormatsRtfTest, TextAfterANoteMarkInItsRunStaysInTheNote) {
@@ -65,6 +85,36 @@ TEST_F(StoryFormatsRtfTest, ARubyGivesItsBaseTextAloneInEveryTarget) {
   // The 8-bit text has no character for the kanji.
   EXPECT_EQ(Text("ruby"), "Read ? and Baseword.\r\n");
   EXPECT_EQ(Unicode("ruby"), Utf16Bytes(u"Read \u6F22 and Baseword.\r\n"));
+}
+
+// The text of a move stands as a deletion where it was and as an insertion
+// where it went, with its author and date, as deletions and insertions do.
+TEST_F(StoryFormatsRtfTest, AMoveIsADeletionAndAnInsertion) {
+  const std::string rtf = Rtf("tracked-moves", {});
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  const int32_t from = (124 << 20) | (5 << 16) | (6 << 11) | (7 << 6) | 8;
+  const int32_t to = (124 << 20) | (5 << 16) | (6 << 11) | (7 << 6) | 9;
+  const std::vector<std::set<std::string>> moved = EachRunWords(reader, "moved words");
+  ASSERT_EQ(moved.size(), 2u) << rtf;
+  EXPECT_TRUE(moved[0].count("deleted") && moved[0].count("revauthdel1") &&
+              moved[0].count("revdttmdel" + std::to_string(from)) && !moved[0].count("revised"))
+      << rtf;
+  EXPECT_TRUE(moved[1].count("revised") && moved[1].count("revauth2") &&
+              moved[1].count("revdttm" + std::to_string(to)) && !moved[1].count("deleted"))
+      << rtf;
+  const std::vector<std::set<std::string>> gone = EachRunWords(reader, "gone");
+  ASSERT_EQ(gone.size(), 1u) << rtf;
+  EXPECT_TRUE(gone[0].count("deleted") && gone[0].count("revauthdel1")) << rtf;
+  const std::vector<std::set<std::string>> plain = EachRunWords(reader, " plain ");
+  ASSERT_EQ(plain.size(), 1u) << rtf;
+  EXPECT_FALSE(plain[0].count("deleted") || plain[0].count("revised")) << rtf;
+  EXPECT_NE(reader.BodyText().find("Start moved words plain gone"), std::string::npos) << reader.BodyText();
+  EXPECT_NE(reader.BodyText().find("End moved words added"), std::string::npos) << reader.BodyText();
+  // The plain texts keep what was deleted, a move's source too, once.
+  EXPECT_EQ(Text("tracked-moves"), "Start moved words plain gone\r\nEnd moved words added\r\n");
+  EXPECT_EQ(Unicode("tracked-moves"),
+            Utf16Bytes(u"Start moved words plain gone\r\nEnd moved words added\r\n"));
 }
 
 }  // namespace
