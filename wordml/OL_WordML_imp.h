@@ -411,6 +411,13 @@ class CWordMLImporter : public CImporter {
   // The stored style of that id (case ignored), or null; a table style's band
   // sizes are those of its rule's table record.
   TStyle* FindStyle(const char* styleId);
+  // The paragraph and run properties of the table style's conditional
+  // sub-styles, laid for a paragraph of the cell over the table style's own:
+  // the kinds the table look shows at the cell's place and those of the row's
+  // and the cell's cnfStyle, in the order the cells take theirs. The style and
+  // the look are those of the row's record as BeginRow read it; nothing
+  // outside a table or without a table style.
+  void ApplyCellConditions(const Rows* record, xmlNode* row, xmlNode* cell, Rule* rule, Form* form);
   // The list level of a paragraph's list reference: the Rule of level ilvl of
   // the definition that instance ls uses is merged into the Rule, with the
   // level's named bits, which join named when it is given. Nothing for an
@@ -535,6 +542,13 @@ void ReadRowHeight(const xmlNode* element, RowHeight* height);
 // The conditional kind of a table style's sub-style for the whole table,
 // which is never applied to a cell.
 constexpr int16_t kWholeTableKind = 0x1000;
+// The switches of a table look: the bits of its "val", or its attributes.
+constexpr int16_t kLookFirstRow = 0x0020;
+constexpr int16_t kLookLastRow = 0x0040;
+constexpr int16_t kLookFirstColumn = 0x0080;
+constexpr int16_t kLookLastColumn = 0x0100;
+constexpr int16_t kLookNoRowBands = 0x0200;
+constexpr int16_t kLookNoColumnBands = 0x0400;
 // Sub-styles a table style keeps.
 constexpr int32_t kMaxTableSubStyles = 8;
 // Styles one chain holds: the named one and its 118 nearest ancestors.

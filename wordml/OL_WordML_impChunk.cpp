@@ -152,6 +152,7 @@ void CWordMLImporter::ReadNextChunk() {
       pendingBreak = SectionBreakKind(section);
     } else {
       fTableRows->BeginRow(&block->rule, &block->form, fRow);
+      ApplyCellConditions(&fTableRows->fRecord, fRow, fCell, &block->rule, &block->form);
     }
 
     ApplySection(section);

@@ -3,10 +3,14 @@
 // paragraph, a run, a table record or one of its cells; each layer gives of
 // its bit sets only the bits it names (LayStyle). A chain never fails: a
 // loop ends it where a style would come round again, and a chain of more than
-// 119 styles keeps the named style and its 118 nearest ancestors.
+// 119 styles keeps the named style and its 118 nearest ancestors. A table
+// style's conditional sub-styles give their cell properties to the cells their
+// cnfStyle names, and their paragraph and run properties to the text of the
+// cells that the table look or a cnfStyle selects.
 #include <cstring>
 
 #include "foundation/OFail.h"
+#include "foundation/OXml.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
@@ -16,6 +20,68 @@ namespace {
 // The conditional kinds in the order their cell properties are laid.
 constexpr int16_t kConditionOrder[] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040,
                                        0x0080, 0x0100, 0x0200, 0x0400, 0x0800, 0};
+
+// The conditional kinds of the first and last rows and columns and of the
+// corners, each shown where the cell's place has its position flag and the
+// table look all its switches.
+struct ShownKind {
+  int32_t position;
+  int16_t look;
+  int16_t kind;
+};
+constexpr ShownKind kShownKinds[] = {
+    {kFirstRowFlag, kLookFirstRow, 0x0001},
+    {kLastRowFlag, kLookLastRow, 0x0002},
+    {kFirstCellFlag, kLookFirstColumn, 0x0004},
+    {kLastCellFlag, kLookLastColumn, 0x0008},
+    {kTopRightFlag, kLookFirstRow | kLookLastColumn, 0x0100},
+    {kTopLeftFlag, kLookFirstRow | kLookFirstColumn, 0x0200},
+    {kBottomRightFlag, kLookLastRow | kLookLastColumn, 0x0400},
+    {kBottomLeftFlag, kLookLastRow | kLookFirstColumn, 0x0800},
+};
+// The kinds of the odd and the even bands, across (rows) and down (columns).
+constexpr int16_t kOddRowBandKind = 0x0040;
+constexpr int16_t kEvenRowBandKind = 0x0080;
+constexpr int16_t kOddColumnBandKind = 0x0010;
+constexpr int16_t kEvenColumnBandKind = 0x0020;
+
+// The band kind of a row or column at index (from 0) of those up to last,
+// counted after a shown first one and without a shown last one; 0 for the
+// shown first and last.
+int16_t BandKind(int32_t index, int32_t last, bool firstShown, bool lastShown, int16_t size, int16_t odd,
+                 int16_t even) {
+  if ((firstShown && index == 0) || (lastShown && index == last)) return 0;
+  int32_t band = (index - (firstShown ? 1 : 0)) / (size > 0 ? size : 1);
+  return band % 2 == 0 ? odd : even;
+}
+
+// The conditional kinds the look shows at the cell's place in the table; a
+// table without look (or with a look of 0) shows none.
+int16_t ShownKinds(TTable* table, xmlNode* cell, int16_t look) {
+  int32_t flags = look ? table->CellPositionFlags(cell) : 0;
+  if (flags == 0) return 0;
+  int32_t kinds = 0;
+  for (const ShownKind& row : kShownKinds)
+    if ((flags & row.position) && (look & row.look) == row.look) kinds |= row.kind;
+  // The row that holds the cell is the one found last.
+  int32_t r = table->fLastRow;
+  TRow* row = table->At(r + 1);
+  int32_t c = row->IndexOfCell(cell);
+  if (!(look & kLookNoRowBands))
+    kinds |= BandKind(r, table->GetCount() - 1, look & kLookFirstRow, look & kLookLastRow,
+                      table->fRowBandSize, kOddRowBandKind, kEvenRowBandKind);
+  if (!(look & kLookNoColumnBands))
+    kinds |= BandKind(c, row->GetCellCount() - 1, look & kLookFirstColumn, look & kLookLastColumn,
+                      table->fColBandSize, kOddColumnBandKind, kEvenColumnBandKind);
+  return int16_t(kinds);
+}
+
+// The kinds of the cnfStyle among the properties' children.
+int16_t ConditionalKinds(xmlNode* properties) {
+  xmlNode* cnf = properties ? FindElement(properties->children, "w", "cnfStyle", 0) : nullptr;
+  char* value = cnf ? GetStringAttr(cnf, "val", nullptr) : nullptr;
+  return value ? Low16Bits(CnfStyleBits(value)) : 0;
+}
 
 // The eight mask bytes of a block as MergeCellRecord takes them.
 uint64_t MaskOf(const Rows* record) {
@@ -138,5 +204,28 @@ void CWordMLImporter::ApplyConditionalFormats(const char* styleId, int16_t condi
     if (!sub) continue;
     const Rows* source = &sub->rule.rows;
     MergeCellRecord(MaskOf(source), &record->cells[entry], &source->defaultCell);
+  }
+}
+
+void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlNode* cell, Rule* rule,
+                                          Form* form) {
+  if (!record || !row || !cell || !fStyles || !fTable) return;
+  if (record->styleTag < 1 || record->styleTag > fStyles->GetCount()) return;
+  TStyle* style = fStyles->At(record->styleTag);
+  int16_t kinds = int16_t(ShownKinds(fTable, cell, record->tblLook) |
+                          ConditionalKinds(FindElement(row->children, "w", "trPr", 0)) |
+                          ConditionalKinds(FindElement(cell->children, "w", "tcPr", 0)));
+  if (kinds == 0) return;
+  // A sub-style's table record belongs to the cells: the Rule takes only its
+  // paragraph properties.
+  Rule own;
+  for (const int16_t* kind = kConditionOrder; *kind; kind++) {
+    if (!(kinds & *kind)) continue;
+    TStyle* sub = style->subStyles->FindByKind(*kind);
+    if (!sub) continue;
+    CopyRule(&own, &sub->rule);
+    ClearParam(&own, kRuleRowsBit);
+    MergeRule(rule, &own, &sub->named);
+    MergeForm(form, &sub->form, &sub->named);
   }
 }

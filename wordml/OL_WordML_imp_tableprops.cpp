@@ -221,6 +221,36 @@ void ReadPlacement(const xmlNode* element, TblPlacement* placement) {
     placement->tblpYSpec = int16_t(FrameYAlignKeywords(value));
 }
 
+// The attributes that set or clear one switch of a table look each.
+struct LookSwitch {
+  const char* name;
+  int16_t bit;
+};
+constexpr LookSwitch kLookSwitches[] = {
+    {"firstRow", kLookFirstRow},     {"lastRow", kLookLastRow},    {"firstColumn", kLookFirstColumn},
+    {"lastColumn", kLookLastColumn}, {"noHBand", kLookNoRowBands}, {"noVBand", kLookNoColumnBands},
+};
+
+// A w:tblLook: its "val", a hexadecimal word (more than 16 bits hold at
+// FFFF), then each switch its attributes give; false when it has neither.
+bool ReadTableLook(const xmlNode* element, int16_t* look) {
+  int16_t found = 0;
+  bool read = false;
+  if (char* value = GetStringAttr(element, "val", &found)) {
+    size_t length = std::strlen(value);
+    uint32_t bits = uint32_t(ParseInt(value, int16_t(length > 0x7FFF ? 0x7FFF : length), 1));
+    *look = int16_t(ClampTo<uint16_t>(bits));
+    read = true;
+  }
+  for (const LookSwitch& row : kLookSwitches) {
+    int16_t on = GetBoolAttr(element, row.name, &found);
+    if (!found) continue;
+    *look = int16_t(on ? *look | row.bit : *look & ~row.bit);
+    read = true;
+  }
+  return read;
+}
+
 }  // namespace
 
 void CWordMLImporter::ReadTableGrid(xmlNode* element, Rows* record) {
@@ -297,13 +327,7 @@ char* CWordMLImporter::ReadTableProperties(xmlNode* element, Rule* rule, Form* f
       } else if (IsElement(child, "w", "tblCellMar")) {
         ReadMarginList(child, &record->tblCellMar, record, kCellMarginsBit);
       } else if (IsElement(child, "w", "tblLook")) {
-        char* value = GetStringAttr(child, "val", &found);
-        if (!value) continue;
-        size_t length = std::strlen(value);
-        // A hexadecimal word: more than 16 bits hold at FFFF.
-        uint32_t look = uint32_t(ParseInt(value, int16_t(length > 0x7FFF ? 0x7FFF : length), 1));
-        record->tblLook = int16_t(ClampTo<uint16_t>(look));
-        SetParam(record, kLookBit);
+        if (ReadTableLook(child, &record->tblLook)) SetParam(record, kLookBit);
       }
     }
   } catch (...) {

@@ -1,6 +1,7 @@
-// What the importer hands on for a note's mark run, a ruby and a tracked
-// move, read back from the RTF (and the plain texts) the exporters write of
-// the stories, as the engines hand them on.
+// What the importer hands on for a note's mark run, a ruby, a tracked move
+// and the cells of a table whose style has conditional formats, read back
+// from the RTF (and the plain texts) the exporters write of the stories, as
+// the engines hand them on.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -115,6 +116,56 @@ TEST_F(StoryFormatsRtfTest, AMoveIsADeletionAndAnInsertion) {
   EXPECT_EQ(Text("tracked-moves"), "Start moved words plain gone\r\nEnd moved words added\r\n");
   EXPECT_EQ(Unicode("tracked-moves"),
             Utf16Bytes(u"Start moved words plain gone\r\nEnd moved words added\r\n"));
+}
+
+// A table style's conditional formats give the paragraphs and runs of the
+// cells that the table's look, and the rows' and cells' cnfStyle, select their
+// paragraph and run properties, beneath the paragraph's own.
+TEST_F(StoryFormatsRtfTest, ATableStylesConditionsFormatTheirCellsText) {
+  const std::string rtf = Rtf("table-style-conditions", {});
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  struct Cell {
+    const char* text;
+    std::set<std::string> words;  // of the run, less the ones every run has
+    const char* justification;
+  };
+  const Cell cells[] = {
+      // The look 04A0: the first row (bold, centred), the first column
+      // (italic), their corner (outlined), and the row bands after the first
+      // row (struck, underlined); the paragraph's own properties over them.
+      {"H1", {"b", "i", "outl"}, "qc"},
+      {"H2", {}, "qr"},
+      {"A1", {"i", "strike"}, "ql"},
+      {"B1", {"strike"}, "ql"},
+      {"A2", {"i", "ul"}, "ql"},
+      {"B2", {"ul"}, "ql"},
+      // A look of attributes: the last row (capitals); the row's and the
+      // cell's cnfStyle add the first row and the first column.
+      {"C1", {"b"}, "qc"},
+      {"D1", {"b", "i"}, "qc"},
+      {"C2", {"caps"}, "ql"},
+      {"D2", {"caps"}, "ql"},
+      // No table style: no conditions.
+      {"E1", {}, "ql"},
+  };
+  const std::set<std::string> everyRun = {"ltrch", "lang1033", "f0", "fs20", "accnone"};
+  for (const Cell& cell : cells) {
+    SCOPED_TRACE(cell.text);
+    const std::vector<std::set<std::string>> runs = EachRunWords(reader, cell.text);
+    ASSERT_EQ(runs.size(), 1u) << rtf;
+    std::set<std::string> own;
+    for (const std::string& word : runs[0])
+      if (!everyRun.count(word)) own.insert(word);
+    EXPECT_EQ(own, cell.words) << rtf;
+    // The paragraph's alignment is the last one written before its text.
+    size_t at = rtf.find(std::string(" ") + cell.text + "}");
+    ASSERT_NE(at, std::string::npos);
+    size_t pard = rtf.rfind("\\pard", at);
+    ASSERT_NE(pard, std::string::npos);
+    const std::string paragraph = rtf.substr(pard, at - pard);
+    EXPECT_NE(paragraph.find(std::string("\\") + cell.justification + "\\"), std::string::npos) << paragraph;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // sub-styles of a row's and a cell's cnfStyle, and a style's band sizes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,28 @@ const char kStyles[] =
     "<w:tblStylePr w:type=\"firstRow\"><w:tcPr><w:vAlign w:val=\"center\"/><w:shd w:val=\"clear\" "
     "w:fill=\"FF0000\"/></w:tcPr></w:tblStylePr>"
     "<w:tblStylePr w:type=\"firstCol\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"00FF00\"/></w:tcPr>"
-    "</w:tblStylePr></w:style>";
+    "</w:tblStylePr></w:style>"
+    // Each conditional kind of rows, columns and bands sets a face of its own.
+    "<w:style w:type=\"table\" w:styleId=\"TC\"><w:rPr><w:sz w:val=\"30\"/></w:rPr><w:tblPr>"
+    "<w:tblStyleRowBandSize w:val=\"2\"/></w:tblPr>"
+    "<w:tblStylePr w:type=\"firstRow\"><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:rPr><w:b/></w:rPr>"
+    "<w:tcPr><w:shd w:val=\"clear\" w:fill=\"FF0000\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"lastRow\"><w:rPr><w:caps/></w:rPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"firstCol\"><w:rPr><w:i/></w:rPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"lastCol\"><w:rPr><w:smallCaps/></w:rPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"band1Vert\"><w:rPr><w:outline/></w:rPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"band2Vert\"><w:rPr><w:shadow/></w:rPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"band1Horz\"><w:rPr><w:strike/></w:rPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"band2Horz\"><w:rPr><w:dstrike/></w:rPr></w:tblStylePr></w:style>"
+    "<w:style w:type=\"table\" w:styleId=\"TD\">"
+    "<w:tblStylePr w:type=\"neCell\"><w:rPr><w:emboss/></w:rPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"nwCell\"><w:rPr><w:imprint/></w:rPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"seCell\"><w:rPr><w:vanish/></w:rPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"swCell\"><w:rPr><w:outline/></w:rPr></w:tblStylePr></w:style>";
+
+// The faces the kinds of TC and TD set.
+constexpr uint32_t kB = 0x1, kI = 0x2, kCaps = 0x10000, kSmallCaps = 0x20000, kOutline = 0x8, kShadow = 0x10,
+                   kStrike = 0x800, kDStrike = 0x1000, kEmboss = 0x4000, kImprint = 0x8000, kVanish = 0x2000;
 
 constexpr ColorRGB kGrey = {0xAAAA, 0xAAAA, 0xAAAA};
 constexpr ColorRGB kRed = {0xFFFF, 0, 0};
@@ -141,6 +163,102 @@ TEST_F(StyleTablesTest, ConditionalFormatsOfRowsAndCells) {
       EXPECT_TRUE(EqualColors(&Record().cells[i].shd.patternFill, &c.fill));
       EXPECT_EQ(Record().cells[i].vAlign == centre, c.centred);
     }
+  }
+}
+
+// The paragraph and run properties of the sub-styles that the look shows at
+// each cell's place, over the table style's own; bands are counted after a
+// shown first row or column and leave out a shown last one.
+TEST_F(StyleTablesTest, TheLookShowsTheConditionalTextFormatsOfEachCell) {
+  struct Case {
+    const char* name;
+    const char* style;
+    const char* look;
+    std::vector<std::vector<uint32_t>> faces;  // by row and cell
+  };
+  const Case cases[] = {
+      {"header and first column, row bands of two",
+       "TC",
+       "<w:tblLook w:val=\"04A0\"/>",
+       {{kB | kI, kB, kB, kB},
+        {kI | kStrike, kStrike, kStrike, kStrike},
+        {kI | kStrike, kStrike, kStrike, kStrike},
+        {kI | kDStrike, kDStrike, kDStrike, kDStrike}}},
+      {"last row and column, all bands",
+       "TC",
+       "<w:tblLook w:lastRow=\"1\" w:lastColumn=\"1\" w:noHBand=\"0\" w:noVBand=\"0\"/>",
+       {{kStrike | kOutline, kStrike | kShadow, kStrike | kOutline, kStrike | kSmallCaps},
+        {kStrike | kOutline, kStrike | kShadow, kStrike | kOutline, kStrike | kSmallCaps},
+        {kDStrike | kOutline, kDStrike | kShadow, kDStrike | kOutline, kDStrike | kSmallCaps},
+        {kCaps | kOutline, kCaps | kShadow, kCaps | kOutline, kCaps | kSmallCaps}}},
+      {"no look", "TC", "", {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+      {"corners where their row and column show",
+       "TD",
+       "<w:tblLook w:val=\"01E0\"/>",
+       {{kImprint, 0, 0, kEmboss}, {0, 0, 0, 0}, {0, 0, 0, 0}, {kOutline, 0, 0, kVanish}}},
+      {"no corner without its column",
+       "TD",
+       "<w:tblLook w:val=\"0060\"/>",
+       {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+  };
+  constexpr uint32_t kShown =
+      kB | kI | kCaps | kSmallCaps | kOutline | kShadow | kStrike | kDStrike | kEmboss | kImprint | kVanish;
+  const std::vector<std::string> four(4, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordFragment document(
+        Table(std::string("<w:tblStyle w:val=\"") + c.style + "\"/>" + c.look, "", {four, four, four, four}));
+    xmlNode* row = FindElement(FindElement(document.Root()->children, "w", "tbl", 0)->children, "w", "tr", 0);
+    for (int r = 0; r < 4; r++, row = FindElement(row->next, "w", "tr", 0)) {
+      xmlNode* cell = FindElement(row->children, "w", "tc", 0);
+      for (int k = 0; k < 4; k++, cell = FindElement(cell->next, "w", "tc", 0)) {
+        SCOPED_TRACE(std::to_string(r) + "," + std::to_string(k));
+        ReadRow(&document, 0, r);
+        const Rows before = rule.rows;
+        direct.importer->ApplyCellConditions(&Record(), row, cell, &rule, &form);
+        EXPECT_EQ(form.txtFace & kShown, c.faces[r][k]);
+        // The table style's own run properties (TD's are the defaults') stay beneath.
+        EXPECT_EQ(form.txtSize, std::string(c.style) == "TC" ? 150 : 120);
+        // The first row's paragraph properties come with its run properties;
+        // its cell properties are the cells' and not the paragraph's.
+        EXPECT_EQ(rule.justification == JustificationKeywords("center"), (c.faces[r][k] & kB) != 0);
+        EXPECT_EQ(std::memcmp(&before, &rule.rows, sizeof before), 0);
+      }
+    }
+  }
+}
+
+// A row's and a cell's cnfStyle add their kinds to those the look shows; a
+// table without style takes none.
+TEST_F(StyleTablesTest, CnfStylesAddConditionalTextFormats) {
+  struct Case {
+    const char* name;
+    std::string properties;
+    std::string rowProperties;
+    std::string cell;
+    uint32_t faces;
+  };
+  const Case cases[] = {
+      {"the row's firstRow", "<w:tblStyle w:val=\"TC\"/>",
+       "<w:trPr><w:cnfStyle w:val=\"100000000000\"/></w:trPr>", "", kB},
+      {"the cell's lastCol", "<w:tblStyle w:val=\"TC\"/>", "", "<w:cnfStyle w:val=\"000100000000\"/>",
+       kSmallCaps},
+      {"both, over the look's", "<w:tblStyle w:val=\"TC\"/><w:tblLook w:val=\"0080\"/>",
+       "<w:trPr><w:cnfStyle w:val=\"010000000000\"/></w:trPr>", "<w:cnfStyle w:val=\"000000100000\"/>",
+       kI | kCaps | kStrike},
+      {"no style", "<w:tblLook w:val=\"04A0\"/>", "<w:trPr><w:cnfStyle w:val=\"100000000000\"/></w:trPr>", "",
+       0},
+      {"a style not held", "<w:tblStyle w:val=\"Nope\"/>",
+       "<w:trPr><w:cnfStyle w:val=\"100000000000\"/></w:trPr>", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordFragment document(Table(c.properties, c.rowProperties, {{c.cell}}));
+    xmlNode* row = FindElement(FindElement(document.Root()->children, "w", "tbl", 0)->children, "w", "tr", 0);
+    ReadRow(&document, 0, 0);
+    direct.importer->ApplyCellConditions(&Record(), row, FindElement(row->children, "w", "tc", 0), &rule,
+                                         &form);
+    EXPECT_EQ(form.txtFace & (kB | kI | kCaps | kSmallCaps | kStrike), c.faces);
   }
 }
 
