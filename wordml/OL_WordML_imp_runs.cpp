@@ -1,8 +1,10 @@
-// What one run-level node adds to its chunk: the context of the run (an
+// What one run-level node adds to the chunks: the context of the run (an
 // enclosing simple field or hyperlink, an insertion or deletion, a bookmark or
-// comment-range mark, a Word 2003 annotation), its content (control
-// characters, note and comment references, symbols, pictures, field
-// characters) and its own text, which may go on over several chunks.
+// comment-range mark, a Word 2003 annotation) and its content in document
+// order: its text with the breaks, tabs, hyphens and note and comment marks
+// that stand in it, and each symbol, picture, field character and note
+// reference in a chunk of its own; a text may go on over several chunks. A
+// link over more than one run is a complex field around all of its nodes.
 //
 // Every unit goes through one bounded append that keeps the chunk within what
 // its copy-out can deliver (32767 units, 16383 for the right-to-left languages
