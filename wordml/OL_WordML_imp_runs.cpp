@@ -164,13 +164,18 @@ int32_t CountRunItems(xmlNode* node, xmlNode** first) {
   return count;
 }
 
+// The longest text, in bytes, of a link that is one chunk: with the longest
+// instruction it still fits the smallest chunk.
+constexpr size_t kPlainLinkTextMax = 4096;
+
 // A link whose text is the plain text of one run: its field is that run's
 // chunk, the instruction and '{' before the text.
 bool IsPlainLink(xmlNode* link, int16_t commentStory) {
   xmlNode* run = nullptr;
   if (CountRunItems(link, &run) != 1 || !IsElement(run, "w", "r")) return false;
   GrowingText text;
-  if (CollectOwnText(run->children, &text, commentStory, 1)) return false;
+  if (CollectOwnText(run->children, &text, commentStory, 1) || text.Length() > kPlainLinkTextMax)
+    return false;
   for (size_t i = 0; i < text.Length(); i++)
     if (uint8_t(text.Text()[i]) < kFirstTextUnit) return false;
   return true;

@@ -128,28 +128,36 @@ TEST_F(RunItemsTest, ABreakAndATabInARunReachEachTargetInTheirPlaces) {
                tab = rtf.find("\\tab"), tabbed = rtf.find("tabbed");
   EXPECT_TRUE(one < line && line < two && two < tab && tab < tabbed) << rtf;
   EXPECT_EQ(Converted(path, RtfPlay::kTextTarget), "Line one\r\nLine two\ttabbed\r\n");
-  EXPECT_EQ(Converted(path, RtfPlay::kUnicodeTarget), Utf16Le(u"\xFEFFLine one\r\nLine two\ttabbed\r\n"));
+  EXPECT_EQ(Converted(path, RtfPlay::kUnicodeTarget), Utf16Le(u"\uFEFF"
+                                                              u"Line one\r\nLine two\ttabbed\r\n"));
 }
 
 TEST_F(RunItemsTest, ALinkOverSeveralRunsHoldsAllOfItsTextInItsField) {
   struct Case {
     const char* name;
-    std::string link;  // the children of the w:hyperlink
-    const char* result;
+    std::string link;    // the children of the w:hyperlink
+    std::string result;  // the field's result, as the RTF reader reads it
+    std::string text;    // the link's TEXT
   };
+  const std::string longText(5000, 'x');
   const std::vector<Case> cases = {
       {"an entry of a table of contents",
        "<w:r><w:t>Heading</w:t></w:r><w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
        "<w:r><w:instrText> PAGEREF _Toc1 \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/>"
        "</w:r><w:r><w:t>3</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>",
-       "Heading\t3"},
+       "Heading\t3", "Heading\t3"},
       {"a change of format", "<w:r><w:t>plain </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r>",
-       "plain bold"},
+       "plain bold", "plain bold"},
       {"a proofing mark",
        "<w:r><w:t>spel</w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:r><w:t>led</w:t></w:r>"
        "<w:proofErr w:type=\"spellEnd\"/>",
-       "spelled"},
-      {"a bookmark last", "<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>", "ab"},
+       "spelled", "spelled"},
+      {"a bookmark last", "<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>", "ab",
+       "ab"},
+      {"a line break in its one run", "<w:r><w:t>up</w:t><w:br/><w:t>down</w:t></w:r>", "up\ndown",
+       "up\r\ndown"},
+      {"a text longer than a chunk holds with the instruction", "<w:r><w:t>" + longText + "</w:t></w:r>",
+       longText, longText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,24 +167,36 @@ TEST_F(RunItemsTest, ALinkOverSeveralRunsHoldsAllOfItsTextInItsField) {
     RtfReader reader(rtf);
     ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
     // The link's field is the outermost one; its result is the whole text.
-    std::vector<std::string> instructions = reader.DestinationTexts("fldinst");
-    std::vector<std::string> results = reader.DestinationTexts("fldrslt");
+    const std::vector<std::string> instructions = reader.DestinationTexts("fldinst");
+    const std::vector<std::string> results = reader.DestinationTexts("fldrslt");
     ASSERT_FALSE(instructions.empty()) << rtf;
     ASSERT_FALSE(results.empty()) << rtf;
     EXPECT_NE(instructions[0].find("HYPERLINK \"http://example.org/a\""), std::string::npos) << rtf;
-    std::string result = results[0];
-    std::string plain;
-    for (size_t i = 0; i < result.size(); i++) {
-      if (result.compare(i, 5, "\\tab ") == 0) {
-        plain += '\t';
-        i += 4;
-      } else {
-        plain += result[i];
-      }
-    }
-    EXPECT_EQ(plain, c.result) << rtf;
-    EXPECT_EQ(Converted(path, RtfPlay::kTextTarget), std::string("before ") + c.result + " after\r\n");
+    EXPECT_EQ(results[0], c.result) << rtf;
+    EXPECT_EQ(Converted(path, RtfPlay::kTextTarget), "before " + c.text + " after\r\n");
   }
+}
+
+// A complex HYPERLINK field whose field characters share their runs with its
+// text: the result is all of that text.
+TEST_F(RunItemsTest, AComplexLinkFieldWhoseCharactersShareTheirRunsHoldsAllOfItsText) {
+  const std::string path = Package(
+      "<w:p><w:r><w:t>before </w:t><w:fldChar w:fldCharType=\"begin\"/><w:instrText> HYPERLINK \"http://x/\" "
+      "</w:instrText><w:fldChar w:fldCharType=\"separate\"/><w:t>one </w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
+      "<w:t>two</w:t><w:fldChar w:fldCharType=\"end\"/><w:t> after</w:t></w:r></w:p><w:sectPr/>");
+  const std::string rtf = Converted(path, RtfPlay::kRtfTarget);
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  const std::vector<std::string> instructions = reader.DestinationTexts("fldinst");
+  const std::vector<std::string> results = reader.DestinationTexts("fldrslt");
+  ASSERT_EQ(instructions.size(), 1u) << rtf;
+  ASSERT_EQ(results.size(), 1u) << rtf;
+  EXPECT_EQ(instructions[0], " HYPERLINK \"http://x/\" ") << rtf;
+  EXPECT_EQ(results[0], "one two") << rtf;
+  EXPECT_EQ(reader.BodyText(), "before one two after\n");
+  EXPECT_EQ(Converted(path, RtfPlay::kTextTarget), "before one two after\r\n");
+  EXPECT_EQ(Converted(path, RtfPlay::kUnicodeTarget), Utf16Le(u"\uFEFF"
+                                                              u"before one two after\r\n"));
 }
 
 // A w:sym of each code below U+0020 at each level of a document: the stories,
