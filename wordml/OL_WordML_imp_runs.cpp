@@ -549,8 +549,8 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
       fRunNext = ReadRunContent(run->children, &own);
     }
   } else if (fLinkEndOwed) {
+    // The field's end, with the run's own formats.
     fLinkEndOwed = 0;
-    CopyForm(form, &fTextForm);
     return CloseLinkField(run);
   } else {
     CopyForm(form, &fTextForm);
@@ -561,26 +561,31 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
       fRunNext = ReadRunContent(fRunNext, &own);
     }
   }
-  if (!fTextPending) {
-    fTextCollectedLength = own.Length();
-    fTextCollected = own.Release();
+  for (;;) {
+    if (!fTextPending) {
+      fTextCollectedLength = own.Length();
+      fTextCollected = own.Release();
+    }
+    // The piece's text, as far as the chunk holds it.
+    int16_t complete = 1;
+    if (fTextCollected && size_t(fTextOffset) < fTextCollectedLength) {
+      fTextOffset += AppendText(fTextCollected + fTextOffset, int32_t(fTextCollectedLength) - fTextOffset,
+                                kEndReserve, 0, &complete);
+    }
+    fTextPending = complete ? 0 : 1;
+    if (complete) {
+      FreeAndNull(&fTextCollected, __LINE__, kUnit);
+      fTextCollectedLength = 0;
+    }
+    if (!fTextPending && !fRunNext) return CloseLinkField(run);
+    if (fItemCount > 0) {
+      fRunGoesOn = 1;
+      fTextRun = run;
+      return 0;
+    }
+    // Nothing came of the piece (a malformed text): the next one takes its chunk.
+    fTextPending = 0;
+    fTextOffset = 0;
+    fRunNext = ReadRunContent(fRunNext, &own);
   }
-
-  // The piece's text, as far as the chunk holds it.
-  int16_t complete = 1;
-  if (fTextCollected && size_t(fTextOffset) < fTextCollectedLength) {
-    fTextOffset += AppendText(fTextCollected + fTextOffset, int32_t(fTextCollectedLength) - fTextOffset,
-                              kEndReserve, 0, &complete);
-  }
-  fTextPending = complete ? 0 : 1;
-  if (complete) {
-    FreeAndNull(&fTextCollected, __LINE__, kUnit);
-    fTextCollectedLength = 0;
-  }
-  if (fTextPending || fRunNext) {
-    fRunGoesOn = 1;
-    fTextRun = run;
-    return 0;
-  }
-  return CloseLinkField(run);
 }

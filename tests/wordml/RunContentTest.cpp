@@ -134,6 +134,11 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<w:bookmarkEnd/></w:hyperlink></w:p>",
        "[24] HYPERLINK \\l \"a\" [25] t [20][13]",
        {}},
+      {"a comment range's end last in a link comes before the link's end",
+       "<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>x</w:t></w:r><w:commentRangeEnd w:id=\"1\"/></w:hyperlink>"
+       "</w:p>",
+       "[24] HYPERLINK \\l \"a\" [25] x [29] [20][13]",
+       {{4, kCommentRangeEnd, -1, 1}, {5, 0, 0, -1}}},
       {"comment ranges with and without id",
        "<w:p><w:commentRangeStart w:id=\"3\"/><w:r><w:t>c</w:t></w:r><w:commentRangeEnd/>"
        "<w:r><w:commentReference w:id=\"3\"/></w:r></w:p>",
