@@ -196,6 +196,7 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fPropertiesParagraph = fParagraphProperties = nullptr;
   fRowEndPending = 0;
   fPushedBack = 0;
+  fRunGoesOn = fTextPending = fLinkStep = fLinkEndOwed = 0;
   fChunkDefaults.reset();
   Dispose(&fPictures);
   // The story's own pictures: the roots after it (the part's other notes or

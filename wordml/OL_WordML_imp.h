@@ -118,6 +118,9 @@ class TRun : public CBase {
   xmlNode* fNode;
 };
 
+// The run-level items that TRunsArray collects.
+int16_t IsRunItem(const xmlNode* node);
+
 // Marker of TRunsArray::Next for a paragraph without run-level items.
 TRun* const kNoRunItems = reinterpret_cast<TRun*>(~uintptr_t(0));
 
@@ -207,6 +210,26 @@ xmlNode* FirstSectionProperties(xmlNode* holder, xmlNode* body);
 
 extern const NoteFormat kDefaultFootnoteFormat;
 extern const NoteFormat kDefaultEndnoteFormat;
+
+// A heap text that grows by what is appended.
+class GrowingText {
+ public:
+  GrowingText() = default;
+  ~GrowingText();
+  GrowingText(const GrowingText&) = delete;
+  GrowingText& operator=(const GrowingText&) = delete;
+
+  void Append(const char* piece, size_t length);
+  const char* Text() const { return fText ? fText : ""; }
+  size_t Length() const { return fLength; }
+  // Hands the heap text (null when nothing was appended) to the caller.
+  char* Release();
+
+ private:
+  char* fText = nullptr;
+  size_t fLength = 0;
+  size_t fCapacity = 0;
+};
 
 // Room of the item buffer (UTF-16 units) and of the control buffers (bytes).
 constexpr int32_t kItemUnits = 0x8000;
@@ -317,8 +340,14 @@ class CWordMLImporter : public CImporter {
   virtual int16_t BelongsToStory(xmlNode* node);
   virtual int16_t ReadRunContext(xmlNode* run);
   virtual int16_t ApplyNoteReference(xmlNode* paragraph);
-  // The control text in fControl, or null; *takeText 1 asks for the run's own text.
-  virtual char* ReadRunContent(xmlNode* run, int16_t* takeText);
+  // A run's next piece, read from its child from on in document order: its
+  // text, breaks, tabs, hyphens and note and comment marks go to text (UTF-8,
+  // each item as its code) up to the first item that qualifies a chunk of its
+  // own (a symbol, a picture, a field character, a note reference, a comment's
+  // mark in its story); such an item that comes before any text is written
+  // into the chunk with its qualifiers on the Form. Returns the child where the
+  // next piece begins, null once the run is read.
+  virtual xmlNode* ReadRunContent(xmlNode* from, GrowingText* text);
   virtual void ReadRunPicture(xmlNode* element);
 
   TListDefsArray* fListDefs;
@@ -377,21 +406,36 @@ class CWordMLImporter : public CImporter {
   // characters only; returns the bytes taken, *complete 0 when the text did
   // not fit (a malformed sequence ends the text and counts as complete).
   int32_t AppendText(const char* text, int32_t length, int32_t reserve, int16_t quoted, int16_t* complete);
-  // Adds the run's context, content and text to the chunk: 1 when the run is
-  // done, 0 when its text goes on in the next chunk (the run is then taken
-  // again, and its text resumes where this chunk ended).
+  // Adds the run's context and its content to the chunk, one piece a chunk: 1
+  // when the run is done, 0 when it goes on in the next chunk (the run is then
+  // taken again, and goes on where this chunk ended).
   int16_t ReadRunItems(xmlNode* run);
+  // The chunks that open the field of a link made of more than one run's text
+  // before its first node: the field's begin, its instruction, its separator.
+  // 1 when a chunk was made.
+  int16_t OpenLinkField(xmlNode* run);
+  // After the last node of a link whose field is open: the field's end, in a
+  // chunk of its own when the node's chunk holds items. 1 when the run is done.
+  int16_t CloseLinkField(xmlNode* run);
+  // "HYPERLINK ", the quoted target and the anchor of the link.
+  void AppendLinkInstruction(xmlNode* link);
 
-  int16_t fTextPending = 0;     // 1 while fTextRun's text goes on in the next chunk
-  xmlNode* fTextRun = nullptr;  // the run whose text goes on
-  int16_t fTextControl = 0;     // 1 when its text begins with the control text in fControl
-  int16_t fTextOwn = 0;         // 1 when the run's own text follows the control text
-  int32_t fTextOffset = 0;      // bytes of control and own text already delivered
-  Form fTextForm = {};          // the Form of the run's first chunk
-  // The run's own text as its first chunk collected it (a heap text, owned),
-  // so that the chunks after it take their pieces without collecting again.
+  int16_t fRunGoesOn = 0;       // 1 while fTextRun goes on in the next chunk
+  int16_t fTextPending = 0;     // 1 while the text of fTextRun's piece goes on
+  xmlNode* fTextRun = nullptr;  // the run that goes on
+  xmlNode* fRunNext = nullptr;  // the child where its next piece begins; null after the last
+  int32_t fTextOffset = 0;      // bytes of the piece's text already delivered
+  Form fTextForm = {};          // the run's Form after its context, for its later chunks
+  // The piece's text as its first chunk collected it (a heap text, owned), so
+  // that the chunks after it take their parts without collecting again.
   char* fTextCollected = nullptr;
   size_t fTextCollectedLength = 0;
+  // The link whose field is open (fLinkStep 3) or being opened (1, 2), and its
+  // last node; fLinkEndOwed 1 when that node's chunk owes the field's end.
+  xmlNode* fLinkField = nullptr;
+  xmlNode* fLinkLast = nullptr;
+  int16_t fLinkStep = 0;
+  int16_t fLinkEndOwed = 0;
 
   // --- The bottom layers of every chunk (OL_WordML_impDefaults.cpp).
   // Lays into the block's Page, Rule and Form what InitDocumentDefaults and

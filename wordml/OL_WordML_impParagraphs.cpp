@@ -45,13 +45,13 @@ void ReportNode() {
 xmlNode* EnclosingRow(xmlNode* node) { return FindAncestor(node, "w", "tr", 1, "v", "textbox"); }
 xmlNode* EnclosingCell(xmlNode* node) { return FindAncestor(node, "w", "tc", 1, "v", "textbox"); }
 
+}  // namespace
+
 int16_t IsRunItem(const xmlNode* node) {
   return IsElement(node, "w", "r") || IsElement(node, "aml", "annotation") ||
          IsElement(node, "w", "bookmarkStart") || IsElement(node, "w", "bookmarkEnd") ||
          IsElement(node, "w", "commentRangeStart") || IsElement(node, "w", "commentRangeEnd");
 }
-
-}  // namespace
 
 // --- Runs.
 

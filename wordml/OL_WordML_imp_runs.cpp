@@ -1,8 +1,10 @@
-// What one run-level node adds to its chunk: the context of the run (an
+// What one run-level node adds to the chunks: the context of the run (an
 // enclosing simple field or hyperlink, an insertion or deletion, a bookmark or
-// comment-range mark, a Word 2003 annotation), its content (control
-// characters, note and comment references, symbols, pictures, field
-// characters) and its own text, which may go on over several chunks.
+// comment-range mark, a Word 2003 annotation) and its content in document
+// order: its text with the breaks, tabs, hyphens and note and comment marks
+// that stand in it, and each symbol, picture, field character and note
+// reference in a chunk of its own; a text may go on over several chunks. A
+// link over more than one run is a complex field around all of its nodes.
 //
 // Every unit goes through one bounded append that keeps the chunk within what
 // its copy-out can deliver (32767 units, 16383 for the right-to-left languages
@@ -62,43 +64,6 @@ xmlNode* RevisionAncestor(xmlNode* run, const char* name, const char* moveName) 
   return found ? found : FindAncestor(run, "w", moveName, 0);
 }
 
-// A heap text that grows by what is appended.
-class GrowingText {
- public:
-  GrowingText() = default;
-  ~GrowingText() { FreeAndNull(&fText, __LINE__, kUnit); }
-  GrowingText(const GrowingText&) = delete;
-  GrowingText& operator=(const GrowingText&) = delete;
-
-  void Append(const char* piece, size_t length) {
-    if (fLength + length + 1 > fCapacity) {
-      size_t capacity = fCapacity ? fCapacity : 256;
-      while (fLength + length + 1 > capacity) capacity *= 2;
-      void* grown = ResizeBlock(fText, capacity, __LINE__, kUnit);
-      ThrowIfNull(grown, __LINE__, kUnit);
-      fText = static_cast<char*>(grown);
-      fCapacity = capacity;
-    }
-    std::memcpy(fText + fLength, piece, length);
-    fLength += length;
-    fText[fLength] = 0;
-  }
-  const char* Text() const { return fText ? fText : ""; }
-  size_t Length() const { return fLength; }
-  // Hands the heap text (null when nothing was appended) to the caller.
-  char* Release() {
-    char* text = fText;
-    fText = nullptr;
-    fLength = fCapacity = 0;
-    return text;
-  }
-
- private:
-  char* fText = nullptr;
-  size_t fLength = 0;
-  size_t fCapacity = 0;
-};
-
 // The elements whose text is not the run's: text boxes and the pictures that
 // hold them, and the guide text of a ruby (its base text is the run's). (The
 // package reader has replaced every alternative content by the branch it
@@ -108,16 +73,60 @@ bool IsForeignText(const xmlNode* node) {
          IsElement(node, "w", "drawing") || IsElement(node, "w", "object") || IsElement(node, "w", "rt");
 }
 
-// The text of every w:t and w:delText below the siblings from node on, with
-// the items of the hyphens between them, in document order; the white space
-// between elements is not text.
-void CollectOwnText(xmlNode* node, GrowingText* text) {
+// The elements of a run whose item qualifies the chunk it stands in: it goes
+// in a chunk of its own.
+bool IsQualifiedItem(const xmlNode* node, int16_t commentStory) {
+  return IsElement(node, "w", "sym") || IsElement(node, "w", "pict") || IsElement(node, "w", "drawing") ||
+         IsElement(node, "w", "object") || IsElement(node, "w", "fldChar") ||
+         IsElement(node, "w", "footnote") || IsElement(node, "w", "footnoteReference") ||
+         IsElement(node, "w", "endnote") || IsElement(node, "w", "endnoteReference") ||
+         (commentStory && IsElement(node, "w", "annotationRef"));
+}
+
+// The item of an element that stands in the run's text, or 0.
+char TextItem(xmlNode* node) {
+  if (IsElement(node, "w", "br")) {
+    int16_t found = 0;
+    char* type = GetStringAttr(node, "type", &found);
+    if (!type || CompareNames(type, "text-wrapping") == 0) return char(kLineBreakItem);
+    if (CompareNames(type, "page") == 0) return char(kPageBreakItem);
+    if (CompareNames(type, "column") == 0) return char(kColumnBreakItem);
+    return 0;
+  }
+  if (IsElement(node, "w", "tab") || IsElement(node, "w", "ptab")) return char(kTabItem);
+  if (IsElement(node, "w", "cr")) return char(kParagraphEndItem);
+  if (IsElement(node, "w", "noBreakHyphen")) return char(kNonBreakingHyphenItem);
+  if (IsElement(node, "w", "softHyphen")) return char(kOptionalHyphenItem);
+  if (IsElement(node, "w", "footnoteRef")) return char(kFootnoteMarkItem);
+  if (IsElement(node, "w", "endnoteRef")) return char(kEndnoteMarkItem);
+  if (IsElement(node, "w", "commentReference") || IsElement(node, "w", "annotationRef"))
+    return char(kCommentReferenceItem);
+  return 0;
+}
+
+// The text of every w:t, w:delText and w:instrText below the siblings from
+// node on, with the items that stand in it, in document order; the white space
+// between elements is not text. With stop 1 it ends at the first sibling whose
+// item qualifies a chunk of its own and returns it; below them such items are
+// passed over. Null when the siblings are read.
+xmlNode* CollectOwnText(xmlNode* node, GrowingText* text, int16_t commentStory, int16_t stop) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
-    if (IsElement(node, "w", "noBreakHyphen") || IsElement(node, "w", "softHyphen")) {
-      const char item =
-          char(IsElement(node, "w", "softHyphen") ? kOptionalHyphenItem : kNonBreakingHyphenItem);
+    if (IsQualifiedItem(node, commentStory)) {
+      if (stop) return node;
+      continue;
+    }
+    if (const char item = TextItem(node)) {
       text->Append(&item, 1);
+      continue;
+    }
+    if (IsElement(node, "w", "br")) continue;
+    if (IsElement(node, "w", "instrText")) {
+      xmlChar* content = xmlNodeGetContent(node);
+      size_t length = content ? std::strlen(reinterpret_cast<char*>(content)) : 0;
+      if (length >= 1 && length <= kInstructionTextMax)
+        text->Append(reinterpret_cast<char*>(content), length);
+      if (content) xmlFree(content);
       continue;
     }
     if (IsElement(node, "w", "t") || IsElement(node, "w", "delText")) {
@@ -130,12 +139,79 @@ void CollectOwnText(xmlNode* node, GrowingText* text) {
       }
       continue;
     }
-    if (IsForeignText(node)) continue;
-    CollectOwnText(node->children, text);
+    if (IsForeignText(node) || IsElement(node, "w", "delInstrText")) continue;
+    CollectOwnText(node->children, text, commentStory, 0);
   }
+  return nullptr;
+}
+
+// The last run-level item below the node, in document order, or null.
+xmlNode* LastRunItem(xmlNode* node) {
+  for (xmlNode* child = node->last; child; child = child->prev) {
+    if (IsRunItem(child)) return child;
+    if (child->children)
+      if (xmlNode* found = LastRunItem(child)) return found;
+  }
+  return nullptr;
+}
+
+// The run-level items below the node, counted up to two.
+int32_t CountRunItems(xmlNode* node, xmlNode** first) {
+  int32_t count = 0;
+  for (xmlNode* child = node->children; child && count < 2; child = child->next) {
+    if (IsRunItem(child)) {
+      if (count++ == 0) *first = child;
+    } else if (child->children) {
+      xmlNode* below = nullptr;
+      int32_t more = CountRunItems(child, &below);
+      if (count == 0 && more > 0) *first = below;
+      count += more;
+    }
+  }
+  return count;
+}
+
+// The longest text, in bytes, of a link that is one chunk: with the longest
+// instruction it still fits the smallest chunk.
+constexpr size_t kPlainLinkTextMax = 4096;
+
+// A link whose text is the plain text of one run: its field is that run's
+// chunk, the instruction and '{' before the text.
+bool IsPlainLink(xmlNode* link, int16_t commentStory) {
+  xmlNode* run = nullptr;
+  if (CountRunItems(link, &run) != 1 || !IsElement(run, "w", "r")) return false;
+  GrowingText text;
+  if (CollectOwnText(run->children, &text, commentStory, 1) || text.Length() > kPlainLinkTextMax)
+    return false;
+  for (size_t i = 0; i < text.Length(); i++)
+    if (uint8_t(text.Text()[i]) < kFirstTextUnit) return false;
+  return true;
 }
 
 }  // namespace
+
+GrowingText::~GrowingText() { FreeAndNull(&fText, __LINE__, kUnit); }
+
+void GrowingText::Append(const char* piece, size_t length) {
+  if (fLength + length + 1 > fCapacity) {
+    size_t capacity = fCapacity ? fCapacity : 256;
+    while (fLength + length + 1 > capacity) capacity *= 2;
+    void* grown = ResizeBlock(fText, capacity, __LINE__, kUnit);
+    ThrowIfNull(grown, __LINE__, kUnit);
+    fText = static_cast<char*>(grown);
+    fCapacity = capacity;
+  }
+  std::memcpy(fText + fLength, piece, length);
+  fLength += length;
+  fText[fLength] = 0;
+}
+
+char* GrowingText::Release() {
+  char* text = fText;
+  fText = nullptr;
+  fLength = fCapacity = 0;
+  return text;
+}
 
 // --- The bounded append.
 
@@ -251,25 +327,8 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
   if (!link) {
     fHyperlink = nullptr;
   } else if (!fHyperlink) {
-    static const char kHyperlink[] = "HYPERLINK ";
-    AppendText(kHyperlink, int32_t(sizeof kHyperlink - 1), kQuotedReserve, 0, &complete);
-    char* id = GetStringAttr(link, "id", &found);
-    int16_t internal = 0;
-    char* target = nullptr;
-    if (id && gRelationshipsTable && gRelationshipsTable->GetTarget(id, &internal, &target) == 1 && target) {
-      AppendItem('"');
-      AppendText(target, int32_t(std::strlen(target)), kQuotedReserve, 1, &complete);
-      AppendItem('"');
-    }
-    char* anchor = GetStringAttr(link, "anchor", &found);
-    if (anchor) {
-      static const char kAnchor[] = "\\l \"";
-      if (ItemRoom(kQuotedReserve) >= int32_t(sizeof kAnchor - 1)) {
-        AppendText(kAnchor, int32_t(sizeof kAnchor - 1), kQuotedReserve, 0, &complete);
-        AppendText(anchor, int32_t(std::strlen(anchor)), kQuotedReserve, 1, &complete);
-        AppendItem('"');
-      }
-    }
+    // A link over more than one run has its field opened by OpenLinkField.
+    AppendLinkInstruction(link);
     AppendItem(kFieldInstructionEnd);
     form->txtData = kFieldRun;
     fHyperlink = link;
@@ -324,124 +383,93 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
   return result;
 }
 
-char* CWordMLImporter::ReadRunContent(xmlNode* run, int16_t* takeText) {
-  Form* form = &paramBlock->form;
-  *takeText = 1;
-  char* result = nullptr;
+void CWordMLImporter::AppendLinkInstruction(xmlNode* link) {
   int16_t found = 0;
-  auto control = [&](char c) {
-    fControl[0] = c;
-    fControl[1] = 0;
-    result = fControl;
-  };
-  for (xmlNode* child = run ? run->children : nullptr; child; child = child->next) {
-    if (child->type != XML_ELEMENT_NODE) continue;
-    if (IsElement(child, "w", "br")) {
-      char* type = GetStringAttr(child, "type", &found);
-      if (!type)
-        control(char(kLineBreakItem));
-      else if (CompareNames(type, "page") == 0)
-        control(char(kPageBreakItem));
-      else if (CompareNames(type, "column") == 0)
-        control(char(kColumnBreakItem));
-      else if (CompareNames(type, "text-wrapping") == 0)
-        control(char(kLineBreakItem));
-    } else if (IsElement(child, "w", "instrText")) {
-      xmlChar* content = xmlNodeGetContent(child);
-      size_t length = content ? std::strlen(reinterpret_cast<char*>(content)) : 0;
-      if (length >= 1 && length <= kInstructionTextMax && int64_t(length) < BlockSize(fControl)) {
-        std::memcpy(fControl, content, length + 1);
-        result = fControl;
+  int16_t complete = 1;
+  static const char kHyperlink[] = "HYPERLINK ";
+  AppendText(kHyperlink, int32_t(sizeof kHyperlink - 1), kQuotedReserve, 0, &complete);
+  char* id = GetStringAttr(link, "id", &found);
+  int16_t internal = 0;
+  char* target = nullptr;
+  if (id && gRelationshipsTable && gRelationshipsTable->GetTarget(id, &internal, &target) == 1 && target) {
+    AppendItem('"');
+    AppendText(target, int32_t(std::strlen(target)), kQuotedReserve, 1, &complete);
+    AppendItem('"');
+  }
+  char* anchor = GetStringAttr(link, "anchor", &found);
+  if (anchor) {
+    static const char kAnchor[] = "\\l \"";
+    if (ItemRoom(kQuotedReserve) >= int32_t(sizeof kAnchor - 1)) {
+      AppendText(kAnchor, int32_t(sizeof kAnchor - 1), kQuotedReserve, 0, &complete);
+      AppendText(anchor, int32_t(std::strlen(anchor)), kQuotedReserve, 1, &complete);
+      AppendItem('"');
+    }
+  }
+}
+
+xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
+  Form* form = &paramBlock->form;
+  const int16_t commentStory = paramBlock->storyKind == kCommentStory ? 1 : 0;
+  int16_t found = 0;
+  for (xmlNode* child = from; child;) {
+    child = CollectOwnText(child, text, commentStory, 1);
+    if (!child) break;
+    // A qualified item ends the text before it; it comes in the next chunk.
+    if (text->Length() > 0) return child;
+    const int32_t before = fItemCount;
+    if (IsElement(child, "w", "annotationRef")) {
+      AppendItem(kSpecialCharItem);
+      form->txtData = kCommentMark;
+      if (xmlNode* comment = FindAncestor(child, "w", "comment", 0)) {
+        form->revision.author = 0;
+        char* author = GetStringAttr(comment, "author", &found);
+        if (author) form->revision.author = int16_t(FindAuthor(author, paramBlock));
+        form->revision.date = 0;
+        char* date = GetStringAttr(comment, "date", &found);
+        if (!date) date = GetStringAttr(comment, "createdate", &found);
+        if (date) form->revision.date = ParseDateTime(date);
       }
-      if (content) xmlFree(content);
-      *takeText = 0;
-      return result;
-    } else if (IsElement(child, "w", "delInstrText")) {
-      *takeText = 0;
-      return result;
-    } else if (IsElement(child, "w", "annotationRef")) {
-      if (paramBlock->storyKind == kCommentStory) {
-        AppendItem(kSpecialCharItem);
-        form->txtData = kCommentMark;
-        if (xmlNode* comment = FindAncestor(child, "w", "comment", 0)) {
-          form->revision.author = 0;
-          char* author = GetStringAttr(comment, "author", &found);
-          if (author) form->revision.author = int16_t(FindAuthor(author, paramBlock));
-          form->revision.date = 0;
-          char* date = GetStringAttr(comment, "date", &found);
-          if (!date) date = GetStringAttr(comment, "createdate", &found);
-          if (date) form->revision.date = ParseDateTime(date);
-        }
-      } else {
-        AppendItem(kCommentReferenceItem);
-      }
-      *takeText = 0;
-      return result;
-    } else if (IsElement(child, "w", "commentReference")) {
-      AppendItem(kCommentReferenceItem);
-      *takeText = 0;
-      return result;
-    } else if (IsElement(child, "w", "footnoteRef") || IsElement(child, "w", "endnoteRef")) {
-      // The note's mark; text that follows it in the same run is the note's
-      // own and stays with it.
-      AppendItem(IsElement(child, "w", "footnoteRef") ? kFootnoteMarkItem : kEndnoteMarkItem);
     } else if (IsElement(child, "w", "footnote") || IsElement(child, "w", "footnoteReference")) {
       AppendItem(kFootnoteReferenceItem);
       if (GetBoolAttr(child, "suppressRef", &found)) form->txtData = kSuppressReferenceMark;
-      *takeText = 0;
-      return result;
     } else if (IsElement(child, "w", "endnote") || IsElement(child, "w", "endnoteReference")) {
       AppendItem(kEndnoteReferenceItem);
-      *takeText = 0;
-      return result;
     } else if (IsElement(child, "w", "sym")) {
-      char* font = GetStringAttr(child, "font", &found);
-      if (font) {
-        char name[kStringAttrMax + 1];
-        std::strcpy(name, font);
-        form->txtHint = 2;
-        form->txtFontHAnsi = int16_t(GetFontIndex(name));
-      }
-      // A symbol without "char" gives no item.
+      // A symbol is a character of its font: a code that would be read as an
+      // item of the story is passed over, and so is a symbol without "char".
       char* code = GetStringAttr(child, "char", &found);
-      if (code) AppendItem(UniChar(ParseInt(code, 4, 1)));
-      *takeText = 0;
-      return result;
-    } else if (IsElement(child, "w", "cr")) {
-      control(char(kParagraphEndItem));
-    } else if (IsElement(child, "w", "tab") || IsElement(child, "w", "ptab")) {
-      control(char(kTabItem));
-    } else if (IsElement(child, "w", "pict") || IsElement(child, "w", "drawing") ||
-               IsElement(child, "w", "object")) {
-      ReadRunPicture(child);
-      *takeText = 0;
-      return result;
+      const int32_t unit = code ? ParseInt(code, 4, 1) : 0;
+      if (unit >= kFirstTextUnit) {
+        char* font = GetStringAttr(child, "font", &found);
+        if (font) {
+          char name[kStringAttrMax + 1];
+          std::strcpy(name, font);
+          form->txtHint = 2;
+          form->txtFontHAnsi = int16_t(GetFontIndex(name));
+        }
+        AppendItem(UniChar(unit));
+      }
     } else if (IsElement(child, "w", "fldChar")) {
       char* type = GetStringAttr(child, "fldCharType", &found);
-      if (!type) continue;
-      if (CompareNames(type, "begin") == 0) {
+      if (type && CompareNames(type, "begin") == 0) {
         form->fieldType = 2;
         SetParam(form, kFieldTypeBit);
         ReadFieldCharacter(child);
         ReadFormFieldData(child);
-        control(char(kFieldBeginItem));
-      } else if (CompareNames(type, "separate") == 0) {
-        control(char(kFieldSeparatorItem));
-      } else if (CompareNames(type, "end") == 0) {
-        control(char(kFieldEndItem));
-      } else {
-        continue;
+        AppendItem(kFieldBeginItem);
+      } else if (type && CompareNames(type, "separate") == 0) {
+        AppendItem(kFieldSeparatorItem);
+      } else if (type && CompareNames(type, "end") == 0) {
+        AppendItem(kFieldEndItem);
       }
-      *takeText = 0;
-      return result;
-    } else if (IsElement(child, "aml", "annotation")) {
-      if (AnnotationKind(child) == kAnnotationComment) {
-        ReadRevision(child, &form->revision, -1);
-        SetParam(form, kRevisionBit);
-      }
+    } else {
+      ReadRunPicture(child);
     }
+    child = child->next;
+    // An item that gave nothing leaves the piece to what follows it.
+    if (fItemCount > before) return child;
   }
-  return result;
+  return nullptr;
 }
 
 void CWordMLImporter::ReadRunPicture(xmlNode* element) {
@@ -456,65 +484,116 @@ void CWordMLImporter::ReadRunPicture(xmlNode* element) {
   paramBlock->form.picData = picture;
 }
 
-// --- The run's text in the chunk.
+// --- The run's pieces in their chunks.
+
+int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
+  Form* form = &paramBlock->form;
+  // A paragraph change forgets the link being read.
+  if (fLinkStep && fHyperlink != fLinkField) fLinkStep = 0;
+  if (fLinkStep == 0) {
+    xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
+    if (!link || fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory)) return 0;
+    fHyperlink = fLinkField = link;
+    fLinkLast = LastRunItem(link);
+    form->fieldType = 2;
+    SetParam(form, kFieldTypeBit);
+    AppendItem(kFieldBeginItem);
+  } else if (fLinkStep == 1) {
+    AppendLinkInstruction(fLinkField);
+  } else if (fLinkStep == 2) {
+    AppendItem(kFieldSeparatorItem);
+  } else {
+    return 0;
+  }
+  fLinkStep++;
+  return 1;
+}
+
+int16_t CWordMLImporter::CloseLinkField(xmlNode* run) {
+  if (fLinkStep != 3 || fHyperlink != fLinkField || run != fLinkLast) return 1;
+  if (fItemCount > 0) {
+    fLinkEndOwed = 1;
+    fRunGoesOn = 1;
+    fTextRun = run;
+    return 0;
+  }
+  AppendItem(kFieldEndItem);
+  fLinkStep = 0;
+  fLinkEndOwed = 0;
+  return 1;
+}
 
 int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
   Form* form = &paramBlock->form;
-  const char* control = nullptr;
-  int16_t takeText = 0;
-  int32_t offset = 0;
-  bool resuming = fTextPending && fTextRun == run;
-  fTextPending = 0;
-  if (resuming) {
-    // The rest of a run's text: the same formats without the qualifier of the
-    // first piece, whose items went with it.
-    CopyForm(form, &fTextForm);
-    form->txtData = 0;
-    control = fTextControl ? fControl : nullptr;
-    takeText = fTextOwn;
-    offset = fTextOffset;
-  } else {
-    if (!ReadRunContext(run)) return 1;
-    control = ReadRunContent(run, &takeText);
-  }
-
-  // The own text is collected once a run: the chunks that resume it take it
-  // from where the first one kept it.
+  const bool again = fRunGoesOn && fTextRun == run;
+  fRunGoesOn = 0;
   GrowingText own;
-  if (!resuming) {
+  if (!again) {
+    fTextPending = 0;
+    fLinkEndOwed = 0;
     FreeAndNull(&fTextCollected, __LINE__, kUnit);
     fTextCollectedLength = 0;
-    if (takeText) {
-      xmlNode* holder = FindAncestor(run, "w", "fldSimple", 0);
-      CollectOwnText(holder ? holder->children : run->children, &own);
+    fTextOffset = 0;
+    fRunNext = nullptr;
+    if (OpenLinkField(run)) {
+      // The run itself follows the field's opening.
+      fRunGoesOn = 0;
+      return 0;
+    }
+    if (!ReadRunContext(run)) return CloseLinkField(run);
+    for (xmlNode* child = run->children; child; child = child->next)
+      if (IsElement(child, "aml", "annotation") && AnnotationKind(child) == kAnnotationComment) {
+        ReadRevision(child, &form->revision, -1);
+        SetParam(form, kRevisionBit);
+      }
+    // The later chunks of the run: its formats and context, without the
+    // qualifier of the first chunk.
+    CopyForm(&fTextForm, form);
+    fTextForm.txtData = 0;
+    if (xmlNode* holder = FindAncestor(run, "w", "fldSimple", 0)) {
+      // A simple field's whole text goes with its first run.
+      CollectOwnText(holder->children, &own, paramBlock->storyKind == kCommentStory, 0);
+    } else {
+      fRunNext = ReadRunContent(run->children, &own);
+    }
+  } else if (fLinkEndOwed) {
+    // The field's end, with the run's own formats.
+    fLinkEndOwed = 0;
+    return CloseLinkField(run);
+  } else {
+    CopyForm(form, &fTextForm);
+    if (!fTextPending) {
+      fTextOffset = 0;
+      FreeAndNull(&fTextCollected, __LINE__, kUnit);
+      fTextCollectedLength = 0;
+      fRunNext = ReadRunContent(fRunNext, &own);
     }
   }
-  const char* ownText = resuming ? fTextCollected : own.Text();
-  const size_t ownLength = resuming ? fTextCollectedLength : own.Length();
-  // The control text, then the own text, as one sequence of bytes.
-  int32_t controlLength = control ? int32_t(std::strlen(control)) : 0;
-  int16_t complete = 1;
-  if (offset < controlLength) {
-    offset += AppendText(control + offset, controlLength - offset, kEndReserve, 0, &complete);
+  for (;;) {
+    if (!fTextPending) {
+      fTextCollectedLength = own.Length();
+      fTextCollected = own.Release();
+    }
+    // The piece's text, as far as the chunk holds it.
+    int16_t complete = 1;
+    if (fTextCollected && size_t(fTextOffset) < fTextCollectedLength) {
+      fTextOffset += AppendText(fTextCollected + fTextOffset, int32_t(fTextCollectedLength) - fTextOffset,
+                                kEndReserve, 0, &complete);
+    }
+    fTextPending = complete ? 0 : 1;
+    if (complete) {
+      FreeAndNull(&fTextCollected, __LINE__, kUnit);
+      fTextCollectedLength = 0;
+    }
+    if (!fTextPending && !fRunNext) return CloseLinkField(run);
+    if (fItemCount > 0) {
+      fRunGoesOn = 1;
+      fTextRun = run;
+      return 0;
+    }
+    // Nothing came of the piece (a malformed text): the next one takes its chunk.
+    fTextPending = 0;
+    fTextOffset = 0;
+    fRunNext = ReadRunContent(fRunNext, &own);
   }
-  if (complete && offset >= controlLength && ownLength > 0) {
-    int32_t at = offset - controlLength;
-    offset += AppendText(ownText + at, int32_t(ownLength) - at, kEndReserve, 0, &complete);
-  }
-  if (complete) {
-    FreeAndNull(&fTextCollected, __LINE__, kUnit);
-    fTextCollectedLength = 0;
-    return 1;
-  }
-  if (!resuming) {
-    fTextCollectedLength = own.Length();
-    fTextCollected = own.Release();
-  }
-  if (!resuming) CopyForm(&fTextForm, form);
-  fTextPending = 1;
-  fTextRun = run;
-  fTextControl = control ? 1 : 0;
-  fTextOwn = takeText;
-  fTextOffset = offset;
-  return 0;
 }

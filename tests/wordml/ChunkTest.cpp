@@ -24,11 +24,9 @@ class TextImporter : public CWinWord2007Importer {
   TextImporter() : CWinWord2007Importer(DocxDescriptor()) {}
 
   int16_t ReadRunContext(xmlNode* run) override { return IsElement(run, "w", "r"); }
-  char* ReadRunContent(xmlNode*, int16_t* takeText) override {
-    *takeText = 1;
-    if (control.empty()) return nullptr;
-    std::snprintf(fControl, size_t(BlockSize(fControl)), "%s", control.c_str());
-    return fControl;
+  xmlNode* ReadRunContent(xmlNode* from, GrowingText* text) override {
+    text->Append(control.data(), control.size());
+    return CWinWord2007Importer::ReadRunContent(from, text);
   }
   void ReadRunProperties(xmlNode* element, Form* form, void*, int16_t) override {
     runPropertyReads++;

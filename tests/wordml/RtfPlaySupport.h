@@ -1,12 +1,13 @@
-// A .docx read by the importer and its stories handed to the RTF exporter (or
-// another target's) as the engines hand them on: the stories of the kinds
-// asked for, then the main story. Importer tests use it to read what reaches
-// the RTF, TEXT and Unicode outputs.
+// A .docx read by the importer and its stories handed to an exporter (the RTF
+// one unless another row is named) as the engines hand them on: the stories of
+// the kinds asked for, then the main story. Importer tests use it to read what
+// reaches the RTF, the TEXT or the Unicode text.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OStory.h"
 #include "tests/support/ExportDriver.h"
@@ -19,7 +20,10 @@ class RtfPlay {
   static constexpr int32_t kTextTarget = 1;
   static constexpr int32_t kUnicodeTarget = 2;
 
-  explicit RtfPlay(int32_t target = kRtfTarget) : driver(target) {}
+  // itemsAlone: each item that a story keeps as an object run goes as a run of
+  // its own, as the stories hand them on; otherwise each chunk is one run.
+  explicit RtfPlay(int32_t target = kRtfTarget, bool itemsAlone = false)
+      : driver(target), fItemsAlone(itemsAlone) {}
   ~RtfPlay() {
     for (CPicture* picture : pictures) Dispose(&picture);
   }
@@ -60,15 +64,26 @@ class RtfPlay {
     exported.storyMark = story.storyMark;
     exported.storyName = story.storyName;
     for (const ImportChunk& chunk : story.chunks) {
-      ExportRun run(chunk.units);
-      DuplicateForm(&run.form, chunk.form.get());
-      if (run.form.picData) pictures.push_back(run.form.picData);
-      run.rule = *chunk.rule;
-      run.page = *chunk.page;
-      exported.runs.push_back(run);
+      std::vector<std::u16string> pieces(1);
+      for (char16_t unit : chunk.units) {
+        const bool alone = fItemsAlone && IsObjectRunItem(unit);
+        if (alone && !pieces.back().empty()) pieces.emplace_back();
+        pieces.back() += unit;
+        if (alone) pieces.emplace_back();
+      }
+      if (pieces.size() > 1 && pieces.back().empty()) pieces.pop_back();
+      for (const std::u16string& piece : pieces) {
+        ExportRun run(piece);
+        DuplicateForm(&run.form, chunk.form.get());
+        if (run.form.picData) pictures.push_back(run.form.picData);
+        run.rule = *chunk.rule;
+        run.page = *chunk.page;
+        exported.runs.push_back(run);
+      }
     }
     return exported;
   }
 
   std::vector<CPicture*> pictures;
+  bool fItemsAlone;
 };

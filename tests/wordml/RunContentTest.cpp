@@ -40,9 +40,9 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
   const std::string longInstruction(10240, 'i');
   const std::string keptInstruction(10239, 'k');
   const std::vector<StreamCase> cases = {
-      {"two tabs give one", "<w:p><w:r><w:tab/><w:tab/><w:t>a</w:t></w:r></w:p>", "[9]a[13]", {}},
-      {"a later control replaces an earlier one", "<w:p><w:r><w:tab/><w:br/></w:r></w:p>", "[5][13]", {}},
-      {"the control comes before the text", "<w:p><w:r><w:t>ab</w:t><w:br/></w:r></w:p>", "[5]ab[13]", {}},
+      {"two tabs give two", "<w:p><w:r><w:tab/><w:tab/><w:t>a</w:t></w:r></w:p>", "[9][9]a[13]", {}},
+      {"a tab and a break keep their order", "<w:p><w:r><w:tab/><w:br/></w:r></w:p>", "[9][5][13]", {}},
+      {"a break follows the text before it", "<w:p><w:r><w:t>ab</w:t><w:br/></w:r></w:p>", "ab[5][13]", {}},
       {"breaks by type",
        "<w:p><w:r><w:br w:type=\"page\"/></w:r><w:r><w:br w:type=\"column\"/></w:r>"
        "<w:r><w:br w:type=\"textWrapping\"/></w:r><w:r><w:br w:type=\"other\"/></w:r></w:p>",
@@ -57,9 +57,9 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<w:p><w:r><w:t>co</w:t><w:softHyphen/><w:t>op</w:t><w:noBreakHyphen/><w:t>x</w:t></w:r></w:p>",
        "co[26]op[22]x[13]",
        {}},
-      {"a symbol stops the run and comes alone",
+      {"a symbol comes in a chunk of its own between the run's texts",
        "<w:p><w:r><w:t>x</w:t><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/><w:t>y</w:t></w:r></w:p>",
-       "<U+F0B7>[13]",
+       "x <U+F0B7> y[13]",
        {}},
       {"a symbol's code in either case",
        "<w:p><w:r><w:sym w:char=\"F0b7\"/></w:r><w:r><w:sym w:char=\"f0a7\"/></w:r></w:p>",
@@ -67,7 +67,7 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        {}},
       {"a symbol without char gives no item",
        "<w:p><w:r><w:t>x</w:t><w:sym w:font=\"Symbol\"/></w:r></w:p>",
-       "[13]",
+       "x [13]",
        {}},
       {"a complex field",
        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\" w:dirty=\"true\"/></w:r><w:r><w:instrText> PAGE "
@@ -99,8 +99,12 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
       {"a hyperlink with target and anchor",
        "<w:p><w:hyperlink r:id=\"rIdLink\" w:anchor=\"here\"><w:r><w:t>li</w:t></w:r><w:r><w:t>nk</w:t></w:r>"
        "</w:hyperlink></w:p>",
-       "HYPERLINK \"http://example.org/a\"\\l \"here\"{li nk[13]",
-       {{0, kFieldRun, 0, -1}, {1, 0, -1, -1}}},
+       "[24] HYPERLINK \"http://example.org/a\"\\l \"here\" [25] li nk [20][13]",
+       {{0, 0, 2, -1}, {1, 0, 0, -1}, {3, 0, 0, -1}}},
+      {"a hyperlink of one run is that run's field",
+       "<w:p><w:hyperlink r:id=\"rIdLink\"><w:r><w:t>one</w:t></w:r></w:hyperlink></w:p>",
+       "HYPERLINK \"http://example.org/a\"{one[13]",
+       {{0, kFieldRun, 0, -1}}},
       {"a hyperlink whose id does not resolve",
        "<w:p><w:hyperlink r:id=\"rIdNone\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>",
        "HYPERLINK {x[13]",
@@ -125,11 +129,16 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<w:p><w:r><w:t>c</w:t></w:r><w:commentRangeStart w:id=\"4\"/></w:p>",
        "b2 _GoBack Q [13] c [29] [13]",
        {{2, kBookmarkEnd, -1, -1}, {3, 0, -1, -1}, {5, kCommentRangeStart, -1, 4}, {6, 0, -1, -1}}},
-      {"a bookmark inside a link gives its instruction alone",
+      {"a bookmark inside a link gives nothing inside its field",
        "<w:p><w:hyperlink w:anchor=\"a\"><w:bookmarkStart w:name=\"in\"/><w:r><w:t>t</w:t></w:r>"
        "<w:bookmarkEnd/></w:hyperlink></w:p>",
-       "HYPERLINK \\l \"a\"{ t [13]",
+       "[24] HYPERLINK \\l \"a\" [25] t [20][13]",
        {}},
+      {"a comment range's end last in a link comes before the link's end",
+       "<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>x</w:t></w:r><w:commentRangeEnd w:id=\"1\"/></w:hyperlink>"
+       "</w:p>",
+       "[24] HYPERLINK \\l \"a\" [25] x [29] [20][13]",
+       {{4, kCommentRangeEnd, -1, 1}, {5, 0, 0, -1}}},
       {"comment ranges with and without id",
        "<w:p><w:commentRangeStart w:id=\"3\"/><w:r><w:t>c</w:t></w:r><w:commentRangeEnd/>"
        "<w:r><w:commentReference w:id=\"3\"/></w:r></w:p>",
@@ -151,7 +160,7 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<w:p>\n  <w:r>\n    <w:t>a b</w:t>\n    <w:tab/>\n  </w:r>\n  <w:r>\n    <w:t "
        "xml:space=\"preserve\"> c</w:t>\n"
        "  </w:r>\n</w:p>",
-       "[9]a b  c[13]",
+       "a b[9]  c[13]",
        {}},
       {"an alternative content is the run's picture, its text box text no run text",
        "<w:p><w:r><w:t>before</w:t><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor>"
@@ -159,7 +168,7 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<v:textbox><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent></v:textbox></"
        "v:shape>"
        "</w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
-       "[1][13]",
+       "before [1][13]",
        {}},
       {"an alternative content in a run gives its fallback's text where it stands",
        "<w:p><w:r><w:t>a</w:t><mc:AlternateContent "
@@ -352,7 +361,7 @@ TEST_F(RunContentTest, AnIndentedDocumentGivesTheChunksOfItsTwin) {
   EXPECT_EQ(streams[0], streams[1]);
   std::u16string all;
   for (const auto& chunk : streams[0]) all += chunk.first + u"|";
-  EXPECT_EQ(all, u"\tBold and more|HYPERLINK \"http://example.org/\"{a link\r| PAGE {1|mark|end|Q|\r|");
+  EXPECT_EQ(all, u"Bold\t and more|HYPERLINK \"http://example.org/\"{a link\r| PAGE {1|mark|end|Q|\r|");
 }
 
 }  // namespace
