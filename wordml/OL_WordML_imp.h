@@ -746,8 +746,8 @@ class TTableRowsArray : public CArray {
   // Clears the record (borders not given, white shadings, band sizes 1) and the list.
   virtual void ResetTableRecord();
   // Rebuilds the record for the row (null outside a table): grid, table,
-  // row and cell properties; every direct w:tc is listed, the first 65 with
-  // an entry. Failures end the reading and are not passed on.
+  // row and cell properties; every cell of the row is listed, the first 65
+  // with an entry. Failures end the reading and are not passed on.
   virtual void BeginRow(Rule* rule, Form* form, xmlNode* row);
   // Copies the record into the ParamBlock's Rule.
   virtual void EndRow();

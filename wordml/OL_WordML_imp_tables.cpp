@@ -1,7 +1,9 @@
 // The table model of chunk assembly: the row definition of the row being
 // read, rebuilt from the XML for every item, with the list of the row's
 // cells that tells where a cell and its row end; and the rows of the current
-// table, which give each cell its position flags.
+// table, which give each cell its position flags. Rows and cells in a
+// content control (w:sdt) or custom XML (w:customXml) count as their table's
+// and row's own; a table nested in a cell is part of that cell.
 #include <cstdint>
 #include <cstring>
 
@@ -23,6 +25,29 @@ void ResetCell(Cell* cell) {
                          &cell->tcBorders.right, &cell->tcBorders.insideH, &cell->tcBorders.insideV})
     *border = kBorderNotGiven;
   cell->shd = kWhiteShading;
+}
+
+// Hands each child of a table or row to visit, in order, those inside a
+// content control or custom XML as if they stood in its place, until visit
+// returns false; returns false when it stopped there.
+template <typename Visit>
+bool VisitOwnChildren(xmlNode* first, Visit& visit) {
+  for (xmlNode* child = first; child; child = child->next) {
+    if (IsElement(child, "w", "sdt")) {
+      xmlNode* content = FindElement(child->children, "w", "sdtContent", 0);
+      if (content && !VisitOwnChildren(content->children, visit)) return false;
+    } else if (IsElement(child, "w", "customXml")) {
+      if (!VisitOwnChildren(child->children, visit)) return false;
+    } else if (!visit(child)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename Visit>
+void ForEachOwnChild(xmlNode* parent, Visit visit) {
+  VisitOwnChildren(parent ? parent->children : nullptr, visit);
 }
 
 }  // namespace
@@ -74,7 +99,7 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
     fOwner->fTable->SetTable(table, style);
 
     int16_t rowFormats = 0;
-    for (xmlNode* child = row->children; child; child = child->next) {
+    ForEachOwnChild(row, [&](xmlNode* child) {
       if (IsElement(child, "w", "tblPrEx")) {
         char* ignored = fOwner->ReadTableProperties(child, rule, form, &fRecord);
         FreeAndNull(&ignored, __LINE__, kUnit);
@@ -84,14 +109,15 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
         // Every cell is listed, so that the row ends at its last one; the
         // record has entries for the first kMaxCells.
         AddCell(child);
-        if (fRecord.rows >= kMaxCells) continue;
+        if (fRecord.rows >= kMaxCells) return true;
         int16_t entry = fRecord.rows++;
         int16_t flags = int16_t(fOwner->fTable->CellPositionFlags(child));
         fRecord.cells[entry].attributes = flags;
         if (xmlNode* cellProperties = FindElement(child->children, "w", "tcPr", 0))
           fOwner->ReadCellProperties(styleId, rowFormats, flags, cellProperties, &fRecord, entry);
       }
-    }
+      return true;
+    });
   } catch (const CFail& fail) {
     CFail::Trace(fail);
   }
@@ -117,8 +143,10 @@ void TTableRowsArray::IsCellEnd(xmlNode* cell, xmlNode* next, int16_t* cellEnds,
 // --- TRow.
 
 TRow::TRow(xmlNode* row) : fRowNode(row), fCellCount(0) {
-  for (xmlNode* child = row ? row->children : nullptr; child && fCellCount < INT16_MAX; child = child->next)
+  ForEachOwnChild(row, [this](xmlNode* child) {
     if (IsElement(child, "w", "tc")) fCellCount++;
+    return fCellCount < INT16_MAX;
+  });
 }
 
 TRow::~TRow() = default;
@@ -127,13 +155,13 @@ int16_t TRow::GetCellCount() { return fCellCount; }
 
 int16_t TRow::IndexOfCell(xmlNode* cell) {
   int16_t index = 0;
-  for (xmlNode* child = fRowNode ? fRowNode->children : nullptr; child && index < INT16_MAX;
-       child = child->next) {
-    if (!IsElement(child, "w", "tc")) continue;
-    if (child == cell) return index;
-    index++;
-  }
-  return -1;
+  int16_t found = -1;
+  ForEachOwnChild(fRowNode, [&](xmlNode* child) {
+    if (!IsElement(child, "w", "tc")) return true;
+    if (child == cell) found = index;
+    return found < 0 && ++index < INT16_MAX;
+  });
+  return found;
 }
 
 // --- TTable.
@@ -158,10 +186,10 @@ void TTable::SetTable(xmlNode* table, TStyle* style) {
   fTableNode = table;
   fLastRow = 0;
   RemoveAll();
-  for (xmlNode* child = table ? table->children : nullptr; child; child = child->next) {
-    if (!IsElement(child, "w", "tr")) continue;
-    AppendOwned(this, new TRow(child));
-  }
+  ForEachOwnChild(table, [this](xmlNode* child) {
+    if (IsElement(child, "w", "tr")) AppendOwned(this, new TRow(child));
+    return true;
+  });
   // A table without style keeps the band sizes of the one before it.
   if (!style) return;
   fRowBandSize = style->rule.rows.tblStyleRowBandSize;
