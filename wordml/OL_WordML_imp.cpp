@@ -196,6 +196,8 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fPropertiesParagraph = fParagraphProperties = nullptr;
   fRowEndPending = 0;
   fPushedBack = 0;
+  // The record of a row read for the story before is read again.
+  if (fTableRows) fTableRows->ResetTableRecord();
   fChunkDefaults.reset();
   Dispose(&fPictures);
   // The story's own pictures: the roots after it (the part's other notes or

@@ -1,7 +1,7 @@
 // The table model of chunk assembly: the row definition of the row being
-// read, rebuilt from the XML for every item, with the list of the row's
-// cells that tells where a cell and its row end; and the rows of the current
-// table, which give each cell its position flags. Rows and cells in a
+// read, built from the XML at the row's first item, with the list of the
+// row's cells that tells where a cell and its row end; and the rows of the
+// current table, which give each cell its position flags. Rows and cells in a
 // content control (w:sdt) or custom XML (w:customXml) count as their table's
 // and row's own; a table nested in a cell is part of that cell.
 #include <cstdint>
@@ -54,7 +54,8 @@ void ForEachOwnChild(xmlNode* parent, Visit visit) {
 
 // --- TTableRowsArray.
 
-TTableRowsArray::TTableRowsArray(CWordMLImporter* owner) : CArray(0, kPointerSize), fOwner(owner), fRecord() {
+TTableRowsArray::TTableRowsArray(CWordMLImporter* owner)
+    : CArray(0, kPointerSize), fOwner(owner), fRecord(), fExceptions(0, kPointerSize), fDropped() {
   ResetTableRecord();
 }
 
@@ -72,6 +73,8 @@ void TTableRowsArray::ResetTableRecord() {
   ResetCell(&fRecord.defaultCell);
   for (Cell& cell : fRecord.cells) ResetCell(&cell);
   RemoveAll();
+  fExceptions.RemoveAll();
+  fReadRow = nullptr;
   fCleared = true;
 }
 
@@ -79,9 +82,16 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
   // Outside a table the record is cleared once for all the paragraphs that
   // follow: only a row changes it.
   if (!row && fCleared) return;
+  // The other items of the row find its record and cells as its first item
+  // left them: only what the table's style lays on an item is laid again.
+  if (row && row == fReadRow) {
+    LayTableStyle(rule, form);
+    return;
+  }
   ResetTableRecord();
   if (!row) return;
   fCleared = false;
+  fReadRow = row;
   char* styleId = nullptr;
   try {
     xmlNode* table = FindAncestor(row, "w", "tbl", 0);
@@ -101,6 +111,7 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
     int16_t rowFormats = 0;
     ForEachOwnChild(row, [&](xmlNode* child) {
       if (IsElement(child, "w", "tblPrEx")) {
+        fExceptions.InsertAt(fExceptions.GetCount() + 1, &child, 1);
         char* ignored = fOwner->ReadTableProperties(child, rule, form, &fRecord);
         FreeAndNull(&ignored, __LINE__, kUnit);
       } else if (IsElement(child, "w", "trPr")) {
@@ -118,6 +129,22 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
       }
       return true;
     });
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  FreeAndNull(&styleId, __LINE__, kUnit);
+}
+
+void TTableRowsArray::LayTableStyle(Rule* rule, Form* form) {
+  // The properties are read again into a record that is dropped, for what
+  // their styles lay on the Rule and the Form.
+  char* styleId = nullptr;
+  try {
+    if (fProperties) styleId = fOwner->ReadTableProperties(fProperties, rule, form, &fDropped);
+    for (int32_t i = 1; i <= fExceptions.GetCount(); i++) {
+      char* ignored = fOwner->ReadTableProperties(PointerAt<xmlNode>(&fExceptions, i), rule, form, &fDropped);
+      FreeAndNull(&ignored, __LINE__, kUnit);
+    }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
   }
