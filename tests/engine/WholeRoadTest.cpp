@@ -313,8 +313,8 @@ TEST_F(WholeRoad, WrappedAndNestedCellsStayInTheirRows) {
        "\r\n\r\n--- table start ---\r\nA\r\nB\r\n\r\nC\r\nD\r\n\r\n--- table end ---\r\n\r\n\r\nafter\r\n"},
       {"table-nested-cells", 2, 1,
        "outer one\ninner one\ninner two\ninner three\ninner four\n\touter two\t\n",
-       "\r\n\r\n--- table start ---\r\nouter one\r\ninner one\r\ninner two\r\ninner three\r\ninner "
-       "four\r\n\r\n"
+       "\r\n\r\n--- table start ---\r\nouter one\r\n"
+       "inner one\r\ninner two\r\ninner three\r\ninner four\r\n\r\n"
        "outer two\r\n\r\n--- table end ---\r\n\r\n\r\nafter\r\n"},
   };
   for (const Case& c : cases) {
