@@ -197,6 +197,8 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fRowEndPending = 0;
   fPushedBack = 0;
   fRunGoesOn = fTextPending = fLinkStep = fLinkEndOwed = 0;
+  // The record of a row read for the story before is read again.
+  if (fTableRows) fTableRows->ResetTableRecord();
   fChunkDefaults.reset();
   Dispose(&fPictures);
   // The story's own pictures: the roots after it (the part's other notes or

@@ -803,9 +803,11 @@ class TTableRowsArray : public CArray {
   virtual void AddCell(xmlNode* cell);
   // Clears the record (borders not given, white shadings, band sizes 1) and the list.
   virtual void ResetTableRecord();
-  // Rebuilds the record for the row (null outside a table): grid, table,
-  // row and cell properties; every direct w:tc is listed, the first 65 with
-  // an entry. Failures end the reading and are not passed on.
+  // Builds the record for the row (null outside a table) at its first item:
+  // grid, table, row and cell properties; every cell of the row is listed,
+  // the first 65 with an entry. Each later item of the same row only has the
+  // table's style laid on its Rule and Form. Failures end the reading and are
+  // not passed on.
   virtual void BeginRow(Rule* rule, Form* form, xmlNode* row);
   // Copies the record into the ParamBlock's Rule.
   virtual void EndRow();
@@ -820,6 +822,13 @@ class TTableRowsArray : public CArray {
   bool fCleared = false;  // the record is as ResetTableRecord leaves it
 
  private:
+  // What the table and row properties of the row read last lay on an item's
+  // Rule and Form, read again for another item of that row.
+  void LayTableStyle(Rule* rule, Form* form);
+
+  xmlNode* fReadRow = nullptr;  // the row the record and the list were read for
+  CArray fExceptions;           // that row's w:tblPrEx, in order
+  Rows fDropped;                // takes what LayTableStyle reads into a record
   // The w:tblGrid and w:tblPr of the table read last, found once a table
   // rather than once a row.
   xmlNode* fGridTable = nullptr;

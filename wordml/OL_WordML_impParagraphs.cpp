@@ -42,8 +42,18 @@ void ReportNode() {
   PollStop();
 }
 
-xmlNode* EnclosingRow(xmlNode* node) { return FindAncestor(node, "w", "tr", 1, "v", "textbox"); }
-xmlNode* EnclosingCell(xmlNode* node) { return FindAncestor(node, "w", "tc", 1, "v", "textbox"); }
+// The outermost element of that name around the node, short of a text box: a
+// paragraph of a table nested in a cell belongs to the outer table's row and
+// cell.
+xmlNode* OutermostAncestor(xmlNode* node, const char* name) {
+  xmlNode* found = nullptr;
+  for (xmlNode* a = FindAncestor(node, "w", name, 1, "v", "textbox"); a;
+       a = FindAncestor(a, "w", name, 1, "v", "textbox"))
+    found = a;
+  return found;
+}
+xmlNode* EnclosingRow(xmlNode* node) { return OutermostAncestor(node, "tr"); }
+xmlNode* EnclosingCell(xmlNode* node) { return OutermostAncestor(node, "tc"); }
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // The table model of chunk assembly: the row definition of the row being
-// read, rebuilt from the XML for every item, with the list of the row's
-// cells that tells where a cell and its row end; and the rows of the current
-// table, which give each cell its position flags.
+// read, built from the XML at the row's first item, with the list of the
+// row's cells that tells where a cell and its row end; and the rows of the
+// current table, which give each cell its position flags. Rows and cells in a
+// content control (w:sdt) or custom XML (w:customXml) count as their table's
+// and row's own; a table nested in a cell is part of that cell.
 #include <cstdint>
 #include <cstring>
 
@@ -25,11 +27,35 @@ void ResetCell(Cell* cell) {
   cell->shd = kWhiteShading;
 }
 
+// Hands each child of a table or row to visit, in order, those inside a
+// content control or custom XML as if they stood in its place, until visit
+// returns false; returns false when it stopped there.
+template <typename Visit>
+bool VisitOwnChildren(xmlNode* first, Visit& visit) {
+  for (xmlNode* child = first; child; child = child->next) {
+    if (IsElement(child, "w", "sdt")) {
+      xmlNode* content = FindElement(child->children, "w", "sdtContent", 0);
+      if (content && !VisitOwnChildren(content->children, visit)) return false;
+    } else if (IsElement(child, "w", "customXml")) {
+      if (!VisitOwnChildren(child->children, visit)) return false;
+    } else if (!visit(child)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename Visit>
+void ForEachOwnChild(xmlNode* parent, Visit visit) {
+  VisitOwnChildren(parent ? parent->children : nullptr, visit);
+}
+
 }  // namespace
 
 // --- TTableRowsArray.
 
-TTableRowsArray::TTableRowsArray(CWordMLImporter* owner) : CArray(0, kPointerSize), fOwner(owner), fRecord() {
+TTableRowsArray::TTableRowsArray(CWordMLImporter* owner)
+    : CArray(0, kPointerSize), fOwner(owner), fRecord(), fExceptions(0, kPointerSize), fDropped() {
   ResetTableRecord();
 }
 
@@ -47,6 +73,8 @@ void TTableRowsArray::ResetTableRecord() {
   ResetCell(&fRecord.defaultCell);
   for (Cell& cell : fRecord.cells) ResetCell(&cell);
   RemoveAll();
+  fExceptions.RemoveAll();
+  fReadRow = nullptr;
   fCleared = true;
 }
 
@@ -54,9 +82,16 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
   // Outside a table the record is cleared once for all the paragraphs that
   // follow: only a row changes it.
   if (!row && fCleared) return;
+  // The other items of the row find its record and cells as its first item
+  // left them: only what the table's style lays on an item is laid again.
+  if (row && row == fReadRow) {
+    LayTableStyle(rule, form);
+    return;
+  }
   ResetTableRecord();
   if (!row) return;
   fCleared = false;
+  fReadRow = row;
   char* styleId = nullptr;
   try {
     xmlNode* table = FindAncestor(row, "w", "tbl", 0);
@@ -74,8 +109,9 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
     fOwner->fTable->SetTable(table, style);
 
     int16_t rowFormats = 0;
-    for (xmlNode* child = row->children; child; child = child->next) {
+    ForEachOwnChild(row, [&](xmlNode* child) {
       if (IsElement(child, "w", "tblPrEx")) {
+        fExceptions.InsertAt(fExceptions.GetCount() + 1, &child, 1);
         char* ignored = fOwner->ReadTableProperties(child, rule, form, &fRecord);
         FreeAndNull(&ignored, __LINE__, kUnit);
       } else if (IsElement(child, "w", "trPr")) {
@@ -84,13 +120,30 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
         // Every cell is listed, so that the row ends at its last one; the
         // record has entries for the first kMaxCells.
         AddCell(child);
-        if (fRecord.rows >= kMaxCells) continue;
+        if (fRecord.rows >= kMaxCells) return true;
         int16_t entry = fRecord.rows++;
         int16_t flags = int16_t(fOwner->fTable->CellPositionFlags(child));
         fRecord.cells[entry].attributes = flags;
         if (xmlNode* cellProperties = FindElement(child->children, "w", "tcPr", 0))
           fOwner->ReadCellProperties(styleId, rowFormats, flags, cellProperties, &fRecord, entry);
       }
+      return true;
+    });
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  FreeAndNull(&styleId, __LINE__, kUnit);
+}
+
+void TTableRowsArray::LayTableStyle(Rule* rule, Form* form) {
+  // The properties are read again into a record that is dropped, for what
+  // their styles lay on the Rule and the Form.
+  char* styleId = nullptr;
+  try {
+    if (fProperties) styleId = fOwner->ReadTableProperties(fProperties, rule, form, &fDropped);
+    for (int32_t i = 1; i <= fExceptions.GetCount(); i++) {
+      char* ignored = fOwner->ReadTableProperties(PointerAt<xmlNode>(&fExceptions, i), rule, form, &fDropped);
+      FreeAndNull(&ignored, __LINE__, kUnit);
     }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
@@ -117,8 +170,10 @@ void TTableRowsArray::IsCellEnd(xmlNode* cell, xmlNode* next, int16_t* cellEnds,
 // --- TRow.
 
 TRow::TRow(xmlNode* row) : fRowNode(row), fCellCount(0) {
-  for (xmlNode* child = row ? row->children : nullptr; child && fCellCount < INT16_MAX; child = child->next)
+  ForEachOwnChild(row, [this](xmlNode* child) {
     if (IsElement(child, "w", "tc")) fCellCount++;
+    return fCellCount < INT16_MAX;
+  });
 }
 
 TRow::~TRow() = default;
@@ -127,13 +182,13 @@ int16_t TRow::GetCellCount() { return fCellCount; }
 
 int16_t TRow::IndexOfCell(xmlNode* cell) {
   int16_t index = 0;
-  for (xmlNode* child = fRowNode ? fRowNode->children : nullptr; child && index < INT16_MAX;
-       child = child->next) {
-    if (!IsElement(child, "w", "tc")) continue;
-    if (child == cell) return index;
-    index++;
-  }
-  return -1;
+  int16_t found = -1;
+  ForEachOwnChild(fRowNode, [&](xmlNode* child) {
+    if (!IsElement(child, "w", "tc")) return true;
+    if (child == cell) found = index;
+    return found < 0 && ++index < INT16_MAX;
+  });
+  return found;
 }
 
 // --- TTable.
@@ -158,10 +213,10 @@ void TTable::SetTable(xmlNode* table, TStyle* style) {
   fTableNode = table;
   fLastRow = 0;
   RemoveAll();
-  for (xmlNode* child = table ? table->children : nullptr; child; child = child->next) {
-    if (!IsElement(child, "w", "tr")) continue;
-    AppendOwned(this, new TRow(child));
-  }
+  ForEachOwnChild(table, [this](xmlNode* child) {
+    if (IsElement(child, "w", "tr")) AppendOwned(this, new TRow(child));
+    return true;
+  });
   // A table without style keeps the band sizes of the one before it.
   if (!style) return;
   fRowBandSize = style->rule.rows.tblStyleRowBandSize;

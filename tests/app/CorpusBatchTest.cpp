@@ -104,13 +104,17 @@ bool IsMarkupCompatibility(xmlNodePtr node) {
 
 // The w:tc and w:tr elements below node, each alternative content counted once
 // (its fallback left out).
-void CountCellsAndRows(xmlNodePtr node, size_t* cells, size_t* rows) {
+// A table nested in a cell is text of the cell that holds it; a text box in a
+// cell holds tables of its own.
+void CountCellsAndRows(xmlNodePtr node, size_t* cells, size_t* rows, bool inCell = false) {
   for (xmlNodePtr n = node; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
     if (Is(n, "Fallback") && IsMarkupCompatibility(n)) continue;
-    if (IsWordNamespace(n) && Is(n, "tc")) (*cells)++;
-    if (IsWordNamespace(n) && Is(n, "tr")) (*rows)++;
-    CountCellsAndRows(n->children, cells, rows);
+    const bool cell = IsWordNamespace(n) && Is(n, "tc");
+    if (!inCell && cell) (*cells)++;
+    if (!inCell && IsWordNamespace(n) && Is(n, "tr")) (*rows)++;
+    const bool box = IsWordNamespace(n) && Is(n, "txbxContent");
+    CountCellsAndRows(n->children, cells, rows, box ? false : (inCell || cell));
   }
 }
 

@@ -297,6 +297,52 @@ TEST_F(WholeRoad, MarksAfterTheLastRunKeepCellsRowsAndParagraphs) {
   EXPECT_NE(text.find("after\r\nend"), std::string::npos) << text;
 }
 
+// Cells and rows in content controls are the row's and the table's own, and a
+// table nested in a cell leaves its cells' text in that cell as paragraphs:
+// every row ends once with all its cells, in every target.
+TEST_F(WholeRoad, WrappedAndNestedCellsStayInTheirRows) {
+  struct Case {
+    const char* fixture;
+    int cells;         // \cell, also \cellx: one per cell of each row
+    int rows;          // \row
+    const char* body;  // the RTF's body text
+    const char* text;  // the TEXT output, byte for byte
+  };
+  const Case cases[] = {
+      {"table-content-control", 4, 2, "A\tB\t\nC\tD\t\n",
+       "\r\n\r\n--- table start ---\r\nA\r\nB\r\n\r\nC\r\nD\r\n\r\n--- table end ---\r\n\r\n\r\nafter\r\n"},
+      {"table-nested-cells", 2, 1,
+       "outer one\ninner one\ninner two\ninner three\ninner four\n\touter two\t\n",
+       "\r\n\r\n--- table start ---\r\nouter one\r\n"
+       "inner one\r\ninner two\r\ninner three\r\ninner four\r\n\r\n"
+       "outer two\r\n\r\n--- table end ---\r\n\r\n\r\nafter\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    inputs.RemoveAll();
+    Input(Fixture(c.fixture, "cells.docx"));
+
+    ASSERT_EQ(Convert(kRtfTarget), 0);
+    std::string written = ReadFile(docs + "cells.rtf");
+    RtfReader rtf(written);
+    EXPECT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    EXPECT_EQ(rtf.Count("cell"), c.cells) << written;
+    EXPECT_EQ(rtf.Count("cellx"), c.cells) << written;
+    EXPECT_EQ(rtf.Count("row"), c.rows) << written;
+    std::string body = rtf.BodyText();
+    EXPECT_NE(body.find(c.body), std::string::npos) << body;
+
+    ASSERT_EQ(Convert(kTextTarget), 0);
+    EXPECT_EQ(ReadFile(docs + "cells.txt"), c.text);
+
+    ASSERT_EQ(Convert(kUnicodeTarget), 0);
+    std::string units = "\xFF\xFE";
+    for (const char* t = c.text; *t; t++) units += std::string{*t, '\0'};
+    EXPECT_EQ(ReadFile(docs + "cells1.txt"), units);
+    for (const char* name : {"cells.rtf", "cells.txt", "cells1.txt"}) fs::remove(docs + name);
+  }
+}
+
 // Alternative contents in a run, in its properties and in a paragraph give
 // the branch the importer reads, in every target.
 TEST_F(WholeRoad, AlternativeContentsGiveTheBranchTheImporterReads) {

@@ -82,6 +82,9 @@ class StyleTablesTest : public ::testing::Test {
     ASSERT_NE(row, nullptr);
     InitRule(&rule);
     InitForm(&form);
+    // The row of a fragment read before may have lain where this one lies:
+    // the record is read afresh.
+    rows.ResetTableRecord();
     rows.BeginRow(&rule, &form, row);
   }
 
@@ -128,6 +131,34 @@ TEST_F(StyleTablesTest, TheChainAndTheTablesOwnBorders) {
   ReadRow(&unknown, 0, 0);
   EXPECT_EQ(Record().styleTag, -1);
   EXPECT_EQ(form.txtSize, 100);
+}
+
+// The items after a row's first find its record as the first left it and get
+// the table style's run formats, from the table's properties and from the
+// row's exceptions, as the first did.
+TEST_F(StyleTablesTest, EveryItemOfARowHasItsTablesStyle) {
+  WordFragment document(
+      "<w:tbl><w:tblPr><w:tblStyle w:val=\"TB\"/></w:tblPr><w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc>"
+      "</w:tr><w:tr><w:tblPrEx><w:tblStyle w:val=\"Sized\"/></w:tblPrEx><w:tc><w:p/></w:tc></w:tr></w:tbl>");
+  WordFragment styles(
+      "<w:style w:type=\"table\" w:styleId=\"Sized\"><w:rPr><w:sz w:val=\"40\"/></w:rPr></w:style>");
+  direct.importer->ReadStyles(styles.Root());
+  for (int r = 0; r < 2; r++) {
+    SCOPED_TRACE(r);
+    ReadRow(&document, 0, r);
+    const Rows first = Record();
+    const int32_t size = r == 0 ? 150 : 200;
+    EXPECT_EQ(form.txtSize, size);
+    for (int item = 0; item < 3; item++) {
+      InitRule(&rule);
+      InitForm(&form);
+      xmlNode* row = FindElement(document.Root()->children, "w", "tr", 1);
+      if (r == 1) row = xmlNextElementSibling(row);
+      rows.BeginRow(&rule, &form, row);
+      EXPECT_EQ(form.txtSize, size) << item;
+      EXPECT_EQ(std::memcmp(&first, &Record(), sizeof first), 0) << item;
+    }
+  }
 }
 
 TEST_F(StyleTablesTest, ConditionalFormatsOfRowsAndCells) {

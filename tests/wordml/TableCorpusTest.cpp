@@ -20,13 +20,16 @@ struct TableCount {
   int32_t cells = 0;
 };
 
-void CountRows(xmlNode* node, TableCount* count) {
+// The rows and cells of the tables below node; a table nested in a cell is
+// text of the cell that holds it, not rows of its own.
+void CountRows(xmlNode* node, TableCount* count, bool inCell = false) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
     if (IsElement(node, "w", "txbxContent") || IsElement(node, "mc", "Fallback")) continue;
-    if (IsElement(node, "w", "tr")) count->rows++;
-    if (IsElement(node, "w", "tc")) count->cells++;
-    CountRows(node->children, count);
+    const bool cell = IsElement(node, "w", "tc");
+    if (!inCell && IsElement(node, "w", "tr")) count->rows++;
+    if (!inCell && cell) count->cells++;
+    CountRows(node->children, count, inCell || cell);
   }
 }
 

@@ -389,17 +389,36 @@ TEST(TableProperties, PositionFlagsOfCells) {
   EXPECT_EQ(model.fRowBandSize, 2);
 }
 
-TEST(TableProperties, RowsAndCellsOutsideTheirParentsHaveNoPosition) {
+// Rows and cells in content controls and custom XML, however deep, count as
+// the table's rows and the row's cells; a nested table's are not the outer
+// table's.
+TEST(TableProperties, WrappedRowsAndCellsHaveTheirPositions) {
   TTable model;
-  TableFragment table(
-      "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr><w:sdt><w:sdtContent><w:tr><w:tc><w:p/></w:tc></w:tr>"
-      "</w:sdtContent></w:sdt></w:tbl>");
-  model.SetTable(table.table, nullptr);
-  ASSERT_EQ(model.GetCount(), 1);
-  xmlNode* wrapped = FindElement(table.table->children, "w", "sdt", 0);
-  xmlNode* cell = FindElement(wrapped, "w", "tc", 1);
-  EXPECT_EQ(model.CellPositionFlags(cell), 0);
-  EXPECT_EQ(model.At(1)->IndexOfCell(cell), -1);
+  WordFragment fragment(
+      "<w:tbl><w:tr><w:tc><w:p/></w:tc><w:sdt><w:sdtPr/><w:sdtContent><w:tc><w:p/></w:tc></w:sdtContent>"
+      "</w:sdt></w:tr><w:sdt><w:sdtContent><w:customXml><w:tr><w:customXml><w:tc><w:p/>"
+      "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/></w:tc></w:customXml><w:tc><w:p/></w:tc>"
+      "<w:sdt><w:sdtPr><w:tc/></w:sdtPr></w:sdt></w:tr></w:customXml></w:sdtContent></w:sdt></w:tbl>");
+  xmlNode* table = fragment.First();
+  // Every w:tc in document order: the two of the first row, the wrapped
+  // first cell of the second row, the nested table's, the second row's last,
+  // the one in the properties.
+  std::vector<xmlNode*> cells;
+  std::function<void(xmlNode*)> collect = [&](xmlNode* node) {
+    for (; node; node = node->next) {
+      if (IsElement(node, "w", "tc")) cells.push_back(node);
+      collect(node->children);
+    }
+  };
+  collect(table->children);
+  ASSERT_EQ(cells.size(), 6u);
+  model.SetTable(table, nullptr);
+  ASSERT_EQ(model.GetCount(), 2);
+  EXPECT_EQ(model.At(1)->GetCellCount(), 2);
+  EXPECT_EQ(model.At(2)->GetCellCount(), 2);
+  EXPECT_EQ(model.At(2)->IndexOfCell(cells[4]), 1);
+  const std::vector<int32_t> flags = {0x255, 0x199, 0x866, 0, 0x4AA, 0};
+  for (size_t i = 0; i < cells.size(); i++) EXPECT_EQ(model.CellPositionFlags(cells[i]), flags[i]) << i;
 }
 
 }  // namespace

@@ -73,13 +73,40 @@ TEST_F(TableStreamTest, FixturesGiveCellAndRowEnds) {
          EXPECT_EQ(rows.cells[1].tcW.w, 2000);
          EXPECT_EQ(rows.cells[0].attributes & 0x204, 0x204);
        }},
-      {"table-nested", "x[13] in[16] [16] y[16] z[16] [16] after[13]", 6,
+      // A nested table's cells are paragraphs of the outer cell, which ends
+      // after them; the items inside it have the outer row's definition.
+      {"table-nested", "x[13] in[13] y[16] z[16] [16] after[13]", 5,
+       [](const std::vector<const Rule*>& ends) {
+         ASSERT_EQ(ends.size(), 1u);
+         EXPECT_EQ(ends[0]->rows.rows, 2) << "the outer row";
+         EXPECT_EQ(ends[0]->rows.tblGrid.columnRightPos[1], 4000);
+       }},
+      {"table-nested-cells",
+       "outer one[13] inner one[13] inner two[13] inner three[13] inner four[13] [16] outer two[16] [16] "
+       "after[13]",
+       8,
+       [](const std::vector<const Rule*>& ends) {
+         ASSERT_EQ(ends.size(), 1u);
+         const Rows& rows = ends[0]->rows;
+         EXPECT_EQ(rows.rows, 2);
+         EXPECT_EQ(rows.tblGrid.numOfColumns, 2);
+         EXPECT_EQ(rows.cells[0].tcW.w, 2000);
+         EXPECT_EQ(rows.cells[1].tcW.w, 2000);
+       }},
+      // Cells and rows in a content control or custom XML are the row's and
+      // the table's own.
+      {"table-content-control", "A[16] B[16] [16] C[16] D[16] [16] after[13]", 6,
        [](const std::vector<const Rule*>& ends) {
          ASSERT_EQ(ends.size(), 2u);
-         EXPECT_EQ(ends[0]->rows.rows, 1) << "the inner row";
-         EXPECT_EQ(ends[0]->rows.tblGrid.columnRightPos[0], 1000);
-         EXPECT_EQ(ends[0]->rows.cells[0].attributes, 0xF5F);
-         EXPECT_EQ(ends[1]->rows.rows, 2) << "the outer row";
+         for (int r = 0; r < 2; r++) {
+           SCOPED_TRACE(r);
+           const Rows& rows = ends[r]->rows;
+           EXPECT_EQ(rows.rows, 2);
+           EXPECT_EQ(rows.cells[0].tcW.w, 2000 + 200 * r);
+           EXPECT_EQ(rows.cells[1].tcW.w, 2100 + 200 * r);
+           EXPECT_EQ(rows.cells[0].attributes & 0xF, 0x4 | (r == 0 ? 0x1 : 0x2));
+           EXPECT_EQ(rows.cells[1].attributes & 0xF, 0x8 | (r == 0 ? 0x1 : 0x2));
+         }
        }},
       {"bookmark-after-last-run",
        "a1[16] a2 [29] [16] [16] b1[16] b2 _GoBack Q [16] [16] after last [13] end[13]", 11,
