@@ -37,12 +37,16 @@ int64_t ReadReply(int fd) {
 }
 
 
-std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sentFd) {
+std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sentFd, std::vector<int>* held) {
   // Result text: reached, connect, then each reply.
   std::string out;
   if (plan.asUser >= 0 && (::setgid(static_cast<gid_t>(plan.asUser)) != 0 ||
                            ::setuid(static_cast<uid_t>(plan.asUser)) != 0)) {
     return "0 -1";
+  }
+  for (int i = 0; i < plan.silentPeers; ++i) {
+    int silent = ConnectDdeSocket(path);
+    if (silent >= 0) held->push_back(silent);
   }
   int fd = ConnectDdeSocket(path, plan.connectWithinMs);
   if (fd < 0) return "0 -1";
@@ -77,8 +81,26 @@ std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sen
     if (plan.leaveEarly) return out;
     out += " " + std::to_string(ReadReply(fd));
   }
-  ::close(fd);
+  if (plan.holdOpen)
+    held->push_back(fd);
+  else
+    ::close(fd);
   return out;
+}
+
+// How many of the held connections the service closes, each waited for at
+// most 30 s.
+int CountClosed(const std::vector<int>& held) {
+  int closed = 0;
+  for (int fd : held) {
+    timeval limit{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    char byte;
+    ssize_t got = ::recv(fd, &byte, 1, 0);
+    closed += got == 0 || (got < 0 && errno == ECONNRESET);
+    ::close(fd);
+  }
+  return closed;
 }
 
 }  // namespace
@@ -133,7 +155,9 @@ DdeClient::DdeClient(const std::string& socketPath, const DdeClientPlan& plan) {
   if (child_ == 0) {
     ::close(fds[0]);
     ::close(sent[0]);
-    std::string result = RunChild(socketPath, plan, sent[1]);
+    std::vector<int> held;
+    std::string result = RunChild(socketPath, plan, sent[1], &held);
+    result += "|" + std::to_string(CountClosed(held));
     ssize_t ignored = ::write(fds[1], result.data(), result.size());
     (void)ignored;
     ::_exit(0);
@@ -170,6 +194,11 @@ DdeClientResult DdeClient::finish() {
   }
   if (child_ > 0) ::waitpid(child_, nullptr, 0);
   child_ = -1;
+  size_t bar = text.find('|');
+  if (bar != std::string::npos) {
+    result.closedByService = std::stoi(text.substr(bar + 1));
+    text.resize(bar);
+  }
   size_t at = 0;
   std::vector<int64_t> values;
   while (at < text.size()) {
