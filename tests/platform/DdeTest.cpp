@@ -59,6 +59,12 @@ HDDEDATA Callback(UINT type, UINT, HCONV, HSZ topic, HSZ service, HDDEDATA data,
   return nullptr;
 }
 
+void OnClientDone(int fd, void* data) {
+  UnregisterWaitDescriptor(fd);
+  *static_cast<bool*>(data) = true;
+  PostMessageA(nullptr, WM_NULL, 0, 0);
+}
+
 class DdeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,6 +86,19 @@ class DdeTest : public ::testing::Test {
     std::string path;
     EXPECT_TRUE(DdeServicePath("Quillbarrow", false, &path));
     return path;
+  }
+  // Runs the client and serves it once it has sent all its frames, so that
+  // a test clock runs on only while the peer is silent.
+  DdeClientResult ServeOnceSent(const DdeClientPlan& plan) {
+    DdeClient client(Path(), plan);
+    client.waitSent();
+    bool done = false;
+    RegisterWaitDescriptor(client.doneDescriptor(), OnClientDone, &done);
+    MSG msg;
+    while (!done && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    UnregisterWaitDescriptor(client.doneDescriptor());
+    return client.finish();
   }
   const Seen* Find(UINT type) {
     for (const Seen& s : gSeen)
@@ -242,7 +261,8 @@ TEST_F(DdeTest, ASilentConversationIsClosedAfterTheIdleTime) {
   DdeClientPlan plan;
   plan.commands = {"slow"};
   plan.holdOpen = true;
-  DdeClientResult result = RunDdeClientServed(Path(), plan);
+  plan.pipeline = true;
+  DdeClientResult result = ServeOnceSent(plan);
   EXPECT_EQ(result.connect, 1);
   EXPECT_EQ(result.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
   EXPECT_EQ(result.closedByService, 1);
@@ -278,24 +298,28 @@ bool NoteSockets() {
 }
 
 // Peers that connect and say nothing, many more than are held at once: the
-// service holds at most kDdeMaxConversations of them, closes each after the
-// idle time, and the conversation that comes after them is served.
+// service holds at most kDdeMaxConversations of them and closes each after
+// the idle time; a conversation that comes after them is served.
 TEST_F(DdeTest, SilentPeersAreHeldInBoundedNumberAndClosedInTurn) {
   SetWindowTestClock(true);
   ASSERT_TRUE(Register());
   gSocketsAtStart = OpenSockets();
   gMostSockets = 0;
   SetLoopIdleHook(NoteSockets);
-  DdeClientPlan plan;
-  plan.silentPeers = 3 * static_cast<int>(kDdeMaxConversations);
-  plan.commands = {"after"};
-  DdeClientResult result = RunDdeClientServed(Path(), plan);
+  DdeClientPlan silent;
+  silent.silentPeers = 3 * static_cast<int>(kDdeMaxConversations);
+  DdeClientResult result = RunDdeClientServed(Path(), silent);
   SetLoopIdleHook(nullptr);
-  EXPECT_EQ(result.connect, 1);
-  EXPECT_EQ(result.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
-  EXPECT_EQ(result.closedByService, plan.silentPeers);
+  EXPECT_EQ(result.closedByService, silent.silentPeers);
   EXPECT_GT(gMostSockets, 0);
   EXPECT_LE(gMostSockets, static_cast<int>(kDdeMaxConversations));
+
+  DdeClientPlan after;
+  after.commands = {"after"};
+  after.pipeline = true;
+  result = ServeOnceSent(after);
+  EXPECT_EQ(result.connect, 1);
+  EXPECT_EQ(result.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
 }
 
 int gLoopTurns = 0;
@@ -314,10 +338,7 @@ TEST_F(DdeTest, AFailedAcceptDoesNotSpin) {
   plan.pipeline = true;
   DdeClient client(Path(), plan);
   bool done = false;
-  RegisterWaitDescriptor(client.doneDescriptor(), [](int fd, void* data) {
-    UnregisterWaitDescriptor(fd);
-    *static_cast<bool*>(data) = true;
-  }, &done);
+  RegisterWaitDescriptor(client.doneDescriptor(), OnClientDone, &done);
   client.waitSent();
 
   rlimit limit;

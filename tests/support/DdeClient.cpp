@@ -48,6 +48,7 @@ std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sen
     int silent = ConnectDdeSocket(path);
     if (silent >= 0) held->push_back(silent);
   }
+  if (plan.silentPeers > 0 && plan.commands.empty()) return "1 -1";
   int fd = ConnectDdeSocket(path, plan.connectWithinMs);
   if (fd < 0) return "0 -1";
   if (plan.pipeline) {
@@ -60,7 +61,10 @@ std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sen
     if (!sent) return "1 -1";
     out = "1 " + std::to_string(ReadReply(fd));
     for (size_t i = 0; i < plan.commands.size(); ++i) out += " " + std::to_string(ReadReply(fd));
-    ::close(fd);
+    if (plan.holdOpen)
+      held->push_back(fd);
+    else
+      ::close(fd);
     return out;
   }
   if (!SendAll(fd, DdeConnectFrame(plan.service, plan.topic))) return "1 -1";
