@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -33,7 +34,7 @@ struct Connection {
   HSZ topic;
   HSZ service;
   std::vector<BYTE> input;
-  DWORD lastActive;  // tick of the last bytes read or reply sent
+  uint64_t lastActive;  // Now() of the last bytes read or reply sent
 };
 
 // The data of an execute frame, as a data handle points to it.
@@ -54,7 +55,16 @@ UINT_PTR gWatchTimer = 0;
 // Set while the listener rests after an accept that failed for want of
 // descriptors or memory.
 bool gAcceptPaused = false;
-DWORD gAcceptPausedAt = 0;
+uint64_t gAcceptPausedAt = 0;
+DWORD gIdleTimeout = kDdeIdleTimeout;
+
+// Milliseconds of the steady clock: a peer's silence is measured in real
+// time, whatever clock the message loop's timers keep.
+uint64_t Now() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
 
 bool SameName(const std::string& a, const char* b) {
   size_t length = std::strlen(b);
@@ -180,13 +190,13 @@ void Hangup(UINT_PTR serial) {
   Close(serial);
 }
 
-// Closes the conversations silent for kDdeIdleTimeout between frames (one
+// Closes the conversations silent for the idle time between frames (one
 // being served is not silent) and ends a pause of the listener.
 void OnWatch(HWND, UINT, UINT_PTR, DWORD) {
-  DWORD now = GetTickCount();
+  uint64_t now = Now();
   std::vector<UINT_PTR> silent;
   for (const auto& [serial, connection] : gConnections) {
-    if (!connection.pending && now - connection.lastActive >= kDdeIdleTimeout) silent.push_back(serial);
+    if (!connection.pending && now - connection.lastActive >= gIdleTimeout) silent.push_back(serial);
   }
   for (UINT_PTR serial : silent) Hangup(serial);
   if (gAcceptPaused && now - gAcceptPausedAt >= kDdeAcceptPause) gAcceptPaused = false;
@@ -269,7 +279,7 @@ void Dispatch(HWND, UINT, UINT_PTR id, DWORD) {
   }
   // The next frame, if one came while this one was served.
   it->second.pending = false;
-  it->second.lastActive = GetTickCount();
+  it->second.lastActive = Now();
   size = FrameSize(it->second);
   if (size < 0) {
     Close(serial);
@@ -301,7 +311,7 @@ void OnReadable(int fd, void* data) {
     return;
   }
   connection.input.insert(connection.input.end(), buffer, buffer + got);
-  connection.lastActive = GetTickCount();
+  connection.lastActive = Now();
   long long size = FrameSize(connection);
   if (size < 0) {
     Close(serial);
@@ -321,7 +331,7 @@ void OnAccept(int fd, void*) {
     // again at once for the same connection.
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
       gAcceptPaused = true;
-      gAcceptPausedAt = GetTickCount();
+      gAcceptPausedAt = Now();
       Watch();
     }
     return;
@@ -334,7 +344,7 @@ void OnAccept(int fd, void*) {
     return;
   }
   UINT_PTR serial = gNextSerial++;
-  gConnections[serial] = Connection{peer, false, false, nullptr, nullptr, {}, GetTickCount()};
+  gConnections[serial] = Connection{peer, false, false, nullptr, nullptr, {}, Now()};
   RegisterWaitDescriptor(peer, OnReadable, reinterpret_cast<void*>(serial));
   Watch();
 }
@@ -416,6 +426,8 @@ void EndService() {
 }
 
 }  // namespace
+
+void SetDdeIdleTimeout(DWORD milliseconds) { gIdleTimeout = milliseconds ? milliseconds : kDdeIdleTimeout; }
 
 bool DdeServicePath(const char* service, bool create, std::string* path) {
   if (!service || !service[0] || std::strchr(service, '/')) return false;
