@@ -77,6 +77,18 @@ constexpr size_t kPartRoom = 256;  // the place and the application texts
 constexpr size_t kLineRoom = 512;
 constexpr int32_t kLongestListLine = 511;
 constexpr uint32_t kListIdMask = 0x03FFFFFF;
+
+// Enters a copy of the record unless the list holds its name and folder.
+// *nextId is the id for it, 0 to ask the list for one; since the list's new id
+// is one above its highest, the ids after it are free too, and one look-up
+// serves a whole batch.
+void EnterRecent(CMainWindow* window, FileRecord* copy, uint32_t* nextId) {
+  if (window->FindRecent(copy) != 0) return;
+  if (*nextId == 0) *nextId = window->NewRecentId();
+  copy->SetListId(*nextId & kListIdMask);
+  window->AddRecent(copy, 1);
+  (*nextId)++;
+}
 const char kDocumentSuffix[] = ".pdf";
 const char kLineEnd[] = "\r\n";
 
@@ -496,7 +508,7 @@ void CMainWindow::LoadRecentFiles() {
     data = static_cast<char*>(NewBlock(size, __LINE__, kUnit));
     ThrowIfNull(data, __LINE__, kUnit);
     ThrowIfError(file->Read(data, size, 0, 0), __LINE__, kUnit);
-    uint32_t at = 0;
+    uint32_t at = 0, nextId = 0;
     do {
       uint32_t count = 0;
       bool ended = false;
@@ -520,8 +532,7 @@ void CMainWindow::LoadRecentFiles() {
             if (item.Exists() == 1) {
               FileRecord record;
               record.InitFromName(&name, folder);
-              record.SetListId(NewRecentId() & kListIdMask);
-              AddRecent(&record, 1);
+              EnterRecent(this, &record, &nextId);
             }
           }
         } catch (const CFail& fail) {
@@ -578,10 +589,13 @@ void CMainWindow::ClearRecent() { recentFiles->RemoveAll(); }
 
 void AddToRecentFiles(CTypeArray* files) {
   if (!gMainWindow || !files) return;
+  uint32_t nextId = 0;
   for (int32_t i = 1; i <= files->GetCount(); i++) {
+    // The batch's window is served, and its Stop answered, at every file.
+    if (gBatchProgress && gBatchProgress->PumpOnce() == 1) Throw(kSilentAbort, __LINE__, kUnit);
+    // The window may be gone once its messages have been served.
+    if (!gMainWindow) return;
     FileRecord copy = *files->GetRecord(i);
-    if (gMainWindow->FindRecent(&copy) != 0) continue;
-    copy.SetListId(gMainWindow->NewRecentId() & kListIdMask);
-    gMainWindow->AddRecent(&copy, 1);
+    EnterRecent(gMainWindow, &copy, &nextId);
   }
 }

@@ -40,8 +40,8 @@ class CMainWindow : public CWindow {
   // so the three buttons are disabled.
   virtual void RefreshRecentList();
   // Reads "Quillbarrow.lst" into the list (made empty when missing); lines
-  // whose file is gone, empty lines and lines over 511 characters are left
-  // out. Raises nothing.
+  // whose file is gone, a path already listed, empty lines and lines over 511
+  // characters are left out. Raises nothing.
   virtual void LoadRecentFiles();
   // The selected row (0-based) or -1; *record, when given, the entry or null.
   virtual int32_t GetSelectedRecent(FileRecord** record);

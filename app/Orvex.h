@@ -222,7 +222,9 @@ extern CProgressSink* gBatchProgress;
 
 // Enters a copy of every file of the list that the Recent Files list lacks
 // (same name and folder), with a new list id, at its place in name order;
-// nothing while there is no main window. kNoMemory when a copy cannot be made.
+// nothing while there is no main window. The batch's progress display is
+// served at every file: Stop raises kSilentAbort. kNoMemory when a copy
+// cannot be made.
 void AddToRecentFiles(CTypeArray* files);
 
 // --- Single-file conversion and menu commands.

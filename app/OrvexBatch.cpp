@@ -23,6 +23,8 @@ constexpr size_t kPathRoom = 512;
 constexpr size_t kSentenceRoom = 512;
 constexpr size_t kSummaryRoom = 1024;
 
+constexpr int16_t kOneStoppedId = 10144;
+constexpr int16_t kManyStoppedId = 10145;
 constexpr int16_t kOneConvertedId = 10147;
 constexpr int16_t kManyConvertedId = 10148;
 constexpr int16_t kOneBesideId = 10149;
@@ -38,12 +40,17 @@ constexpr int16_t kFolderMissingId = 10158;
 constexpr int16_t kOneMovedId = 10159;
 constexpr int16_t kManyMovedId = 10160;
 constexpr int16_t kSummaryCaptionId = 10163;
+constexpr int16_t kStoppedCaptionId = 10164;
 constexpr int16_t kConvertedFilesId = 10724;
 
 constexpr FileTypeCode kLogType = MakeTypeCode('T', 'E', 'X', 'T');
 constexpr FileTypeCode kLogCreator = MakeTypeCode('t', 't', 'x', 't');
 
 constexpr AlertStyle kSummaryStyle = (AlertStyle(kSummaryCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
+constexpr AlertStyle kStoppedStyle = (AlertStyle(kStoppedCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
+
+// Whether Stop was asked of the batch's progress display when the task let it go.
+bool gStopRequested = false;
 
 // Gives the path its trailing separator; a path without room for it is cleared,
 // since a cut path would name another folder.
@@ -149,9 +156,11 @@ void FillTaskParams(TaskParams* params, CTypeArray* inputs, CTypeArray* outputs,
 }
 
 // Each text reaches the alert as data, never as a format.
-void ShowSummaryText(const char* text) { AlertText(nullptr, "%s", kSummaryStyle, text); }
+void ShowSummaryText(const char* text, bool stopped) {
+  AlertText(nullptr, "%s", stopped ? kStoppedStyle : kSummaryStyle, text);
+}
 
-void ShowMovedFiles(int32_t moved) {
+void ShowMovedFiles(int32_t moved, bool stopped) {
   char fallback[256];
   LoadResourceText(fallback, kConvertedFilesId);
   char text[kSummaryRoom];
@@ -159,7 +168,7 @@ void ShowMovedFiles(int32_t moved) {
     FormatResource(text, sizeof text, kOneMovedId, fallback);
   else
     FormatResource(text, sizeof text, kManyMovedId, int(moved), fallback);
-  ShowSummaryText(text);
+  ShowSummaryText(text, stopped);
 }
 
 // The sentence on where the outputs went into sentence; true when the
@@ -199,18 +208,20 @@ bool LocationSentence(char* sentence, int32_t count, int32_t moved, const Destin
   }
 }
 
-void ShowSummary(int32_t count, int32_t moved, const Destination* destination) {
+// A stopped batch's summary says so, under its own caption.
+void ShowSummary(int32_t count, int32_t moved, const Destination* destination, bool stopped) {
   char sentence[kSentenceRoom];
   bool movedAlert = LocationSentence(sentence, count, moved, destination);
   TranslatorDescriptor* descriptor = gExporters ? gExporters->GetDescriptor(gPreferences.target) : nullptr;
   const char* exporter = descriptor ? descriptor->name : "";
   char text[kSummaryRoom];
   if (count == 1)
-    FormatResource(text, sizeof text, kOneConvertedId, exporter, sentence);
+    FormatResource(text, sizeof text, stopped ? kOneStoppedId : kOneConvertedId, exporter, sentence);
   else
-    FormatResource(text, sizeof text, kManyConvertedId, int(count), exporter, sentence);
-  ShowSummaryText(text);
-  if (movedAlert) ShowMovedFiles(moved);
+    FormatResource(text, sizeof text, stopped ? kManyStoppedId : kManyConvertedId, int(count), exporter,
+                   sentence);
+  ShowSummaryText(text, stopped);
+  if (movedAlert) ShowMovedFiles(moved, stopped);
 }
 
 }  // namespace
@@ -255,7 +266,10 @@ class CAppEngineShell : public CEngineShell {
                 sizeof settings->openApplicationFolder);
   }
   CProgressSink* MakeProgressWindow() override { return ::MakeProgressWindow(); }
-  void SetBatchProgress(CProgressSink* progress) override { gBatchProgress = progress; }
+  void SetBatchProgress(CProgressSink* progress) override {
+    if (!progress && gBatchProgress) gStopRequested = gBatchProgress->fStop == 1;
+    gBatchProgress = progress;
+  }
   void AddToRecentFiles(CTypeArray* files) override { ::AddToRecentFiles(files); }
 };
 
@@ -288,14 +302,19 @@ void RunBatch(CTypeArray* inputs, CTypeArray* outputs) {
     SetExportOptions();
     TaskParams params;
     FillTaskParams(&params, inputs, outputs, log, &destination);
-    ThrowIfError(RunImportTask(&params, 1), __LINE__, kUnit);
+    gStopRequested = false;
+    int16_t status = RunImportTask(&params, 1);
+    // A batch ended by Stop reports what it wrote; any other end is quiet.
+    bool stopped = status == kSilentAbort && gStopRequested;
+    if (!stopped) ThrowIfError(status, __LINE__, kUnit);
     int32_t count = outputs ? outputs->GetCount() : 0;
     if (count >= 1) {
-      if (gPreferences.notifyFlags & 0x01) PlaySoundFile(&gPreferences.sound.name, gPreferences.sound.folder);
+      if ((gPreferences.notifyFlags & 0x01) && !stopped)
+        PlaySoundFile(&gPreferences.sound.name, gPreferences.sound.folder);
       if (gPreferences.notifyFlags & 0x02)
-        ShowSummary(count, params.movedFiles, &destination);
+        ShowSummary(count, params.movedFiles, &destination, stopped);
       else if (params.movedFiles >= 1)
-        ShowMovedFiles(params.movedFiles);
+        ShowMovedFiles(params.movedFiles, stopped);
     }
     // The task has entered the batch's sources.
     if (gMainWindow) gMainWindow->RefreshRecentList();

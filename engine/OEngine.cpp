@@ -135,6 +135,7 @@ int16_t RunImportTask(TaskParams* params, int16_t showProgress) {
 }
 
 void CImportTask::Run(int16_t showProgress) {
+  int16_t ended = 0;
   CTypeArray* collected = nullptr;
   CTypeArray* written = nullptr;
   ScopeExit release([&] {
@@ -169,7 +170,9 @@ void CImportTask::Run(int16_t showProgress) {
     ConvertAll(progress, collected, written);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
+    ended = fail.fCode;
   } catch (const std::bad_alloc&) {
+    ended = kNoMemory;
   }
 
   try {
@@ -179,6 +182,9 @@ void CImportTask::Run(int16_t showProgress) {
   } catch (...) {
     RethrowAsFailure(__LINE__, kUnit);
   }
+  // The batch answers with the code that ended it, once its written files
+  // are reported.
+  if (ended != 0) Throw(ended, __LINE__, kUnit);
 }
 
 void CImportTask::Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item,

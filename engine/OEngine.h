@@ -29,7 +29,8 @@ class CImportTask : public CBaseTask {
   // every output written goes to written (descending order of name). A
   // failure that ends the batch leaves as a CFail.
   virtual void ConvertAll(CProgressSink* progress, CTypeArray* collected, CTypeArray* written);
-  // The whole batch; nothing raised while collecting and converting escapes.
+  // The whole batch. A failure that ends the collection or the conversion
+  // (Stop included) is raised again once the written files are reported.
   virtual void Run(int16_t showProgress);
   // Adds the item, or every visible file under it when it is a folder, to
   // collected. kSilentAbort when Stop was pressed. A folder already on the
@@ -52,7 +53,8 @@ class CImportTask : public CBaseTask {
 [[noreturn]] void RethrowAsFailure(int32_t line, const char* unit);
 
 // Runs one batch on a copy of the record and copies it back, also after a
-// failure: 0, or the code of the failure that escaped the batch.
+// failure: 0 when the batch ran to its end, else the code that ended it
+// (kSilentAbort for Stop).
 int16_t RunImportTask(TaskParams* params, int16_t showProgress);
 
 class CStory;

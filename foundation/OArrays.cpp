@@ -1,7 +1,9 @@
 // File records and the lists that own them.
 #include "foundation/OArrays.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
@@ -17,6 +19,19 @@ constexpr uint32_t kIdMask = 0x03FFFFFF;  // the 26 bits a record keeps
 char gRecordPathBuffer[512];
 
 FileRecord* RecordAt(CArray* array, int32_t i) { return PointerAt<FileRecord>(array, i); }
+
+// The index of the record with the same name and folder, 0 when none. The
+// list is in name order only: the run of records of that name, found by one
+// binary search, is searched for the folder.
+int32_t FindSpec(CArray* array, const FileRecord* record) {
+  int32_t index = 0;
+  if (!array->BinarySearch(CompareRecordNames, record, &index)) return 0;
+  int32_t first = index;
+  while (first > 1 && CompareRecordNames(first - 1, record, array) == 0) first--;
+  for (int32_t i = first; i <= array->fCount && CompareRecordNames(i, record, array) == 0; i++)
+    if (CompareRecordSpecs(i, record, array) == 0) return i;
+  return 0;
+}
 
 }  // namespace
 
@@ -127,18 +142,15 @@ int32_t CTypeArray::AddRecord(const FileRecord* record, int16_t sorted) {
 }
 
 int32_t CTypeArray::RemoveRecord(const FileRecord* record) {
-  int32_t index = 0;
-  if (!BinarySearch(CompareRecordSpecs, record, &index)) return 0;
+  int32_t index = FindSpec(this, record);
+  if (index == 0) return 0;
   FileRecord* found = RecordAt(this, index);
   FreeAndNull(&found, __LINE__, kUnit);
   RemoveAt(index, 1);
   return index;
 }
 
-int32_t CTypeArray::FindRecord(const FileRecord* record) {
-  int32_t index = 0;
-  return BinarySearch(CompareRecordSpecs, record, &index) ? index : 0;
-}
+int32_t CTypeArray::FindRecord(const FileRecord* record) { return FindSpec(this, record); }
 
 FileRecord* CTypeArray::GetRecord(int32_t index) {
   if (index < 1 || index > fCount) return nullptr;
@@ -154,12 +166,26 @@ FileRecord* CTypeArray::FindById(uint32_t listId) {
 }
 
 uint32_t CTypeArray::NewId() {
-  uint32_t candidate = kFirstIdBase + 1;
+  // One above the highest id given from the base on, found in one walk; when
+  // that passes the 26 bits, the first free one from the base.
+  const uint32_t first = (kFirstIdBase + 1) & kIdMask;
+  uint32_t highest = 0;
+  bool any = false;
   for (int32_t i = 1; i <= fCount; i++) {
-    if ((candidate & kIdMask) == RecordAt(this, i)->ListId()) {
-      candidate++;
-      i = 0;  // restart the walk
-    }
+    uint32_t id = RecordAt(this, i)->ListId();
+    if (id >= first && (!any || id > highest)) highest = id, any = true;
   }
-  return candidate;
+  if (!any) return kFirstIdBase + 1;
+  if (highest < kIdMask) return kFirstIdBase + 1 + (highest + 1 - first);
+  std::vector<uint32_t> used;
+  used.reserve(size_t(fCount));
+  for (int32_t i = 1; i <= fCount; i++) used.push_back(RecordAt(this, i)->ListId());
+  std::sort(used.begin(), used.end());
+  uint32_t candidate = first;
+  for (uint32_t id : used) {
+    if (id < candidate) continue;
+    if (id > candidate) break;
+    candidate++;
+  }
+  return kFirstIdBase + 1 + (candidate - first);
 }

@@ -53,11 +53,15 @@ class CTypeArray : public CArray {
   int16_t Compare(const void* a, const void* b) override;
 
   virtual int32_t AddRecord(const FileRecord* record, int16_t sorted);
-  // The index the record had, 0 (nothing changed) when it is not there.
+  // RemoveRecord and FindRecord take the record of the same name and folder
+  // in a list added to in name order: one binary search on the name, then the
+  // records of that name. RemoveRecord gives the index the record had, 0
+  // (nothing changed) when it is not there.
   virtual int32_t RemoveRecord(const FileRecord* record);
   virtual int32_t FindRecord(const FileRecord* record);
   virtual FileRecord* GetRecord(int32_t index);
   virtual FileRecord* FindById(uint32_t listId);
+  // An id that no record holds: one above the highest, in one walk.
   virtual uint32_t NewId();
 };
 

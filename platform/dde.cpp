@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -33,6 +34,7 @@ struct Connection {
   HSZ topic;
   HSZ service;
   std::vector<BYTE> input;
+  uint64_t lastActive;  // Now() of the last bytes read or reply sent
 };
 
 // The data of an execute frame, as a data handle points to it.
@@ -47,6 +49,22 @@ int gListener = -1;
 std::string gSocketPath;
 std::map<UINT_PTR, Connection> gConnections;
 UINT_PTR gNextSerial = 1;
+// The timer that closes silent conversations and ends a pause of the
+// listener; it runs only while there is something to watch.
+UINT_PTR gWatchTimer = 0;
+// Set while the listener rests after an accept that failed for want of
+// descriptors or memory.
+bool gAcceptPaused = false;
+uint64_t gAcceptPausedAt = 0;
+DWORD gIdleTimeout = kDdeIdleTimeout;
+
+// Milliseconds of the steady clock: a peer's silence is measured in real
+// time, whatever clock the message loop's timers keep.
+uint64_t Now() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
 
 bool SameName(const std::string& a, const char* b) {
   size_t length = std::strlen(b);
@@ -129,6 +147,26 @@ void Reply(int fd, uint32_t value) {
 }
 
 void OnReadable(int fd, void* data);
+void OnAccept(int fd, void*);
+void OnWatch(HWND, UINT, UINT_PTR, DWORD);
+
+// The listener is watched while a conversation can be taken; the watch timer
+// runs while conversations are open or the listener pauses.
+void Watch() {
+  if (gListener >= 0) {
+    if (!gAcceptPaused && gConnections.size() < kDdeMaxConversations)
+      RegisterWaitDescriptor(gListener, OnAccept, nullptr);
+    else
+      UnregisterWaitDescriptor(gListener);
+  }
+  bool watching = !gConnections.empty() || gAcceptPaused;
+  if (watching && !gWatchTimer) {
+    gWatchTimer = SetTimer(nullptr, 0, kDdeWatchInterval, OnWatch);
+  } else if (!watching && gWatchTimer) {
+    KillTimer(nullptr, gWatchTimer);
+    gWatchTimer = 0;
+  }
+}
 
 void Close(UINT_PTR serial) {
   auto it = gConnections.find(serial);
@@ -138,6 +176,31 @@ void Close(UINT_PTR serial) {
   if (it->second.topic) Release(it->second.topic);
   if (it->second.service) Release(it->second.service);
   gConnections.erase(it);
+  Watch();
+}
+
+// Ends a conversation from this side or the peer's.
+void Hangup(UINT_PTR serial) {
+  auto it = gConnections.find(serial);
+  if (it == gConnections.end()) return;
+  HSZ topic = it->second.topic, service = it->second.service;
+  if (gCallback && it->second.connected) {
+    gCallback(XTYP_DISCONNECT, 0, reinterpret_cast<HCONV>(serial), topic, service, nullptr, 0, 0);
+  }
+  Close(serial);
+}
+
+// Closes the conversations silent for the idle time between frames (one
+// being served is not silent) and ends a pause of the listener.
+void OnWatch(HWND, UINT, UINT_PTR, DWORD) {
+  uint64_t now = Now();
+  std::vector<UINT_PTR> silent;
+  for (const auto& [serial, connection] : gConnections) {
+    if (!connection.pending && now - connection.lastActive >= gIdleTimeout) silent.push_back(serial);
+  }
+  for (UINT_PTR serial : silent) Hangup(serial);
+  if (gAcceptPaused && now - gAcceptPausedAt >= kDdeAcceptPause) gAcceptPaused = false;
+  Watch();
 }
 
 // Message kinds, carried in the high bits of a queued message's id.
@@ -174,11 +237,7 @@ void Dispatch(HWND, UINT, UINT_PTR id, DWORD) {
   auto it = gConnections.find(serial);
   if (it == gConnections.end()) return;
   if (kind == kDisconnectMessage) {
-    HSZ topic = it->second.topic, service = it->second.service;
-    if (gCallback && it->second.connected) {
-      gCallback(XTYP_DISCONNECT, 0, reinterpret_cast<HCONV>(serial), topic, service, nullptr, 0, 0);
-    }
-    Close(serial);
+    Hangup(serial);
     return;
   }
   Connection& connection = it->second;
@@ -220,6 +279,7 @@ void Dispatch(HWND, UINT, UINT_PTR id, DWORD) {
   }
   // The next frame, if one came while this one was served.
   it->second.pending = false;
+  it->second.lastActive = Now();
   size = FrameSize(it->second);
   if (size < 0) {
     Close(serial);
@@ -251,6 +311,7 @@ void OnReadable(int fd, void* data) {
     return;
   }
   connection.input.insert(connection.input.end(), buffer, buffer + got);
+  connection.lastActive = Now();
   long long size = FrameSize(connection);
   if (size < 0) {
     Close(serial);
@@ -265,7 +326,16 @@ void OnReadable(int fd, void* data) {
 
 void OnAccept(int fd, void*) {
   int peer = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (peer < 0) return;
+  if (peer < 0) {
+    // The peer stays queued: the listener rests instead of being called
+    // again at once for the same connection.
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
+      gAcceptPaused = true;
+      gAcceptPausedAt = Now();
+      Watch();
+    }
+    return;
+  }
   struct ucred credentials;
   socklen_t length = sizeof(credentials);
   if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
@@ -274,8 +344,9 @@ void OnAccept(int fd, void*) {
     return;
   }
   UINT_PTR serial = gNextSerial++;
-  gConnections[serial] = Connection{peer, false, false, nullptr, nullptr, {}};
+  gConnections[serial] = Connection{peer, false, false, nullptr, nullptr, {}, Now()};
   RegisterWaitDescriptor(peer, OnReadable, reinterpret_cast<void*>(serial));
+  Watch();
 }
 
 bool FillAddress(const std::string& path, sockaddr_un* address) {
@@ -336,7 +407,8 @@ bool Bind(const std::string& path) {
   }
   gListener = fd;
   gSocketPath = path;
-  RegisterWaitDescriptor(fd, OnAccept, nullptr);
+  gAcceptPaused = false;
+  Watch();
   return true;
 }
 
@@ -349,9 +421,13 @@ void EndService() {
     ::unlink(gSocketPath.c_str());
     gSocketPath.clear();
   }
+  gAcceptPaused = false;
+  Watch();
 }
 
 }  // namespace
+
+void SetDdeIdleTimeout(DWORD milliseconds) { gIdleTimeout = milliseconds ? milliseconds : kDdeIdleTimeout; }
 
 bool DdeServicePath(const char* service, bool create, std::string* path) {
   if (!service || !service[0] || std::strchr(service, '/')) return false;

@@ -48,6 +48,14 @@ constexpr UINT_PTR DDE_FACK = 0x8000;
 
 constexpr size_t kDdeMaxName = 255;
 constexpr uint32_t kDdeMaxExecute = 64 * 1024;
+// Conversations held at once: beyond them new peers wait in the listen queue.
+constexpr size_t kDdeMaxConversations = 32;
+// A conversation silent this long (ms of real time) between frames is closed.
+constexpr DWORD kDdeIdleTimeout = 10000;
+// After an accept fails for want of descriptors, the listener rests (ms).
+constexpr DWORD kDdeAcceptPause = 1000;
+// How often (ms) silent conversations and a resting listener are looked at.
+constexpr DWORD kDdeWatchInterval = 500;
 
 // One instance per process; a second call fails with DMLERR_DLL_USAGE.
 UINT DdeInitializeA(DWORD* instance, PFNCALLBACK callback, DWORD flags, DWORD reserved);
@@ -62,6 +70,9 @@ HDDEDATA DdeNameService(DWORD instance, HSZ service, HSZ reserved, UINT command)
 DWORD DdeGetData(HDDEDATA data, BYTE* buffer, DWORD size, DWORD offset);
 // Ends the registration and closes every conversation.
 BOOL DdeUninitialize(DWORD instance);
+
+// For tests: the idle time in place of kDdeIdleTimeout; 0 restores it.
+void SetDdeIdleTimeout(DWORD milliseconds);
 
 // The socket of a service; false when no private folder can be had or the
 // path would not fit a socket address. `create` makes the folder.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -84,68 +85,81 @@ std::string Trimmed(const std::string& line) {
   return line.substr(0, end);
 }
 
-// The index of the .docx type's line in [Default Applications] (-1 when none)
-// and of that group's header (-1 when none).
-void FindTypeLine(const std::vector<std::string>& lines, long* group, long* line) {
-  *group = *line = -1;
-  bool inside = false;
-  std::string prefix = std::string(kDocxType) + "=";
-  for (size_t i = 0; i < lines.size(); i++) {
-    std::string text = Trimmed(lines[i]);
-    if (!text.empty() && text[0] == '[') {
-      inside = text == kDefaultGroup;
-      if (inside && *group < 0) *group = long(i);
-      continue;
-    }
-    if (inside && *line < 0 && text.compare(0, prefix.size(), prefix) == 0) *line = long(i);
-  }
+// The value's text of a key line, between valueAt and valueEnd.
+std::string ValueOf(const std::string& line, const DesktopLine& parsed) {
+  return line.substr(parsed.valueAt, parsed.valueEnd - parsed.valueAt);
 }
 
-std::vector<std::string> ListOf(const std::string& line) {
-  std::string list = Trimmed(line).substr(std::string(kDocxType).size() + 1);
-  std::vector<std::string> ids;
+// The list value without our entry, each occurrence taken out with one of
+// its separators and every other byte kept.
+std::string WithoutOurs(const std::string& value) {
+  std::vector<std::string> pieces;
   size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string::npos) end = list.size();
-    if (end > start) ids.push_back(list.substr(start, end - start));
+  for (;;) {
+    size_t end = value.find(';', start);
+    pieces.push_back(value.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
     start = end + 1;
   }
-  return ids;
+  std::string kept;
+  bool first = true;
+  for (const std::string& piece : pieces) {
+    std::vector<std::string> ids = DesktopListEntries(piece);
+    if (ids.size() == 1 && ids[0] == kDesktopId) continue;
+    if (!first) kept += ';';
+    kept += piece;
+    first = false;
+  }
+  return kept;
 }
 
-std::string LineOf(const std::vector<std::string>& ids, const std::string& ending) {
-  std::string line = std::string(kDocxType) + "=";
-  for (const std::string& id : ids) line += id + ";";
-  return line + ending;
-}
-
-std::string EndingOf(const std::string& line) { return line.substr(Trimmed(line).size()); }
-
-// The user's mimeapps.list as its lines, with the .docx type's line under
-// [Default Applications] and that group's header found (-1 when missing).
+// The user's mimeapps.list as its lines, kept with their ends so that every
+// byte we do not change is written back as it was, with the .docx type's line
+// under [Default Applications] and that group's header found (-1 when
+// missing).
 struct MimeApps {
   std::string path;
   std::vector<std::string> lines;
   bool existed = false;
   long group = -1;
   long line = -1;
+  DesktopLine type;  // the type's line, parsed
 
   bool Load() {
     std::string bytes;
     path = MimeAppsPath();
     if (path.empty() || !ReadWhole(path, &bytes, &existed)) return false;
     lines = SplitLines(bytes);
-    FindTypeLine(lines, &group, &line);
+    bool inside = false;
+    for (size_t i = 0; i < lines.size(); i++) {
+      DesktopLine parsed = ParseDesktopLine(Trimmed(lines[i]));
+      if (parsed.kind == DesktopLineKind::kGroup) {
+        inside = parsed.name == kDefaultGroup;
+        if (inside && group < 0) group = long(i);
+      } else if (inside && line < 0 && parsed.kind == DesktopLineKind::kKey && parsed.name == kDocxType) {
+        line = long(i);
+        type = parsed;
+      }
+    }
     return true;
   }
-  std::vector<std::string> Listed() const {
-    return line < 0 ? std::vector<std::string>() : ListOf(lines[line]);
+  std::string Value() const { return line < 0 ? std::string() : ValueOf(lines[line], type); }
+  std::vector<std::string> Listed() const { return DesktopListEntries(Value()); }
+  void SetValue(const std::string& value) {
+    std::string& text = lines[line];
+    text = text.substr(0, type.valueAt) + value + text.substr(type.valueEnd);
   }
-  // The file in place again, keeping its mode.
+  // Whether the group's header ends the file, with nothing after it.
+  bool GroupEmptyAtEnd() const { return group >= 0 && size_t(group) + 1 == lines.size(); }
+  // The file in place again, keeping its mode; a file left with nothing in
+  // it goes.
   DWORD Save() const {
     std::string bytes;
     for (const std::string& l : lines) bytes += l;
+    if (bytes.empty() && existed) {
+      if (unlink(path.c_str()) != 0) return Win32ErrorFromErrno(errno, path.c_str());
+      return ERROR_SUCCESS;
+    }
     mode_t mode = 0644;
     struct stat st;
     if (existed && stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
@@ -154,42 +168,43 @@ struct MimeApps {
   }
 };
 
-std::vector<std::string> WithoutOurs(const std::vector<std::string>& ids) {
-  std::vector<std::string> kept;
-  for (const std::string& id : ids)
-    if (id != kDesktopId) kept.push_back(id);
-  return kept;
-}
-
+// Our entry goes first in the type's line, the rest of the line as it was; a
+// missing line goes first in the group, and a missing group at the end.
 DWORD SetOurDefault() {
   MimeApps file;
   if (!file.Load()) return ERROR_ACCESS_DENIED;
   std::vector<std::string>& lines = file.lines;
   if (file.line >= 0) {
-    std::vector<std::string> ids = file.Listed(), kept{kDesktopId};
-    for (const std::string& id : WithoutOurs(ids)) kept.push_back(id);
-    if (ids == kept) return ERROR_SUCCESS;
-    lines[file.line] = LineOf(kept, EndingOf(lines[file.line]));
+    std::vector<std::string> ids = file.Listed();
+    if (!ids.empty() && ids[0] == kDesktopId) return ERROR_SUCCESS;
+    file.SetValue(std::string(kDesktopId) + ";" + WithoutOurs(file.Value()));
   } else {
-    if (!lines.empty() && lines.back().back() != '\n') lines.back() += '\n';
     if (file.group < 0) {
+      if (!lines.empty() && lines.back().back() != '\n') lines.back() += '\n';
       lines.push_back(std::string(kDefaultGroup) + "\n");
       file.group = long(lines.size()) - 1;
+    } else if (lines[file.group].back() != '\n') {
+      lines[file.group] += '\n';
     }
-    lines.insert(lines.begin() + file.group + 1, LineOf({kDesktopId}, "\n"));
+    lines.insert(lines.begin() + file.group + 1, std::string(kDocxType) + "=" + kDesktopId + ";\n");
   }
   return file.Save();
 }
 
+// Undoes SetOurDefault: our entry leaves the line, a line left with no entry
+// goes, and so does a group left empty at the end of the file.
 DWORD RemoveOurDefault() {
   MimeApps file;
   if (!file.Load()) return ERROR_ACCESS_DENIED;
-  std::vector<std::string> ids = file.Listed(), kept = WithoutOurs(ids);
-  if (kept.size() == ids.size()) return ERROR_FILE_NOT_FOUND;
-  if (kept.empty())
+  std::vector<std::string> ids = file.Listed();
+  if (std::find(ids.begin(), ids.end(), kDesktopId) == ids.end()) return ERROR_FILE_NOT_FOUND;
+  std::string kept = WithoutOurs(file.Value());
+  if (DesktopListEntries(kept).empty()) {
     file.lines.erase(file.lines.begin() + file.line);
-  else
-    file.lines[file.line] = LineOf(kept, EndingOf(file.lines[file.line]));
+    if (file.GroupEmptyAtEnd()) file.lines.erase(file.lines.begin() + file.group);
+  } else {
+    file.SetValue(kept);
+  }
   return file.Save();
 }
 
@@ -244,11 +259,13 @@ DWORD ReadOpenCommand(std::string* text) {
   if (path.empty() || !ReadWhole(path, &bytes, &exists) || !exists) return ERROR_FILE_NOT_FOUND;
   std::string group;
   for (const std::string& line : SplitLines(bytes)) {
-    std::string text_line = Trimmed(line);
-    if (!text_line.empty() && text_line[0] == '[') group = text_line;
-    if (group != "[Desktop Entry]" || text_line.compare(0, 5, "Exec=") != 0) continue;
+    std::string content = Trimmed(line);
+    DesktopLine parsed = ParseDesktopLine(content);
+    if (parsed.kind == DesktopLineKind::kGroup) group = parsed.name;
+    if (parsed.kind != DesktopLineKind::kKey || group != "[Desktop Entry]" || parsed.name != "Exec") continue;
     std::string executable;
-    if (!FirstExecArgument(UnescapeDesktopValue(text_line.substr(5)), &executable)) return ERROR_FILE_NOT_FOUND;
+    if (!FirstExecArgument(UnescapeDesktopValue(ValueOf(content, parsed)), &executable))
+      return ERROR_FILE_NOT_FOUND;
     *text = "\"" + executable + kCommandTail;
     return ERROR_SUCCESS;
   }

@@ -336,16 +336,11 @@ bool ReadDesktopEntry(const std::string& path, DesktopEntry* entry) {
   bool hidden = false;
   *entry = DesktopEntry();
   while (std::getline(file, line)) {
-    if (!line.empty() && line[0] == '[') {
-      group = line;
-      continue;
-    }
-    if (group != "[Desktop Entry]") continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    while (!value.empty() && value[0] == ' ') value.erase(0, 1);
+    DesktopLine parsed = ParseDesktopLine(line);
+    if (parsed.kind == DesktopLineKind::kGroup) group = parsed.name;
+    if (parsed.kind != DesktopLineKind::kKey || group != "[Desktop Entry]") continue;
+    const std::string& key = parsed.name;
+    std::string value = line.substr(parsed.valueAt, parsed.valueEnd - parsed.valueAt);
     if (key == "Exec") FirstExecArgument(UnescapeDesktopValue(value), &entry->program);
     if (key == "Name") entry->name = UnescapeDesktopValue(value);
     if (key == "Hidden" && value == "true") hidden = true;
@@ -367,19 +362,11 @@ std::vector<std::string> ListedEntries(const std::string& path, const std::strin
   std::ifstream file(path);
   std::string line, current;
   while (std::getline(file, line)) {
-    if (!line.empty() && line[0] == '[') {
-      current = line;
-      continue;
-    }
-    if (current != group || line.compare(0, mime.size() + 1, mime + "=") != 0) continue;
-    std::string list = line.substr(mime.size() + 1);
-    size_t start = 0;
-    while (start < list.size()) {
-      size_t end = list.find(';', start);
-      if (end == std::string::npos) end = list.size();
-      if (end > start) out.push_back(list.substr(start, end - start));
-      start = end + 1;
-    }
+    DesktopLine parsed = ParseDesktopLine(line);
+    if (parsed.kind == DesktopLineKind::kGroup) current = parsed.name;
+    if (parsed.kind != DesktopLineKind::kKey || current != group || parsed.name != mime) continue;
+    for (std::string& id : DesktopListEntries(line.substr(parsed.valueAt, parsed.valueEnd - parsed.valueAt)))
+      out.push_back(std::move(id));
   }
   return out;
 }
@@ -522,6 +509,48 @@ class ShellAllocator : public IMalloc {
 ShellAllocator gAllocator;
 
 }  // namespace
+
+DesktopLine ParseDesktopLine(const std::string& line) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  size_t start = 0, end = line.size();
+  while (start < end && blank(line[start])) start++;
+  while (end > start && blank(line[end - 1])) end--;
+  DesktopLine parsed;
+  if (start == end || line[start] == '#') return parsed;
+  if (line[start] == '[') {
+    if (line[end - 1] != ']') return parsed;
+    parsed.kind = DesktopLineKind::kGroup;
+    parsed.name = line.substr(start, end - start);
+    return parsed;
+  }
+  size_t equals = line.find('=', start);
+  if (equals == std::string::npos || equals >= end) return parsed;
+  size_t keyEnd = equals;
+  while (keyEnd > start && blank(line[keyEnd - 1])) keyEnd--;
+  if (keyEnd == start) return parsed;
+  size_t valueAt = equals + 1;
+  while (valueAt < end && blank(line[valueAt])) valueAt++;
+  parsed.kind = DesktopLineKind::kKey;
+  parsed.name = line.substr(start, keyEnd - start);
+  parsed.valueAt = valueAt;
+  parsed.valueEnd = end;
+  return parsed;
+}
+
+std::vector<std::string> DesktopListEntries(const std::string& value) {
+  std::vector<std::string> ids;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find(';', start);
+    if (end == std::string::npos) end = value.size();
+    size_t first = start, last = end;
+    while (first < last && (value[first] == ' ' || value[first] == '\t')) first++;
+    while (last > first && (value[last - 1] == ' ' || value[last - 1] == '\t')) last--;
+    if (last > first) ids.push_back(value.substr(first, last - first));
+    start = end + 1;
+  }
+  return ids;
+}
 
 std::string UnescapeDesktopValue(const std::string& value) {
   std::string out;

@@ -128,6 +128,21 @@ HRESULT AssocQueryStringA(ASSOCF flags, ASSOCSTR what, LPCSTR association, LPCST
 // A desktop to serve: DISPLAY or WAYLAND_DISPLAY is set.
 bool HasDisplay();
 
+// One line of a desktop key file (a desktop entry, mimeapps.list), without
+// its end: a group header, or a key and its value, with blanks at the line's
+// ends and around '=' ignored; comments and other lines are kOther.
+enum class DesktopLineKind { kOther, kGroup, kKey };
+struct DesktopLine {
+  DesktopLineKind kind = DesktopLineKind::kOther;
+  std::string name;    // the header with its brackets, or the key
+  size_t valueAt = 0;  // the value is line[valueAt, valueEnd)
+  size_t valueEnd = 0;
+};
+DesktopLine ParseDesktopLine(const std::string& line);
+// The entries of a list value: split at ';', blanks around each dropped,
+// empty ones skipped.
+std::vector<std::string> DesktopListEntries(const std::string& value);
+
 // A desktop entry's value with its escapes (\s, \n, \t, \r, \\) undone.
 std::string UnescapeDesktopValue(const std::string& value);
 // The first argument of an Exec value, unquoted and with %% as %; false when

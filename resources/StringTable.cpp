@@ -62,7 +62,9 @@ constexpr ResourceString kStrings[] = {
     {10139, "The file '%s' cannot be converted by Quillbarrow. Would you like to open it with %s?"},
     // The About window's version line, with the build date.
     {10143, "Version 1.3 of %s"},
-    // End of a batch.
+    // End of a batch; a batch stopped by the person, then one run to its end.
+    {10144, "The conversion was stopped. One file was converted to %s format.\n\n%s."},
+    {10145, "The conversion was stopped. %d files were converted to %s format.\n\n%s."},
     {10147, "One file was converted to %s format.\n\n%s."},
     {10148, "%d files were converted to %s format.\n\n%s."},
     {10149, "It was saved in the same folder as that of the original docx file"},
@@ -87,6 +89,7 @@ constexpr ResourceString kStrings[] = {
      "those folders are not writable.\n\nThey were saved in the folder '%s' in your 'Documents' folder."},
     {10162, "Canceling..."},
     {10163, "Convert Succeeded..."},
+    {10164, "Convert Stopped..."},
     // The caption of the developer menu's Test.
     {10165, "Test what?"},
     // Picker titles.

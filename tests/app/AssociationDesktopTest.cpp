@@ -118,6 +118,33 @@ TEST_F(AssociationDesktopTest, YesTakesDocxOverAndRemovalGivesItBack) {
   EXPECT_EQ(DocxExecutable(), other.executable.string());
 }
 
+// The user's own default, written with blanks around '=' and without the
+// system naming any: registration sees it and asks; No leaves the file as it
+// was, Yes puts our entry first in that line, and removal gives the file back.
+TEST_F(AssociationDesktopTest, TheUsersOwnDefaultWithBlanksIsSeenAndGivenBack) {
+  WriteFile(home.Join("sysxdg/mimeapps.list"), "");
+  const std::string before =
+      "[Default Applications]\n" + std::string(kDocxType) + " = writer.desktop\n[Added Associations]\n";
+  WriteFile(UserList(), before);
+  EXPECT_EQ(DocxExecutable(), other.executable.string());
+  driver.ScriptClick("ConfirmWindow", 6003);
+  RunServerMode(kInstallMode);
+  ASSERT_EQ(driver.Questions().size(), 1u);
+  EXPECT_EQ(ReadFile(UserList()), before);
+  EXPECT_FALSE(fs::exists(OurEntry()));
+
+  driver.ForgetShown();
+  driver.ScriptClick("ConfirmWindow", 6002);
+  RunServerMode(kInstallMode);
+  EXPECT_EQ(driver.Questions().size(), 1u);
+  EXPECT_EQ(ReadFile(UserList()), "[Default Applications]\n" + std::string(kDocxType) +
+                                      " = quillbarrow.desktop;writer.desktop\n[Added Associations]\n");
+  EXPECT_EQ(DocxExecutable(), self);
+  RunServerMode(kRemoveMode);
+  EXPECT_EQ(ReadFile(UserList()), before);
+  EXPECT_EQ(DocxExecutable(), other.executable.string());
+}
+
 // The program itself, without a display.
 class AssociationProgramTest : public testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -452,12 +453,12 @@ TEST_F(MainWindowTest, TheListFileIsReadInNameOrderAndWrittenBackSo) {
                       "v.docx";  // a last line without its end is read whole
   Write(ListFile(), lines);
   Open(1);
-  std::vector<std::string> rows = {"y.docx", "x.docx", "x.docx", "v.docx", "a.docx", "B.docx", "100%s.docx"};
+  // A path listed twice is entered once.
+  std::vector<std::string> rows = {"y.docx", "x.docx", "v.docx", "a.docx", "B.docx", "100%s.docx"};
   EXPECT_EQ(Rows(), rows);
   Dispose(&gMainWindow);
-  EXPECT_EQ(Read(ListFile()), one + "y.docx\r\n" + two + "x.docx\r\n" + two + "x.docx\r\n" + two +
-                                  "v.docx\r\n" + one + "a.docx\r\n" + one + "B.docx\r\n" + one +
-                                  "100%s.docx\r\n");
+  EXPECT_EQ(Read(ListFile()), one + "y.docx\r\n" + two + "x.docx\r\n" + two + "v.docx\r\n" + one +
+                                  "a.docx\r\n" + one + "B.docx\r\n" + one + "100%s.docx\r\n");
 }
 
 TEST_F(MainWindowTest, NormalModeNeitherReadsNorWritesTheListFile) {
@@ -542,6 +543,69 @@ TEST_F(MainWindowTest, ABatchAddsOnlyTheFilesTheListLacks) {
   EXPECT_EQ(added->Kind(), kFileKind);
   EXPECT_NE(added->ListId(), firstId);
   EXPECT_EQ(gMainWindow->FindRecentById(firstId), gMainWindow->GetRecent(2));
+}
+
+// Files of the same names in several folders, entered by three batches of
+// the same folder over a list file that already holds some of them: each
+// path stands once in the list and once in the file.
+TEST_F(MainWindowTest, SameNamesInSeveralFoldersAreEachListedOnce) {
+  std::vector<std::string> paths;
+  for (const char* folder : {"tree/c", "tree/a", "tree/b/d", "tree/b"})
+    for (const char* name : {"same.docx", "other.docx"})
+      paths.push_back(Place(std::string(folder) + "/" + name));
+  Write(ListFile(), paths[3] + "\r\n" + paths[0] + "\r\n");
+  HWND window = Open(1);
+  ASSERT_EQ(Rows().size(), 2u);
+  for (int run = 0; run < 3; run++) {
+    driver.DropFiles(window, {home.Join("tree")});
+    driver.Pump();
+  }
+  EXPECT_EQ(Batch().batches, 3);
+  std::vector<std::string> listed;
+  for (int32_t i = 1; gMainWindow->GetRecent(i); i++) listed.push_back(gMainWindow->GetRecent(i)->FullPath());
+  // The sources, and the outputs written beside them that later batches
+  // collected, each once.
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end());
+  for (const std::string& path : paths)
+    EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), path)) << path;
+  EXPECT_EQ(Rows().size(), listed.size());
+  // Every list id is its own.
+  std::vector<uint32_t> ids;
+  for (int32_t i = 1; gMainWindow->GetRecent(i); i++) ids.push_back(gMainWindow->GetRecent(i)->ListId());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  Dispose(&gMainWindow);
+  std::string written = Read(ListFile());
+  for (const std::string& path : paths) {
+    size_t at = written.find(path + "\r\n");
+    ASSERT_NE(at, std::string::npos) << path;
+    EXPECT_EQ(written.find(path + "\r\n", at + 1), std::string::npos) << path;
+  }
+}
+
+// A display that asks to stop once the Recent Files list holds an entry:
+// during the batch's Recent Files step, after the walk.
+class StopInRecentStep : public RecordingSink {
+ public:
+  int16_t PumpOnce() override {
+    if (!fStop && gMainWindow && gMainWindow->GetRecent(1)) RequestStop();
+    return RecordingSink::PumpOnce();
+  }
+};
+
+CProgressSink* MakeStopInRecentStep() { return new StopInRecentStep(); }
+
+TEST_F(MainWindowTest, StopIsAnsweredDuringTheRecentFilesStep) {
+  for (int i = 0; i < 20; i++) Place("many/f" + std::to_string(i) + ".docx");
+  SetProgressWindowMaker(MakeStopInRecentStep);
+  HWND window = Open(0);
+  driver.DropFiles(window, {home.Join("many")});
+  driver.Pump();
+  EXPECT_EQ(Batch().stops, 1);
+  ASSERT_NE(gMainWindow->GetRecent(1), nullptr);
+  EXPECT_EQ(gMainWindow->GetRecent(2), nullptr);
+  for (int i = 0; i < 20; i++) EXPECT_FALSE(fs::exists(home.Join("many/f" + std::to_string(i) + ".rtf")));
 }
 
 TEST_F(MainWindowTest, TheCloseBoxStoresThePlaceInThePreferences) {

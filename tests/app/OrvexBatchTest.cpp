@@ -326,3 +326,60 @@ TEST_F(BatchTest, TheProgressWindowLivesForTheBatchAndItsStopEndsIt) {
     fs::remove(home.Join("x/a.rtf"));
   }
 }
+
+namespace {
+
+// A display that asks to stop when the file after the first few is shown.
+struct StopAfterOutputs : CProgressSink {
+  static inline size_t outputs = 0;
+  size_t shown = 0;
+  std::string last;
+  void ShowFile(const char* text) override {
+    CProgressSink::ShowFile(text);
+    std::string file = text;
+    if (file.size() > 5 && file.compare(file.size() - 5, 5, ".docx") == 0 && file != last) {
+      last = file;
+      if (++shown > outputs) RequestStop();
+    }
+  }
+  int16_t PumpOnce() override {
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    return fStop;
+  }
+};
+
+}  // namespace
+
+// Stop in the middle of a batch: the summary says the batch was stopped and
+// counts what it wrote, under its own caption; no sound.
+TEST_F(BatchTest, AStoppedBatchSaysSoInItsSummary) {
+  struct Case {
+    size_t stopAfter;
+    const char* text;
+  } cases[] = {
+      {1,
+       "The conversion was stopped. One file was converted to RTF format.\n\nIt was saved in the same folder "
+       "as that of the original docx file."},
+      {2,
+       "The conversion was stopped. 2 files were converted to RTF format.\n\nThey were saved in the same "
+       "folders as that of the original docx files."},
+  };
+  gPreferences.notifyFlags = 3;
+  SetLocation(&gPreferences.sound, "ding.wav", home.Join("") + "/");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAfter);
+    fs::remove_all(home.Join("x"));
+    driver.ForgetShown();
+    sounds.clear();
+    std::vector<std::string> paths = Place({"x/a.docx", "x/b.docx", "x/c.docx"});
+    StopAfterOutputs::outputs = c.stopAfter;
+    SetProgressWindowMaker([]() -> CProgressSink* { return new StopAfterOutputs(); });
+    EXPECT_EQ(Convert(paths), int32_t(c.stopAfter));
+    std::vector<WindowDriver::Message> shown = driver.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Convert Stopped...");
+    EXPECT_EQ(shown[0].text, c.text);
+    EXPECT_TRUE(sounds.empty());
+  }
+}

@@ -137,7 +137,7 @@ TEST_F(CollectTest, StopEndsTheWalkAtTheNextItem) {
 TEST_F(CollectTest, StopDuringTheCollectionConvertsNothing) {
   KeptProgress::nextStopAt = 6;
   Input(tree);
-  EXPECT_EQ(RunBatch(), 0);
+  EXPECT_EQ(RunBatch(), kSilentAbort);
   EXPECT_TRUE(Reads().empty());
   EXPECT_EQ(outputs.GetCount(), 0);
   EXPECT_TRUE(Alerts().empty());
@@ -202,7 +202,8 @@ TEST_F(TaskTest, BatchCourse) {
     params.quiet = c.quiet;
     for (int i = 0; i < c.files; i++) Input(Doc("f" + std::to_string(100 + i) + ".docx"));
 
-    EXPECT_EQ(RunBatch(), 0);
+    // A batch that converts nothing was ended by its message or its question.
+    EXPECT_EQ(RunBatch(), c.read ? 0 : kSilentAbort);
     ASSERT_EQ(Questions().size(), c.asked);
     if (c.asked) {
       EXPECT_EQ(
@@ -307,7 +308,7 @@ TEST_F(TaskTest, AnAbandonedFileEndsAQuietBatch) {
   Input(Doc("one.docx"));
   Input(Doc("two.stop"));
   Input(Doc("three.docx"));
-  EXPECT_EQ(RunBatch(), 0);
+  EXPECT_EQ(RunBatch(), kSilentAbort);
   EXPECT_EQ(Reads(), std::vector<std::string>({"one.docx' (Word)"}));
   std::string text = LogText();
   EXPECT_NE(text.find("# The file 'two.stop' could not be converted (-9999 "), std::string::npos);
@@ -318,7 +319,7 @@ TEST_F(TaskTest, AnAbandonedFileEndsAQuietBatch) {
 TEST_F(TaskTest, APreCheckEndsTheBatchBeforeAnyFile) {
   params.preCheck = [](CTypeArray* files) -> int16_t { return files->GetCount() == 1 ? kInvalid : 0; };
   Input(Doc("a.docx"));
-  EXPECT_EQ(RunBatch(), 0);
+  EXPECT_EQ(RunBatch(), kInvalid);
   EXPECT_TRUE(Reads().empty());
   EXPECT_TRUE(Alerts().empty());
 }
@@ -341,7 +342,7 @@ TEST_F(TaskTest, ATaskReleasesWhatItOwns) {
   };
   bool gone = false;
   params.owned = new Owned(&gone);
-  EXPECT_EQ(RunBatch(), 0);
+  EXPECT_EQ(RunBatch(), kSilentAbort);  // nothing to convert
   EXPECT_TRUE(gone);
   // With neither registry given, the task owns (and releases) the two null ones.
   CImportTask* task = new CImportTask(nullptr);

@@ -137,13 +137,49 @@ TEST(CTypeArray, IdsAreFreshAndFoundById) {
   FileRecord s = Named("b", "/f/");
   s.SetListId((base + 3) & 0x03FFFFFF);
   list.AddRecord(&s, 0);
-  EXPECT_EQ(list.NewId(), base + 2);
+  EXPECT_EQ(list.NewId(), base + 4);  // one above the highest
   FileRecord t = Named("c", "/f/");
-  t.SetListId((base + 2) & 0x03FFFFFF);
+  t.SetListId(5);  // below the base: not in the way
   list.AddRecord(&t, 0);
-  EXPECT_EQ(list.NewId(), base + 4);  // the walk restarts after each hit
+  EXPECT_EQ(list.NewId(), base + 4);
   EXPECT_EQ(list.FindById((base + 3) & 0x03FFFFFF), list.GetRecord(2));
-  EXPECT_EQ(list.FindById(5), nullptr);
+  EXPECT_EQ(list.FindById(6), nullptr);
+  // At the top of the 26 bits, the first free id from the base.
+  FileRecord top = Named("d", "/f/");
+  top.SetListId(0x03FFFFFF);
+  list.AddRecord(&top, 0);
+  EXPECT_EQ(list.NewId(), base + 2);
+}
+
+// Records of one name in many folders, added in name order in any order of
+// folders: each is found and removed by its name and folder.
+TEST(CTypeArray, SameNamesInManyFoldersAreEachFound) {
+  CTypeArray list;
+  const char* folders[] = {"/c/", "/a/", "/e/", "/b/", "/d/"};
+  for (const char* name : {"m.docx", "a.docx", "z.docx"}) {
+    for (const char* folder : folders) {
+      FileRecord r = Named(name, folder);
+      list.AddRecord(&r, 1);
+    }
+  }
+  ASSERT_EQ(list.GetCount(), 15);
+  for (const char* name : {"m.docx", "a.docx", "z.docx"}) {
+    for (const char* folder : folders) {
+      FileRecord key = Named(name, folder);
+      int32_t at = list.FindRecord(&key);
+      ASSERT_NE(at, 0) << name << " " << folder;
+      EXPECT_EQ(Names(list)[size_t(at - 1)], name);
+      EXPECT_STREQ(list.GetRecord(at)->folder, folder);
+    }
+    FileRecord absent = Named(name, "/f/");
+    EXPECT_EQ(list.FindRecord(&absent), 0);
+  }
+  for (const char* folder : folders) {
+    FileRecord key = Named("m.docx", folder);
+    EXPECT_NE(list.RemoveRecord(&key), 0) << folder;
+    EXPECT_EQ(list.FindRecord(&key), 0);
+  }
+  EXPECT_EQ(list.GetCount(), 10);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,26 +25,48 @@ namespace {
 struct Seen {
   UINT type;
   std::string data;
+  DWORD tick;
 };
 std::vector<Seen> gSeen;
 HSZ gService = nullptr;
 HSZ gTopic = nullptr;
 
+bool gTimerFired = false;
+void OnTimer(HWND, UINT, UINT_PTR, DWORD) { gTimerFired = true; }
+
+// The idle time of the tests that wait for it.
+constexpr DWORD kTestIdle = 300;
+
+// An execute of "slow" is served for twice the idle time, as a long
+// conversion is, dispatching messages meanwhile.
+void ServeSlowly() {
+  DWORD until = GetTickCount() + 2 * kTestIdle;
+  UINT_PTR timer = SetTimer(nullptr, 0, 100, OnTimer);
+  MSG msg;
+  while (static_cast<int32_t>(GetTickCount() - until) < 0 && GetMessageA(&msg, nullptr, 0, 0) > 0)
+    DispatchMessageA(&msg);
+  KillTimer(nullptr, timer);
+}
+
 HDDEDATA Callback(UINT type, UINT, HCONV, HSZ topic, HSZ service, HDDEDATA data, UINT_PTR, UINT_PTR) {
-  Seen seen{type, {}};
+  Seen seen{type, {}, GetTickCount()};
   if (data) {
     DWORD size = DdeGetData(data, nullptr, 0, 0);
     seen.data.resize(size);
     DdeGetData(data, reinterpret_cast<BYTE*>(seen.data.data()), size, 0);
   }
   gSeen.push_back(seen);
+  if (type == XTYP_EXECUTE && seen.data == "slow") ServeSlowly();
   if (type == XTYP_CONNECT) return reinterpret_cast<HDDEDATA>(topic == gTopic && service == gService ? 1 : 0);
   if (type == XTYP_EXECUTE) return reinterpret_cast<HDDEDATA>(DDE_FACK);
   return nullptr;
 }
 
-bool gTimerFired = false;
-void OnTimer(HWND, UINT, UINT_PTR, DWORD) { gTimerFired = true; }
+void OnClientDone(int fd, void* data) {
+  UnregisterWaitDescriptor(fd);
+  *static_cast<bool*>(data) = true;
+  PostMessageA(nullptr, WM_NULL, 0, 0);
+}
 
 class DdeTest : public ::testing::Test {
  protected:
@@ -55,6 +78,8 @@ class DdeTest : public ::testing::Test {
     gTopic = DdeCreateStringHandleA(instance_, "System", CP_WINANSI);
   }
   void TearDown() override {
+    SetLoopIdleHook(nullptr);
+    SetDdeIdleTimeout(0);
     DdeFreeStringHandle(instance_, gService);
     DdeFreeStringHandle(instance_, gTopic);
     DdeUninitialize(instance_);
@@ -64,6 +89,23 @@ class DdeTest : public ::testing::Test {
     std::string path;
     EXPECT_TRUE(DdeServicePath("Quillbarrow", false, &path));
     return path;
+  }
+  // Runs the client and serves it once it has sent all its frames.
+  DdeClientResult ServeOnceSent(const DdeClientPlan& plan) {
+    DdeClient client(Path(), plan);
+    client.waitSent();
+    bool done = false;
+    RegisterWaitDescriptor(client.doneDescriptor(), OnClientDone, &done);
+    MSG msg;
+    while (!done && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    UnregisterWaitDescriptor(client.doneDescriptor());
+    return client.finish();
+  }
+  const Seen* Find(UINT type) {
+    for (const Seen& s : gSeen)
+      if (s.type == type) return &s;
+    return nullptr;
   }
   size_t Count(UINT type) {
     size_t n = 0;
@@ -211,6 +253,118 @@ TEST_F(DdeTest, FramesAreBounded) {
   DdeClientPlan next;
   next.commands = {"next"};
   EXPECT_EQ(RunDdeClientServed(Path(), next).replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
+}
+
+// A conversation is not closed while its execute is served, however long
+// that takes; once it falls silent it is closed after the idle time.
+TEST_F(DdeTest, ASilentConversationIsClosedAfterTheIdleTime) {
+  SetDdeIdleTimeout(kTestIdle);
+  ASSERT_TRUE(Register());
+  DdeClientPlan plan;
+  plan.commands = {"slow"};
+  plan.holdOpen = true;
+  plan.pipeline = true;
+  DdeClientResult result = ServeOnceSent(plan);
+  EXPECT_EQ(result.connect, 1);
+  EXPECT_EQ(result.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
+  EXPECT_EQ(result.closedByService, 1);
+  const Seen* execute = Find(XTYP_EXECUTE);
+  const Seen* disconnect = Find(XTYP_DISCONNECT);
+  ASSERT_NE(execute, nullptr);
+  ASSERT_NE(disconnect, nullptr);
+  EXPECT_GE(disconnect->tick - execute->tick, 3 * kTestIdle);
+}
+
+int gSocketsAtStart = 0;
+int gMostSockets = 0;
+
+int OpenSockets() {
+  int count = 0;
+  DIR* folder = ::opendir("/proc/self/fd");
+  if (!folder) return -1;
+  while (dirent* entry = ::readdir(folder)) {
+    char target[64] = {};
+    std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    if (::readlink(link.c_str(), target, sizeof(target) - 1) > 0 && std::strncmp(target, "socket:", 7) == 0)
+      ++count;
+  }
+  ::closedir(folder);
+  return count;
+}
+
+bool NoteSockets() {
+  gMostSockets = std::max(gMostSockets, OpenSockets() - gSocketsAtStart);
+  return false;
+}
+
+// Peers that connect and say nothing, many more than are held at once: the
+// service holds at most kDdeMaxConversations of them and closes each after
+// the idle time; a conversation that comes after them is served.
+TEST_F(DdeTest, SilentPeersAreHeldInBoundedNumberAndClosedInTurn) {
+  SetDdeIdleTimeout(kTestIdle);
+  ASSERT_TRUE(Register());
+  gSocketsAtStart = OpenSockets();
+  gMostSockets = 0;
+  SetLoopIdleHook(NoteSockets);
+  DdeClientPlan silent;
+  silent.silentPeers = 3 * static_cast<int>(kDdeMaxConversations);
+  DdeClientResult result = RunDdeClientServed(Path(), silent);
+  SetLoopIdleHook(nullptr);
+  EXPECT_EQ(result.closedByService, silent.silentPeers);
+  EXPECT_GT(gMostSockets, 0);
+  EXPECT_LE(gMostSockets, static_cast<int>(kDdeMaxConversations));
+
+  DdeClientPlan after;
+  after.commands = {"after"};
+  after.pipeline = true;
+  result = ServeOnceSent(after);
+  EXPECT_EQ(result.connect, 1);
+  EXPECT_EQ(result.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
+}
+
+int gLoopTurns = 0;
+bool CountTurn() {
+  ++gLoopTurns;
+  return false;
+}
+
+// With no descriptor left, a waiting peer cannot be accepted: the loop rests
+// instead of being woken for it again and again, and the peer is served
+// once descriptors are free.
+TEST_F(DdeTest, AFailedAcceptDoesNotSpin) {
+  ASSERT_TRUE(Register());
+  DdeClientPlan plan;
+  plan.commands = {"x"};
+  plan.pipeline = true;
+  DdeClient client(Path(), plan);
+  bool done = false;
+  RegisterWaitDescriptor(client.doneDescriptor(), OnClientDone, &done);
+  client.waitSent();
+
+  rlimit limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit none = limit;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  gLoopTurns = 0;
+  SetLoopIdleHook(CountTurn);
+  gTimerFired = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 300, OnTimer);
+  MSG msg;
+  while (!gTimerFired && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  KillTimer(nullptr, timer);
+  SetLoopIdleHook(nullptr);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_LT(gLoopTurns, 20);
+
+  while (!done && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  DdeClientResult result = client.finish();
+  EXPECT_EQ(result.connect, 1);
+  EXPECT_EQ(result.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
 }
 
 TEST_F(DdeTest, OwnProcessIsRefused) {

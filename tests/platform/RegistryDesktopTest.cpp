@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,27 +172,72 @@ TEST_F(RegistryDesktopTest, TheDocxDefaultIsTheDesktopsDefaultApplication) {
   RegCloseKey(docx);
 }
 
+// Setting the default changes our entry alone, and deleting it gives the
+// user's file back byte for byte: keys with blanks around '=', lists without
+// a closing ';', CRLF ends. Only a last line without its newline keeps the
+// one that the new group needed.
 TEST_F(RegistryDesktopTest, OurLineIsAddedAndRemovedAlone) {
+  const std::string type = kDocxType;
+  const std::string ours = "quillbarrow.desktop;";
+  struct Case {
+    const char* name;
+    std::optional<std::string> before, installed, removed;
+  } cases[] = {
+      {"no file", std::nullopt, "[Default Applications]\n" + type + "=" + ours + "\n", std::nullopt},
+      {"empty file", "", "[Default Applications]\n" + type + "=" + ours + "\n", std::nullopt},
+      {"without the group", "[Added Associations]\ntext/plain=a.desktop;\n\n",
+       "[Added Associations]\ntext/plain=a.desktop;\n\n[Default Applications]\n" + type + "=" + ours + "\n",
+       "[Added Associations]\ntext/plain=a.desktop;\n\n"},
+      {"the group without the type", "[Default Applications]\ntext/plain=a.desktop\n[Other]\nx=y\n",
+       "[Default Applications]\n" + type + "=" + ours + "\ntext/plain=a.desktop\n[Other]\nx=y\n",
+       "[Default Applications]\ntext/plain=a.desktop\n[Other]\nx=y\n"},
+      {"blanks around =", "[Default Applications]\n" + type + " = writer.desktop;\n",
+       "[Default Applications]\n" + type + " = " + ours + "writer.desktop;\n",
+       "[Default Applications]\n" + type + " = writer.desktop;\n"},
+      {"no closing ;", "[Default Applications]\n" + type + "=writer.desktop\n",
+       "[Default Applications]\n" + type + "=" + ours + "writer.desktop\n",
+       "[Default Applications]\n" + type + "=writer.desktop\n"},
+      {"CRLF and blanks", " [Default Applications] \r\n" + type + "\t=  a.desktop ; b.desktop \r\n",
+       " [Default Applications] \r\n" + type + "\t=  " + ours + "a.desktop ; b.desktop \r\n",
+       " [Default Applications] \r\n" + type + "\t=  a.desktop ; b.desktop \r\n"},
+      {"no newline at the end", "# last", "# last\n[Default Applications]\n" + type + "=" + ours + "\n",
+       "# last\n"},
+  };
   HKEY docx = Create(".docx");
-  const char* cases[] = {"", "[Added Associations]\ntext/plain=a.desktop;\n",
-                         "[Default Applications]\ntext/plain=a.desktop\n", "no newline at the end"};
-  for (const char* before : cases) {
-    SCOPED_TRACE(before);
-    if (before[0]) {
-      Write(UserList(), before);
-    } else {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before)
+      Write(UserList(), *c.before);
+    else
       fs::remove(UserList());
-    }
     ASSERT_EQ(Set(docx, "quillbarrow.quillbarrow"), LSTATUS(ERROR_SUCCESS));
-    std::string after = Read(UserList());
-    EXPECT_NE(after.find(std::string(kDocxType) + "=quillbarrow.desktop;\n"), std::string::npos) << after;
+    EXPECT_EQ(Read(UserList()), *c.installed);
+    EXPECT_EQ(Get(docx), "Quillbarrow.Quillbarrow");
+    ASSERT_EQ(Set(docx, "Quillbarrow.Quillbarrow"), LSTATUS(ERROR_SUCCESS));
+    EXPECT_EQ(Read(UserList()), *c.installed);
     ASSERT_EQ(RegDeleteValueA(docx, nullptr), LSTATUS(ERROR_SUCCESS));
-    std::string removed = Read(UserList());
-    EXPECT_EQ(removed.find("quillbarrow"), std::string::npos) << removed;
-    // Other groups and lines keep their bytes.
-    std::string kept = before;
-    EXPECT_EQ(removed.substr(0, kept.size()), kept);
+    if (c.removed)
+      EXPECT_EQ(Read(UserList()), *c.removed);
+    else
+      EXPECT_FALSE(fs::exists(UserList()));
   }
+  RegCloseKey(docx);
+}
+
+// The user's line is read as the file's format allows: blanks around '=' and
+// each entry, a CRLF end, no closing ';'.
+TEST_F(RegistryDesktopTest, TheUsersLineIsReadWithItsBlanks) {
+  Write(home.Join(".local/share/applications/mine.desktop"), "[Desktop Entry]\nExec = mine\n");
+  HKEY docx = Create(".docx");
+  const std::string lines[] = {" = mine.desktop;", "\t=\t mine.desktop \r", "=mine.desktop"};
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    Write(UserList(), "[Default Applications]\n" + std::string(kDocxType) + line + "\n");
+    EXPECT_EQ(Get(docx), "mine.desktop");
+  }
+  Write(UserList(),
+        "[Default Applications]\n" + std::string(kDocxType) + " = quillbarrow.desktop ; mine.desktop\n");
+  EXPECT_EQ(Get(docx), "Quillbarrow.Quillbarrow");
   RegCloseKey(docx);
 }
 

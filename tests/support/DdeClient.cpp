@@ -37,13 +37,18 @@ int64_t ReadReply(int fd) {
 }
 
 
-std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sentFd) {
+std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sentFd, std::vector<int>* held) {
   // Result text: reached, connect, then each reply.
   std::string out;
   if (plan.asUser >= 0 && (::setgid(static_cast<gid_t>(plan.asUser)) != 0 ||
                            ::setuid(static_cast<uid_t>(plan.asUser)) != 0)) {
     return "0 -1";
   }
+  for (int i = 0; i < plan.silentPeers; ++i) {
+    int silent = ConnectDdeSocket(path);
+    if (silent >= 0) held->push_back(silent);
+  }
+  if (plan.silentPeers > 0 && plan.commands.empty()) return "1 -1";
   int fd = ConnectDdeSocket(path, plan.connectWithinMs);
   if (fd < 0) return "0 -1";
   if (plan.pipeline) {
@@ -56,7 +61,10 @@ std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sen
     if (!sent) return "1 -1";
     out = "1 " + std::to_string(ReadReply(fd));
     for (size_t i = 0; i < plan.commands.size(); ++i) out += " " + std::to_string(ReadReply(fd));
-    ::close(fd);
+    if (plan.holdOpen)
+      held->push_back(fd);
+    else
+      ::close(fd);
     return out;
   }
   if (!SendAll(fd, DdeConnectFrame(plan.service, plan.topic))) return "1 -1";
@@ -77,8 +85,26 @@ std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sen
     if (plan.leaveEarly) return out;
     out += " " + std::to_string(ReadReply(fd));
   }
-  ::close(fd);
+  if (plan.holdOpen)
+    held->push_back(fd);
+  else
+    ::close(fd);
   return out;
+}
+
+// How many of the held connections the service closes, each waited for at
+// most 30 s.
+int CountClosed(const std::vector<int>& held) {
+  int closed = 0;
+  for (int fd : held) {
+    timeval limit{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    char byte;
+    ssize_t got = ::recv(fd, &byte, 1, 0);
+    closed += got == 0 || (got < 0 && errno == ECONNRESET);
+    ::close(fd);
+  }
+  return closed;
 }
 
 }  // namespace
@@ -133,7 +159,9 @@ DdeClient::DdeClient(const std::string& socketPath, const DdeClientPlan& plan) {
   if (child_ == 0) {
     ::close(fds[0]);
     ::close(sent[0]);
-    std::string result = RunChild(socketPath, plan, sent[1]);
+    std::vector<int> held;
+    std::string result = RunChild(socketPath, plan, sent[1], &held);
+    result += "|" + std::to_string(CountClosed(held));
     ssize_t ignored = ::write(fds[1], result.data(), result.size());
     (void)ignored;
     ::_exit(0);
@@ -170,6 +198,11 @@ DdeClientResult DdeClient::finish() {
   }
   if (child_ > 0) ::waitpid(child_, nullptr, 0);
   child_ = -1;
+  size_t bar = text.find('|');
+  if (bar != std::string::npos) {
+    result.closedByService = std::stoi(text.substr(bar + 1));
+    text.resize(bar);
+  }
   size_t at = 0;
   std::vector<int64_t> values;
   while (at < text.size()) {

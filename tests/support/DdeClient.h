@@ -26,12 +26,19 @@ struct DdeClientPlan {
   // Tries the connection again every 10 ms for this long, while the socket
   // is not there yet or refuses.
   int connectWithinMs = 0;
+  // Keeps the conversation open after the commands, saying nothing more,
+  // until the service closes it.
+  bool holdOpen = false;
+  // Connections that say nothing at all, opened before the conversation and
+  // held until the service closes them; with no commands, only these.
+  int silentPeers = 0;
 };
 
 struct DdeClientResult {
   bool reached = false;    // the socket accepted the connection
   int32_t connect = -1;    // the connect reply: 1, 0, or -1 when none came
   std::vector<int64_t> replies;  // each command's reply value, -1 when none came
+  int closedByService = 0;       // held connections that the service closed within 30 s
 };
 
 class DdeClient {
