@@ -374,7 +374,7 @@ TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
          EXPECT_NE(hard, words.end());
          EXPECT_LT(soft, hard);
        },
-       "co/opx\r\n", u"coopx\r\n"},
+       "co/op-x\r\n", u"coop\u2011x\r\n"},
       // Complex fields: the RTF keeps the whole field, the plain texts only its result.
       {"complex-field",
        [](const RtfReader& rtf) {
