@@ -269,9 +269,10 @@ CRTFName::CRTFName(const char* utf8, size_t length, int16_t semicolonEnds) : tex
 
 CRTFName::CRTFName(const UniChar* units, int32_t count, int16_t semicolonEnds) : text(nullptr) {
   if (!units || count <= 0) return;
-  // Three bytes at most per unit; a pair of units makes four.
+  // Three bytes at most per unit; a pair of units makes four. The converter
+  // takes a character only while six bytes are left, so five more follow.
   HeapText utf8;
-  size_t room = size_t(count) * 3 + 1;
+  size_t room = size_t(count) * 3 + 6;
   utf8.text = static_cast<char*>(NewBlock(room, __LINE__, kUnit));
   ThrowIfNull(utf8.text, __LINE__, kUnit);
   size_t made = 0;
@@ -510,7 +511,7 @@ void CRTFFile::CopyBody() {
 }
 
 void CRTFFile::WriteBookmark(const UniChar* name, int16_t length, int16_t kind) {
-  if (!name || length < 2) return;
+  if (!name || length < 1) return;
   if (kind != kBookmarkStart && kind != kBookmarkEnd) return;
   CRTFName text(name, length, 0);
   if (kind == kBookmarkStart)
@@ -1139,7 +1140,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     const int16_t length = current->GetLength();
     const UniChar* text = current->GetText();
     if (form.txtData == kBookmarkStart) {
-      StartBookmark(text, length);
+      i = StartBookmarkRun(i);
     } else if (form.txtData == kBookmarkEnd) {
       EndBookmark();
     } else if (length == 1) {

@@ -402,6 +402,10 @@ class CRTFExtruder : public CBase {
   // that later field-run buffers hold; gives the index of its last buffer
   // written (OL_RTF_exp_fields.cpp).
   int32_t WriteFieldRun(int32_t index);
+  // Starts the bookmark that the run whose first buffer is at index names
+  // with the text of all its buffers; gives the index of its last buffer
+  // (OL_RTF_exp_fields.cpp).
+  int32_t StartBookmarkRun(int32_t index);
   int32_t BufferCount() { return buffers->GetCount(); }
   CRTFBuffer* BufferAt(int32_t index) { return PointerAt<CRTFBuffer>(buffers, index); }
 

@@ -309,6 +309,23 @@ TEST_F(RtfBufferTest, BookmarkEndsCloseTheLatestStart) {
   EXPECT_EQ(reader.DestinationTexts("bkmkend"), (std::vector<std::string>{"Beta", "Alpha"}));
 }
 
+// A name longer than a buffer is still one bookmark, which its end closes.
+TEST_F(RtfBufferTest, ABookmarkNameLongerThanABufferStaysOneName) {
+  const std::u16string name = std::u16string(300, u'L') + u"!";
+  Take(u"before");
+  Take(name, 0x409, kBookmarkStart);
+  Take(u"inside");
+  Take(u"\x51", 0x409, kBookmarkEnd);
+  ASSERT_GT(story->BufferCount(), 4);
+  story->Flush(1);
+  RtfReader reader("{\\rtf1 " + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  const std::string whole = std::string(300, 'L') + "!";
+  EXPECT_EQ(reader.DestinationTexts("bkmkstart"), std::vector<std::string>{whole});
+  EXPECT_EQ(reader.DestinationTexts("bkmkend"), std::vector<std::string>{whole});
+  EXPECT_EQ(reader.BodyText(), "beforeinside\n");
+}
+
 TEST_F(RtfBufferTest, AFieldRunOfOneUnitIsASpecialCharacter) {
   Take(u"\x09", 0x409, kFieldRun);
   story->Flush(1);
