@@ -1114,8 +1114,13 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   ReleaseForm(&form);
   pending = 1;
   const int32_t count = buffers->GetCount();
+  const bool note = storyKind == kFootnoteStory || storyKind == kEndnoteStory;
   for (int32_t i = 1; i <= count; i++) {
     current = PointerAt<CRTFBuffer>(buffers, i);
+    // A note's last paragraph ends with its group, not with a mark.
+    if (note && i == count && i > 1 && current->GetLength() == 1 &&
+        current->GetText()[0] == kParagraphEndItem)
+      break;
     CopyForm(&form, current->GetForm());
     // The buffer's rule is read where the buffers share it, not copied.
     const Rule& bufferRule = *current->GetRule();
@@ -1158,7 +1163,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     } else {
       WriteBufferText(current);
     }
-    if (i == count && pending != 1 && storyKind != kFootnoteStory && storyKind != kEndnoteStory) {
+    if (i == count && pending != 1 && !note) {
       rtfFile->WriteSpecialCharacter(kParagraphEndItem, &form, &bufferRule, &fieldDepth, &resultDepth,
                                      &fieldOpen, &resultOpen);
       pending = 1;

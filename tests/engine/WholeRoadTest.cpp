@@ -432,6 +432,31 @@ TEST_F(WholeRoad, FootnotesAppendedToTheText) {
   EXPECT_LT(note, noteText);
 }
 
+// A note's paragraphs stay paragraphs in every target: in the RTF's note
+// groups, and in the plain texts after the main text, each note after its number.
+TEST_F(WholeRoad, NoteParagraphsStayParagraphsInEveryTarget) {
+  for (int16_t kind : {kFootnoteStory, kEndnoteStory}) {
+    shell.settings.storyPolicy[kind] = 3;
+    shell.settings.numberStories[kind] = 1;
+  }
+  Input(Fixture("note-paragraphs", "notes.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  RtfReader rtf(ReadFile(docs + "notes.rtf"));
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_EQ(rtf.DestinationTexts("footnote"),
+            (std::vector<std::string>{" Footfirst paragraph.\nFootsecond paragraph.",
+                                      " Endfirst paragraph.\nEndsecond paragraph.\nEndthird paragraph."}));
+
+  const std::string text =
+      "Text (footnote: 1)  and more (endnote: 1) .\r\n"
+      "1.  Footfirst paragraph.\r\nFootsecond paragraph.\r\n"
+      "1.  Endfirst paragraph.\r\nEndsecond paragraph.\r\nEndthird paragraph.\r\n";
+  ASSERT_EQ(Convert(kTextTarget), 0);
+  EXPECT_EQ(ReadFile(docs + "notes.txt"), text);
+  ASSERT_EQ(Convert(kUnicodeTarget), 0);
+  EXPECT_EQ(Units(ReadFile(docs + "notes1.txt")), std::u16string(text.begin(), text.end()));
+}
+
 // --- Numbers read from a document: values past the range of the field they
 // fill, and hexadecimal in either case. Each case is one small package (the
 // frame tests/fixtures/docx/numbers with a part of the case's own), checked in

@@ -296,6 +296,30 @@ TEST_F(RtfBufferTest, AFootnoteGetsItsGroupAndNoParagraphEnd) {
   EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
 }
 
+// Between a note's paragraphs stand their marks; the last one's mark is left
+// to the group, unless it is all the note holds.
+TEST_F(RtfBufferTest, ANotesLastParagraphEndsWithItsGroup) {
+  for (int16_t kind : {kFootnoteStory, kEndnoteStory}) {
+    MakeStory(kind);
+    Take(u"\x02");
+    Take(u" one\r");
+    Take(u"two\r");
+    story->Flush(1);
+  }
+  MakeStory(kFootnoteStory);
+  Take(u"\r");
+  story->Flush(1);
+  Dispose(&story);
+  EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
+  const std::string rtf = Output();
+  RtfReader reader("{\\rtf1 " + rtf + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.DestinationTexts("footnote"), (std::vector<std::string>{" one\ntwo", " one\ntwo", "\n"}))
+      << rtf;
+  EXPECT_EQ(reader.Count("ftnalt"), 1);
+  EXPECT_EQ(reader.Count("par"), 3);
+}
+
 TEST_F(RtfBufferTest, BookmarkEndsCloseTheLatestStart) {
   Take(u"Alpha", 0x409, kBookmarkStart);
   Take(u"Beta", 0x409, kBookmarkStart);

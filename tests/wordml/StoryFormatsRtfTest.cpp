@@ -1,6 +1,6 @@
-// What the importer hands on for a note's mark run and for the cells of a
-// table whose style has conditional formats, read back from the RTF the
-// exporter writes of the stories, as the engines hand them on.
+// What the importer hands on for a note's mark run, for a note's paragraphs
+// and for the cells of a table whose style has conditional formats, read back
+// from the RTF the exporter writes of the stories, as the engines hand them on.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -52,6 +52,19 @@ TEST_F(StoryFormatsRtfTest, TextAfterANoteMarkInItsRunStaysInTheNote) {
   EXPECT_NE(notes[1].find("\x03 Fin."), std::string::npos) << rtf;
   EXPECT_EQ(reader.BodyText().find("tachyon"), std::string::npos) << reader.BodyText();
   EXPECT_NE(reader.BodyText().find("Ouch, then."), std::string::npos) << reader.BodyText();
+}
+
+// Each paragraph of a note stays a paragraph in its group: a mark between two,
+// none after the last, which the group ends.
+TEST_F(StoryFormatsRtfTest, ANotesParagraphsStayParagraphs) {
+  const std::string rtf = Rtf("note-paragraphs", {kFootnoteStory, kEndnoteStory});
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  std::vector<std::string> notes = reader.DestinationTexts("footnote");
+  ASSERT_EQ(notes.size(), 2u) << rtf;
+  EXPECT_EQ(notes[0], " Footfirst paragraph.\nFootsecond paragraph.") << rtf;
+  EXPECT_EQ(notes[1], " Endfirst paragraph.\nEndsecond paragraph.\nEndthird paragraph.") << rtf;
+  EXPECT_EQ(reader.BodyText(), "Text and more.\n");
 }
 
 }  // namespace
