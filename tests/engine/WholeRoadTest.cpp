@@ -384,6 +384,18 @@ TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
          EXPECT_EQ(rtf.BodyText(), "Page 1 of 5 March 2024\n");
        },
        "Page 1 of 5 March 2024\r\n", u"Page 1 of 5 March 2024\r\n"},
+      // The place of a table is no paragraph: what follows the table follows
+      // it directly, a heading as much as an empty paragraph of the document.
+      {"table-then-heading",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.BodyText(), "Before.\nA1\tB1\t\nHeading after\nC1\t\n\nEnd.\n");
+         EXPECT_EQ(rtf.Count("par"), 4);
+         EXPECT_EQ(rtf.Count("row"), 2);
+       },
+       "Before.\r\n\r\n\r\n--- table start ---\r\nA1\r\nB1\r\n\r\n--- table end ---\r\n\r\n"
+       "Heading after\r\n\r\n\r\n--- table start ---\r\nC1\r\n\r\n--- table end ---\r\n\r\n\r\nEnd.\r\n",
+       u"Before.\r\n\r\n\r\n--- table start ---\r\nA1\r\nB1\r\n\r\n--- table end ---\r\n\r\n"
+       u"Heading after\r\n\r\n\r\n--- table start ---\r\nC1\r\n\r\n--- table end ---\r\n\r\n\r\nEnd.\r\n"},
       // A U+0000 in the text (here a symbol of code 0) is stored and read back
       // like any other character; no exporter ends or cuts its output there.
       {"nul-character",
