@@ -342,6 +342,7 @@ CRTFFile::CRTFFile(ParamBlock* block, CFile* outputFile)
 
 CRTFFile::~CRTFFile() {
   Release(&lastRule);
+  Dispose(&listFlow);
   // The body holds the document's text: it does not outlive the writer.
   if (body) body->Delete();
   Dispose(&body);

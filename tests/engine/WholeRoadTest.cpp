@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "tests/engine/RoadTestSupport.h"
 #include "tests/support/DocxFixture.h"
@@ -467,6 +468,52 @@ TEST_F(WholeRoad, NoteParagraphsStayParagraphsInEveryTarget) {
   EXPECT_EQ(ReadFile(docs + "notes.txt"), text);
   ASSERT_EQ(Convert(kUnicodeTarget), 0);
   EXPECT_EQ(Units(ReadFile(docs + "notes1.txt")), std::u16string(text.begin(), text.end()));
+}
+
+// A list instance that restarts (a w:num with a start override, as a
+// "Restart numbering" writes it) is a list of its own that starts again, and
+// a later instance of the same list numbers on in it, as the source numbers
+// them: readers restart on list ids, not on override levels.
+TEST_F(WholeRoad, AListThatRestartsStartsAgainInTheRtf) {
+  Input(Fixture("list-restart", "restart.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  const std::string data = ReadFile(docs + "restart.rtf");
+  RtfReader rtf(data);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  // The list ids of the lists (with their first level's start) and of the \ls numbers.
+  std::map<int32_t, int32_t> starts;
+  std::map<int32_t, int32_t> listOfLs;
+  size_t tablesEnd = 0;
+  for (const RtfGroup& group : rtf.Groups()) {
+    if (group.destination != "list" && group.destination != "listoverride") continue;
+    int32_t id = 0, start = -1, ls = 0;
+    for (const RtfWord& word : rtf.Words()) {
+      if (word.offset < group.begin || word.offset > group.end || !word.hasParameter) continue;
+      if (word.name == "listid" && word.depth == group.depth) id = word.parameter;
+      if (word.name == "levelstartat" && start < 0) start = word.parameter;
+      if (word.name == "ls") ls = word.parameter;
+      if (word.name == "listoverridecount") {
+        EXPECT_EQ(word.parameter, 0);
+      }
+    }
+    if (group.destination == "list")
+      starts[id] = start;
+    else
+      listOfLs[ls] = id;
+    tablesEnd = std::max(tablesEnd, group.end);
+  }
+  std::vector<int32_t> paragraphLists;
+  for (const RtfWord& word : rtf.Words())
+    if (word.offset > tablesEnd && word.name == "ls") paragraphLists.push_back(listOfLs.at(word.parameter));
+  ASSERT_EQ(paragraphLists.size(), 5u) << data;
+  // Apple, Banana and Cherry in one list; Damson and Elder in another, from 1.
+  EXPECT_EQ(paragraphLists[1], paragraphLists[0]);
+  EXPECT_EQ(paragraphLists[2], paragraphLists[0]);
+  EXPECT_NE(paragraphLists[3], paragraphLists[0]);
+  EXPECT_EQ(paragraphLists[4], paragraphLists[3]);
+  EXPECT_EQ(starts.at(paragraphLists[0]), 1);
+  EXPECT_EQ(starts.at(paragraphLists[3]), 1);
+  EXPECT_EQ(starts.size(), 2u);
 }
 
 // --- Numbers read from a document: values past the range of the field they
