@@ -361,6 +361,11 @@ int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t posi
         TableRule(item, text[position], story, block, target);
       else
         ObjectRule(item, text[position], story, block, target, &picture);
+      // The paragraph mark stored with a table's anchor is no paragraph of
+      // its story: what follows a table that was placed follows it directly.
+      if (item == kTableItem && block->textLength == 0 && n < length &&
+          text[position + n] == kParagraphEndItem)
+        n++;
     }
 
     if (block->textLength > 0) {

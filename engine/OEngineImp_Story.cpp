@@ -133,7 +133,6 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
       if (block->request == kRequestDone && block->textLength <= 0) break;
       if (block->textLength <= 0) continue;
 
-      bool skip = false;
       if (block->rule.cellOfRow) {
         if (!table) {
           if (tableStoryCount >= kMaxTableStories) Throw(kInvalid, __LINE__, kUnit);
@@ -143,17 +142,12 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
         }
       } else if (table) {
         CloseTableStory(&table, story, block);
-        endsWithParagraph = true;
-        // The paragraph mark that closes the table's paragraph is the anchor's.
-        skip = block->textLength == 1 && block->text[0] == kParagraphEndItem;
       }
-      if (!skip) {
-        if (table) {
-          table->AddChunk(block);
-        } else {
-          story->AddChunk(block);
-          endsWithParagraph = block->text[block->textLength - 1] == kParagraphEndItem;
-        }
+      if (table) {
+        table->AddChunk(block);
+      } else {
+        story->AddChunk(block);
+        endsWithParagraph = block->text[block->textLength - 1] == kParagraphEndItem;
       }
 
       // A sum beyond 32 bits stays at its largest value.

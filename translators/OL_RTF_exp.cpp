@@ -269,9 +269,10 @@ CRTFName::CRTFName(const char* utf8, size_t length, int16_t semicolonEnds) : tex
 
 CRTFName::CRTFName(const UniChar* units, int32_t count, int16_t semicolonEnds) : text(nullptr) {
   if (!units || count <= 0) return;
-  // Three bytes at most per unit; a pair of units makes four.
+  // Three bytes at most per unit; a pair of units makes four. The converter
+  // takes a character only while six bytes are left, so five more follow.
   HeapText utf8;
-  size_t room = size_t(count) * 3 + 1;
+  size_t room = size_t(count) * 3 + 6;
   utf8.text = static_cast<char*>(NewBlock(room, __LINE__, kUnit));
   ThrowIfNull(utf8.text, __LINE__, kUnit);
   size_t made = 0;
@@ -341,6 +342,7 @@ CRTFFile::CRTFFile(ParamBlock* block, CFile* outputFile)
 
 CRTFFile::~CRTFFile() {
   Release(&lastRule);
+  Dispose(&listFlow);
   // The body holds the document's text: it does not outlive the writer.
   if (body) body->Delete();
   Dispose(&body);
@@ -510,7 +512,7 @@ void CRTFFile::CopyBody() {
 }
 
 void CRTFFile::WriteBookmark(const UniChar* name, int16_t length, int16_t kind) {
-  if (!name || length < 2) return;
+  if (!name || length < 1) return;
   if (kind != kBookmarkStart && kind != kBookmarkEnd) return;
   CRTFName text(name, length, 0);
   if (kind == kBookmarkStart)
@@ -1113,8 +1115,13 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   ReleaseForm(&form);
   pending = 1;
   const int32_t count = buffers->GetCount();
+  const bool note = storyKind == kFootnoteStory || storyKind == kEndnoteStory;
   for (int32_t i = 1; i <= count; i++) {
     current = PointerAt<CRTFBuffer>(buffers, i);
+    // A note's last paragraph ends with its group, not with a mark.
+    if (note && i == count && i > 1 && current->GetLength() == 1 &&
+        current->GetText()[0] == kParagraphEndItem)
+      break;
     CopyForm(&form, current->GetForm());
     // The buffer's rule is read where the buffers share it, not copied.
     const Rule& bufferRule = *current->GetRule();
@@ -1139,7 +1146,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     const int16_t length = current->GetLength();
     const UniChar* text = current->GetText();
     if (form.txtData == kBookmarkStart) {
-      StartBookmark(text, length);
+      i = StartBookmarkRun(i);
     } else if (form.txtData == kBookmarkEnd) {
       EndBookmark();
     } else if (length == 1) {
@@ -1157,7 +1164,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     } else {
       WriteBufferText(current);
     }
-    if (i == count && pending != 1 && storyKind != kFootnoteStory && storyKind != kEndnoteStory) {
+    if (i == count && pending != 1 && !note) {
       rtfFile->WriteSpecialCharacter(kParagraphEndItem, &form, &bufferRule, &fieldDepth, &resultDepth,
                                      &fieldOpen, &resultOpen);
       pending = 1;

@@ -77,6 +77,27 @@ class CRTFName : public CBase {
   char* text;  // heap block, owned; null for the empty text
 };
 
+// The instances of the lists that numbered paragraphs refer to, as the
+// source numbers them: an instance with level overrides restarts its
+// definition's numbering at its first paragraph, in a list of its own, and the
+// definition's later paragraphs, of whatever instance, number on in it
+// (OL_RTF_exp_lists.cpp).
+class CRTFListFlow : public CBase {
+ public:
+  explicit CRTFListFlow(ParamBlock* block);
+  ~CRTFListFlow() override;
+  CRTFListFlow(const CRTFListFlow&) = delete;
+  CRTFListFlow& operator=(const CRTFListFlow&) = delete;
+
+  // The instance that the next paragraph of instance ls is written in.
+  int32_t InstanceFor(int32_t ls);
+
+ private:
+  ParamBlock* paramBlock;
+  int32_t* current = nullptr;  // by definition: the restarting instance begun last, 0 for none
+  uint8_t* begun = nullptr;    // by instance: 1 once its first paragraph is written
+};
+
 // The RTF syntax writer.
 class CRTFSharedRule;
 
@@ -207,6 +228,8 @@ class CRTFFile : public CBase {
   // The paragraph format that the stories' buffers took last, held here so
   // that the many stories of one format (notes, comments) share it.
   CRTFSharedRule* lastRule = nullptr;
+  // Made at the first numbered paragraph.
+  CRTFListFlow* listFlow = nullptr;
 
  private:
   void WriteFormFieldGroup(const Form* form);
@@ -402,6 +425,10 @@ class CRTFExtruder : public CBase {
   // that later field-run buffers hold; gives the index of its last buffer
   // written (OL_RTF_exp_fields.cpp).
   int32_t WriteFieldRun(int32_t index);
+  // Starts the bookmark that the run whose first buffer is at index names
+  // with the text of all its buffers; gives the index of its last buffer
+  // (OL_RTF_exp_fields.cpp).
+  int32_t StartBookmarkRun(int32_t index);
   int32_t BufferCount() { return buffers->GetCount(); }
   CRTFBuffer* BufferAt(int32_t index) { return PointerAt<CRTFBuffer>(buffers, index); }
 

@@ -1,8 +1,9 @@
 // The RTF target's self-contained fields: the document-information fields of
 // special characters and the fields of field runs (simple fields and
-// hyperlinks: an instruction, '{', the result). Fields built from separate
-// begin, separator and end items are the special-character writer's; bookmarks
-// are written with the note groups.
+// hyperlinks: an instruction, '{', the result), and the names of bookmark
+// starts, which like field runs are taken whole from every buffer of their run.
+// Fields built from separate begin, separator and end items are the
+// special-character writer's; bookmark groups are written with the note groups.
 #include <cstdint>
 #include <cstring>
 
@@ -45,6 +46,37 @@ bool IsSingleBreak(CRTFBuffer* buffer) {
   const UniChar c = buffer->GetText()[0];
   return c == kPageBreakItem || c == kSectionBreakItem || c == kParagraphEndItem || c == kCellEndItem;
 }
+
+// The text of a run whose first buffer is at index: the units of all its
+// buffers but a closing break item, in reading order, and its last buffer.
+struct RunText {
+  int32_t last;
+  int32_t count = 0;
+  HeapUnits text;
+  RunText(CRTFExtruder* story, int32_t index) : last(index), text(TotalUnits(story, index, &last)) {
+    for (int32_t i = index; i <= last; i++) {
+      CRTFBuffer* buffer = story->BufferAt(i);
+      const int16_t length = buffer->GetLength();
+      const UniChar* units = buffer->GetText();
+      for (int16_t k = 0; k < length; k++)
+        text.units[count++] = buffer->IsReversed() == 1 ? units[length - 1 - k] : units[k];
+    }
+  }
+
+ private:
+  static int32_t TotalUnits(CRTFExtruder* story, int32_t index, int32_t* last) {
+    CRTFBuffer* first = story->BufferAt(index);
+    const int32_t count = story->BufferCount();
+    int32_t total = first->GetLength();
+    while (*last < count) {
+      CRTFBuffer* next = story->BufferAt(*last + 1);
+      if (next->run != first->run || IsSingleBreak(next)) break;
+      total += next->GetLength();
+      (*last)++;
+    }
+    return total;
+  }
+};
 
 // A later piece of a field run's result: field-run text without the brace
 // that would begin a field of its own and without items (a break, a hyphen,
@@ -99,26 +131,10 @@ int16_t CRTFFile::OpenField(const Form* form, const UniChar* text, int32_t lengt
 }
 
 int32_t CRTFExtruder::WriteFieldRun(int32_t index) {
-  CRTFBuffer* first = BufferAt(index);
   const int32_t count = BufferCount();
-  int32_t last = index;
-  int32_t total = first->GetLength();
-  while (last < count) {
-    CRTFBuffer* next = BufferAt(last + 1);
-    if (next->run != first->run || IsSingleBreak(next)) break;
-    total += next->GetLength();
-    last++;
-  }
-  HeapUnits text(total);
-  int32_t made = 0;
-  for (int32_t i = index; i <= last; i++) {
-    CRTFBuffer* buffer = BufferAt(i);
-    const int16_t length = buffer->GetLength();
-    const UniChar* units = buffer->GetText();
-    for (int16_t k = 0; k < length; k++)
-      text.units[made++] = buffer->IsReversed() == 1 ? units[length - 1 - k] : units[k];
-  }
-  if (rtfFile->OpenField(&form, text.units, made) == 0) return last;
+  RunText run(this, index);
+  int32_t last = run.last;
+  if (rtfFile->OpenField(&form, run.text.units, run.count) == 0) return last;
   // The story cuts a field run where its formats change (a script of its
   // own, for one): the later pieces of the result go inside the field, each
   // in its own formats.
@@ -130,4 +146,10 @@ int32_t CRTFExtruder::WriteFieldRun(int32_t index) {
   }
   rtfFile->Write("}}");
   return last;
+}
+
+int32_t CRTFExtruder::StartBookmarkRun(int32_t index) {
+  RunText name(this, index);
+  StartBookmark(name.text.units, int16_t(name.count < INT16_MAX ? name.count : INT16_MAX));
+  return name.last;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
@@ -579,7 +580,11 @@ void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) 
 }
 
 void CRTFFile::WriteListReference(const Level* level) {
-  Write("\\ls%d\\ilvl%d", int(level->ls), int(level->ilvl));
+  if (!listFlow) {
+    listFlow = new (std::nothrow) CRTFListFlow(paramBlock);
+    ThrowIfNull(listFlow, __LINE__, kUnit);
+  }
+  Write("\\ls%d\\ilvl%d", int(listFlow->InstanceFor(level->ls)), int(level->ilvl));
 }
 
 void CRTFFile::WriteFrame(const Frame* frame) {

@@ -1,7 +1,13 @@
 // The RTF target's list table (each list definition with its levels, number
 // texts and level formats; a list defined through a list style takes that
 // style's levels) and the list override table, which numbers the lists for
-// the paragraphs' \ls words.
+// the paragraphs' \ls words. An instance with level overrides restarts its
+// numbering: readers pass over override levels (\lfolevel), so it is written
+// as a list of its own, its definition's copy with the start values it
+// overrides, and no override table entry holds levels. The list flow gives
+// the instance each numbered paragraph refers to, so that the paragraphs after
+// a restart number on in the list that restarted.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -61,11 +67,13 @@ void BuildNumberText(NumberText* number, const UniChar* units, uint32_t length) 
   }
 }
 
-void WriteLevel(CRTFFile* file, const ListLevel* level, int16_t hybrid) {
+// A level; a start override other than 0 takes the place of its start.
+void WriteLevel(CRTFFile* file, const ListLevel* level, int16_t hybrid, int16_t startOverride) {
+  const int16_t start = startOverride != 0 ? startOverride : level->levelStartAt;
   file->Write("{\\listlevel\\levelnfc%d\\levelnfcn%d\\leveljc%d\\leveljcn%d", int(level->levelNfc),
               int(level->levelNfcn), int(level->levelJc), int(level->levelJcn));
   file->Write("\\levelfollow%d\\levelstartat%d\\levelspace%d\\levelindent%d", int(level->levelFollow),
-              int(level->levelStartAt), int(level->levelSpace), int(level->levelIndent));
+              int(start), int(level->levelSpace), int(level->levelIndent));
   if (level->levelText) {
     NumberText number;
     BuildNumberText(&number, level->levelText, level->levelTextLength);
@@ -80,7 +88,11 @@ void WriteLevel(CRTFFile* file, const ListLevel* level, int16_t hybrid) {
   file->Write("}");
 }
 
-void WriteList(CRTFFile* file, ListDef* definition, ParamBlock* block) {
+// A list definition; with an instance that restarts, the list of that
+// instance: the definition's levels with the instance's start values, under
+// the list id given, and no list style of its own.
+void WriteList(CRTFFile* file, ListDef* definition, ParamBlock* block, const ListOvr* restart = nullptr,
+               int32_t restartId = 0) {
   file->Write("{\\list\\listtemplateid%d", int(definition->listTemplateId));
   int16_t levels = kListLevels;
   if (definition->listSimple == 1) {
@@ -96,10 +108,16 @@ void WriteList(CRTFFile* file, ListDef* definition, ParamBlock* block) {
   // the list is defined through one; name and identifiers stay its own.
   ListDef* source = ResolveListStyleLink(definition, block);
   if (!source) source = definition;
-  for (int16_t i = 0; i < levels; i++) WriteLevel(file, &source->levels[i], source->listHybrid);
+  for (int16_t i = 0; i < levels; i++)
+    WriteLevel(file, &source->levels[i], source->listHybrid, restart ? restart->startOverride[i] : 0);
 
   CRTFName name(definition->listName, sizeof definition->listName, 1);
-  file->Write("{\\listname %s;}\\listid%d", name.Text(), int(definition->listId));
+  file->Write("{\\listname %s;}\\listid%d", name.Text(), int(restart ? restartId : definition->listId));
+  if (restart) {
+    // The list style stays its definition's.
+    file->Write("}");
+    return;
+  }
   if (definition->listStyleId[0] != 0) {
     file->Write("\\liststyleid%d", int(source->listId));
   } else if (definition->listStyleName[0] != 0) {
@@ -117,13 +135,61 @@ int32_t RecordsWritten(const Record* records, int16_t count) {
   return int32_t(count < room ? count : room);
 }
 
-// The listId of the first definition of that listDefId; 0 when none has it.
-int32_t ListIdOfDefinition(const ParamBlock* block, int32_t listDefId) {
+// The position of the first definition of that listDefId; -1 when none has it.
+int32_t DefinitionIndex(const ParamBlock* block, int32_t listDefId) {
   const int32_t definitions = RecordsWritten(block->listDefs, block->listDefCount);
   for (int32_t i = 0; i < definitions; i++)
-    if (block->listDefs[i].listDefId == listDefId) return block->listDefs[i].listId;
-  return 0;
+    if (block->listDefs[i].listDefId == listDefId) return i;
+  return -1;
 }
+
+// An instance with level overrides (a w:lvlOverride) restarts its definition's numbering.
+bool Restarts(const ListOvr& over, const ParamBlock* block) {
+  return over.listOverrideCount > 0 && DefinitionIndex(block, over.listIlst) >= 0;
+}
+
+// The list ids of the instances that restart, by instance, 0 for one that
+// numbers on in its definition's list: the smallest ids from 1 up that no
+// definition has, in the instances' order.
+class RestartIds {
+ public:
+  RestartIds(ParamBlock* block, int32_t overrides) {
+    if (overrides <= 0) return;
+    ids = static_cast<int32_t*>(NewBlock(uint64_t(overrides) * sizeof(int32_t), __LINE__, kUnit));
+    ThrowIfNull(ids, __LINE__, kUnit);
+    const int32_t definitions = RecordsWritten(block->listDefs, block->listDefCount);
+    if (definitions > 0) {
+      taken = static_cast<int32_t*>(NewBlock(uint64_t(definitions) * sizeof(int32_t), __LINE__, kUnit));
+      ThrowIfNull(taken, __LINE__, kUnit);
+      for (int32_t i = 0; i < definitions; i++) taken[i] = block->listDefs[i].listId;
+      std::sort(taken, taken + definitions);
+    }
+    int32_t cursor = 0;
+    int32_t next = 1;
+    for (int32_t i = 0; i < overrides; i++) {
+      const ListOvr& over = block->listOvrs[i];
+      ids[i] = 0;
+      if (!Restarts(over, block)) continue;
+      for (;;) {
+        while (cursor < definitions && taken[cursor] < next) cursor++;
+        if (cursor == definitions || taken[cursor] != next) break;
+        next++;
+      }
+      ids[i] = next++;
+    }
+  }
+  ~RestartIds() {
+    FreeAndNull(&ids, __LINE__, kUnit);
+    FreeAndNull(&taken, __LINE__, kUnit);
+  }
+  RestartIds(const RestartIds&) = delete;
+  RestartIds& operator=(const RestartIds&) = delete;
+
+  int32_t* ids = nullptr;
+
+ private:
+  int32_t* taken = nullptr;  // the definitions' ids, sorted
+};
 
 }  // namespace
 
@@ -138,14 +204,23 @@ void CRTFFile::WriteListTables() {
   }
   const int32_t definitions = RecordsWritten(block->listDefs, block->listDefCount);
   for (int32_t i = 0; i < definitions; i++) WriteList(this, &block->listDefs[i], block);
+  const int32_t overrides = RecordsWritten(block->listOvrs, block->listOvrCount);
+  RestartIds restarts(block, overrides);
+  for (int32_t i = 0; i < overrides; i++) {
+    const ListOvr& over = block->listOvrs[i];
+    if (restarts.ids[i] != 0)
+      WriteList(this, &block->listDefs[DefinitionIndex(block, over.listIlst)], block, &over, restarts.ids[i]);
+  }
   Write("}");
 
   Write("{\\*\\listoverridetable");
-  const int32_t overrides = RecordsWritten(block->listOvrs, block->listOvrCount);
   for (int32_t i = 0; i < overrides; i++) {
     const ListOvr& over = block->listOvrs[i];
-    Write("{\\listoverride\\listid%d\\listoverridecount%d\\ls%d}",
-          int(ListIdOfDefinition(block, over.listIlst)), int(over.listOverrideCount), int(over.listIlfo));
+    const int32_t definition = DefinitionIndex(block, over.listIlst);
+    int32_t listId = restarts.ids[i] != 0 ? restarts.ids[i]
+                     : definition >= 0    ? block->listDefs[definition].listId
+                                          : 0;
+    Write("{\\listoverride\\listid%d\\listoverridecount0\\ls%d}", int(listId), int(over.listIlfo));
   }
   Write("}");
 }
@@ -155,4 +230,42 @@ void CRTFFile::WriteListRemoval(const Rule* rule) {
   if (!styles || rule->styleTag < 1 || rule->styleTag > styles->GetCount()) return;
   const Style* style = styles->At(rule->styleTag);
   if (style && style->rule.level.ls != 0) Write("\\ls0");
+}
+
+// --- CRTFListFlow.
+
+CRTFListFlow::CRTFListFlow(ParamBlock* block) : paramBlock(block) {
+  const int32_t definitions = RecordsWritten(block->listDefs, block->listDefCount);
+  const int32_t overrides = RecordsWritten(block->listOvrs, block->listOvrCount);
+  if (definitions <= 0 || overrides <= 0) return;
+  current = static_cast<int32_t*>(NewBlock(uint64_t(definitions) * sizeof(int32_t), __LINE__, kUnit));
+  ThrowIfNull(current, __LINE__, kUnit);
+  begun = static_cast<uint8_t*>(NewBlock(uint64_t(overrides), __LINE__, kUnit));
+  if (!begun) FreeAndNull(&current, __LINE__, kUnit);
+  ThrowIfNull(begun, __LINE__, kUnit);
+  std::fill(current, current + definitions, 0);
+  std::fill(begun, begun + overrides, uint8_t(0));
+}
+
+CRTFListFlow::~CRTFListFlow() {
+  FreeAndNull(&current, __LINE__, kUnit);
+  FreeAndNull(&begun, __LINE__, kUnit);
+}
+
+int32_t CRTFListFlow::InstanceFor(int32_t ls) {
+  if (!current || !begun) return ls;
+  const int32_t overrides = RecordsWritten(paramBlock->listOvrs, paramBlock->listOvrCount);
+  for (int32_t i = 0; i < overrides; i++) {
+    const ListOvr& over = paramBlock->listOvrs[i];
+    if (over.listIlfo != ls) continue;
+    const int32_t definition = DefinitionIndex(paramBlock, over.listIlst);
+    if (definition < 0) continue;
+    if (Restarts(over, paramBlock) && !begun[i]) {
+      begun[i] = 1;
+      current[definition] = ls;
+      return ls;
+    }
+    return current[definition] != 0 ? current[definition] : ls;
+  }
+  return ls;
 }

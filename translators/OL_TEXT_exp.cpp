@@ -34,8 +34,14 @@ constexpr struct {
   int16_t code;
   int32_t byte;
 } kControlBytes[] = {
-    {kLineBreakItem, 0x0D}, {kColumnBreakItem, 0x0D},  {kPageBreakItem, 0x0D},      {kSectionBreakItem, 0x0D},
-    {kTabItem, 0x09},       {kParagraphEndItem, 0x0D}, {kOptionalHyphenItem, 0x2F},
+    {kLineBreakItem, 0x0D},
+    {kColumnBreakItem, 0x0D},
+    {kPageBreakItem, 0x0D},
+    {kSectionBreakItem, 0x0D},
+    {kTabItem, 0x09},
+    {kParagraphEndItem, 0x0D},
+    {kOptionalHyphenItem, 0x2F},
+    {kNonBreakingHyphenItem, 0x2D},
 };
 
 // Line heights of the 'styl' element by the unit of the paragraph's leading.

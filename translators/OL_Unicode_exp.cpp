@@ -17,8 +17,10 @@ constexpr struct {
   UniChar code;
   UniChar unit;
 } kControlUnits[] = {
-    {kLineBreakItem, 0x0D}, {kColumnBreakItem, 0x0D},  {kPageBreakItem, 0x0D}, {kSectionBreakItem, 0x0D},
-    {kTabItem, 0x09},       {kParagraphEndItem, 0x0D}, {0x13, 0x13},
+    {kLineBreakItem, 0x0D}, {kColumnBreakItem, 0x0D},
+    {kPageBreakItem, 0x0D}, {kSectionBreakItem, 0x0D},
+    {kTabItem, 0x09},       {kParagraphEndItem, 0x0D},
+    {0x13, 0x13},           {kNonBreakingHyphenItem, 0x2011},
 };
 
 UniChar MapControlUnit(UniChar code) {

@@ -192,7 +192,7 @@ void CWordMLImporter::ReadNextChunk() {
       fPushedBack = 1;
       break;
     }
-    endParagraph(next, block->storyKind != kFootnoteStory && block->storyKind != kEndnoteStory);
+    endParagraph(next, true);
   }
 
   ThrowIfNullInvalid(block->text, __LINE__, kUnit);

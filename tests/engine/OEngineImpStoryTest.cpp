@@ -199,14 +199,14 @@ TEST(ImportStory, EdgeCases) {
          EXPECT_EQ(rule.justification, 0);
          EXPECT_EQ(rule.indentLeft, 0);
        }},
-      {"a lone paragraph mark after a table is the anchor's",
+      {"an empty paragraph after a table is a paragraph of its own",
        {{kBeginMainStory, {Cell(cellA), RowEnd(), Text(std::u16string(1, kPara))}}},
        kBeginMainStory,
        -1,
        1,
        {9, 11, 11, 11, 11, 12},
        {"mainStory", "tableStory0001"},
-       [](StoryImport& s) { EXPECT_EQ(s.Text(kMainStory, -1), Anchor()); }},
+       [](StoryImport& s) { EXPECT_EQ(s.Text(kMainStory, -1), Anchor() + std::u16string(1, kPara)); }},
       {"a story that begins and ends with a table",
        {{kBeginCommentStory, {Cell(cellA), RowEnd()}}},
        kBeginCommentStory,

@@ -287,7 +287,7 @@ TEST_F(TablesInRuns, TheRtfExporterGetsTheTableStoryInPlace) {
   OpenEngine(kRtfShape);
   ExportMain();
   EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run first<13>", "  run a", "  run <16>", "  run b",
-                                 "  run <16>", "  run <16>", "  run <13>", "  run more<13>", "end 20"}));
+                                 "  run <16>", "  run <16>", "  run more<13>", "end 20"}));
 }
 
 TEST_F(TablesInRuns, TheTextExporterGetsTheCellsAsParagraphsBetweenMarkers) {
@@ -296,10 +296,10 @@ TEST_F(TablesInRuns, TheTextExporterGetsTheCellsAsParagraphsBetweenMarkers) {
     gTrace.Reset();
     OpenEngine(shape);
     ExportMain();
-    EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run first<13>", "  run <13>", "  run <13>",
-                                   "  run --- table start ---<13>", "  run a", "  run <13>", "  run b",
-                                   "  run <13>", "  run <13>", "  run --- table end ---<13>", "  run <13>",
-                                   "  run <13>", "  run more<13>", "end 20"}));
+    EXPECT_EQ(gTrace.lines,
+              (Lines{"begin 9", "  run first<13>", "  run <13>", "  run <13>",
+                     "  run --- table start ---<13>", "  run a", "  run <13>", "  run b", "  run <13>",
+                     "  run <13>", "  run --- table end ---<13>", "  run <13>", "  run more<13>", "end 20"}));
     EXPECT_EQ(engine->tableMode, 0);
   }
 }
@@ -310,21 +310,23 @@ TEST_F(TablesInRuns, AMissingTableStory) {
   ExportMain();
   EXPECT_EQ(gTrace.lines,
             (Lines{"begin 9", "  run first<13>", "  run <13>", "  run <13>", "  run --- table start ---<13>",
-                   "  run --- table end ---<13>", "  run <13>", "  run <13>", "  run more<13>", "end 20"}));
+                   "  run --- table end ---<13>", "  run <13>", "  run more<13>", "end 20"}));
   gTrace.Reset();
   OpenEngine(kRtfShape);
   ExportMain();
-  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run first<13>", "  run <13>", "  run more<13>", "end 20"}));
+  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run first<13>", "  run more<13>", "end 20"}));
 }
 
 TEST_F(TablesInRuns, ModesZeroAndTwoFollowThePolicy) {
   struct Case {
     uint8_t mode;
     int16_t policy;
-    Lines table;  // what stands between "first" and the anchor's paragraph end
+    Lines table;  // what stands between "first" and "more"
   };
+  // The anchor's paragraph mark goes with a table that a rule placed; an item
+  // passed on keeps it.
   const Case cases[] = {
-      {0, 0, {"  run <10>"}},
+      {0, 0, {"  run <10>", "  run <13>"}},
       {0, 1, {}},
       {0, 3, {}},
       {0, 4, {"  run a", "  run <13>", "  run b", "  run <13>", "  run <13>"}},
@@ -342,7 +344,7 @@ TEST_F(TablesInRuns, ModesZeroAndTwoFollowThePolicy) {
     ExportMain();
     Lines expected = {"begin 9", "  run first<13>"};
     expected.insert(expected.end(), c.table.begin(), c.table.end());
-    expected.insert(expected.end(), {"  run <13>", "  run more<13>", "end 20"});
+    expected.insert(expected.end(), {"  run more<13>", "end 20"});
     EXPECT_EQ(gTrace.lines, expected) << int(c.mode) << " " << c.policy;
   }
 }
@@ -356,8 +358,7 @@ TEST_F(TablesInRuns, PolicyTwoSendsTheTablesPictures) {
   shell.settings.tablePolicy = 2;
   OpenEngine(ExporterShape{0, true, 0, false});
   ExportMain();
-  EXPECT_EQ(gTrace.lines,
-            (Lines{"begin 9", "  run <1> +picture 11", "  run <1> +picture 12", "  run <13>", "end 20"}));
+  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run <1> +picture 11", "  run <1> +picture 12", "end 20"}));
 }
 
 TEST_F(TablesInRuns, WithoutTheTableOptionTheItemPasses) {
@@ -418,7 +419,7 @@ TEST_F(TablesInRuns, WithoutAnExporterATableIsDropped) {
   bare.ExportStory(&main, kSpecialStory, -1, nullptr, &block, &target, 0);
   LoadedStory appended;
   appended.Load(target);
-  EXPECT_EQ(appended.Text(), u"first\r\rmore\r");
+  EXPECT_EQ(appended.Text(), u"first\rmore\r");
 }
 
 }  // namespace

@@ -70,10 +70,8 @@ TEST_F(RoundTrip, WhatTheStoryImportStoredReachesTheExporter) {
                               "  run <16> [size 10 just 2 width 12240]",
                               "  run b [size 11 just 2 width 12240]",
                               "  run <16> [size 11 just 2 width 12240]",
-                              // The anchor's paragraph end, in the formats of the
-                              // chunk that ended the table, without alignment.
-                              "  run <13> [size 30 just 0 width 9000]",
-                              // The last paragraph's mark ends the story.
+                              // No paragraph stands for the anchor: the one after
+                              // the table follows it, and its mark ends the story.
                               "  run after<13> [size 30 just 0 width 9000]",
                               "end 20",
                           }));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "tests/engine/RoadTestSupport.h"
 #include "tests/support/DocxFixture.h"
@@ -310,12 +311,12 @@ TEST_F(WholeRoad, WrappedAndNestedCellsStayInTheirRows) {
   };
   const Case cases[] = {
       {"table-content-control", 4, 2, "A\tB\t\nC\tD\t\n",
-       "\r\n\r\n--- table start ---\r\nA\r\nB\r\n\r\nC\r\nD\r\n\r\n--- table end ---\r\n\r\n\r\nafter\r\n"},
+       "\r\n\r\n--- table start ---\r\nA\r\nB\r\n\r\nC\r\nD\r\n\r\n--- table end ---\r\n\r\nafter\r\n"},
       {"table-nested-cells", 2, 1,
        "outer one\ninner one\ninner two\ninner three\ninner four\n\touter two\t\n",
        "\r\n\r\n--- table start ---\r\nouter one\r\n"
        "inner one\r\ninner two\r\ninner three\r\ninner four\r\n\r\n"
-       "outer two\r\n\r\n--- table end ---\r\n\r\n\r\nafter\r\n"},
+       "outer two\r\n\r\n--- table end ---\r\n\r\nafter\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -420,7 +421,7 @@ TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
          EXPECT_NE(hard, words.end());
          EXPECT_LT(soft, hard);
        },
-       "co/opx\r\n", u"coopx\r\n"},
+       "co/op-x\r\n", u"coop\u2011x\r\n"},
       // Complex fields: the RTF keeps the whole field, the plain texts only its result.
       {"complex-field",
        [](const RtfReader& rtf) {
@@ -430,6 +431,18 @@ TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
          EXPECT_EQ(rtf.BodyText(), "Page 1 of 5 March 2024\n");
        },
        "Page 1 of 5 March 2024\r\n", u"Page 1 of 5 March 2024\r\n"},
+      // The place of a table is no paragraph: what follows the table follows
+      // it directly, a heading as much as an empty paragraph of the document.
+      {"table-then-heading",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.BodyText(), "Before.\nA1\tB1\t\nHeading after\nC1\t\n\nEnd.\n");
+         EXPECT_EQ(rtf.Count("par"), 4);
+         EXPECT_EQ(rtf.Count("row"), 2);
+       },
+       "Before.\r\n\r\n\r\n--- table start ---\r\nA1\r\nB1\r\n\r\n--- table end ---\r\n\r\n"
+       "Heading after\r\n\r\n\r\n--- table start ---\r\nC1\r\n\r\n--- table end ---\r\n\r\n\r\nEnd.\r\n",
+       u"Before.\r\n\r\n\r\n--- table start ---\r\nA1\r\nB1\r\n\r\n--- table end ---\r\n\r\n"
+       u"Heading after\r\n\r\n\r\n--- table start ---\r\nC1\r\n\r\n--- table end ---\r\n\r\n\r\nEnd.\r\n"},
       // A U+0000 in the text (here a symbol of code 0) is stored and read back
       // like any other character; no exporter ends or cuts its output there.
       {"nul-character",
@@ -476,6 +489,77 @@ TEST_F(WholeRoad, FootnotesAppendedToTheText) {
   EXPECT_NE(noteText, std::string::npos) << text;
   EXPECT_LT(reference, note);
   EXPECT_LT(note, noteText);
+}
+
+// A note's paragraphs stay paragraphs in every target: in the RTF's note
+// groups, and in the plain texts after the main text, each note after its number.
+TEST_F(WholeRoad, NoteParagraphsStayParagraphsInEveryTarget) {
+  for (int16_t kind : {kFootnoteStory, kEndnoteStory}) {
+    shell.settings.storyPolicy[kind] = 3;
+    shell.settings.numberStories[kind] = 1;
+  }
+  Input(Fixture("note-paragraphs", "notes.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  RtfReader rtf(ReadFile(docs + "notes.rtf"));
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_EQ(rtf.DestinationTexts("footnote"),
+            (std::vector<std::string>{" Footfirst paragraph.\nFootsecond paragraph.",
+                                      " Endfirst paragraph.\nEndsecond paragraph.\nEndthird paragraph."}));
+
+  const std::string text =
+      "Text (footnote: 1)  and more (endnote: 1) .\r\n"
+      "1.  Footfirst paragraph.\r\nFootsecond paragraph.\r\n"
+      "1.  Endfirst paragraph.\r\nEndsecond paragraph.\r\nEndthird paragraph.\r\n";
+  ASSERT_EQ(Convert(kTextTarget), 0);
+  EXPECT_EQ(ReadFile(docs + "notes.txt"), text);
+  ASSERT_EQ(Convert(kUnicodeTarget), 0);
+  EXPECT_EQ(Units(ReadFile(docs + "notes1.txt")), std::u16string(text.begin(), text.end()));
+}
+
+// A list instance that restarts (a w:num with a start override, as a
+// "Restart numbering" writes it) is a list of its own that starts again, and
+// a later instance of the same list numbers on in it, as the source numbers
+// them: readers restart on list ids, not on override levels.
+TEST_F(WholeRoad, AListThatRestartsStartsAgainInTheRtf) {
+  Input(Fixture("list-restart", "restart.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  const std::string data = ReadFile(docs + "restart.rtf");
+  RtfReader rtf(data);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  // The list ids of the lists (with their first level's start) and of the \ls numbers.
+  std::map<int32_t, int32_t> starts;
+  std::map<int32_t, int32_t> listOfLs;
+  size_t tablesEnd = 0;
+  for (const RtfGroup& group : rtf.Groups()) {
+    if (group.destination != "list" && group.destination != "listoverride") continue;
+    int32_t id = 0, start = -1, ls = 0;
+    for (const RtfWord& word : rtf.Words()) {
+      if (word.offset < group.begin || word.offset > group.end || !word.hasParameter) continue;
+      if (word.name == "listid" && word.depth == group.depth) id = word.parameter;
+      if (word.name == "levelstartat" && start < 0) start = word.parameter;
+      if (word.name == "ls") ls = word.parameter;
+      if (word.name == "listoverridecount") {
+        EXPECT_EQ(word.parameter, 0);
+      }
+    }
+    if (group.destination == "list")
+      starts[id] = start;
+    else
+      listOfLs[ls] = id;
+    tablesEnd = std::max(tablesEnd, group.end);
+  }
+  std::vector<int32_t> paragraphLists;
+  for (const RtfWord& word : rtf.Words())
+    if (word.offset > tablesEnd && word.name == "ls") paragraphLists.push_back(listOfLs.at(word.parameter));
+  ASSERT_EQ(paragraphLists.size(), 5u) << data;
+  // Apple, Banana and Cherry in one list; Damson and Elder in another, from 1.
+  EXPECT_EQ(paragraphLists[1], paragraphLists[0]);
+  EXPECT_EQ(paragraphLists[2], paragraphLists[0]);
+  EXPECT_NE(paragraphLists[3], paragraphLists[0]);
+  EXPECT_EQ(paragraphLists[4], paragraphLists[3]);
+  EXPECT_EQ(starts.at(paragraphLists[0]), 1);
+  EXPECT_EQ(starts.at(paragraphLists[3]), 1);
+  EXPECT_EQ(starts.size(), 2u);
 }
 
 // --- Numbers read from a document: values past the range of the field they

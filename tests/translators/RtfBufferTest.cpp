@@ -296,6 +296,30 @@ TEST_F(RtfBufferTest, AFootnoteGetsItsGroupAndNoParagraphEnd) {
   EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
 }
 
+// Between a note's paragraphs stand their marks; the last one's mark is left
+// to the group, unless it is all the note holds.
+TEST_F(RtfBufferTest, ANotesLastParagraphEndsWithItsGroup) {
+  for (int16_t kind : {kFootnoteStory, kEndnoteStory}) {
+    MakeStory(kind);
+    Take(u"\x02");
+    Take(u" one\r");
+    Take(u"two\r");
+    story->Flush(1);
+  }
+  MakeStory(kFootnoteStory);
+  Take(u"\r");
+  story->Flush(1);
+  Dispose(&story);
+  EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
+  const std::string rtf = Output();
+  RtfReader reader("{\\rtf1 " + rtf + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.DestinationTexts("footnote"), (std::vector<std::string>{" one\ntwo", " one\ntwo", "\n"}))
+      << rtf;
+  EXPECT_EQ(reader.Count("ftnalt"), 1);
+  EXPECT_EQ(reader.Count("par"), 3);
+}
+
 TEST_F(RtfBufferTest, BookmarkEndsCloseTheLatestStart) {
   Take(u"Alpha", 0x409, kBookmarkStart);
   Take(u"Beta", 0x409, kBookmarkStart);
@@ -307,6 +331,23 @@ TEST_F(RtfBufferTest, BookmarkEndsCloseTheLatestStart) {
   ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
   EXPECT_EQ(reader.DestinationTexts("bkmkstart"), (std::vector<std::string>{"Alpha", "Beta"}));
   EXPECT_EQ(reader.DestinationTexts("bkmkend"), (std::vector<std::string>{"Beta", "Alpha"}));
+}
+
+// A name longer than a buffer is still one bookmark, which its end closes.
+TEST_F(RtfBufferTest, ABookmarkNameLongerThanABufferStaysOneName) {
+  const std::u16string name = std::u16string(300, u'L') + u"!";
+  Take(u"before");
+  Take(name, 0x409, kBookmarkStart);
+  Take(u"inside");
+  Take(u"\x51", 0x409, kBookmarkEnd);
+  ASSERT_GT(story->BufferCount(), 4);
+  story->Flush(1);
+  RtfReader reader("{\\rtf1 " + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  const std::string whole = std::string(300, 'L') + "!";
+  EXPECT_EQ(reader.DestinationTexts("bkmkstart"), std::vector<std::string>{whole});
+  EXPECT_EQ(reader.DestinationTexts("bkmkend"), std::vector<std::string>{whole});
+  EXPECT_EQ(reader.BodyText(), "beforeinside\n");
 }
 
 TEST_F(RtfBufferTest, AFieldRunOfOneUnitIsASpecialCharacter) {

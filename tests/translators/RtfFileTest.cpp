@@ -488,15 +488,42 @@ TEST_F(RtfFileTest, FormFieldTextsAreEscapedAndSizesMustBeNumbers) {
   EXPECT_EQ(reader.DestinationTexts("ffl").size(), 12u);
 }
 
-TEST_F(RtfFileTest, BookmarksGoThroughTheNameWriterAndShortNamesAreLeftOut) {
+TEST_F(RtfFileTest, BookmarksGoThroughTheNameWriterAndOtherKindsAreLeftOut) {
   ToOutput();
   const std::u16string name = u"Caf\u00E9{1}";
   writer->WriteBookmark(reinterpret_cast<const UniChar*>(name.data()), int16_t(name.size()), kBookmarkStart);
   writer->WriteBookmark(reinterpret_cast<const UniChar*>(name.data()), int16_t(name.size()), kBookmarkEnd);
-  writer->WriteBookmark(reinterpret_cast<const UniChar*>(name.data()), 1, kBookmarkStart);
   writer->WriteBookmark(reinterpret_cast<const UniChar*>(name.data()), int16_t(name.size()), 0x52);
+  writer->WriteBookmark(reinterpret_cast<const UniChar*>(name.data()), 0, kBookmarkStart);
   writer->WriteBookmark(nullptr, 4, kBookmarkStart);
   EXPECT_EQ(Output(), "{\\*\\bkmkstart Caf\\u233?\\{1\\}}{\\*\\bkmkend Caf\\u233?\\{1\\}}");
+}
+
+// Every name is written whole, however short and whatever its characters.
+TEST_F(RtfFileTest, BookmarkNamesAreWrittenWhole) {
+  const std::u16string names[] = {
+      u"Z",
+      u"XY",
+      u"_Ref1",
+      u"\u76EE\u6A19\u5730\u70B9",
+      u"\u00E9t\u00E9",
+      u"x\U0001F600",
+      std::u16string(40, u'n'),
+  };
+  // As the reader gives them, in UTF-8.
+  const std::vector<std::string> read = {
+      "Z", "XY", "_Ref1", "\u76EE\u6A19\u5730\u70B9", "\u00E9t\u00E9", "x\U0001F600", std::string(40, 'n'),
+  };
+  ToOutput();
+  for (const std::u16string& name : names) {
+    const auto* units = reinterpret_cast<const UniChar*>(name.data());
+    writer->WriteBookmark(units, int16_t(name.size()), kBookmarkStart);
+    writer->WriteBookmark(units, int16_t(name.size()), kBookmarkEnd);
+  }
+  RtfReader reader("{\\rtf1 " + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.DestinationTexts("bkmkstart"), read);
+  EXPECT_EQ(reader.DestinationTexts("bkmkend"), read);
 }
 
 TEST(RtfName, EscapesDocumentTextAndSemicolonsThatEndEntries) {

@@ -211,20 +211,99 @@ TEST_F(RtfListTest, OverridesNameTheListIdOfTheirDefinition) {
   lists[0].listId = 111;
   lists[1].listDefId = 2;
   lists[1].listId = 222;
-  ListOvr* overrides = Overrides(4);
+  ListOvr* overrides = Overrides(3);
   overrides[0] = {2, 1, 0, {}, {}};
-  overrides[1] = {2, 2, 1, {}, {}};
-  overrides[2] = {1, 3, 0, {}, {}};
-  overrides[3] = {9, 4, 0, {}, {}};
+  overrides[1] = {1, 3, 0, {}, {}};
+  overrides[2] = {9, 4, 0, {}, {}};
   writer->WriteListTables();
   const std::string out = Output();
   EXPECT_EQ(out.substr(out.find("{\\*\\listoverridetable")),
             "{\\*\\listoverridetable"
             "{\\listoverride\\listid222\\listoverridecount0\\ls1}"
-            "{\\listoverride\\listid222\\listoverridecount1\\ls2}"
             "{\\listoverride\\listid111\\listoverridecount0\\ls3}"
             "{\\listoverride\\listid0\\listoverridecount0\\ls4}}");
   Read();
+}
+
+// An instance with level overrides restarts: it is a list of its own, the copy
+// of its definition's levels with its start values under an id that no list
+// has, and its override entry holds no levels. A list style stays the
+// definition's; an instance whose definition is missing stays list 0.
+TEST_F(RtfListTest, AnInstanceThatRestartsIsAListOfItsOwn) {
+  ListDef* lists = Definitions(3);
+  lists[0].listDefId = 1;
+  lists[0].listId = 2;
+  lists[0].listTemplateId = 77;
+  lists[0].listHybrid = 1;
+  std::snprintf(lists[0].listName, sizeof lists[0].listName, "Fruit");
+  std::snprintf(lists[0].listStyleName, sizeof lists[0].listStyleName, "FruitStyle");
+  for (int16_t i = 0; i < kListLevels; i++) lists[0].levels.Edit(i).levelStartAt = 3;
+  lists[1].listDefId = 5;
+  lists[1].listId = 1;
+  lists[2].listDefId = 6;
+  lists[2].listId = 4;
+  ListOvr* overrides = Overrides(4);
+  overrides[0] = {1, 1, 0, {}, {}};
+  overrides[1] = {1, 2, 2, {1, 0, 7}, {}};
+  overrides[2] = {9, 3, 1, {5}, {}};
+  overrides[3] = {5, 4, 1, {}, {}};
+  writer->WriteListTables();
+  Read();
+  // The group offsets count in what the reader was given.
+  const std::string out = "{\\rtf1 " + Output() + "}";
+  RtfReader reader(out);
+
+  std::vector<RtfGroup> listGroups;
+  for (const RtfGroup& group : reader.Groups())
+    if (group.destination == "list") listGroups.push_back(group);
+  ASSERT_EQ(listGroups.size(), 5u) << out;
+  // The copies follow the definitions, with the ids 3 and 5 that no list has.
+  const std::string copy = out.substr(listGroups[3].begin, listGroups[3].end + 1 - listGroups[3].begin);
+  const std::string own = out.substr(listGroups[0].begin, listGroups[0].end + 1 - listGroups[0].begin);
+  EXPECT_EQ(copy.rfind("{\\list\\listtemplateid77\\listhybrid{\\listlevel", 0), 0u) << copy;
+  EXPECT_NE(copy.find("{\\listname Fruit;}\\listid3}"), std::string::npos) << copy;
+  EXPECT_EQ(copy.find("liststylename"), std::string::npos) << copy;
+  EXPECT_NE(own.find("{\\*\\liststylename FruitStyle;}"), std::string::npos) << own;
+  std::vector<std::string> starts;
+  for (size_t at = copy.find("\\levelstartat"); at != std::string::npos;
+       at = copy.find("\\levelstartat", at + 1))
+    starts.push_back(copy.substr(at + 13, 1));
+  EXPECT_EQ(starts, (std::vector<std::string>{"1", "3", "7", "3", "3", "3", "3", "3", "3"})) << copy;
+  const std::string second = out.substr(listGroups[4].begin, listGroups[4].end + 1 - listGroups[4].begin);
+  EXPECT_NE(second.find("\\listid5}"), std::string::npos) << second;
+
+  EXPECT_EQ(out.substr(out.find("{\\*\\listoverridetable")),
+            "{\\*\\listoverridetable"
+            "{\\listoverride\\listid2\\listoverridecount0\\ls1}"
+            "{\\listoverride\\listid3\\listoverridecount0\\ls2}"
+            "{\\listoverride\\listid0\\listoverridecount0\\ls3}"
+            "{\\listoverride\\listid5\\listoverridecount0\\ls4}}}");
+}
+
+// Paragraphs number as the source numbers them: an instance that restarts
+// begins at its first paragraph, and every later paragraph of its definition,
+// of whatever instance, numbers on in it.
+TEST_F(RtfListTest, ParagraphsNumberOnInTheListThatRestartedLast) {
+  ListDef* lists = Definitions(2);
+  lists[0].listDefId = 1;
+  lists[1].listDefId = 2;
+  ListOvr* overrides = Overrides(5);
+  overrides[0] = {1, 1, 0, {}, {}};
+  overrides[1] = {1, 4, 1, {1}, {}};
+  overrides[2] = {1, 5, 0, {}, {}};
+  overrides[3] = {2, 6, 0, {}, {}};
+  overrides[4] = {1, 7, 1, {1}, {}};
+  // Apple, Banana; Damson restarts; Elder, Fig and Apple's list again go on
+  // in it; a list of the other definition keeps its own; a second restart.
+  const int32_t paragraphs[] = {1, 1, 4, 5, 1, 4, 6, 7, 4, 9};
+  for (int32_t ls : paragraphs) {
+    Level level{};
+    level.ls = ls;
+    writer->WriteListReference(&level);
+  }
+  EXPECT_EQ(Output(),
+            "\\ls1\\ilvl0\\ls1\\ilvl0\\ls4\\ilvl0\\ls4\\ilvl0\\ls4\\ilvl0\\ls4\\ilvl0"
+            "\\ls6\\ilvl0\\ls7\\ilvl0\\ls7\\ilvl0\\ls9\\ilvl0");
 }
 
 TEST_F(RtfListTest, CountsBeyondTheRecordsHeldAreNotRead) {

@@ -75,7 +75,7 @@ struct ByteCase {
 std::string AllDroppedControls() {
   std::string s = "a";
   for (int b = 1; b < 0x20; b++) {
-    if ((b >= 0x05 && b <= 0x09) || b == 0x0D || b == 0x1A) continue;
+    if ((b >= 0x05 && b <= 0x09) || b == 0x0D || b == 0x16 || b == 0x1A) continue;
     s.push_back(char(b));
   }
   return s + "b";
@@ -115,11 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "b"},
                                "",
                                "a/b"},
-                      ByteCase{"NonBreakingHyphenVanishes",
-                               {"a\x16"
-                                "b"},
+                      ByteCase{"NonBreakingHyphenIsAHyphen",
+                               {"well\x16"
+                                "known"},
                                "",
-                               "ab"},
+                               "well-known"},
                       ByteCase{
                           "OtherControlsVanish", {AllDroppedControls(), std::string("c\0d", 3)}, "", "abcd"},
                       ByteCase{"HighBytesAsTheyAre", {HighBytes()}, "", HighBytes()},

@@ -77,7 +77,7 @@ struct UnitCase {
 std::u16string AllDroppedControls() {
   std::u16string s = u"a";
   for (char16_t u = 0; u < 0x20; u++) {
-    if ((u >= 0x05 && u <= 0x09) || u == 0x0D || u == 0x13) continue;
+    if ((u >= 0x05 && u <= 0x09) || u == 0x0D || u == 0x13 || u == 0x16) continue;
     s.push_back(u);
   }
   return s + u"b";
@@ -115,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xFF\xFE",
                  File(u"a\x13"
                       u"b")},
-        UnitCase{"HyphensVanish",
+        UnitCase{"OptionalHyphenVanishesNonBreakingHyphenStays",
                  {u"a\x1A"
-                  u"b\x16"
-                  u"c"},
+                  u"b well\x16"
+                  u"known"},
                  "\xFF\xFE",
-                 File(u"abc")},
+                 File(u"ab well\u2011known")},
         UnitCase{"OtherControlsVanish", {AllDroppedControls()}, "\xFF\xFE", File(u"ab")},
         UnitCase{"SurrogatePairAndMarkAsTheyAre",
                  {u"\U0001F600\uFEFF\u00E9"},

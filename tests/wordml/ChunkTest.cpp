@@ -157,18 +157,42 @@ TEST_F(ChunkTest, RightToLeftParagraphsExchangeLeftAndRightJustification) {
   for (size_t i = 0; i < 4; i++) EXPECT_EQ(story.chunks[i].rule->justification, expected[i]) << i;
 }
 
-TEST_F(ChunkTest, FootnoteParagraphsWithRunsEndWithoutItem) {
-  std::string path = packages.Pack(
-      "notes.docx",
-      {{"word/document.xml", BodyDocument("<w:p/>")},
-       {"word/footnotes.xml", std::string("<w:footnotes ") + kWordNamespaces +
-                                  "><w:footnote w:id=\"1\"><w:p><w:r><w:t>one</w:t></w:r></w:p>"
-                                  "<w:p><w:r><w:t>two</w:t></w:r></w:p></w:footnote></w:footnotes>"}});
-  importer = new TextImporter();
-  ASSERT_EQ(driver.Drain(importer, path), 0);
-  auto notes = StoriesOf(driver, kFootnoteStory);
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(Stream(*notes[0]), "one two");
+// A note's paragraphs end with their marks as every story's do.
+TEST_F(ChunkTest, NoteParagraphsEndWithTheirMarks) {
+  struct Case {
+    const char* paragraphs;
+    const char* stream;
+  };
+  const Case cases[] = {
+      {"<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p>", "one[13] two[13]"},
+      {"<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p/>", "one[13] [13]"},
+      {"<w:p/>", "[13]"},
+  };
+  struct Kind {
+    int16_t kind;
+    const char* part;
+    const char* element;
+  };
+  const Kind kinds[] = {{kFootnoteStory, "word/footnotes.xml", "footnote"},
+                        {kEndnoteStory, "word/endnotes.xml", "endnote"}};
+  for (const Kind& kind : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.element) + ": " + c.paragraphs);
+      const std::string root = std::string(kind.element) + "s";
+      std::string path = packages.Pack(
+          "notes.docx",
+          {{"word/document.xml", BodyDocument("<w:p/>")},
+           {kind.part, "<w:" + root + " " + kWordNamespaces + "><w:" + kind.element + " w:id=\"1\">" +
+                           c.paragraphs + "</w:" + kind.element + "></w:" + root + ">"}});
+      Dispose(&importer);
+      importer = new TextImporter();
+      driver.stories.clear();
+      ASSERT_EQ(driver.Drain(importer, path), 0);
+      auto notes = StoriesOf(driver, kind.kind);
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_EQ(Stream(*notes[0]), c.stream);
+    }
+  }
 }
 
 }  // namespace

@@ -259,12 +259,12 @@ TEST_F(SectionsFixtureTest, HeadersAndFootersComeFromEveryReferenceWhosePartIsIn
 
 TEST_F(SectionsFixtureTest, NotesCommentsAndTextBoxesAreStoriesOfTheirOwn) {
   ReadAll();
-  // The two separators are no notes; footnote paragraphs with runs end without item.
+  // The two separators are no notes; note paragraphs end with their marks.
   auto notes = StoriesOf(driver, kFootnoteStory);
   ASSERT_EQ(notes.size(), 3u);
-  EXPECT_EQ(Stream(*notes[0]), "Note one");
+  EXPECT_EQ(Stream(*notes[0]), "Note one[13]");
   EXPECT_EQ(Stream(*notes[1]), "[13]");
-  EXPECT_EQ(Stream(*notes[2]), "Note three [13]");
+  EXPECT_EQ(Stream(*notes[2]), "Note three[13] [13]");
   EXPECT_EQ(StoriesOf(driver, kEndnoteStory).size(), 0u);
 
   auto comments = StoriesOf(driver, kCommentStory);

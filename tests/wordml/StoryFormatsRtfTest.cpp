@@ -1,7 +1,7 @@
-// What the importer hands on for a note's mark run, a ruby, a tracked move
-// and the cells of a table whose style has conditional formats, read back
-// from the RTF (and the plain texts) the exporters write of the stories, as
-// the engines hand them on.
+// What the importer hands on for a note's mark run, for a note's paragraphs,
+// a ruby, a tracked move and the cells of a table whose style has conditional
+// formats, read back from the RTF (and the plain texts) the exporters write of
+// the stories, as the engines hand them on.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -166,6 +166,19 @@ TEST_F(StoryFormatsRtfTest, ATableStylesConditionsFormatTheirCellsText) {
     const std::string paragraph = rtf.substr(pard, at - pard);
     EXPECT_NE(paragraph.find(std::string("\\") + cell.justification + "\\"), std::string::npos) << paragraph;
   }
+}
+
+// Each paragraph of a note stays a paragraph in its group: a mark between two,
+// none after the last, which the group ends.
+TEST_F(StoryFormatsRtfTest, ANotesParagraphsStayParagraphs) {
+  const std::string rtf = Rtf("note-paragraphs", {kFootnoteStory, kEndnoteStory});
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  std::vector<std::string> notes = reader.DestinationTexts("footnote");
+  ASSERT_EQ(notes.size(), 2u) << rtf;
+  EXPECT_EQ(notes[0], " Footfirst paragraph.\nFootsecond paragraph.") << rtf;
+  EXPECT_EQ(notes[1], " Endfirst paragraph.\nEndsecond paragraph.\nEndthird paragraph.") << rtf;
+  EXPECT_EQ(reader.BodyText(), "Text and more.\n");
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST_F(Word2003ReaderTest, ThePageHoldsTheFirstSectionAndStoriesComeFromTheBody)
   EXPECT_EQ(footers[0]->storyType, 0);
   std::vector<const ImportStory*> notes = StoriesOf(drain, kFootnoteStory);
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(Stream(*notes[0]), "Note");
+  EXPECT_EQ(Stream(*notes[0]), "Note[13]");
   EXPECT_TRUE(StoriesOf(drain, kCommentStory).empty());
   ASSERT_FALSE(drain.stories.empty());
   std::string main = Stream(drain.stories[0]);
