@@ -1,5 +1,6 @@
 // The process's command line, full paths and module handle of the platform
 // layer, and the test hook that refuses file creation in one folder.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,12 @@ void SetProcessArguments(int argc, char** argv) {
     if (i > 0) gCommandTail += quoted;
   }
   AppendAsUtf16(gCommandLine, line);
+}
+
+std::u16string BytesAsUtf16(const char* text, size_t length) {
+  std::u16string out;
+  if (text) AppendAsUtf16(out, std::string(text, length));
+  return out;
 }
 
 LPSTR GetCommandTailA() { return gCommandTail.data(); }
@@ -167,4 +174,66 @@ bool IsCreationRefused(const char* path) {
   if (!last) return false;
   std::string parent(path, last == path ? 1 : size_t(last - path));
   return parent == gRefusedFolder;
+}
+
+DWORD GetCurrentProcessId() { return DWORD(getpid()); }
+
+namespace {
+
+volatile sig_atomic_t gStopSignal = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RecordStopSignal(int signal) {
+  if (gStopSignal == 0) gStopSignal = signal;
+}
+
+void SetAction(int signal, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Writes and waits go on after the handler; the batch looks at the record.
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void IgnoreWriteSignals() {
+  SetAction(SIGPIPE, SIG_IGN);
+  SetAction(SIGXFSZ, SIG_IGN);
+}
+
+void CatchStopSignals() {
+  for (int signal : kStopSignals) SetAction(signal, RecordStopSignal);
+}
+
+void ReleaseStopSignals() {
+  for (int signal : kStopSignals) SetAction(signal, SIG_DFL);
+}
+
+int StopSignal() { return gStopSignal; }
+
+const char* StopSignalName() {
+  switch (gStopSignal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "";
+  }
+}
+
+void EndByStopSignal() {
+  int signal = gStopSignal;
+  if (signal == 0) return;
+  SetAction(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
 }
