@@ -260,7 +260,7 @@ int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
   return replace;
 }
 
-void CExportEngine::CreatePartialOutput() {
+CFile* CExportEngine::CreatePartialOutput() {
   char finalName[kNameBytes + 1];
   UniNameToC(&outputFile->name, finalName);
   char partial[kNameBytes + 1];
@@ -269,8 +269,21 @@ void CExportEngine::CreatePartialOutput() {
   CToUniName(&partialName, partial);
   if (partialName.count == 0) Throw(ERROR_INVALID_NAME, __LINE__, kUnit);
   outputFile->SetSpec(&partialName, outputFile->folder);
-  ThrowIfError(outputFile->CreateUnique(), __LINE__, kUnit);
+  // Noted before it is made, so that no kill leaves it unnoted.
+  CFile* note = NoteTemporaryFile(outputFile->FullPath());
+  int32_t status = outputFile->Create(0);
+  if (status == int32_t(ERROR_FILE_EXISTS)) {
+    // Left by a program of the same process id that was killed.
+    DropTemporaryNote(&note);
+    status = outputFile->CreateUnique();
+    if (status == 0) note = NoteTemporaryFile(outputFile->FullPath());
+  }
+  if (status != 0) {
+    DropTemporaryNote(&note);
+    Throw(status, __LINE__, kUnit);
+  }
   outputRecord->name = outputFile->name;
+  return note;
 }
 
 void CExportEngine::NameCompleteOutput(const FileRecord* placed, const UniName* sourceName, int16_t replace,
@@ -362,9 +375,8 @@ void CExportEngine::Export() {
         // that name. It replaces only what the test above allowed: a file
         // that appeared since under a free name stays.
         FileRecord placed = *outputRecord;
-        CreatePartialOutput();
+        partialNote = CreatePartialOutput();
         outputCreated = 1;
-        partialNote = NoteTemporaryFile(outputFile->FullPath());
         ThrowIfError(ReadDocument(), __LINE__, kUnit);
         // The exporter lets go of the output, with every byte written.
         exporterOpen = 0;

@@ -154,8 +154,9 @@ class CExportEngine : public CBase {
   // be taken should it be gone by the time the output is complete.
   int16_t PlaceOutput(int16_t* counted);
   // Creates the output under a temporary name of its own in its folder (a
-  // hidden name ending in ".part"), which the exporter writes.
-  void CreatePartialOutput();
+  // hidden name ending in ".part"), which the exporter writes, and answers the
+  // note that has a later start delete it should this program be killed.
+  CFile* CreatePartialOutput();
   // Gives the complete, closed output its name: replacing a file of that name
   // only with replace 1; a counted name found taken gives way to the next free
   // one. outputRecord then names the written file.
