@@ -298,8 +298,10 @@ void CExportEngine::NameCompleteOutput(const FileRecord* placed, const UniName* 
     name = *sourceName;
     MakeOutputName(descriptor, &name, placed->folder, 1);
   }
+  // The record as it was placed, with the name taken and what the file
+  // system now knows of the file.
   *outputRecord = *placed;
-  outputRecord->InitFromName(&name, placed->folder);
+  outputRecord->Refresh(&name, placed->folder);
   outputRecord->type = placed->type;
   outputRecord->creator = placed->creator;
 }
