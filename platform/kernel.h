@@ -342,7 +342,8 @@ DWORD GetCurrentProcessId();
 // program: IgnoreWriteSignals makes a write to a closed pipe or past the file
 // size limit fail with its error instead. While stop signals are caught,
 // SIGINT, SIGTERM and SIGHUP only record that they came, for the batch to
-// stop at its next look; released, they act as they do by default again.
+// stop at its next look (one that the program was started to ignore stays
+// ignored); released, they act as they did before again.
 // Programs that the layer starts get the default action of all five.
 void IgnoreWriteSignals();
 void CatchStopSignals();

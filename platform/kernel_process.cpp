@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,7 @@ namespace {
 
 volatile sig_atomic_t gStopSignal = 0;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gPreviousActions[std::size(kStopSignals)];
 
 void RecordStopSignal(int signal) {
   if (gStopSignal == 0) gStopSignal = signal;
@@ -205,11 +207,16 @@ void IgnoreWriteSignals() {
 }
 
 void CatchStopSignals() {
-  for (int signal : kStopSignals) SetAction(signal, RecordStopSignal);
+  for (size_t i = 0; i < std::size(kStopSignals); i++) {
+    sigaction(kStopSignals[i], nullptr, &gPreviousActions[i]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (gPreviousActions[i].sa_handler != SIG_IGN) SetAction(kStopSignals[i], RecordStopSignal);
+  }
 }
 
 void ReleaseStopSignals() {
-  for (int signal : kStopSignals) SetAction(signal, SIG_DFL);
+  for (size_t i = 0; i < std::size(kStopSignals); i++)
+    sigaction(kStopSignals[i], &gPreviousActions[i], nullptr);
 }
 
 int StopSignal() { return gStopSignal; }

@@ -82,6 +82,25 @@ TEST_F(ProgramInterruptedTest, AStopSignalLeavesNoOutputAndNoTemporaryFile) {
   }
 }
 
+// A program started to ignore hangups (as nohup starts it) converts on
+// through a SIGHUP.
+TEST_F(ProgramInterruptedTest, AnIgnoredHangupStaysIgnored) {
+  PlaceLarge("a.docx", "alpha");
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &saved), 0);
+  pid_t pid = s.Start({"a.docx"});
+  ASSERT_EQ(sigaction(SIGHUP, &saved, nullptr), 0);
+  ASSERT_TRUE(AwaitPartialOutput(s.Work(), pid));
+  kill(pid, SIGHUP);
+  RunResult r = s.Wait(pid, std::chrono::seconds(30));
+  EXPECT_EQ(r.status, 0) << r.errors;
+  RtfReader rtf(ReadFile(s.Work() / "a.rtf"));
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_NE(rtf.BodyText().find("alpha-" + std::to_string(kParagraphs - 1)), std::string::npos);
+}
+
 // Past `ulimit -f` the write fails as on a full disk: that file fails, the
 // batch goes on with the next, and the program is not killed.
 TEST_F(ProgramInterruptedTest, AFileSizeLimitFailsTheFileAndTheBatchGoesOn) {
