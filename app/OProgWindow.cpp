@@ -130,7 +130,8 @@ int16_t CProgWindow::PumpOnce() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  return fStop;
+  // A stop signal stops every file that is left.
+  return StopSignal() != 0 ? 1 : fStop;
 }
 
 void CProgWindow::Alert() { CWindow::Alert(); }

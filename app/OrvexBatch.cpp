@@ -42,6 +42,7 @@ constexpr int16_t kManyMovedId = 10160;
 constexpr int16_t kSummaryCaptionId = 10163;
 constexpr int16_t kStoppedCaptionId = 10164;
 constexpr int16_t kConvertedFilesId = 10724;
+constexpr int16_t kStoppedLogLine = 10063;
 
 constexpr FileTypeCode kLogType = MakeTypeCode('T', 'E', 'X', 'T');
 constexpr FileTypeCode kLogCreator = MakeTypeCode('t', 't', 'x', 't');
@@ -64,6 +65,17 @@ void EndWithSeparator(char* path) {
   AddTrailingSeparator(path);
 }
 
+// The log folder (a path with its trailing separator), made with the
+// folders above it when they are missing.
+void MakeLogFolder(const char* folder) {
+  UniName name;
+  char parent[kPathRoom];
+  if (SplitPath(folder, &name, parent, 1) != 0 || name.count == 0) return;
+  CFile made(&name, parent, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ | GENERIC_WRITE,
+             GENERIC_READ | GENERIC_WRITE);
+  made.CreateFolderWithParents();
+}
+
 // The batch log, made new and opened, or null with logging off. A log that
 // cannot be made or opened costs its lines only.
 CFile* OpenBatchLog() {
@@ -76,6 +88,7 @@ CFile* OpenBatchLog() {
   } else {
     return nullptr;
   }
+  MakeLogFolder(folder);
   struct tm* now = FetchLocalTime();
   char name[64];
   FormatText(name, sizeof name, "%04d%02d%02d-%02d%02d%02d.log", now->tm_year + 1900, now->tm_mon + 1,
@@ -83,7 +96,9 @@ CFile* OpenBatchLog() {
   CFile* log = new CFile(name, folder, kLogType, kLogCreator, 1, 0, GENERIC_READ | GENERIC_WRITE,
                          GENERIC_READ | GENERIC_WRITE);
   ThrowIfNull(log, __LINE__, kUnit);
-  log->Create(1);
+  // Each batch keeps its own log: a second batch within the same second
+  // takes the next free name.
+  log->CreateUnique("-%d");
   log->Open();
   return log;
 }
@@ -291,8 +306,25 @@ class CBatchRunningGuard {
 
 constexpr int16_t kPickFileOrFolderId = 10168;
 
+// SIGINT, SIGTERM and SIGHUP stop the batch as Stop does, for as long as it runs.
+class CStopSignalGuard {
+ public:
+  CStopSignalGuard() { CatchStopSignals(); }
+  ~CStopSignalGuard() { ReleaseStopSignals(); }
+  CStopSignalGuard(const CStopSignalGuard&) = delete;
+  CStopSignalGuard& operator=(const CStopSignalGuard&) = delete;
+};
+
+// After a batch that a stop signal ended: its log line, and the batch's end.
+void StopIfSignalled(CFile* log) {
+  if (StopSignal() == 0) return;
+  if (log) log->PrintLineRes(kStoppedLogLine, StopSignalName());
+  Throw(kSilentAbort, __LINE__, kUnit);
+}
+
 void RunBatch(CTypeArray* inputs, CTypeArray* outputs) {
   CBatchRunningGuard running;
+  CStopSignalGuard signals;
   CFile* log = nullptr;
   try {
     log = OpenBatchLog();
@@ -304,6 +336,8 @@ void RunBatch(CTypeArray* inputs, CTypeArray* outputs) {
     FillTaskParams(&params, inputs, outputs, log, &destination);
     gStopRequested = false;
     int16_t status = RunImportTask(&params, 1);
+    // A stop signal ends the batch with its log line and no summary.
+    StopIfSignalled(log);
     // A batch ended by Stop reports what it wrote; any other end is quiet.
     bool stopped = status == kSilentAbort && gStopRequested;
     if (!stopped) ThrowIfError(status, __LINE__, kUnit);
@@ -331,6 +365,11 @@ int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs) {
   // a batch asked for meanwhile converts nothing.
   if (gBatchRunning) return 0;
   RunBatch(inputs, outputs);
+  // A stop signal ends the program once the batch has cleaned up.
+  if (StopSignal() != 0) {
+    gQuitAfterBatch = 1;
+    return 0;
+  }
   // The "open" requests that came while it ran.
   ConvertWaitingRequests();
   return 0;

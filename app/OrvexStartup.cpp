@@ -76,6 +76,29 @@ bool FullPathOfArgument(const std::u16string& argument, char* out) {
   return SplitPath(out, &name, folder, 0) == 0;
 }
 
+// An argument whose last component the file-name code page cannot take, in a
+// folder that it can: the record of that name, for the batch to report it.
+// False for any other argument.
+bool RecordOfUnreadableName(const std::u16string& argument, FileRecord* record) {
+  size_t cut = argument.rfind(char16_t(kPathSeparator));
+  std::u16string last = cut == std::u16string::npos ? argument : argument.substr(cut + 1);
+  if (last.empty() || last.size() > kUniNameMax) return false;
+  UniName name;
+  name.count = uint16_t(last.size());
+  std::memcpy(name.units, last.data(), last.size() * sizeof(char16_t));
+  if (IsNameInCodePage(&name)) return false;
+  char folder[512];
+  if (cut == std::u16string::npos) {
+    if (!FullPathOfArgument(u".", folder)) return false;
+  } else if (!FullPathOfArgument(cut == 0 ? argument.substr(0, 1) : argument.substr(0, cut), folder)) {
+    return false;
+  }
+  if (std::strlen(folder) + 2 > sizeof folder) return false;
+  AddTrailingSeparator(folder);
+  record->InitFromName(&name, folder);
+  return true;
+}
+
 int16_t gMainWindowWithoutDisplay = 0;
 
 // The message loop of the main window: accelerators first, then the message
@@ -149,15 +172,17 @@ void ConvertCommandLine() {
     std::vector<std::u16string> arguments = CommandArguments();
     for (const std::u16string& argument : arguments) {
       char path[512];
-      if (!FullPathOfArgument(argument, path)) continue;
       FileRecord record;
-      record.InitFromPath(path);
+      if (FullPathOfArgument(argument, path))
+        record.InitFromPath(path);
+      else if (!RecordOfUnreadableName(argument, &record))
+        continue;
       sources->AddRecord(&record, 1);
     }
     if (!arguments.empty()) {
       if (sources->GetCount() > 0) ConvertFiles(sources, outputs);
       // Requests that came during start-up wait for the command line's files.
-      ConvertWaitingRequests();
+      if (StopSignal() == 0) ConvertWaitingRequests();
       Quit();
     }
   } catch (const CFail& fail) {
@@ -195,6 +220,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     ThrowIfNull(server, __LINE__, kUnit);
     InitProgramFolder();
     InitTempFolder();
+    ClaimTempFolder();
     InitDesktopFolder();
     InitLogFolder();
     CreateLanguage();
@@ -226,6 +252,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
   }
   Dispose(&server);
+  ReleaseTempFolder();
   FreeAndNull(&gPendingOpen, __LINE__, kUnit);
   OleUninitialize();
   return exitCode;

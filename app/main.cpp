@@ -1,8 +1,13 @@
 // The program's entry point: hands the process's arguments to the platform
-// layer and runs WinMain, whose result is the exit status.
+// layer and runs WinMain, whose result is the exit status, unless a signal
+// stopped a batch: the program then ends by that signal.
 #include "app/Orvex.h"
 
 int main(int argc, char** argv) {
   SetProcessArguments(argc, argv);
-  return WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandTailA(), SW_SHOWNORMAL);
+  IgnoreWriteSignals();
+  int status = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandTailA(), SW_SHOWNORMAL);
+  // A batch that a signal stopped ends the program by that signal.
+  EndByStopSignal();
+  return status;
 }

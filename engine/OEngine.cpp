@@ -99,12 +99,6 @@ void ReverseRecords(CTypeArray* list) {
 
 }  // namespace
 
-// The folders on the way down to the item being collected.
-struct CImportTask::FolderChain {
-  FolderId id;
-  const FolderChain* above;
-};
-
 void RethrowAsFailure(int32_t line, const char* unit) {
   try {
     throw;
@@ -189,13 +183,22 @@ void CImportTask::Run(int16_t showProgress) {
 
 void CImportTask::Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item,
                           int16_t importerIndex, CTypeArray* fileList) {
-  CollectWithin(progress, collected, item, importerIndex, fileList, nullptr);
+  CollectWithin(progress, collected, item, importerIndex, fileList, false);
 }
 
 void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, FileRecord* item,
-                                int16_t importerIndex, CTypeArray* fileList, const FolderChain* above) {
+                                int16_t importerIndex, CTypeArray* fileList, bool withinFolder) {
   if (progress && progress->PumpOnce() == 1) Throw(kSilentAbort, __LINE__, kUnit);
-  if (item->hidden == 1) return;
+  // A name with a dot first is hidden, also when the item is gone by now (the
+  // temporary outputs of other programs come and go so).
+  if (item->hidden == 1 || (item->name.count > 0 && item->name.units[0] == UniChar('.'))) return;
+  // Nothing can be read under a name the code page cannot take: the file
+  // goes to the batch, which reports it.
+  if (!IsNameInCodePage(&item->name)) {
+    collected->AddRecord(item, 0);
+    if (progress) progress->IncrementCount();
+    return;
+  }
 
   uint32_t kind = item->Kind();
   if (kind == kFileKind) {
@@ -223,31 +226,33 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
   }
   if (kind < kFolderKind) return;
 
-  // A link may lead back to a folder on the way down: it is not entered again.
-  FolderChain here;
-  here.above = above;
   char path[512];
   std::strcpy(path, item->FullPath());
-  if (path[0] && GetFolderId(path, &here.id)) {
-    for (const FolderChain* f = above; f; f = f->above) {
-      if (f->id.volume == here.id.volume && f->id.indexHigh == here.id.indexHigh &&
-          f->id.indexLow == here.id.indexLow)
-        return;
-    }
-  } else {
-    here.id = {0, 0, 0};
+  // A link inside a folder may lead anywhere: the batch stays in the tree
+  // it was given.
+  if (withinFolder) {
+    DWORD attributes = path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+  }
+  // However a folder is reached, its files are collected once.
+  FolderId id;
+  if (path[0] && GetFolderId(path, &id)) {
+    std::pair<uint32_t, uint64_t> key(id.volume, (uint64_t(id.indexHigh) << 32) | id.indexLow);
+    for (const auto& entered : enteredFolders)
+      if (entered == key) return;
+    enteredFolders.push_back(key);
   }
 
   CFile folder(&item->name, item->folder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, GENERIC_READ);
   // The walk runs to its end, so the enumeration is closed again; a failure
   // leaves the folder object, which closes it.
-  while (CFile* entry = folder.NextEntry()) {
+  while (CFile* entry = folder.NextEntryOfAnyName()) {
     FileRecord record;
     {
       ScopeExit release([&] { Dispose(&entry); });
       record.InitFromName(&entry->name, entry->folder);
     }
-    CollectWithin(progress, collected, &record, importerIndex, fileList, &here);
+    CollectWithin(progress, collected, &record, importerIndex, fileList, true);
   }
 }
 
@@ -288,6 +293,7 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       }
       taken = collected->GetRecord(remaining);
       collected->RemoveAt(remaining, 1);
+      if (!IsNameInCodePage(&taken->name)) Throw(ERROR_INVALID_NAME, __LINE__, kUnit);
       source = *taken;
       intermediate = *taken;
       output = *taken;
@@ -355,7 +361,7 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
 
 void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t quiet, int32_t listIndex) {
   char name[256];
-  UniNameToC(&record.name, name);
+  UniNameToShownText(&record.name, name);
   const char* unit = failure.fUnitName ? failure.fUnitName : "";
   if (params.logFile) {
     if (failure.fCode == kNoTranslator)

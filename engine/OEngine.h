@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/OEngineShell.h"
 #include "foundation/OAlloc.h"
@@ -33,8 +35,10 @@ class CImportTask : public CBaseTask {
   // (Stop included) is raised again once the written files are reported.
   virtual void Run(int16_t showProgress);
   // Adds the item, or every visible file under it when it is a folder, to
-  // collected. kSilentAbort when Stop was pressed. A folder already on the
-  // way down is not entered again.
+  // collected. kSilentAbort when Stop was pressed. A batch enters each folder
+  // once, however it is reached, and inside a folder follows no link to a
+  // folder. An item whose name the file-name code page cannot take is
+  // collected as a file, to be reported as one that could not be converted.
   virtual void Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item,
                        int16_t importerIndex, CTypeArray* fileList);
   // Why a file of that extension is not converted, in one static 256-byte
@@ -42,9 +46,11 @@ class CImportTask : public CBaseTask {
   virtual char* DescribeType(const FileRecord* record);
 
  private:
-  struct FolderChain;
   void CollectWithin(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
-                     CTypeArray* fileList, const FolderChain* above);
+                     CTypeArray* fileList, bool withinFolder);
+
+  // The folders the batch has entered, by volume and file index.
+  std::vector<std::pair<uint32_t, uint64_t>> enteredFolders;
 };
 
 // Inside a handler of every exception: raises the one being handled again, a

@@ -210,7 +210,7 @@ int16_t CExportEngine::AskAboutOutput(int16_t id, AlertStyle style, const UniNam
   return EngineAlert(nullptr, id, style, UniNameToC(name, nullptr));
 }
 
-int16_t CExportEngine::PlaceOutput() {
+int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
   UniName workName = outputRecord->name;
   char workFolder[kPathRoom];
   CopyPath(workFolder, destinationFolder ? destinationFolder : outputRecord->folder);
@@ -220,6 +220,7 @@ int16_t CExportEngine::PlaceOutput() {
   }
   int16_t counted = (unique == 1 || !destinationFolder) ? 1 : 0;
   MakeOutputName(descriptor, &workName, workFolder, counted);
+  *countedName = counted;
 
   const FileKind& kind = descriptor->kinds[0];
   outputFile->SetSpec(&workName, workFolder);
@@ -234,6 +235,7 @@ int16_t CExportEngine::PlaceOutput() {
     if (ChooseSaveFile(&workName, workFolder, nullptr, kind.type, kind.creator) != 0)
       Throw(kSilentAbort, __LINE__, kUnit);
     outputFile->SetSpec(&workName, workFolder);
+    *countedName = 0;
   } else if (found == 0) {
     // A file is in the way. An empty one, or any with no asking, is replaced;
     // but a name the counter found free is never taken from whoever made it since.
@@ -246,6 +248,7 @@ int16_t CExportEngine::PlaceOutput() {
           Throw(kSilentAbort, __LINE__, kUnit);
         outputFile->SetSpec(&workName, workFolder);
         replace = 0;
+        *countedName = 0;
       } else if (answer != kFirstButton) {
         Throw(kSilentAbort, __LINE__, kUnit);
       }
@@ -257,9 +260,56 @@ int16_t CExportEngine::PlaceOutput() {
   return replace;
 }
 
+CFile* CExportEngine::CreatePartialOutput() {
+  char finalName[kNameBytes + 1];
+  UniNameToC(&outputFile->name, finalName);
+  char partial[kNameBytes + 1];
+  FormatText(partial, sizeof partial, ".%s.%u.part", finalName, unsigned(GetCurrentProcessId()));
+  UniName partialName;
+  CToUniName(&partialName, partial);
+  if (partialName.count == 0) Throw(ERROR_INVALID_NAME, __LINE__, kUnit);
+  outputFile->SetSpec(&partialName, outputFile->folder);
+  // Noted before it is made, so that no kill leaves it unnoted.
+  CFile* note = NoteTemporaryFile(outputFile->FullPath());
+  int32_t status = outputFile->Create(0);
+  if (status == int32_t(ERROR_FILE_EXISTS)) {
+    // Left by a program of the same process id that was killed.
+    DropTemporaryNote(&note);
+    status = outputFile->CreateUnique();
+    if (status == 0) note = NoteTemporaryFile(outputFile->FullPath());
+  }
+  if (status != 0) {
+    DropTemporaryNote(&note);
+    Throw(status, __LINE__, kUnit);
+  }
+  outputRecord->name = outputFile->name;
+  return note;
+}
+
+void CExportEngine::NameCompleteOutput(const FileRecord* placed, const UniName* sourceName, int16_t replace,
+                                       int16_t counted) {
+  UniName name = placed->name;
+  for (;;) {
+    int32_t status = outputFile->Rename(&name, replace);
+    if (status == 0) break;
+    if (status != int32_t(ERROR_ALREADY_EXISTS)) Throw(status, __LINE__, kUnit);
+    // Another program took the name since it was found free.
+    if (counted != 1) Throw(ERROR_FILE_EXISTS, __LINE__, kUnit);
+    name = *sourceName;
+    MakeOutputName(descriptor, &name, placed->folder, 1);
+  }
+  // The record as it was placed, with the name taken and what the file
+  // system now knows of the file.
+  *outputRecord = *placed;
+  outputRecord->Refresh(&name, placed->folder);
+  outputRecord->type = placed->type;
+  outputRecord->creator = placed->creator;
+}
+
 void CExportEngine::Export() {
   double start = GetTickTime();
   int16_t madeRegistry = 0, exporterOpen = 0, outputCreated = 0, done = 0;
+  CFile* partialNote = nullptr;
   // Every way out releases what Export made; one that fails also deletes the
   // output it created.
   ScopeExit release([&] {
@@ -267,6 +317,7 @@ void CExportEngine::Export() {
     // The exporter lets go of the output before it is deleted.
     if (exporterOpen) translator->Close();
     if (outputCreated && !done) outputFile->Delete();
+    DropTemporaryNote(&partialNote);
     if (madeRegistry) Dispose(&translator);
     Dispose(&intermediateFile);
     Dispose(&outputFile);
@@ -291,8 +342,9 @@ void CExportEngine::Export() {
     CopyPath(sourcePath, outputRecord->FullPath());
     CopyPath(intermediatePath, intermediateRecord->FullPath());
 
-    int16_t replace = 0;
-    if (buildOutputName == 1) replace = PlaceOutput();
+    UniName sourceName = outputRecord->name;
+    int16_t replace = 0, counted = 0;
+    if (buildOutputName == 1) replace = PlaceOutput(&counted);
     const char* outputPath = outputFile->FullPath();
     if (outputPath[0] &&
         (std::strcmp(outputPath, sourcePath) == 0 || std::strcmp(outputPath, intermediatePath) == 0))
@@ -318,16 +370,22 @@ void CExportEngine::Export() {
         ReportProgress(100, 100);
         break;
       case 1:
-      case 2:
+      case 2: {
         storage = new CStorage(intermediateFile, 0);
-        // Replaces only what the test above allowed; a free name is made
-        // exclusively, so a file that appeared since stays.
-        ThrowIfError(outputFile->Create(replace), __LINE__, kUnit);
+        // The output is written under a name of its own and takes its name
+        // once complete and closed, so that no one finds a part of it under
+        // that name. It replaces only what the test above allowed: a file
+        // that appeared since under a free name stays.
+        FileRecord placed = *outputRecord;
+        partialNote = CreatePartialOutput();
         outputCreated = 1;
-        ThrowIfError(outputFile->Open(), __LINE__, kUnit);
-        ThrowIfError(outputFile->Close(), __LINE__, kUnit);
         ThrowIfError(ReadDocument(), __LINE__, kUnit);
+        // The exporter lets go of the output, with every byte written.
+        exporterOpen = 0;
+        translator->Close();
+        NameCompleteOutput(&placed, &sourceName, replace, counted);
         break;
+      }
       default:
         break;
     }

@@ -150,7 +150,18 @@ class CExportEngine : public CBase {
  private:
   // Step 6 of Export: folder, name and what is in the way. 1 when the output
   // may replace the file found there.
-  int16_t PlaceOutput();
+  // *counted is 1 when the name is the counter's, so that another number may
+  // be taken should it be gone by the time the output is complete.
+  int16_t PlaceOutput(int16_t* counted);
+  // Creates the output under a temporary name of its own in its folder (a
+  // hidden name ending in ".part"), which the exporter writes, and answers the
+  // note that has a later start delete it should this program be killed.
+  CFile* CreatePartialOutput();
+  // Gives the complete, closed output its name: replacing a file of that name
+  // only with replace 1; a counted name found taken gives way to the next free
+  // one. outputRecord then names the written file.
+  void NameCompleteOutput(const FileRecord* placed, const UniName* sourceName, int16_t replace,
+                          int16_t counted);
   // A question about the output in the way: the pressed button.
   int16_t AskAboutOutput(int16_t id, uint32_t style, const UniName* name);
   // Status 10216 with headerStep, then a Stop poll raising kSilentAbort at line.

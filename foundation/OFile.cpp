@@ -244,7 +244,7 @@ int32_t CFile::Create(int16_t replace) {
   return Close();
 }
 
-int32_t CFile::CreateUnique() {
+int32_t CFile::CreateUnique(const char* numberFormat) {
   char path[kPathRoom];
   int32_t status = BuildPath(path);
   if (status != 0) return status;
@@ -255,7 +255,7 @@ int32_t CFile::CreateUnique() {
     std::strcpy(extension, dot);
     *dot = 0;
   }
-  return CreateFirstFree(stem, extension, 0, kTemporaryNames - 1, "%d");
+  return CreateFirstFree(stem, extension, 0, kTemporaryNames - 1, numberFormat);
 }
 
 int32_t CFile::Open() {
@@ -586,7 +586,44 @@ int32_t CFile::CreateFolder() {
   return int32_t(error);
 }
 
-CFile* CFile::NextEntry() {
+int32_t CFile::CreateFolderWithParents() {
+  char path[kPathRoom];
+  int32_t status = BuildPath(path);
+  if (status != 0) return status;
+  status = CreateFolder();
+  if (status != int32_t(ERROR_PATH_NOT_FOUND)) return status;
+  UniName parentName;
+  char parentFolder[kPathRoom];
+  if (SplitPath(folder, &parentName, parentFolder, 1) != 0 || parentName.count == 0) return status;
+  CFile parent(&parentName, parentFolder, kUnknownCode, kUnknownCode, 1, 0, access, permission);
+  if (int32_t made = parent.CreateFolderWithParents(); made != 0) return made;
+  return CreateFolder();
+}
+
+int32_t CFile::Rename(const UniName* newName, int16_t replace) {
+  char path[kPathRoom];
+  int32_t status = BuildPath(path);
+  if (status != 0) return status;
+  if (fileHandle != INVALID_HANDLE_VALUE) {
+    status = Close();
+    if (status != 0) return status;
+  }
+  CFile target(newName, folder, type, creator, dataFork, resourceFork, access, permission);
+  char newPath[kPathRoom];
+  status = target.BuildPath(newPath);
+  if (status != 0) return status;
+  BOOL moved =
+      replace == 1 ? MoveFileExA(path, newPath, MOVEFILE_REPLACE_EXISTING) : MoveFileA(path, newPath);
+  if (!moved) return int32_t(GetLastError());
+  std::memcpy(&name, newName, sizeof name);
+  return 0;
+}
+
+CFile* CFile::NextEntry() { return NextChild(false); }
+
+CFile* CFile::NextEntryOfAnyName() { return NextChild(true); }
+
+CFile* CFile::NextChild(bool anyName) {
   char path[kPathRoom];
   if (BuildPath(path) != 0) return nullptr;
   size_t n = std::strlen(path);
@@ -615,6 +652,13 @@ CFile* CFile::NextEntry() {
                                GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
       if (child->name.count > 0) return child;
       Dispose(&child);
+      if (anyName) {
+        UniName kept;
+        CToUniNameKeepingBytes(&kept, entry.cFileName);
+        if (kept.count > 0)
+          return new CFile(&kept, childFolder, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
+                           GENERIC_READ | GENERIC_WRITE);
+      }
     }
     found = FindNextFileA(findHandle, &entry);
   }

@@ -129,6 +129,10 @@ class CFile : public CBase {
   // caller; null at the end (the next call starts over). "." and ".." and
   // names that are not valid in the file-name code page are skipped.
   virtual CFile* NextEntry();
+  // As NextEntry, but a name that is not valid in the file-name code page
+  // comes too, its bytes kept as lone surrogates (CToUniNameKeepingBytes):
+  // such an entry is reported, never opened.
+  CFile* NextEntryOfAnyName();
   virtual UniName* GetName();
   virtual uint8_t* GetInfoBlock();
   virtual char* GetFolder();
@@ -142,7 +146,15 @@ class CFile : public CBase {
   // before the extension ("Report.xml", "Report1.xml"), and leaves it closed.
   // The object keeps the name it made, so that the file is this object's
   // alone. 0, or the Windows error; ERROR_FILE_EXISTS when every number is taken.
-  int32_t CreateUnique();
+  // numberFormat writes the number ("%d", or "-%d" for "Report-1.xml").
+  int32_t CreateUnique(const char* numberFormat = "%d");
+
+  // As CreateFolder, making the missing folders above it first.
+  int32_t CreateFolderWithParents();
+  // Gives the closed file the name in its folder, never replacing an entry of
+  // that name (ERROR_ALREADY_EXISTS) unless replace is 1, and then only a
+  // file. The object names the file by its new name. 0, or the Windows error.
+  int32_t Rename(const UniName* newName, int16_t replace);
 
   // From here on, writes at the current position (origin 1, offset 0) are
   // gathered in memory and reach the file in blocks of 64 KiB; every other
@@ -177,6 +189,7 @@ class CFile : public CBase {
             uint32_t permission);
   // The full path into out (512 bytes): 0, or the error of a path that names nothing.
   int32_t BuildPath(char* out);
+  CFile* NextChild(bool anyName);
   int32_t WriteLine(const char* format, va_list args);
   // Creates, exclusively, the first of stem + number + extension for the
   // numbers first to last (0 is the bare stem) that nothing holds, and keeps

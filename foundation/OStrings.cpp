@@ -153,6 +153,37 @@ void CToUniName(UniName* name, const char* text) {
   name->count = static_cast<uint16_t>(bytes / sizeof(UniChar));
 }
 
+void CToUniNameKeepingBytes(UniName* name, const char* text) {
+  std::u16string units = BytesAsUtf16(text, std::strlen(text));
+  if (units.size() > kUniNameMax) units.clear();
+  std::memcpy(name->units, units.data(), units.size() * sizeof(UniChar));
+  name->count = static_cast<uint16_t>(units.size());
+}
+
+bool IsNameInCodePage(const UniName* name) {
+  char converted[kNameRoom + 1];
+  return name->count == 0 || UniNameToC(name, converted)[0] != 0;
+}
+
+char* UniNameToShownText(const UniName* name, char* dest) {
+  if (!dest) dest = gNameBuffer;
+  UniNameToC(name, dest);
+  if (dest[0] || name->count == 0) return dest;
+  UniName shown = *name;
+  uint16_t count = NameCount(&shown);
+  for (uint16_t i = 0; i < count; i++) {
+    UniChar unit = shown.units[i];
+    bool lead = unit >= 0xD800 && unit <= 0xDBFF;
+    bool trail = i + 1 < count && shown.units[i + 1] >= 0xDC00 && shown.units[i + 1] <= 0xDFFF;
+    if (lead && trail) {
+      i++;
+      continue;
+    }
+    if (unit >= 0xD800 && unit <= 0xDFFF) shown.units[i] = 0xFFFD;
+  }
+  return UniNameToC(&shown, dest);
+}
+
 char* UniNameToC(const UniName* name, char* dest) {
   if (!dest) dest = gNameBuffer;
   size_t n = NameToBytes(name->units, NameCount(name), dest, kNameRoom);

@@ -75,6 +75,15 @@ uint8_t* CToPascal(uint8_t* dest, const char* text);
 size_t ConvertCharset(const char* target, const char* source, const void* input, size_t inputBytes,
                       void* output, size_t outputRoom);
 void CToUniName(UniName* name, const char* text);
+// As CToUniName, but a byte that is not valid in the code page becomes the
+// lone surrogate 0xDC00 + byte, as on the command line: the name converts
+// back to nothing, so it never names another file. Empty when it does not fit.
+void CToUniNameKeepingBytes(UniName* name, const char* text);
+// False for a name that holds units the code page cannot take.
+bool IsNameInCodePage(const UniName* name);
+// The name for a message or a log line: as UniNameToC, with each unit the
+// code page cannot take shown as U+FFFD. dest holds at least 256 bytes.
+char* UniNameToShownText(const UniName* name, char* dest);
 // dest holds at least 256 bytes.
 char* UniNameToC(const UniName* name, char* dest);
 uint8_t* UniNameToPascal(const UniName* name, uint8_t* dest);

@@ -3,6 +3,7 @@
 // written.
 #include "foundation/OrvexFolders.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -145,6 +146,178 @@ void InitTempFolder() {
   EndWithSeparator(gTempFolder);
 }
 
+namespace {
+
+const char kLockName[] = "lock";
+const char kNewLockName[] = "lock.new";
+const char kNoteName[] = "written.note";
+const char kNoteExtension[] = ".note";
+const char kPartialExtension[] = ".part";
+
+char gSharedTempFolder[kPathRoom];  // the folder that holds every program's own
+HANDLE gTempLock = INVALID_HANDLE_VALUE;
+
+bool AllDigits(const char* text) {
+  if (!*text) return false;
+  for (; *text; text++)
+    if (*text < '0' || *text > '9') return false;
+  return true;
+}
+
+bool EndsWith(const char* text, const char* end) {
+  size_t n = std::strlen(text), ne = std::strlen(end);
+  return n >= ne && std::strcmp(text + n - ne, end) == 0;
+}
+
+// folder (with its separator) and name into out (512 bytes); false, with out
+// empty, when they do not fit.
+bool JoinPath(char* out, const char* folder, const char* name) {
+  size_t nf = std::strlen(folder), nn = std::strlen(name);
+  out[0] = 0;
+  if (nf + nn + 1 > kPathRoom) return false;
+  std::memcpy(out, folder, nf);
+  std::memcpy(out + nf, name, nn + 1);
+  return true;
+}
+
+// The file name in folder opened for reading and writing, or INVALID_HANDLE_VALUE.
+HANDLE OpenIn(const char* folder, const char* name, DWORD disposition) {
+  char path[kPathRoom];
+  if (!JoinPath(path, folder, name)) return INVALID_HANDLE_VALUE;
+  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool TakeLock(HANDLE handle) {
+  return handle != INVALID_HANDLE_VALUE &&
+         LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr);
+}
+
+// Deletes the file a note names: only a file this program writes under a
+// temporary name (a hidden name ending in ".part"), never anything else.
+void DeleteNotedFile(CFile* note) {
+  char path[kPathRoom] = {0};
+  if (note->Open() != 0) return;
+  note->Read(path, kPathRoom - 1, 0, 0);
+  note->Close();
+  path[kPathRoom - 1] = 0;
+  const char* last = std::strrchr(path, kPathSeparator);
+  if (!last || last[1] != '.' || !EndsWith(path, kPartialExtension)) return;
+  DeleteFileA(path);
+}
+
+// Empties a program's own folder: the files its notes name, then every file.
+void EmptyOwnFolder(const char* path) {
+  UniName name;
+  char parent[kPathRoom];
+  if (SplitPath(path, &name, parent, 1) != 0) return;
+  CFile folder(&name, parent, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ, GENERIC_READ);
+  while (CFile* entry = folder.NextEntry()) {
+    char entryName[256];
+    UniNameToC(&entry->name, entryName);
+    if (EndsWith(entryName, kNoteExtension)) DeleteNotedFile(entry);
+    if (std::strcmp(entryName, kLockName) != 0) entry->Delete();
+    Dispose(&entry);
+  }
+}
+
+// Removes the own folder of a program that is gone; one whose lock is held
+// (its program runs, or another start is removing it) stays.
+void RemoveIfAbandoned(const char* folder) {
+  HANDLE lock = OpenIn(folder, kLockName, OPEN_EXISTING);
+  if (!TakeLock(lock)) {
+    if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+    return;
+  }
+  EmptyOwnFolder(folder);
+  char path[kPathRoom];
+  if (JoinPath(path, folder, kLockName)) DeleteFileA(path);
+  CloseHandle(lock);
+  RemoveDirectoryA(folder);
+}
+
+void RemoveAbandonedFolders(const char* shared) {
+  UniName name;
+  char parent[kPathRoom];
+  if (SplitPath(shared, &name, parent, 1) != 0) return;
+  CFile folder(&name, parent, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ, GENERIC_READ);
+  while (CFile* entry = folder.NextEntry()) {
+    char entryName[256];
+    UniNameToC(&entry->name, entryName);
+    char path[kPathRoom];
+    const char* full = entry->FullPath();
+    bool candidate = AllDigits(entryName) && full[0] && std::strlen(full) + 2 < kPathRoom;
+    if (candidate) {
+      std::strcpy(path, full);
+      AddTrailingSeparator(path);
+    }
+    Dispose(&entry);
+    if (!candidate) continue;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      RemoveIfAbandoned(path);
+  }
+}
+
+}  // namespace
+
+void ClaimTempFolder() {
+  if (!gTempFolder[0] || gTempLock != INVALID_HANDLE_VALUE) return;
+  std::strcpy(gSharedTempFolder, gTempFolder);
+  RemoveAbandonedFolders(gSharedTempFolder);
+  char name[16];
+  std::snprintf(name, sizeof name, "%u", unsigned(GetCurrentProcessId()));
+  char own[kPathRoom];
+  if (!MakeFolderIn(name, gSharedTempFolder, own) || std::strlen(own) + 2 >= kPathRoom) return;
+  AddTrailingSeparator(own);
+  // The lock takes its name only once it is held, so that no other start
+  // finds it free in between.
+  HANDLE lock = OpenIn(own, kNewLockName, OPEN_ALWAYS);
+  if (!TakeLock(lock)) {
+    if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+    return;
+  }
+  char from[kPathRoom], to[kPathRoom];
+  if (!JoinPath(from, own, kNewLockName) || !JoinPath(to, own, kLockName) ||
+      !MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) {
+    CloseHandle(lock);
+    DeleteFileA(from);
+    return;
+  }
+  gTempLock = lock;
+  std::strcpy(gTempFolder, own);
+}
+
+void ReleaseTempFolder() {
+  if (gTempLock == INVALID_HANDLE_VALUE) return;
+  char own[kPathRoom];
+  std::strcpy(own, gTempFolder);
+  EmptyOwnFolder(own);
+  char path[kPathRoom];
+  if (JoinPath(path, own, kLockName)) DeleteFileA(path);
+  CloseHandle(gTempLock);
+  gTempLock = INVALID_HANDLE_VALUE;
+  RemoveDirectoryA(own);
+  std::strcpy(gTempFolder, gSharedTempFolder);
+}
+
+CFile* NoteTemporaryFile(const char* path) {
+  if (gTempLock == INVALID_HANDLE_VALUE || !path || !path[0]) return nullptr;
+  CFile* note = new CFile(kNoteName, gTempFolder, kUnknownCode, kUnknownCode, 1, 0,
+                          GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
+  if (note->CreateUnique() != 0 || note->Open() != 0 ||
+      note->Write(path, uint32_t(std::strlen(path)), 0, 0) != 0 || note->Close() != 0) {
+    note->Delete();
+    Dispose(&note);
+  }
+  return note;
+}
+
+void DropTemporaryNote(CFile** note) {
+  if (*note) (*note)->Delete();
+  Dispose(note);
+}
+
 void InitDesktopFolder() {
   if (SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, gDesktopFolder) != S_OK)
     gDesktopFolder[0] = 0;
@@ -153,12 +326,16 @@ void InitDesktopFolder() {
 
 void InitLogFolder() {
   char path[kPathRoom] = {0};
-  if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return;
+  if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK || !path[0])
+    return;
   EndWithSeparator(path);
   char name[256];
   LoadResourceText(name, kLogFolderId);
-  char made[kPathRoom];
-  if (MakeFolderIn(name, path, made)) std::strcpy(gLogFolder, made);
+  // Made, with the Documents folder when that is missing, by the first log.
+  CFile folder(name, path, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ, GENERIC_READ);
+  const char* full = folder.FullPath();
+  if (!full[0] || std::strlen(full) + 1 >= kPathRoom) return;
+  std::strcpy(gLogFolder, full);
   EndWithSeparator(gLogFolder);
 }
 
@@ -171,8 +348,6 @@ void GetExecutablePath() {
   StripExtension(gProgramName);
   std::strcpy(gExecutablePath, path);
 }
-
-// --- Output placement.
 
 // --- Output placement.
 
@@ -205,7 +380,7 @@ char* GetConvertedFilesFolder() {
   LoadResourceText(name, kConvertedFilesId);
   CFile folder(name, documents, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
                GENERIC_READ | GENERIC_WRITE);
-  ThrowIfError(folder.CreateFolder(), __LINE__, kUnit);
+  ThrowIfError(folder.CreateFolderWithParents(), __LINE__, kUnit);
   const char* path = folder.FullPath();
   // Room for the separator and the NUL.
   if (!path[0] || std::strlen(path) + 2 > kPathRoom) Throw(ERROR_FILENAME_EXCED_RANGE, __LINE__, kUnit);

@@ -9,6 +9,8 @@
 #include "foundation/OStrings.h"
 #include "platform/win32.h"
 
+class CFile;
+
 // The program's module, kept first thing at start-up.
 extern HINSTANCE gInstance;
 
@@ -42,6 +44,21 @@ char* GetProgramFile(const char* name);
 
 void InitProgramFolder();
 void InitTempFolder();
+// Gives this program a folder of its own in the temporary folder, named by
+// its process id and held by a lock on its file "lock" for as long as the
+// program runs, and makes it gTempFolder. First removes the folders whose
+// program is gone (no process holds their lock), with what they hold and the
+// files their notes name. Without a temporary folder nothing changes.
+void ClaimTempFolder();
+// Removes this program's own folder and what is left in it; gTempFolder is
+// the shared folder again.
+void ReleaseTempFolder();
+// Notes, in this program's own folder, a file that it writes elsewhere and
+// renames or deletes when done, so that a later start deletes it should the
+// program be killed first. The note (null without an own folder) goes with
+// DropTemporaryNote, once the file has its final name or is gone.
+CFile* NoteTemporaryFile(const char* path);
+void DropTemporaryNote(CFile** note);
 void InitDesktopFolder();
 void InitLogFolder();
 void GetExecutablePath();

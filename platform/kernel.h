@@ -23,6 +23,7 @@ constexpr DWORD ERROR_NO_MORE_FILES = 18;
 constexpr DWORD ERROR_WRITE_PROTECT = 19;
 constexpr DWORD ERROR_GEN_FAILURE = 31;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_LOCK_VIOLATION = 33;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
@@ -96,8 +97,10 @@ void SetLastErrorFromErrno(int error, const char* path = nullptr);
 // POSIX form (hidden, system, archive); SetFileAttributesA writes it and fails
 // with ERROR_NOT_SUPPORTED where the file system keeps no extended attributes.
 // A file with none of these reports FILE_ATTRIBUTE_NORMAL. A symbolic link
-// reports what it points to; one that points to nothing reports
-// FILE_ATTRIBUTE_REPARSE_POINT, so that its name still counts as taken.
+// reports what it points to with FILE_ATTRIBUTE_REPARSE_POINT added (so a
+// link to a folder is a folder and a reparse point, as on NTFS); one that
+// points to nothing reports FILE_ATTRIBUTE_REPARSE_POINT alone, so that its
+// name still counts as taken.
 //
 // Folder walks (FindFirstFileA) list "." and ".." first, then the entries
 // sorted by name, ASCII case ignored (letters compared as capitals) and then
@@ -206,6 +209,23 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 BOOL CloseHandle(HANDLE object);
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
 BOOL DeleteFileA(LPCSTR path);
+// Gives the file or folder at existing the name newName. MoveFileA never
+// replaces an entry of that name (ERROR_ALREADY_EXISTS); MoveFileExA with
+// MOVEFILE_REPLACE_EXISTING replaces a file, never a folder. Both stay on one
+// volume (ERROR_NOT_SAME_DEVICE).
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+BOOL MoveFileA(LPCSTR existing, LPCSTR newName);
+BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags);
+BOOL RemoveDirectoryA(LPCSTR path);
+// An exclusive lock on the whole file for as long as the handle is open (the
+// range is not looked at); with LOCKFILE_FAIL_IMMEDIATELY a lock another
+// handle holds fails at once with ERROR_LOCK_VIOLATION. The lock goes with
+// its handle, and with its process however that ends.
+constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
+constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
+struct OVERLAPPED;
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD lowCount, DWORD highCount,
+                OVERLAPPED* overlapped);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information);
@@ -241,6 +261,9 @@ void SetTickCountSource(TickCountSource source);
 // lone surrogate 0xDC00 + byte, which converts back to no code page, so such an
 // argument is never taken for another name.
 void SetProcessArguments(int argc, char** argv);
+// 8-bit text as UTF-16 the way the command line is made: a byte that does not
+// belong to a valid UTF-8 sequence becomes the lone surrogate 0xDC00 + byte.
+std::u16string BytesAsUtf16(const char* text, size_t length);
 // What the C runtime hands WinMain: the 8-bit line after the program's own
 // argument; empty without arguments.
 LPSTR GetCommandTailA();
@@ -313,6 +336,25 @@ DWORD GetFullPathNameA(LPCSTR name, DWORD room, LPSTR buffer, LPSTR* filePart);
 
 // The program's module handle for any name; it names the executable.
 HMODULE GetModuleHandleA(LPCSTR name);
+DWORD GetCurrentProcessId();
+
+// --- Signals (platform/kernel_process.cpp). SIGPIPE and SIGXFSZ never end the
+// program: IgnoreWriteSignals makes a write to a closed pipe or past the file
+// size limit fail with its error instead. While stop signals are caught,
+// SIGINT, SIGTERM and SIGHUP only record that they came, for the batch to
+// stop at its next look (one that the program was started to ignore stays
+// ignored); released, they act as they did before again.
+// Programs that the layer starts get the default action of all five.
+void IgnoreWriteSignals();
+void CatchStopSignals();
+void ReleaseStopSignals();
+// The stop signal that came while they were caught, 0 for none; its name
+// ("SIGTERM") for the log.
+int StopSignal();
+const char* StopSignalName();
+// When a stop signal came: ends the process by it, as it would have ended
+// by default, so that the parent sees the usual status.
+void EndByStopSignal();
 
 // Test hook: while set, no new file can be created directly in that folder
 // (given with or without its trailing separator): CreateFileA fails there with

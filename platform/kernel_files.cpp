@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -101,8 +102,14 @@ DWORD StoredBits(const char* path) {
   return DWORD(std::strtoul(text, nullptr, 10)) & kExtendedBits;
 }
 
+bool IsLink(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 DWORD AttributesOf(const char* path, const struct stat& st) {
   DWORD a = StoredBits(path);
+  if (IsLink(path)) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
   if (DotName(path)) a |= FILE_ATTRIBUTE_HIDDEN;
@@ -429,6 +436,71 @@ BOOL DeleteFileA(LPCSTR path) {
   }
   if (unlink(path) != 0) {
     SetLastErrorFromErrno(errno, path);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
+  if (!existing || !newName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat st;
+  if (lstat(existing, &st) != 0) {
+    SetLastErrorFromErrno(errno, existing);
+    return FALSE;
+  }
+  if (flags & MOVEFILE_REPLACE_EXISTING) {
+    struct stat target;
+    if (lstat(newName, &target) == 0 && S_ISDIR(target.st_mode)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (rename(existing, newName) != 0) {
+      SetLastErrorFromErrno(errno, newName);
+      return FALSE;
+    }
+    return TRUE;
+  }
+  if (renameat2(AT_FDCWD, existing, AT_FDCWD, newName, RENAME_NOREPLACE) == 0) return TRUE;
+  int error = errno;
+  // A file system without the exclusive rename: a new link to a file is made
+  // exclusively too, and the old name goes once it stands.
+  if ((error == EINVAL || error == ENOSYS) && !S_ISDIR(st.st_mode)) {
+    if (link(existing, newName) == 0) {
+      unlink(existing);
+      return TRUE;
+    }
+    error = errno;
+  }
+  SetLastError(error == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(error, newName));
+  return FALSE;
+}
+
+BOOL MoveFileA(LPCSTR existing, LPCSTR newName) { return MoveFileExA(existing, newName, 0); }
+
+BOOL RemoveDirectoryA(LPCSTR path) {
+  if (!path || rmdir(path) != 0) {
+    SetLastErrorFromErrno(path ? errno : EINVAL, path);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD, DWORD, OVERLAPPED*) {
+  FileObject* f = AsFile(file);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  int operation = LOCK_EX | ((flags & LOCKFILE_FAIL_IMMEDIATELY) ? LOCK_NB : 0);
+  int result;
+  do {
+    result = flock(f->fd, operation);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    SetLastError(errno == EWOULDBLOCK ? ERROR_LOCK_VIOLATION : Win32ErrorFromErrno(errno));
     return FALSE;
   }
   return TRUE;

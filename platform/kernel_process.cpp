@@ -1,9 +1,11 @@
 // The process's command line, full paths and module handle of the platform
 // layer, and the test hook that refuses file creation in one folder.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,12 @@ void SetProcessArguments(int argc, char** argv) {
     if (i > 0) gCommandTail += quoted;
   }
   AppendAsUtf16(gCommandLine, line);
+}
+
+std::u16string BytesAsUtf16(const char* text, size_t length) {
+  std::u16string out;
+  if (text) AppendAsUtf16(out, std::string(text, length));
+  return out;
 }
 
 LPSTR GetCommandTailA() { return gCommandTail.data(); }
@@ -167,4 +175,72 @@ bool IsCreationRefused(const char* path) {
   if (!last) return false;
   std::string parent(path, last == path ? 1 : size_t(last - path));
   return parent == gRefusedFolder;
+}
+
+DWORD GetCurrentProcessId() { return DWORD(getpid()); }
+
+namespace {
+
+volatile sig_atomic_t gStopSignal = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gPreviousActions[std::size(kStopSignals)];
+
+void RecordStopSignal(int signal) {
+  if (gStopSignal == 0) gStopSignal = signal;
+}
+
+void SetAction(int signal, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Writes and waits go on after the handler; the batch looks at the record.
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void IgnoreWriteSignals() {
+  SetAction(SIGPIPE, SIG_IGN);
+  SetAction(SIGXFSZ, SIG_IGN);
+}
+
+void CatchStopSignals() {
+  for (size_t i = 0; i < std::size(kStopSignals); i++) {
+    sigaction(kStopSignals[i], nullptr, &gPreviousActions[i]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (gPreviousActions[i].sa_handler != SIG_IGN) SetAction(kStopSignals[i], RecordStopSignal);
+  }
+}
+
+void ReleaseStopSignals() {
+  for (size_t i = 0; i < std::size(kStopSignals); i++)
+    sigaction(kStopSignals[i], &gPreviousActions[i], nullptr);
+}
+
+int StopSignal() { return gStopSignal; }
+
+const char* StopSignalName() {
+  switch (gStopSignal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "";
+  }
+}
+
+void EndByStopSignal() {
+  int signal = gStopSignal;
+  if (signal == 0) return;
+  SetAction(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
 }

@@ -151,12 +151,10 @@ TEST_F(FolderTest, NoCacheFolderMeansNoTempFolderNotTheRoot) {
 }
 
 TEST_F(FolderTest, LogAndDesktopFolders) {
-  InitLogFolder();
-  EXPECT_STREQ(gLogFolder, "");  // no Documents folder: no log folder, not the root
-  fs::create_directories(home.Join("Documents"));
+  // Named whether the Documents folder is there or not; the first log makes it.
   InitLogFolder();
   EXPECT_EQ(std::string(gLogFolder), home.Join("Documents/Quillbarrow logs/"));
-  EXPECT_TRUE(fs::is_directory(home.Join("Documents/Quillbarrow logs")));
+  EXPECT_FALSE(fs::exists(home.Join("Documents")));
   InitDesktopFolder();
   EXPECT_EQ(std::string(gDesktopFolder), home.Join("Desktop/"));
   EXPECT_FALSE(fs::exists(home.Join("Desktop")));  // neither tested nor made

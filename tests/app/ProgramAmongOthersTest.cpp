@@ -1,10 +1,12 @@
 // The program as a subprocess beside others of its user and among entries
-// that are not plain files: programs converting at once, a pipe in a batch
-// folder, a link named like the output, and starts where no one sees the
-// windows, which leave the desktop's default application alone.
+// that are not plain files: programs converting at once, in folders of their
+// own or in one folder, links to folders, a pipe in a batch folder, a link
+// named like the output, and starts where no one sees the windows, which
+// leave the desktop's default application alone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 
 #include "tests/app/ProgramRunner.h"
@@ -17,25 +19,6 @@ using namespace programtest;
 
 constexpr size_t kLogModeOffset = 14;
 const fs::path kSample = fs::path(QB_SOURCE_DIR) / "samples" / "Sample.docx";
-
-// A package whose body is `count` paragraphs "WORD-N".
-std::string Paragraphs(const std::string& word, int count) {
-  std::string body;
-  for (int i = 0; i < count; i++)
-    body += "<w:p><w:r><w:t>" + word + "-" + std::to_string(i) + "</w:t></w:r></w:p>";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
-         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-         body + "</w:body></w:document>";
-}
-
-// The regular files below a folder, as paths relative to it.
-std::vector<std::string> FilesBelow(const fs::path& folder) {
-  std::vector<std::string> files;
-  if (!fs::exists(folder)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).string());
-  return files;
-}
 
 class ProgramAmongOthersTest : public testing::Test {
  protected:
@@ -53,7 +36,7 @@ TEST_F(ProgramAmongOthersTest, ProgramsConvertingAtOnceKeepTheirOwnText) {
   std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
   for (const std::string& word : words) {
     for (DocxMember& member : members)
-      if (member.name == "word/document.xml") member.bytes = Paragraphs(word, kCount);
+      if (member.name == "word/document.xml") member.bytes = ParagraphsDocument(word, kCount);
     fs::create_directories(s.Work() / word);
     fs::copy_file(fixture.Pack(word + ".docx", members), s.Work() / word / "Report.docx");
   }
@@ -78,6 +61,75 @@ TEST_F(ProgramAmongOthersTest, ProgramsConvertingAtOnceKeepTheirOwnText) {
     EXPECT_FALSE(fs::exists(s.Work() / word / "Report1.rtf"));
   }
   EXPECT_EQ(FilesBelow(s.Home() / ".cache"), std::vector<std::string>{});
+}
+
+// Six programs convert one folder of 20 sources at once, each every source:
+// each source gives six whole outputs, numbered 1 to 5 after the first, and
+// no program fails for a name another took in between.
+TEST_F(ProgramAmongOthersTest, ProgramsSharingAFolderCountOn) {
+  constexpr int kSources = 20, kPrograms = 6;
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+  // Names that end in a letter, so that no counted name is another source's.
+  auto wordOf = [](int i) { return std::string("source") + char('a' + i); };
+  for (int i = 0; i < kSources; i++) {
+    std::string word = wordOf(i);
+    for (DocxMember& member : members)
+      if (member.name == "word/document.xml") member.bytes = ParagraphsDocument(word, 200);
+    fs::copy_file(fixture.Pack(word + ".docx", members), s.Work() / (word + ".docx"));
+  }
+  WriteFile(s.PreferencesFile(), PreferencesBytes({{kLogModeOffset, 1}}));
+  std::vector<pid_t> running;
+  for (int p = 0; p < kPrograms; p++) running.push_back(s.Start({"."}));
+  for (pid_t pid : running) {
+    RunResult r = s.Wait(pid);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.errors;
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < kSources; i++) {
+    std::string word = wordOf(i);
+    expected.push_back(word + ".docx");
+    for (int n = 0; n < kPrograms; n++) {
+      std::string name = word + (n ? std::to_string(n) : "") + ".rtf";
+      expected.push_back(name);
+      RtfReader rtf(ReadFile(s.Work() / name));
+      EXPECT_TRUE(rtf.Ok()) << name << ": " << rtf.ProblemText();
+      EXPECT_NE(rtf.BodyText().find(word + "-199"), std::string::npos) << name;
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesBelow(s.Work()), expected);
+  std::vector<std::string> logs = FilesBelow(s.Home() / "Documents" / "Quillbarrow logs");
+  EXPECT_EQ(logs.size(), size_t(kPrograms));
+  for (const std::string& log : logs)
+    EXPECT_EQ(ReadFile(s.Home() / "Documents" / "Quillbarrow logs" / log).find("could not be converted"),
+              std::string::npos)
+        << log;
+}
+
+// top/real holds r.docx, top/link links to it and top/out to a folder outside
+// top: a batch of top converts r.docx once and writes nothing outside; a
+// batch of top and top/real converts it once too.
+TEST_F(ProgramAmongOthersTest, LinksToFoldersAreNotFollowedAndEachFolderIsWalkedOnce) {
+  fs::create_directories(s.Work() / "top" / "real");
+  fs::create_directories(s.Work() / "outside");
+  fs::copy_file(kSample, s.Work() / "top" / "real" / "r.docx");
+  fs::copy_file(kSample, s.Work() / "outside" / "o.docx");
+  fs::create_symlink("real", s.Work() / "top" / "link");
+  fs::create_symlink("../outside", s.Work() / "top" / "out");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"top"}, std::vector<std::string>{"top", "top/real", "top/link"}}) {
+    SCOPED_TRACE(arguments.size());
+    RunResult r = s.Run(arguments);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(FilesBelow(s.Work()),
+              (std::vector<std::string>{"outside/o.docx", "top/real/r.docx", "top/real/r.rtf"}));
+    fs::remove(s.Work() / "top" / "real" / "r.rtf");
+  }
+  // A link named on the command line is the user's choice: it is taken.
+  RunResult r = s.Run({"top/out"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "outside" / "o.rtf"));
 }
 
 // A named pipe called a.docx beside b.docx: the pipe is never opened to be

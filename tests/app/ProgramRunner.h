@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -97,6 +98,7 @@ class Scratch {
   }
 
   // Starts program with the arguments from the working folder (or cwd).
+  // With errorsToClosedPipe its standard error is a pipe whose reader is gone.
   pid_t Start(const std::vector<std::string>& arguments, const fs::path& cwd = fs::path(),
               const fs::path& program = ProgramPath()) const {
     std::vector<std::string> env;
@@ -133,10 +135,20 @@ class Scratch {
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int closedPipe[2] = {-1, -1};
+    if (errorsToClosedPipe) {
+      WriteFile(errorsPath, "");
+      if (pipe(closedPipe) != 0) throw std::runtime_error("cannot make a pipe");
+      close(closedPipe[0]);
+      posix_spawn_file_actions_adddup2(&actions, closedPipe[1], 2);
+      posix_spawn_file_actions_addclose(&actions, closedPipe[1]);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     pid_t pid = 0;
     int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (closedPipe[1] >= 0) close(closedPipe[1]);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
     return pid;
   }
@@ -163,7 +175,28 @@ class Scratch {
   fs::path root;
   // More NAME=value entries for the program, such as the display it shows on.
   std::vector<std::string> environment;
+  bool errorsToClosedPipe = false;
 };
+
+// The regular files below a folder, hidden ones too, as paths relative to it.
+inline std::vector<std::string> FilesBelow(const fs::path& folder) {
+  std::vector<std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A document.xml whose body is `count` paragraphs "WORD-N".
+inline std::string ParagraphsDocument(const std::string& word, int count) {
+  std::string body;
+  for (int i = 0; i < count; i++)
+    body += "<w:p><w:r><w:t>" + word + "-" + std::to_string(i) + "</w:t></w:r></w:p>";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
+         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+         body + "</w:body></w:document>";
+}
 
 // A preferences file: 4768 bytes, all zero but the 16-bit values given by offset.
 inline std::string PreferencesBytes(const std::vector<std::pair<size_t, int16_t>>& values) {

@@ -2,8 +2,11 @@
 // without a display: what it converts, where the outputs and the log go, what
 // it opens, the preferences it writes at quit and its exit status.
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 
 #include <regex>
+#include <set>
 
 #include "foundation/OUnzip.h"
 #include "tests/app/ProgramRunner.h"
@@ -40,6 +43,27 @@ std::string Utf16Text(const std::string& bytes) {
 }
 
 std::string LaunchOf(const fs::path& path) { return "\"xdg-open\" \"" + path.string() + "\""; }
+
+// Sets the immutable flag of a folder for the life of the object, where the
+// file system keeps one.
+struct ImmutableFolder {
+  explicit ImmutableFolder(const fs::path& folder) : path(folder) { set = Change(true); }
+  ~ImmutableFolder() {
+    if (set) Change(false);
+  }
+  bool Change(bool on) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+  }
+  fs::path path;
+  bool set = false;
+};
 
 class ProgramTest : public testing::Test {
  protected:
@@ -179,8 +203,8 @@ TEST_F(ProgramTest, MissingFilesAloneEndTheBatchAndTheProgram) {
 
 TEST_F(ProgramTest, ArgumentsThatCannotBeTakenAreLeftOutAndTheProgramStillQuits) {
   Place("a.docx");
-  // A name that is no UTF-8 is left out even where such a file exists; a path
-  // longer than a record holds is not cut into another one.
+  // A name that is no UTF-8 is not converted even where such a file exists; a
+  // path longer than a record holds is not cut into another one.
   std::string notUtf8 = "caf\xe9.docx";
   Place(notUtf8);
   std::string tooLong = std::string(300, 'n') + "/" + std::string(300, 'm') + ".docx";
@@ -213,6 +237,79 @@ TEST_F(ProgramTest, TheBatchLogEndsItsLinesWithCrLf) {
   for (size_t i = log.find('\r'); i != std::string::npos; i = log.find('\r', i + 1))
     EXPECT_EQ(log[i + 1], '\n') << i;
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+// Batches in a row, several within one second: each keeps a log of its own.
+TEST_F(ProgramTest, EveryBatchKeepsItsOwnLog) {
+  Seed({{kLogModeOffset, 1}});
+  constexpr int kBatches = 5;
+  for (int i = 0; i < kBatches; i++) {
+    Place("f" + std::to_string(i) + ".docx");
+    RunResult r = s.Run({"f" + std::to_string(i) + ".docx"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+  }
+  fs::path folder = s.Home() / "Documents" / "Quillbarrow logs";
+  std::vector<std::string> logs = FilesBelow(folder);
+  ASSERT_EQ(logs.size(), size_t(kBatches));
+  std::set<std::string> read;
+  for (const std::string& name : logs) {
+    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9]{8}-[0-9]{6}(-[1-9][0-9]*)?\\.log"))) << name;
+    std::smatch source;
+    std::string log = ReadFile(folder / name);
+    ASSERT_TRUE(std::regex_search(log, source, std::regex("-> Reading '(f[0-9]\\.docx)'"))) << log;
+    read.insert(source[1]);
+  }
+  EXPECT_EQ(read.size(), size_t(kBatches));
+}
+
+// A file whose name is not UTF-8 is reported as one that could not be
+// converted: alone on standard error and in the log, in a folder in the log.
+TEST_F(ProgramTest, ANameThatIsNotUtf8IsReported) {
+  Seed({{kLogModeOffset, 1}});
+  const std::string notUtf8 = "caf\xe9.docx", shown = "caf\xef\xbf\xbd.docx";
+  Place(notUtf8);
+  RunResult alone = s.Run({notUtf8});
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_NE(alone.errors.find("Could not convert the file '" + shown + "'."), std::string::npos)
+      << alone.errors;
+
+  Place("folder/" + notUtf8);
+  Place("folder/a.docx");
+  RunResult folder = s.Run({"folder"});
+  EXPECT_EQ(folder.status, 0) << folder.errors;
+  EXPECT_EQ(folder.errors, "");
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "folder" / "a.rtf"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.Work()), fs::directory_iterator()), 2);
+
+  fs::path logs = s.Home() / "Documents" / "Quillbarrow logs";
+  std::vector<std::string> names = FilesBelow(logs);
+  ASSERT_EQ(names.size(), 2u);
+  for (const std::string& name : names) {
+    std::string log = ReadFile(logs / name);
+    EXPECT_NE(log.find("# The file '" + shown + "' could not be converted (123 "), std::string::npos) << log;
+  }
+}
+
+// On a home without a Documents folder (a server's), a file from a folder
+// that cannot be written goes to the fallback folder, and the log is written,
+// each folder made with Documents itself.
+TEST_F(ProgramTest, AHomeWithoutDocumentsGetsTheFallbackAndTheLogFolders) {
+  fs::remove_all(s.Home() / "Documents");
+  Seed({{kLogModeOffset, 1}});
+  Place("locked/a.docx");
+  // Even root may not add a file to an immutable folder.
+  ImmutableFolder locked(s.Work() / "locked");
+  if (!locked.set) GTEST_SKIP() << "this file system keeps no immutable flag";
+  RunResult r = s.Run({"locked/a.docx"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(FilesBelow(s.Work()), std::vector<std::string>{"locked/a.docx"});
+  EXPECT_NE(RtfText(s.Home() / "Documents" / "Quillbarrow converted files" / "a.rtf")
+                .find("A sample for Quillbarrow"),
+            std::string::npos);
+  std::vector<std::string> logs = FilesBelow(s.Home() / "Documents" / "Quillbarrow logs");
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_NE(ReadFile(s.Home() / "Documents" / "Quillbarrow logs" / logs[0]).find("<- Writing 'a.rtf' (RTF)"),
+            std::string::npos);
 }
 
 TEST_F(ProgramTest, WithoutTheLanguageTablesStartUpFailsWithItsMessageAndStatusOne) {

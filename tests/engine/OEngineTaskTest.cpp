@@ -75,7 +75,8 @@ class TaskTest : public EngineTest {
 };
 
 // docs/tree: visible files at two depths, hidden items, an empty folder, a
-// link to the tree itself and a link to a folder beside it.
+// link to the tree itself and a link to a folder beside it, neither of which
+// the walk follows.
 class CollectTest : public TaskTest {
  protected:
   void SetUp() override {
@@ -99,11 +100,10 @@ TEST_F(CollectTest, AFolderIsWalkedDepthFirstInListingOrder) {
   RecordingProgress progress;
   FileRecord item = RecordOf(tree);
   task.Collect(&progress, &collected, &item, -1, nullptr);
-  std::vector<std::string> expected = {"a.docx", "B.docx", "c.docx", "n.bin", "o.docx"};
+  std::vector<std::string> expected = {"a.docx", "B.docx", "c.docx", "n.bin"};
   EXPECT_EQ(Names(collected), expected);
   EXPECT_STREQ(collected.GetRecord(3)->folder, (tree + "/nested/deep/").c_str());
-  EXPECT_STREQ(collected.GetRecord(5)->folder, (tree + "/side/").c_str());
-  EXPECT_EQ(progress.fCount, 5);
+  EXPECT_EQ(progress.fCount, 4);
   // Every item visited polls once, the hidden ones too.
   EXPECT_GE(progress.polls, 12);
 }
@@ -149,7 +149,7 @@ TEST_F(CollectTest, ANamedImporterRefusesOtherFilesIntoTheFileList) {
   FileRecord item = RecordOf(tree);
   WriteFile(tree + "/nested/z.txt", "x");
   task.Collect(nullptr, &collected, &item, kWordRow, &fileList);
-  EXPECT_EQ(Names(collected), std::vector<std::string>({"a.docx", "B.docx", "c.docx", "o.docx"}));
+  EXPECT_EQ(Names(collected), std::vector<std::string>({"a.docx", "B.docx", "c.docx"}));
   EXPECT_EQ(Names(fileList), std::vector<std::string>({"z.txt", "n.bin"}));  // descending order of name
   for (int32_t i = 1; i <= 2; i++) {
     FileRecord* entry = fileList.GetRecord(i);

@@ -1,6 +1,7 @@
 // Export of one file over temporary folders: where the output goes, what is
 // in the way, what is created and what is cleaned up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <new>
@@ -42,10 +43,14 @@ TEST(Export, TheFirstFreeNameBesideTheSource) {
   EXPECT_EQ(ReadFile(e.home.Join("src/report1.rtf")), "older");
   EXPECT_TRUE(fs::is_directory(e.home.Join("src/report2.rtf")));
   EXPECT_EQ(ReadFile(e.home.Join("src/report.docx")), kSourceBytes);
-  // The exporter got the whole document, with the output's record.
+  // The exporter got the whole document, with a record of the output's own
+  // temporary name beside it, which is gone once the output has its name.
   EXPECT_EQ(gEvents, (std::vector<std::string>{"request 0", "story 4 0", "story 4 1", "story 6 0",
                                                "story 9 -1", "request 21"}));
-  EXPECT_EQ(std::string(UniNameToC(&EventExporter::gFile.name, nullptr)), "report3.rtf");
+  std::string written = UniNameToC(&EventExporter::gFile.name, nullptr);
+  EXPECT_EQ(written, ".report3.rtf." + std::to_string(getpid()) + ".part");
+  EXPECT_STREQ(EventExporter::gFile.folder, e.home.Join("src/").c_str());
+  EXPECT_FALSE(fs::exists(e.home.Join("src/" + written)));
   // The intermediate file stays; the source's entry is marked exported.
   EXPECT_TRUE(fs::exists(e.home.Join("tmp/report.xml")));
   EXPECT_EQ(e.ListedResult(), 0);
@@ -180,13 +185,19 @@ TEST(Export, AFolderInTheWayIsAskedAboutAndNeverReplaced) {
   }
 }
 
+// Another program makes a file under the counted name once it was found free:
+// that file stays, and the complete output takes the next free number.
 TEST(Export, AFileThatAppearsAfterTheNameWasFoundStays) {
   FileExport e({});
+  int namings = 0;
   e.afterNaming = [&](const UniName* name, const char* folder) {
-    WriteFile(std::string(folder) + UniNameToC(name, nullptr), "someone else's");
+    if (namings++ == 0) WriteFile(std::string(folder) + UniNameToC(name, nullptr), "someone else's");
   };
-  EXPECT_EQ(e.Run(), int16_t(ERROR_FILE_EXISTS));
+  EXPECT_EQ(e.Run(), 0);
+  EXPECT_EQ(namings, 2);
   EXPECT_EQ(ReadFile(e.home.Join("src/report.rtf")), "someone else's");
+  EXPECT_EQ(e.OutputPath(), e.home.Join("src/report1.rtf"));
+  EXPECT_TRUE(fs::is_regular_file(e.home.Join("src/report1.rtf")));
 }
 
 TEST(Export, NeverTheSourceNorTheIntermediateFile) {

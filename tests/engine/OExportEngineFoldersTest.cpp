@@ -72,30 +72,27 @@ TEST(GetConvertedFilesFolder, MadeInDocumentsOnFirstUseAndFoundAfterwards) {
   EXPECT_EQ(Names(expected), std::vector<std::string>{"kept.rtf"});
 }
 
+// Without a Documents folder (a server's home) the folder is made with it.
+TEST(GetConvertedFilesFolder, IsMadeWithTheDocumentsFolder) {
+  TempHome home;
+  EXPECT_EQ(std::string(GetConvertedFilesFolder()), home.Join("Documents/Quillbarrow converted files/"));
+  EXPECT_TRUE(fs::is_directory(home.Join("Documents/Quillbarrow converted files")));
+}
+
 TEST(GetConvertedFilesFolder, RaisesInsteadOfAnsweringTheRoot) {
-  struct Case {
-    bool documents;
-    bool fileInTheWay;
-    int16_t code;
-  } cases[] = {
-      {false, false, 3},  // no Documents folder: it is not made either
-      {true, true, kNotAFolder},
-  };
-  for (const Case& c : cases) {
+  for (const char* inTheWay : {"Documents", "Documents/Quillbarrow converted files"}) {
+    SCOPED_TRACE(inTheWay);
     TempHome home;
-    if (c.documents) fs::create_directories(home.Join("Documents"));
-    if (c.fileInTheWay) std::ofstream(home.Join("Documents/Quillbarrow converted files")) << "x";
+    fs::create_directories(fs::path(home.Join(inTheWay)).parent_path());
+    std::ofstream(home.Join(inTheWay)) << "x";
     try {
       GetConvertedFilesFolder();
       ADD_FAILURE() << "no failure";
     } catch (const CFail& fail) {
-      EXPECT_EQ(fail.fCode, c.code);
+      EXPECT_EQ(fail.fCode, kNotAFolder);
       EXPECT_STREQ(fail.fUnitName, "Orvex");
     }
-    EXPECT_FALSE(fs::exists(home.Join("Documents")) && !c.documents);
-    if (c.fileInTheWay) {
-      EXPECT_EQ(ReadAll(home.Join("Documents/Quillbarrow converted files")), "x");
-    }
+    EXPECT_EQ(ReadAll(home.Join(inTheWay)), "x");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/OEngine.h"
@@ -258,8 +259,10 @@ TEST(ExportRoundTrip, TheHeaderRequestFindsTheDocumentLevelAsItWasWritten) {
   };
   EXPECT_EQ(e.Run(), 0);
   EXPECT_TRUE(begun);
-  // The block holds the output's record.
-  EXPECT_EQ(std::string(EventExporter::gFile.FullPath()), e.OutputPath());
+  // The block holds the record of the output under its temporary name beside it.
+  std::filesystem::path exported = EventExporter::gFile.FullPath(), output = e.OutputPath();
+  EXPECT_EQ(exported.parent_path(), output.parent_path());
+  EXPECT_EQ(exported.filename().string().rfind("." + output.filename().string() + ".", 0), 0u) << exported;
   EXPECT_EQ(EventExporter::gFile.type, e.output.type);
   EXPECT_EQ(EventExporter::gFile.creator, e.output.creator);
   EXPECT_EQ(EventExporter::gFile.size, e.output.size);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -488,6 +489,116 @@ TEST_F(FileTest, PathsThatDoNotFitNameNothing) {
   EXPECT_EQ(file.GetResource(&data, &size, kAny, 128, nullptr), 0);
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(size, 3u);
+}
+
+// Rename never takes a name that is there unless asked to replace, and then
+// only a file; the object follows the file to its new name.
+TEST_F(FileTest, RenameReplacesOnlyWhenAskedAndNeverAFolder) {
+  Put("part", "whole");
+  Put("taken", "theirs");
+  fs::create_directories(work + "folder");
+  CFile file("part", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  UniName taken, folder, free;
+  CToUniName(&taken, "taken");
+  CToUniName(&folder, "folder");
+  CToUniName(&free, "free");
+  EXPECT_EQ(file.Rename(&taken, 0), int32_t(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(file.Rename(&folder, 1), int32_t(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Get("taken"), "theirs");
+  EXPECT_TRUE(fs::is_directory(work + "folder"));
+  ASSERT_EQ(file.Rename(&free, 0), 0);
+  EXPECT_EQ(Get("free"), "whole");
+  EXPECT_FALSE(fs::exists(work + "part"));
+  EXPECT_EQ(std::string(UniNameToC(file.GetName(), nullptr)), "free");
+  ASSERT_EQ(file.Rename(&taken, 1), 0);
+  EXPECT_EQ(Get("taken"), "whole");
+  EXPECT_FALSE(fs::exists(work + "free"));
+}
+
+TEST_F(FileTest, AFolderIsMadeWithTheFoldersAboveIt) {
+  CFile deep("c", (work + "a/b/").c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(deep.CreateFolder(), int32_t(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(deep.CreateFolderWithParents(), 0);
+  EXPECT_TRUE(fs::is_directory(work + "a/b/c"));
+  EXPECT_EQ(deep.CreateFolderWithParents(), 0);
+  // A file on the way stops it, and stays.
+  Put("file", "x");
+  CFile blocked("c", (work + "file/b/").c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_NE(blocked.CreateFolderWithParents(), 0);
+  EXPECT_EQ(Get("file"), "x");
+}
+
+// NextEntryOfAnyName also gives a name that is not UTF-8, its bytes kept as
+// lone surrogates: it names nothing, and shows with U+FFFD.
+TEST_F(FileTest, AWalkOfAnyNameKeepsTheBytesOfANameThatIsNotUtf8) {
+  Put("caf\xe9.docx", "x");
+  Put("plain.docx", "x");
+  CFile folder("work", (home.Path() + "/").c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  std::vector<std::string> plain;
+  while (CFile* entry = folder.NextEntry()) {
+    plain.push_back(UniNameToC(entry->GetName(), nullptr));
+    Dispose(&entry);
+  }
+  EXPECT_EQ(plain, std::vector<std::string>{"plain.docx"});
+  std::vector<std::string> shown;
+  while (CFile* entry = folder.NextEntryOfAnyName()) {
+    char text[256];
+    shown.push_back(UniNameToShownText(entry->GetName(), text));
+    if (!IsNameInCodePage(entry->GetName())) {
+      EXPECT_EQ(entry->GetName()->units[3], UniChar(0xDCE9));
+      EXPECT_EQ(entry->Exists(), 0);
+      EXPECT_STREQ(entry->FullPath(), "");
+    }
+    Dispose(&entry);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"caf\xef\xbf\xbd.docx", "plain.docx"}));
+}
+
+// A start claims a folder of its own in the temporary folder and removes the
+// folders of programs that are gone, with the partial outputs their notes
+// name; a folder whose lock is held stays, and so does a noted file that is
+// not a partial output.
+TEST_F(FileTest, ClaimingTheTemporaryFolderRemovesOnlyWhatIsAbandoned) {
+  std::string shared = gTempFolder;
+  auto ownFolder = [&](const std::string& name, const std::string& noted) {
+    fs::create_directories(shared + name);
+    Put("../temp/" + name + "/lock", "");
+    Put("../temp/" + name + "/ktemp_0001", "text");
+    Put("../temp/" + name + "/written.note", noted);
+  };
+  Put(".report.rtf.1.part", "half");
+  Put("report.docx", "source");
+  ownFolder("1", work + ".report.rtf.1.part");
+  ownFolder("2", work + "report.docx");
+  ownFolder("3", "");
+  HANDLE held = CreateFileA((shared + "3/lock").c_str(), kReadWrite, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_TRUE(LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr));
+  fs::create_directories(shared + "not-a-program");
+
+  ClaimTempFolder();
+  std::string own = shared + std::to_string(getpid()) + "/";
+  EXPECT_EQ(std::string(gTempFolder), own);
+  EXPECT_TRUE(fs::is_regular_file(own + "lock"));
+  EXPECT_FALSE(fs::exists(shared + "1"));
+  EXPECT_FALSE(fs::exists(work + ".report.rtf.1.part"));
+  EXPECT_FALSE(fs::exists(shared + "2"));
+  EXPECT_EQ(Get("report.docx"), "source");
+  EXPECT_TRUE(fs::exists(shared + "3/ktemp_0001"));
+  EXPECT_TRUE(fs::is_directory(shared + "not-a-program"));
+
+  // Files written elsewhere are noted in the own folder until dropped.
+  CFile* note = NoteTemporaryFile((work + ".x.part").c_str());
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(Get("../temp/" + std::to_string(getpid()) + "/written.note"), work + ".x.part");
+  DropTemporaryNote(&note);
+  EXPECT_EQ(note, nullptr);
+
+  Put("../temp/" + std::to_string(getpid()) + "/ktemp_0001", "left");
+  ReleaseTempFolder();
+  EXPECT_EQ(std::string(gTempFolder), shared);
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_EQ(NoteTemporaryFile((work + ".x.part").c_str()), nullptr);
+  CloseHandle(held);
 }
 
 }  // namespace

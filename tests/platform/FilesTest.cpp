@@ -135,7 +135,66 @@ TEST(FileApi, OnlyRegularFilesOpenAndNothingIsWrittenThroughALink) {
   EXPECT_FALSE(fs::exists(home.Path() + "/nowhere"));
   // A dangling link is an entry all the same: its name is taken.
   EXPECT_EQ(GetFileAttributesA(dangling.c_str()), FILE_ATTRIBUTE_REPARSE_POINT);
-  EXPECT_EQ(GetFileAttributesA(link.c_str()), FILE_ATTRIBUTE_NORMAL);
+  // A link that points somewhere reports its target and that it is a link.
+  EXPECT_EQ(GetFileAttributesA(link.c_str()), FILE_ATTRIBUTE_REPARSE_POINT);
+  std::string folderLink = home.Path() + "/folder-link";
+  ASSERT_EQ(symlink(home.Path().c_str(), folderLink.c_str()), 0);
+  EXPECT_EQ(GetFileAttributesA(folderLink.c_str()), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(GetFileAttributesA(home.Path().c_str()), FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// MoveFileA never replaces an entry of the new name; MoveFileExA with
+// MOVEFILE_REPLACE_EXISTING replaces a file, never a folder.
+TEST(FileApi, MovesReplaceOnlyWhenAskedAndNeverAFolder) {
+  TempHome home;
+  auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    in >> text;
+    return text;
+  };
+  std::string from = home.Path() + "/from", to = home.Path() + "/to", folder = home.Path() + "/folder";
+  write(from, "new");
+  write(to, "old");
+  fs::create_directories(folder);
+  EXPECT_FALSE(MoveFileA(from.c_str(), to.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(read(to), "old");
+  EXPECT_FALSE(MoveFileA(from.c_str(), folder.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(MoveFileExA(from.c_str(), folder.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(read(to), "new");
+  EXPECT_FALSE(fs::exists(from));
+  std::string free = home.Path() + "/free";
+  EXPECT_TRUE(MoveFileA(to.c_str(), free.c_str()));
+  EXPECT_EQ(read(free), "new");
+  EXPECT_FALSE(MoveFileA(to.c_str(), free.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(RemoveDirectoryA(folder.c_str()));
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+// A lock belongs to its handle: a second handle fails at once while it is
+// held, and takes it once the first is closed.
+TEST(FileApi, AnExclusiveLockHoldsUntilItsHandleCloses) {
+  TempHome home;
+  std::string path = home.Path() + "/lock";
+  auto open = [&] {
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  };
+  constexpr DWORD kAtOnce = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+  HANDLE first = open(), second = open();
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(LockFileEx(first, kAtOnce, 0, 1, 0, nullptr));
+  EXPECT_FALSE(LockFileEx(second, kAtOnce, 0, 1, 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+  CloseHandle(first);
+  EXPECT_TRUE(LockFileEx(second, kAtOnce, 0, 1, 0, nullptr));
+  CloseHandle(second);
 }
 
 TEST(FileApi, AttributesDeleteAndFolders) {

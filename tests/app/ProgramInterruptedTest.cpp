@@ -1,0 +1,176 @@
+// The program as a subprocess stopped in the middle of a file: by a signal,
+// by a file-size limit, by a standard error nobody reads and by a kill that
+// leaves it no time. No output is ever left under its name unless complete,
+// and no temporary file outlives the batch, or the program that was killed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <regex>
+
+#include "tests/app/ProgramRunner.h"
+#include "tests/support/DocxFixture.h"
+#include "tests/support/RtfReader.h"
+
+namespace {
+
+using namespace programtest;
+
+constexpr size_t kLogModeOffset = 14;
+constexpr int kParagraphs = 20000;  // about a quarter of a second to write
+const fs::path kSample = fs::path(QB_SOURCE_DIR) / "samples" / "Sample.docx";
+const fs::path kTempFolder = fs::path(".cache") / "quillbarrow" / "Temp" / "Quillbarrow temporary files";
+
+class ProgramInterruptedTest : public testing::Test {
+ protected:
+  // A package of kParagraphs paragraphs "WORD-N" as work/NAME.
+  void PlaceLarge(const std::string& name, const std::string& word) {
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+    for (DocxMember& member : members)
+      if (member.name == "word/document.xml") member.bytes = ParagraphsDocument(word, kParagraphs);
+    fs::create_directories((s.Work() / name).parent_path());
+    fs::copy_file(fixture.Pack(word + ".docx", members), s.Work() / name);
+  }
+  void LogOn() { WriteFile(s.PreferencesFile(), PreferencesBytes({{kLogModeOffset, 1}})); }
+  // The one log the batches wrote.
+  std::string Log() {
+    std::vector<std::string> logs = FilesBelow(s.Home() / "Documents" / "Quillbarrow logs");
+    EXPECT_EQ(logs.size(), 1u);
+    return logs.empty() ? "" : ReadFile(s.Home() / "Documents" / "Quillbarrow logs" / logs[0]);
+  }
+  // Waits until an output's temporary name shows in the folder: true when one did.
+  static bool AwaitPartialOutput(const fs::path& folder, pid_t pid) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name[0] == '.' && name.size() > 5 && name.substr(name.size() - 5) == ".part") return true;
+      }
+      if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  Scratch s;
+  DocxFixture fixture;
+};
+
+// SIGINT, SIGTERM and SIGHUP in the middle of a file stop the batch as Stop
+// does: the file being written and every temporary file go, the other file
+// is not converted, the log says so, and the program ends by the signal.
+TEST_F(ProgramInterruptedTest, AStopSignalLeavesNoOutputAndNoTemporaryFile) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(s.Work());
+    fs::remove_all(s.Home() / "Documents");
+    LogOn();
+    PlaceLarge("a.docx", "alpha");
+    PlaceLarge("b.docx", "bravo");
+    pid_t pid = s.Start({"a.docx", "b.docx"});
+    ASSERT_TRUE(AwaitPartialOutput(s.Work(), pid));
+    kill(pid, signal);
+    RunResult r = s.Wait(pid, std::chrono::seconds(30));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 128 + signal) << r.errors;
+    EXPECT_EQ(FilesBelow(s.Work()), (std::vector<std::string>{"a.docx", "b.docx"}));
+    EXPECT_EQ(FilesBelow(s.Home() / ".cache"), std::vector<std::string>{});
+    std::string log = Log();
+    const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+    EXPECT_NE(log.find(std::string("# The batch was stopped by ") + name + "\n\r\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Execution required", log.find("<- Writing")), std::string::npos) << log;
+  }
+}
+
+// A program started to ignore hangups (as nohup starts it) converts on
+// through a SIGHUP.
+TEST_F(ProgramInterruptedTest, AnIgnoredHangupStaysIgnored) {
+  PlaceLarge("a.docx", "alpha");
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &saved), 0);
+  pid_t pid = s.Start({"a.docx"});
+  ASSERT_EQ(sigaction(SIGHUP, &saved, nullptr), 0);
+  ASSERT_TRUE(AwaitPartialOutput(s.Work(), pid));
+  kill(pid, SIGHUP);
+  RunResult r = s.Wait(pid, std::chrono::seconds(30));
+  EXPECT_EQ(r.status, 0) << r.errors;
+  RtfReader rtf(ReadFile(s.Work() / "a.rtf"));
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_NE(rtf.BodyText().find("alpha-" + std::to_string(kParagraphs - 1)), std::string::npos);
+}
+
+// Past `ulimit -f` the write fails as on a full disk: that file fails, the
+// batch goes on with the next, and the program is not killed.
+TEST_F(ProgramInterruptedTest, AFileSizeLimitFailsTheFileAndTheBatchGoesOn) {
+  LogOn();
+  PlaceLarge("big.docx", "alpha");
+  fs::copy_file(kSample, s.Work() / "small.docx");
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1 << 20;  // the large output passes it, the small one does not
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  pid_t pid = s.Start({"big.docx", "small.docx"});
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  RunResult r = s.Wait(pid, std::chrono::seconds(60));
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(FilesBelow(s.Work()), (std::vector<std::string>{"big.docx", "small.docx", "small.rtf"}));
+  RtfReader rtf(ReadFile(s.Work() / "small.rtf"));
+  EXPECT_NE(rtf.BodyText().find("A sample for Quillbarrow"), std::string::npos);
+  EXPECT_EQ(FilesBelow(s.Home() / ".cache"), std::vector<std::string>{});
+  std::string log = Log();
+  EXPECT_NE(log.find("# The file 'big.docx' could not be converted (112 "), std::string::npos) << log;
+}
+
+// Standard error is a pipe whose reader has gone: the question before
+// opening more than 12 files meets a closed pipe, takes its default answer,
+// and every file is converted and opened.
+TEST_F(ProgramInterruptedTest, AClosedStandardErrorEndsNothing) {
+  for (int i = 1; i <= 13; i++) fs::copy_file(kSample, s.Work() / ("s" + std::to_string(i) + ".docx"));
+  s.errorsToClosedPipe = true;
+  RunResult r = s.Run({"."}, fs::path(), std::chrono::seconds(120));
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0);
+  for (int i = 1; i <= 13; i++)
+    EXPECT_TRUE(fs::is_regular_file(s.Work() / ("s" + std::to_string(i) + ".rtf")));
+  EXPECT_EQ(s.Launches().size(), 13u);
+}
+
+// A program killed outright leaves its output's temporary file and its own
+// temporary folder; the next start removes both, and leaves alone the files
+// of a program that still runs.
+TEST_F(ProgramInterruptedTest, WhatAKilledProgramLeftIsRemovedByTheNextStart) {
+  PlaceLarge("a.docx", "alpha");
+  pid_t killed = s.Start({"a.docx"});
+  ASSERT_TRUE(AwaitPartialOutput(s.Work(), killed));
+  kill(killed, SIGKILL);
+  RunResult k = s.Wait(killed);
+  EXPECT_EQ(k.status, 128 + SIGKILL);
+  std::vector<std::string> left = FilesBelow(s.Work());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_TRUE(std::regex_match(left[0], std::regex("\\.a\\.rtf\\.[0-9]+\\.part"))) << left[0];
+  EXPECT_TRUE(fs::is_directory(s.Home() / kTempFolder / std::to_string(killed)));
+
+  // A running program's files stay while another starts and ends.
+  PlaceLarge("other/b.docx", "bravo");
+  pid_t running = s.Start({"b.docx"}, s.Work() / "other");
+  ASSERT_TRUE(AwaitPartialOutput(s.Work() / "other", running));
+  fs::copy_file(kSample, s.Work() / "c.docx");
+  RunResult c = s.Run({"c.docx"});
+  EXPECT_EQ(c.status, 0) << c.errors;
+  RunResult b = s.Wait(running);
+  EXPECT_EQ(b.status, 0) << b.errors;
+  RtfReader rtf(ReadFile(s.Work() / "other" / "b.rtf"));
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_NE(rtf.BodyText().find("bravo-" + std::to_string(kParagraphs - 1)), std::string::npos);
+
+  EXPECT_EQ(FilesBelow(s.Work()),
+            (std::vector<std::string>{"a.docx", "c.docx", "c.rtf", "other/b.docx", "other/b.rtf"}));
+  EXPECT_FALSE(fs::exists(s.Home() / kTempFolder / std::to_string(killed)));
+  EXPECT_EQ(FilesBelow(s.Home() / ".cache"), std::vector<std::string>{});
+}
+
+}  // namespace
