@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <string>
 
 #include "foundation/OFail.h"
 #include "foundation/ORandom.h"
@@ -581,8 +582,6 @@ int32_t CFontArray::Renumber() {
 
 Font* CFontArray::At(int32_t index) { return PointerAt<Font>(this, index); }
 
-CStyleArray::CStyleArray() : CArray(0, kPointerSize) {}
-
 void FreeStyle(Style* style) {
   if (!style) return;
   // The count is trusted only within the room of the record.
@@ -595,23 +594,139 @@ void FreeStyle(Style* style) {
   FreeAndNull(&style, __LINE__, kUnit);
 }
 
-CStyleArray::~CStyleArray() {
-  for (int32_t i = 1; i <= GetCount(); i++) FreeStyle(At(i));
-  RemoveAll();
+namespace {
+
+// A packed style: its 32-bit length, then the record's bytes (its sub-style
+// pointers as 0) as runs of a 16-bit count of zero bytes left out, a 16-bit
+// count of bytes kept and those bytes, until the record is covered; then per
+// sub-style slot that the count names a byte, 1 when a packed sub-style
+// follows, else 0. The length is the first record's, sub-styles included.
+constexpr size_t kStyleBytes = sizeof(Style);
+static_assert(kStyleBytes <= 0xFFFF, "a run count covers any part of a record");
+
+void PutCount(std::string* packed, size_t count) {
+  packed->push_back(char(count & 0xFF));
+  packed->push_back(char(count >> 8));
 }
 
-// The table takes the record over at the call, so a record that cannot be
-// appended is released here.
-void CStyleArray::Append(Style* style) {
-  try {
-    InsertAt(GetCount() + 1, &style, 1);
-  } catch (...) {
-    FreeStyle(style);
-    throw;
+int16_t HeldSubCount(const Style* style) {
+  if (style->styleSubCount <= 0) return 0;
+  return style->styleSubCount > kMaxSubStyles ? kMaxSubStyles : style->styleSubCount;
+}
+
+void PackStyle(const Style* style, std::string* packed) {
+  Style bytes;
+  std::memcpy(static_cast<void*>(&bytes), style, kStyleBytes);
+  std::memset(static_cast<void*>(bytes.subStyles), 0, sizeof bytes.subStyles);
+  const auto* b = reinterpret_cast<const uint8_t*>(&bytes);
+  for (size_t at = 0; at < kStyleBytes;) {
+    size_t zeros = 0;
+    while (at + zeros < kStyleBytes && b[at + zeros] == 0) zeros++;
+    // Bytes are kept up to the next eight zero bytes, or to the record's end.
+    const size_t first = at + zeros;
+    size_t end = first;
+    for (size_t run = 0; end < kStyleBytes; end++) {
+      run = b[end] == 0 ? run + 1 : 0;
+      if (run == 8) {
+        end -= 7;
+        break;
+      }
+    }
+    const size_t kept = end - first;
+    PutCount(packed, zeros);
+    PutCount(packed, kept);
+    packed->append(reinterpret_cast<const char*>(b + first), kept);
+    at += zeros + kept;
+  }
+  const int16_t subCount = HeldSubCount(style);
+  for (int16_t s = 0; s < subCount; s++) {
+    packed->push_back(style->subStyles[s] ? 1 : 0);
+    if (style->subStyles[s]) PackStyle(style->subStyles[s], packed);
   }
 }
 
-Style* CStyleArray::At(int32_t index) { return PointerAt<Style>(this, index); }
+// Unpacks into the cleared record, making its sub-styles; what it made is
+// the record's from its making on. kInvalid for bytes that do not pack a style.
+void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
+  auto* b = reinterpret_cast<uint8_t*>(style);
+  auto count = [&]() {
+    if (size - *at < 2) Throw(kInvalid, __LINE__, kUnit);
+    size_t n = size_t(packed[*at]) | size_t(packed[*at + 1]) << 8;
+    *at += 2;
+    return n;
+  };
+  for (size_t done = 0; done < kStyleBytes;) {
+    size_t zeros = count();
+    size_t kept = count();
+    if (zeros > kStyleBytes - done || kept > kStyleBytes - done - zeros || kept > size - *at)
+      Throw(kInvalid, __LINE__, kUnit);
+    std::memcpy(b + done + zeros, packed + *at, kept);
+    *at += kept;
+    done += zeros + kept;
+  }
+  const int16_t subCount = HeldSubCount(style);
+  for (int16_t s = 0; s < subCount; s++) {
+    if (*at >= size) Throw(kInvalid, __LINE__, kUnit);
+    if (packed[(*at)++] == 0) continue;
+    auto* sub = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
+    ThrowIfNull(sub, __LINE__, kUnit);
+    std::memset(static_cast<void*>(sub), 0, kStyleBytes);
+    style->subStyles[s] = sub;
+    UnpackStyle(packed, size, at, sub);
+  }
+}
+
+}  // namespace
+
+CStyleArray::CStyleArray() : CArray(0, kPointerSize), fHeld(nullptr), fHeldIndex(0) {}
+
+CStyleArray::~CStyleArray() {
+  Forget();
+  FreeAll<uint8_t>(this);
+}
+
+void CStyleArray::Append(Style* style) {
+  ScopeExit release([&] { FreeStyle(style); });
+  std::string packed(4, 0);
+  try {
+    PackStyle(style, &packed);
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  auto* block = static_cast<uint8_t*>(NewBlock(packed.size(), __LINE__, kUnit));
+  ThrowIfNull(block, __LINE__, kUnit);
+  const auto length = uint32_t(packed.size());
+  std::memcpy(block, &length, 4);
+  std::memcpy(block + 4, packed.data() + 4, packed.size() - 4);
+  AppendOwnedRecord(this, block);
+}
+
+Style* CStyleArray::At(int32_t index) {
+  if (index < 1 || index > GetCount()) return nullptr;
+  if (fHeldIndex == index) return fHeld;
+  Forget();
+  fHeld = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
+  ThrowIfNull(fHeld, __LINE__, kUnit);
+  std::memset(static_cast<void*>(fHeld), 0, kStyleBytes);
+  const uint8_t* packed = PointerAt<uint8_t>(this, index);
+  uint32_t length = 0;
+  std::memcpy(&length, packed, 4);
+  size_t at = 4;
+  try {
+    UnpackStyle(packed, length, &at, fHeld);
+  } catch (...) {
+    Forget();
+    throw;
+  }
+  fHeldIndex = index;
+  return fHeld;
+}
+
+void CStyleArray::Forget() {
+  FreeStyle(fHeld);
+  fHeld = nullptr;
+  fHeldIndex = 0;
+}
 
 // --- List levels.
 

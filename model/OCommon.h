@@ -618,17 +618,29 @@ void AppendOwnedRecord(CArray* table, T* record) {
 // Frees a heap style with its sub-styles, at every depth; null frees nothing.
 void FreeStyle(Style* style);
 
-// Styles, owned with their sub-styles.
+// Styles, owned with their sub-styles. A record is some 14 KB, most of it
+// zeros: the table keeps each packed (its runs of zero bytes left out) and
+// unpacks one at a time into a record of its own.
 class CStyleArray : public CArray {
  public:
   CStyleArray();
   ~CStyleArray() override;
 
-  // The table owns the heap record from then on.
+  // Packs the heap record with its sub-styles and frees them: the table owns
+  // them from the call on, also when it raises.
   virtual void Append(Style* style);
 
-  // The style at the 1-based index, unchecked.
+  // The style at the 1-based index with its sub-styles, null outside
+  // 1..count. Every call shares one record, which the table owns: it holds
+  // until the next At of the table or its release; changes to it are not kept.
   Style* At(int32_t index);
+
+ private:
+  // Frees the unpacked record with its sub-styles.
+  void Forget();
+
+  Style* fHeld;        // the record At unpacked, or null
+  int32_t fHeldIndex;  // its index, 0 for none
 };
 
 // --- The parameter block.

@@ -532,6 +532,66 @@ TEST(StyleTable, OwnsItsStylesWithTheirSubStyles) {
   EXPECT_EQ(styles, nullptr);
 }
 
+// The table keeps its records packed: each comes back byte for byte, its
+// sub-styles and the bytes next to its runs of zeros included.
+TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
+  auto sameBytes = [](const Style* a, const Style* b) {
+    Style x = *a;
+    Style y = *b;
+    std::memset(static_cast<void*>(x.subStyles), 0, sizeof x.subStyles);
+    std::memset(static_cast<void*>(y.subStyles), 0, sizeof y.subStyles);
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  };
+  std::vector<Style*> kept;
+  auto fill = [](Style* style, int seed) {
+    auto* bytes = reinterpret_cast<uint8_t*>(style);
+    // Lone bytes, short gaps and long runs of zeros, the last byte too.
+    for (size_t i = size_t(seed); i < sizeof(Style); i += 1 + (i * 7 + size_t(seed)) % 23)
+      bytes[i] = uint8_t(i);
+    bytes[sizeof(Style) - 1] = 0xA5;
+    style->styleSubCount = 0;
+    std::memset(static_cast<void*>(style->subStyles), 0, sizeof style->subStyles);
+  };
+  CStyleArray* styles = new CStyleArray();
+  for (int seed = 0; seed < 3; seed++) {
+    Style* style = NewStyle(seed == 0 ? "Empty" : "Filled");
+    if (seed > 0) fill(style, seed);
+    if (seed == 2) {
+      style->styleSubCount = 3;
+      style->subStyles[0] = NewStyle("firstRow");
+      fill(style->subStyles[0], 5);
+      style->subStyles[2] = NewStyle("lastRow");  // slot 1 stays empty
+    }
+    Style* copy = NewStyle("");
+    *copy = *style;
+    for (int s = 0; s < kMaxSubStyles; s++) {
+      if (!style->subStyles[s]) continue;
+      copy->subStyles[s] = NewStyle("");
+      *copy->subStyles[s] = *style->subStyles[s];
+    }
+    kept.push_back(copy);
+    styles->Append(style);
+  }
+  ASSERT_EQ(styles->GetCount(), 3);
+  for (int32_t i = 3; i >= 1; i--) {
+    SCOPED_TRACE(i);
+    const Style* back = styles->At(i);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(sameBytes(back, kept[size_t(i - 1)]));
+    for (int s = 0; s < kMaxSubStyles; s++) {
+      const Style* expected = kept[size_t(i - 1)]->subStyles[s];
+      ASSERT_EQ(back->subStyles[s] == nullptr, expected == nullptr) << s;
+      if (expected) {
+        EXPECT_TRUE(sameBytes(back->subStyles[s], expected)) << s;
+      }
+    }
+  }
+  EXPECT_EQ(styles->At(0), nullptr);
+  EXPECT_EQ(styles->At(4), nullptr);
+  Dispose(&styles);
+  for (Style* style : kept) FreeStyle(style);
+}
+
 // --- Pictures: the object as far as the blocks need it.
 
 TEST(Picture, StartsEmptyAndReleasesWhatItOwns) {
