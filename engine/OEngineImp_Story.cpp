@@ -154,6 +154,8 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
           story->AddChunk(block);
           endsWithParagraph = block->text[block->textLength - 1] == kParagraphEndItem;
         }
+        // A colour past the table's limit ends the document as a damaged one.
+        if (block->colors && block->colors->Refused()) Throw(kTableFull, __LINE__, kUnit);
       }
 
       // A sum beyond 32 bits stays at its largest value.

@@ -449,16 +449,20 @@ CAuthorArray::~CAuthorArray() { FreeAll<char>(this); }
 
 void CAuthorArray::Add(const char* name) {
   if (Find(name) != -1) return;
+  if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
   char* copy = DuplicateString(name);
   ThrowIfNull(copy, __LINE__, kUnit);
   AppendOwnedRecord(this, copy);
 }
 
 int32_t CAuthorArray::Find(const char* name) {
-  for (int32_t i = 1; i <= GetCount(); i++) {
-    if (EqualStrings(PointerAt<char>(this, i), name)) return i;
+  if (!name) return -1;
+  try {
+    return names.Find(std::string(name), GetCount(),
+                      [&](int32_t i) { return std::string(PointerAt<char>(this, i)); });
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
   }
-  return -1;
 }
 
 char* CAuthorArray::Get(int16_t index) {
@@ -466,12 +470,44 @@ char* CAuthorArray::Get(int16_t index) {
   return PointerAt<char>(this, index);
 }
 
+void CAuthorArray::InsertAt(int32_t index, const void* source, int32_t n) {
+  names.Changed(index, GetCount());
+  CArray::InsertAt(index, source, n);
+}
+
+void CAuthorArray::SetAt(int32_t index, const void* source, int32_t n) {
+  names.Stale();
+  CArray::SetAt(index, source, n);
+}
+
+void CAuthorArray::RemoveAt(int32_t index, int32_t n) {
+  names.Stale();
+  CArray::RemoveAt(index, n);
+}
+
+void CAuthorArray::RemoveAll() {
+  names.Stale();
+  CArray::RemoveAll();
+}
+
 CColorArray::CColorArray() : CArray(0, kPointerSize) {}
 
 CColorArray::~CColorArray() { FreeAll<ColorRGB>(this); }
 
+namespace {
+
+uint64_t ColorKey(const ColorRGB* color) {
+  return uint64_t(color->red) << 32 | uint64_t(color->green) << 16 | color->blue;
+}
+
+}  // namespace
+
 void CColorArray::Add(const ColorRGB* color) {
   if (EqualColors(color, &kAutomaticColor) || Find(color) != -1) return;
+  if (GetCount() >= kMaxTableEntries) {
+    refused = true;
+    Throw(kTableFull, __LINE__, kUnit);
+  }
   auto* copy = static_cast<ColorRGB*>(NewBlock(sizeof(ColorRGB), __LINE__, kUnit));
   ThrowIfNull(copy, __LINE__, kUnit);
   CopyColor(copy, color);
@@ -479,40 +515,53 @@ void CColorArray::Add(const ColorRGB* color) {
 }
 
 int32_t CColorArray::Find(const ColorRGB* color) {
-  for (int32_t i = 1; i <= GetCount(); i++) {
-    if (EqualColors(PointerAt<ColorRGB>(this, i), color)) return i;
-  }
-  return -1;
+  return values.Find(ColorKey(color), GetCount(),
+                     [&](int32_t i) { return ColorKey(PointerAt<ColorRGB>(this, i)); });
 }
 
-CFontArray::CFontArray() : CArray(0, kPointerSize), indexed(0) {}
+void CColorArray::InsertAt(int32_t index, const void* source, int32_t n) {
+  values.Changed(index, GetCount());
+  CArray::InsertAt(index, source, n);
+}
+
+void CColorArray::SetAt(int32_t index, const void* source, int32_t n) {
+  values.Stale();
+  CArray::SetAt(index, source, n);
+}
+
+void CColorArray::RemoveAt(int32_t index, int32_t n) {
+  values.Stale();
+  CArray::RemoveAt(index, n);
+}
+
+void CColorArray::RemoveAll() {
+  values.Stale();
+  CArray::RemoveAll();
+}
+
+CFontArray::CFontArray() : CArray(0, kPointerSize), nextNumber(0), indexed(0) {}
 
 CFontArray::~CFontArray() { FreeAll<Font>(this); }
 
 int16_t CFontArray::Add(const Font* font) {
-  constexpr int32_t kMaxId = 0x7FFF;
   // Draws are random while ids are plentiful; a crowded table takes the next
   // free id after the last draw, and a full one has none.
   constexpr int kDraws = 100;
-  if (GetCount() >= kMaxId) Throw(kNoMemory, __LINE__, kUnit);
+  if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
   int32_t id = 0;
   for (int draw = 0; draw < kDraws && id <= 0; draw++) {
-    id = RandomInt(1, kMaxId);
+    id = RandomInt(1, kMaxTableEntries);
     if (FindById(static_cast<int16_t>(id))) id = -id;
   }
   if (id < 0) {
-    uint8_t used[(kMaxId + 1) / 8] = {};
-    for (int32_t i = 1; i <= GetCount(); i++) {
-      int32_t taken = At(i)->fontUniqueID;
-      if (taken >= 1 && taken <= kMaxId) used[taken / 8] |= static_cast<uint8_t>(1 << (taken % 8));
-    }
+    // Free ids are one in a hundred or more here: the walk is short.
     int32_t start = -id;
     id = 0;
-    for (int32_t step = 1; step <= kMaxId && id == 0; step++) {
-      int32_t candidate = (start - 1 + step) % kMaxId + 1;
-      if (!(used[candidate / 8] & (1 << (candidate % 8)))) id = candidate;
+    for (int32_t step = 1; step <= kMaxTableEntries && id == 0; step++) {
+      int32_t candidate = (start - 1 + step) % kMaxTableEntries + 1;
+      if (!FindById(static_cast<int16_t>(candidate))) id = candidate;
     }
-    if (id == 0) Throw(kNoMemory, __LINE__, kUnit);
+    if (id == 0) Throw(kTableFull, __LINE__, kUnit);
   }
   auto* copy = static_cast<Font*>(NewBlock(sizeof(Font), __LINE__, kUnit));
   ThrowIfNull(copy, __LINE__, kUnit);
@@ -538,6 +587,7 @@ void CFontArray::Index(int32_t first) {
   if (indexed < 0 || first <= 1) {
     names.Clear();
     ids.clear();
+    nextNumber = 0;
     first = 1;
   }
   // A failure leaves the indexes stale, to be rebuilt at the next look-up.
@@ -547,6 +597,8 @@ void CFontArray::Index(int32_t first) {
       Font* font = At(i);
       names.Add(font->fontPCName, i);
       ids.try_emplace(font->fontUniqueID, i);
+      const int16_t number = font->fontRTFNumber;
+      if (number >= nextNumber && number < INT16_MAX) nextNumber = int16_t(number + 1);
     }
   } catch (const std::bad_alloc&) {
     Throw(kNoMemory, __LINE__, kUnit);
@@ -577,7 +629,13 @@ void CFontArray::RemoveAll() {
 
 int32_t CFontArray::Renumber() {
   for (int32_t i = 1; i <= GetCount(); i++) At(i)->fontRTFNumber = static_cast<int16_t>(i - 1);
+  indexed = -1;
   return GetCount();
+}
+
+int16_t CFontArray::NextNumber() {
+  Index(indexed + 1);
+  return nextNumber;
 }
 
 Font* CFontArray::At(int32_t index) { return PointerAt<Font>(this, index); }
@@ -687,6 +745,7 @@ CStyleArray::~CStyleArray() {
 
 void CStyleArray::Append(Style* style) {
   ScopeExit release([&] { FreeStyle(style); });
+  if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
   std::string packed(4, 0);
   try {
     PackStyle(style, &packed);

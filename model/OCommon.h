@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <ctime>
 #include <iosfwd>
+#include <new>
+#include <string>
 #include <unordered_map>
 
 #include "foundation/OArray.h"
 #include "foundation/OArrays.h"
+#include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 
 class CPicture;
@@ -541,18 +544,68 @@ struct Style {
 // --- The document tables. Each holds pointers to heap records it owns, 1-based,
 // appended in the order of the calls.
 
+// The most entries a table of the intermediate document holds: its element
+// index is 16-bit. A table that would pass it raises kTableFull: the document
+// is refused as a damaged one is, which no importer reads, and with its
+// message.
+constexpr int32_t kMaxTableEntries = 0x7FFF;
+constexpr int16_t kTableFull = kNoTranslator;
+
+// The first 1-based position of each key of a table's entries, so that a
+// look-up does not compare every entry. Entries appended are added at the
+// next look-up; any other change of the table has the index rebuilt then.
+template <typename Key>
+class CEntryIndex {
+ public:
+  // The table changes at index while it holds count entries.
+  void Changed(int32_t index, int32_t count) {
+    if (index <= count) indexed = -1;
+  }
+  void Stale() { indexed = -1; }
+  // The position of the key among the count entries (keyOf gives the key of
+  // the entry at a position), or -1. Exhausted memory raises kNoMemory.
+  template <typename KeyOf>
+  int32_t Find(const Key& key, int32_t count, KeyOf keyOf) {
+    if (indexed < 0 || indexed > count) {
+      positions.clear();
+      indexed = 0;
+    }
+    try {
+      for (; indexed < count; indexed++) positions.try_emplace(keyOf(indexed + 1), indexed + 1);
+    } catch (const std::bad_alloc&) {
+      Stale();
+      Throw(kNoMemory, __LINE__, "OCommon");
+    }
+    auto found = positions.find(key);
+    return found == positions.end() ? -1 : found->second;
+  }
+
+ private:
+  std::unordered_map<Key, int32_t> positions;
+  int32_t indexed = 0;  // the entries the index holds: positions 1..indexed; -1 when stale
+};
+
 // Author names, compared exactly.
 class CAuthorArray : public CArray {
  public:
   CAuthorArray();
   ~CAuthorArray() override;
 
-  // Appends a copy of the name unless it is present.
+  // Appends a copy of the name unless it is present; kTableFull past
+  // kMaxTableEntries names.
   virtual void Add(const char* name);
-  // 1-based index, or -1.
+  // 1-based index, or -1 (also for null).
   virtual int32_t Find(const char* name);
   // Null outside 1..count.
   virtual char* Get(int16_t index);
+
+  void InsertAt(int32_t index, const void* source, int32_t n) override;
+  void SetAt(int32_t index, const void* source, int32_t n) override;
+  void RemoveAt(int32_t index, int32_t n) override;
+  void RemoveAll() override;
+
+ private:
+  CEntryIndex<std::string> names;
 };
 
 // Colours, each once; never the automatic colour. An entry's index is its
@@ -562,8 +615,20 @@ class CColorArray : public CArray {
   CColorArray();
   ~CColorArray() override;
 
+  // kTableFull past kMaxTableEntries colours, and Refused answers true from
+  // then on: the writers of the stories absorb what they raise.
   virtual void Add(const ColorRGB* color);
   virtual int32_t Find(const ColorRGB* color);
+  bool Refused() const { return refused; }
+
+  void InsertAt(int32_t index, const void* source, int32_t n) override;
+  void SetAt(int32_t index, const void* source, int32_t n) override;
+  void RemoveAt(int32_t index, int32_t n) override;
+  void RemoveAll() override;
+
+ private:
+  CEntryIndex<uint64_t> values;
+  bool refused = false;
 };
 
 // Fonts under ids drawn at random, unique within the table.
@@ -573,7 +638,8 @@ class CFontArray : public CArray {
   ~CFontArray() override;
 
   // Appends a copy under a new id and returns the id; the font given is not
-  // changed. A table that holds 32767 fonts has no id left: kNoMemory.
+  // changed. A table that holds kMaxTableEntries fonts has no id left:
+  // kTableFull.
   virtual int16_t Add(const Font* font);
   // The id of the first font of that name, case ignored, else 0.
   virtual uint16_t FindByName(const char* name);
@@ -581,6 +647,9 @@ class CFontArray : public CArray {
   virtual Font* FindById(int16_t id);
   // fontRTFNumber := 0-based position; returns the count.
   virtual int32_t Renumber();
+  // One above the highest fontRTFNumber from 0 to 32766 of the table, 0
+  // when it has none.
+  int16_t NextNumber();
 
   // Fonts appended keep the indexes of names and ids up to date; any other
   // change of the array has them rebuilt at the next look-up. A font's name
@@ -600,7 +669,8 @@ class CFontArray : public CArray {
 
   CNameIndex names;
   std::unordered_map<int16_t, int32_t> ids;
-  int32_t indexed;  // the fonts the indexes hold: positions 1..indexed; -1 when stale
+  int16_t nextNumber;  // NextNumber of the fonts indexed
+  int32_t indexed;     // the fonts the indexes hold: positions 1..indexed; -1 when stale
 };
 
 // Appends a heap record to a table of pointers, which owns it from then on;
@@ -627,7 +697,8 @@ class CStyleArray : public CArray {
   ~CStyleArray() override;
 
   // Packs the heap record with its sub-styles and frees them: the table owns
-  // them from the call on, also when it raises.
+  // them from the call on, also when it raises (kTableFull past
+  // kMaxTableEntries styles).
   virtual void Append(Style* style);
 
   // The style at the 1-based index with its sub-styles, null outside

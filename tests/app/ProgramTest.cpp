@@ -3,6 +3,7 @@
 // it opens, the preferences it writes at quit and its exit status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "foundation/OUnzip.h"
@@ -274,6 +275,52 @@ TEST_F(ProgramTest, APackageThatInflatesPastTheLimitIsRefusedAsADamagedFile) {
   EXPECT_EQ(std::regex_replace(message(large.errors), std::regex("large\\.docx"), "damaged.docx"),
             message(damaged.errors));
   EXPECT_NE(message(damaged.errors).find("damaged.docx"), std::string::npos) << damaged.errors;
+}
+
+// The tables of the intermediate document hold 32767 entries: a document
+// with one revision author or one colour more is refused with the message of
+// a damaged file.
+TEST_F(ProgramTest, ADocumentPastATablesLimitIsRefusedAsADamagedFile) {
+  struct Case {
+    const char* name;
+    std::string (*run)(int i);
+  };
+  const Case cases[] = {
+      {"authors.docx",
+       [](int i) {
+         return "<w:ins w:id=\"" + std::to_string(i) + "\" w:author=\"A" + std::to_string(i) +
+                "\"><w:r><w:t>a</w:t></w:r></w:ins>";
+       }},
+      {"colours.docx",
+       [](int i) {
+         char value[8];
+         std::snprintf(value, sizeof value, "%06X", i + 1);
+         return std::string("<w:r><w:rPr><w:color w:val=\"") + value + "\"/></w:rPr><w:t>c</w:t></w:r>";
+       }},
+  };
+  WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
+  RunResult damaged = s.Run({"damaged.docx"});
+  auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body =
+        "<?xml version=\"1.0\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p>";
+    for (int i = 0; i <= 0x7FFF; i++) body += c.run(i);
+    body += "</w:p></w:body></w:document>";
+    DocxFixture fixture;
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+    for (DocxMember& member : members) {
+      if (member.name == "word/document.xml") member.bytes = body;
+    }
+    fs::copy_file(fixture.Pack(c.name, members), s.Work() / c.name);
+    RunResult r = s.Run({c.name});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(fs::exists(s.Work() / fs::path(c.name).replace_extension(".rtf")));
+    EXPECT_EQ(std::regex_replace(message(r.errors), std::regex(c.name), "damaged.docx"),
+              message(damaged.errors));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -498,8 +499,38 @@ TEST(FontTable, ACrowdedTableFindsItsLastFreeIdAndAFullOneFails) {
   } catch (const CFail& fail) {
     code = fail.fCode;
   }
-  EXPECT_EQ(code, kNoMemory);
+  EXPECT_EQ(code, kTableFull);
   EXPECT_EQ(crowded.GetCount(), 0x7FFF);
+}
+
+// What the engine's readers append directly and what is removed is followed
+// by the look-ups, as what Add appends.
+TEST(AuthorAndColorTables, LookUpsFollowEveryChangeOfTheTable) {
+  CAuthorArray authors;
+  authors.Add("Ann");
+  AppendOwnedRecord(&authors, DuplicateString("Bob"));
+  AppendOwnedRecord(&authors, DuplicateString("Ann"));  // a stored repeat: the first is found
+  EXPECT_EQ(authors.Find("Bob"), 2);
+  EXPECT_EQ(authors.Find("Ann"), 1);
+  char* first = authors.Get(1);
+  authors.RemoveAt(1, 1);
+  FreeBlock(first);
+  EXPECT_EQ(authors.Find("Bob"), 1);
+  EXPECT_EQ(authors.Find("Ann"), 2);
+  EXPECT_EQ(authors.Find(nullptr), -1);
+
+  CColorArray colors;
+  ColorRGB red = {0xFFFF, 0, 0}, blue = {0, 0, 0xFFFF};
+  colors.Add(&red);
+  auto* stored = static_cast<ColorRGB*>(NewBlock(sizeof(ColorRGB), __LINE__, "OCommonTest"));
+  *stored = blue;
+  AppendOwnedRecord(&colors, stored);
+  EXPECT_EQ(colors.Find(&blue), 2);
+  ColorRGB* head = *static_cast<ColorRGB**>(colors.GetItemPtr(1));
+  colors.RemoveAt(1, 1);
+  FreeBlock(head);
+  EXPECT_EQ(colors.Find(&blue), 1);
+  EXPECT_EQ(colors.Find(&red), -1);
 }
 
 Style* NewStyle(const char* name) {
@@ -590,6 +621,56 @@ TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
   EXPECT_EQ(styles->At(4), nullptr);
   Dispose(&styles);
   for (Style* style : kept) FreeStyle(style);
+}
+
+// Every table holds at most 32767 entries, the most the intermediate
+// document's tables can: one more is refused as a damaged document is, and
+// an entry that is present already still passes.
+TEST(DocumentTables, StopAtTheirLimit) {
+  struct Case {
+    const char* name;
+    std::function<void(int32_t)> add;  // adds the entry of that number
+    std::function<int32_t()> count;
+    bool repeats;  // an entry present already is not added again
+  };
+  CAuthorArray authors;
+  CColorArray colors;
+  CFontArray fonts;
+  CStyleArray* styles = new CStyleArray();
+  const Case cases[] = {
+      {"authors", [&](int32_t i) { authors.Add(("A" + std::to_string(i)).c_str()); },
+       [&] { return authors.GetCount(); }, true},
+      {"colours",
+       [&](int32_t i) {
+         ColorRGB color = {uint16_t(i), 1, 2};
+         colors.Add(&color);
+       },
+       [&] { return colors.GetCount(); }, true},
+      {"fonts",
+       [&](int32_t i) {
+         Font font = NamedFont(("F" + std::to_string(i)).c_str());
+         fonts.Add(&font);
+       },
+       [&] { return fonts.GetCount(); }, false},
+      {"styles", [&](int32_t) { styles->Append(NewStyle("S")); }, [&] { return styles->GetCount(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int32_t i = 1; i <= kMaxTableEntries; i++) c.add(i);
+    ASSERT_EQ(c.count(), kMaxTableEntries);
+    if (c.repeats) {
+      EXPECT_NO_THROW(c.add(7));
+    }
+    int16_t code = 0;
+    try {
+      c.add(kMaxTableEntries + 1);
+    } catch (const CFail& fail) {
+      code = fail.fCode;
+    }
+    EXPECT_EQ(code, kTableFull);
+    EXPECT_EQ(c.count(), kMaxTableEntries);
+  }
+  Dispose(&styles);
 }
 
 // --- Pictures: the object as far as the blocks need it.
