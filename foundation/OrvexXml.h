@@ -15,6 +15,9 @@ void ResetXmlFailure();
 // After the parser has returned: raises kSilentAbort when a fatal error was
 // recorded since the last reset, and forgets it.
 void ThrowIfXmlFailed();
+// The parser's message of the fatal error recorded since the last reset
+// (kept after ThrowIfXmlFailed), empty when there was none.
+const char* XmlFailureMessage();
 
 // Shows the parser's message of a fatal error; the shell sets one at start-up
 // (an alert). Null, as at first, shows nothing.

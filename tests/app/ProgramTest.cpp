@@ -232,19 +232,75 @@ TEST_F(ProgramTest, WithoutTheLanguageTablesStartUpFailsWithItsMessageAndStatusO
   EXPECT_FALSE(fs::exists(s.PreferencesFile()));
 }
 
-TEST_F(ProgramTest, AMalformedFontTableShowsTheParsersMessageOnce) {
-  // A small document whose font table part does not parse.
+// A part the importer can do without is passed over without a message, and
+// the batch log says so; the document converts from what is left.
+TEST_F(ProgramTest, AnOptionalPartThatDoesNotParseIsPassedOverQuietlyAndLogged) {
+  struct Case {
+    const char* part;
+    const char* bytes;
+    const char* logged;  // the parser's message in the log line
+  };
+  const Case cases[] = {
+      {"word/fontTable.xml",
+       "<?xml version=\"1.0\"?><w:fonts "
+       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:font "
+       "w:name=\"Arial\"></w:fonts>",
+       "Opening and ending tag mismatch: font line 1 and fonts"},
+      {"_rels/.rels", "<Relationships><Relationship", "Couldn't find end of Start Tag Relationship line 1"},
+      {"word/_rels/document.xml.rels", "<Relationships>",
+       "Premature end of data in tag Relationships line 1"},
+      {"word/settings.xml", "<w:settings", "Couldn't find end of Start Tag settings line 1"},
+  };
+  Seed({{kLogModeOffset, 1}});
+  fs::path logs = s.Home() / "Documents" / "Quillbarrow logs";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    fs::remove_all(logs);
+    fs::create_directories(logs);
+    DocxFixture fixture;
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+    bool replaced = false;
+    for (DocxMember& member : members) {
+      if (member.name != c.part) continue;
+      member.bytes = c.bytes;
+      replaced = true;
+    }
+    if (!replaced) members.push_back({c.part, c.bytes});
+    fs::remove(s.Work() / "bad.rtf");
+    fs::remove(s.Work() / "bad.docx");
+    fs::copy_file(fixture.Pack("bad.docx", members), s.Work() / "bad.docx");
+    RunResult r = s.Run({"bad.docx"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    ASSERT_TRUE(fs::exists(s.Work() / "bad.rtf"));
+    EXPECT_NE(RtfText(s.Work() / "bad.rtf").find("Hello, world"), std::string::npos);
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(logs)) log += ReadFile(entry.path());
+    EXPECT_NE(
+        log.find(std::string("# The part '") + c.part + "' could not be read (-9999 " + c.logged + ")\n\r\n"),
+        std::string::npos)
+        << log;
+  }
+}
+
+// The part the importer needs gives the message of a damaged file, once.
+TEST_F(ProgramTest, AMainPartThatDoesNotParseIsRefusedAsADamagedFile) {
   DocxFixture fixture;
   std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
-  members.push_back({"word/fontTable.xml",
-                     "<?xml version=\"1.0\"?><w:fonts "
-                     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:font "
-                     "w:name=\"Arial\"></w:fonts>"});
+  for (DocxMember& member : members) {
+    if (member.name == "word/document.xml") member.bytes = "<w:document><w:body>";
+  }
   fs::copy_file(fixture.Pack("bad.docx", members), s.Work() / "bad.docx");
-  RunResult r = s.Run({"bad.docx"});
-  EXPECT_EQ(r.status, 0) << r.errors;
-  // Without a display the message window writes its caption and text.
-  EXPECT_EQ(r.errors, "Message\nOpening and ending tag mismatch: font line 1 and fonts\n");
+  WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
+  RunResult bad = s.Run({"bad.docx"});
+  RunResult damaged = s.Run({"damaged.docx"});
+  ASSERT_EQ(bad.status, 0) << bad.errors;
+  EXPECT_FALSE(fs::exists(s.Work() / "bad.rtf"));
+  // The same message; the line of the failure that raised it differs.
+  auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
+  ASSERT_NE(damaged.errors, "");
+  EXPECT_EQ(std::regex_replace(message(bad.errors), std::regex("bad\\.docx"), "damaged.docx"),
+            message(damaged.errors));
 }
 
 TEST_F(ProgramTest, APackageThatInflatesPastTheLimitIsRefusedAsADamagedFile) {
