@@ -443,7 +443,7 @@ void FreeAll(CArray* array) {
 
 }  // namespace
 
-CAuthorArray::CAuthorArray() : CArray(0, kPointerSize) {}
+CAuthorArray::CAuthorArray() = default;
 
 CAuthorArray::~CAuthorArray() { FreeAll<char>(this); }
 
@@ -458,8 +458,7 @@ void CAuthorArray::Add(const char* name) {
 int32_t CAuthorArray::Find(const char* name) {
   if (!name) return -1;
   try {
-    return names.Find(std::string(name), GetCount(),
-                      [&](int32_t i) { return std::string(PointerAt<char>(this, i)); });
+    return FindKey(std::string(name), [&](int32_t i) { return std::string(PointerAt<char>(this, i)); });
   } catch (const std::bad_alloc&) {
     Throw(kNoMemory, __LINE__, kUnit);
   }
@@ -470,27 +469,7 @@ char* CAuthorArray::Get(int16_t index) {
   return PointerAt<char>(this, index);
 }
 
-void CAuthorArray::InsertAt(int32_t index, const void* source, int32_t n) {
-  names.Changed(index, GetCount());
-  CArray::InsertAt(index, source, n);
-}
-
-void CAuthorArray::SetAt(int32_t index, const void* source, int32_t n) {
-  names.Stale();
-  CArray::SetAt(index, source, n);
-}
-
-void CAuthorArray::RemoveAt(int32_t index, int32_t n) {
-  names.Stale();
-  CArray::RemoveAt(index, n);
-}
-
-void CAuthorArray::RemoveAll() {
-  names.Stale();
-  CArray::RemoveAll();
-}
-
-CColorArray::CColorArray() : CArray(0, kPointerSize) {}
+CColorArray::CColorArray() = default;
 
 CColorArray::~CColorArray() { FreeAll<ColorRGB>(this); }
 
@@ -515,28 +494,7 @@ void CColorArray::Add(const ColorRGB* color) {
 }
 
 int32_t CColorArray::Find(const ColorRGB* color) {
-  return values.Find(ColorKey(color), GetCount(),
-                     [&](int32_t i) { return ColorKey(PointerAt<ColorRGB>(this, i)); });
-}
-
-void CColorArray::InsertAt(int32_t index, const void* source, int32_t n) {
-  values.Changed(index, GetCount());
-  CArray::InsertAt(index, source, n);
-}
-
-void CColorArray::SetAt(int32_t index, const void* source, int32_t n) {
-  values.Stale();
-  CArray::SetAt(index, source, n);
-}
-
-void CColorArray::RemoveAt(int32_t index, int32_t n) {
-  values.Stale();
-  CArray::RemoveAt(index, n);
-}
-
-void CColorArray::RemoveAll() {
-  values.Stale();
-  CArray::RemoveAll();
+  return FindKey(ColorKey(color), [&](int32_t i) { return ColorKey(PointerAt<ColorRGB>(this, i)); });
 }
 
 CFontArray::CFontArray() : CArray(0, kPointerSize), nextNumber(0), indexed(0) {}

@@ -551,29 +551,44 @@ struct Style {
 constexpr int32_t kMaxTableEntries = 0x7FFF;
 constexpr int16_t kTableFull = kNoTranslator;
 
-// The first 1-based position of each key of a table's entries, so that a
-// look-up does not compare every entry. Entries appended are added at the
-// next look-up; any other change of the table has the index rebuilt then.
+// A table of pointers that finds the first 1-based position of an entry's
+// key without comparing every entry. Entries appended are added to the index
+// at the next look-up; any other change of the table has it rebuilt then.
 template <typename Key>
-class CEntryIndex {
+class CIndexedArray : public CArray {
  public:
-  // The table changes at index while it holds count entries.
-  void Changed(int32_t index, int32_t count) {
-    if (index <= count) indexed = -1;
+  CIndexedArray() : CArray(0, kPointerSize) {}
+
+  void InsertAt(int32_t index, const void* source, int32_t n) override {
+    if (index <= GetCount()) indexed = -1;
+    CArray::InsertAt(index, source, n);
   }
-  void Stale() { indexed = -1; }
-  // The position of the key among the count entries (keyOf gives the key of
-  // the entry at a position), or -1. Exhausted memory raises kNoMemory.
+  void SetAt(int32_t index, const void* source, int32_t n) override {
+    indexed = -1;
+    CArray::SetAt(index, source, n);
+  }
+  void RemoveAt(int32_t index, int32_t n) override {
+    indexed = -1;
+    CArray::RemoveAt(index, n);
+  }
+  void RemoveAll() override {
+    indexed = -1;
+    CArray::RemoveAll();
+  }
+
+ protected:
+  // The position of the key (keyOf gives the key of the entry at a
+  // position), or -1. Exhausted memory raises kNoMemory.
   template <typename KeyOf>
-  int32_t Find(const Key& key, int32_t count, KeyOf keyOf) {
-    if (indexed < 0 || indexed > count) {
+  int32_t FindKey(const Key& key, KeyOf keyOf) {
+    if (indexed < 0 || indexed > GetCount()) {
       positions.clear();
       indexed = 0;
     }
     try {
-      for (; indexed < count; indexed++) positions.try_emplace(keyOf(indexed + 1), indexed + 1);
+      for (; indexed < GetCount(); indexed++) positions.try_emplace(keyOf(indexed + 1), indexed + 1);
     } catch (const std::bad_alloc&) {
-      Stale();
+      indexed = -1;
       Throw(kNoMemory, __LINE__, "OCommon");
     }
     auto found = positions.find(key);
@@ -586,7 +601,7 @@ class CEntryIndex {
 };
 
 // Author names, compared exactly.
-class CAuthorArray : public CArray {
+class CAuthorArray : public CIndexedArray<std::string> {
  public:
   CAuthorArray();
   ~CAuthorArray() override;
@@ -598,19 +613,11 @@ class CAuthorArray : public CArray {
   virtual int32_t Find(const char* name);
   // Null outside 1..count.
   virtual char* Get(int16_t index);
-
-  void InsertAt(int32_t index, const void* source, int32_t n) override;
-  void SetAt(int32_t index, const void* source, int32_t n) override;
-  void RemoveAt(int32_t index, int32_t n) override;
-  void RemoveAll() override;
-
- private:
-  CEntryIndex<std::string> names;
 };
 
 // Colours, each once; never the automatic colour. An entry's index is its
 // number in the RTF colour table.
-class CColorArray : public CArray {
+class CColorArray : public CIndexedArray<uint64_t> {
  public:
   CColorArray();
   ~CColorArray() override;
@@ -621,13 +628,7 @@ class CColorArray : public CArray {
   virtual int32_t Find(const ColorRGB* color);
   bool Refused() const { return refused; }
 
-  void InsertAt(int32_t index, const void* source, int32_t n) override;
-  void SetAt(int32_t index, const void* source, int32_t n) override;
-  void RemoveAt(int32_t index, int32_t n) override;
-  void RemoveAll() override;
-
  private:
-  CEntryIndex<uint64_t> values;
   bool refused = false;
 };
 
