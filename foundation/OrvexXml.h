@@ -26,6 +26,6 @@ void SetXmlMessageProc(XmlMessageProc proc);
 
 // The structured error callback given to libxml2 (xmlSetStructuredErrorFunc,
 // no context). A fatal error shows the parser's message through the message
-// procedure, unless gQuiet is 1, and is recorded; only the first of a parse
-// is shown. It never raises through the library.
+// procedure, unless gQuiet is 1, and is recorded with its message; only the
+// first of a parse counts. It never raises through the library.
 void XmlErrorHandler(void* context, xmlErrorPtr error);
