@@ -9,6 +9,7 @@
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
+#include "foundation/ORelationship.h"
 #include "foundation/OShell.h"
 #include "foundation/OrvexFolders.h"
 #include "model/OProgress.h"
@@ -188,6 +189,11 @@ void CImportEngine::Import() {
     }
     intermediateFile = intermediate;
 
+    // The package logs the parts of this file that it passes over.
+    if (gRelationshipsTable) gRelationshipsTable->log = log;
+    ScopeExit unlog([] {
+      if (gRelationshipsTable) gRelationshipsTable->log = nullptr;
+    });
     switch (descriptor->conversionMode) {
       case 1:
         storage = new CStorage(intermediateFile, 1);

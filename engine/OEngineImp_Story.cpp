@@ -149,6 +149,8 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
         story->AddChunk(block);
         endsWithParagraph = block->text[block->textLength - 1] == kParagraphEndItem;
       }
+      // A colour past the table's limit ends the document as a damaged one.
+      if (block->colors && block->colors->Refused()) Throw(kTableFull, __LINE__, kUnit);
 
       // A sum beyond 32 bits stays at its largest value.
       int64_t sum = int64_t(received) + block->textLength;

@@ -364,6 +364,8 @@ void ReadLevel(CStream* parent, int16_t index, ListLevel* level) {
 
 void WriteColorTable(CStream* document, ParamBlock* block) {
   CColorArray* colors = block->colors;
+  // The styles and lists may have brought one colour too many.
+  if (colors && colors->Refused()) Throw(kTableFull, __LINE__, kUnit);
   WriteTable(document, "COLORS", "colorLength %l", "COLOR%03d", colors ? colors->GetCount() : 0,
              [&](CStream* entry, int16_t i) {
                TransferColor(entry, static_cast<const ColorRGB*>(EntryAt<ColorRGB>(colors, i + 1)));

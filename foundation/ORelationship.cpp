@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
 #include "foundation/OStrings.h"
 #include "foundation/OXml.h"
 #include "foundation/OrvexXml.h"
@@ -71,6 +72,38 @@ bool IsOfficeType(const char* type, const char* kind) {
 constexpr char kPackageRelationships[] = "_rels/.rels";
 constexpr char kDefaultMainPart[] = "word/document.xml";
 
+// The log line of a part that is there but cannot be read or parsed.
+constexpr int16_t kPartFailedLogLine = 10064;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The target with every "%XX" decoded into decoded (room bytes); false for
+// a '%' without two hexadecimal digits and for a decoded NUL or separator,
+// which no part name holds.
+bool DecodeTarget(const char* target, char* decoded, size_t room) {
+  size_t n = 0;
+  for (const char* p = target; *p; p++) {
+    char c = *p;
+    if (c == '%') {
+      int high = HexDigit(p[1]);
+      int low = high < 0 ? -1 : HexDigit(p[2]);
+      if (low < 0) return false;
+      c = char(high * 16 + low);
+      if (c == 0 || c == '/' || c == '\\') return false;
+      p += 2;
+    }
+    if (n + 1 >= room) return false;
+    decoded[n++] = c;
+  }
+  decoded[n] = 0;
+  return true;
+}
+
 }  // namespace
 
 CRelationship::CRelationship(char* id, char* target, int16_t internalFlag, char* type)
@@ -82,7 +115,7 @@ CRelationship::~CRelationship() {
   FreeAndNull(&Type, __LINE__, kUnit);
 }
 
-CRelationshipsTable::CRelationshipsTable() : CArray(0, kPointerSize), package(nullptr) {
+CRelationshipsTable::CRelationshipsTable() : CArray(0, kPointerSize), package(nullptr), log(nullptr) {
   baseDirectory[0] = 0;
 }
 
@@ -205,6 +238,14 @@ int16_t CRelationshipsTable::ResolveTarget(const char* target, char* path) {
   return 1;
 }
 
+int16_t CRelationshipsTable::ResolveMember(const char* target, char* path) {
+  if (!package || !target) return 0;
+  if (ResolveTarget(target, path) && package->HasMember(path)) return 1;
+  char decoded[kStringAttrMax + 2];
+  if (!std::strchr(target, '%') || !DecodeTarget(target, decoded, sizeof decoded)) return 0;
+  return ResolveTarget(decoded, path) && package->HasMember(path) ? 1 : 0;
+}
+
 CRelationship* CRelationshipsTable::FindByType(const char* kind) {
   for (int32_t i = 1; i <= fCount; i++) {
     CRelationship* relationship = RelationshipAt(this, i);
@@ -218,9 +259,12 @@ int16_t CRelationshipsTable::FindMainPart(char* path) {
   xmlDocPtr document = nullptr;
   xmlNodePtr root = nullptr;
   if (ParsePart(kPackageRelationships, &document, &root) != 0) return 0;
+  // The first relationship whose target is a member; when none is, the first
+  // that resolves names the main part, which is then missing.
   int16_t found = 0;
+  bool member = false;
   if (IsElement(root, "rel", "Relationships")) {
-    for (xmlNode* child = root->children; child && !found; child = child->next) {
+    for (xmlNode* child = root->children; child && !member; child = child->next) {
       if (!IsElement(child, "rel", "Relationship")) continue;
       if (!IsOfficeType(GetStringAttr(child, "Type", nullptr), "officeDocument")) continue;
       const char* mode = GetStringAttr(child, "TargetMode", nullptr);
@@ -231,7 +275,8 @@ int16_t CRelationshipsTable::FindMainPart(char* path) {
       char target[kStringAttrMax + 2];
       std::snprintf(target, sizeof target, "/%s", value);
       char resolved[kMemberPathMax + 1];
-      if (ResolveTarget(target, resolved)) {
+      member = ResolveMember(target, resolved) == 1;
+      if (member || (!found && ResolveTarget(target, resolved))) {
         std::memcpy(path, resolved, std::strlen(resolved) + 1);
         found = 1;
       }
@@ -247,7 +292,7 @@ int16_t CRelationshipsTable::ReadTarget(const char* id, int16_t* internal, char*
   *size = 0;
   if (!GetTarget(id, internal, target) || !*internal) return 0;
   char path[kMemberPathMax + 1];
-  if (!ResolveTarget(*target, path)) return 0;
+  if (!ResolveMember(*target, path)) return 0;
   return ReadPart(path, buffer, size) == 0 ? 1 : 0;
 }
 
@@ -257,7 +302,7 @@ int16_t CRelationshipsTable::ParseTarget(const char* id, int16_t* internal, char
   *root = nullptr;
   if (!GetTarget(id, internal, target) || !*internal) return 0;
   char path[kMemberPathMax + 1];
-  if (!ResolveTarget(*target, path)) return 0;
+  if (!ResolveMember(*target, path)) return 0;
   return ParsePart(path, document, root) == 0 ? 1 : 0;
 }
 
@@ -279,8 +324,17 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
   void* bytes = nullptr;
   uint32_t size = 0;
   int16_t status = ReadPart(path, &bytes, &size);
-  if (status != 0) return status;
+  if (status != 0) {
+    // An absent member is no failure of the package.
+    if (log && status != UNZ_END_OF_LIST_OF_FILE)
+      log->PrintLineRes(kPartFailedLogLine, path, int(status), "");
+    return status;
+  }
   xmlDocPtr parsed = nullptr;
+  // A part that does not parse shows nothing: its reader decides.
+  const int16_t quiet = gQuiet;
+  gQuiet = 1;
+  ScopeExit loud([&] { gQuiet = quiet; });
   try {
     // A package is someone else's file: no network, no DTD loading, no entity substitution.
     ResetXmlFailure();
@@ -298,6 +352,7 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
     CFail::Trace(fail);
     FreeAndNull(&bytes, __LINE__, kUnit);
     if (parsed) xmlFreeDoc(parsed);
+    if (log) log->PrintLineRes(kPartFailedLogLine, path, int(fail.fCode), XmlFailureMessage());
     return fail.fCode;
   }
   return 0;

@@ -9,9 +9,17 @@
 // network access and without loading DTDs or substituting entities, and their
 // markup-compatibility alternatives are resolved (ResolveAlternateContent).
 //
-// The main part is the target of the package's officeDocument relationship
-// ("_rels/.rels"), "word/document.xml" when there is none; the parts it uses
-// are found through its own relationships by their type.
+// A target names a member as it is written or, when no member has that name,
+// with its percent-encoded bytes decoded, as the package format writes part
+// names in targets.
+//
+// The main part is the target of the first of the package's officeDocument
+// relationships ("_rels/.rels") that names a member, "word/document.xml"
+// when there is none; the parts it uses are found through its own
+// relationships by their type.
+//
+// Parts are parsed quietly: one that does not parse shows nothing and is a
+// failure of its own reader; it is written to the log when there is one.
 #pragma once
 
 #include <libxml/tree.h>
@@ -20,6 +28,8 @@
 
 #include "foundation/OArray.h"
 #include "foundation/OUnzip.h"
+
+class CFile;
 
 // The longest member path: minizip refuses names of 256 characters or more.
 constexpr int kMemberPathMax = 255;
@@ -73,14 +83,18 @@ class CRelationshipsTable : public CArray {
   // The member read whole (not zero-terminated, the caller frees it): 0 or
   // the failure's code, kInvalid without a package.
   virtual int16_t ReadPart(const char* path, void** buffer, uint32_t* size);
-  // The member parsed: 0 or the failure's code (kSilentAbort after a fatal
-  // parse error, kNoMemory for a document without a root); the caller frees
-  // the document with xmlFreeDoc.
+  // The member parsed, without a message: 0 or the failure's code
+  // (kSilentAbort after a fatal parse error, kNoMemory for a document without
+  // a root); the caller frees the document with xmlFreeDoc. A member that is
+  // there but cannot be read or parsed is written to the log.
   virtual int16_t ParsePart(const char* path, xmlDocPtr* document, xmlNodePtr* root);
 
   // The member path of an internal target into path (kMemberPathMax + 1
   // bytes): 1, or 0 when it is empty, climbs out of the package or does not fit.
   int16_t ResolveTarget(const char* target, char* path);
+  // As ResolveTarget, for a target that names a member of the open package,
+  // as written or decoded; 0 when it names none.
+  int16_t ResolveMember(const char* target, char* path);
 
   // The first internal relationship of an office-document type whose last
   // segment is kind ("styles", "footnotes", ...), in its transitional or
@@ -88,12 +102,14 @@ class CRelationshipsTable : public CArray {
   CRelationship* FindByType(const char* kind);
   // The main part's member path into path (kMemberPathMax + 1 bytes), read
   // from the package relationships: 1 when a usable officeDocument
-  // relationship names it, 0 when path is "word/document.xml" for want of one.
-  // The table's relationships and base directory stay.
+  // relationship names it (the first that names a member, else the first),
+  // 0 when path is "word/document.xml" for want of one. The table's
+  // relationships and base directory stay.
   int16_t FindMainPart(char* path);
 
   CUnzipper* package;
   char baseDirectory[512];
+  CFile* log;  // the batch log while a file is imported, or null; not owned
 
  private:
   CNameIndex ids;  // the positions of the relationships by Id

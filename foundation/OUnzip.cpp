@@ -136,6 +136,8 @@ CUnzipper::CUnzipper(const char* path) : archive(nullptr) {
   }
 }
 
+bool CUnzipper::HasMember(const char* name) const { return name && fPositions.count(name) > 0; }
+
 CUnzipper::~CUnzipper() {
   if (!archive) return;
   unzCloseCurrentFile(archive);

@@ -42,6 +42,8 @@ class CUnzipper : public CBase {
   // kNoMemory; minizip's codes unchanged (-100 not in the archive, -102 a name
   // of 256 characters or more, -105 a CRC-32 that does not match).
   virtual int16_t ReadEntry(const char* name, void** buffer, uint32_t* size);
+  // Whether the archive has a member of that name (case counts).
+  bool HasMember(const char* name) const;
 
   unzFile archive;
 

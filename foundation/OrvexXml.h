@@ -15,6 +15,9 @@ void ResetXmlFailure();
 // After the parser has returned: raises kSilentAbort when a fatal error was
 // recorded since the last reset, and forgets it.
 void ThrowIfXmlFailed();
+// The parser's message of the fatal error recorded since the last reset
+// (kept after ThrowIfXmlFailed), empty when there was none.
+const char* XmlFailureMessage();
 
 // Shows the parser's message of a fatal error; the shell sets one at start-up
 // (an alert). Null, as at first, shows nothing.
@@ -23,6 +26,6 @@ void SetXmlMessageProc(XmlMessageProc proc);
 
 // The structured error callback given to libxml2 (xmlSetStructuredErrorFunc,
 // no context). A fatal error shows the parser's message through the message
-// procedure, unless gQuiet is 1, and is recorded; only the first of a parse
-// is shown. It never raises through the library.
+// procedure, unless gQuiet is 1, and is recorded with its message; only the
+// first of a parse counts. It never raises through the library.
 void XmlErrorHandler(void* context, xmlErrorPtr error);

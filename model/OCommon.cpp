@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <string>
 
 #include "foundation/OFail.h"
 #include "foundation/ORandom.h"
@@ -442,22 +443,25 @@ void FreeAll(CArray* array) {
 
 }  // namespace
 
-CAuthorArray::CAuthorArray() : CArray(0, kPointerSize) {}
+CAuthorArray::CAuthorArray() = default;
 
 CAuthorArray::~CAuthorArray() { FreeAll<char>(this); }
 
 void CAuthorArray::Add(const char* name) {
   if (Find(name) != -1) return;
+  if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
   char* copy = DuplicateString(name);
   ThrowIfNull(copy, __LINE__, kUnit);
   AppendOwnedRecord(this, copy);
 }
 
 int32_t CAuthorArray::Find(const char* name) {
-  for (int32_t i = 1; i <= GetCount(); i++) {
-    if (EqualStrings(PointerAt<char>(this, i), name)) return i;
+  if (!name) return -1;
+  try {
+    return FindKey(std::string(name), [&](int32_t i) { return std::string(PointerAt<char>(this, i)); });
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
   }
-  return -1;
 }
 
 char* CAuthorArray::Get(int16_t index) {
@@ -465,12 +469,24 @@ char* CAuthorArray::Get(int16_t index) {
   return PointerAt<char>(this, index);
 }
 
-CColorArray::CColorArray() : CArray(0, kPointerSize) {}
+CColorArray::CColorArray() = default;
 
 CColorArray::~CColorArray() { FreeAll<ColorRGB>(this); }
 
+namespace {
+
+uint64_t ColorKey(const ColorRGB* color) {
+  return uint64_t(color->red) << 32 | uint64_t(color->green) << 16 | color->blue;
+}
+
+}  // namespace
+
 void CColorArray::Add(const ColorRGB* color) {
   if (EqualColors(color, &kAutomaticColor) || Find(color) != -1) return;
+  if (GetCount() >= kMaxTableEntries) {
+    refused = true;
+    Throw(kTableFull, __LINE__, kUnit);
+  }
   auto* copy = static_cast<ColorRGB*>(NewBlock(sizeof(ColorRGB), __LINE__, kUnit));
   ThrowIfNull(copy, __LINE__, kUnit);
   CopyColor(copy, color);
@@ -478,40 +494,32 @@ void CColorArray::Add(const ColorRGB* color) {
 }
 
 int32_t CColorArray::Find(const ColorRGB* color) {
-  for (int32_t i = 1; i <= GetCount(); i++) {
-    if (EqualColors(PointerAt<ColorRGB>(this, i), color)) return i;
-  }
-  return -1;
+  return FindKey(ColorKey(color), [&](int32_t i) { return ColorKey(PointerAt<ColorRGB>(this, i)); });
 }
 
-CFontArray::CFontArray() : CArray(0, kPointerSize), indexed(0) {}
+CFontArray::CFontArray() : CArray(0, kPointerSize), nextNumber(0), indexed(0) {}
 
 CFontArray::~CFontArray() { FreeAll<Font>(this); }
 
 int16_t CFontArray::Add(const Font* font) {
-  constexpr int32_t kMaxId = 0x7FFF;
   // Draws are random while ids are plentiful; a crowded table takes the next
   // free id after the last draw, and a full one has none.
   constexpr int kDraws = 100;
-  if (GetCount() >= kMaxId) Throw(kNoMemory, __LINE__, kUnit);
+  if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
   int32_t id = 0;
   for (int draw = 0; draw < kDraws && id <= 0; draw++) {
-    id = RandomInt(1, kMaxId);
+    id = RandomInt(1, kMaxTableEntries);
     if (FindById(static_cast<int16_t>(id))) id = -id;
   }
   if (id < 0) {
-    uint8_t used[(kMaxId + 1) / 8] = {};
-    for (int32_t i = 1; i <= GetCount(); i++) {
-      int32_t taken = At(i)->fontUniqueID;
-      if (taken >= 1 && taken <= kMaxId) used[taken / 8] |= static_cast<uint8_t>(1 << (taken % 8));
-    }
+    // Free ids are one in a hundred or more here: the walk is short.
     int32_t start = -id;
     id = 0;
-    for (int32_t step = 1; step <= kMaxId && id == 0; step++) {
-      int32_t candidate = (start - 1 + step) % kMaxId + 1;
-      if (!(used[candidate / 8] & (1 << (candidate % 8)))) id = candidate;
+    for (int32_t step = 1; step <= kMaxTableEntries && id == 0; step++) {
+      int32_t candidate = (start - 1 + step) % kMaxTableEntries + 1;
+      if (!FindById(static_cast<int16_t>(candidate))) id = candidate;
     }
-    if (id == 0) Throw(kNoMemory, __LINE__, kUnit);
+    if (id == 0) Throw(kTableFull, __LINE__, kUnit);
   }
   auto* copy = static_cast<Font*>(NewBlock(sizeof(Font), __LINE__, kUnit));
   ThrowIfNull(copy, __LINE__, kUnit);
@@ -537,6 +545,7 @@ void CFontArray::Index(int32_t first) {
   if (indexed < 0 || first <= 1) {
     names.Clear();
     ids.clear();
+    nextNumber = 0;
     first = 1;
   }
   // A failure leaves the indexes stale, to be rebuilt at the next look-up.
@@ -546,6 +555,8 @@ void CFontArray::Index(int32_t first) {
       Font* font = At(i);
       names.Add(font->fontPCName, i);
       ids.try_emplace(font->fontUniqueID, i);
+      const int16_t number = font->fontRTFNumber;
+      if (number >= nextNumber && number < INT16_MAX) nextNumber = int16_t(number + 1);
     }
   } catch (const std::bad_alloc&) {
     Throw(kNoMemory, __LINE__, kUnit);
@@ -576,12 +587,16 @@ void CFontArray::RemoveAll() {
 
 int32_t CFontArray::Renumber() {
   for (int32_t i = 1; i <= GetCount(); i++) At(i)->fontRTFNumber = static_cast<int16_t>(i - 1);
+  indexed = -1;
   return GetCount();
 }
 
-Font* CFontArray::At(int32_t index) { return PointerAt<Font>(this, index); }
+int16_t CFontArray::NextNumber() {
+  Index(indexed + 1);
+  return nextNumber;
+}
 
-CStyleArray::CStyleArray() : CArray(0, kPointerSize) {}
+Font* CFontArray::At(int32_t index) { return PointerAt<Font>(this, index); }
 
 void FreeStyle(Style* style) {
   if (!style) return;
@@ -595,23 +610,140 @@ void FreeStyle(Style* style) {
   FreeAndNull(&style, __LINE__, kUnit);
 }
 
-CStyleArray::~CStyleArray() {
-  for (int32_t i = 1; i <= GetCount(); i++) FreeStyle(At(i));
-  RemoveAll();
+namespace {
+
+// A packed style: its 32-bit length, then the record's bytes (its sub-style
+// pointers as 0) as runs of a 16-bit count of zero bytes left out, a 16-bit
+// count of bytes kept and those bytes, until the record is covered; then per
+// sub-style slot that the count names a byte, 1 when a packed sub-style
+// follows, else 0. The length is the first record's, sub-styles included.
+constexpr size_t kStyleBytes = sizeof(Style);
+static_assert(kStyleBytes <= 0xFFFF, "a run count covers any part of a record");
+
+void PutCount(std::string* packed, size_t count) {
+  packed->push_back(char(count & 0xFF));
+  packed->push_back(char(count >> 8));
 }
 
-// The table takes the record over at the call, so a record that cannot be
-// appended is released here.
-void CStyleArray::Append(Style* style) {
-  try {
-    InsertAt(GetCount() + 1, &style, 1);
-  } catch (...) {
-    FreeStyle(style);
-    throw;
+int16_t HeldSubCount(const Style* style) {
+  if (style->styleSubCount <= 0) return 0;
+  return style->styleSubCount > kMaxSubStyles ? kMaxSubStyles : style->styleSubCount;
+}
+
+void PackStyle(const Style* style, std::string* packed) {
+  Style bytes;
+  std::memcpy(static_cast<void*>(&bytes), style, kStyleBytes);
+  std::memset(static_cast<void*>(bytes.subStyles), 0, sizeof bytes.subStyles);
+  const auto* b = reinterpret_cast<const uint8_t*>(&bytes);
+  for (size_t at = 0; at < kStyleBytes;) {
+    size_t zeros = 0;
+    while (at + zeros < kStyleBytes && b[at + zeros] == 0) zeros++;
+    // Bytes are kept up to the next eight zero bytes, or to the record's end.
+    const size_t first = at + zeros;
+    size_t end = first;
+    for (size_t run = 0; end < kStyleBytes; end++) {
+      run = b[end] == 0 ? run + 1 : 0;
+      if (run == 8) {
+        end -= 7;
+        break;
+      }
+    }
+    const size_t kept = end - first;
+    PutCount(packed, zeros);
+    PutCount(packed, kept);
+    packed->append(reinterpret_cast<const char*>(b + first), kept);
+    at += zeros + kept;
+  }
+  const int16_t subCount = HeldSubCount(style);
+  for (int16_t s = 0; s < subCount; s++) {
+    packed->push_back(style->subStyles[s] ? 1 : 0);
+    if (style->subStyles[s]) PackStyle(style->subStyles[s], packed);
   }
 }
 
-Style* CStyleArray::At(int32_t index) { return PointerAt<Style>(this, index); }
+// Unpacks into the cleared record, making its sub-styles; what it made is
+// the record's from its making on. kInvalid for bytes that do not pack a style.
+void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
+  auto* b = reinterpret_cast<uint8_t*>(style);
+  auto count = [&]() {
+    if (size - *at < 2) Throw(kInvalid, __LINE__, kUnit);
+    size_t n = size_t(packed[*at]) | size_t(packed[*at + 1]) << 8;
+    *at += 2;
+    return n;
+  };
+  for (size_t done = 0; done < kStyleBytes;) {
+    size_t zeros = count();
+    size_t kept = count();
+    if (zeros > kStyleBytes - done || kept > kStyleBytes - done - zeros || kept > size - *at)
+      Throw(kInvalid, __LINE__, kUnit);
+    std::memcpy(b + done + zeros, packed + *at, kept);
+    *at += kept;
+    done += zeros + kept;
+  }
+  const int16_t subCount = HeldSubCount(style);
+  for (int16_t s = 0; s < subCount; s++) {
+    if (*at >= size) Throw(kInvalid, __LINE__, kUnit);
+    if (packed[(*at)++] == 0) continue;
+    auto* sub = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
+    ThrowIfNull(sub, __LINE__, kUnit);
+    std::memset(static_cast<void*>(sub), 0, kStyleBytes);
+    style->subStyles[s] = sub;
+    UnpackStyle(packed, size, at, sub);
+  }
+}
+
+}  // namespace
+
+CStyleArray::CStyleArray() : CArray(0, kPointerSize), fHeld(nullptr), fHeldIndex(0) {}
+
+CStyleArray::~CStyleArray() {
+  Forget();
+  FreeAll<uint8_t>(this);
+}
+
+void CStyleArray::Append(Style* style) {
+  ScopeExit release([&] { FreeStyle(style); });
+  if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
+  std::string packed(4, 0);
+  try {
+    PackStyle(style, &packed);
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  auto* block = static_cast<uint8_t*>(NewBlock(packed.size(), __LINE__, kUnit));
+  ThrowIfNull(block, __LINE__, kUnit);
+  const auto length = uint32_t(packed.size());
+  std::memcpy(block, &length, 4);
+  std::memcpy(block + 4, packed.data() + 4, packed.size() - 4);
+  AppendOwnedRecord(this, block);
+}
+
+Style* CStyleArray::At(int32_t index) {
+  if (index < 1 || index > GetCount()) return nullptr;
+  if (fHeldIndex == index) return fHeld;
+  Forget();
+  fHeld = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
+  ThrowIfNull(fHeld, __LINE__, kUnit);
+  std::memset(static_cast<void*>(fHeld), 0, kStyleBytes);
+  const uint8_t* packed = PointerAt<uint8_t>(this, index);
+  uint32_t length = 0;
+  std::memcpy(&length, packed, 4);
+  size_t at = 4;
+  try {
+    UnpackStyle(packed, length, &at, fHeld);
+  } catch (...) {
+    Forget();
+    throw;
+  }
+  fHeldIndex = index;
+  return fHeld;
+}
+
+void CStyleArray::Forget() {
+  FreeStyle(fHeld);
+  fHeld = nullptr;
+  fHeldIndex = 0;
+}
 
 // --- List levels.
 

@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <ctime>
 #include <iosfwd>
+#include <new>
+#include <string>
 #include <unordered_map>
 
 #include "foundation/OArray.h"
 #include "foundation/OArrays.h"
+#include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 
 class CPicture;
@@ -541,15 +544,72 @@ struct Style {
 // --- The document tables. Each holds pointers to heap records it owns, 1-based,
 // appended in the order of the calls.
 
+// The most entries a table of the intermediate document holds: its element
+// index is 16-bit. A table that would pass it raises kTableFull: the document
+// is refused as a damaged one is, which no importer reads, and with its
+// message.
+constexpr int32_t kMaxTableEntries = 0x7FFF;
+constexpr int16_t kTableFull = kNoTranslator;
+
+// A table of pointers that finds the first 1-based position of an entry's
+// key without comparing every entry. Entries appended are added to the index
+// at the next look-up; any other change of the table has it rebuilt then.
+template <typename Key>
+class CIndexedArray : public CArray {
+ public:
+  CIndexedArray() : CArray(0, kPointerSize) {}
+
+  void InsertAt(int32_t index, const void* source, int32_t n) override {
+    if (index <= GetCount()) indexed = -1;
+    CArray::InsertAt(index, source, n);
+  }
+  void SetAt(int32_t index, const void* source, int32_t n) override {
+    indexed = -1;
+    CArray::SetAt(index, source, n);
+  }
+  void RemoveAt(int32_t index, int32_t n) override {
+    indexed = -1;
+    CArray::RemoveAt(index, n);
+  }
+  void RemoveAll() override {
+    indexed = -1;
+    CArray::RemoveAll();
+  }
+
+ protected:
+  // The position of the key (keyOf gives the key of the entry at a
+  // position), or -1. Exhausted memory raises kNoMemory.
+  template <typename KeyOf>
+  int32_t FindKey(const Key& key, KeyOf keyOf) {
+    if (indexed < 0 || indexed > GetCount()) {
+      positions.clear();
+      indexed = 0;
+    }
+    try {
+      for (; indexed < GetCount(); indexed++) positions.try_emplace(keyOf(indexed + 1), indexed + 1);
+    } catch (const std::bad_alloc&) {
+      indexed = -1;
+      Throw(kNoMemory, __LINE__, "OCommon");
+    }
+    auto found = positions.find(key);
+    return found == positions.end() ? -1 : found->second;
+  }
+
+ private:
+  std::unordered_map<Key, int32_t> positions;
+  int32_t indexed = 0;  // the entries the index holds: positions 1..indexed; -1 when stale
+};
+
 // Author names, compared exactly.
-class CAuthorArray : public CArray {
+class CAuthorArray : public CIndexedArray<std::string> {
  public:
   CAuthorArray();
   ~CAuthorArray() override;
 
-  // Appends a copy of the name unless it is present.
+  // Appends a copy of the name unless it is present; kTableFull past
+  // kMaxTableEntries names.
   virtual void Add(const char* name);
-  // 1-based index, or -1.
+  // 1-based index, or -1 (also for null).
   virtual int32_t Find(const char* name);
   // Null outside 1..count.
   virtual char* Get(int16_t index);
@@ -557,13 +617,19 @@ class CAuthorArray : public CArray {
 
 // Colours, each once; never the automatic colour. An entry's index is its
 // number in the RTF colour table.
-class CColorArray : public CArray {
+class CColorArray : public CIndexedArray<uint64_t> {
  public:
   CColorArray();
   ~CColorArray() override;
 
+  // kTableFull past kMaxTableEntries colours, and Refused answers true from
+  // then on: the writers of the stories absorb what they raise.
   virtual void Add(const ColorRGB* color);
   virtual int32_t Find(const ColorRGB* color);
+  bool Refused() const { return refused; }
+
+ private:
+  bool refused = false;
 };
 
 // Fonts under ids drawn at random, unique within the table.
@@ -573,7 +639,8 @@ class CFontArray : public CArray {
   ~CFontArray() override;
 
   // Appends a copy under a new id and returns the id; the font given is not
-  // changed. A table that holds 32767 fonts has no id left: kNoMemory.
+  // changed. A table that holds kMaxTableEntries fonts has no id left:
+  // kTableFull.
   virtual int16_t Add(const Font* font);
   // The id of the first font of that name, case ignored, else 0.
   virtual uint16_t FindByName(const char* name);
@@ -581,6 +648,9 @@ class CFontArray : public CArray {
   virtual Font* FindById(int16_t id);
   // fontRTFNumber := 0-based position; returns the count.
   virtual int32_t Renumber();
+  // One above the highest fontRTFNumber from 0 to 32766 of the table, 0
+  // when it has none.
+  int16_t NextNumber();
 
   // Fonts appended keep the indexes of names and ids up to date; any other
   // change of the array has them rebuilt at the next look-up. A font's name
@@ -600,7 +670,8 @@ class CFontArray : public CArray {
 
   CNameIndex names;
   std::unordered_map<int16_t, int32_t> ids;
-  int32_t indexed;  // the fonts the indexes hold: positions 1..indexed; -1 when stale
+  int16_t nextNumber;  // NextNumber of the fonts indexed
+  int32_t indexed;     // the fonts the indexes hold: positions 1..indexed; -1 when stale
 };
 
 // Appends a heap record to a table of pointers, which owns it from then on;
@@ -618,17 +689,30 @@ void AppendOwnedRecord(CArray* table, T* record) {
 // Frees a heap style with its sub-styles, at every depth; null frees nothing.
 void FreeStyle(Style* style);
 
-// Styles, owned with their sub-styles.
+// Styles, owned with their sub-styles. A record is some 14 KB, most of it
+// zeros: the table keeps each packed (its runs of zero bytes left out) and
+// unpacks one at a time into a record of its own.
 class CStyleArray : public CArray {
  public:
   CStyleArray();
   ~CStyleArray() override;
 
-  // The table owns the heap record from then on.
+  // Packs the heap record with its sub-styles and frees them: the table owns
+  // them from the call on, also when it raises (kTableFull past
+  // kMaxTableEntries styles).
   virtual void Append(Style* style);
 
-  // The style at the 1-based index, unchecked.
+  // The style at the 1-based index with its sub-styles, null outside
+  // 1..count. Every call shares one record, which the table owns: it holds
+  // until the next At of the table or its release; changes to it are not kept.
   Style* At(int32_t index);
+
+ private:
+  // Frees the unpacked record with its sub-styles.
+  void Forget();
+
+  Style* fHeld;        // the record At unpacked, or null
+  int32_t fHeldIndex;  // its index, 0 for none
 };
 
 // --- The parameter block.

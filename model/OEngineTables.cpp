@@ -226,11 +226,7 @@ int16_t AddNamedFont(const char* name, ParamBlock* block) {
   Font font;
   std::memset(&font, 0, sizeof font);
   CutName(font.fontPCName, name);
-  CFontArray* fonts = block->fonts;
-  for (int32_t i = 1; i <= fonts->GetCount(); i++) {
-    const int16_t number = fonts->At(i)->fontRTFNumber;
-    if (number >= font.fontRTFNumber && number < INT16_MAX) font.fontRTFNumber = int16_t(number + 1);
-  }
+  font.fontRTFNumber = block->fonts->NextNumber();
   return AddFont(&font, block);
 }
 

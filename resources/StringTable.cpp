@@ -22,6 +22,7 @@ constexpr ResourceString kStrings[] = {
     {10061, "# The file '%s' could not be converted (%d %d@%s)\n"},
     {10062, "# No appropriate convertor was found for the file '%s'\n"},
     {10063, "# The batch was stopped by %s\n"},
+    {10064, "# The part '%s' could not be read (%d %s)\n"},
     // Failures of a command and of a batch.
     {10102, "Could not complete the last command."},
     {10103, "No files for conversion were found."},

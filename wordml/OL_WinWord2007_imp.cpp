@@ -1,11 +1,12 @@
 // The .docx package reader. The main part is the target of the package's
-// officeDocument relationship ("word/document.xml" without one); the parts it
-// uses (settings, theme, fonts, styles, numbering, notes, comments, headers and
-// footers) through its own relationships, each by its type, else by its
-// conventional name beside the main part. The document properties lie at
-// their fixed names. A missing main part, one that does not parse, a root
-// other than w:document and a body-less document are fatal; every other part
-// is optional.
+// first officeDocument relationship that names a member ("word/document.xml"
+// without one); the parts it uses (settings, theme, fonts, styles, numbering,
+// notes, comments, headers and footers) through its own relationships, each
+// by its type, else by its conventional name beside the main part. The
+// document properties lie at their fixed names. A missing main part, one that
+// does not parse, a root other than w:document and a body-less document are
+// fatal, as a damaged file; every other part is optional, and one that cannot
+// be read is passed over without a message (the package logs it).
 #include "wordml/OL_WinWord2007_imp.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ struct ParsedPart {
     CRelationship* relationship = table->FindByType(kind);
     std::snprintf(name, sizeof name, "%s", relationship ? relationship->Target : conventional);
     char path[kMemberPathMax + 1];
-    if (table->ResolveTarget(name, path)) status = table->ParsePart(path, &document, &root);
+    if (table->ResolveMember(name, path)) status = table->ParsePart(path, &document, &root);
   }
   ~ParsedPart() {
     if (document) xmlFreeDoc(document);
@@ -188,8 +189,9 @@ void CWinWord2007Importer::BeginDocument() {
   fDocument = gChecked.Take(file->FullPath(), mainPart);
   if (fDocument) {
     fRoot = xmlDocGetRootElement(fDocument);
-  } else {
-    ThrowIfError(package->ParsePart(mainPart, &fDocument, &fRoot), __LINE__, kUnit);
+  } else if (package->ParsePart(mainPart, &fDocument, &fRoot) != 0) {
+    // As the check finds it: a damaged file, which no importer reads.
+    Throw(kNoTranslator, __LINE__, kUnit);
   }
   if (!IsElement(fRoot, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
   fBody = FindElement(fRoot->children, "w", "body", 0);
@@ -329,7 +331,7 @@ void CWinWord2007Importer::ReadDocumentSettings() {
       }
     }
   }
-  // Nothing of the web settings is used; a malformed part is still reported.
+  // Nothing of the web settings is used; a malformed part is still logged.
   ParsedPart webSettings("webSettings", "webSettings.xml");
 }
 

@@ -617,7 +617,6 @@ class TStyle : public CBase {
   int16_t type;           // 2 paragraph, 3 character, 4 table, 5 numbering, else 0
   int16_t isDefault;
   Form form;
-  Rule rule;  // its table record holds a table style's table, row and default-cell properties
   Page page;
   char* styleId;
   char* name;
@@ -628,6 +627,18 @@ class TStyle : public CBase {
   int32_t uiPriority;
   uint32_t flags;   // the on/off style options
   NamedBits named;  // of its own blocks, as read
+
+  // The paragraph block; its table record holds a table style's table, row
+  // and default-cell properties. A rule is some 11 KB: until a style names
+  // something of it, it reads the one block of InitRule that all such styles
+  // share.
+  const Rule* GetRule() const;
+  // The style's own block, made from the shared one at the first call
+  // (kNoMemory when there is no room).
+  Rule* EditRule();
+
+ private:
+  Rule* ownRule;  // heap block, or null while the shared one holds
 };
 
 // The conditional sub-styles of a table style, owned, in document order.

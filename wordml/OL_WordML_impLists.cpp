@@ -384,8 +384,9 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
   // The level's formats are read into a working style over the document defaults.
   TStyle* working = new TStyle(0);
   try {
+    Rule* workingRule = working->EditRule();
     if (TStyle* defaults = fStyles ? fStyles->defaults : nullptr)
-      LayStyle(defaults, &working->page, &working->rule, &working->form);
+      LayStyle(defaults, &working->page, workingRule, &working->form);
     if (const char* text = GetStringAttr(element, "tplc", &found))
       level.levelTplc = ParseInt(text, int16_t(std::strlen(text)), 1);
     int16_t tentative = GetBoolAttr(element, "tentative", &found);
@@ -412,8 +413,8 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
         std::snprintf(styleId, sizeof styleId, "%s", value);
         CopyCut(level.levelStyle.styleName, sizeof level.levelStyle.styleName, styleId);
         if (FindStyle(styleId)) {
-          ApplyParagraphStyle(styleId, &working->page, &working->rule, &working->form, 0);
-          SetParam(&working->rule, 0);
+          ApplyParagraphStyle(styleId, &working->page, workingRule, &working->form, 0);
+          SetParam(workingRule, 0);
         }
       } else if (IsElement(child, "w", "isLgl")) {
         int16_t legal = GetBoolAttr(child, "val", &found);
@@ -443,18 +444,18 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
         if (const char* justification = GetStringAttr(child, "val", &found))
           level.levelJc = level.levelJcn = int16_t(JustificationKeywords(justification));
       } else if (IsElement(child, "w", "pPr")) {
-        ReadParagraphProperties(child, &working->page, &working->rule, &working->form, working, 0);
+        ReadParagraphProperties(child, &working->page, workingRule, &working->form, working, 0);
       } else if (IsElement(child, "w", "rPr")) {
         ReadRunProperties(child, &working->form, working, 0);
       }
     }
 
     // A level's format never carries a list reference, nor its text.
-    ClearParam(&working->rule, kLevelBit);
-    working->rule.level.text = nullptr;
-    working->rule.level.textLength = 0;
+    ClearParam(workingRule, kLevelBit);
+    workingRule->level.text = nullptr;
+    workingRule->level.textLength = 0;
     CopyForm(&level.levelStyle.form, &working->form);
-    CopyRule(&level.levelStyle.rule, &working->rule);
+    CopyRule(&level.levelStyle.rule, workingRule);
     CopyPage(&level.levelStyle.page, &working->page);
     // The level's own settings are what it names when it is laid on a paragraph.
     if (named) named[index] = working->named;

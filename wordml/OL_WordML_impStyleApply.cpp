@@ -134,7 +134,7 @@ void TStyleStack::Collect(TStylesArray* styles, TStyle* style) {
 
 void CWordMLImporter::LayStyle(const TStyle* style, Page* page, Rule* rule, Form* form) {
   if (page) MergePage(page, &style->page);
-  if (rule) MergeRule(rule, &style->rule, &style->named);
+  if (rule) MergeRule(rule, style->GetRule(), &style->named);
   if (form) MergeForm(form, &style->form, &style->named);
 }
 
@@ -178,7 +178,7 @@ void CWordMLImporter::ApplyTableStyle(const char* styleId, Rule* rule, Form* for
   CollectChain(this, styleId, &chain, &defaults);
   for (TStyle* style = defaults; style; style = chain.Pop()) {
     LayStyle(style, nullptr, rule, form);
-    MergeTableRecord(record, &style->rule.rows);
+    MergeTableRecord(record, &style->GetRule()->rows);
   }
 }
 
@@ -188,7 +188,7 @@ void CWordMLImporter::ApplyCellStyle(const char* styleId, Rows* record, int16_t 
   TStyle* defaults;
   CollectChain(this, styleId, &chain, &defaults);
   for (TStyle* style = defaults; style; style = chain.Pop()) {
-    const Rows* source = &style->rule.rows;
+    const Rows* source = &style->GetRule()->rows;
     MergeCellRecord(MaskOf(source), &record->cells[entry], &source->defaultCell);
   }
 }
@@ -202,7 +202,7 @@ void CWordMLImporter::ApplyConditionalFormats(const char* styleId, int16_t condi
     if (!(conditionalFormats & *kind)) continue;
     TStyle* sub = style->subStyles->FindByKind(*kind);
     if (!sub) continue;
-    const Rows* source = &sub->rule.rows;
+    const Rows* source = &sub->GetRule()->rows;
     MergeCellRecord(MaskOf(source), &record->cells[entry], &source->defaultCell);
   }
 }
@@ -223,7 +223,7 @@ void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlN
     if (!(kinds & *kind)) continue;
     TStyle* sub = style->subStyles->FindByKind(*kind);
     if (!sub) continue;
-    CopyRule(&own, &sub->rule);
+    CopyRule(&own, sub->GetRule());
     ClearParam(&own, kRuleRowsBit);
     MergeRule(rule, &own, &sub->named);
     MergeForm(form, &sub->form, &sub->named);

@@ -105,9 +105,9 @@ TStyle::TStyle(int16_t kind)
       index(0),
       uiPriority(0),
       flags(0),
-      named() {
+      named(),
+      ownRule(nullptr) {
   InitPage(&page, 2);
-  InitRule(&rule);
   InitForm(&form);
   subStyles = new TStyleList();
 }
@@ -119,6 +119,25 @@ TStyle::~TStyle() {
   FreeAndNull(&basedOn, __LINE__, kUnit);
   FreeAndNull(&next, __LINE__, kUnit);
   FreeAndNull(&link, __LINE__, kUnit);
+  FreeAndNull(&ownRule, __LINE__, kUnit);
+}
+
+const Rule* TStyle::GetRule() const {
+  static const Rule shared = [] {
+    Rule rule;
+    InitRule(&rule);
+    return rule;
+  }();
+  return ownRule ? ownRule : &shared;
+}
+
+Rule* TStyle::EditRule() {
+  if (ownRule) return ownRule;
+  auto* made = static_cast<Rule*>(NewBlock(sizeof(Rule), __LINE__, kUnit));
+  ThrowIfNull(made, __LINE__, kUnit);
+  CopyRule(made, GetRule());
+  ownRule = made;
+  return ownRule;
 }
 
 TStyleList::TStyleList() : CArray(0, kPointerSize) {}
@@ -246,20 +265,23 @@ void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
       if (done) continue;
 
       if (IsElement(child, "w", "pPr")) {
-        ReadParagraphProperties(child, &style->page, &style->rule, &style->form, style, 0);
+        ReadParagraphProperties(child, &style->page, style->EditRule(), &style->form, style, 0);
       } else if (IsElement(child, "w", "rPr")) {
         ReadRunProperties(child, &style->form, style, 0);
       } else if (IsElement(child, "w", "tblPr")) {
-        char* tableStyle = ReadTableProperties(child, &style->rule, &style->form, &style->rule.rows);
+        Rule* rule = style->EditRule();
+        char* tableStyle = ReadTableProperties(child, rule, &style->form, &rule->rows);
         FreeAndNull(&tableStyle, __LINE__, kUnit);
-        SetParam(&style->rule, kRuleRowsBit);
+        SetParam(rule, kRuleRowsBit);
       } else if (IsElement(child, "w", "trPr")) {
         int16_t conditions = 0;
-        ReadRowProperties(child, &conditions, &style->rule.rows);
-        SetParam(&style->rule, kRuleRowsBit);
+        Rule* rule = style->EditRule();
+        ReadRowProperties(child, &conditions, &rule->rows);
+        SetParam(rule, kRuleRowsBit);
       } else if (IsElement(child, "w", "tcPr")) {
-        ReadCellProperties(nullptr, 0, 0, child, &style->rule.rows, -1);
-        SetParam(&style->rule, kRuleRowsBit);
+        Rule* rule = style->EditRule();
+        ReadCellProperties(nullptr, 0, 0, child, &rule->rows, -1);
+        SetParam(rule, kRuleRowsBit);
       } else if (IsElement(child, "w", "tblStylePr")) {
         auto kind = int16_t(LookupKeyword(kConditionTable, GetStringAttr(child, "type", &found)));
         TStyle* sub = new TStyle(kind);
@@ -291,7 +313,7 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   TStyle* defaults = fStyles ? fStyles->defaults : nullptr;
   if (defaults) {
     CopyForm(&record->form, &defaults->form);
-    CopyRule(&record->rule, &defaults->rule);
+    CopyRule(&record->rule, defaults->GetRule());
     CopyPage(&record->page, &defaults->page);
   } else {
     InitForm(&record->form);
@@ -307,8 +329,8 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   // The blocks keep the identity and tag of the style's own.
   record->form.uniqueBits = style->form.uniqueBits;
   record->form.styleTag = style->form.styleTag;
-  record->rule.uniqueBits = style->rule.uniqueBits;
-  record->rule.styleTag = style->rule.styleTag;
+  record->rule.uniqueBits = style->GetRule()->uniqueBits;
+  record->rule.styleTag = style->GetRule()->styleTag;
   record->page.uniqueBits = style->page.uniqueBits;
   record->page.styleTag = style->page.styleTag;
 
@@ -341,14 +363,15 @@ void CWordMLImporter::LinkNumberingStyles() {
   // built, so that the chains of the entries carry it whatever their order.
   for (int32_t i = 1; i <= fStyles->GetCount(); i++) {
     TStyle* style = fStyles->At(i);
-    if (style->rule.level.ls == 0 || !fListDefs || !style->styleId) continue;
-    TListDef* definition = fListDefs->FindListDefOfOvr(style->rule.level.ls);
+    const int32_t ls = style->GetRule()->level.ls;
+    if (ls == 0 || !fListDefs || !style->styleId) continue;
+    TListDef* definition = fListDefs->FindListDefOfOvr(ls);
     if (!definition) continue;
     for (int16_t i = 0; i < kListLevels; i++) {
       const ListLevel& level = definition->record.levels[i];
       const char* linked = level.levelStyle.styleName;
       if (linked[0] == 0 || CompareText(linked, style->styleId, 0) != 0) continue;
-      MergeRule(&style->rule, &level.levelStyle.rule, &definition->levelNamed[i]);
+      MergeRule(style->EditRule(), &level.levelStyle.rule, &definition->levelNamed[i]);
       AddNamedBits(&style->named, &definition->levelNamed[i]);
       break;
     }

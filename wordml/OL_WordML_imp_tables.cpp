@@ -219,8 +219,8 @@ void TTable::SetTable(xmlNode* table, TStyle* style) {
   });
   // A table without style keeps the band sizes of the one before it.
   if (!style) return;
-  fRowBandSize = style->rule.rows.tblStyleRowBandSize;
-  fColBandSize = style->rule.rows.tblStyleColBandSize;
+  fRowBandSize = style->GetRule()->rows.tblStyleRowBandSize;
+  fColBandSize = style->GetRule()->rows.tblStyleColBandSize;
 }
 
 int32_t TTable::CellPositionFlags(xmlNode* cell) {

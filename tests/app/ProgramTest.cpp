@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
+#include <cstdio>
 #include <regex>
 #include <set>
 
@@ -328,19 +329,75 @@ TEST_F(ProgramTest, WithoutTheLanguageTablesStartUpFailsWithItsMessageAndStatusO
   EXPECT_FALSE(fs::exists(s.PreferencesFile()));
 }
 
-TEST_F(ProgramTest, AMalformedFontTableShowsTheParsersMessageOnce) {
-  // A small document whose font table part does not parse.
+// A part the importer can do without is passed over without a message, and
+// the batch log says so; the document converts from what is left.
+TEST_F(ProgramTest, AnOptionalPartThatDoesNotParseIsPassedOverQuietlyAndLogged) {
+  struct Case {
+    const char* part;
+    const char* bytes;
+    const char* logged;  // the parser's message in the log line
+  };
+  const Case cases[] = {
+      {"word/fontTable.xml",
+       "<?xml version=\"1.0\"?><w:fonts "
+       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:font "
+       "w:name=\"Arial\"></w:fonts>",
+       "Opening and ending tag mismatch: font line 1 and fonts"},
+      {"_rels/.rels", "<Relationships><Relationship", "Couldn't find end of Start Tag Relationship line 1"},
+      {"word/_rels/document.xml.rels", "<Relationships>",
+       "Premature end of data in tag Relationships line 1"},
+      {"word/settings.xml", "<w:settings", "Couldn't find end of Start Tag settings line 1"},
+  };
+  Seed({{kLogModeOffset, 1}});
+  fs::path logs = s.Home() / "Documents" / "Quillbarrow logs";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    fs::remove_all(logs);
+    fs::create_directories(logs);
+    DocxFixture fixture;
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+    bool replaced = false;
+    for (DocxMember& member : members) {
+      if (member.name != c.part) continue;
+      member.bytes = c.bytes;
+      replaced = true;
+    }
+    if (!replaced) members.push_back({c.part, c.bytes});
+    fs::remove(s.Work() / "bad.rtf");
+    fs::remove(s.Work() / "bad.docx");
+    fs::copy_file(fixture.Pack("bad.docx", members), s.Work() / "bad.docx");
+    RunResult r = s.Run({"bad.docx"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    ASSERT_TRUE(fs::exists(s.Work() / "bad.rtf"));
+    EXPECT_NE(RtfText(s.Work() / "bad.rtf").find("Hello, world"), std::string::npos);
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(logs)) log += ReadFile(entry.path());
+    EXPECT_NE(
+        log.find(std::string("# The part '") + c.part + "' could not be read (-9999 " + c.logged + ")\n\r\n"),
+        std::string::npos)
+        << log;
+  }
+}
+
+// The part the importer needs gives the message of a damaged file, once.
+TEST_F(ProgramTest, AMainPartThatDoesNotParseIsRefusedAsADamagedFile) {
   DocxFixture fixture;
   std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
-  members.push_back({"word/fontTable.xml",
-                     "<?xml version=\"1.0\"?><w:fonts "
-                     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:font "
-                     "w:name=\"Arial\"></w:fonts>"});
+  for (DocxMember& member : members) {
+    if (member.name == "word/document.xml") member.bytes = "<w:document><w:body>";
+  }
   fs::copy_file(fixture.Pack("bad.docx", members), s.Work() / "bad.docx");
-  RunResult r = s.Run({"bad.docx"});
-  EXPECT_EQ(r.status, 0) << r.errors;
-  // Without a display the message window writes its caption and text.
-  EXPECT_EQ(r.errors, "Message\nOpening and ending tag mismatch: font line 1 and fonts\n");
+  WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
+  RunResult bad = s.Run({"bad.docx"});
+  RunResult damaged = s.Run({"damaged.docx"});
+  ASSERT_EQ(bad.status, 0) << bad.errors;
+  EXPECT_FALSE(fs::exists(s.Work() / "bad.rtf"));
+  // The same message; the line of the failure that raised it differs.
+  auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
+  ASSERT_NE(damaged.errors, "");
+  EXPECT_EQ(std::regex_replace(message(bad.errors), std::regex("bad\\.docx"), "damaged.docx"),
+            message(damaged.errors));
 }
 
 TEST_F(ProgramTest, APackageThatInflatesPastTheLimitIsRefusedAsADamagedFile) {
@@ -371,6 +428,52 @@ TEST_F(ProgramTest, APackageThatInflatesPastTheLimitIsRefusedAsADamagedFile) {
   EXPECT_EQ(std::regex_replace(message(large.errors), std::regex("large\\.docx"), "damaged.docx"),
             message(damaged.errors));
   EXPECT_NE(message(damaged.errors).find("damaged.docx"), std::string::npos) << damaged.errors;
+}
+
+// The tables of the intermediate document hold 32767 entries: a document
+// with one revision author or one colour more is refused with the message of
+// a damaged file.
+TEST_F(ProgramTest, ADocumentPastATablesLimitIsRefusedAsADamagedFile) {
+  struct Case {
+    const char* name;
+    std::string (*run)(int i);
+  };
+  const Case cases[] = {
+      {"authors.docx",
+       [](int i) {
+         return "<w:ins w:id=\"" + std::to_string(i) + "\" w:author=\"A" + std::to_string(i) +
+                "\"><w:r><w:t>a</w:t></w:r></w:ins>";
+       }},
+      {"colours.docx",
+       [](int i) {
+         char value[8];
+         std::snprintf(value, sizeof value, "%06X", i + 1);
+         return std::string("<w:r><w:rPr><w:color w:val=\"") + value + "\"/></w:rPr><w:t>c</w:t></w:r>";
+       }},
+  };
+  WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
+  RunResult damaged = s.Run({"damaged.docx"});
+  auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body =
+        "<?xml version=\"1.0\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p>";
+    for (int i = 0; i <= 0x7FFF; i++) body += c.run(i);
+    body += "</w:p></w:body></w:document>";
+    DocxFixture fixture;
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+    for (DocxMember& member : members) {
+      if (member.name == "word/document.xml") member.bytes = body;
+    }
+    fs::copy_file(fixture.Pack(c.name, members), s.Work() / c.name);
+    RunResult r = s.Run({c.name});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(fs::exists(s.Work() / fs::path(c.name).replace_extension(".rtf")));
+    EXPECT_EQ(std::regex_replace(message(r.errors), std::regex(c.name), "damaged.docx"),
+              message(damaged.errors));
+  }
 }
 
 }  // namespace

@@ -86,8 +86,9 @@ TEST(StyleTable, NestedSubStylesAndDeltaFormatsComeBack) {
   TaskBlock read;
   doc.Read([&](CStream* document) { ReadStyleTable(document, read.block); });
   ASSERT_EQ(read->styles->GetCount(), 2);
-  ExpectStyle(read->styles->At(1), plain);
-  ExpectStyle(read->styles->At(2), table);
+  // The tables took the records over: what was written is in the first.
+  ExpectStyle(read->styles->At(1), written->styles->At(1));
+  ExpectStyle(read->styles->At(2), written->styles->At(2));
 }
 
 // A STYLES element with one style whose sub-style count is subCount and which

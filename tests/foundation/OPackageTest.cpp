@@ -319,6 +319,8 @@ TEST_F(PackageTest, ReadsAndParsesPartsByPath) {
   EXPECT_EQ(document, nullptr);
 }
 
+// A part that does not parse is its reader's failure: nothing is shown, and
+// the parser's message is kept for the log.
 TEST_F(PackageTest, PartsThatDoNotParseAreFailures) {
   std::string path = fixture.Pack("broken.docx", {
                                                      {"broken.xml", "<a><b></a>"},
@@ -335,8 +337,12 @@ TEST_F(PackageTest, PartsThatDoNotParseAreFailures) {
     EXPECT_EQ(table.ParsePart(name, &document, &root), kSilentAbort);
     EXPECT_EQ(document, nullptr);
     EXPECT_EQ(root, nullptr);
-    EXPECT_EQ(Alerts().size(), 1u);
+    EXPECT_TRUE(Alerts().empty()) << Alerts()[0];
+    EXPECT_NE(std::string(XmlFailureMessage()), "");
+    EXPECT_EQ(gQuiet, 0);
   }
+  ResetXmlFailure();
+  EXPECT_EQ(std::string(XmlFailureMessage()), "");
   // The recorded failure was taken: the next parse starts clean.
   EXPECT_NO_THROW(ThrowIfXmlFailed());
 }
@@ -491,7 +497,61 @@ TEST_F(PackageTest, BrokenRelationshipPartsLeaveTheTableEmpty) {
     table.LoadRelationships(part.c_str());
     EXPECT_EQ(table.GetCount(), 0);
   }
-  EXPECT_EQ(Alerts().size(), 1u);  // the malformed part's fatal error
+  EXPECT_TRUE(Alerts().empty());  // the malformed part is passed over without a message
+}
+
+// A target names a member as written or, when none has that name, with its
+// percent-encoded bytes decoded; an escape that is cut short, or that
+// decodes to a separator or NUL, names none.
+TEST_F(PackageTest, TargetsNameMembersAsWrittenOrDecoded) {
+  struct Case {
+    const char* target;
+    const char* member;  // what it reads, or null
+  };
+  const Case cases[] = {
+      {"main.xml", "word/main.xml"},
+      {"m%61in.xml", "word/main.xml"},
+      {"M%61IN.xml", nullptr},
+      {"a%20b.xml", "word/a b.xml"},
+      {"100%25.xml", "word/100%25.xml"},
+      {"50%25.xml", "word/50%.xml"},
+      {"m%6in.xml", nullptr},
+      {"main.xml%", nullptr},
+      {"..%2Fword%2Fmain.xml", nullptr},
+      {"main%00.xml", nullptr},
+      {"%2E%2E/word/main.xml", "word/main.xml"},
+  };
+  std::string relationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+    relationships += "<Relationship Id=\"r" + std::to_string(i) + "\" Target=\"" + cases[i].target + "\"/>";
+  relationships += "</Relationships>";
+  std::string path = fixture.Pack("encoded.docx", {
+                                                      {"word/_rels/document.xml.rels", relationships},
+                                                      {"word/main.xml", "<main/>"},
+                                                      {"word/a b.xml", "<space/>"},
+                                                      {"word/100%25.xml", "<percent/>"},
+                                                      {"word/50%.xml", "<half/>"},
+                                                  });
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
+  table.LoadRelationships("document.xml");
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.target);
+    char resolved[kMemberPathMax + 1];
+    EXPECT_EQ(table.ResolveMember(c.target, resolved), c.member ? 1 : 0);
+    if (c.member) {
+      EXPECT_STREQ(resolved, c.member);
+    }
+    int16_t internal = 0;
+    char* target = nullptr;
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(table.ReadTarget(("r" + std::to_string(i)).c_str(), &internal, &target, &buffer, &size),
+              c.member ? 1 : 0);
+    FreeAndNull(&buffer, __LINE__, "OPackageTest");
+  }
 }
 
 TEST_F(PackageTest, TargetsAreBounded) {

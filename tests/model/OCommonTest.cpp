@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -498,8 +499,38 @@ TEST(FontTable, ACrowdedTableFindsItsLastFreeIdAndAFullOneFails) {
   } catch (const CFail& fail) {
     code = fail.fCode;
   }
-  EXPECT_EQ(code, kNoMemory);
+  EXPECT_EQ(code, kTableFull);
   EXPECT_EQ(crowded.GetCount(), 0x7FFF);
+}
+
+// What the engine's readers append directly and what is removed is followed
+// by the look-ups, as what Add appends.
+TEST(AuthorAndColorTables, LookUpsFollowEveryChangeOfTheTable) {
+  CAuthorArray authors;
+  authors.Add("Ann");
+  AppendOwnedRecord(&authors, DuplicateString("Bob"));
+  AppendOwnedRecord(&authors, DuplicateString("Ann"));  // a stored repeat: the first is found
+  EXPECT_EQ(authors.Find("Bob"), 2);
+  EXPECT_EQ(authors.Find("Ann"), 1);
+  char* first = authors.Get(1);
+  authors.RemoveAt(1, 1);
+  FreeBlock(first);
+  EXPECT_EQ(authors.Find("Bob"), 1);
+  EXPECT_EQ(authors.Find("Ann"), 2);
+  EXPECT_EQ(authors.Find(nullptr), -1);
+
+  CColorArray colors;
+  ColorRGB red = {0xFFFF, 0, 0}, blue = {0, 0, 0xFFFF};
+  colors.Add(&red);
+  auto* stored = static_cast<ColorRGB*>(NewBlock(sizeof(ColorRGB), __LINE__, "OCommonTest"));
+  *stored = blue;
+  AppendOwnedRecord(&colors, stored);
+  EXPECT_EQ(colors.Find(&blue), 2);
+  ColorRGB* head = *static_cast<ColorRGB**>(colors.GetItemPtr(1));
+  colors.RemoveAt(1, 1);
+  FreeBlock(head);
+  EXPECT_EQ(colors.Find(&blue), 1);
+  EXPECT_EQ(colors.Find(&red), -1);
 }
 
 Style* NewStyle(const char* name) {
@@ -530,6 +561,116 @@ TEST(StyleTable, OwnsItsStylesWithTheirSubStyles) {
   EXPECT_STREQ(styles->At(2)->styleName, "Grid");
   Dispose(&styles);
   EXPECT_EQ(styles, nullptr);
+}
+
+// The table keeps its records packed: each comes back byte for byte, its
+// sub-styles and the bytes next to its runs of zeros included.
+TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
+  auto sameBytes = [](const Style* a, const Style* b) {
+    Style x = *a;
+    Style y = *b;
+    std::memset(static_cast<void*>(x.subStyles), 0, sizeof x.subStyles);
+    std::memset(static_cast<void*>(y.subStyles), 0, sizeof y.subStyles);
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  };
+  std::vector<Style*> kept;
+  auto fill = [](Style* style, int seed) {
+    auto* bytes = reinterpret_cast<uint8_t*>(style);
+    // Lone bytes, short gaps and long runs of zeros, the last byte too.
+    for (size_t i = size_t(seed); i < sizeof(Style); i += 1 + (i * 7 + size_t(seed)) % 23)
+      bytes[i] = uint8_t(i);
+    bytes[sizeof(Style) - 1] = 0xA5;
+    style->styleSubCount = 0;
+    std::memset(static_cast<void*>(style->subStyles), 0, sizeof style->subStyles);
+  };
+  CStyleArray* styles = new CStyleArray();
+  for (int seed = 0; seed < 3; seed++) {
+    Style* style = NewStyle(seed == 0 ? "Empty" : "Filled");
+    if (seed > 0) fill(style, seed);
+    if (seed == 2) {
+      style->styleSubCount = 3;
+      style->subStyles[0] = NewStyle("firstRow");
+      fill(style->subStyles[0], 5);
+      style->subStyles[2] = NewStyle("lastRow");  // slot 1 stays empty
+    }
+    Style* copy = NewStyle("");
+    *copy = *style;
+    for (int s = 0; s < kMaxSubStyles; s++) {
+      if (!style->subStyles[s]) continue;
+      copy->subStyles[s] = NewStyle("");
+      *copy->subStyles[s] = *style->subStyles[s];
+    }
+    kept.push_back(copy);
+    styles->Append(style);
+  }
+  ASSERT_EQ(styles->GetCount(), 3);
+  for (int32_t i = 3; i >= 1; i--) {
+    SCOPED_TRACE(i);
+    const Style* back = styles->At(i);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(sameBytes(back, kept[size_t(i - 1)]));
+    for (int s = 0; s < kMaxSubStyles; s++) {
+      const Style* expected = kept[size_t(i - 1)]->subStyles[s];
+      ASSERT_EQ(back->subStyles[s] == nullptr, expected == nullptr) << s;
+      if (expected) {
+        EXPECT_TRUE(sameBytes(back->subStyles[s], expected)) << s;
+      }
+    }
+  }
+  EXPECT_EQ(styles->At(0), nullptr);
+  EXPECT_EQ(styles->At(4), nullptr);
+  Dispose(&styles);
+  for (Style* style : kept) FreeStyle(style);
+}
+
+// Every table holds at most 32767 entries, the most the intermediate
+// document's tables can: one more is refused as a damaged document is, and
+// an entry that is present already still passes.
+TEST(DocumentTables, StopAtTheirLimit) {
+  struct Case {
+    const char* name;
+    std::function<void(int32_t)> add;  // adds the entry of that number
+    std::function<int32_t()> count;
+    bool repeats;  // an entry present already is not added again
+  };
+  CAuthorArray authors;
+  CColorArray colors;
+  CFontArray fonts;
+  CStyleArray* styles = new CStyleArray();
+  const Case cases[] = {
+      {"authors", [&](int32_t i) { authors.Add(("A" + std::to_string(i)).c_str()); },
+       [&] { return authors.GetCount(); }, true},
+      {"colours",
+       [&](int32_t i) {
+         ColorRGB color = {uint16_t(i), 1, 2};
+         colors.Add(&color);
+       },
+       [&] { return colors.GetCount(); }, true},
+      {"fonts",
+       [&](int32_t i) {
+         Font font = NamedFont(("F" + std::to_string(i)).c_str());
+         fonts.Add(&font);
+       },
+       [&] { return fonts.GetCount(); }, false},
+      {"styles", [&](int32_t) { styles->Append(NewStyle("S")); }, [&] { return styles->GetCount(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int32_t i = 1; i <= kMaxTableEntries; i++) c.add(i);
+    ASSERT_EQ(c.count(), kMaxTableEntries);
+    if (c.repeats) {
+      EXPECT_NO_THROW(c.add(7));
+    }
+    int16_t code = 0;
+    try {
+      c.add(kMaxTableEntries + 1);
+    } catch (const CFail& fail) {
+      code = fail.fCode;
+    }
+    EXPECT_EQ(code, kTableFull);
+    EXPECT_EQ(c.count(), kMaxTableEntries);
+  }
+  Dispose(&styles);
 }
 
 // --- Pictures: the object as far as the blocks need it.

@@ -30,12 +30,18 @@ const char kOfficeDocument[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 const char kStrictOfficeDocument[] = "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
 
-// A relationship part of one relationship.
-std::string PackageRelationships(const std::string& type, const std::string& target,
-                                 const std::string& id = "rId1") {
-  return "<?xml version=\"1.0\"?><Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"" +
-         id + "\" Type=\"" + type + "\" Target=\"" + target + "\"/></Relationships>";
+// A relationship part of one relationship, or of one to each target.
+std::string PackageRelationships(const std::string& type, const std::vector<std::string>& targets) {
+  std::string part =
+      "<?xml version=\"1.0\"?><Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (size_t i = 0; i < targets.size(); i++)
+    part += "<Relationship Id=\"rId" + std::to_string(i + 1) + "\" Type=\"" + type + "\" Target=\"" +
+            targets[i] + "\"/>";
+  return part + "</Relationships>";
+}
+std::string PackageRelationships(const std::string& type, const std::string& target) {
+  return PackageRelationships(type, std::vector<std::string>{target});
 }
 
 class DocxImporterTest : public WordMLTest {
@@ -93,6 +99,44 @@ TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWord
         {"word/document.xml", WordDocument("<w:body/>")}},
        nullptr,
        1},
+      // The first relationship that names a member is the main part's.
+      {"the first relationship names a missing member, the second the main part",
+       {{"_rels/.rels", PackageRelationships(kOfficeDocument,
+                                             std::vector<std::string>{"word/missing.xml", "word/main.xml"})},
+        {"word/main.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       0},
+      {"a target with percent-encoded letters",
+       {{"_rels/.rels", PackageRelationships(kOfficeDocument, "word/m%61%69n.xml")},
+        {"word/main.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       0},
+      {"a target in lower-case hexadecimal, from the root",
+       {{"_rels/.rels", PackageRelationships(kOfficeDocument, "/word/doc%2dmain.xml")},
+        {"word/doc-main.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       0},
+      {"a member whose name holds a percent sign, named as written",
+       {{"_rels/.rels", PackageRelationships(kOfficeDocument, "word/100%25.xml")},
+        {"word/100%25.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       0},
+      {"an escape without two digits",
+       {{"_rels/.rels", PackageRelationships(kOfficeDocument, "word/m%6in.xml")},
+        {"word/main.xml", WordDocument("<w:body/>")},
+        {"word/document.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       1},
+      {"an encoded separator",
+       {{"_rels/.rels", PackageRelationships(kOfficeDocument, "word%2Fmain.xml")},
+        {"word/main.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       1},
+      // Package relationships that do not parse are passed over quietly.
+      {"malformed package relationships",
+       {{"_rels/.rels", "<Relationships><Relationship"}, {"word/document.xml", WordDocument("<w:body/>")}},
+       nullptr,
+       0},
       {"package relationships of another type",
        {{"_rels/.rels", PackageRelationships(kOfficeDocument + std::string("x"), "word/main.xml")},
         {"word/document.xml", WordDocument("<w:body/>")}},

@@ -297,7 +297,7 @@ TEST_F(PropertiesSettingsTest, CorePropertiesFillTitleSubjectAndAuthor) {
   }
 }
 
-TEST_F(PropertiesSettingsTest, AMalformedPartIsReportedOnceAndTheOthersAreStillRead) {
+TEST_F(PropertiesSettingsTest, AMalformedPartIsPassedOverWithoutAMessageAndTheOthersAreStillRead) {
   const std::vector<std::string> names = {"docProps/app.xml", "docProps/core.xml", "word/settings.xml",
                                           "word/webSettings.xml"};
   const std::vector<std::string> parts = {AppPart("<Characters>1000</Characters>"),
@@ -310,7 +310,7 @@ TEST_F(PropertiesSettingsTest, AMalformedPartIsReportedOnceAndTheOthersAreStillR
       members.push_back({names[i], i == broken ? "<root><unclosed></root>" : parts[i]});
     ForgetAlerts();
     ASSERT_EQ(Begin(members), 0);
-    EXPECT_EQ(Alerts().size(), 1u);
+    EXPECT_TRUE(Alerts().empty()) << Alerts()[0];
     EXPECT_EQ(driver->Block().mainStoryLength, broken == 0 ? 0 : 1400);
     EXPECT_EQ(std::string(head().originalTitle), broken == 1 ? "" : "Title");
     EXPECT_EQ(head().trackRevisions, broken == 2 ? 0 : 1);

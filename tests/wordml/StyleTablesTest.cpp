@@ -88,7 +88,7 @@ class StyleTablesTest : public ::testing::Test {
     rows.BeginRow(&rule, &form, row);
   }
 
-  const Rows& Style(const char* id) { return direct.importer->FindStyle(id)->rule.rows; }
+  const Rows& Style(const char* id) { return direct.importer->FindStyle(id)->GetRule()->rows; }
   const Rows& Record() { return rows.fRecord; }
 
   DirectImporter direct;
