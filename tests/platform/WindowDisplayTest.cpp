@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -61,15 +62,19 @@ void EndOnTimeOut(HWND, UINT, UINT_PTR, DWORD) {
   EndDialog(g_modal, -2);
 }
 
+// A look every 10 ms: what the display changes in the model posts nothing.
+void Look(HWND, UINT, UINT_PTR, DWORD) {}
 bool RunUntil(const std::function<bool()>& done, UINT ms = 15000) {
   g_timedOut = false;
   UINT_PTR timer = SetTimer(nullptr, 0, ms, OnTimeOut);
+  UINT_PTR look = SetTimer(nullptr, 0, 10, Look);
   while (!done() && !g_timedOut) {
     MSG msg;
     if (!GetMessageA(&msg, nullptr, 0, 0)) break;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  KillTimer(nullptr, look);
   KillTimer(nullptr, timer);
   return done();
 }
@@ -105,7 +110,16 @@ const DialogItemTemplate kZeroItems[] = {
     {321, WC_STATICA, WS_VISIBLE | SS_LEFT, 10, 30, 0, 10, "No width"},
     {322, WC_BUTTONA, WS_VISIBLE | BS_PUSHBUTTON, 10, 50, 0, 0, "Nothing"},
 };
+// A tab strip (the first tab stop) and OK.
+const DialogItemTemplate kTabItems[] = {
+    {330, WC_TABCONTROLA, WS_VISIBLE | WS_TABSTOP, 5, 5, 190, 45, ""},
+    {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 54, 50, 14, "OK"},
+};
 const DialogTemplate kTestTemplates[] = {
+    {"TabDialog", "Tab dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
+     "MS Sans Serif", 8, kTabItems, std::size(kTabItems)},
+    {"MinimizeDialog", "Minimize dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_SETFONT, 0,
+     40, 40, 200, 70, "MS Sans Serif", 8, kTestItems, std::size(kTestItems)},
     {"TestDialog", "Test dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
      "MS Sans Serif", 8, kTestItems, std::size(kTestItems)},
     {"ListDialog", "List dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 140, 60,
@@ -750,18 +764,21 @@ TEST_F(WindowDisplay, OwnedWindowsAreTransientDialogsAndAClickOnTheOwnerBringsUp
 
 // --- The keyboard.
 
-// A pixel of text: every channel dark.
-bool IsDark(const Capture& capture, int x, int y) {
+// A pixel far from the colour of the top-left one, the background.
+bool StandsOut(const Capture& capture, int x, int y) {
   const unsigned char* p = &capture.rgb[(static_cast<size_t>(y) * capture.width + x) * 3];
-  return p[0] < 100 && p[1] < 100 && p[2] < 100;
+  int distance = 0;
+  for (int i = 0; i < 3; i++) distance += std::abs(p[i] - capture.rgb[i]);
+  return distance > 200;
 }
 
-// The runs of columns that hold text, told apart by at least gap empty columns.
+// The runs of columns that hold text (on any background), told apart by at
+// least gap empty columns.
 int TextRuns(const Capture& capture, int gap) {
   int runs = 0, empty = gap;
   for (int x = 0; x < capture.width; x++) {
     bool text = false;
-    for (int y = 0; y < capture.height && !text; y++) text = IsDark(capture, x, y);
+    for (int y = 0; y < capture.height && !text; y++) text = StandsOut(capture, x, y);
     if (text && empty >= gap) runs++;
     empty = text ? 0 : empty + 1;
   }
@@ -770,14 +787,18 @@ int TextRuns(const Capture& capture, int gap) {
 
 TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
   NEED_DISPLAY(display_);
+  // The popup opens with its first enabled item highlighted: Return chooses
+  // it, Down goes on to the next one (over a separator).
   const struct {
     const char* key;
-    int command;  // Down, Return then choose the popup's first item
+    std::vector<std::string> then;
+    int command;
     const char* capture;
   } cases[] = {
-      {"alt+f", 4001, "TestMenu-File"},
-      {"alt+h", 4003, nullptr},
-      {"F10", 4001, nullptr},
+      {"alt+f", {"Return"}, 4001, "TestMenu-File"},
+      {"alt+h", {"Return"}, 4003, nullptr},
+      {"F10", {"Return"}, 4001, "TestMenu-F10"},
+      {"F10", {"Down", "Return"}, 4002, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -799,7 +820,7 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
       if (status == 0) popup = WaitForPopupWindow(name);
       if (popup.id && c.capture)
         captured = SaveDisplayWindowPng(name, popup.id, CaptureFile(c.capture).string(), &menu);
-      if (status == 0 && popup.id) status = RunXdotool({"key", "Down", "Return"});
+      if (status == 0 && popup.id) status = RunXdotool(Join({"key"}, c.then));
     });
     EXPECT_TRUE(RunUntil([] { return !g_seen.commands.empty(); }));
     person.join();
@@ -811,7 +832,14 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
       ASSERT_TRUE(captured);
       // "Go" stands at the left of its row, its shortcut text "Ctrl+G" at the
       // right, a gap between them.
-      EXPECT_EQ(TextRuns(menu.Part(5, 3, menu.width - 10, menu.height / 2 - 4), 12), 2) << menu.width;
+      Capture first = menu.Part(5, 3, menu.width - 10, menu.height / 2 - 4);
+      EXPECT_EQ(TextRuns(first, 12), 2) << menu.width;
+      // The row is highlighted: its background is the selection colour, not
+      // the grey of the rest of the menu.
+      Capture last = menu.Part(5, menu.height - 8, menu.width - 10, 4);
+      EXPECT_NE(std::vector<unsigned char>(first.rgb.begin(), first.rgb.begin() + 3),
+                std::vector<unsigned char>(last.rgb.begin(), last.rgb.begin() + 3));
+      EXPECT_GE(first.Colours(), 2u);
     }
     DestroyWindow(dialog);
   }
@@ -929,6 +957,236 @@ TEST_F(WindowDisplay, AControlWithoutHeightOrWidthDrawsNothing) {
   ASSERT_TRUE(SaveWindowPng(dialog, CaptureFile("ZeroDialog").string(), &capture));
   // The background alone: none of the three texts.
   EXPECT_EQ(capture.Colours(), 1u);
+}
+
+// --- Where the window manager puts a window, and what it offers.
+
+// Where the display shows a window: the root coordinates of its top-left corner.
+POINT ShownAt(const std::string& name, unsigned long id) {
+  POINT at{-1, -1};
+  Display* x = XOpenDisplay(name.c_str());
+  if (!x) return at;
+  int rx = 0, ry = 0;
+  Window child;
+  if (XTranslateCoordinates(x, id, DefaultRootWindow(x), 0, 0, &rx, &ry, &child)) at = {rx, ry};
+  XCloseDisplay(x);
+  return at;
+}
+
+// Runs the loop for ms.
+void RunFor(UINT ms) {
+  RunUntil([] { return false; }, ms);
+}
+
+#define NEED_WINDOW_MANAGER(manager)                                             \
+  do {                                                                           \
+    if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed"; \
+    ASSERT_TRUE((manager).Running()) << "openbox did not come up";               \
+  } while (0)
+
+TEST_F(WindowDisplay, AMoveTheServerReportsIsTheModelsAndStays) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND dialog = ShowTestDialog();
+  unsigned long id = DisplayWindowId(dialog);
+  ASSERT_NE(id, 0u);
+  RECT before{};
+  GetWindowRect(dialog, &before);
+  // No window manager: another client moves the window, as one would.
+  Display* x = XOpenDisplay(display_.Name().c_str());
+  ASSERT_NE(x, nullptr);
+  XMoveWindow(x, id, 300, 200);
+  XSync(x, False);
+  XCloseDisplay(x);
+  EXPECT_TRUE(RunUntil([&] {
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    return r.left == 300 - kFrameWidth;
+  }));
+  RunFor(300);
+  RECT after{};
+  GetWindowRect(dialog, &after);
+  EXPECT_EQ(after.left, 300 - kFrameWidth);
+  EXPECT_EQ(after.top, 200 - kFrameWidth - kCaptionHeight);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  // The window stayed where it was put.
+  POINT at = ShownAt(display_.Name(), id);
+  EXPECT_EQ(at.x, 300);
+  EXPECT_EQ(at.y, 200);
+  // A move of the program's own still goes to the display.
+  SetWindowPos(dialog, nullptr, 100, 120, 0, 0, SWP_NOSIZE);
+  EXPECT_TRUE(RunUntil([&] {
+    POINT now = ShownAt(display_.Name(), id);
+    return now.x == 100 + kFrameWidth && now.y == 120 + kFrameWidth + kCaptionHeight;
+  }));
+  RunFor(200);
+  GetWindowRect(dialog, &after);
+  EXPECT_EQ(after.left, 100);
+  EXPECT_EQ(after.top, 120);
+}
+
+TEST_F(WindowDisplay, AWindowDraggedByItsTitleBarStaysWhereItIsLeft) {
+  NEED_DISPLAY(display_);
+  WindowManager manager;
+  NEED_WINDOW_MANAGER(manager);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND dialog = ShowTestDialog();
+  unsigned long id = DisplayWindowId(dialog);
+  ASSERT_NE(id, 0u);
+  std::string name = display_.Name();
+  unsigned long frame = 0;
+  EXPECT_TRUE(RunUntil([&] { return (frame = FrameOf(name, id)) != id; }));
+  RunFor(300);
+  RECT before{};
+  GetWindowRect(dialog, &before);
+  POINT client = ShownAt(name, id), frameAt = ShownAt(name, frame);
+  ASSERT_LT(frameAt.y, client.y) << "no title bar above the window";
+  // The person drags the title bar 300 to the right and 200 down, in steps.
+  int grabX = client.x + 40, grabY = (frameAt.y + client.y) / 2;
+  int status = -1;
+  std::atomic<bool> dropped{false};
+  std::thread person([&] {
+    status = RunXdotool({"mousemove", std::to_string(grabX), std::to_string(grabY), "mousedown", "1"});
+    for (int step = 1; step <= 10 && status == 0; step++)
+      status = RunXdotool({"mousemove", std::to_string(grabX + 30 * step), std::to_string(grabY + 20 * step),
+                           "sleep", "0.03"});
+    if (status == 0) status = RunXdotool({"mouseup", "1"});
+    dropped = true;
+  });
+  EXPECT_TRUE(RunUntil([&] { return dropped.load(); }));
+  person.join();
+  EXPECT_EQ(status, 0);
+  RunFor(500);
+  RECT after{};
+  GetWindowRect(dialog, &after);
+  EXPECT_EQ(after.left - before.left, 300);
+  EXPECT_EQ(after.top - before.top, 200);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  POINT moved = ShownAt(name, id);
+  EXPECT_EQ(moved.x - client.x, 300);
+  EXPECT_EQ(moved.y - client.y, 200);
+  EXPECT_TRUE(SaveDisplayWindowPng(name, DefaultRootWindow(fl_display),
+                                   CaptureFile("Moved-by-window-manager").string()));
+}
+
+// The numbers after "=" of what xprop prints of a property.
+std::vector<long> Numbers(const std::string& printed) {
+  std::vector<long> numbers;
+  size_t at = printed.find('=');
+  if (at == std::string::npos) return numbers;
+  const char* p = printed.c_str() + at + 1;
+  char* end = nullptr;
+  for (;;) {
+    while (*p == ' ' || *p == ',') p++;
+    long n = std::strtol(p, &end, 0);
+    if (end == p) break;
+    numbers.push_back(n);
+    p = end;
+  }
+  return numbers;
+}
+
+TEST_F(WindowDisplay, AWindowOfFixedSizeTellsTheWindowManagerSo) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  const struct {
+    const char* templateName;
+    long functions;  // move and close, with minimise for WS_MINIMIZEBOX
+    long decorations;
+  } cases[] = {
+      {"TestDialog", 4 | 32, 2 | 8 | 16},
+      {"MinimizeDialog", 4 | 8 | 32, 2 | 8 | 16 | 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.templateName);
+    HWND dialog = CreateDialogParamA(nullptr, c.templateName, nullptr, TestProc, 0);
+    ShowWindow(dialog, 1);
+    Capture shown;
+    ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    unsigned long id = DisplayWindowId(dialog);
+    std::string hints = WindowProperty(id, "WM_NORMAL_HINTS");
+    std::string size = std::to_string(shown.width) + " by " + std::to_string(shown.height);
+    EXPECT_TRUE(Holds(hints, "program specified minimum size: " + size)) << hints;
+    EXPECT_TRUE(Holds(hints, "program specified maximum size: " + size)) << hints;
+    std::vector<long> motif = Numbers(WindowProperty(id, "_MOTIF_WM_HINTS"));
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ(motif[0], 3);  // functions and decorations
+    EXPECT_EQ(motif[1], c.functions);
+    EXPECT_EQ(motif[2], c.decorations);
+    // A new size from the program is told too, and the frame stays told.
+    SetWindowPos(dialog, nullptr, 0, 0, 400, 300, SWP_NOMOVE);
+    UpdateWindow(dialog);
+    XSync(fl_display, False);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    size = std::to_string(client.right) + " by " + std::to_string(client.bottom);
+    hints = WindowProperty(id, "WM_NORMAL_HINTS");
+    EXPECT_TRUE(Holds(hints, "program specified minimum size: " + size)) << hints;
+    EXPECT_TRUE(Holds(hints, "program specified maximum size: " + size)) << hints;
+    motif = Numbers(WindowProperty(id, "_MOTIF_WM_HINTS"));
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ(motif[1], c.functions);
+    DestroyWindow(dialog);
+  }
+}
+
+// What the window manager lets the person do with a window.
+std::string AllowedActions(unsigned long id) { return WindowProperty(id, "_NET_WM_ALLOWED_ACTIONS"); }
+
+// What xprop says of the ICCCM state: "Normal", "Iconic", or nothing when unmanaged.
+std::string StateOf(unsigned long id) {
+  std::string state = WindowProperty(id, "WM_STATE");
+  size_t at = state.find("window state: ");
+  if (at == std::string::npos) return "";
+  size_t end = state.find('\n', at);
+  return state.substr(at + 14, end == std::string::npos ? std::string::npos : end - at - 14);
+}
+
+TEST_F(WindowDisplay, UnderAWindowManagerAFixedWindowCannotBeMaximisedNorAModalOneMinimised) {
+  NEED_DISPLAY(display_);
+  WindowManager manager;
+  NEED_WINDOW_MANAGER(manager);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  std::string name = display_.Name();
+  HWND main = CreateDialogParamA(nullptr, "MinimizeDialog", nullptr, TestProc, 0);
+  ShowWindow(main, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(main, &shown.width, &shown.height, &shown.rgb));
+  unsigned long mainId = DisplayWindowId(main);
+  std::string mainActions;
+  EXPECT_TRUE(RunUntil([&] { return Holds(mainActions = AllowedActions(mainId), "_NET_WM_ACTION_CLOSE"); }));
+  EXPECT_TRUE(Holds(mainActions, "_NET_WM_ACTION_MINIMIZE")) << mainActions;
+  EXPECT_TRUE(Holds(mainActions, "_NET_WM_ACTION_MOVE")) << mainActions;
+  EXPECT_FALSE(Holds(mainActions, "_NET_WM_ACTION_MAXIMIZE")) << mainActions;
+  EXPECT_FALSE(Holds(mainActions, "_NET_WM_ACTION_RESIZE")) << mainActions;
+  EXPECT_TRUE(
+      SaveDisplayWindowPng(name, FrameOf(name, mainId), CaptureFile("Fixed-main-window-frame").string()));
+
+  std::string modalActions;
+  bool framed = false;
+  driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    SetTimer(nullptr, 0, 15000, EndOnTimeOut);
+    Capture up;
+    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    unsigned long id = DisplayWindowId(dialog);
+    EXPECT_TRUE(RunUntil([&] { return Holds(modalActions = AllowedActions(id), "_NET_WM_ACTION_CLOSE"); }));
+    framed = SaveDisplayWindowPng(name, FrameOf(name, id), CaptureFile("Fixed-modal-dialog-frame").string());
+    // openbox lets every dialog be minimised whatever it is told, and hides
+    // the owner with it: the dialog comes straight back, and the owner with it.
+    EXPECT_EQ(RunXdotool({"windowminimize", std::to_string(id)}), 0);
+    RunFor(300);
+    EXPECT_TRUE(RunUntil([&] { return StateOf(id) == "Normal" && StateOf(mainId) == "Normal"; }, 5000))
+        << StateOf(id) << " " << StateOf(mainId);
+    EndDialog(dialog, 5);
+  });
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TestDialog", main, TestProc, 0), 5);
+  EXPECT_TRUE(framed);
+  EXPECT_TRUE(Holds(modalActions, "_NET_WM_ACTION_MOVE")) << modalActions;
+  EXPECT_FALSE(Holds(modalActions, "_NET_WM_ACTION_MAXIMIZE")) << modalActions;
+  EXPECT_FALSE(Holds(modalActions, "_NET_WM_ACTION_RESIZE")) << modalActions;
 }
 
 TEST(WindowBackEnd, WithoutADisplayTheWindowsAreHeadless) {
