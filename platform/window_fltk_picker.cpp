@@ -107,9 +107,17 @@ void OnName(Fl_Widget* widget, void*) {
     return;
   }
   // FLTK's own handling completes a full path and follows it into folders,
-  // but would make a bare name one in the working folder.
-  const char* typed = gWidgets.name->value();
-  if (typed && typed[0] == kPathSeparator) gWidgets.nameCallback(widget, gWidgets.nameData);
+  // but would make a bare name one in the working folder. A bare name that
+  // ends in a slash and names a folder in the one shown goes into it, as a
+  // full one does.
+  std::string typed = gWidgets.name->value() ? gWidgets.name->value() : "";
+  if (!typed.empty() && typed[0] == kPathSeparator) {
+    gWidgets.nameCallback(widget, gWidgets.nameData);
+  } else if (!typed.empty() && typed.back() == kPathSeparator && IsFolder(FullPath(typed.c_str()))) {
+    std::string folder = FullPath(typed.c_str());
+    gChooser->directory(folder.c_str());
+    gWidgets.name->value("");
+  }
   UpdateOk();
 }
 
@@ -159,7 +167,7 @@ void StepList(int step) {
 
 // The keys FLTK's chooser leaves undone: Up and Down from the name field, or
 // along the list, step the list's selection; Return on the list takes its
-// row, as OK takes the name its selection wrote.
+// row, as OK takes the name its selection wrote, and on "../" goes up.
 bool ChooserKey(int key) {
   Fl_Widget* focus = Fl::focus();
   bool inName = focus == gWidgets.name, inList = focus == gWidgets.list;
@@ -168,7 +176,19 @@ bool ChooserKey(int key) {
     return true;
   }
   if ((key == FL_Enter || key == FL_KP_Enter) && inList && gWidgets.list->value() > 0) {
-    Take(FullPath(gWidgets.list->text(gWidgets.list->value())));
+    const char* row = gWidgets.list->text(gWidgets.list->value());
+    if (row && std::strcmp(row, "../") == 0) {
+      // The row of the folder above goes up to it.
+      std::string folder = FullPath(gChooser->directory());
+      size_t slash = folder.rfind(kPathSeparator);
+      folder =
+          slash == 0 || slash == std::string::npos ? std::string(1, kPathSeparator) : folder.substr(0, slash);
+      gChooser->directory(folder.c_str());
+      gWidgets.name->value(folder.c_str());
+      UpdateOk();
+      return true;
+    }
+    Take(FullPath(row));
     return true;
   }
   return false;
@@ -214,7 +234,8 @@ bool Open(const PickerRequest& request) {
   // shows FLTK's while it is open.
   Fl::visible_focus(1);
   window_fltk::ShowOwnedWindow(gWidgets.window, request.owner, true, ChooserKey);
-  gChooser->show();  // lists the folder
+  gChooser->show();  // lists the folder, and places the window under the pointer
+  PlaceOver(request.owner);
   UpdateOk();
   gLook = SetTimer(nullptr, 0, kLookEvery, nullptr);
   return true;

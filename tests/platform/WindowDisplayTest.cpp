@@ -79,6 +79,11 @@ bool RunUntil(const std::function<bool()>& done, UINT ms = 15000) {
   return done();
 }
 
+// Runs the loop for ms.
+void RunFor(UINT ms) {
+  RunUntil([] { return false; }, ms);
+}
+
 // A control's centre on the screen, as xdotool's arguments.
 std::vector<std::string> Centre(HWND dialog, int id) {
   RECT r{};
@@ -845,6 +850,38 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
   }
 }
 
+TEST_F(WindowDisplay, TheMenuBarKeepsItsUnderlinesAfterEscape) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  g_seen.endOnCommand = false;
+  HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+  ASSERT_TRUE(SetMenu(dialog, LoadMenuA(nullptr, "TestMenu")));
+  ShowWindow(dialog, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+  std::string name = display_.Name();
+  unsigned long id = DisplayWindowId(dialog);
+  Capture before, after;
+  ASSERT_TRUE(SaveDisplayWindowPng(name, id, CaptureFile("TestMenu-bar-before").string(), &before));
+  int status = -1;
+  bool closed = false;
+  std::thread person([&] {
+    status = RunXdotool(Join(Join({"mousemove"}, Centre(dialog, 0)), {"key", "F10"}));
+    if (status == 0 && !WaitForPopup(name)) status = -2;
+    if (status == 0) status = RunXdotool({"key", "Escape"});
+    closed = true;
+  });
+  EXPECT_TRUE(RunUntil([&] { return closed; }));
+  person.join();
+  RunFor(300);
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(SaveDisplayWindowPng(name, id, CaptureFile("TestMenu-bar-after-escape").string(), &after));
+  Capture barBefore = before.Part(0, 0, before.width, kMenuBarHeight);
+  Capture barAfter = after.Part(0, 0, after.width, kMenuBarHeight);
+  EXPECT_EQ(barAfter.rgb, barBefore.rgb);
+  EXPECT_TRUE(g_seen.commands.empty());
+}
+
 // Dark pixels (every channel under 80) in a part of a capture.
 size_t DarkPixels(const Capture& capture, const RECT& part) {
   Capture cut = capture.Part(part.left, part.top, part.right - part.left, part.bottom - part.top);
@@ -971,11 +1008,6 @@ POINT ShownAt(const std::string& name, unsigned long id) {
   if (XTranslateCoordinates(x, id, DefaultRootWindow(x), 0, 0, &rx, &ry, &child)) at = {rx, ry};
   XCloseDisplay(x);
   return at;
-}
-
-// Runs the loop for ms.
-void RunFor(UINT ms) {
-  RunUntil([] { return false; }, ms);
 }
 
 #define NEED_WINDOW_MANAGER(manager)                                             \
@@ -1187,6 +1219,329 @@ TEST_F(WindowDisplay, UnderAWindowManagerAFixedWindowCannotBeMaximisedNorAModalO
   EXPECT_TRUE(Holds(modalActions, "_NET_WM_ACTION_MOVE")) << modalActions;
   EXPECT_FALSE(Holds(modalActions, "_NET_WM_ACTION_MAXIMIZE")) << modalActions;
   EXPECT_FALSE(Holds(modalActions, "_NET_WM_ACTION_RESIZE")) << modalActions;
+}
+
+// --- The tab strip, the questions and the chooser from the keyboard.
+
+std::vector<int> g_pages;
+INT_PTR PagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const char* tabs[] = {"Format", "Folder", "Open", "Log", "Done"};
+      for (int i = 0; i < 5; i++) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(tabs[i]);
+        SendDlgItemMessageA(dialog, 330, TCM_INSERTITEMA, static_cast<WPARAM>(i),
+                            reinterpret_cast<LPARAM>(&item));
+      }
+      return TRUE;
+    }
+    case WM_NOTIFY:
+      if (reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE)
+        g_pages.push_back(static_cast<int>(SendDlgItemMessageA(dialog, 330, TCM_GETCURSEL, 0, 0)));
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+HWND g_pagesDialog = nullptr;
+bool g_pagesSaved = false;
+// Once the keys have turned every page: the capture, then Escape's end.
+void CaptureOnceTurned(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (g_pages.size() < 8) return;
+  KillTimer(nullptr, timer);
+  g_pagesSaved = SaveWindowPng(g_pagesDialog, CaptureFile("TabDialog-pages-by-keys").string());
+  EndDialog(g_pagesDialog, 77);
+}
+
+TEST_F(WindowDisplay, TheKeysTurnTheFocusedTabStripsPages) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  g_pages.clear();
+  g_pagesSaved = false;
+  int status = -1;
+  std::thread person;
+  driver.ScriptDialog("TabDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    g_pagesDialog = dialog;
+    SetTimer(nullptr, 0, 15000, EndOnTimeOut);
+    SetTimer(nullptr, 0, 20, CaptureOnceTurned);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 330));
+    Capture shown;
+    EXPECT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    std::vector<std::string> centre = Centre(dialog, 0);
+    person = std::thread([&, centre] {
+      status = RunXdotool(Join(Join({"mousemove"}, centre),
+                               {"key", "--delay", "30", "Right", "ctrl+Tab", "ctrl+Next", "ctrl+Next",
+                                "ctrl+Next", "ctrl+shift+Tab", "ctrl+Prior", "Left"}));
+    });
+  });
+  g_timedOut = false;
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TabDialog", nullptr, PagesProc, 0), 77);
+  if (person.joinable()) person.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(g_pages, (std::vector<int>{1, 2, 3, 4, 0, 4, 3, 2}));
+  EXPECT_TRUE(g_pagesSaved);
+}
+
+// A question of the program over a window of its own that is not its owner,
+// such as the batch's question over the Progress window.
+struct QuestionCase {
+  bool managed;  // under openbox
+  const char* capture;
+};
+
+void CheckQuestionStaysAbove(const std::string& name, const QuestionCase& c) {
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+  ShowWindow(owner, 1);
+  HWND progress = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
+  SetWindowTextA(progress, "Progress");
+  SetWindowPos(progress, nullptr, 250, 300, 0, 0, SWP_NOSIZE);
+  ShowWindow(progress, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(progress, &shown.width, &shown.height, &shown.rgb));
+  unsigned long progressId = DisplayWindowId(progress);
+  bool above = false, stays = false, saved = false, done = false;
+  int status = -1;
+  std::thread person;
+  unsigned long questionFrame = 0, progressFrame = 0;
+  driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    SetTimer(nullptr, 0, 20000, EndOnTimeOut);
+    SetWindowTextA(dialog, "Question");
+    SetWindowPos(dialog, nullptr, 400, 380, 0, 0, SWP_NOSIZE);
+    Capture up;
+    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    unsigned long questionId = DisplayWindowId(dialog);
+    if (c.managed) {
+      RunUntil(
+          [&] { return FrameOf(name, questionId) != questionId && FrameOf(name, progressId) != progressId; });
+      RunFor(300);
+    }
+    questionFrame = FrameOf(name, questionId);
+    progressFrame = FrameOf(name, progressId);
+    RECT r{};
+    GetWindowRect(progress, &r);
+    // Inside the progress window, where the question leaves it in sight.
+    int x = r.left + 30, y = r.top + kCaptionHeight + 30;
+    person = std::thread([&, x, y] {
+      if (!c.managed) {
+        // No window manager to raise it: the person's click does, as some
+        // set-ups do.
+        if (Display* other = XOpenDisplay(name.c_str())) {
+          XRaiseWindow(other, progressFrame);
+          XSync(other, False);
+          XCloseDisplay(other);
+        }
+      }
+      status = RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+      for (int i = 0; i < 300 && !above; i++) {
+        above = StackedAbove(name, questionFrame, progressFrame);
+        if (!above) usleep(10000);
+      }
+      usleep(300000);
+      stays = StackedAbove(name, questionFrame, progressFrame);
+      saved = SaveDisplayWindowPng(name, DefaultRootWindow(fl_display), CaptureFile(c.capture).string());
+      done = true;
+    });
+    RunUntil([&] { return done; }, 15000);
+    EndDialog(dialog, 9);
+  });
+  g_timedOut = false;
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TestDialog", owner, TestProc, 0), 9);
+  if (person.joinable()) person.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(above);
+  EXPECT_TRUE(stays);
+  EXPECT_TRUE(saved);
+}
+
+TEST_F(WindowDisplay, AQuestionStaysAboveTheProgramsOtherWindowsWhenOneIsClicked) {
+  NEED_DISPLAY(display_);
+  CheckQuestionStaysAbove(display_.Name(), {false, "Question-above-Progress"});
+}
+
+TEST_F(WindowDisplay, UnderAWindowManagerAQuestionStaysAboveTheProgramsOtherWindows) {
+  NEED_DISPLAY(display_);
+  WindowManager manager;
+  NEED_WINDOW_MANAGER(manager);
+  CheckQuestionStaysAbove(display_.Name(), {true, "Question-above-Progress-managed"});
+}
+
+// The chooser as the loop sees it once the person has typed: its name
+// field, its focus, its list's row and where it stands.
+struct ChooserState {
+  std::string title;
+  std::function<bool(Fl_Window*)> ready;  // when to look
+  std::atomic<bool> looked{false};
+  std::string name;
+  bool listFocused = false;
+  std::string row;  // the selected row's text
+  int x = 0, y = 0, w = 0, h = 0;
+  std::string capture;
+  std::string display;
+};
+ChooserState* g_state = nullptr;
+
+void LookAtChooserState(HWND, UINT, UINT_PTR, DWORD) {
+  ChooserState& state = *g_state;
+  if (state.looked) return;
+  Fl_Window* window = FltkWindowTitled(state.title);
+  if (!window || !window->shown() || !state.ready(window)) return;
+  auto* name = FindWidget<Fl_File_Input>(window);
+  auto* list = FindWidget<Fl_File_Browser>(window);
+  state.name = name && name->value() ? name->value() : "";
+  state.listFocused = list && Fl::focus() == list;
+  if (list && list->value() > 0 && list->text(list->value())) state.row = list->text(list->value());
+  state.x = window->x(), state.y = window->y(), state.w = window->w(), state.h = window->h();
+  if (!state.capture.empty())
+    SaveDisplayWindowPng(state.display, fl_xid(window), CaptureFile(state.capture).string());
+  state.looked = true;
+}
+
+TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
+  NEED_DISPLAY(display_);
+  char desktop[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop), S_OK);
+  std::string tag = std::to_string(getpid());
+  // The working folder differs from the folder the chooser shows.
+  fs::path work = fs::temp_directory_path() / ("work-" + tag);
+  fs::path elsewhere = fs::temp_directory_path() / ("elsewhere-" + tag);
+  fs::create_directories(work);
+  fs::create_directories(elsewhere / "inner");
+  fs::create_directories(desktop);
+  fs::path file = fs::path(desktop) / ("bare-" + tag + ".docx");
+  fs::path away = elsewhere / "away.docx";
+  std::ofstream(file) << "x";
+  std::ofstream(away) << "x";
+  fs::path before = fs::current_path();
+  fs::current_path(work);
+  const struct {
+    const char* what;
+    UINT flags;
+    std::vector<std::string> typing;  // xdotool arguments once the chooser has the focus
+    std::function<bool(Fl_Window*)> ready;
+    std::string name;  // the field as the person left it
+    bool listFocused;  // Down twice after the typing
+    std::string row;
+    std::vector<std::string> then;  // keys after the look
+    fs::path answer;
+    const char* capture;
+  } cases[] = {
+      {"a bare name is one in the folder shown",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", file.filename().string()},
+       [&](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         return name && name->value() && file.filename().string() == name->value();
+       },
+       file.filename().string(),
+       false,
+       "",
+       {"Return"},
+       file,
+       "Chooser-bare-name"},
+      // Each folder of the path is entered as its slash is typed.
+      {"a full path is taken as it stands",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", away.string()},
+       [&](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         return name && name->value() && std::string("away.docx") == name->value();
+       },
+       "away.docx",
+       false,
+       "",
+       {"Return"},
+       away,
+       nullptr},
+      {"from the keyboard: into a folder, Down to its rows, Return",
+       BIF_RETURNONLYFSDIRS | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", elsewhere.string() + "/"},
+       [](Fl_Window* w) {
+         auto* list = FindWidget<Fl_File_Browser>(w);
+         return list && Fl::focus() == list && list->value() == 2;
+       },
+       (elsewhere / "inner").string(),
+       true,
+       "inner/",
+       {"Return"},
+       elsewhere / "inner",
+       "Chooser-by-keyboard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    ClearPickerScript();
+    HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+    SetWindowPos(owner, nullptr, 500, 300, 0, 0, SWP_NOSIZE);
+    ShowWindow(owner, 1);
+    Capture shown;
+    ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
+    ChooserState state;
+    state.title = std::string("Keys for ") + c.what;
+    state.ready = c.ready;
+    state.capture = c.capture ? c.capture : "";
+    state.display = display_.Name();
+    g_state = &state;
+    UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserState);
+    g_ticks = 0;
+    g_owner = owner;
+    UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
+    int status = -1;
+    std::thread person([&] {
+      status = RunXdotool(Join({"search", "--sync", "--onlyvisible", "--name", "^" + state.title + "$",
+                                "windowfocus", "--sync", "%1"},
+                               c.typing));
+      // The first row is the folder above, the second the one inside.
+      if (status == 0 && c.listFocused) status = RunXdotool({"key", "--delay", "30", "Down", "Down"});
+      for (int i = 0; i < 1000 && !state.looked; i++) usleep(10000);
+      for (const std::string& key : c.then)
+        if (status == 0) status = RunXdotool({"key", key});
+    });
+    BROWSEINFOA info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = state.title.c_str();
+    info.ulFlags = c.flags;
+    LPITEMIDLIST item = SHBrowseForFolderA(&info);
+    person.join();
+    KillTimer(nullptr, look);
+    KillTimer(nullptr, giveUp);
+    ClearQuitMessage();
+    EXPECT_LT(g_ticks, kTicksToGiveUp);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(state.looked);
+    if (c.listFocused) {
+      EXPECT_TRUE(state.listFocused);
+      EXPECT_EQ(state.row, c.row);
+    }
+    EXPECT_EQ(state.name, c.name);
+    // Centred over its owner.
+    RECT r{};
+    GetWindowRect(owner, &r);
+    EXPECT_NEAR(state.x + state.w / 2, (r.left + r.right) / 2, 1);
+    EXPECT_NEAR(state.y + state.h / 2, (r.top + r.bottom) / 2, 1);
+    char path[MAX_PATH] = "";
+    if (item) {
+      EXPECT_TRUE(SHGetPathFromIDListA(item, path));
+      IMalloc* allocator = nullptr;
+      ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+      allocator->Free(item);
+      allocator->Release();
+    }
+    EXPECT_EQ(fs::path(path), c.answer);
+    g_state = nullptr;
+  }
+  fs::current_path(before);
+  fs::remove_all(work);
+  fs::remove_all(elsewhere);
+  fs::remove(file);
 }
 
 TEST(WindowBackEnd, WithoutADisplayTheWindowsAreHeadless) {

@@ -227,6 +227,14 @@ WindowManager::~WindowManager() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   WaitChild(pid_, 5000);
+  // It leaves its name on the root, naming a window that is gone; a client
+  // that follows it would fail.
+  const char* name = std::getenv("DISPLAY");
+  if (Display* x = name ? XOpenDisplay(name) : nullptr) {
+    XDeleteProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False));
+    XSync(x, False);
+    XCloseDisplay(x);
+  }
 }
 
 unsigned long FrameOf(const std::string& display, unsigned long window) {
