@@ -292,17 +292,51 @@ void MenuBar::Rebuild(HMENU menu) {
   callback(OnMenu, owner_);
 }
 
-// Once the pull-down is up, the Down key that highlights its first enabled
-// item, handed to the menu as if pressed.
-void HighlightFirstItem(void*) {
+// A pull-down opened from the keyboard: which of its enabled items the keys
+// have highlighted (-1 once the mouse has moved in it), and how many it has.
+struct KeyMenu {
+  bool open = false;
+  int highlighted = -1;
+  int count = 0;
+};
+KeyMenu gKeyMenu;
+
+// A key handed to the open pull-down as if pressed.
+void PressInMenu(int key) {
   Fl_Window* menu = Fl::grab();
   if (!menu) return;
-  int key = Fl::e_keysym, state = Fl::e_state;
-  Fl::e_keysym = FL_Down;
-  Fl::e_state = 0;
-  Fl::handle(FL_KEYBOARD, menu);
+  int keysym = Fl::e_keysym, state = Fl::e_state;
   Fl::e_keysym = key;
+  Fl::e_state = 0;
+  Fl::handle_(FL_KEYBOARD, menu);
+  Fl::e_keysym = keysym;
   Fl::e_state = state;
+}
+
+// Once the pull-down is up, Down highlights its first enabled item.
+void HighlightFirstItem(void*) {
+  PressInMenu(FL_Down);
+  gKeyMenu.highlighted = 0;
+}
+
+// The keys in a pull-down opened from the keyboard: Up from the first item
+// goes round to the last, Down from the last to the first, as FLTK's menu
+// does not. True when the key was taken.
+bool KeyInMenu(int event) {
+  if (!gKeyMenu.open) return false;
+  if (event == FL_MOVE || event == FL_DRAG) gKeyMenu.highlighted = -1;
+  if (event != FL_KEYBOARD || gKeyMenu.highlighted < 0 || gKeyMenu.count < 2) return false;
+  int key = Fl::event_key(), last = gKeyMenu.count - 1;
+  if ((key == FL_Up && gKeyMenu.highlighted == 0) || (key == FL_Down && gKeyMenu.highlighted == last)) {
+    bool down = key == FL_Up;
+    for (int i = 0; i < last; i++) PressInMenu(down ? FL_Down : FL_Up);
+    gKeyMenu.highlighted = down ? last : 0;
+    return true;
+  }
+  if (key == FL_Up) gKeyMenu.highlighted--;
+  if (key == FL_Down) gKeyMenu.highlighted++;
+  if (key != FL_Up && key != FL_Down) gKeyMenu.highlighted = -1;
+  return false;
 }
 
 void MenuBar::OpenAt(int position) {
@@ -311,9 +345,13 @@ void MenuBar::OpenAt(int position) {
   const Fl_Menu_Item* title = menu() + titles_[position];
   // Opened from the keyboard: its first item is highlighted, so that Return
   // chooses it and Up goes round to the last.
+  gKeyMenu = KeyMenu{true, -1, 0};
+  for (const Fl_Menu_Item* item = title + 1; item->text; item = item->next())
+    if (item->activevisible()) gKeyMenu.count++;
   Fl::add_timeout(0.0, HighlightFirstItem);
   picked(menu()->pulldown(x(), y(), w(), h(), title, this, nullptr, 1));
   Fl::remove_timeout(HighlightFirstItem);
+  gKeyMenu = KeyMenu{};
 }
 
 int Mirror::handle(int event) {
@@ -499,6 +537,7 @@ int Dispatch(int event, Fl_Window* window) {
   Mirror* mirror = nullptr;
   for (auto& [handle, at] : gMirrors)
     if (at == window) mirror = at;
+  if (Fl::grab() && KeyInMenu(event)) return 1;
   // A click on a window that its modal window disabled brings that one up.
   if (event == FL_PUSH && mirror && !Fl::grab()) {
     ModelWindow* record = Model(mirror->window_);

@@ -793,7 +793,7 @@ int TextRuns(const Capture& capture, int gap) {
 TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
   NEED_DISPLAY(display_);
   // The popup opens with its first enabled item highlighted: Return chooses
-  // it, Down goes on to the next one (over a separator).
+  // it, Down goes on to the next one (over a separator), Up round to the last.
   const struct {
     const char* key;
     std::vector<std::string> then;
@@ -804,6 +804,9 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
       {"alt+h", {"Return"}, 4003, nullptr},
       {"F10", {"Return"}, 4001, "TestMenu-F10"},
       {"F10", {"Down", "Return"}, 4002, nullptr},
+      // Round from the first item to the last, and from the last to the first.
+      {"F10", {"Up", "Return"}, 4002, nullptr},
+      {"alt+f", {"Down", "Down", "Return"}, 4001, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

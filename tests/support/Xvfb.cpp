@@ -41,8 +41,11 @@ int WaitChild(pid_t child, int timeoutMs) {
 }
 
 // Forks and runs program; the child dies with the test process. Its standard
-// output goes to outputFd when one is given.
-pid_t Start(const char* program, std::vector<std::string> arguments, int keepFd, int outputFd = -1) {
+// output goes to outputFd when one is given; with system it finds the
+// system's data and configuration folders even where the tests' XDG
+// variables point elsewhere (a window manager's themes).
+pid_t Start(const char* program, std::vector<std::string> arguments, int keepFd, int outputFd = -1,
+            bool system = false) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program));
   for (std::string& a : arguments) argv.push_back(a.data());
@@ -58,6 +61,10 @@ pid_t Start(const char* program, std::vector<std::string> arguments, int keepFd,
   }
   for (int fd = 3; fd < 1024; fd++)
     if (fd != keepFd) close(fd);
+  if (system) {
+    setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
+    setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
+  }
   execv(program, argv.data());
   _exit(127);
 }
@@ -162,7 +169,7 @@ bool WindowManager::Installed() { return access(kOpenbox, X_OK) == 0; }
 WindowManager::WindowManager() {
   const char* name = std::getenv("DISPLAY");
   if (!Installed() || !name) return;
-  pid_ = Start(kOpenbox, {"--sm-disable"}, -1);
+  pid_ = Start(kOpenbox, {"--sm-disable"}, -1, -1, true);
   Display* x = XOpenDisplay(name);
   if (!x) {
     kill(pid_, SIGKILL);
