@@ -223,13 +223,25 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
   return 0;
 }
 
-// The arrow keys step a drop-down list's selection, as a person's choice.
-void ControlKey(Window* control, WPARAM key) {
-  if (!IsKind(control, WC_COMBOBOXA) || control->items.empty()) return;
+// The arrow keys step a drop-down list's selection or a tab control's page,
+// as a person's choice; on a tab control Ctrl+Tab and Ctrl+Page Down go to
+// the next page, Ctrl+Shift+Tab and Ctrl+Page Up to the previous one, round
+// from the last to the first.
+void ControlKey(Window* control, WPARAM key, LPARAM modifiers) {
+  bool tabs = IsKind(control, WC_TABCONTROLA);
+  if ((!tabs && !IsKind(control, WC_COMBOBOXA)) || control->items.empty()) return;
   int step = key == VK_UP || key == VK_LEFT ? -1 : key == VK_DOWN || key == VK_RIGHT ? 1 : 0;
+  bool round = false;
+  if (tabs && (modifiers & KF_CONTROL_BIT)) {
+    if (key == VK_TAB) step = (modifiers & KF_SHIFT_BIT) ? -1 : 1;
+    if (key == VK_NEXT) step = 1;
+    if (key == VK_PRIOR) step = -1;
+    round = key == VK_TAB || key == VK_NEXT || key == VK_PRIOR;
+  }
   if (!step) return;
-  int last = static_cast<int>(control->items.size()) - 1;
-  int next = std::clamp(control->current < 0 ? 0 : control->current + step, 0, last);
+  int count = static_cast<int>(control->items.size());
+  int next = control->current < 0 ? 0 : control->current + step;
+  next = round ? (next + count) % count : std::clamp(next, 0, count - 1);
   if (next != control->current) ApplyInput(control->self, WM_INPUT_SELECT, static_cast<WPARAM>(next), 0);
 }
 
@@ -343,7 +355,7 @@ LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (Window* top = TopLevelOf(record)) OpenMenuByKey(top->self, wParam);
       return 0;
     }
-    if (message == WM_KEYDOWN) ControlKey(record, wParam);
+    if (message == WM_KEYDOWN) ControlKey(record, wParam, lParam);
     return ControlMessage(record, message, wParam, lParam);
   }
   switch (message) {

@@ -56,6 +56,8 @@ WPARAM VirtualKey(int key) {
   if (key == FL_Tab) return VK_TAB;
   if (key == ' ') return VK_SPACE;
   if (key == FL_Delete) return VK_DELETE;
+  if (key == FL_Page_Up) return VK_PRIOR;
+  if (key == FL_Page_Down) return VK_NEXT;
   if (key == FL_Left) return VK_LEFT;
   if (key == FL_Up) return VK_UP;
   if (key == FL_Right) return VK_RIGHT;
@@ -192,6 +194,10 @@ class Mirror : public Fl_Double_Window {
  public:
   Mirror(HWND window, int w, int h) : Fl_Double_Window(w, h), window_(window) {}
   int handle(int event) override;
+  // Where the window manager (or the server) put the window is the model's.
+  void resize(int x, int y, int w, int h) override;
+  // Moves and sizes the window as the model has it.
+  void Place(int x, int y, int w, int h);
   // The controls, then the focus rectangle of the focused one.
   void draw() override;
   HWND window_;
@@ -201,6 +207,10 @@ class Mirror : public Fl_Double_Window {
   bool acceptsFiles = false;
   HWND focusShown = nullptr;
   const IconTemplate* iconShown = nullptr;
+
+ private:
+  bool placing_ = false;
+  unsigned long placedSerial_ = 0;  // the request of our last move
 };
 
 std::map<HWND, Mirror*> gMirrors;
@@ -282,11 +292,66 @@ void MenuBar::Rebuild(HMENU menu) {
   callback(OnMenu, owner_);
 }
 
+// A pull-down opened from the keyboard: which of its enabled items the keys
+// have highlighted (-1 once the mouse has moved in it), and how many it has.
+struct KeyMenu {
+  bool open = false;
+  int highlighted = -1;
+  int count = 0;
+};
+KeyMenu gKeyMenu;
+
+// A key handed to the open pull-down as if pressed.
+void PressInMenu(int key) {
+  Fl_Window* menu = Fl::grab();
+  if (!menu) return;
+  int keysym = Fl::e_keysym, state = Fl::e_state;
+  Fl::e_keysym = key;
+  Fl::e_state = 0;
+  Fl::handle_(FL_KEYBOARD, menu);
+  Fl::e_keysym = keysym;
+  Fl::e_state = state;
+}
+
+// Once the pull-down is up, Down highlights its first enabled item.
+void HighlightFirstItem(void*) {
+  PressInMenu(FL_Down);
+  gKeyMenu.highlighted = 0;
+}
+
+// The keys in a pull-down opened from the keyboard: Up from the first item
+// goes round to the last, Down from the last to the first, as FLTK's menu
+// does not. True when the key was taken.
+bool KeyInMenu(int event) {
+  if (!gKeyMenu.open) return false;
+  if (event == FL_MOVE || event == FL_DRAG) gKeyMenu.highlighted = -1;
+  if (event != FL_KEYBOARD || gKeyMenu.highlighted < 0 || gKeyMenu.count < 2) return false;
+  int key = Fl::event_key(), last = gKeyMenu.count - 1;
+  if ((key == FL_Up && gKeyMenu.highlighted == 0) || (key == FL_Down && gKeyMenu.highlighted == last)) {
+    bool down = key == FL_Up;
+    for (int i = 0; i < last; i++) PressInMenu(down ? FL_Down : FL_Up);
+    gKeyMenu.highlighted = down ? last : 0;
+    return true;
+  }
+  if (key == FL_Up) gKeyMenu.highlighted--;
+  if (key == FL_Down) gKeyMenu.highlighted++;
+  if (key != FL_Up && key != FL_Down) gKeyMenu.highlighted = -1;
+  return false;
+}
+
 void MenuBar::OpenAt(int position) {
   if (position < 0 || static_cast<size_t>(position) >= titles_.size() || titles_[position] < 0 || !menu())
     return;
   const Fl_Menu_Item* title = menu() + titles_[position];
+  // Opened from the keyboard: its first item is highlighted, so that Return
+  // chooses it and Up goes round to the last.
+  gKeyMenu = KeyMenu{true, -1, 0};
+  for (const Fl_Menu_Item* item = title + 1; item->text; item = item->next())
+    if (item->activevisible()) gKeyMenu.count++;
+  Fl::add_timeout(0.0, HighlightFirstItem);
   picked(menu()->pulldown(x(), y(), w(), h(), title, this, nullptr, 1));
+  Fl::remove_timeout(HighlightFirstItem);
+  gKeyMenu = KeyMenu{};
 }
 
 int Mirror::handle(int event) {
@@ -327,7 +392,12 @@ void OnCloseBox(Fl_Widget* widget, void*) {
 constexpr char kWindowClass[] = "quillbarrow";
 
 // FLTK's own windows (the file chooser) shown for an owner of the model.
-std::map<Fl_Window*, HWND>* gForeign = new std::map<Fl_Window*, HWND>;
+struct Foreign {
+  HWND owner = nullptr;
+  bool modal = false;
+  window_fltk::KeyFilter keys = nullptr;
+};
+std::map<Fl_Window*, Foreign>* gForeign = new std::map<Fl_Window*, Foreign>;
 
 Atom AtomOf(const char* name) { return XInternAtom(fl_display, name, False); }
 
@@ -355,9 +425,31 @@ void TellWindowManager(::Window xid, ::Window owner, bool modal) {
                     reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
 }
 
+// Every window of the model has a fixed size: no style gives one a sizing
+// frame. Its size hints (minimum and maximum the size) are FLTK's for a
+// window without a resizable part; what it offers and shows is told here,
+// after FLTK, whose own hints leave every function to a window manager that
+// reads their list: moving and closing, minimising only with WS_MINIMIZEBOX.
+void TellFrame(::Window xid, DWORD style) {
+  constexpr long kFunctions = 1, kDecorations = 2;
+  constexpr long kMove = 4, kMinimizeFunction = 8, kClose = 32;
+  constexpr long kBorder = 2, kTitle = 8, kMenu = 16, kMinimizeButton = 32;
+  bool minimize = (style & WS_MINIMIZEBOX) != 0;
+  long decorations = kBorder;
+  if ((style & WS_CAPTION) == WS_CAPTION) decorations |= kTitle;
+  if (style & WS_SYSMENU) decorations |= kMenu;
+  if (minimize) decorations |= kMinimizeButton;
+  long hints[5] = {kFunctions | kDecorations, kMove | kClose | (minimize ? kMinimizeFunction : 0),
+                   decorations, 0, 0};
+  Atom motif = AtomOf("_MOTIF_WM_HINTS");
+  XChangeProperty(fl_display, xid, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
+                  5);
+}
+
 // Shows a window; one not yet on the display is told what it is before a
 // window manager looks at it: the server is held from its mapping until then.
-void ShowTold(Fl_Window* window, ::Window owner, bool modal) {
+// A window of the model (record) is told its frame too.
+void ShowTold(Fl_Window* window, ::Window owner, bool modal, const ModelWindow* record) {
   if (window->shown()) {
     window->show();
     return;
@@ -365,6 +457,7 @@ void ShowTold(Fl_Window* window, ::Window owner, bool modal) {
   XGrabServer(fl_display);
   window->show();
   TellWindowManager(fl_xid(window), owner, modal);
+  if (record) TellFrame(fl_xid(window), record->style);
   XUngrabServer(fl_display);
   XFlush(fl_display);
 }
@@ -400,8 +493,40 @@ void RaiseOwned(HWND window) {
     if (::Window xid = ShownXid(other)) XRaiseWindow(fl_display, xid);
     RaiseOwned(other);
   }
-  for (auto& [foreign, owner] : *gForeign)
-    if (owner == window && foreign->shown()) XRaiseWindow(fl_display, fl_xid(foreign));
+  for (auto& [foreign, told] : *gForeign)
+    if (told.owner == window && foreign->shown()) XRaiseWindow(fl_display, fl_xid(foreign));
+  XFlush(fl_display);
+}
+
+// How many modal windows a window is, or is owned by.
+int ModalDepth(HWND window) {
+  int depth = 0;
+  for (const ModelWindow* at = Model(window); at; at = Model(at->owner))
+    if (at->modal) depth++;
+  return depth;
+}
+
+// Keeps the modal windows that wait for an answer above every other window
+// of the program, once another one has come up (a click on it, or its focus),
+// the innermost on top. Nothing when the window that came up is one of them.
+void RaiseWaitingModals(Fl_Window* up) {
+  std::vector<std::pair<int, ::Window>> waiting;
+  bool upWaits = false;
+  for (auto& [handle, mirror] : gMirrors) {
+    const ModelWindow* record = Model(handle);
+    if (!record || !record->modal || record->ended || !mirror->shown()) continue;
+    if (mirror == up) upWaits = true;
+    waiting.push_back({ModalDepth(handle), fl_xid(mirror)});
+  }
+  for (auto& [foreign, told] : *gForeign) {
+    if (!told.modal || !foreign->shown()) continue;
+    if (foreign == up) upWaits = true;
+    waiting.push_back({ModalDepth(told.owner) + 1, fl_xid(foreign)});
+  }
+  if (upWaits || waiting.empty()) return;
+  std::stable_sort(waiting.begin(), waiting.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [depth, xid] : waiting) XRaiseWindow(fl_display, xid);
   XFlush(fl_display);
 }
 
@@ -412,6 +537,7 @@ int Dispatch(int event, Fl_Window* window) {
   Mirror* mirror = nullptr;
   for (auto& [handle, at] : gMirrors)
     if (at == window) mirror = at;
+  if (Fl::grab() && KeyInMenu(event)) return 1;
   // A click on a window that its modal window disabled brings that one up.
   if (event == FL_PUSH && mirror && !Fl::grab()) {
     ModelWindow* record = Model(mirror->window_);
@@ -421,7 +547,15 @@ int Dispatch(int event, Fl_Window* window) {
     }
   }
   if ((event == FL_KEYBOARD || event == FL_KEYUP || event == FL_SHORTCUT) && !Fl::grab()) {
-    if (!mirror) return Fl::handle_(event, window);  // a window of FLTK's own, such as the file chooser
+    if (!mirror) {
+      // A window of FLTK's own, such as the file chooser, with the keys its
+      // owner takes first.
+      auto foreign = gForeign->find(window);
+      if (event == FL_KEYBOARD && foreign != gForeign->end() && foreign->second.keys &&
+          foreign->second.keys(Fl::event_key()))
+        return 1;
+      return Fl::handle_(event, window);
+    }
     if (event != FL_KEYBOARD) return 1;
     WPARAM key = VirtualKey(Fl::event_key());
     if (!key) return 1;
@@ -436,7 +570,17 @@ int Dispatch(int event, Fl_Window* window) {
     PostInput(target, system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, modifiers);
     return 1;
   }
-  return Fl::handle_(event, window);
+  int handled = Fl::handle_(event, window);
+  // A modal window that a window manager minimised anyway (some offer it to
+  // every window) is mapped again at once: the manager hid its owners with it.
+  if (event == FL_HIDE && mirror && mirror->shown()) {
+    const ModelWindow* record = Model(mirror->window_);
+    if (record && record->modal && !record->ended && IsWindowVisible(mirror->window_))
+      XMapWindow(fl_display, fl_xid(mirror));
+  }
+  bool ours = mirror || (window && gForeign->count(window));
+  if ((event == FL_PUSH || event == FL_FOCUS) && ours && !Fl::grab()) RaiseWaitingModals(window);
+  return handled;
 }
 
 bool Choose() {
@@ -478,6 +622,27 @@ RECT MirrorRect(HWND window) {
   LONG top = outer.top + kFrameWidth + ((record->style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0);
   LONG bar = GetMenu(window) ? kMenuBarHeight : 0;
   return RECT{left, top, left + client.right, top + bar + client.bottom};
+}
+
+void Mirror::Place(int x, int y, int w, int h) {
+  placing_ = true;
+  if (shown()) placedSerial_ = NextRequest(fl_display);
+  Fl_Double_Window::resize(x, y, w, h);
+  placing_ = false;
+}
+
+// The outer rectangle round the mirror's new place, as MirrorRect lays the
+// mirror inside it. A configure that the server sent before it took our last
+// move tells of a place the model has left already.
+void Mirror::resize(int x, int y, int w, int h) {
+  Fl_Double_Window::resize(x, y, w, h);
+  if (placing_) return;
+  if (fl_xevent && fl_xevent->type == ConfigureNotify && fl_xevent->xconfigure.serial < placedSerial_) return;
+  ModelWindow* record = Model(window_);
+  if (!record || record->parent) return;
+  LONG caption = (record->style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
+  LONG left = x - kFrameWidth, top = y - kFrameWidth - caption;
+  record->rect = {left, top, left + w + 2 * kFrameWidth, top + h + 2 * kFrameWidth + caption};
 }
 
 Fl_Widget* MakeWidget(ModelWindow* control) {
@@ -689,7 +854,8 @@ Mirror* MakeMirror(HWND window) {
   RECT r = MirrorRect(window);
   Mirror* mirror = new Mirror(window, r.right - r.left, r.bottom - r.top);
   mirror->end();
-  mirror->resize(r.left, r.top, r.right - r.left, r.bottom - r.top);  // placed, not left to a manager
+  mirror->resizable(nullptr);  // of fixed size: FLTK's size hints say so
+  mirror->Place(r.left, r.top, r.right - r.left, r.bottom - r.top);  // placed, not left to a manager
   mirror->callback(OnCloseBox);
   gMirrors[window] = mirror;
   return mirror;
@@ -704,8 +870,12 @@ void SyncMirror(HWND window) {
   int barHeight = menu ? kMenuBarHeight : 0;
   RECT r = MirrorRect(window);
   int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
-  if (mirror->x() != x || mirror->y() != y || mirror->w() != w || mirror->h() != h)
-    mirror->resize(x, y, w, h);
+  if (mirror->x() != x || mirror->y() != y || mirror->w() != w || mirror->h() != h) {
+    bool resized = mirror->w() != w || mirror->h() != h;
+    mirror->Place(x, y, w, h);
+    // FLTK tells the new size hints and, with them, its own frame hints.
+    if (resized && mirror->shown()) TellFrame(fl_xid(mirror), record->style);
+  }
   if (mirror->caption != record->text) {
     mirror->caption = record->text;
     mirror->copy_label(record->text.c_str());
@@ -764,7 +934,7 @@ void SyncMirror(HWND window) {
     GiveIcon(mirror, icon);
   }
   if (IsWindowVisible(window)) {
-    if (!mirror->shown()) ShowTold(mirror, ShownXid(record->owner), record->modal);
+    if (!mirror->shown()) ShowTold(mirror, ShownXid(record->owner), record->modal, record);
   } else if (mirror->shown()) {
     mirror->hide();
   }
@@ -774,9 +944,9 @@ void SyncMirror(HWND window) {
 
 namespace window_fltk {
 
-void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal) {
-  (*gForeign)[window] = owner;
-  ShowTold(window, ShownXid(owner), modal);
+void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal, KeyFilter keys) {
+  (*gForeign)[window] = Foreign{owner, modal, keys};
+  ShowTold(window, ShownXid(owner), modal, nullptr);
 }
 
 void ForgetOwnedWindow(Fl_Window* window) { gForeign->erase(window); }

@@ -12,11 +12,15 @@ class Fl_Window;
 
 namespace window_fltk {
 
+// Takes a key (FLTK's key code) pressed in a window of FLTK's own before its
+// widgets do; true when it was taken.
+using KeyFilter = bool (*)(int key);
+
 // A window of FLTK's own (the file chooser) shown as owned by a window of the
 // model: told to the window manager as its dialog, raised with the owner's
-// other owned windows when the disabled owner is clicked. Forget it before
-// it goes.
-void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal);
+// other owned windows when the disabled owner is clicked, kept above the
+// program's other windows while modal. Forget it before it goes.
+void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal, KeyFilter keys = nullptr);
 void ForgetOwnedWindow(Fl_Window* window);
 
 // The local paths of a text/uri-list drop: file URIs only, percent-decoded;

@@ -4,13 +4,19 @@
 // name field's Enter and its list follow the picker's mode: with files
 // shown, a file or a folder is an answer (a folder typed or selected is
 // taken, not entered); with folders only, files are not listed and only a
-// folder is an answer. A double click on a folder enters it.
+// folder is an answer. A double click on a folder enters it. A name typed
+// without a leading slash is in the folder shown. The keyboard works it
+// all: Tab and the arrows move between the fields and along the list, which
+// the focus marks; Return takes the name or the row. It opens centred over
+// its owner.
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Return_Button.H>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -100,8 +106,32 @@ void OnName(Fl_Widget* widget, void*) {
     Take(TypedPath());
     return;
   }
-  gWidgets.nameCallback(widget, gWidgets.nameData);
+  // FLTK's own handling completes a full path and follows it into folders,
+  // but would make a bare name one in the working folder. A bare name that
+  // ends in a slash and names a folder in the one shown goes into it, as a
+  // full one does.
+  std::string typed = gWidgets.name->value() ? gWidgets.name->value() : "";
+  if (!typed.empty() && typed[0] == kPathSeparator) {
+    gWidgets.nameCallback(widget, gWidgets.nameData);
+  } else if (!typed.empty() && typed.back() == kPathSeparator && IsFolder(FullPath(typed.c_str()))) {
+    std::string folder = FullPath(typed.c_str());
+    gChooser->directory(folder.c_str());
+    gWidgets.name->value("");
+  }
   UpdateOk();
+}
+
+// Centred over the owner's window, within the screen's work area.
+void PlaceOver(HWND owner) {
+  Fl_Window* window = gWidgets.window;
+  RECT over{};
+  if (!owner || !GetWindowRect(owner, &over)) return;
+  int x = (over.left + over.right - window->w()) / 2, y = (over.top + over.bottom - window->h()) / 2;
+  int wx, wy, ww, wh;
+  Fl::screen_work_area(wx, wy, ww, wh, x, y);
+  x = std::max(wx, std::min(x, wx + ww - window->w()));
+  y = std::max(wy, std::min(y, wy + wh - window->h()));
+  window->position(x, y);
 }
 
 void OnList(Fl_Widget* widget, void*) {
@@ -116,6 +146,52 @@ void OnList(Fl_Widget* widget, void*) {
   }
   gWidgets.listCallback(widget, gWidgets.listData);
   UpdateOk();
+}
+
+// The list's row after (or before) the selected one, selected as a click
+// selects it; from the name field the focus goes to the list.
+void StepList(int step) {
+  Fl_File_Browser* list = gWidgets.list;
+  if (list->size() == 0) return;
+  int row = list->value();
+  row = row <= 0 ? (step > 0 ? 1 : list->size()) : std::clamp(row + step, 1, list->size());
+  list->take_focus();
+  list->value(row);
+  list->make_visible(row);
+  // Only a single click: a double one would enter the folder.
+  int clicks = Fl::e_clicks;
+  Fl::e_clicks = 0;
+  OnList(list, nullptr);
+  Fl::e_clicks = clicks;
+}
+
+// The keys FLTK's chooser leaves undone: Up and Down from the name field, or
+// along the list, step the list's selection; Return on the list takes its
+// row, as OK takes the name its selection wrote, and on "../" goes up.
+bool ChooserKey(int key) {
+  Fl_Widget* focus = Fl::focus();
+  bool inName = focus == gWidgets.name, inList = focus == gWidgets.list;
+  if ((key == FL_Down || key == FL_Up) && (inName || inList)) {
+    StepList(key == FL_Down ? 1 : -1);
+    return true;
+  }
+  if ((key == FL_Enter || key == FL_KP_Enter) && inList && gWidgets.list->value() > 0) {
+    const char* row = gWidgets.list->text(gWidgets.list->value());
+    if (row && std::strcmp(row, "../") == 0) {
+      // The row of the folder above goes up to it.
+      std::string folder = FullPath(gChooser->directory());
+      size_t slash = folder.rfind(kPathSeparator);
+      folder =
+          slash == 0 || slash == std::string::npos ? std::string(1, kPathSeparator) : folder.substr(0, slash);
+      gChooser->directory(folder.c_str());
+      gWidgets.name->value(folder.c_str());
+      UpdateOk();
+      return true;
+    }
+    Take(FullPath(row));
+    return true;
+  }
+  return false;
 }
 
 // Finds the chooser's widgets among the window's descendants.
@@ -153,9 +229,13 @@ bool Open(const PickerRequest& request) {
   gWidgets.nameData = gWidgets.name->user_data();
   gWidgets.name->callback(OnName);
   gWidgets.ok->callback(OnOk);
-  gWidgets.window->hotspot(gWidgets.list);
-  window_fltk::ShowOwnedWindow(gWidgets.window, request.owner, true);
-  gChooser->show();  // lists the folder
+  PlaceOver(request.owner);
+  // The program's own windows draw their focus themselves; the chooser
+  // shows FLTK's while it is open.
+  Fl::visible_focus(1);
+  window_fltk::ShowOwnedWindow(gWidgets.window, request.owner, true, ChooserKey);
+  gChooser->show();  // lists the folder, and places the window under the pointer
+  PlaceOver(request.owner);
   UpdateOk();
   gLook = SetTimer(nullptr, 0, kLookEvery, nullptr);
   return true;
@@ -172,6 +252,7 @@ void Close() {
   KillTimer(nullptr, gLook);
   gLook = 0;
   window_fltk::ForgetOwnedWindow(gWidgets.window);
+  Fl::visible_focus(0);
   gChooser->hide();
   gChooser.reset();
   gWidgets = Widgets{};

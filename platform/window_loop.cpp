@@ -269,6 +269,8 @@ bool DialogKey(HWND dialog, const MSG& msg) {
                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
       return true;
     case VK_TAB:
+      // Ctrl+Tab is the focused tab control's, to turn its page.
+      if ((msg.lParam & KF_CONTROL_BIT) && IsKind(focus, WC_TABCONTROLA)) return false;
       MoveFocus(record, (msg.lParam & KF_SHIFT_BIT) != 0);
       return true;
     case VK_SPACE:

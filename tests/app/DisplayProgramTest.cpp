@@ -97,6 +97,11 @@ class Screen {
     XRaiseWindow(x_, id);
     XSync(x_, False);
   }
+  // Moves a window as a window manager would at the end of a drag.
+  void Move(unsigned long id, int x, int y) const {
+    XMoveWindow(x_, id, x, y);
+    XSync(x_, False);
+  }
 
   // The viewable window of this exact title.
   std::optional<Shown> Titled(const std::string& title) const {
@@ -285,6 +290,33 @@ TEST_F(DisplayProgram, ABareStartShowsTheMainWindowAndCtrlQEndsItWithThePreferen
   EXPECT_TRUE(scratch_.Launches().empty());
 }
 
+TEST_F(DisplayProgram, TheMainWindowIsSavedWhereItWasMovedTo) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  screen.Move(main->id, 318, 239);
+  // It stays where it was put, after the program has seen the move.
+  EXPECT_TRUE(WaitFor([&] {
+    std::optional<Shown> now = screen.Titled(kMainTitle);
+    return now && now->x == 318 && now->y == 239;
+  }));
+  std::this_thread::sleep_for(500ms);
+  std::optional<Shown> after = screen.Titled(kMainTitle);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->x, 318);
+  EXPECT_EQ(after->y, 239);
+  RunResult result = Quit(*after);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  Preferences stored = StoredPreferences(scratch_.PreferencesFile());
+  EXPECT_EQ(stored.windowRect.saved, 1);
+  EXPECT_EQ(stored.windowRect.left + kFrameWidth, 318);
+  EXPECT_EQ(stored.windowRect.top + kFrameWidth + kCaptionHeight, 239);
+  EXPECT_EQ(stored.windowRect.width, main->width + 2 * kFrameWidth);
+}
+
 TEST_F(DisplayProgram, FileOpenPicksADocxThatConverts) {
   NEED_DISPLAY(display_);
   Screen screen(display_.Name());
@@ -311,8 +343,15 @@ TEST_F(DisplayProgram, WhileTheChooserIsOpenTheMainWindowRestsAndRequestsAreServ
   ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
   fs::copy_file(kSample, Desktop() / "Sent.docx");
   ASSERT_EQ(Keys(*main, "ctrl+o"), 0);
-  ASSERT_TRUE(screen.WaitTitled(kPickerTitle)) << "no chooser";
-  // The main window's menu bar (still in sight above the chooser) opens nothing.
+  std::optional<Shown> chooser = screen.WaitTitled(kPickerTitle);
+  ASSERT_TRUE(chooser) << "no chooser";
+  // It opens over the main window; moved aside, it leaves the main window's
+  // menu bar in sight, which opens nothing.
+  screen.Move(chooser->id, main->x + main->width + 40, main->y);
+  ASSERT_TRUE(WaitFor([&] {
+    std::optional<Shown> now = screen.Titled(kPickerTitle);
+    return now && now->x == main->x + main->width + 40;
+  }));
   ASSERT_EQ(Click(main->x + 15, main->y + kMenuBarHeight / 2), 0);
   EXPECT_FALSE(WaitFor([&] { return screen.Popup().has_value(); }, 500ms)) << "the owner took a click";
 
@@ -491,7 +530,8 @@ TEST_F(DisplayProgram, AHelpDocumentThatCannotBeOpenedShowsTheFailure) {
     SCOPED_TRACE(time);
     ASSERT_EQ(Keys(*main, "alt+h"), 0);
     ASSERT_TRUE(screen.WaitPopup()) << "Alt+H opened no menu";
-    ASSERT_EQ(RunXdotool({"key", "Down", "Return"}), 0);
+    // The menu opens with its first item, the document, highlighted.
+    ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
     std::optional<Shown> message = screen.WaitTitled(kMessageTitle);
     ASSERT_TRUE(message) << "no message";
     std::this_thread::sleep_for(200ms);

@@ -322,6 +322,49 @@ TEST_F(PrefCaptureTest, EachPreferencesPage) {
   EXPECT_EQ(driver.Modals()[0].answer, kPrefCancel);
 }
 
+TEST_F(PrefCaptureTest, ThePagesTurnByTheKeysOfTheTabStrip) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  // As above: every page with something to show.
+  Preferences record;
+  SetDefaultPreferences(&record);
+  record.saveMode = 1;
+  SetName(&record.saveFolder.name, "Converted");
+  std::strcpy(record.saveFolder.folder, "/home/user/Documents/");
+  record.logMode = 1;
+  record.notifyFlags = 0x03;
+  SetName(&record.sound.name, "Glass.wav");
+  std::strcpy(record.sound.folder, (home_.Join("program/Sounds") + "/").c_str());
+  driver.ScriptDialog("PrefWindow", [](WindowDriver& d, HWND dialog) {
+    Guard(dialog);
+    SetFocus(GetDlgItem(dialog, kTabs));
+    // Right, then Ctrl+Tab and Ctrl+Page Down by turns, round to the first page.
+    int count = static_cast<int>(kPages.size());
+    for (int step = 1; step <= count; step++) {
+      int page = step % count;
+      SCOPED_TRACE(testing::Message() << "page " << page);
+      if (step == 1)
+        d.Key(dialog, VK_RIGHT);
+      else
+        d.Key(dialog, step % 2 ? VK_TAB : VK_NEXT, KF_CONTROL_BIT);
+      d.Pump();
+      EXPECT_EQ(d.Selection(dialog, kTabs), page);
+      for (size_t other = 0; other < kPages.size(); other++)
+        for (int id : kPages[other]) EXPECT_EQ(d.Visible(dialog, id), static_cast<int>(other) == page) << id;
+      Capture image;
+      SaveAndCheck(dialog, "PrefWindow-by-keys-page" + std::to_string(page + 1), &image);
+      for (int id : kPages[page]) EXPECT_TRUE(Drawn(image, dialog, id)) << "control " << id;
+    }
+    d.Key(dialog, VK_PRIOR, KF_CONTROL_BIT);
+    d.Pump();
+    EXPECT_EQ(d.Selection(dialog, kTabs), count - 1);
+    d.Click(dialog, kPrefCancel);
+  });
+  CPrefWindow* window = new CPrefWindow(&record);
+  Dispose(&window);
+  EXPECT_TRUE(Unguard());
+}
+
 TEST_F(WindowCaptureTest, TheAboutWindow) {
   NEED_DISPLAY(display_);
   WindowDriver driver(WindowDriver::Mode::kDisplay);

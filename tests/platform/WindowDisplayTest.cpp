@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -61,17 +62,26 @@ void EndOnTimeOut(HWND, UINT, UINT_PTR, DWORD) {
   EndDialog(g_modal, -2);
 }
 
+// A look every 10 ms: what the display changes in the model posts nothing.
+void Look(HWND, UINT, UINT_PTR, DWORD) {}
 bool RunUntil(const std::function<bool()>& done, UINT ms = 15000) {
   g_timedOut = false;
   UINT_PTR timer = SetTimer(nullptr, 0, ms, OnTimeOut);
+  UINT_PTR look = SetTimer(nullptr, 0, 10, Look);
   while (!done() && !g_timedOut) {
     MSG msg;
     if (!GetMessageA(&msg, nullptr, 0, 0)) break;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  KillTimer(nullptr, look);
   KillTimer(nullptr, timer);
   return done();
+}
+
+// Runs the loop for ms.
+void RunFor(UINT ms) {
+  RunUntil([] { return false; }, ms);
 }
 
 // A control's centre on the screen, as xdotool's arguments.
@@ -105,7 +115,16 @@ const DialogItemTemplate kZeroItems[] = {
     {321, WC_STATICA, WS_VISIBLE | SS_LEFT, 10, 30, 0, 10, "No width"},
     {322, WC_BUTTONA, WS_VISIBLE | BS_PUSHBUTTON, 10, 50, 0, 0, "Nothing"},
 };
+// A tab strip (the first tab stop) and OK.
+const DialogItemTemplate kTabItems[] = {
+    {330, WC_TABCONTROLA, WS_VISIBLE | WS_TABSTOP, 5, 5, 190, 45, ""},
+    {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 54, 50, 14, "OK"},
+};
 const DialogTemplate kTestTemplates[] = {
+    {"TabDialog", "Tab dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
+     "MS Sans Serif", 8, kTabItems, std::size(kTabItems)},
+    {"MinimizeDialog", "Minimize dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_SETFONT, 0,
+     40, 40, 200, 70, "MS Sans Serif", 8, kTestItems, std::size(kTestItems)},
     {"TestDialog", "Test dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
      "MS Sans Serif", 8, kTestItems, std::size(kTestItems)},
     {"ListDialog", "List dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 140, 60,
@@ -750,18 +769,21 @@ TEST_F(WindowDisplay, OwnedWindowsAreTransientDialogsAndAClickOnTheOwnerBringsUp
 
 // --- The keyboard.
 
-// A pixel of text: every channel dark.
-bool IsDark(const Capture& capture, int x, int y) {
+// A pixel far from the colour of the top-left one, the background.
+bool StandsOut(const Capture& capture, int x, int y) {
   const unsigned char* p = &capture.rgb[(static_cast<size_t>(y) * capture.width + x) * 3];
-  return p[0] < 100 && p[1] < 100 && p[2] < 100;
+  int distance = 0;
+  for (int i = 0; i < 3; i++) distance += std::abs(p[i] - capture.rgb[i]);
+  return distance > 200;
 }
 
-// The runs of columns that hold text, told apart by at least gap empty columns.
+// The runs of columns that hold text (on any background), told apart by at
+// least gap empty columns.
 int TextRuns(const Capture& capture, int gap) {
   int runs = 0, empty = gap;
   for (int x = 0; x < capture.width; x++) {
     bool text = false;
-    for (int y = 0; y < capture.height && !text; y++) text = IsDark(capture, x, y);
+    for (int y = 0; y < capture.height && !text; y++) text = StandsOut(capture, x, y);
     if (text && empty >= gap) runs++;
     empty = text ? 0 : empty + 1;
   }
@@ -770,14 +792,21 @@ int TextRuns(const Capture& capture, int gap) {
 
 TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
   NEED_DISPLAY(display_);
+  // The popup opens with its first enabled item highlighted: Return chooses
+  // it, Down goes on to the next one (over a separator), Up round to the last.
   const struct {
     const char* key;
-    int command;  // Down, Return then choose the popup's first item
+    std::vector<std::string> then;
+    int command;
     const char* capture;
   } cases[] = {
-      {"alt+f", 4001, "TestMenu-File"},
-      {"alt+h", 4003, nullptr},
-      {"F10", 4001, nullptr},
+      {"alt+f", {"Return"}, 4001, "TestMenu-File"},
+      {"alt+h", {"Return"}, 4003, nullptr},
+      {"F10", {"Return"}, 4001, "TestMenu-F10"},
+      {"F10", {"Down", "Return"}, 4002, nullptr},
+      // Round from the first item to the last, and from the last to the first.
+      {"F10", {"Up", "Return"}, 4002, nullptr},
+      {"alt+f", {"Down", "Down", "Return"}, 4001, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -799,7 +828,7 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
       if (status == 0) popup = WaitForPopupWindow(name);
       if (popup.id && c.capture)
         captured = SaveDisplayWindowPng(name, popup.id, CaptureFile(c.capture).string(), &menu);
-      if (status == 0 && popup.id) status = RunXdotool({"key", "Down", "Return"});
+      if (status == 0 && popup.id) status = RunXdotool(Join({"key"}, c.then));
     });
     EXPECT_TRUE(RunUntil([] { return !g_seen.commands.empty(); }));
     person.join();
@@ -811,10 +840,49 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
       ASSERT_TRUE(captured);
       // "Go" stands at the left of its row, its shortcut text "Ctrl+G" at the
       // right, a gap between them.
-      EXPECT_EQ(TextRuns(menu.Part(5, 3, menu.width - 10, menu.height / 2 - 4), 12), 2) << menu.width;
+      Capture first = menu.Part(5, 3, menu.width - 10, menu.height / 2 - 4);
+      EXPECT_EQ(TextRuns(first, 12), 2) << menu.width;
+      // The row is highlighted: its background is the selection colour, not
+      // the grey of the rest of the menu.
+      Capture last = menu.Part(5, menu.height - 8, menu.width - 10, 4);
+      EXPECT_NE(std::vector<unsigned char>(first.rgb.begin(), first.rgb.begin() + 3),
+                std::vector<unsigned char>(last.rgb.begin(), last.rgb.begin() + 3));
+      EXPECT_GE(first.Colours(), 2u);
     }
     DestroyWindow(dialog);
   }
+}
+
+TEST_F(WindowDisplay, TheMenuBarKeepsItsUnderlinesAfterEscape) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  g_seen.endOnCommand = false;
+  HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+  ASSERT_TRUE(SetMenu(dialog, LoadMenuA(nullptr, "TestMenu")));
+  ShowWindow(dialog, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+  std::string name = display_.Name();
+  unsigned long id = DisplayWindowId(dialog);
+  Capture before, after;
+  ASSERT_TRUE(SaveDisplayWindowPng(name, id, CaptureFile("TestMenu-bar-before").string(), &before));
+  int status = -1;
+  bool closed = false;
+  std::thread person([&] {
+    status = RunXdotool(Join(Join({"mousemove"}, Centre(dialog, 0)), {"key", "F10"}));
+    if (status == 0 && !WaitForPopup(name)) status = -2;
+    if (status == 0) status = RunXdotool({"key", "Escape"});
+    closed = true;
+  });
+  EXPECT_TRUE(RunUntil([&] { return closed; }));
+  person.join();
+  RunFor(300);
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(SaveDisplayWindowPng(name, id, CaptureFile("TestMenu-bar-after-escape").string(), &after));
+  Capture barBefore = before.Part(0, 0, before.width, kMenuBarHeight);
+  Capture barAfter = after.Part(0, 0, after.width, kMenuBarHeight);
+  EXPECT_EQ(barAfter.rgb, barBefore.rgb);
+  EXPECT_TRUE(g_seen.commands.empty());
 }
 
 // Dark pixels (every channel under 80) in a part of a capture.
@@ -929,6 +997,554 @@ TEST_F(WindowDisplay, AControlWithoutHeightOrWidthDrawsNothing) {
   ASSERT_TRUE(SaveWindowPng(dialog, CaptureFile("ZeroDialog").string(), &capture));
   // The background alone: none of the three texts.
   EXPECT_EQ(capture.Colours(), 1u);
+}
+
+// --- Where the window manager puts a window, and what it offers.
+
+// Where the display shows a window: the root coordinates of its top-left corner.
+POINT ShownAt(const std::string& name, unsigned long id) {
+  POINT at{-1, -1};
+  Display* x = XOpenDisplay(name.c_str());
+  if (!x) return at;
+  int rx = 0, ry = 0;
+  Window child;
+  if (XTranslateCoordinates(x, id, DefaultRootWindow(x), 0, 0, &rx, &ry, &child)) at = {rx, ry};
+  XCloseDisplay(x);
+  return at;
+}
+
+#define NEED_WINDOW_MANAGER(manager)                                             \
+  do {                                                                           \
+    if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed"; \
+    ASSERT_TRUE((manager).Running()) << "openbox did not come up";               \
+  } while (0)
+
+TEST_F(WindowDisplay, AMoveTheServerReportsIsTheModelsAndStays) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND dialog = ShowTestDialog();
+  unsigned long id = DisplayWindowId(dialog);
+  ASSERT_NE(id, 0u);
+  RECT before{};
+  GetWindowRect(dialog, &before);
+  // No window manager: another client moves the window, as one would.
+  Display* x = XOpenDisplay(display_.Name().c_str());
+  ASSERT_NE(x, nullptr);
+  XMoveWindow(x, id, 300, 200);
+  XSync(x, False);
+  XCloseDisplay(x);
+  EXPECT_TRUE(RunUntil([&] {
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    return r.left == 300 - kFrameWidth;
+  }));
+  RunFor(300);
+  RECT after{};
+  GetWindowRect(dialog, &after);
+  EXPECT_EQ(after.left, 300 - kFrameWidth);
+  EXPECT_EQ(after.top, 200 - kFrameWidth - kCaptionHeight);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  // The window stayed where it was put.
+  POINT at = ShownAt(display_.Name(), id);
+  EXPECT_EQ(at.x, 300);
+  EXPECT_EQ(at.y, 200);
+  // A move of the program's own still goes to the display.
+  SetWindowPos(dialog, nullptr, 100, 120, 0, 0, SWP_NOSIZE);
+  EXPECT_TRUE(RunUntil([&] {
+    POINT now = ShownAt(display_.Name(), id);
+    return now.x == 100 + kFrameWidth && now.y == 120 + kFrameWidth + kCaptionHeight;
+  }));
+  RunFor(200);
+  GetWindowRect(dialog, &after);
+  EXPECT_EQ(after.left, 100);
+  EXPECT_EQ(after.top, 120);
+}
+
+TEST_F(WindowDisplay, AWindowDraggedByItsTitleBarStaysWhereItIsLeft) {
+  NEED_DISPLAY(display_);
+  WindowManager manager;
+  NEED_WINDOW_MANAGER(manager);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND dialog = ShowTestDialog();
+  unsigned long id = DisplayWindowId(dialog);
+  ASSERT_NE(id, 0u);
+  std::string name = display_.Name();
+  unsigned long frame = 0;
+  EXPECT_TRUE(RunUntil([&] { return (frame = FrameOf(name, id)) != id; }));
+  RunFor(300);
+  RECT before{};
+  GetWindowRect(dialog, &before);
+  POINT client = ShownAt(name, id), frameAt = ShownAt(name, frame);
+  ASSERT_LT(frameAt.y, client.y) << "no title bar above the window";
+  // The person drags the title bar 300 to the right and 200 down, in steps.
+  int grabX = client.x + 40, grabY = (frameAt.y + client.y) / 2;
+  int status = -1;
+  std::atomic<bool> dropped{false};
+  std::thread person([&] {
+    status = RunXdotool({"mousemove", std::to_string(grabX), std::to_string(grabY), "mousedown", "1"});
+    for (int step = 1; step <= 10 && status == 0; step++)
+      status = RunXdotool({"mousemove", std::to_string(grabX + 30 * step), std::to_string(grabY + 20 * step),
+                           "sleep", "0.03"});
+    if (status == 0) status = RunXdotool({"mouseup", "1"});
+    dropped = true;
+  });
+  EXPECT_TRUE(RunUntil([&] { return dropped.load(); }));
+  person.join();
+  EXPECT_EQ(status, 0);
+  RunFor(500);
+  RECT after{};
+  GetWindowRect(dialog, &after);
+  EXPECT_EQ(after.left - before.left, 300);
+  EXPECT_EQ(after.top - before.top, 200);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  POINT moved = ShownAt(name, id);
+  EXPECT_EQ(moved.x - client.x, 300);
+  EXPECT_EQ(moved.y - client.y, 200);
+  EXPECT_TRUE(SaveDisplayWindowPng(name, DefaultRootWindow(fl_display),
+                                   CaptureFile("Moved-by-window-manager").string()));
+}
+
+// The numbers after "=" of what xprop prints of a property.
+std::vector<long> Numbers(const std::string& printed) {
+  std::vector<long> numbers;
+  size_t at = printed.find('=');
+  if (at == std::string::npos) return numbers;
+  const char* p = printed.c_str() + at + 1;
+  char* end = nullptr;
+  for (;;) {
+    while (*p == ' ' || *p == ',') p++;
+    long n = std::strtol(p, &end, 0);
+    if (end == p) break;
+    numbers.push_back(n);
+    p = end;
+  }
+  return numbers;
+}
+
+TEST_F(WindowDisplay, AWindowOfFixedSizeTellsTheWindowManagerSo) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  const struct {
+    const char* templateName;
+    long functions;  // move and close, with minimise for WS_MINIMIZEBOX
+    long decorations;
+  } cases[] = {
+      {"TestDialog", 4 | 32, 2 | 8 | 16},
+      {"MinimizeDialog", 4 | 8 | 32, 2 | 8 | 16 | 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.templateName);
+    HWND dialog = CreateDialogParamA(nullptr, c.templateName, nullptr, TestProc, 0);
+    ShowWindow(dialog, 1);
+    Capture shown;
+    ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    unsigned long id = DisplayWindowId(dialog);
+    std::string hints = WindowProperty(id, "WM_NORMAL_HINTS");
+    std::string size = std::to_string(shown.width) + " by " + std::to_string(shown.height);
+    EXPECT_TRUE(Holds(hints, "program specified minimum size: " + size)) << hints;
+    EXPECT_TRUE(Holds(hints, "program specified maximum size: " + size)) << hints;
+    std::vector<long> motif = Numbers(WindowProperty(id, "_MOTIF_WM_HINTS"));
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ(motif[0], 3);  // functions and decorations
+    EXPECT_EQ(motif[1], c.functions);
+    EXPECT_EQ(motif[2], c.decorations);
+    // A new size from the program is told too, and the frame stays told.
+    SetWindowPos(dialog, nullptr, 0, 0, 400, 300, SWP_NOMOVE);
+    UpdateWindow(dialog);
+    XSync(fl_display, False);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    size = std::to_string(client.right) + " by " + std::to_string(client.bottom);
+    hints = WindowProperty(id, "WM_NORMAL_HINTS");
+    EXPECT_TRUE(Holds(hints, "program specified minimum size: " + size)) << hints;
+    EXPECT_TRUE(Holds(hints, "program specified maximum size: " + size)) << hints;
+    motif = Numbers(WindowProperty(id, "_MOTIF_WM_HINTS"));
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ(motif[1], c.functions);
+    DestroyWindow(dialog);
+  }
+}
+
+// What the window manager lets the person do with a window.
+std::string AllowedActions(unsigned long id) { return WindowProperty(id, "_NET_WM_ALLOWED_ACTIONS"); }
+
+// What xprop says of the ICCCM state: "Normal", "Iconic", or nothing when unmanaged.
+std::string StateOf(unsigned long id) {
+  std::string state = WindowProperty(id, "WM_STATE");
+  size_t at = state.find("window state: ");
+  if (at == std::string::npos) return "";
+  size_t end = state.find('\n', at);
+  return state.substr(at + 14, end == std::string::npos ? std::string::npos : end - at - 14);
+}
+
+TEST_F(WindowDisplay, UnderAWindowManagerAFixedWindowCannotBeMaximisedNorAModalOneMinimised) {
+  NEED_DISPLAY(display_);
+  WindowManager manager;
+  NEED_WINDOW_MANAGER(manager);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  std::string name = display_.Name();
+  HWND main = CreateDialogParamA(nullptr, "MinimizeDialog", nullptr, TestProc, 0);
+  ShowWindow(main, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(main, &shown.width, &shown.height, &shown.rgb));
+  unsigned long mainId = DisplayWindowId(main);
+  std::string mainActions;
+  EXPECT_TRUE(RunUntil([&] { return Holds(mainActions = AllowedActions(mainId), "_NET_WM_ACTION_CLOSE"); }));
+  EXPECT_TRUE(Holds(mainActions, "_NET_WM_ACTION_MINIMIZE")) << mainActions;
+  EXPECT_TRUE(Holds(mainActions, "_NET_WM_ACTION_MOVE")) << mainActions;
+  EXPECT_FALSE(Holds(mainActions, "_NET_WM_ACTION_MAXIMIZE")) << mainActions;
+  EXPECT_FALSE(Holds(mainActions, "_NET_WM_ACTION_RESIZE")) << mainActions;
+  EXPECT_TRUE(
+      SaveDisplayWindowPng(name, FrameOf(name, mainId), CaptureFile("Fixed-main-window-frame").string()));
+
+  std::string modalActions;
+  bool framed = false;
+  driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    SetTimer(nullptr, 0, 15000, EndOnTimeOut);
+    Capture up;
+    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    unsigned long id = DisplayWindowId(dialog);
+    EXPECT_TRUE(RunUntil([&] { return Holds(modalActions = AllowedActions(id), "_NET_WM_ACTION_CLOSE"); }));
+    framed = SaveDisplayWindowPng(name, FrameOf(name, id), CaptureFile("Fixed-modal-dialog-frame").string());
+    // openbox lets every dialog be minimised whatever it is told, and hides
+    // the owner with it: the dialog comes straight back, and the owner with it.
+    EXPECT_EQ(RunXdotool({"windowminimize", std::to_string(id)}), 0);
+    RunFor(300);
+    EXPECT_TRUE(RunUntil([&] { return StateOf(id) == "Normal" && StateOf(mainId) == "Normal"; }, 5000))
+        << StateOf(id) << " " << StateOf(mainId);
+    EndDialog(dialog, 5);
+  });
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TestDialog", main, TestProc, 0), 5);
+  EXPECT_TRUE(framed);
+  EXPECT_TRUE(Holds(modalActions, "_NET_WM_ACTION_MOVE")) << modalActions;
+  EXPECT_FALSE(Holds(modalActions, "_NET_WM_ACTION_MAXIMIZE")) << modalActions;
+  EXPECT_FALSE(Holds(modalActions, "_NET_WM_ACTION_RESIZE")) << modalActions;
+}
+
+// --- The tab strip, the questions and the chooser from the keyboard.
+
+std::vector<int> g_pages;
+INT_PTR PagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const char* tabs[] = {"Format", "Folder", "Open", "Log", "Done"};
+      for (int i = 0; i < 5; i++) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(tabs[i]);
+        SendDlgItemMessageA(dialog, 330, TCM_INSERTITEMA, static_cast<WPARAM>(i),
+                            reinterpret_cast<LPARAM>(&item));
+      }
+      return TRUE;
+    }
+    case WM_NOTIFY:
+      if (reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE)
+        g_pages.push_back(static_cast<int>(SendDlgItemMessageA(dialog, 330, TCM_GETCURSEL, 0, 0)));
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+HWND g_pagesDialog = nullptr;
+bool g_pagesSaved = false;
+// Once the keys have turned every page: the capture, then Escape's end.
+void CaptureOnceTurned(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (g_pages.size() < 8) return;
+  KillTimer(nullptr, timer);
+  g_pagesSaved = SaveWindowPng(g_pagesDialog, CaptureFile("TabDialog-pages-by-keys").string());
+  EndDialog(g_pagesDialog, 77);
+}
+
+TEST_F(WindowDisplay, TheKeysTurnTheFocusedTabStripsPages) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  g_pages.clear();
+  g_pagesSaved = false;
+  int status = -1;
+  std::thread person;
+  driver.ScriptDialog("TabDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    g_pagesDialog = dialog;
+    SetTimer(nullptr, 0, 15000, EndOnTimeOut);
+    SetTimer(nullptr, 0, 20, CaptureOnceTurned);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 330));
+    Capture shown;
+    EXPECT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    std::vector<std::string> centre = Centre(dialog, 0);
+    person = std::thread([&, centre] {
+      status = RunXdotool(Join(Join({"mousemove"}, centre),
+                               {"key", "--delay", "30", "Right", "ctrl+Tab", "ctrl+Next", "ctrl+Next",
+                                "ctrl+Next", "ctrl+shift+Tab", "ctrl+Prior", "Left"}));
+    });
+  });
+  g_timedOut = false;
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TabDialog", nullptr, PagesProc, 0), 77);
+  if (person.joinable()) person.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(g_pages, (std::vector<int>{1, 2, 3, 4, 0, 4, 3, 2}));
+  EXPECT_TRUE(g_pagesSaved);
+}
+
+// A question of the program over a window of its own that is not its owner,
+// such as the batch's question over the Progress window.
+struct QuestionCase {
+  bool managed;  // under openbox
+  const char* capture;
+};
+
+void CheckQuestionStaysAbove(const std::string& name, const QuestionCase& c) {
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+  ShowWindow(owner, 1);
+  HWND progress = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
+  SetWindowTextA(progress, "Progress");
+  SetWindowPos(progress, nullptr, 250, 300, 0, 0, SWP_NOSIZE);
+  ShowWindow(progress, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(progress, &shown.width, &shown.height, &shown.rgb));
+  unsigned long progressId = DisplayWindowId(progress);
+  bool above = false, stays = false, saved = false, done = false;
+  int status = -1;
+  std::thread person;
+  unsigned long questionFrame = 0, progressFrame = 0;
+  driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    SetTimer(nullptr, 0, 20000, EndOnTimeOut);
+    SetWindowTextA(dialog, "Question");
+    SetWindowPos(dialog, nullptr, 400, 380, 0, 0, SWP_NOSIZE);
+    Capture up;
+    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    unsigned long questionId = DisplayWindowId(dialog);
+    if (c.managed) {
+      RunUntil(
+          [&] { return FrameOf(name, questionId) != questionId && FrameOf(name, progressId) != progressId; });
+      RunFor(300);
+    }
+    questionFrame = FrameOf(name, questionId);
+    progressFrame = FrameOf(name, progressId);
+    RECT r{};
+    GetWindowRect(progress, &r);
+    // Inside the progress window, where the question leaves it in sight.
+    int x = r.left + 30, y = r.top + kCaptionHeight + 30;
+    person = std::thread([&, x, y] {
+      if (!c.managed) {
+        // No window manager to raise it: the person's click does, as some
+        // set-ups do.
+        if (Display* other = XOpenDisplay(name.c_str())) {
+          XRaiseWindow(other, progressFrame);
+          XSync(other, False);
+          XCloseDisplay(other);
+        }
+      }
+      status = RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+      for (int i = 0; i < 300 && !above; i++) {
+        above = StackedAbove(name, questionFrame, progressFrame);
+        if (!above) usleep(10000);
+      }
+      usleep(300000);
+      stays = StackedAbove(name, questionFrame, progressFrame);
+      saved = SaveDisplayWindowPng(name, DefaultRootWindow(fl_display), CaptureFile(c.capture).string());
+      done = true;
+    });
+    RunUntil([&] { return done; }, 15000);
+    EndDialog(dialog, 9);
+  });
+  g_timedOut = false;
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TestDialog", owner, TestProc, 0), 9);
+  if (person.joinable()) person.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(above);
+  EXPECT_TRUE(stays);
+  EXPECT_TRUE(saved);
+}
+
+TEST_F(WindowDisplay, AQuestionStaysAboveTheProgramsOtherWindowsWhenOneIsClicked) {
+  NEED_DISPLAY(display_);
+  CheckQuestionStaysAbove(display_.Name(), {false, "Question-above-Progress"});
+}
+
+TEST_F(WindowDisplay, UnderAWindowManagerAQuestionStaysAboveTheProgramsOtherWindows) {
+  NEED_DISPLAY(display_);
+  WindowManager manager;
+  NEED_WINDOW_MANAGER(manager);
+  CheckQuestionStaysAbove(display_.Name(), {true, "Question-above-Progress-managed"});
+}
+
+// The chooser as the loop sees it once the person has typed: its name
+// field, its focus, its list's row and where it stands.
+struct ChooserState {
+  std::string title;
+  std::function<bool(Fl_Window*)> ready;  // when to look
+  std::atomic<bool> looked{false};
+  std::string name;
+  bool listFocused = false;
+  std::string row;  // the selected row's text
+  int x = 0, y = 0, w = 0, h = 0;
+  std::string capture;
+  std::string display;
+};
+ChooserState* g_state = nullptr;
+
+void LookAtChooserState(HWND, UINT, UINT_PTR, DWORD) {
+  ChooserState& state = *g_state;
+  if (state.looked) return;
+  Fl_Window* window = FltkWindowTitled(state.title);
+  if (!window || !window->shown() || !state.ready(window)) return;
+  auto* name = FindWidget<Fl_File_Input>(window);
+  auto* list = FindWidget<Fl_File_Browser>(window);
+  state.name = name && name->value() ? name->value() : "";
+  state.listFocused = list && Fl::focus() == list;
+  if (list && list->value() > 0 && list->text(list->value())) state.row = list->text(list->value());
+  state.x = window->x(), state.y = window->y(), state.w = window->w(), state.h = window->h();
+  if (!state.capture.empty())
+    SaveDisplayWindowPng(state.display, fl_xid(window), CaptureFile(state.capture).string());
+  state.looked = true;
+}
+
+TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
+  NEED_DISPLAY(display_);
+  char desktop[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop), S_OK);
+  std::string tag = std::to_string(getpid());
+  // The working folder differs from the folder the chooser shows.
+  fs::path work = fs::temp_directory_path() / ("work-" + tag);
+  fs::path elsewhere = fs::temp_directory_path() / ("elsewhere-" + tag);
+  fs::create_directories(work);
+  fs::create_directories(elsewhere / "inner");
+  fs::create_directories(desktop);
+  fs::path file = fs::path(desktop) / ("bare-" + tag + ".docx");
+  fs::path away = elsewhere / "away.docx";
+  std::ofstream(file) << "x";
+  std::ofstream(away) << "x";
+  fs::path before = fs::current_path();
+  fs::current_path(work);
+  const struct {
+    const char* what;
+    UINT flags;
+    std::vector<std::string> typing;  // xdotool arguments once the chooser has the focus
+    std::function<bool(Fl_Window*)> ready;
+    std::string name;  // the field as the person left it
+    bool listFocused;  // Down twice after the typing
+    std::string row;
+    std::vector<std::string> then;  // keys after the look
+    fs::path answer;
+    const char* capture;
+  } cases[] = {
+      {"a bare name is one in the folder shown",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", file.filename().string()},
+       [&](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         return name && name->value() && file.filename().string() == name->value();
+       },
+       file.filename().string(),
+       false,
+       "",
+       {"Return"},
+       file,
+       "Chooser-bare-name"},
+      // Each folder of the path is entered as its slash is typed.
+      {"a full path is taken as it stands",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", away.string()},
+       [&](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         return name && name->value() && std::string("away.docx") == name->value();
+       },
+       "away.docx",
+       false,
+       "",
+       {"Return"},
+       away,
+       nullptr},
+      {"from the keyboard: into a folder, Down to its rows, Return",
+       BIF_RETURNONLYFSDIRS | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", elsewhere.string() + "/"},
+       [](Fl_Window* w) {
+         auto* list = FindWidget<Fl_File_Browser>(w);
+         return list && Fl::focus() == list && list->value() == 2;
+       },
+       (elsewhere / "inner").string(),
+       true,
+       "inner/",
+       {"Return"},
+       elsewhere / "inner",
+       "Chooser-by-keyboard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    ClearPickerScript();
+    HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+    SetWindowPos(owner, nullptr, 500, 300, 0, 0, SWP_NOSIZE);
+    ShowWindow(owner, 1);
+    Capture shown;
+    ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
+    ChooserState state;
+    state.title = std::string("Keys for ") + c.what;
+    state.ready = c.ready;
+    state.capture = c.capture ? c.capture : "";
+    state.display = display_.Name();
+    g_state = &state;
+    UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserState);
+    g_ticks = 0;
+    g_owner = owner;
+    UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
+    int status = -1;
+    std::thread person([&] {
+      status = RunXdotool(Join({"search", "--sync", "--onlyvisible", "--name", "^" + state.title + "$",
+                                "windowfocus", "--sync", "%1"},
+                               c.typing));
+      // The first row is the folder above, the second the one inside.
+      if (status == 0 && c.listFocused) status = RunXdotool({"key", "--delay", "30", "Down", "Down"});
+      for (int i = 0; i < 1000 && !state.looked; i++) usleep(10000);
+      for (const std::string& key : c.then)
+        if (status == 0) status = RunXdotool({"key", key});
+    });
+    BROWSEINFOA info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = state.title.c_str();
+    info.ulFlags = c.flags;
+    LPITEMIDLIST item = SHBrowseForFolderA(&info);
+    person.join();
+    KillTimer(nullptr, look);
+    KillTimer(nullptr, giveUp);
+    ClearQuitMessage();
+    EXPECT_LT(g_ticks, kTicksToGiveUp);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(state.looked);
+    if (c.listFocused) {
+      EXPECT_TRUE(state.listFocused);
+      EXPECT_EQ(state.row, c.row);
+    }
+    EXPECT_EQ(state.name, c.name);
+    // Centred over its owner.
+    RECT r{};
+    GetWindowRect(owner, &r);
+    EXPECT_NEAR(state.x + state.w / 2, (r.left + r.right) / 2, 1);
+    EXPECT_NEAR(state.y + state.h / 2, (r.top + r.bottom) / 2, 1);
+    char path[MAX_PATH] = "";
+    if (item) {
+      EXPECT_TRUE(SHGetPathFromIDListA(item, path));
+      IMalloc* allocator = nullptr;
+      ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+      allocator->Free(item);
+      allocator->Release();
+    }
+    EXPECT_EQ(fs::path(path), c.answer);
+    g_state = nullptr;
+  }
+  fs::current_path(before);
+  fs::remove_all(work);
+  fs::remove_all(elsewhere);
+  fs::remove(file);
 }
 
 TEST(WindowBackEnd, WithoutADisplayTheWindowsAreHeadless) {

@@ -311,6 +311,99 @@ TEST_F(WindowTest, TabSelectionNotifiesTcnSelchange) {
   EXPECT_EQ(gTabCode, TCN_SELCHANGE);
 }
 
+std::vector<int> gPages;
+INT_PTR PagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE)
+    gPages.push_back(static_cast<int>(SendDlgItemMessageA(dialog, kTabs, TCM_GETCURSEL, 0, 0)));
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(WindowTest, TheKeysTurnTheFocusedTabStripsPages) {
+  const struct {
+    const char* what;
+    WPARAM key;
+    LPARAM modifiers;
+    int page;  // from the second of four pages
+  } cases[] = {
+      {"right", VK_RIGHT, 0, 2},
+      {"down", VK_DOWN, 0, 2},
+      {"left", VK_LEFT, 0, 0},
+      {"up", VK_UP, 0, 0},
+      {"ctrl tab", VK_TAB, KF_CONTROL_BIT, 2},
+      {"ctrl shift tab", VK_TAB, KF_CONTROL_BIT | KF_SHIFT_BIT, 0},
+      {"ctrl page down", VK_NEXT, KF_CONTROL_BIT, 2},
+      {"ctrl page up", VK_PRIOR, KF_CONTROL_BIT, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, PagesProc, 0);
+    TCITEMA item{TCIF_TEXT, 0, 0, const_cast<char*>("x"), 0, -1, 0};
+    for (WPARAM i = 0; i < 4; i++)
+      SendDlgItemMessageA(dialog, kTabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+    SendDlgItemMessageA(dialog, kTabs, TCM_SETCURSEL, 1, 0);
+    SetFocus(GetDlgItem(dialog, kTabs));
+    gPages.clear();
+    driver.Key(dialog, c.key, c.modifiers);
+    driver.Pump();
+    EXPECT_EQ(gPages, std::vector<int>{c.page});
+    DestroyWindow(dialog);
+  }
+  // At the ends the arrows stop; Ctrl+Tab and Ctrl+Page Down go round.
+  const struct {
+    const char* what;
+    int from;
+    WPARAM key;
+    LPARAM modifiers;
+    std::vector<int> pages;
+  } ends[] = {
+      {"right at the last", 3, VK_RIGHT, 0, {}},
+      {"left at the first", 0, VK_LEFT, 0, {}},
+      {"ctrl tab at the last", 3, VK_TAB, KF_CONTROL_BIT, {0}},
+      {"ctrl page up at the first", 0, VK_PRIOR, KF_CONTROL_BIT, {3}},
+      {"page down without ctrl", 1, VK_NEXT, 0, {}},
+  };
+  for (const auto& c : ends) {
+    SCOPED_TRACE(c.what);
+    HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, PagesProc, 0);
+    TCITEMA item{TCIF_TEXT, 0, 0, const_cast<char*>("x"), 0, -1, 0};
+    for (WPARAM i = 0; i < 4; i++)
+      SendDlgItemMessageA(dialog, kTabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+    SendDlgItemMessageA(dialog, kTabs, TCM_SETCURSEL, static_cast<WPARAM>(c.from), 0);
+    SetFocus(GetDlgItem(dialog, kTabs));
+    gPages.clear();
+    driver.Key(dialog, c.key, c.modifiers);
+    driver.Pump();
+    EXPECT_EQ(gPages, c.pages);
+    DestroyWindow(dialog);
+  }
+}
+
+// In a modal dialog Ctrl+Tab on the focused tab strip turns the page; Tab
+// alone still moves the focus.
+TEST_F(WindowTest, CtrlTabInAModalDialogIsTheTabStrips) {
+  gPages.clear();
+  HWND tabs = nullptr;
+  driver.ScriptDialog("TestDialog", [&](WindowDriver& d, HWND w) {
+    TCITEMA item{TCIF_TEXT, 0, 0, const_cast<char*>("x"), 0, -1, 0};
+    for (WPARAM i = 0; i < 3; i++)
+      SendDlgItemMessageA(w, kTabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+    tabs = GetDlgItem(w, kTabs);
+    SetFocus(tabs);
+    d.Key(w, VK_TAB, KF_CONTROL_BIT);
+    d.AddStep([tabs](WindowDriver& next) {
+      EXPECT_EQ(GetFocus(), tabs);
+      next.Key(GetParent(tabs), VK_TAB);
+    });
+    d.AddStep([tabs](WindowDriver& next) {
+      EXPECT_NE(GetFocus(), tabs);
+      next.Key(GetParent(tabs), VK_ESCAPE);
+    });
+  });
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TestDialog", nullptr, PagesProc, 0), IDCANCEL);
+  EXPECT_EQ(gPages, std::vector<int>{1});
+}
+
 std::vector<std::string> gTimerLog;
 void LogTimer(HWND, UINT, UINT_PTR id, DWORD time) {
   gTimerLog.push_back(std::to_string(id) + "@" + std::to_string(time));

@@ -21,6 +21,7 @@ namespace {
 constexpr char kXvfb[] = "/usr/bin/Xvfb";
 constexpr char kXdotool[] = "/usr/bin/xdotool";
 constexpr char kXprop[] = "/usr/bin/xprop";
+constexpr char kOpenbox[] = "/usr/bin/openbox";
 
 // Waits for the child, at most timeoutMs; kills it after that. Its status, or -1.
 int WaitChild(pid_t child, int timeoutMs) {
@@ -40,8 +41,11 @@ int WaitChild(pid_t child, int timeoutMs) {
 }
 
 // Forks and runs program; the child dies with the test process. Its standard
-// output goes to outputFd when one is given.
-pid_t Start(const char* program, std::vector<std::string> arguments, int keepFd, int outputFd = -1) {
+// output goes to outputFd when one is given; with system it finds the
+// system's data and configuration folders even where the tests' XDG
+// variables point elsewhere (a window manager's themes).
+pid_t Start(const char* program, std::vector<std::string> arguments, int keepFd, int outputFd = -1,
+            bool system = false) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program));
   for (std::string& a : arguments) argv.push_back(a.data());
@@ -57,6 +61,10 @@ pid_t Start(const char* program, std::vector<std::string> arguments, int keepFd,
   }
   for (int fd = 3; fd < 1024; fd++)
     if (fd != keepFd) close(fd);
+  if (system) {
+    setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
+    setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
+  }
   execv(program, argv.data());
   _exit(127);
 }
@@ -147,6 +155,110 @@ XvfbDisplay::~XvfbDisplay() {
 
 const std::string& XvfbDisplay::Name() const { return gServer.name; }
 const std::string& XvfbDisplay::Error() const { return gServer.error; }
+
+namespace {
+bool gRefused = false;
+int NoteRefusal(Display*, XErrorEvent* error) {
+  if (error->error_code == BadAccess) gRefused = true;
+  return 0;
+}
+}  // namespace
+
+bool WindowManager::Installed() { return access(kOpenbox, X_OK) == 0; }
+
+WindowManager::WindowManager() {
+  const char* name = std::getenv("DISPLAY");
+  if (!Installed() || !name) return;
+  pid_ = Start(kOpenbox, {"--sm-disable"}, -1, -1, true);
+  Display* x = XOpenDisplay(name);
+  if (!x) {
+    kill(pid_, SIGKILL);
+    WaitChild(pid_, 5000);
+    pid_ = -1;
+    return;
+  }
+  // A window manager names itself through _NET_SUPPORTING_WM_CHECK on the
+  // root, and holds the root's redirection, which no other client then gets.
+  Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  bool up = false;
+  XErrorHandler old = XSetErrorHandler(NoteRefusal);
+  for (int i = 0; i < 2000 && !up && pid_ > 0; i++) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        count > 0) {
+      gRefused = false;
+      XSelectInput(x, DefaultRootWindow(x), SubstructureRedirectMask);
+      XSync(x, False);
+      up = gRefused;
+      XSelectInput(x, DefaultRootWindow(x), NoEventMask);
+      XSync(x, False);
+    }
+    if (data) XFree(data);
+    if (!up) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+      usleep(10000);
+    }
+  }
+  XSetErrorHandler(old);
+  // A window mapped while it still starts up is lost to it: a window of the
+  // test's own, a new one every half second, until one has been framed.
+  bool framed = false;
+  for (int tries = 0; up && tries < 40 && !framed; tries++) {
+    Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(x, probe);
+    XSync(x, False);
+    for (int i = 0; i < 50 && !framed; i++) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(x, probe, &root, &parent, &children, &count)) framed = parent != root;
+      if (children) XFree(children);
+      if (!framed) usleep(10000);
+    }
+    XDestroyWindow(x, probe);
+    XSync(x, False);
+  }
+  up = up && framed;
+  XCloseDisplay(x);
+  if (!up && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    WaitChild(pid_, 5000);
+    pid_ = -1;
+  }
+}
+
+WindowManager::~WindowManager() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  WaitChild(pid_, 5000);
+  // It leaves its name on the root, naming a window that is gone; a client
+  // that follows it would fail.
+  const char* name = std::getenv("DISPLAY");
+  if (Display* x = name ? XOpenDisplay(name) : nullptr) {
+    XDeleteProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False));
+    XSync(x, False);
+    XCloseDisplay(x);
+  }
+}
+
+unsigned long FrameOf(const std::string& display, unsigned long window) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return window;
+  Window at = window;
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, at, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    at = parent;
+  }
+  XCloseDisplay(x);
+  return at;
+}
 
 int RunXdotool(const std::vector<std::string>& arguments) {
   pid_t child = Start(kXdotool, arguments, -1);

@@ -30,6 +30,26 @@ class XvfbDisplay {
   std::string oldDisplay_;
 };
 
+// openbox managing the windows of the display for the object's life: started
+// on it, ready once it has said so on the root window, stopped at the end.
+class WindowManager {
+ public:
+  WindowManager();
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  static bool Installed();
+  // False when it is not installed or did not come up within 20 seconds.
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  int pid_ = -1;
+};
+
+// The window manager's frame round a client window (its child of the root),
+// or the window itself when nothing frames it.
+unsigned long FrameOf(const std::string& display, unsigned long window);
+
 // Runs xdotool with these arguments on the display, waiting at most 20
 // seconds; its exit status, or -1.
 int RunXdotool(const std::vector<std::string>& arguments);
