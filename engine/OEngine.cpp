@@ -18,7 +18,7 @@
 #include "model/OPicture.h"
 #include "model/OProgress.h"
 #include "model/OTheme.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 #include "translators/OTranslator.h"
 
 static const char kUnit[] = "OEngine";

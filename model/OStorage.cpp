@@ -25,7 +25,7 @@
 #include "model/OStoreBlocks.h"
 #include "model/ORecordBytes.h"
 #include "model/ORunMemo.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 static const char kUnit[] = "OStorage";
 

@@ -10,7 +10,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 namespace {
 

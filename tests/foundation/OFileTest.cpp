@@ -13,6 +13,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OrvexFolders.h"
 #include "foundation/OrvexXml.h"
+#include "platform/resources.h"
 #include "tests/support/TempHome.h"
 
 namespace {
