@@ -337,21 +337,25 @@ void CStream::SetAttribute(const char* name, const char* value) {
     fNamed = element;
     fGeneration = generation;
   }
-  bool known = false;
+  xmlAttrPtr known = nullptr;
   if (fNames.empty()) {
     for (xmlAttrPtr a = element->properties; a && !known; a = a->next) {
-      known = !a->ns && a->name && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0;
+      if (!a->ns && a->name && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) known = a;
     }
   } else {
     size_t mask = fNames.size() - 1;
     for (size_t slot = NameHash(name) & mask; fNames[slot] && !known; slot = (slot + 1) & mask) {
       xmlAttrPtr a = fNames[slot];
-      known = !a->ns && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0;
+      if (!a->ns && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) known = a;
     }
   }
   if (known) {
-    // Replaced in place, where it stands.
-    ThrowIfNull(xmlSetProp(element, key, text), __LINE__, kUnit);
+    // Replaced in place, where it stands; the library would free a block.
+    if (CStoreBlocks::Owns(known)) {
+      if (!ReplaceValue(known, text)) Throw(kNoMemory, __LINE__, kUnit);
+    } else {
+      ThrowIfNull(xmlSetProp(element, key, text), __LINE__, kUnit);
+    }
     return;
   }
   // A new attribute goes after the last, linked here.
@@ -450,15 +454,14 @@ void FreeDocument(xmlDocPtr document) {
       if (xmlNodePtr root = xmlDocGetRootElement(document)) ForgetKept(root);
       if (state->holder) ForgetKept(state->holder);
     }
-    if (state->holder) xmlFreeNode(state->holder);
+    if (state->holder) {
+      FreeAttributes(state->holder);
+      xmlFreeNode(state->holder);
+    }
     blocks = std::move(state->blocks);
     delete state;
   }
-  try {
-    if (xmlNodePtr root = xmlDocGetRootElement(document)) FreeAttributes(root);
-  } catch (const std::bad_alloc&) {
-    // What was not freed here the library frees.
-  }
+  if (xmlNodePtr root = xmlDocGetRootElement(document)) FreeAttributes(root);
   xmlFreeDoc(document);
 }
 

@@ -1,10 +1,9 @@
-// Chunks of node blocks for the store, and the free function that passes
-// over them.
+// Chunks of node blocks for the store, and the attributes and text nodes cut
+// from them, freed by the store itself.
 #include "model/OStoreBlocks.h"
 
 #include <libxml/globals.h>
 #include <libxml/parserInternals.h>
-#include <libxml/xmlmemory.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -124,9 +123,6 @@ void RemoveChunk(char* chunk, size_t size) {
   gLastFound = 0;
 }
 
-// The free function that was in place when the store's was put in.
-xmlFreeFunc gPassedFree = nullptr;
-
 // Chunks whose blocks are all gone, up to kMostSpareBytes, for the next
 // document: a batch converts one file after another, and a chunk taken again
 // has its pages already.
@@ -168,23 +164,6 @@ void GiveChunk(char* chunk, size_t size) {
   VirtualFree(chunk, 0, MEM_RELEASE);
 }
 
-void StoreFree(void* block) {
-  if (CStoreBlocks::Owns(block)) return;  // the chunk's, freed with it
-  gPassedFree(block);
-}
-
-// Puts StoreFree in as libxml2's free function, unless it already is.
-void PutInFree() {
-  xmlFreeFunc freeFunction;
-  xmlMallocFunc mallocFunction;
-  xmlReallocFunc reallocFunction;
-  xmlStrdupFunc strdupFunction;
-  if (xmlMemGet(&freeFunction, &mallocFunction, &reallocFunction, &strdupFunction) != 0) return;
-  if (freeFunction == StoreFree) return;
-  gPassedFree = freeFunction;
-  xmlMemSetup(StoreFree, mallocFunction, reallocFunction, strdupFunction);
-}
-
 }  // namespace
 
 bool CStoreBlocks::Owns(const void* block) { return block && InChunk(reinterpret_cast<uintptr_t>(block)); }
@@ -210,7 +189,6 @@ void* CStoreBlocks::Take(size_t size) {
       return nullptr;
     }
     fChunks.push_back({chunk, chunkSize});
-    PutInFree();
     fNext = chunk;
     fRoom = chunkSize;
   }
@@ -407,6 +385,11 @@ bool SetValue(xmlAttrPtr attribute, const xmlChar* value) {
 
 namespace {
 
+// Frees a string of a node unless the dictionary holds it.
+void ReleaseText(const xmlChar* text, xmlDictPtr dict) {
+  if (text && (!dict || !xmlDictOwns(dict, text))) xmlFree(const_cast<xmlChar*>(text));
+}
+
 // An attribute the store makes: texts for its value, nothing the library
 // keeps a record of elsewhere (an ID).
 bool PlainAttribute(const xmlAttr* attribute) {
@@ -418,14 +401,10 @@ bool PlainAttribute(const xmlAttr* attribute) {
   return true;
 }
 
-// Frees one attribute the store makes as the library does: the
-// deregistration hook is called for each node and each string the
-// dictionary does not hold is freed.
-void FreePlain(xmlAttrPtr attribute, xmlDictPtr dict, StoreState* state, xmlDeregisterNodeFunc hook) {
-  auto release = [&](const xmlChar* text) {
-    if (text && (!dict || !xmlDictOwns(dict, text))) xmlFree(const_cast<xmlChar*>(text));
-  };
-  if (hook) hook(reinterpret_cast<xmlNodePtr>(attribute));
+// Frees the text nodes of an attribute the store makes as the library does:
+// the deregistration hook is called for each and each string the dictionary
+// does not hold is freed.
+void FreeValue(xmlAttrPtr attribute, xmlDictPtr dict, StoreState* state, xmlDeregisterNodeFunc hook) {
   for (xmlNodePtr text = attribute->children; text;) {
     xmlNodePtr after = text->next;
     if (hook) hook(text);
@@ -434,31 +413,48 @@ void FreePlain(xmlAttrPtr attribute, xmlDictPtr dict, StoreState* state, xmlDere
     if (ours && text->extra == kOwnContent)
       xmlFree(text->content);
     else if (!ours || text->extra != kSharedContent)
-      release(text->content);
+      ReleaseText(text->content, dict);
     GiveBlock(state ? &state->spareTexts : nullptr, text, ours);
     text = after;
   }
+  attribute->children = attribute->last = nullptr;
+}
+
+// Frees one attribute the store makes as the library does, its text nodes
+// with it.
+void FreePlain(xmlAttrPtr attribute, xmlDictPtr dict, StoreState* state, xmlDeregisterNodeFunc hook) {
+  if (hook) hook(reinterpret_cast<xmlNodePtr>(attribute));
+  FreeValue(attribute, dict, state, hook);
   // An attribute of the store's blocks has the dictionary's copy of its name.
   bool ours = CStoreBlocks::Owns(attribute);
-  if (!ours) release(attribute->name);
+  if (!ours) ReleaseText(attribute->name, dict);
   GiveBlock(state ? &state->spareAttributes : nullptr, attribute, ours);
 }
 
-// Frees an element's attributes so, when every one of them is one the store
-// makes. False, with nothing freed, otherwise.
-bool FreePlainAttributes(xmlNodePtr element) {
-  for (const xmlAttr* a = element->properties; a; a = a->next)
-    if (!PlainAttribute(a)) return false;
+// Frees an element's attributes so when every one of them is one the store
+// makes; otherwise only those cut from the blocks, which the library cannot
+// free, and the rest stay for the library.
+void FreePlainAttributes(xmlNodePtr element) {
+  bool allPlain = true;
+  for (const xmlAttr* a = element->properties; a && allPlain; a = a->next) allPlain = PlainAttribute(a);
   xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
   StoreState* state = StateOf(element->doc, false);
   xmlDeregisterNodeFunc hook = xmlDeregisterNodeDefaultValue;
+  xmlAttrPtr* link = &element->properties;
+  xmlAttrPtr kept = nullptr;
   for (xmlAttrPtr a = element->properties; a;) {
     xmlAttrPtr next = a->next;
-    FreePlain(a, dict, state, hook);
+    if (allPlain || CStoreBlocks::Owns(a)) {
+      FreePlain(a, dict, state, hook);
+    } else {
+      a->prev = kept;
+      *link = a;
+      link = &a->next;
+      kept = a;
+    }
     a = next;
   }
-  element->properties = nullptr;
-  return true;
+  *link = nullptr;
 }
 
 }  // namespace
@@ -473,15 +469,26 @@ void FreeMadeAttribute(xmlAttrPtr attribute) {
   FreePlain(attribute, doc ? doc->dict : nullptr, StateOf(doc, false), xmlDeregisterNodeDefaultValue);
 }
 
-// The same for every element of a subtree, before the library frees the rest.
+bool ReplaceValue(xmlAttrPtr attribute, const xmlChar* value) {
+  xmlDocPtr doc = attribute->doc;
+  FreeValue(attribute, doc ? doc->dict : nullptr, StateOf(doc, false), xmlDeregisterNodeDefaultValue);
+  return SetValue(attribute, value);
+}
+
 void FreeAttributes(xmlNodePtr top) {
-  std::vector<xmlNodePtr> pending{top};
-  while (!pending.empty()) {
-    xmlNodePtr element = pending.back();
-    pending.pop_back();
+  // Walked in document order without a stack of its own, so that freeing
+  // never needs memory.
+  xmlNodePtr element = top;
+  while (element) {
     FreePlainAttributes(element);
-    for (xmlNodePtr child = element->children; child; child = child->next)
-      if (child->type == XML_ELEMENT_NODE) pending.push_back(child);
+    xmlNodePtr next = element->children;
+    while (next && next->type != XML_ELEMENT_NODE) next = next->next;
+    while (!next && element != top) {
+      next = element->next;
+      while (next && next->type != XML_ELEMENT_NODE) next = next->next;
+      if (!next) element = element->parent;
+    }
+    element = next;
   }
 }
 

@@ -4,11 +4,11 @@
 // row of cells writes tens of thousands of them at once, reads them back in
 // the order they were written, and frees them all together.
 //
-// The library may still free a node the store made (when a value is replaced,
-// or a subtree it parsed is dropped). From the first chunk on, libxml2's free
-// function passes over the blocks of the chunks and hands every other pointer
-// to the function it replaced, so such a block simply stays in its chunk
-// until the chunk goes.
+// The library's free function is left as it is: a block must never reach
+// it. The store frees its own attributes and text nodes (FreeAttributes,
+// ReplaceValue, FreeMadeAttribute) wherever the library would, before it
+// hands a tree or node to the library to free; a freed block stays in its
+// chunk until the chunk goes.
 #pragma once
 
 #include <libxml/globals.h>
@@ -110,8 +110,12 @@ xmlAttrPtr NewNamedAttribute(xmlNodePtr element, const xmlChar* key);
 bool SetValue(xmlAttrPtr attribute, const xmlChar* value);
 // Frees an attribute that NewAttribute made and that no element holds yet.
 void FreeMadeAttribute(xmlAttrPtr attribute);
+// Gives an attribute cut from the blocks a new value in place of its own, as
+// xmlSetProp would; false when the value cannot be had.
+bool ReplaceValue(xmlAttrPtr attribute, const xmlChar* value);
 // Frees the attributes of every element of a subtree that the store makes,
-// before the library frees the rest.
+// and every one cut from the blocks, before the library frees the rest: the
+// library's own free function cannot free a block.
 void FreeAttributes(xmlNodePtr top);
 
 }  // namespace store

@@ -300,7 +300,10 @@ class KeptReader {
   xmlNodePtr Read() {
     xmlNodePtr element = nullptr;
     if (!ReadElement(nullptr, &element) || at != end) {
-      if (element) xmlFreeNode(element);
+      if (element) {
+        FreeAttributes(element);
+        xmlFreeNode(element);
+      }
       return nullptr;
     }
     return element;
@@ -495,6 +498,7 @@ bool Expand(xmlNodePtr node, KeptEntry* kept) {
         kept->expanded = true;
         return true;
       }
+      FreeAttributes(read);
       xmlFreeNode(read);
     }
   }
@@ -517,11 +521,7 @@ bool Expand(xmlNodePtr node, KeptEntry* kept) {
 
 // Frees a node's attributes and content.
 void DropContent(xmlNodePtr node) {
-  try {
-    FreeAttributes(node);
-  } catch (const std::bad_alloc&) {
-    // What was not freed here the library frees.
-  }
+  FreeAttributes(node);
   if (node->properties) xmlFreePropList(node->properties);
   node->properties = nullptr;
   if (node->children) xmlFreeNodeList(node->children);
