@@ -8,6 +8,7 @@
 
 #include "engine/OEngineExp.h"
 #include "engine/OEngineImp.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OAlloc.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
