@@ -3,9 +3,10 @@
 // an argument is checked against it, and each value is written as the text
 // of its attribute and read back from it. They raise with the store's name.
 //
-// Shared buffers: FormatField, EscapeText and ReadField use the store's work
-// and value buffers; EscapedText and a value FormatField returns stay valid
-// until the next of them.
+// Shared buffers: FormatField and EscapeText write the store's value buffer
+// (EscapeText through its work buffer), and escape through the escaper's
+// shared buffer; EscapedText and a value FormatField returns stay valid until
+// the next of them.
 #pragma once
 
 #include <cstddef>
