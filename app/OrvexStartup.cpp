@@ -11,6 +11,7 @@
 #include "app/ODDEServer.h"
 #include "app/OMainWindow.h"
 #include "app/Orvex.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"

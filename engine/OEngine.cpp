@@ -8,6 +8,7 @@
 
 #include "engine/OEngineExp.h"
 #include "engine/OEngineImp.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OAlloc.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
@@ -18,7 +19,7 @@
 #include "model/OPicture.h"
 #include "model/OProgress.h"
 #include "model/OTheme.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 #include "translators/OTranslator.h"
 
 static const char kUnit[] = "OEngine";

@@ -8,6 +8,7 @@
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
 #include "engine/OEngineShell.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OAlloc.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFile.h"

@@ -6,6 +6,7 @@
 
 #include "engine/OEngine.h"
 #include "engine/OEngineShell.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 static const char kUnit[] = "OAlloc";
 

@@ -18,7 +18,7 @@
 
 #include "foundation/OAlloc.h"
 #include "foundation/OStrings.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 // What tells one state of a file from another: were the file written again
 // or replaced, one of these would differ.

@@ -6,7 +6,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OrvexFolders.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 static const char kUnit[] = "OLanguage";
 

@@ -6,7 +6,8 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OrvexFolders.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
+#include "platform/shell.h"
 
 static const char kUnit[] = "OShell";
 

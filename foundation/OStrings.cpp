@@ -8,7 +8,8 @@
 
 #include "foundation/OAlloc.h"
 #include "foundation/OUnicode.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
+#include "platform/resources.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OStrings.h"
+#include "platform/shell.h"
 
 static const char kUnit[] = "Orvex";
 

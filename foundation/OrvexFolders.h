@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/OStrings.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 class CFile;
 

@@ -11,7 +11,7 @@
 #include "foundation/ORandom.h"
 #include "model/OPicture.h"
 #include "model/ORecordBytes.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 static const char kUnit[] = "OCommon";
 

@@ -13,7 +13,7 @@
 #include "model/OProgress.h"
 #include "model/OTheme.h"
 #include "model/OrvexTask.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 static const char kUnit[] = "OEngine";
 

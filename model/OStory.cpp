@@ -17,7 +17,7 @@
 #include "model/OPicture.h"
 #include "model/OProgress.h"
 #include "model/ORunMemo.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
 #include "records/OStoryRule.h"

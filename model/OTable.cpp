@@ -7,7 +7,7 @@
 #include "model/OEngineExpRuns.h"
 #include "model/OItemCodes.h"
 #include "model/OStory.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 static const char kUnit[] = "OTable";
 

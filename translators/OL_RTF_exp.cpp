@@ -15,7 +15,7 @@
 #include "model/OPicture.h"
 #include "model/OShapeText.h"
 #include "model/OStory.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 

@@ -12,7 +12,7 @@
 #include "foundation/OWildcard.h"
 #include "foundation/OrvexXml.h"
 #include "model/OEngineTables.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 static const char kUnit[] = "OTranslator";
 

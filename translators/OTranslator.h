@@ -157,12 +157,6 @@ struct TranslatorEntry {
   TranslatorDescriptor* descriptor;
 };
 
-// Importers, in identification order: 0 AppleWorks, 1 NisusWriter, 2 PDF,
-// 3 RTF, 4 Text, 5 Word2003, 6 Word2007.
-extern TranslatorEntry kImporterRegistry[];
-// Exporters; the index is the target index: 0 RTF, 1 Text, 2 Unicode.
-extern TranslatorEntry kExporterRegistry[];
-
 class CImporterTable;
 class CExporterTable;
 

@@ -13,6 +13,7 @@
 
 #include "app/OPrefWindow.h"
 #include "app/Orvex.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OStrings.h"
 #include "platform/win32.h"
 #include "tests/support/ScopedEnv.h"

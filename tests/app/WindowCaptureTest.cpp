@@ -19,6 +19,7 @@
 #include "app/OPrefWindow.h"
 #include "app/OProgWindow.h"
 #include "app/Orvex.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"

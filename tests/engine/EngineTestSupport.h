@@ -23,6 +23,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OrvexFolders.h"
 #include "model/OProgress.h"
+#include "platform/shell.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"

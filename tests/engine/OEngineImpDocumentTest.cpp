@@ -16,6 +16,7 @@
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
 #include "engine/OEngineShell.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OFile.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OrvexFolders.h"

@@ -14,6 +14,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OrvexFolders.h"
 #include "foundation/OrvexXml.h"
+#include "platform/resources.h"
 #include "tests/support/TempHome.h"
 
 namespace {

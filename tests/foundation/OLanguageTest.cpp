@@ -12,7 +12,7 @@
 #include "foundation/OLanguage.h"
 #include "foundation/OrvexFolders.h"
 #include "foundation/OrvexXml.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 #include "tests/support/TempHome.h"
 
 namespace {

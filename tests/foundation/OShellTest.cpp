@@ -12,6 +12,7 @@
 #include "foundation/OShell.h"
 #include "foundation/OrvexFolders.h"
 #include "foundation/OrvexXml.h"
+#include "platform/shell.h"
 #include "tests/support/TempHome.h"
 
 namespace {

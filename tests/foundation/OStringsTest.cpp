@@ -5,7 +5,8 @@
 
 #include "foundation/OAlloc.h"
 #include "foundation/OStrings.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
+#include "platform/resources.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <libxml/globals.h>
+#include <libxml/parser.h>
 #include <libxml/xmlmemory.h>
 
 #include <algorithm>
@@ -94,32 +95,62 @@ TEST(StoreBlocks, StoresLetGoInAnyOrderLeaveTheOthersBlocksOwned) {
   }
 }
 
+// The library's free function as a test puts it in: it counts what reaches
+// it and holds back every block of a store, which only its chunk may free.
 int gPassedOn = 0;
-void CountingFree(void* block) {
-  gPassedOn++;
-  std::free(block);
+int gBlocksPassed = 0;
+xmlFreeFunc gLibraryFree = nullptr;
+void CheckingFree(void* block) {
+  if (CStoreBlocks::Owns(block)) {
+    gBlocksPassed++;
+    return;
+  }
+  if (block) gPassedOn++;
+  gLibraryFree(block);
 }
 
-TEST(StoreBlocks, TheLibrarysFreePassesOverBlocksAndHandsOnEverythingElse) {
-  xmlFreeFunc freeFunction;
+// Puts CheckingFree in for the life of the object.
+class CheckedFree {
+ public:
+  CheckedFree() {
+    EXPECT_EQ(xmlMemGet(&fFree, &fMalloc, &fRealloc, &fStrdup), 0);
+    gLibraryFree = fFree;
+    gPassedOn = gBlocksPassed = 0;
+    xmlMemSetup(CheckingFree, fMalloc, fRealloc, fStrdup);
+  }
+  ~CheckedFree() { xmlMemSetup(fFree, fMalloc, fRealloc, fStrdup); }
+
+ private:
+  xmlFreeFunc fFree;
+  xmlMallocFunc fMalloc;
+  xmlReallocFunc fRealloc;
+  xmlStrdupFunc fStrdup;
+};
+
+TEST(StoreBlocks, TheLibrarysFreeFunctionStaysItsOwnWhileAStoreDocumentLives) {
+  xmlFreeFunc before;
   xmlMallocFunc mallocFunction;
   xmlReallocFunc reallocFunction;
   xmlStrdupFunc strdupFunction;
-  ASSERT_EQ(xmlMemGet(&freeFunction, &mallocFunction, &reallocFunction, &strdupFunction), 0);
-  xmlMemSetup(CountingFree, mallocFunction, reallocFunction, strdupFunction);
-  gPassedOn = 0;
-  {
-    CStoreBlocks blocks;
-    auto* block = static_cast<char*>(blocks.Take(120));
-    ASSERT_NE(block, nullptr);
-    std::memset(block, 'x', 120);
-    xmlFree(block);
-    EXPECT_EQ(gPassedOn, 0);
-    EXPECT_EQ(block[119], 'x');
-    xmlFree(xmlStrdup(reinterpret_cast<const xmlChar*>("not a block")));
-    EXPECT_EQ(gPassedOn, 1);
-  }
-  xmlMemSetup(freeFunction, mallocFunction, reallocFunction, strdupFunction);
+  ASSERT_EQ(xmlMemGet(&before, &mallocFunction, &reallocFunction, &strdupFunction), 0);
+  CStorage storage(nullptr, 1);
+  CStream entry(storage.GetRootStream(), "Entry", 1);
+  for (int32_t i = 0; i < 3000; i++) entry.Write(nullptr, 0, "A %l", {&i});
+  ASSERT_NE(entry.element->properties, nullptr);
+  EXPECT_TRUE(CStoreBlocks::Owns(entry.element->properties));
+  xmlFreeFunc during;
+  ASSERT_EQ(xmlMemGet(&during, &mallocFunction, &reallocFunction, &strdupFunction), 0);
+  EXPECT_EQ(during, before);
+
+  // Another document is freed by the library through its own free function,
+  // every node of it.
+  CheckedFree checked;
+  const char text[] = "<a x=\"1\" y=\"2\"><b z=\"3\"/>text</a>";
+  xmlDocPtr other = xmlReadMemory(text, int(sizeof text - 1), nullptr, nullptr, XML_PARSE_NONET);
+  ASSERT_NE(other, nullptr);
+  xmlFreeDoc(other);
+  EXPECT_GE(gPassedOn, 8);
+  EXPECT_EQ(gBlocksPassed, 0);
 }
 
 TEST(StoreBlocks, TheNextStoreTakesTheChunksTheLastLetGo) {
@@ -142,31 +173,59 @@ TEST(StoreBlocks, TheNextStoreTakesTheChunksTheLastLetGo) {
   std::memset(block, 1, size_t(20) << 20);
 }
 
-// Nodes of the store that the library frees itself: a value replaced in
+// Nodes of the store that the library would free itself: a value replaced in
 // place, the attributes of an element that also holds one of the library's,
-// and a removed subtree. Each is freed through the library's free function.
-TEST(StoreBlocks, NodesTheLibraryFreesAreLeftToTheirChunks) {
-  for (int pass = 0; pass < 2; pass++) {
-    CStorage storage(nullptr, 1);
-    CStream kept(storage.GetRootStream(), "Kept", 1);
-    CStream gone(storage.GetRootStream(), "Gone", 1);
-    for (int i = 0; i < 2000; i++) {
-      int32_t number = i;
-      kept.Write(nullptr, 0, "A %l B %s", {&number, "first"});
-      kept.Write(nullptr, 0, "B %s", {"second"});
-      gone.Write(nullptr, 0, "C %l", {&number});
+// a removed subtree, entries kept as their text and read back, and the
+// document. The store frees each of its blocks itself; none reaches the
+// library's free function.
+TEST(StoreBlocks, NoBlockReachesTheLibrarysFreeFunction) {
+  for (int pass = 0; pass < 3; pass++) {
+    CheckedFree checked;
+    if (pass == 2) SetEntriesKeptAfter(0);
+    {
+      CStorage storage(nullptr, 1);
+      CStream kept(storage.GetRootStream(), "Kept", 1);
+      CStream gone(storage.GetRootStream(), "Gone", 1);
+      for (int i = 0; i < 2000; i++) {
+        int32_t number = i;
+        kept.Write(nullptr, 0, "A %l B %s", {&number, "first"});
+        kept.Write(nullptr, 0, "B %s", {"second"});
+        gone.Write(nullptr, 0, "C %l", {&number});
+      }
+      if (pass == 1) {
+        xmlNsPtr ns = xmlNewNs(kept.element, reinterpret_cast<const xmlChar*>("urn:x"),
+                               reinterpret_cast<const xmlChar*>("x"));
+        xmlNewNsProp(kept.element, ns, reinterpret_cast<const xmlChar*>("g"),
+                     reinterpret_cast<const xmlChar*>("1"));
+      }
+      if (pass == 2) {
+        for (int i = 0; i < 50; i++) {
+          CStream entry(storage.GetRootStream(), "Entry", 1);
+          int32_t number = i;
+          entry.Write(nullptr, 0, "D %l E %s", {&number, "text"});
+          entry.Keep();
+          ASSERT_NE(KeptTextOf(entry.element), nullptr) << i;
+        }
+      }
+      char back[64] = {0};
+      int32_t number = -1;
+      kept.Read(nullptr, nullptr, "A %l B %s", {&number, &back});
+      EXPECT_EQ(number, 1999) << pass;
+      EXPECT_STREQ(back, "second") << pass;
+      EXPECT_EQ(gone.Remove(), 0) << pass;
+      if (pass == 2) {
+        // Read back and let go again, over and over.
+        for (int round = 0; round < 3; round++) {
+          CStream entry(storage.GetRootStream(), "Entry", 0);
+          int32_t d = -1;
+          entry.Read(nullptr, nullptr, "D %l", {&d});
+          EXPECT_EQ(d, 0) << round;
+        }
+      }
     }
-    if (pass == 1) {
-      xmlNsPtr ns = xmlNewNs(kept.element, reinterpret_cast<const xmlChar*>("urn:x"),
-                             reinterpret_cast<const xmlChar*>("x"));
-      xmlNewNsProp(kept.element, ns, reinterpret_cast<const xmlChar*>("g"), reinterpret_cast<const xmlChar*>("1"));
-    }
-    char back[64] = {0};
-    int32_t number = -1;
-    kept.Read(nullptr, nullptr, "A %l B %s", {&number, &back});
-    EXPECT_EQ(number, 1999) << pass;
-    EXPECT_STREQ(back, "second") << pass;
-    EXPECT_EQ(gone.Remove(), 0) << pass;
+    if (pass == 2) SetEntriesKeptAfter(kEntriesKeptAfter);
+    EXPECT_EQ(gBlocksPassed, 0) << pass;
+    EXPECT_GT(gPassedOn, 0) << pass;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
 #include "model/OPicture.h"
+#include "model/OStoreBlocks.h"
 #include "model/OStory.h"
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/TempHome.h"
@@ -704,6 +705,8 @@ TEST_F(Loading, AMissingRunKeepsThePreviousValues) {
   xmlNodePtr second = Child(story.fForms->element, "Form001");
   ASSERT_NE(second, nullptr);
   xmlUnlinkNode(second);
+  // The store's attributes are freed by the store, the rest by the library.
+  store::FreeAttributes(second);
   xmlFreeNode(second);
 
   LoadedStory loaded;
@@ -730,12 +733,12 @@ TEST_F(Loading, RunCountsAreCheckedBeforeTheySizeAnything) {
   for (const Case& c : cases) {
     xmlNodePtr element = c.container->element;
     std::string saved = Attribute(element, c.attribute);
-    xmlSetProp(element, reinterpret_cast<const xmlChar*>(c.attribute),
-               reinterpret_cast<const xmlChar*>(c.value));
+    xmlAttrPtr count = xmlHasProp(element, reinterpret_cast<const xmlChar*>(c.attribute));
+    ASSERT_NE(count, nullptr) << c.attribute;
+    ASSERT_TRUE(store::ReplaceValue(count, reinterpret_cast<const xmlChar*>(c.value)));
     LoadedStory loaded;
     EXPECT_EQ(FailCode([&] { loaded.Load(story); }), kInvalid) << c.attribute << " " << c.value;
-    xmlSetProp(element, reinterpret_cast<const xmlChar*>(c.attribute),
-               reinterpret_cast<const xmlChar*>(saved.c_str()));
+    ASSERT_TRUE(store::ReplaceValue(count, reinterpret_cast<const xmlChar*>(saved.c_str())));
   }
   LoadedStory loaded;
   EXPECT_EQ(FailCode([&] { loaded.Load(story); }), 0);

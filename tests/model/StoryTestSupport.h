@@ -16,7 +16,7 @@
 #include "model/OStorage.h"
 #include "model/OStory.h"
 #include "model/OrvexTask.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 // The one CLanguage, loaded from the tables beside the test program as
 // start-up loads them; it lasts for the run.

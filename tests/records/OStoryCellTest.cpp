@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/OFail.h"
+#include "model/OStoreBlocks.h"
 #include "records/OStoryCell.h"
 #include "tests/records/StoryRecordFixture.h"
 
@@ -125,7 +126,10 @@ TEST_F(CellTest, ReadingKeepsWhatTheElementDoesNotHold) {
   CStream(&element, "TCBORDERS", 0).Remove();
   for (const char* name : {"XRow_attributes", "XRow_tcW", "XRow_shd", "XRow_noWrap", "XRow_textFlow",
                            "XRow_tcFitText", "XRow_vAlign", "XRow_hmerge"}) {
-    xmlUnsetProp(element.element, reinterpret_cast<const xmlChar*>(name));
+    xmlAttrPtr attribute = xmlHasProp(element.element, reinterpret_cast<const xmlChar*>(name));
+    ASSERT_NE(attribute, nullptr) << name;
+    xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(attribute));
+    store::FreeMadeAttribute(attribute);
   }
   Cell partial = OtherCell();
   EXPECT_EQ(ReadCell(&rows, "row000", &partial), 0);

@@ -14,6 +14,7 @@
 #include "foundation/OrvexFolders.h"
 #include "foundation/OrvexXml.h"
 #include "model/OrvexTask.h"
+#include "tests/support/TranslatorTables.h"
 
 using enum ExportRequest;
 
@@ -38,7 +39,7 @@ ExportDriver::ExportDriver(int32_t target)
   fSavedTempFolder = gTempFolder;
   std::snprintf(gTempFolder, sizeof gTempFolder, "%s", fTempFolder.c_str());
 
-  fTranslator = new CExporterTable(kExporterRegistry);
+  fTranslator = new CExporterTable(kTestExporters);
   fTask = new CBaseTask(nullptr);
   fBlock = new ParamBlock();
   InitParamBlock(fTask, fBlock);

@@ -1,5 +1,5 @@
 // ExportDriver: plays the export engine's order of requests on one exporter of
-// kExporterRegistry, from stories a test writes down, and reads back the file
+// kTestExporters, from stories a test writes down, and reads back the file
 // the exporter wrote. Like the engine it creates the output file empty, sets up
 // the ParamBlock with the document tables, offers the stories of kinds 1 to 8
 // that the exporter's storyMask enables in kind order, then the main story,
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "model/OCommon.h"
+#include "tests/support/TranslatorTables.h"
 #include "translators/OTranslator.h"
 
 class CBaseTask;
@@ -50,7 +51,7 @@ struct ExportStory {
 
 class ExportDriver {
  public:
-  // target: the row of kExporterRegistry; the output is named "out" + extension.
+  // target: the row of kTestExporters; the output is named "out" + extension.
   explicit ExportDriver(int32_t target);
   ~ExportDriver();
   ExportDriver(const ExportDriver&) = delete;

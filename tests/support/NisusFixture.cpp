@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "model/OStory.h"
+#include "tests/support/TranslatorTables.h"
 #include "translators/OTranslator.h"
 
 using enum ImportRequest;
@@ -208,11 +209,11 @@ std::string NisusDrain::Text(const NisusStory& story) {
   return text;
 }
 
-NisusRow::NisusRow() : fTranslator(kImporterRegistry) {
+NisusRow::NisusRow() : fTranslator(kTestImporters) {
   int32_t index = 1;
   TranslatorDescriptor* descriptor = nullptr;
   if (fTranslator.Open(&index, &descriptor, nullptr, nullptr) == 0)
-    importer = dynamic_cast<CNisusWriterImporter*>(kImporterRegistry[1].instance);
+    importer = dynamic_cast<CNisusWriterImporter*>(kTestImporters[1].instance);
 }
 
 NisusRow::~NisusRow() { fTranslator.Close(); }

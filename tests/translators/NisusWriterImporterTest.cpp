@@ -18,6 +18,7 @@
 #include "tests/support/ImportDriver.h"
 #include "tests/support/NisusFixture.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TranslatorTables.h"
 #include "translators/OL_NisusWriter_imp.h"
 #include "translators/OTranslator.h"
 
@@ -668,7 +669,7 @@ TEST(NisusWriterImporterTest, IdentificationNeverChoosesTheRow) {
   std::fclose(handle);
   std::string package = docx.PackFixture("minimal");
 
-  CImporterTable importers(kImporterRegistry);
+  CImporterTable importers(kTestImporters);
   for (const std::string& path : {fixture.Path(), text, package}) {
     SCOPED_TRACE(path);
     UniName name;

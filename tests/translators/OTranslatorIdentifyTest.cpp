@@ -15,6 +15,7 @@
 #include "foundation/OrvexXml.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TranslatorTables.h"
 #include "tests/support/WindowDriver.h"
 #include "tests/support/XmlMessageRecord.h"
 #include "translators/OTranslator.h"
@@ -108,7 +109,7 @@ TEST_F(IdentifyTest, TheRegistryRecognisesSmallFiles) {
       {"control byte opening a later block", secondBlock, kRefused},
       {"zip header", Bytes("PK\x03\x04\0\0", 6), kRefused},
   };
-  CImporterTable importers(kImporterRegistry);
+  CImporterTable importers(kTestImporters);
   for (const ContentRow& row : rows) {
     SCOPED_TRACE(row.label);
     Write("candidate", row.bytes);
@@ -118,7 +119,7 @@ TEST_F(IdentifyTest, TheRegistryRecognisesSmallFiles) {
 }
 
 TEST_F(IdentifyTest, RecognisedMarksEveryMatchingRow) {
-  CImporterTable importers(kImporterRegistry);
+  CImporterTable importers(kTestImporters);
   Write("both.pdf", "%PDF-1.7\n");
   ASSERT_EQ(Identify(&importers, "both.pdf"), 2);
   std::vector<int16_t> recognised;
@@ -134,12 +135,12 @@ TEST_F(IdentifyTest, RecognisedMarksEveryMatchingRow) {
 }
 
 TEST_F(IdentifyTest, AMissingFileIsRefused) {
-  CImporterTable importers(kImporterRegistry);
+  CImporterTable importers(kTestImporters);
   EXPECT_EQ(Identify(&importers, "missing"), kRefused);
 }
 
 TEST_F(IdentifyTest, OpenWithAFolderIdentifiesFirst) {
-  CImporterTable importers(kImporterRegistry);
+  CImporterTable importers(kTestImporters);
   Write("notes.txt", "plain\n");
   UniName name = Name("notes.txt");
   int32_t index = 3;  // a preferred row that does not match
@@ -147,7 +148,7 @@ TEST_F(IdentifyTest, OpenWithAFolderIdentifiesFirst) {
   ASSERT_EQ(importers.Open(&index, &descriptor, &name, fFolder.c_str()), 0);
   EXPECT_EQ(index, 4);
   EXPECT_EQ(descriptor, importers.GetDescriptor(4));
-  EXPECT_NE(kImporterRegistry[4].instance, nullptr);
+  EXPECT_NE(kTestImporters[4].instance, nullptr);
   EXPECT_EQ(importers.Close(), 0);
 
   // A failed identification passes to the caller and opens nothing.
@@ -167,7 +168,7 @@ TEST_F(IdentifyTest, OpenWithAFolderIdentifiesFirst) {
 }
 
 TEST_F(IdentifyTest, CanReadTestsOneRow) {
-  CImporterTable importers(kImporterRegistry);
+  CImporterTable importers(kTestImporters);
   Write("notes.txt", "plain\n");
   Write("doc.pdf", Bytes("%PDF\0", 5));
   EXPECT_EQ(CanRead(&importers, 4, "notes.txt"), 1);
@@ -189,7 +190,7 @@ TEST_F(IdentifyTest, CanReadTestsOneRow) {
 }
 
 TEST_F(IdentifyTest, TheAppleWorksCheckRefusesWithoutLooking) {
-  CImporterTable importers(kImporterRegistry);
+  CImporterTable importers(kTestImporters);
   FileRecord record;
   UniName name = Name("missing");
   record.InitFromName(&name, fFolder.c_str());

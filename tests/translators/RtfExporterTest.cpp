@@ -20,6 +20,7 @@
 #include "tests/support/ExportDriver.h"
 #include "tests/support/RtfGolden.h"
 #include "tests/support/RtfReader.h"
+#include "tests/support/TranslatorTables.h"
 #include "translators/OL_RTF_exp.h"
 
 using enum ExportRequest;
@@ -292,7 +293,7 @@ TEST(RtfExporter, TheDriverReportsARowThatDoesNotOpen) {
 }
 
 TEST(RtfExporter, TheFactoryRecordsTheExporterUntilItIsDestroyed) {
-  CBaseTranslator* made = NewRTFExporter(kExporterRegistry[kRTFTarget].descriptor);
+  CBaseTranslator* made = NewRTFExporter(kTestExporters[kRTFTarget].descriptor);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(gRTFExporter, made);
   Dispose(&made);

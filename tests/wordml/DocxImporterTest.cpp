@@ -1,7 +1,7 @@
 // The .docx importer: its content check, the start of the document and the
 // stories of a package, as the import engine's requests see them.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -13,6 +13,7 @@
 #include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
 #include "model/OStory.h"
+#include "tests/support/TranslatorTables.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
 using enum ImportRequest;
@@ -143,7 +144,7 @@ TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWord
        nullptr,
        0},
   };
-  CImporterTable importers(kImporterRegistry);
+  CImporterTable importers(kTestImporters);
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path =

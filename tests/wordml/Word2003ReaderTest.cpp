@@ -13,6 +13,7 @@
 #include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
 #include "model/OStory.h"
+#include "tests/support/TranslatorTables.h"
 #include "tests/wordml/Word2003TestSupport.h"
 
 using enum ImportRequest;
@@ -71,7 +72,7 @@ TEST_F(Word2003ReaderTest, ContentCheckAcceptsOnlyAWordDocumentRootedFile) {
       {"malformed", Word2003Root("<w:body><w:p>"), 1, "Text"},
       {"empty", "", kFileInaccessible, nullptr},
   };
-  CImporterTable importers(kImporterRegistry);
+  CImporterTable importers(kTestImporters);
   for (size_t i = 0; i < cases.size(); i++) {
     const CheckCase& c = cases[i];
     SCOPED_TRACE(c.name);

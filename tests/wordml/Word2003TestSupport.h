@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/TranslatorTables.h"
 #include "tests/wordml/WordMLTestSupport.h"
 #include "wordml/OL_WinWord2003_imp.h"
 
@@ -31,7 +32,7 @@ inline std::string Word2003Document(const char* properties, const char* settings
 }
 
 inline TranslatorDescriptor* Word2003Descriptor() {
-  for (TranslatorEntry* entry = kImporterRegistry; entry->factory; entry++)
+  for (TranslatorEntry* entry = kTestImporters; entry->factory; entry++)
     if (std::string(entry->descriptor->name) == "Word2003") return entry->descriptor;
   return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "tests/support/DocxFixture.h"
 #include "tests/support/ImportDriver.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TranslatorTables.h"
 #include "tests/support/WindowDriver.h"
 #include "tests/support/XmlMessageRecord.h"
 #include "translators/OTranslator.h"
@@ -39,7 +40,7 @@ inline std::string BodyDocument(const std::string& body) {
 
 // The registry row of the .docx importer.
 inline TranslatorDescriptor* DocxDescriptor() {
-  for (TranslatorEntry* entry = kImporterRegistry; entry->factory; entry++)
+  for (TranslatorEntry* entry = kTestImporters; entry->factory; entry++)
     if (std::string(entry->descriptor->name) == "Word2007") return entry->descriptor;
   return nullptr;
 }

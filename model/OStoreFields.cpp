@@ -1,0 +1,551 @@
+// The store's field lists: each letter checked against its argument, and the
+// text of each field's value written and read.
+#include "model/OStoreFields.h"
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "foundation/OEscape.h"
+#include "foundation/OFail.h"
+#include "foundation/OUnicode.h"
+#include "model/OCommon.h"
+#include "model/ORecordBytes.h"
+
+static const char kUnit[] = "OStorage";
+
+namespace store {
+
+namespace {
+
+// A growable heap block that lives for the run. The work buffer holds UTF-8
+// text on its way in and the field list while one is applied; the value buffer
+// holds one attribute value or one escaped text. Both start at the sizes the
+// store has always had and grow when a text needs more.
+struct GrowableBuffer {
+  char* data;
+  size_t size;
+};
+
+GrowableBuffer gWork = {nullptr, 0};
+GrowableBuffer gValue = {nullptr, 0};
+
+constexpr size_t kWorkBufferSize = 16384;
+constexpr size_t kValueBufferSize = 1024;
+
+// Room for at least need bytes; raises kNoMemory when the block cannot grow.
+char* Reserve(GrowableBuffer* buffer, size_t need, size_t initial) {
+  if (buffer->data && buffer->size >= need) return buffer->data;
+  size_t size = buffer->size ? buffer->size : initial;
+  while (size < need) size *= 2;
+  void* block =
+      buffer->data ? ResizeBlock(buffer->data, size, __LINE__, kUnit) : NewBlock(size, __LINE__, kUnit);
+  ThrowIfNull(block, __LINE__, kUnit);
+  buffer->data = static_cast<char*>(block);
+  buffer->size = size;
+  return buffer->data;
+}
+
+// Pieces short enough that the escaper's buffer holds their escaped form
+// (at most three characters per byte, below kEscapeBufferSize).
+constexpr int32_t kEscapePiece = (kEscapeBufferSize - 1) / 3;
+
+// The %-escaped form of length bytes (class mask 8), however long, into the
+// value buffer from offset on, NUL-terminated; returns the escaped length.
+size_t EscapeInto(const char* bytes, size_t length, size_t offset) {
+  Reserve(&gValue, offset + 1, kValueBufferSize);
+  size_t out = offset;
+  while (length > 0) {
+    int32_t piece = length < size_t(kEscapePiece) ? int32_t(length) : kEscapePiece;
+    int32_t escapedLength = piece;
+    const char* escaped = UrlEscape(bytes, &escapedLength, kEscapeXml);
+    ThrowIfNull(escaped, __LINE__, kUnit);
+    Reserve(&gValue, out + size_t(escapedLength) + 1, kValueBufferSize);
+    std::memcpy(gValue.data + out, escaped, size_t(escapedLength));
+    out += size_t(escapedLength);
+    bytes += piece;
+    length -= size_t(piece);
+  }
+  gValue.data[out] = 0;
+  return out - offset;
+}
+
+// The UTF-8 form of one UTF-16 unit that the converter refuses (a high
+// surrogate without its low half): three bytes, as a lone low surrogate gets,
+// so that the unit reads back as itself and the text keeps its length.
+int32_t EncodeLoneUnit(uint16_t unit, char* out) {
+  out[0] = char(0xE0 | (unit >> 12));
+  out[1] = char(0x80 | ((unit >> 6) & 0x3F));
+  out[2] = char(0x80 | (unit & 0x3F));
+  return 3;
+}
+
+// Converts count units to UTF-8 in work-buffer pieces and appends each piece's
+// escaped form to the value buffer; returns the escaped length.
+size_t EscapeUnits(const UniChar* text, int32_t count) {
+  char* work = Reserve(&gWork, kWorkBufferSize, kWorkBufferSize);
+  size_t escaped = 0;
+  int32_t done = 0;
+  while (done < count) {
+    int32_t room = int32_t(kWorkBufferSize);
+    int32_t inBytes = (count - done) * 2;
+    int32_t result = Utf16ToUtf8(work, &room, text + done, &inBytes);
+    int32_t written = room;
+    done += inBytes / 2;
+    if (done < count && (result == -2 || (written == 0 && inBytes == 0))) {
+      // The converter stopped at a unit it cannot pair.
+      written += EncodeLoneUnit(text[done], work + written);
+      done++;
+    }
+    escaped += EscapeInto(work, size_t(written), escaped);
+  }
+  return escaped;
+}
+
+// --- Field lists.
+
+// A cursor over the tokens of a field list in the work buffer.
+struct Tokens {
+  char* next;
+
+  // The next blank-separated token, or null at the end.
+  char* Take() {
+    while (*next == ' ') next++;
+    if (!*next) return nullptr;
+    char* token = next;
+    while (*next && *next != ' ') next++;
+    if (*next) *next++ = 0;
+    return token;
+  }
+};
+
+// The letters that take an argument, and the kinds each accepts.
+bool Accepts(char letter, const FieldArg& arg, bool reading) {
+  if (reading && !arg.fWritable) return false;
+  switch (letter) {
+    case 'b':
+    case 'h':
+    case 'u':
+      return arg.fKind == FieldArg::kUInt32;
+    case 'd':
+      return arg.fKind == FieldArg::kInt16 || arg.fKind == FieldArg::kUInt16;
+    case 'l':
+      return arg.fKind == FieldArg::kInt32;
+    case 'v':
+      return arg.fKind == FieldArg::kUInt64 || arg.fKind == FieldArg::kMaskBytes;
+    case 'p':
+      return arg.fKind == FieldArg::kPascal;
+    case 'r':
+      return arg.fKind == FieldArg::kHeapText || (!reading && arg.fKind == FieldArg::kText);
+    case 's':
+      return arg.fKind == FieldArg::kCharArray || (!reading && arg.fKind == FieldArg::kText);
+    case 'B':
+      return arg.fKind == FieldArg::kBorder;
+    case 'C':
+      return arg.fKind == FieldArg::kColor;
+    case 'H':
+      return arg.fKind == FieldArg::kRowHeight;
+    case 'P':
+      return arg.fKind == FieldArg::kPoint;
+    case 'R':
+      return arg.fKind == FieldArg::kRect;
+    case 'S':
+      return arg.fKind == FieldArg::kShading;
+    case 'V':
+      return arg.fKind == FieldArg::kRevision;
+    case 'W':
+      return arg.fKind == FieldArg::kTableWidth;
+    case 't':
+      return arg.fKind == FieldArg::kMacFace;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool TakesArgument(char letter) { return std::strchr("bdhluvprsBCHPRSVWt", letter) != nullptr && letter; }
+
+namespace {
+
+void Parse(const char* fields, ParsedList* list) {
+  list->original = fields;
+  list->text = fields;
+  list->steps.clear();
+  Tokens tokens{list->text.data()};
+  for (;;) {
+    char* name = tokens.Take();
+    if (!name) break;
+    char* conversion = tokens.Take();
+    if (!conversion || std::strlen(conversion) != 2) break;
+    list->steps.emplace_back(name, conversion[1]);
+  }
+}
+
+// Each distinct list is parsed once; the lists are the program's own, and
+// their number is small (past kMostLists they are parsed at each use).
+constexpr size_t kMostLists = 4096;
+
+const ParsedList& ParsedFields(const char* fields) {
+  static std::unordered_map<std::string_view, std::unique_ptr<ParsedList>> parsed;
+  static ParsedList scratch;
+  // The lists found last by the address they were given at (mostly the
+  // program's own constants), checked against the text, since an address may
+  // come again with another list.
+  static const ParsedList* recent[512] = {};
+  const ParsedList*& slot = recent[(reinterpret_cast<uintptr_t>(fields) >> 3) & 511];
+  if (slot && std::strcmp(slot->original.c_str(), fields) == 0) return *slot;
+  try {
+    auto found = parsed.find(std::string_view(fields));
+    if (found != parsed.end()) {
+      slot = found->second.get();
+      return *slot;
+    }
+    if (parsed.size() >= kMostLists) {
+      Parse(fields, &scratch);
+      return scratch;
+    }
+    auto list = std::make_unique<ParsedList>();
+    Parse(fields, list.get());
+    std::string_view key(list->original);
+    return *parsed.emplace(key, std::move(list)).first->second;
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+}
+
+}  // namespace
+
+// Every letter of the list that takes an argument is checked against the
+// next argument before anything is done, so a wrong list raises kInvalid and
+// changes nothing.
+const ParsedList& CheckedList(const char* fields, FieldArgs args, bool reading) {
+  const ParsedList& list = ParsedFields(fields);
+  const FieldArg* arg = args.begin();
+  for (const auto& [name, letter] : list.steps) {
+    if (!TakesArgument(letter)) continue;
+    if (arg == args.end() || !Accepts(letter, *arg, reading)) Throw(kInvalid, __LINE__, kUnit);
+    arg++;
+  }
+  return list;
+}
+
+namespace {
+
+// The composites: format text, letter set, and member count.
+struct CompositeForm {
+  char letter;
+  const char* format;
+  const char* separators;
+};
+
+constexpr CompositeForm kComposites[] = {
+    {'B', "s%dt%dr%dg%db%dp%d", "strgbp"},
+    {'C', "r%dg%db%d", "rgb"},
+    {'H', "h%dv%d", "hv"},
+    {'P', "v%dh%d", "vh"},
+    {'R', "t%dl%db%dr%d", "tlbr"},
+    {'S', "t%dr%dg%db%ds%dh%dc%d", "trgbshc"},
+    {'V', "i%dt%da%dd%ld", "itad"},
+    {'W', "t%dw%d", "tw"},
+    {'t', "a%dr%d", "ar"},
+};
+
+const CompositeForm* FindComposite(char letter) {
+  for (const CompositeForm& form : kComposites) {
+    if (form.letter == letter) return &form;
+  }
+  return nullptr;
+}
+
+// Each of a composite's separators followed by its member in decimal, as its
+// format writes them ("s%dt%d..."): a member is given as printf takes it, an
+// int but for the revision's date, a long.
+void JoinMembers(char* out, const char* separators, std::initializer_list<int64_t> members) {
+  const int64_t* member = members.begin();
+  for (const char* c = separators; *c && member != members.end(); c++, member++) {
+    *out++ = *c;
+    NumberToText(out, *member, 10, '0', 0);
+    out += std::strlen(out);
+  }
+  *out = 0;
+}
+
+// The value text of a composite into the value buffer.
+void FormatComposite(char letter, const void* address) {
+  char* out = Reserve(&gValue, kValueBufferSize, kValueBufferSize);
+  const char* separators = FindComposite(letter)->separators;
+  switch (letter) {
+    case 'B': {
+      auto* b = static_cast<const Border*>(address);
+      JoinMembers(out, separators,
+                  {int(b->borderSize), int(b->borderType), int(b->borderTint.red), int(b->borderTint.green),
+                   int(b->borderTint.blue), int(b->borderSpace)});
+      break;
+    }
+    case 'C': {
+      auto* c = static_cast<const ColorRGB*>(address);
+      JoinMembers(out, separators, {int(c->red), int(c->green), int(c->blue)});
+      break;
+    }
+    case 'H': {
+      auto* h = static_cast<const RowHeight*>(address);
+      JoinMembers(out, separators, {int(h->rule), int(h->value)});
+      break;
+    }
+    case 'P': {
+      auto* p = static_cast<const Point*>(address);
+      JoinMembers(out, separators, {int(p->v), int(p->h)});
+      break;
+    }
+    case 'R': {
+      auto* r = static_cast<const Rect*>(address);
+      JoinMembers(out, separators, {int(r->top), int(r->left), int(r->bottom), int(r->right)});
+      break;
+    }
+    case 'S': {
+      auto* s = static_cast<const Shading*>(address);
+      JoinMembers(
+          out, separators,
+          {int(s->patternType), int(s->patternTint.red), int(s->patternTint.green), int(s->patternTint.blue),
+           int(s->patternFill.red), int(s->patternFill.green), int(s->patternFill.blue)});
+      break;
+    }
+    case 'V': {
+      auto* v = static_cast<const Revision*>(address);
+      JoinMembers(out, separators, {int(v->id), int(v->type), int(v->author), long(v->date)});
+      break;
+    }
+    case 'W': {
+      auto* w = static_cast<const TableWidth*>(address);
+      JoinMembers(out, separators, {int(w->type), int(w->w)});
+      break;
+    }
+    case 't': {
+      auto* t = static_cast<const MacFace*>(address);
+      JoinMembers(out, separators, {int(t->a), int(t->r)});
+      break;
+    }
+  }
+}
+
+int64_t SignedNumber(const char* text, int16_t radix) {
+  int16_t sign = 1;
+  int64_t magnitude = TextToNumber(text, radix, '0', &sign);
+  return sign < 0 ? int64_t(0 - uint64_t(magnitude)) : magnitude;
+}
+
+// Splits a composite value at the letters of its set: the pieces in order,
+// missing ones 0.
+void SplitComposite(char* value, const char* separators, int32_t* members, int count) {
+  for (int i = 0; i < count; i++) members[i] = 0;
+  char* cursor = nullptr;
+  char* piece = strtok_r(value, separators, &cursor);
+  for (int i = 0; i < count && piece; i++) {
+    members[i] = int32_t(SignedNumber(piece, 10));
+    piece = strtok_r(nullptr, separators, &cursor);
+  }
+}
+
+void ReadComposite(char letter, char* value, void* address) {
+  int32_t m[7];
+  const CompositeForm* form = FindComposite(letter);
+  SplitComposite(value, form->separators, m, int(std::strlen(form->separators)));
+  switch (letter) {
+    case 'B': {
+      Border b;
+      std::memset(&b, 0, sizeof b);
+      b.borderSize = int16_t(m[0]);
+      b.borderType = int16_t(m[1]);
+      b.borderTint = {uint16_t(m[2]), uint16_t(m[3]), uint16_t(m[4])};
+      b.borderSpace = int16_t(m[5]);
+      CopyBorder(static_cast<Border*>(address), &b);
+      break;
+    }
+    case 'C': {
+      ColorRGB c = {uint16_t(m[0]), uint16_t(m[1]), uint16_t(m[2])};
+      CopyColor(static_cast<ColorRGB*>(address), &c);
+      break;
+    }
+    case 'H': {
+      RowHeight h;
+      h.rule = int16_t(m[0]);
+      h.value = m[1];
+      CopyRowHeight(static_cast<RowHeight*>(address), &h);
+      break;
+    }
+    case 'P': {
+      Point p = {int16_t(m[0]), int16_t(m[1])};
+      CopyPoint(static_cast<Point*>(address), &p);
+      break;
+    }
+    case 'R': {
+      Rect r = {int16_t(m[0]), int16_t(m[1]), int16_t(m[2]), int16_t(m[3])};
+      CopyRect(static_cast<Rect*>(address), &r);
+      break;
+    }
+    case 'S': {
+      Shading s;
+      std::memset(&s, 0, sizeof s);
+      s.patternType = int16_t(m[0]);
+      s.patternTint = {uint16_t(m[1]), uint16_t(m[2]), uint16_t(m[3])};
+      s.patternFill = {uint16_t(m[4]), uint16_t(m[5]), uint16_t(m[6])};
+      CopyShading(static_cast<Shading*>(address), &s);
+      break;
+    }
+    case 'V': {
+      Revision v;
+      std::memset(&v, 0, sizeof v);
+      v.id = m[0];
+      v.type = int16_t(m[1]);
+      v.author = int16_t(m[2]);
+      v.date = m[3];
+      CopyRevision(static_cast<Revision*>(address), &v);
+      break;
+    }
+    case 'W': {
+      TableWidth w;
+      w.type = int16_t(m[0]);
+      w.w = m[1];
+      CopyTableWidth(static_cast<TableWidth*>(address), &w);
+      break;
+    }
+    case 't': {
+      MacFace t = {m[0], m[1]};
+      CopyMacFace(static_cast<MacFace*>(address), &t);
+      break;
+    }
+  }
+}
+
+uint64_t LoadMask(const void* address) {
+  const auto* bytes = static_cast<const uint8_t*>(address);
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; i--) value = (value << 8) | bytes[i];
+  return value;
+}
+
+void StoreMask(void* address, uint64_t value) {
+  auto* bytes = static_cast<uint8_t*>(address);
+  for (int i = 0; i < 8; i++) bytes[i] = uint8_t(value >> (8 * i));
+}
+
+}  // namespace
+
+// The value text of one field into the value buffer.
+const char* FormatField(const FieldStep& step) {
+  const FieldArg& arg = *step.arg;
+  const void* address = arg.fAddress;
+  char* out = Reserve(&gValue, kValueBufferSize, kValueBufferSize);
+  switch (step.letter) {
+    case 'b':
+      return NumberToText(out, *static_cast<const uint32_t*>(address), 2, '0', 1);
+    case 'h':
+      return NumberToText(out, *static_cast<const uint32_t*>(address), 16, '0', 1);
+    case 'u':
+      return NumberToText(out, *static_cast<const uint32_t*>(address), 10, '0', 1);
+    case 'd':
+      if (arg.fKind == FieldArg::kUInt16)
+        return NumberToText(out, *static_cast<const uint16_t*>(address), 10, '0', 1);
+      return NumberToText(out, *static_cast<const int16_t*>(address), 10, '0', 0);
+    case 'l':
+      return NumberToText(out, *static_cast<const int32_t*>(address), 10, '0', 0);
+    case 'v':
+      return NumberToText(out, int64_t(LoadMask(address)), 10, '0', 1);
+    case 'p': {
+      char text[256];
+      PascalToC(text, static_cast<const uint8_t*>(address));
+      EscapeInto(text, std::strlen(text), 0);
+      return gValue.data;
+    }
+    case 'r':
+    case 's': {
+      const char* text;
+      size_t length;
+      if (arg.fKind == FieldArg::kText) {
+        text = static_cast<const char*>(address);
+        length = text ? std::strlen(text) : 0;
+      } else if (arg.fKind == FieldArg::kHeapText) {
+        text = *static_cast<char* const*>(address);
+        length = text ? std::strlen(text) : 0;
+      } else {
+        text = static_cast<const char*>(address);
+        length = strnlen(text, arg.fCapacity);
+      }
+      EscapeInto(text ? text : "", length, 0);
+      return gValue.data;
+    }
+    default:
+      FormatComposite(step.letter, address);
+      return gValue.data;
+  }
+}
+
+namespace {
+
+// Copies text into a destination of room bytes, cut to fit, NUL-terminated.
+void CopyCut(char* dest, size_t room, const char* text) {
+  if (room == 0) return;
+  size_t length = strnlen(text, room - 1);
+  std::memcpy(dest, text, length);
+  dest[length] = 0;
+}
+
+}  // namespace
+
+void ReadField(const FieldStep& step, char* value) {
+  void* address = const_cast<void*>(step.arg->fAddress);
+  switch (step.letter) {
+    case 'b':
+      *static_cast<uint32_t*>(address) = uint32_t(SignedNumber(value, 2));
+      break;
+    case 'h':
+      *static_cast<uint32_t*>(address) = uint32_t(SignedNumber(value, 16));
+      break;
+    case 'u':
+      *static_cast<uint32_t*>(address) = uint32_t(SignedNumber(value, 10));
+      break;
+    case 'd':
+      if (step.arg->fKind == FieldArg::kUInt16)
+        *static_cast<uint16_t*>(address) = uint16_t(SignedNumber(value, 10));
+      else
+        *static_cast<int16_t*>(address) = int16_t(SignedNumber(value, 10));
+      break;
+    case 'l':
+      *static_cast<int32_t*>(address) = int32_t(SignedNumber(value, 10));
+      break;
+    case 'v':
+      StoreMask(address, uint64_t(SignedNumber(value, 10)));
+      break;
+    case 'p':
+      CToPascal(static_cast<uint8_t*>(address), UrlUnescape(value));
+      break;
+    case 'r': {
+      UrlUnescape(value);
+      char** variable = static_cast<char**>(address);
+      size_t length = std::strlen(value);
+      if (!*variable) {
+        *variable = static_cast<char*>(NewBlock(length + 1, __LINE__, kUnit));
+        if (*variable) std::memcpy(*variable, value, length + 1);
+      } else {
+        int64_t room = BlockSize(*variable);
+        if (room > 0) CopyCut(*variable, size_t(room), value);
+      }
+      break;
+    }
+    case 's':
+      CopyCut(static_cast<char*>(address), step.arg->fCapacity, UrlUnescape(value));
+      break;
+    default:
+      ReadComposite(step.letter, value, address);
+      break;
+  }
+}
+
+size_t EscapeText(const UniChar* text, int32_t count) { return EscapeUnits(text, count); }
+
+const char* EscapedText() { return gValue.data; }
+
+}  // namespace store

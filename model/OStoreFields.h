@@ -1,0 +1,68 @@
+// The store's field lists (see FieldArg in model/OStorage.h): a list such as
+// "XForm_txtSize %d XForm_txtFore %C" is parsed once, each letter that takes
+// an argument is checked against it, and each value is written as the text
+// of its attribute and read back from it. They raise with the store's name.
+//
+// Shared buffers: FormatField and EscapeText write the store's value buffer
+// (EscapeText through its work buffer), and escape through the escaper's
+// shared buffer; EscapedText and a value FormatField returns stay valid until
+// the next of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/OStrings.h"
+#include "model/OStorage.h"
+
+namespace store {
+
+// One field of a list: its attribute name, its letter and its argument (null
+// for a letter that takes none).
+struct FieldStep {
+  const char* name;
+  char letter;
+  const FieldArg* arg;
+};
+
+// A field list as the grammar reads it: a name, a two-character conversion,
+// and so on; a name without a conversion or a conversion of another length
+// ends the list. The steps' names point into text, the list with its tokens
+// ended by NULs.
+struct ParsedList {
+  std::string original;
+  std::string text;
+  std::vector<std::pair<const char*, char>> steps;
+};
+
+bool TakesArgument(char letter);
+
+// The parsed list, once every letter of it that takes an argument accepts
+// the next argument; raises kInvalid otherwise.
+const ParsedList& CheckedList(const char* fields, FieldArgs args, bool reading);
+
+// Applies the list's steps in order, once the whole list is checked.
+template <typename Apply>
+void ApplyList(const char* fields, FieldArgs args, bool reading, Apply apply) {
+  const ParsedList& list = CheckedList(fields, args, reading);
+  const FieldArg* arg = args.begin();
+  for (const auto& [name, letter] : list.steps) {
+    if (!TakesArgument(letter)) continue;
+    apply(FieldStep{name, letter, arg++});
+  }
+}
+
+// The value text of one field, in the value buffer.
+const char* FormatField(const FieldStep& step);
+// Fills the field's variable from value, which it may change.
+void ReadField(const FieldStep& step, char* value);
+
+// The %-escaped UTF-8 form of count UTF-16 units, however many, in the value
+// buffer (see EscapedText); returns its length.
+size_t EscapeText(const UniChar* text, int32_t count);
+const char* EscapedText();
+
+}  // namespace store

@@ -1,0 +1,607 @@
+// Entries of a large intermediate document kept as their saved text: the
+// text an element is saved as, read back when a view takes the entry again.
+#include "model/OStoreKept.h"
+
+#include <libxml/globals.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlsave.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "foundation/OFail.h"
+#include "model/OStoreBlocks.h"
+#include "platform/kernel.h"
+
+static const char kUnit[] = "OStorage";
+
+namespace store {
+
+KeptEntry* KeptOf(const xmlNode* node) {
+  if (!node || node->type != XML_ELEMENT_NODE || !node->_private) return nullptr;
+  auto* kept = static_cast<KeptEntry*>(node->_private);
+  return kept->magic == KeptEntry::kMagic ? kept : nullptr;
+}
+
+// Deletes the kept texts of node and all below it.
+void ForgetKept(xmlNodePtr node) {
+  if (!node || node->type != XML_ELEMENT_NODE) return;
+  if (KeptEntry* kept = KeptOf(node)) {
+    node->_private = nullptr;
+    delete kept;
+  }
+  for (xmlNodePtr child = node->children; child; child = child->next) ForgetKept(child);
+}
+
+namespace {
+
+int64_t gKeepAfter = kEntriesKeptAfter;
+
+// The file a document is saved to. It is written over from its start, not
+// truncated when opened, and cut at the end of what was written only when it
+// held more: the engine reserves each name as an empty file, and truncating
+// that again has the file system write the pages out when the file is closed,
+// which deleting the file then waits for.
+class SavedFile {
+ public:
+  explicit SavedFile(const char* path)
+      : handle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  SavedFile(const SavedFile&) = delete;
+  SavedFile& operator=(const SavedFile&) = delete;
+  ~SavedFile() { Close(); }
+
+  bool Opened() const { return handle != INVALID_HANDLE_VALUE; }
+
+  bool Write(const char* bytes, size_t length) {
+    while (Opened() && length > 0) {
+      DWORD piece = DWORD(std::min(length, size_t(1) << 30)), done = 0;
+      if (!WriteFile(handle, bytes, piece, &done, nullptr) || done != piece) return false;
+      written += done;
+      bytes += done;
+      length -= done;
+    }
+    return Opened();
+  }
+
+  // False when the file could not be cut or closed.
+  bool Close() {
+    if (!Opened()) return false;
+    DWORD high = 0;
+    DWORD low = GetFileSize(handle, &high);
+    bool done = !(low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS);
+    if (done && ((uint64_t(high) << 32) | low) > written) done = SetEndOfFile(handle);
+    done = CloseHandle(handle) && done;
+    handle = INVALID_HANDLE_VALUE;
+    return done;
+  }
+
+ private:
+  HANDLE handle;
+  uint64_t written = 0;
+};
+
+// Where serialized text goes: a string, handed on to an output file once it
+// holds a megabyte, when there is a file.
+struct Sink {
+  std::string* text;
+  SavedFile* file = nullptr;
+  bool failed = false;
+
+  void Pass(bool all) {
+    if (!file || failed || (!all && text->size() < (size_t(1) << 20))) return;
+    failed = !file->Write(text->data(), text->size());
+    text->clear();
+  }
+};
+
+// Appends node as the saved document holds it (xmlSaveFileEnc with "UTF-8",
+// unformatted), kept entries below it included.
+bool Serialize(xmlNodePtr node, Sink* sink);
+
+// Appends an attribute value or a text as saving escapes it.
+void AppendEscaped(const xmlChar* text, bool attribute, std::string* out) {
+  if (!text) return;
+  const char* c = reinterpret_cast<const char*>(text);
+  for (;;) {
+    size_t plain = std::strcspn(c, attribute ? "<>&\r\"\n\t" : "<>&\r");
+    out->append(c, plain);
+    c += plain;
+    switch (*c) {
+      case 0:
+        return;
+      case '<':
+        out->append("&lt;");
+        break;
+      case '>':
+        out->append("&gt;");
+        break;
+      case '&':
+        out->append("&amp;");
+        break;
+      case '\r':
+        out->append("&#13;");
+        break;
+      case '"':
+        out->append("&quot;");
+        break;
+      case '\n':
+        out->append("&#10;");
+        break;
+      default:
+        out->append("&#9;");
+        break;
+    }
+    c++;
+  }
+}
+
+// Appends node as saving writes it, for the nodes the store makes: elements
+// and attributes without namespaces, and texts. False, with nothing appended,
+// for a tree that holds anything else.
+bool AppendPlain(const xmlNode* node, std::string* out) {
+  const size_t start = out->size();
+  auto plainText = [](const xmlNode* text) {
+    return text->type == XML_TEXT_NODE && text->name == xmlStringText;
+  };
+  auto append = [&](const xmlNode* element, auto& self) -> bool {
+    if (element->type != XML_ELEMENT_NODE || element->ns || element->nsDef) return false;
+    if (const KeptEntry* kept = KeptOf(element); kept && !kept->expanded) return false;
+    out->push_back('<');
+    out->append(reinterpret_cast<const char*>(element->name));
+    for (const xmlAttr* a = element->properties; a; a = a->next) {
+      if (a->type != XML_ATTRIBUTE_NODE || a->ns) return false;
+      out->push_back(' ');
+      out->append(reinterpret_cast<const char*>(a->name));
+      out->append("=\"");
+      for (const xmlNode* text = a->children; text; text = text->next) {
+        if (!plainText(text)) return false;
+        AppendEscaped(text->content, true, out);
+      }
+      out->push_back('"');
+    }
+    if (!element->children) {
+      out->append("/>");
+      return true;
+    }
+    out->push_back('>');
+    for (const xmlNode* child = element->children; child; child = child->next) {
+      if (plainText(child))
+        AppendEscaped(child->content, false, out);
+      else if (!self(child, self))
+        return false;
+    }
+    out->append("</");
+    out->append(reinterpret_cast<const char*>(element->name));
+    out->push_back('>');
+    return true;
+  };
+  if (append(node, append)) return true;
+  out->resize(start);
+  return false;
+}
+
+bool DumpNode(xmlNodePtr node, std::string* out) {
+  if (AppendPlain(node, out)) return true;
+  xmlDocPtr doc = node->doc;
+  // The document's encoding decides how attribute values are escaped, as
+  // saving the whole document sets it.
+  bool named = doc && !doc->encoding;
+  if (named) doc->encoding = reinterpret_cast<const xmlChar*>("UTF-8");
+  bool done = false;
+  if (xmlBufferPtr buffer = xmlBufferCreate()) {
+    if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", 0)) {
+      done = xmlSaveTree(save, node) >= 0;
+      done = xmlSaveClose(save) >= 0 && done;
+      if (done)
+        out->append(reinterpret_cast<const char*>(xmlBufferContent(buffer)), size_t(xmlBufferLength(buffer)));
+    }
+    xmlBufferFree(buffer);
+  }
+  if (named) doc->encoding = nullptr;
+  return done;
+}
+
+bool HasKept(const xmlNode* node) {
+  for (const xmlNode* child = node->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    const KeptEntry* kept = KeptOf(child);
+    if ((kept && !kept->expanded) || HasKept(child)) return true;
+  }
+  return false;
+}
+
+bool Serialize(xmlNodePtr node, Sink* sink) {
+  std::string* out = sink->text;
+  KeptEntry* kept = KeptOf(node);
+  if (kept && !kept->expanded) {
+    out->append(kept->shape ? kept->Shaped(node) : kept->text);
+    return true;
+  }
+  if (node->type != XML_ELEMENT_NODE || !HasKept(node)) return DumpNode(node, out);
+  // An element with kept entries below: its start tag is that of a copy
+  // without content ("<name .../>"), then its children, then its end tag.
+  xmlNodePtr shell = xmlDocCopyNode(node, node->doc, 2);
+  if (!shell) return false;
+  std::string tag;
+  bool dumped = DumpNode(shell, &tag);
+  xmlFreeNode(shell);
+  if (!dumped || tag.size() < 2 || tag.compare(tag.size() - 2, 2, "/>") != 0) return false;
+  tag.resize(tag.size() - 2);
+  out->append(tag);
+  out->push_back('>');
+  for (xmlNodePtr child = node->children; child; child = child->next) {
+    if (!Serialize(child, sink)) return false;
+    sink->Pass(false);
+  }
+  out->append("</");
+  out->append(reinterpret_cast<const char*>(node->name));
+  out->push_back('>');
+  return true;
+}
+
+// Points the namespace references of a subtree (its elements' and their
+// attributes') from one declaration to another.
+void Repoint(xmlNodePtr element, xmlNsPtr from, xmlNsPtr to) {
+  if (element->ns == from) element->ns = to;
+  for (xmlAttrPtr a = element->properties; a; a = a->next)
+    if (a->ns == from) a->ns = to;
+  for (xmlNodePtr child = element->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) Repoint(child, from, to);
+}
+
+// Gives a kept entry the attributes and content of fresh, an element read
+// from its text, which then holds nothing but what it declares. A namespace
+// that fresh declares is the entry's own declaration of it where the entry
+// has one, and becomes the entry's otherwise.
+void TakeContent(xmlNodePtr node, xmlNodePtr fresh) {
+  node->properties = fresh->properties;
+  fresh->properties = nullptr;
+  for (xmlAttrPtr a = node->properties; a; a = a->next) a->parent = node;
+  node->children = fresh->children;
+  node->last = fresh->last;
+  fresh->children = fresh->last = nullptr;
+  for (xmlNodePtr c = node->children; c; c = c->next) c->parent = node;
+  xmlNsPtr leftover = nullptr;
+  for (xmlNsPtr ns = fresh->nsDef; ns;) {
+    xmlNsPtr next = ns->next;
+    xmlNsPtr same = nullptr;
+    for (xmlNsPtr own = node->nsDef; own && !same; own = own->next)
+      if (xmlStrEqual(own->prefix, ns->prefix) && xmlStrEqual(own->href, ns->href)) same = own;
+    if (same) {
+      Repoint(node, ns, same);
+      ns->next = leftover;
+      leftover = ns;
+    } else {
+      ns->next = nullptr;
+      xmlNsPtr* tail = &node->nsDef;
+      while (*tail) tail = &(*tail)->next;
+      *tail = ns;
+    }
+    ns = next;
+  }
+  fresh->nsDef = leftover;
+}
+
+// Reads back the text of a kept entry as the store writes it (see
+// AppendPlain): elements and attributes without prefixes, values in double
+// quotes, texts, the five entities and character references. What the
+// library would parse of it is built here, without a parser for each entry;
+// any other text is left to the library.
+class KeptReader {
+ public:
+  KeptReader(xmlDocPtr doc, const std::string& text)
+      : doc(doc), state(StateOf(doc, false)), at(text.data()), end(text.data() + text.size()) {}
+
+  // The entry's element, alone, or null.
+  xmlNodePtr Read() {
+    xmlNodePtr element = nullptr;
+    if (!ReadElement(nullptr, &element) || at != end) {
+      if (element) {
+        FreeAttributes(element);
+        xmlFreeNode(element);
+      }
+      return nullptr;
+    }
+    return element;
+  }
+
+ private:
+  static bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+  static bool NamePart(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+  bool ReadName(std::string* name) {
+    if (at == end || !NameStart(*at)) return false;
+    const char* start = at;
+    while (at != end && NamePart(*at)) at++;
+    name->assign(start, size_t(at - start));
+    return true;
+  }
+
+  // A reference after its "&", as UTF-8.
+  bool ReadReference(std::string* out) {
+    const char* semicolon = static_cast<const char*>(std::memchr(at, ';', size_t(end - at)));
+    if (!semicolon || semicolon - at > 10) return false;
+    std::string_view name(at, size_t(semicolon - at));
+    at = semicolon + 1;
+    if (name == "lt") return out->push_back('<'), true;
+    if (name == "gt") return out->push_back('>'), true;
+    if (name == "amp") return out->push_back('&'), true;
+    if (name == "quot") return out->push_back('"'), true;
+    if (name == "apos") return out->push_back('\''), true;
+    if (name.size() < 2 || name[0] != '#') return false;
+    bool hex = name[1] == 'x';
+    uint32_t code = 0;
+    size_t digits = 0;
+    for (size_t i = hex ? 2 : 1; i < name.size(); i++, digits++) {
+      char c = name[i];
+      uint32_t d = c >= '0' && c <= '9'          ? uint32_t(c - '0')
+                   : hex && c >= 'a' && c <= 'f' ? uint32_t(c - 'a' + 10)
+                   : hex && c >= 'A' && c <= 'F' ? uint32_t(c - 'A' + 10)
+                                                 : 99;
+      if (d == 99) return false;
+      code = code * (hex ? 16 : 10) + d;
+      if (code > 0x10FFFF) return false;
+    }
+    // The characters XML allows.
+    bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                   (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+    if (digits == 0 || !allowed) return false;
+    if (code < 0x80) {
+      out->push_back(char(code));
+    } else if (code < 0x800) {
+      out->push_back(char(0xC0 | (code >> 6)));
+      out->push_back(char(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out->push_back(char(0xE0 | (code >> 12)));
+      out->push_back(char(0x80 | ((code >> 6) & 0x3F)));
+      out->push_back(char(0x80 | (code & 0x3F)));
+    } else {
+      out->push_back(char(0xF0 | (code >> 18)));
+      out->push_back(char(0x80 | ((code >> 12) & 0x3F)));
+      out->push_back(char(0x80 | ((code >> 6) & 0x3F)));
+      out->push_back(char(0x80 | (code & 0x3F)));
+    }
+    return true;
+  }
+
+  // Characters up to stop (not taken), references read; false at a "<" in
+  // an attribute value or a bare "&".
+  bool ReadText(char stop, std::string* out) {
+    out->clear();
+    while (at != end && *at != stop) {
+      if (*at == '&') {
+        at++;
+        if (!ReadReference(out)) return false;
+      } else if (*at == '<' || (stop == '<' && *at == '>') || *at == '\r') {
+        // What the store never writes bare: "<" in a value, ">" or a carriage
+        // return (which the parser would change) in a text.
+        return false;
+      } else {
+        out->push_back(*at++);
+      }
+    }
+    return true;
+  }
+
+  // The dictionary's copy of an attribute name, found by its text.
+  const xmlChar* AttributeName(std::string_view name) {
+    if (state) {
+      auto found = state->readNames.find(name);
+      if (found != state->readNames.end()) return found->second;
+    }
+    const xmlChar* key =
+        xmlDictLookup(doc->dict, reinterpret_cast<const xmlChar*>(name.data()), int(name.size()));
+    if (key && state) {
+      try {
+        state->readNames.emplace(std::string_view(reinterpret_cast<const char*>(key), name.size()), key);
+      } catch (const std::bad_alloc&) {
+        // Only not remembered.
+      }
+    }
+    return key;
+  }
+
+  // An element, made under parent (or alone).
+  bool ReadElement(xmlNodePtr parent, xmlNodePtr* made) {
+    if (at == end || *at != '<') return false;
+    at++;
+    std::string name;
+    if (!ReadName(&name)) return false;
+    xmlNodePtr element = NewElement(doc, parent, name.c_str());
+    if (!element) return false;
+    if (!parent) *made = element;
+    xmlAttrPtr last = nullptr;
+    std::string attribute, value;
+    for (;;) {
+      if (at == end) return false;
+      if (*at == ' ') {
+        at++;
+        const char* named = at;
+        if (!ReadName(&attribute) || end - at < 2 || at[0] != '=' || at[1] != '"') return false;
+        const xmlChar* key = AttributeName(std::string_view(named, size_t(at - named)));
+        at += 2;
+        if (!key || !ReadText('"', &value) || at == end) return false;
+        at++;
+        xmlAttrPtr added = NewNamedAttribute(element, key);
+        if (!added) return false;
+        if (!SetValue(added, reinterpret_cast<const xmlChar*>(value.c_str())) ||
+            value.size() != std::strlen(value.c_str())) {
+          // A value that holds U+0000 is the library's to read.
+          FreeMadeAttribute(added);
+          return false;
+        }
+        if (last) {
+          last->next = added;
+          added->prev = last;
+        } else {
+          element->properties = added;
+        }
+        last = added;
+      } else if (*at == '/') {
+        if (end - at < 2 || at[1] != '>') return false;
+        at += 2;
+        return true;
+      } else if (*at == '>') {
+        at++;
+        break;
+      } else {
+        return false;
+      }
+    }
+    for (;;) {
+      if (at == end) return false;
+      if (*at != '<') {
+        if (!ReadText('<', &value)) return false;
+        if (value.size() != std::strlen(value.c_str())) return false;
+        xmlNodePtr text =
+            xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(value.data()), int(value.size()));
+        if (!text) return false;
+        xmlAddChild(element, text);
+        continue;
+      }
+      if (end - at >= 2 && at[1] == '/') {
+        at += 2;
+        std::string closing;
+        if (!ReadName(&closing) || closing != name || at == end || *at != '>') return false;
+        at++;
+        return true;
+      }
+      if (!ReadElement(element, nullptr)) return false;
+    }
+  }
+
+  xmlDocPtr doc;
+  StoreState* state;
+  const char* at;
+  const char* end;
+};
+
+}  // namespace
+
+// Gives a kept entry its attributes and content again, parsed from its text
+// in the place it stands.
+bool Expand(xmlNodePtr node, KeptEntry* kept) {
+  xmlDocPtr doc = node->doc;
+  std::string shaped;
+  if (kept->shape) shaped = kept->Shaped(node);
+  const std::string& text = kept->shape ? shaped : kept->text;
+  if (doc && doc->dict && text.size() <= size_t(INT32_MAX)) {
+    if (xmlNodePtr read = KeptReader(doc, text).Read()) {
+      if (std::strcmp(reinterpret_cast<const char*>(read->name), reinterpret_cast<const char*>(node->name)) ==
+          0) {
+        TakeContent(node, read);
+        xmlFreeNode(read);
+        kept->expanded = true;
+        return true;
+      }
+      FreeAttributes(read);
+      xmlFreeNode(read);
+    }
+  }
+  xmlNodePtr context = node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
+  if (!doc || !context || text.size() > size_t(INT32_MAX)) return false;
+  xmlNodePtr list = nullptr;
+  xmlParserErrors result =
+      xmlParseInNodeContext(context, text.data(), int(text.size()), XML_PARSE_HUGE, &list);
+  xmlNodePtr fresh = list;
+  while (fresh && fresh->type != XML_ELEMENT_NODE) fresh = fresh->next;
+  if (result != XML_ERR_OK || !fresh) {
+    if (list) xmlFreeNodeList(list);
+    return false;
+  }
+  TakeContent(node, fresh);
+  xmlFreeNodeList(list);
+  kept->expanded = true;
+  return true;
+}
+
+// Frees a node's attributes and content.
+void DropContent(xmlNodePtr node) {
+  FreeAttributes(node);
+  if (node->properties) xmlFreePropList(node->properties);
+  node->properties = nullptr;
+  if (node->children) xmlFreeNodeList(node->children);
+  node->children = node->last = nullptr;
+  if (StoreState* state = StateOf(node->doc, false)) state->generation++;
+}
+
+bool SaveWithKeptEntries(xmlDocPtr document, const char* path) {
+  xmlNodePtr root = xmlDocGetRootElement(document);
+  SavedFile file(path);
+  if (!file.Opened()) return false;
+  bool done = false;
+  try {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    Sink sink{&text, &file};
+    done = (!root || Serialize(root, &sink));
+    text.push_back('\n');
+    sink.Pass(true);
+    done = done && !sink.failed;
+  } catch (const std::bad_alloc&) {
+    done = false;
+  }
+  return file.Close() && done;
+}
+
+}  // namespace store
+
+using namespace store;
+
+bool CStream::WouldKeep() const {
+  xmlNodePtr node = element;
+  if (!node || node->type != XML_ELEMENT_NODE || !node->parent || KeptOf(node)) return false;
+  StoreState* state = StateOf(node->doc, false);
+  return state && !state->reading && state->attributes >= gKeepAfter;
+}
+
+bool CStream::KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t position) {
+  if (!shape || !WouldKeep() || element->properties || element->children) return false;
+  try {
+    auto kept = std::make_unique<KeptEntry>();
+    kept->shape = std::move(shape);
+    kept->position = position;
+    element->_private = kept.release();
+    StateOf(element->doc, false)->keptAny = true;
+    fNamed = nullptr;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+const std::string* KeptTextOf(const xmlNode* node) {
+  const KeptEntry* kept = KeptOf(node);
+  return kept && !kept->expanded && !kept->shape ? &kept->text : nullptr;
+}
+
+const KeptShape* KeptShapeOf(const xmlNode* node, int32_t* position) {
+  const KeptEntry* kept = KeptOf(node);
+  if (!kept || kept->expanded || !kept->shape) return nullptr;
+  if (position) *position = kept->position;
+  return kept->shape.get();
+}
+
+void CStream::Keep() {
+  xmlNodePtr node = element;
+  if (!WouldKeep()) return;
+  StoreState* state = StateOf(node->doc, false);
+  try {
+    auto kept = std::make_unique<KeptEntry>();
+    Sink sink{&kept->text};
+    if (!Serialize(node, &sink)) return;
+    // Held for as long as the tree: no more room than the text takes.
+    kept->text.shrink_to_fit();
+    for (xmlNodePtr child = node->children; child; child = child->next) ForgetKept(child);
+    DropContent(node);
+    node->_private = kept.release();
+    state->keptAny = true;
+    fNamed = nullptr;
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void SetEntriesKeptAfter(int64_t attributes) { gKeepAfter = attributes; }
