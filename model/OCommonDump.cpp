@@ -223,6 +223,14 @@ const char* TableWidthText(const TableWidth* width) {
 
 namespace {
 
+// The value of type T at a field's address, which may be unaligned.
+template <typename T>
+T ValueAt(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
 // The lines of every described field whose bit is set, in the description's
 // order; a part of the record has lines of its own (part).
 template <typename Block, size_t N>
@@ -235,65 +243,49 @@ void FieldLines(CFile* file, const Block* block, const FieldDesc (&fields)[N],
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "%s=", f.name);
     switch (f.kind) {
-      case FieldKind::kShort: {
-        int16_t v;
-        std::memcpy(&v, at, sizeof v);
-        file->PrintLine("%s=%d", f.name, int(v));
+      case FieldKind::kShort:
+        file->PrintLine("%s=%d", f.name, int(ValueAt<int16_t>(at)));
         break;
-      }
       case FieldKind::kLong:
-      case FieldKind::kUnsigned: {
-        int32_t v;
-        std::memcpy(&v, at, sizeof v);
-        file->PrintLine("%s=%d", f.name, int(v));
+      case FieldKind::kUnsigned:
+        file->PrintLine("%s=%d", f.name, int(ValueAt<int32_t>(at)));
         break;
-      }
       case FieldKind::kColor: {
-        ColorRGB v;
-        std::memcpy(&v, at, sizeof v);
-        file->PrintLine("%s=%s", f.name, ColorText(&v));
+        const ColorRGB color = ValueAt<ColorRGB>(at);
+        file->PrintLine("%s=%s", f.name, ColorText(&color));
         break;
       }
       case FieldKind::kRect: {
-        Rect v;
-        std::memcpy(&v, at, sizeof v);
-        file->PrintLine("%s=%d:%d:%d:%d", f.name, v.top, v.left, v.bottom, v.right);
+        const Rect r = ValueAt<Rect>(at);
+        file->PrintLine("%s=%d:%d:%d:%d", f.name, r.top, r.left, r.bottom, r.right);
         break;
       }
-      case FieldKind::kPicture: {
-        uintptr_t v;
-        std::memcpy(&v, at, sizeof v);
-        file->PrintLine("%s=%" PRIuPTR, f.name, v);
+      case FieldKind::kPicture:
+        file->PrintLine("%s=%" PRIuPTR, f.name, ValueAt<uintptr_t>(at));
         break;
-      }
       case FieldKind::kBorder: {
-        Border v;
-        std::memcpy(&v, at, sizeof v);
-        BorderLine(file, prefix, &v);
+        const Border border = ValueAt<Border>(at);
+        BorderLine(file, prefix, &border);
         break;
       }
       case FieldKind::kShading: {
-        Shading v;
-        std::memcpy(&v, at, sizeof v);
-        ShadingLine(file, prefix, &v);
+        const Shading shading = ValueAt<Shading>(at);
+        ShadingLine(file, prefix, &shading);
         break;
       }
       case FieldKind::kRevision: {
-        Revision v;
-        std::memcpy(&v, at, sizeof v);
-        file->PrintLine("%s=id %d, type %d, author %d, date %d", f.name, v.id, v.type, v.author, v.date);
+        const Revision r = ValueAt<Revision>(at);
+        file->PrintLine("%s=id %d, type %d, author %d, date %d", f.name, r.id, r.type, r.author, r.date);
         break;
       }
       case FieldKind::kTableWidth: {
-        TableWidth v;
-        std::memcpy(&v, at, sizeof v);
-        file->PrintLine("%s=%s", f.name, TableWidthText(&v));
+        const TableWidth width = ValueAt<TableWidth>(at);
+        file->PrintLine("%s=%s", f.name, TableWidthText(&width));
         break;
       }
       case FieldKind::kRowHeight: {
-        RowHeight v;
-        std::memcpy(&v, at, sizeof v);
-        file->PrintLine("%s=%s", f.name, RowHeightText(&v));
+        const RowHeight height = ValueAt<RowHeight>(at);
+        file->PrintLine("%s=%s", f.name, RowHeightText(&height));
         break;
       }
       case FieldKind::kPart:

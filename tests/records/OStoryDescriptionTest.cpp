@@ -75,7 +75,8 @@ void FillRulePart(Rule* rule, int32_t bit) {
       FillRows(&rule->rows);
       rule->rows.rows = 1;
       rule->rows.cells[0].gridSpan = 2;
-      rule->rows.cells[0].tcW = {3, 2400};
+      rule->rows.cells[0].tcW.type = 3;  // member by member: the padding stays 0
+      rule->rows.cells[0].tcW.w = 2400;
       break;
     default:
       break;
@@ -110,6 +111,22 @@ struct Record {
   int16_t (*read)(CStream*, Block*);
 };
 
+// Writes the block as an element of a saved document and reads it back into
+// back, made its defaults first.
+template <typename Block>
+void SaveAndRead(const char* element, int16_t (*write)(CStream*, const Block*, ParamBlock*),
+                 int16_t (*read)(CStream*, Block*), const Block* written, Block* back,
+                 const std::function<void(Block*)>& init) {
+  records_test::SavedStore store;
+  CStream out(store.Root(), element, 1);
+  ASSERT_EQ(write(&out, written, nullptr), 0) << element;
+  CStream* root = store.SaveAndParse();
+  ASSERT_NE(root, nullptr);
+  CStream in(root, element, 0);
+  init(back);
+  ASSERT_EQ(read(&in, back), 0) << element;
+}
+
 // The block with only that field given (its bit alone set), as read back
 // from a saved document, into defaults.
 template <typename Block>
@@ -124,14 +141,7 @@ void ExpectRoundTrip(const Record<Block>& record, const FieldDesc& f, Block* wri
   else
     FillField(written, f, uint16_t(f.bit + 1));
 
-  records_test::SavedStore store;
-  CStream out(store.Root(), record.element, 1);
-  ASSERT_EQ(record.write(&out, written, nullptr), 0) << f.name;
-  CStream* root = store.SaveAndParse();
-  ASSERT_NE(root, nullptr);
-  CStream in(root, record.element, 0);
-  record.init(back);
-  ASSERT_EQ(record.read(&in, back), 0) << f.name;
+  SaveAndRead(record.element, record.write, record.read, written, back, record.init);
 }
 
 template <typename Block>
@@ -140,6 +150,7 @@ void CheckEveryField(const Record<Block>& record) {
     const FieldDesc& f = record.fields[i];
     Block written, back;
     ExpectRoundTrip(record, f, &written, &back);
+    if (::testing::Test::HasFatalFailure()) return;
     if (f.kind == FieldKind::kPicture) {
       // The story stores the picture on its own: the element has nothing of it.
       Block defaults;
@@ -203,15 +214,9 @@ TEST(RecordDescription, EveryRowAndCellFieldComesBackAndIsPrinted) {
         FillField(&written, inRule, uint16_t(f.bit + 1));
       }
 
-      records_test::SavedStore store;
-      CStream out(store.Root(), "Rule000", 1);
-      ASSERT_EQ(WriteRule(&out, &written, nullptr), 0) << f.name;
-      CStream* root = store.SaveAndParse();
-      ASSERT_NE(root, nullptr);
-      CStream in(root, "Rule000", 0);
       Rule back;
-      InitRule(&back);
-      ASSERT_EQ(ReadRule(&in, &back), 0) << f.name;
+      SaveAndRead<Rule>("Rule000", &WriteRule, &ReadRule, &written, &back, [](Rule* r) { InitRule(r); });
+      if (::testing::Test::HasFatalFailure()) return;
       EXPECT_EQ(std::memcmp(&back.rows, &written.rows, sizeof back.rows), 0) << f.name;
       EXPECT_NE(::testing::PrintToString(back).find(", 40 rows=(differs)"), std::string::npos) << f.name;
     }
