@@ -475,7 +475,7 @@ class CWordMLImporter : public CImporter {
   // Takes the block over: as the text of the chunks, or into fLevelTexts.
   void KeepLevelText(UniChar* text, void* holder);
   void ReleaseLevelTexts();
-  // A w:numPr (or Word 2003 w:listPr) into the Rule's Level; bit 38.
+  // A w:numPr (or Word 2003 w:listPr) into the Rule's Level (RuleBit::level).
   void ReadListReference(xmlNode* element, Rule* rule, void* holder);
 
   UniChar* fChunkLevelText = nullptr;  // owned
