@@ -6,7 +6,8 @@
 //
 // A list is an X-macro: X(bit, name, kind, uses) for Form, Rule and Page, in
 // the order of the dump and the merge; X(bit, name, member, kind) for the row
-// definition and its cells, whose members may be parts of a record.
+// definition and its cells, with P(...) alike for a member that is a part of
+// a record of its own.
 #pragma once
 
 #include <array>
@@ -164,8 +165,9 @@ enum FieldUses : uint8_t {
   X(35, titlePage, kShort, kEveryUse)
 
 // The table and row fields of the row definition, by bit; bit 0 (its style)
-// is not merged.
-#define QB_ROWS_FIELDS(X)                                 \
+// is not merged. P is a side of the borders or of the margins, which are
+// stored as child elements.
+#define QB_ROWS_FIELDS(X, P)                              \
   X(1, tblGrid, tblGrid, kPart)                           \
   X(2, tblpPr, tblpPr, kPart)                             \
   X(3, tblOverlap, tblOverlap, kShort)                    \
@@ -177,18 +179,18 @@ enum FieldUses : uint8_t {
   X(9, jc, jc, kShort)                                    \
   X(10, tblCellSpacing, tblCellSpacing, kTableWidth)      \
   X(11, tblInd, tblInd, kTableWidth)                      \
-  X(12, tblBordersTop, tblBorders.top, kBorder)           \
-  X(13, tblBordersLeft, tblBorders.left, kBorder)         \
-  X(14, tblBordersBottom, tblBorders.bottom, kBorder)     \
-  X(15, tblBordersRight, tblBorders.right, kBorder)       \
-  X(16, tblBordersInsideH, tblBorders.insideH, kBorder)   \
-  X(17, tblBordersInsideV, tblBorders.insideV, kBorder)   \
+  P(12, tblBordersTop, tblBorders.top, kBorder)           \
+  P(13, tblBordersLeft, tblBorders.left, kBorder)         \
+  P(14, tblBordersBottom, tblBorders.bottom, kBorder)     \
+  P(15, tblBordersRight, tblBorders.right, kBorder)       \
+  P(16, tblBordersInsideH, tblBorders.insideH, kBorder)   \
+  P(17, tblBordersInsideV, tblBorders.insideV, kBorder)   \
   X(18, shd, shd, kShading)                               \
   X(19, tblLayout, tblLayout, kShort)                     \
-  X(20, tblCellMarTop, tblCellMar.top, kTableWidth)       \
-  X(21, tblCellMarLeft, tblCellMar.left, kTableWidth)     \
-  X(22, tblCellMarBottom, tblCellMar.bottom, kTableWidth) \
-  X(23, tblCellMarRight, tblCellMar.right, kTableWidth)   \
+  P(20, tblCellMarTop, tblCellMar.top, kTableWidth)       \
+  P(21, tblCellMarLeft, tblCellMar.left, kTableWidth)     \
+  P(22, tblCellMarBottom, tblCellMar.bottom, kTableWidth) \
+  P(23, tblCellMarRight, tblCellMar.right, kTableWidth)   \
   X(24, tblLook, tblLook, kShort)                         \
   X(25, divId, divId, kShort)                             \
   X(26, gridBefore, gridBefore, kShort)                   \
@@ -200,23 +202,23 @@ enum FieldUses : uint8_t {
   X(32, tblHeader, tblHeader, kShort)
 
 // The cell fields, by their bits in the row definition's mask.
-#define QB_CELL_FIELDS(X)                             \
+#define QB_CELL_FIELDS(X, P)                          \
   X(33, tcW, tcW, kTableWidth)                        \
   X(34, gridSpan, gridSpan, kShort)                   \
   X(35, hmerge, hmerge, kShort)                       \
   X(36, vmerge, vmerge, kShort)                       \
-  X(37, tcBordersTop, tcBorders.top, kBorder)         \
-  X(38, tcBordersLeft, tcBorders.left, kBorder)       \
-  X(39, tcBordersBottom, tcBorders.bottom, kBorder)   \
-  X(40, tcBordersRight, tcBorders.right, kBorder)     \
-  X(41, tcBordersInsideH, tcBorders.insideH, kBorder) \
-  X(42, tcBordersInsideV, tcBorders.insideV, kBorder) \
+  P(37, tcBordersTop, tcBorders.top, kBorder)         \
+  P(38, tcBordersLeft, tcBorders.left, kBorder)       \
+  P(39, tcBordersBottom, tcBorders.bottom, kBorder)   \
+  P(40, tcBordersRight, tcBorders.right, kBorder)     \
+  P(41, tcBordersInsideH, tcBorders.insideH, kBorder) \
+  P(42, tcBordersInsideV, tcBorders.insideV, kBorder) \
   X(43, shd, shd, kShading)                           \
   X(44, noWrap, noWrap, kShort)                       \
-  X(45, tcMarTop, tcMar.top, kTableWidth)             \
-  X(46, tcMarLeft, tcMar.left, kTableWidth)           \
-  X(47, tcMarBottom, tcMar.bottom, kTableWidth)       \
-  X(48, tcMarRight, tcMar.right, kTableWidth)         \
+  P(45, tcMarTop, tcMar.top, kTableWidth)             \
+  P(46, tcMarLeft, tcMar.left, kTableWidth)           \
+  P(47, tcMarBottom, tcMar.bottom, kTableWidth)       \
+  P(48, tcMarRight, tcMar.right, kTableWidth)         \
   X(49, textFlow, textFlow, kShort)                   \
   X(50, tcFitText, tcFitText, kShort)                 \
   X(51, vAlign, vAlign, kShort)
@@ -236,10 +238,10 @@ enum : int32_t { QB_PAGE_FIELDS(QB_BIT_NAME) kLast = titlePage };
 }
 // The row definition's own mask: its table and row bits, then its cells'.
 namespace RowsBit {
-enum : int32_t { styleTag = 0, QB_ROWS_FIELDS(QB_BIT_NAME) kLast = tblHeader };
+enum : int32_t { styleTag = 0, QB_ROWS_FIELDS(QB_BIT_NAME, QB_BIT_NAME) kLast = tblHeader };
 }
 namespace CellBit {
-enum : int32_t { QB_CELL_FIELDS(QB_BIT_NAME) kFirst = tcW, kLast = vAlign };
+enum : int32_t { QB_CELL_FIELDS(QB_BIT_NAME, QB_BIT_NAME) kFirst = tcW, kLast = vAlign };
 }
 
 #undef QB_BIT_NAME
@@ -269,8 +271,8 @@ struct FieldDesc {
 inline constexpr FieldDesc kFormFields[] = {QB_FORM_FIELDS(QB_FORM_DESC)};
 inline constexpr FieldDesc kRuleFields[] = {QB_RULE_FIELDS(QB_RULE_DESC)};
 inline constexpr FieldDesc kPageFields[] = {QB_PAGE_FIELDS(QB_PAGE_DESC)};
-inline constexpr FieldDesc kRowsFields[] = {QB_ROWS_FIELDS(QB_ROWS_DESC)};
-inline constexpr FieldDesc kCellFields[] = {QB_CELL_FIELDS(QB_CELL_DESC)};
+inline constexpr FieldDesc kRowsFields[] = {QB_ROWS_FIELDS(QB_ROWS_DESC, QB_ROWS_DESC)};
+inline constexpr FieldDesc kCellFields[] = {QB_CELL_FIELDS(QB_CELL_DESC, QB_CELL_DESC)};
 
 #undef QB_FORM_DESC
 #undef QB_RULE_DESC

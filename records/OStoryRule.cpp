@@ -52,39 +52,24 @@ void TransferTab(CStream* view, TabRecord* t) {
                  {&t->tabJust, &t->tabLead, &t->tabIndent, &t->decAlign});
 }
 
-template <typename RowsRecord>
-void TransferRows(CStream* view, RowsRecord* r) {
-  TransferFields(
-      view, r,
-      "XRows_changeBits %v XRows_uniqueBits %l XRows_styleTag %l XRows_tblOverlap %d XRows_tblRtl %d "
-      "XRows_bidiVisual %d XRows_tblStyleRowBandSize %d XRows_tblStyleColBandSize %d XRows_tblW %W "
-      "XRows_jc %d XRows_tblCellSpacing %W XRows_tblInd %W XRows_shd %S XRows_tblLayout %d "
-      "XRows_tblLook %d XRows_divId %d XRows_gridBefore %d XRows_gridAfter %d XRows_wBefore %W "
-      "XRows_wAfter %W XRows_cantSplit %d XRows_trHeight %H XRows_tblHeader %d XRows_rows %d",
-      {&r->changeBits,
-       &r->uniqueBits,
-       &r->styleTag,
-       &r->tblOverlap,
-       &r->tblRtl,
-       &r->bidiVisual,
-       &r->tblStyleRowBandSize,
-       &r->tblStyleColBandSize,
-       &r->tblW,
-       &r->jc,
-       &r->tblCellSpacing,
-       &r->tblInd,
-       &r->shd,
-       &r->tblLayout,
-       &r->tblLook,
-       &r->divId,
-       &r->gridBefore,
-       &r->gridAfter,
-       &r->wBefore,
-       &r->wAfter,
-       &r->cantSplit,
-       &r->trHeight,
-       &r->tblHeader,
-       &r->rows});
+// The row definition's attributes: its mask, id and style, then the
+// described fields that are attributes, then the count of cells in use. The
+// whole record is written, whatever its mask says.
+using RowsKey = RecordKey<Rows>;
+#define QB_ROWS_KEY(bit, name, member, kind) QB_RECORD_KEY(Rows, "XRows_", bit, name, kind),
+#define QB_ROWS_CHILD(bit, name, member, kind)
+constexpr RowsKey kAllRowsKeys[] = {
+    Key<&Rows::changeBits>(kAlways, "XRows_changeBits %v"),
+    Key<&Rows::uniqueBits>(kAlways, "XRows_uniqueBits %l"),
+    Key<&Rows::styleTag>(RowsBit::styleTag, "XRows_styleTag %l"),
+    QB_ROWS_FIELDS(QB_ROWS_KEY, QB_ROWS_CHILD) Key<&Rows::rows>(CellBit::kLast + 1, "XRows_rows %d"),
+};
+#undef QB_ROWS_KEY
+#undef QB_ROWS_CHILD
+constexpr auto kRowsKeys = AttributeKeys<CountAttributeKeys(kAllRowsKeys)>(kAllRowsKeys);
+
+void WriteRowsKeys(CStream* view, const Rows* rows) {
+  for (const RowsKey& key : kRowsKeys) view->Write(nullptr, 0, key.fields, {key.source(rows)});
 }
 
 template <typename PlacementRecord>
@@ -135,7 +120,7 @@ void WriteGrid(CStream* rowsView, const TblGrid* grid) {
 
 void WriteRows(CStream* node, const Rows* rows, ParamBlock* doc) {
   CStream view(node, "ROWSARRAY", 1);
-  TransferRows(&view, rows);
+  WriteRowsKeys(&view, rows);
   WriteGrid(&view, &rows->tblGrid);
   {
     CStream placement(&view, "TBLPPR", 1);
@@ -208,7 +193,7 @@ void ReadRows(CStream* node, Rows* rows) {
   FoundChild found(node, "ROWSARRAY");
   if (!found) return;
   CStream* view = &found.view;
-  TransferRows(view, rows);
+  ReadKeys(view, rows, kRowsKeys);
   if (rows->rows > kMaxCells) rows->rows = kMaxCells;
   ReadPart([&] { ReadGrid(view, &rows->tblGrid); });
   ReadPart([&] {
