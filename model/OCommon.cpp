@@ -9,6 +9,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/ORandom.h"
+#include "model/OFormatFields.h"
 #include "model/OPicture.h"
 #include "model/ORecordBytes.h"
 #include "platform/kernel.h"
@@ -69,13 +70,13 @@ Form* InitForm(Form* form) {
 
 Rule* InitRule(Rule* rule) {
   Clear(rule);
-  SetParam(rule, 27);
+  SetParam(rule, RuleBit::keepandPageBreak);
   rule->styleTag = -1;
   rule->leading = 240;
   rule->leadingUnit = -1;
   rule->spaceBeforeUnit = -1;
   rule->spaceAfterUnit = -1;
-  rule->keepandPageBreak = 8;
+  rule->keepandPageBreak = kWidowControl;
   CopyShading(&rule->shading, &kDefaultShading);
   CopyBorder(&rule->borderTop, &kDefaultBorder);
   CopyBorder(&rule->borderLeft, &kDefaultBorder);
@@ -261,128 +262,16 @@ struct tm* FetchLocalTime() {
 
 namespace {
 
-struct FieldInfo {
-  int bit;
-  const char* name;
-  size_t offset;
-  size_t size;
-};
-
-#define QB_FIELD(record, bit, name) \
-  { bit, #name, offsetof(record, name), sizeof(record::name) }
-
-const FieldInfo kFormFields[] = {
-    QB_FIELD(Form, 0, styleTag),         QB_FIELD(Form, 1, txtCode),
-    QB_FIELD(Form, 2, txtLangVal),       QB_FIELD(Form, 3, txtLangEa),
-    QB_FIELD(Form, 4, txtLangCs),        QB_FIELD(Form, 5, txtHint),
-    QB_FIELD(Form, 6, txtFontAscii),     QB_FIELD(Form, 7, txtFontHAnsi),
-    QB_FIELD(Form, 8, txtFontEa),        QB_FIELD(Form, 9, txtFontCs),
-    QB_FIELD(Form, 10, txtBidi),         QB_FIELD(Form, 11, txtSize),
-    QB_FIELD(Form, 12, txtSizeCs),       QB_FIELD(Form, 13, txtFace),
-    QB_FIELD(Form, 14, txtFaceCs),       QB_FIELD(Form, 15, txtRate),
-    QB_FIELD(Form, 16, txtBase),         QB_FIELD(Form, 17, txtFore),
-    QB_FIELD(Form, 18, txtBack),         QB_FIELD(Form, 19, txtKern),
-    QB_FIELD(Form, 20, txtFill),         QB_FIELD(Form, 21, txtType),
-    QB_FIELD(Form, 22, txtData),         QB_FIELD(Form, 23, picRect),
-    QB_FIELD(Form, 24, picData),         QB_FIELD(Form, 25, borderType),
-    QB_FIELD(Form, 26, border),          QB_FIELD(Form, 27, shadingType),
-    QB_FIELD(Form, 28, shading),         QB_FIELD(Form, 29, txtSpacing),
-    QB_FIELD(Form, 30, underlineEffect), QB_FIELD(Form, 31, blinkingEffect),
-    QB_FIELD(Form, 32, underlineColor),  QB_FIELD(Form, 33, noProof),
-    QB_FIELD(Form, 34, revision),        QB_FIELD(Form, 35, fieldType),
-    QB_FIELD(Form, 36, field),           QB_FIELD(Form, 37, ffData),
-};
-
-const FieldInfo kRuleFields[] = {
-    QB_FIELD(Rule, 0, styleTag),
-    QB_FIELD(Rule, 1, language),
-    QB_FIELD(Rule, 2, direction),
-    QB_FIELD(Rule, 3, justification),
-    QB_FIELD(Rule, 4, indentLeft),
-    QB_FIELD(Rule, 5, indentLeftCh),
-    QB_FIELD(Rule, 6, indentFirst),
-    QB_FIELD(Rule, 7, indentFirstCh),
-    QB_FIELD(Rule, 8, indentRight),
-    QB_FIELD(Rule, 9, indentRightCh),
-    QB_FIELD(Rule, 10, indentHanging),
-    QB_FIELD(Rule, 11, indentHangingCh),
-    QB_FIELD(Rule, 12, leading),
-    QB_FIELD(Rule, 13, spaceBefore),
-    QB_FIELD(Rule, 14, spaceAfter),
-    QB_FIELD(Rule, 15, leadingUnit),
-    QB_FIELD(Rule, 16, spaceBeforeUnit),
-    QB_FIELD(Rule, 17, spaceAfterUnit),
-    QB_FIELD(Rule, 18, contextualSpacing),
-    QB_FIELD(Rule, 19, cellOfRow),
-    QB_FIELD(Rule, 20, lastCellOfRow),
-    QB_FIELD(Rule, 21, vertical),
-    QB_FIELD(Rule, 22, backward),
-    QB_FIELD(Rule, 23, rotated),
-    QB_FIELD(Rule, 24, borderType),
-    QB_FIELD(Rule, 25, borderDistanceFromText),
-    QB_FIELD(Rule, 26, outlineLevelOrSubdocument),
-    QB_FIELD(Rule, 27, keepandPageBreak),
-    QB_FIELD(Rule, 28, forceNumbering),
-    QB_FIELD(Rule, 29, shadingType),
-    QB_FIELD(Rule, 30, shading),
-    QB_FIELD(Rule, 31, borderTop),
-    QB_FIELD(Rule, 32, borderLeft),
-    QB_FIELD(Rule, 33, borderBottom),
-    QB_FIELD(Rule, 34, borderRight),
-    QB_FIELD(Rule, 35, borderBetween),
-    QB_FIELD(Rule, 36, frameType),
-    QB_FIELD(Rule, 37, frame),
-    QB_FIELD(Rule, 38, level),
-    QB_FIELD(Rule, 39, tabs),
-    QB_FIELD(Rule, 40, rows),
-};
-
-const FieldInfo kPageFields[] = {
-    QB_FIELD(Page, 0, styleTag),
-    QB_FIELD(Page, 1, pageWidth),
-    QB_FIELD(Page, 2, pageHeight),
-    QB_FIELD(Page, 3, leftMargin),
-    QB_FIELD(Page, 4, topMargin),
-    QB_FIELD(Page, 5, rightMargin),
-    QB_FIELD(Page, 6, bottomMargin),
-    QB_FIELD(Page, 7, direction),
-    QB_FIELD(Page, 8, orientation),
-    QB_FIELD(Page, 9, margination),
-    QB_FIELD(Page, 10, columns),
-    QB_FIELD(Page, 11, spaceBetweenColumns),
-    QB_FIELD(Page, 12, lineBetweenColumns),
-    QB_FIELD(Page, 13, notEqualWidthColumns),
-    QB_FIELD(Page, 14, columnsDesc),
-    QB_FIELD(Page, 15, gutter),
-    QB_FIELD(Page, 16, rtlGutter),
-    QB_FIELD(Page, 17, headers),
-    QB_FIELD(Page, 18, headerEdge),
-    QB_FIELD(Page, 19, footerEdge),
-    QB_FIELD(Page, 20, textFlow),
-    QB_FIELD(Page, 21, footnote),
-    QB_FIELD(Page, 22, endnote),
-    QB_FIELD(Page, 23, lineNumber),
-    QB_FIELD(Page, 24, pageNumber),
-    QB_FIELD(Page, 25, borderType),
-    QB_FIELD(Page, 26, borderTop),
-    QB_FIELD(Page, 27, borderLeft),
-    QB_FIELD(Page, 28, borderBottom),
-    QB_FIELD(Page, 29, borderRight),
-    QB_FIELD(Page, 30, borderArt),
-    QB_FIELD(Page, 31, borderMarginMeasurement),
-    QB_FIELD(Page, 32, borderOptions),
-    QB_FIELD(Page, 33, textVerticalAlignment),
-    QB_FIELD(Page, 34, mirrorMargins),
-    QB_FIELD(Page, 35, titlePage),
-};
-
-#undef QB_FIELD
+// The printer goes by bit.
+constexpr auto kFormByBit = SortedByBit(kFormFields);
+constexpr auto kRuleByBit = SortedByBit(kRuleFields);
+constexpr auto kPageByBit = SortedByBit(kPageFields);
 
 // Mask, tag and position, then each field that differs from the defaults:
 // numbers as numbers, records as "(differs)".
 template <size_t N>
-void PrintDiffering(const char* kind, const void* block, const void* defaults, const FieldInfo (&fields)[N],
-                    std::ostream* os) {
+void PrintDiffering(const char* kind, const void* block, const void* defaults,
+                    const std::array<FieldDesc, N>& fields, std::ostream* os) {
   const uint8_t* b = static_cast<const uint8_t*>(block);
   const uint8_t* d = static_cast<const uint8_t*>(defaults);
   int32_t uniqueBits, position;
@@ -390,7 +279,7 @@ void PrintDiffering(const char* kind, const void* block, const void* defaults, c
   std::memcpy(&position, b + 12, 4);
   *os << kind << "{mask 0x" << std::hex << ChangeBitsValue(b) << std::dec << " unique " << uniqueBits
       << " at " << position;
-  for (const FieldInfo& f : fields) {
+  for (const FieldDesc& f : fields) {
     if (std::memcmp(b + f.offset, d + f.offset, f.size) == 0) continue;
     *os << ", " << f.bit << " " << f.name << "=";
     if (f.size == 2) {
@@ -413,19 +302,19 @@ void PrintDiffering(const char* kind, const void* block, const void* defaults, c
 void PrintTo(const Form& form, std::ostream* os) {
   static Form defaults;
   InitForm(&defaults);
-  PrintDiffering("Form", &form, &defaults, kFormFields, os);
+  PrintDiffering("Form", &form, &defaults, kFormByBit, os);
 }
 
 void PrintTo(const Rule& rule, std::ostream* os) {
   static Rule defaults;
   InitRule(&defaults);
-  PrintDiffering("Rule", &rule, &defaults, kRuleFields, os);
+  PrintDiffering("Rule", &rule, &defaults, kRuleByBit, os);
 }
 
 void PrintTo(const Page& page, std::ostream* os) {
   static Page defaults;
   InitPage(&defaults, page.pageWidth == 11899 ? 1 : 2);
-  PrintDiffering("Page", &page, &defaults, kPageFields, os);
+  PrintDiffering("Page", &page, &defaults, kPageByBit, os);
 }
 
 // --- Tables.

@@ -106,50 +106,50 @@ constexpr int16_t kMinorHAnsiFont = -94;
 constexpr int16_t kMinorBidiFont = -93;
 constexpr int16_t kMinorEastAsiaFont = -92;
 
-// The comment on each field is its bit in changeBits.
+// Its fields' change bits and kinds: model/OFormatFields.h.
 struct Form {
   uint8_t changeBits[8];
   int32_t uniqueBits;
   int32_t position;
 
-  int32_t styleTag;         // 0
-  int32_t txtCode;          // 1
-  int16_t txtLangVal;       // 2
-  int16_t txtLangEa;        // 3
-  int16_t txtLangCs;        // 4
-  int16_t txtHint;          // 5
-  int16_t txtFontAscii;     // 6
-  int16_t txtFontHAnsi;     // 7
-  int16_t txtFontEa;        // 8
-  int16_t txtFontCs;        // 9
-  int16_t txtBidi;          // 10
-  int16_t txtSize;          // 11
-  int16_t txtSizeCs;        // 12
-  uint32_t txtFace;         // 13
-  uint32_t txtFaceCs;       // 14
-  int16_t txtRate;          // 15
-  int16_t txtBase;          // 16
-  ColorRGB txtFore;         // 17
-  ColorRGB txtBack;         // 18
-  int16_t txtKern;          // 19
-  int16_t txtFill;          // 20
-  int32_t txtType;          // 21
-  int32_t txtData;          // 22
-  Rect picRect;             // 23
-  CPicture* picData;        // 24, the only pointer; see CopyForm and ReleaseForm
-  int16_t borderType;       // 25
-  Border border;            // 26
-  int16_t shadingType;      // 27
-  Shading shading;          // 28
-  int16_t txtSpacing;       // 29
-  int16_t underlineEffect;  // 30
-  int16_t blinkingEffect;   // 31
-  ColorRGB underlineColor;  // 32
-  int16_t noProof;          // 33
-  Revision revision;        // 34
-  int16_t fieldType;        // 35
-  Field field;              // 36
-  FFData ffData;            // 37
+  int32_t styleTag;
+  int32_t txtCode;
+  int16_t txtLangVal;
+  int16_t txtLangEa;
+  int16_t txtLangCs;
+  int16_t txtHint;
+  int16_t txtFontAscii;
+  int16_t txtFontHAnsi;
+  int16_t txtFontEa;
+  int16_t txtFontCs;
+  int16_t txtBidi;
+  int16_t txtSize;
+  int16_t txtSizeCs;
+  uint32_t txtFace;
+  uint32_t txtFaceCs;
+  int16_t txtRate;
+  int16_t txtBase;
+  ColorRGB txtFore;
+  ColorRGB txtBack;
+  int16_t txtKern;
+  int16_t txtFill;
+  int32_t txtType;
+  int32_t txtData;
+  Rect picRect;
+  CPicture* picData;  // the only pointer; see CopyForm and ReleaseForm
+  int16_t borderType;
+  Border border;
+  int16_t shadingType;
+  Shading shading;
+  int16_t txtSpacing;
+  int16_t underlineEffect;
+  int16_t blinkingEffect;
+  ColorRGB underlineColor;
+  int16_t noProof;
+  Revision revision;
+  int16_t fieldType;
+  Field field;
+  FFData ffData;
 };
 
 // --- The paragraph format block and its row definition.
@@ -298,53 +298,53 @@ struct Rows {
   Cell cells[kMaxCells];
 };
 
-// The comment on each field is its bit in changeBits.
+// Its fields' change bits and kinds: model/OFormatFields.h.
 struct Rule {
   uint8_t changeBits[8];
   int32_t uniqueBits;
   int32_t position;
 
-  int32_t styleTag;                   // 0
-  int16_t language;                   // 1
-  int16_t direction;                  // 2
-  int16_t justification;              // 3
-  int32_t indentLeft;                 // 4
-  int32_t indentLeftCh;               // 5
-  int32_t indentFirst;                // 6
-  int32_t indentFirstCh;              // 7
-  int32_t indentRight;                // 8
-  int32_t indentRightCh;              // 9
-  int32_t indentHanging;              // 10
-  int32_t indentHangingCh;            // 11
-  int16_t leading;                    // 12
-  int16_t spaceBefore;                // 13
-  int16_t spaceAfter;                 // 14
-  int16_t leadingUnit;                // 15
-  int16_t spaceBeforeUnit;            // 16
-  int16_t spaceAfterUnit;             // 17
-  int16_t contextualSpacing;          // 18
-  int16_t cellOfRow;                  // 19
-  int16_t lastCellOfRow;              // 20
-  int16_t vertical;                   // 21
-  int16_t backward;                   // 22
-  int16_t rotated;                    // 23
-  int16_t borderType;                 // 24
-  int16_t borderDistanceFromText;     // 25
-  int16_t outlineLevelOrSubdocument;  // 26
-  int16_t keepandPageBreak;           // 27
-  int16_t forceNumbering;             // 28
-  int16_t shadingType;                // 29
-  Shading shading;                    // 30
-  Border borderTop;                   // 31
-  Border borderLeft;                  // 32
-  Border borderBottom;                // 33
-  Border borderRight;                 // 34
-  Border borderBetween;               // 35
-  int16_t frameType;                  // 36
-  Frame frame;                        // 37
-  Level level;                        // 38
-  Tabs tabs;                          // 39
-  Rows rows;                          // 40
+  int32_t styleTag;
+  int16_t language;
+  int16_t direction;
+  int16_t justification;
+  int32_t indentLeft;
+  int32_t indentLeftCh;
+  int32_t indentFirst;
+  int32_t indentFirstCh;
+  int32_t indentRight;
+  int32_t indentRightCh;
+  int32_t indentHanging;
+  int32_t indentHangingCh;
+  int16_t leading;
+  int16_t spaceBefore;
+  int16_t spaceAfter;
+  int16_t leadingUnit;
+  int16_t spaceBeforeUnit;
+  int16_t spaceAfterUnit;
+  int16_t contextualSpacing;
+  int16_t cellOfRow;
+  int16_t lastCellOfRow;
+  int16_t vertical;
+  int16_t backward;
+  int16_t rotated;
+  int16_t borderType;
+  int16_t borderDistanceFromText;
+  int16_t outlineLevelOrSubdocument;
+  int16_t keepandPageBreak;
+  int16_t forceNumbering;
+  int16_t shadingType;
+  Shading shading;
+  Border borderTop;
+  Border borderLeft;
+  Border borderBottom;
+  Border borderRight;
+  Border borderBetween;
+  int16_t frameType;
+  Frame frame;
+  Level level;
+  Tabs tabs;
+  Rows rows;
 };
 
 // --- The section format block.
@@ -385,53 +385,53 @@ struct ColumnsDesc {
   int16_t columnSpace[kMaxColumns];
 };
 
-// The comment on each field is its bit in changeBits.
+// Its fields' change bits and kinds: model/OFormatFields.h.
 struct Page {
   uint8_t changeBits[8];
   int32_t uniqueBits;
   int32_t position;
 
-  int32_t styleTag;                 // 0
-  int16_t pageWidth;                // 1
-  int16_t pageHeight;               // 2
-  int16_t leftMargin;               // 3
-  int16_t topMargin;                // 4
-  int16_t rightMargin;              // 5
-  int16_t bottomMargin;             // 6
-  int16_t direction;                // 7
-  int16_t orientation;              // 8
-  int16_t margination;              // 9
-  int16_t columns;                  // 10
-  int16_t spaceBetweenColumns;      // 11
-  int16_t lineBetweenColumns;       // 12
-  int16_t notEqualWidthColumns;     // 13
-  ColumnsDesc columnsDesc;          // 14
-  int16_t gutter;                   // 15
-  int16_t rtlGutter;                // 16
-  int16_t headers;                  // 17
-  int16_t headerEdge;               // 18
-  int16_t footerEdge;               // 19
-  int16_t textFlow;                 // 20
-  NoteFormat footnote;              // 21
-  NoteFormat endnote;               // 22
-  LineNumber lineNumber;            // 23
-  PageNumber pageNumber;            // 24
-  int16_t borderType;               // 25
-  Border borderTop;                 // 26
-  Border borderLeft;                // 27
-  Border borderBottom;              // 28
-  Border borderRight;               // 29
-  int16_t borderArt;                // 30
-  int16_t borderMarginMeasurement;  // 31
-  int16_t borderOptions;            // 32
-  int16_t textVerticalAlignment;    // 33
-  int16_t mirrorMargins;            // 34
-  int16_t titlePage;                // 35
+  int32_t styleTag;
+  int16_t pageWidth;
+  int16_t pageHeight;
+  int16_t leftMargin;
+  int16_t topMargin;
+  int16_t rightMargin;
+  int16_t bottomMargin;
+  int16_t direction;
+  int16_t orientation;
+  int16_t margination;
+  int16_t columns;
+  int16_t spaceBetweenColumns;
+  int16_t lineBetweenColumns;
+  int16_t notEqualWidthColumns;
+  ColumnsDesc columnsDesc;
+  int16_t gutter;
+  int16_t rtlGutter;
+  int16_t headers;
+  int16_t headerEdge;
+  int16_t footerEdge;
+  int16_t textFlow;
+  NoteFormat footnote;
+  NoteFormat endnote;
+  LineNumber lineNumber;
+  PageNumber pageNumber;
+  int16_t borderType;
+  Border borderTop;
+  Border borderLeft;
+  Border borderBottom;
+  Border borderRight;
+  int16_t borderArt;
+  int16_t borderMarginMeasurement;
+  int16_t borderOptions;
+  int16_t textVerticalAlignment;
+  int16_t mirrorMargins;
+  int16_t titlePage;
 };
 
 // --- Block initialisers. Each clears the whole record, then stores the defaults.
 Form* InitForm(Form* form);
-// Also sets bit 27 (widow and orphan control is a given value).
+// Also sets the keepandPageBreak bit (widow and orphan control is a given value).
 Rule* InitRule(Rule* rule);
 // Paper 1 is an A4 page of 11899 x 16838 twips; any other code a Letter page.
 Page* InitPage(Page* page, int16_t paper);

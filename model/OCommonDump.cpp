@@ -7,6 +7,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OrvexFolders.h"
+#include "model/OFormatFields.h"
 
 static const char kUnit[] = "OCommon";
 
@@ -19,11 +20,6 @@ constexpr uint32_t kReadWrite = GENERIC_READ | GENERIC_WRITE;
 const char kDashes[] = "--------------------------------------------------------------------------------";
 const char kEquals[] = "================================================================================";
 static_assert(sizeof kDashes == 81 && sizeof kEquals == 81, "separator lines are 80 characters");
-
-// One line "name=value" for a set bit.
-void IntLine(CFile* file, const void* block, int32_t bit, const char* name, int64_t value) {
-  if (HasParam(block, bit)) file->PrintLine("%s=%d", name, int(value));
-}
 
 // prefix followed by the border's four values; each colour is its own text.
 void BorderLine(CFile* file, const char* prefix, const Border* border) {
@@ -225,196 +221,149 @@ const char* TableWidthText(const TableWidth* width) {
   return buffer;
 }
 
-void DumpForm(const Form* f, CFile* file) {
-  HeaderLine(file, "Form", f, f->position);
-  IntLine(file, f, 0, "styleTag", f->styleTag);
-  IntLine(file, f, 2, "txtLangVal", f->txtLangVal);
-  IntLine(file, f, 3, "txtLangEa", f->txtLangEa);
-  IntLine(file, f, 4, "txtLangCs", f->txtLangCs);
-  IntLine(file, f, 5, "txtHint", f->txtHint);
-  IntLine(file, f, 6, "txtFontAscii", f->txtFontAscii);
-  IntLine(file, f, 7, "txtFontHAnsi", f->txtFontHAnsi);
-  IntLine(file, f, 8, "txtFontEa", f->txtFontEa);
-  IntLine(file, f, 9, "txtFontCs", f->txtFontCs);
-  IntLine(file, f, 11, "txtSize", f->txtSize);
-  IntLine(file, f, 12, "txtSizeCs", f->txtSizeCs);
-  IntLine(file, f, 13, "txtFace", int32_t(f->txtFace));
-  IntLine(file, f, 14, "txtFaceCs", int32_t(f->txtFaceCs));
-  IntLine(file, f, 15, "txtRate", f->txtRate);
-  IntLine(file, f, 16, "txtBase", f->txtBase);
-  if (HasParam(f, 17)) file->PrintLine("txtFore=%s", ColorText(&f->txtFore));
-  if (HasParam(f, 18)) file->PrintLine("txtBack=%s", ColorText(&f->txtBack));
-  IntLine(file, f, 19, "txtKern", f->txtKern);
-  IntLine(file, f, 21, "txtType", f->txtType);
-  IntLine(file, f, 22, "txtData", f->txtData);
-  if (HasParam(f, 23))
-    file->PrintLine("picRect=%d:%d:%d:%d", f->picRect.top, f->picRect.left, f->picRect.bottom,
-                    f->picRect.right);
-  if (HasParam(f, 24)) file->PrintLine("picData=%" PRIuPTR, reinterpret_cast<uintptr_t>(f->picData));
-  IntLine(file, f, 25, "borderType", f->borderType);
-  IntLine(file, f, 27, "shadingType", f->shadingType);
-  if (HasParam(f, 28)) ShadingLine(file, "shading=", &f->shading);
-  if (HasParam(f, 26)) BorderLine(file, "border=", &f->border);
-  IntLine(file, f, 29, "txtSpacing", f->txtSpacing);
-  IntLine(file, f, 30, "underlineEffect", f->underlineEffect);
-  IntLine(file, f, 31, "blinkingEffect", f->blinkingEffect);
-  if (HasParam(f, 32)) file->PrintLine("underlineColor=%s", ColorText(&f->underlineColor));
-  IntLine(file, f, 33, "noProof", f->noProof);
-  if (HasParam(f, 34))
-    file->PrintLine("revision=id %d, type %d, author %d, date %d", f->revision.id, f->revision.type,
-                    f->revision.author, f->revision.date);
-  IntLine(file, f, 35, "fieldType", f->fieldType);
-  if (HasParam(f, 36))
-    file->PrintLine("field=dirty %d, locked %d, fldData %.*s", f->field.dirty, f->field.locked,
-                    int(sizeof f->field.fldData), f->field.fldData);
-  if (HasParam(f, 37))
-    file->PrintLine("ffData=calcOnExit %d, enabled %d, name %.*s", f->ffData.calcOnExit, f->ffData.enabled,
-                    int(sizeof f->ffData.name), f->ffData.name);
+namespace {
+
+// The value of type T at a field's address, which may be unaligned.
+template <typename T>
+T ValueAt(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
 }
 
-void DumpRule(const Rule* r, CFile* file) {
-  HeaderLine(file, "Rule", r, r->position);
-  const struct {
-    const char* name;
-    int32_t value;
-  } values[30] = {
-      {"styleTag", r->styleTag},
-      {"language", r->language},
-      {"direction", r->direction},
-      {"justification", r->justification},
-      {"indentLeft", r->indentLeft},
-      {"indentLeftCh", r->indentLeftCh},
-      {"indentFirst", r->indentFirst},
-      {"indentFirstCh", r->indentFirstCh},
-      {"indentRight", r->indentRight},
-      {"indentRightCh", r->indentRightCh},
-      {"indentHanging", r->indentHanging},
-      {"indentHangingCh", r->indentHangingCh},
-      {"leading", r->leading},
-      {"spaceBefore", r->spaceBefore},
-      {"spaceAfter", r->spaceAfter},
-      {"leadingUnit", r->leadingUnit},
-      {"spaceBeforeUnit", r->spaceBeforeUnit},
-      {"spaceAfterUnit", r->spaceAfterUnit},
-      {"contextualSpacing", r->contextualSpacing},
-      {"cellOfRow", r->cellOfRow},
-      {"lastCellOfRow", r->lastCellOfRow},
-      {"vertical", r->vertical},
-      {"backward", r->backward},
-      {"rotated", r->rotated},
-      {"borderType", r->borderType},
-      {"borderDistanceFromText", r->borderDistanceFromText},
-      {"outlineLevelOrSubdocument", r->outlineLevelOrSubdocument},
-      {"keepandPageBreak", r->keepandPageBreak},
-      {"forceNumbering", r->forceNumbering},
-      {"shadingType", r->shadingType},
-  };
-  for (int32_t bit = 0; bit < 30; bit++) IntLine(file, r, bit, values[bit].name, values[bit].value);
-  if (HasParam(r, 30)) ShadingLine(file, "shading=", &r->shading);
-  const struct {
-    const char* prefix;
-    const Border* border;
-  } borders[] = {{"borderTop=", &r->borderTop},
-                 {"borderLeft=", &r->borderLeft},
-                 {"borderBottom=", &r->borderBottom},
-                 {"borderRight=", &r->borderRight},
-                 {"borderBetween=", &r->borderBetween}};
-  for (int32_t i = 0; i < 5; i++)
-    if (HasParam(r, 31 + i)) BorderLine(file, borders[i].prefix, borders[i].border);
-  IntLine(file, r, 36, "frameType", r->frameType);
-  if (HasParam(r, 37)) FrameLines(file, &r->frame);
-  if (HasParam(r, 39)) TabLines(file, &r->tabs);
-  if (HasParam(r, 40)) RowLines(file, &r->rows);
-}
-
-void DumpPage(const Page* p, CFile* file) {
-  HeaderLine(file, "Page", p, p->position);
-  const struct {
-    int32_t bit;
-    const char* name;
-    int32_t value;
-  } values[] = {
-      {0, "styleTag", p->styleTag},
-      {1, "pageWidth", p->pageWidth},
-      {2, "pageHeight", p->pageHeight},
-      {3, "leftMargin", p->leftMargin},
-      {4, "topMargin", p->topMargin},
-      {5, "rightMargin", p->rightMargin},
-      {6, "bottomMargin", p->bottomMargin},
-      {7, "direction", p->direction},
-      {8, "orientation", p->orientation},
-      {9, "margination", p->margination},
-      {10, "columns", p->columns},
-      {11, "spaceBetweenColumns", p->spaceBetweenColumns},
-      {12, "lineBetweenColumns", p->lineBetweenColumns},
-      {13, "notEqualWidthColumns", p->notEqualWidthColumns},
-      {15, "gutter", p->gutter},
-      {16, "rtlGutter", p->rtlGutter},
-      {17, "headers", p->headers},
-      {18, "headerEdge", p->headerEdge},
-      {19, "footerEdge", p->footerEdge},
-      {20, "textFlow", p->textFlow},
-      {25, "borderType", p->borderType},
-      {30, "borderArt", p->borderArt},
-      {31, "borderMarginMeasurement", p->borderMarginMeasurement},
-      {32, "borderOptions", p->borderOptions},
-      {33, "textVerticalAlignment", p->textVerticalAlignment},
-      {34, "mirrorMargins", p->mirrorMargins},
-      {35, "titlePage", p->titlePage},
-  };
-  const struct {
-    const char* prefix;
-    const Border* border;
-  } borders[] = {{"borderTop=", &p->borderTop},
-                 {"borderLeft=", &p->borderLeft},
-                 {"borderBottom=", &p->borderBottom},
-                 {"borderRight=", &p->borderRight}};
-  size_t next = 0;
-  for (int32_t bit = 0; bit <= 35; bit++) {
-    if (next < sizeof values / sizeof values[0] && values[next].bit == bit) {
-      IntLine(file, p, bit, values[next].name, values[next].value);
-      next++;
-      continue;
-    }
-    if (!HasParam(p, bit)) continue;
-    switch (bit) {
-      case 14:
-        file->PrintLine("columnsDesc=%s", ColumnsText(&p->columnsDesc));
+// The lines of every described field whose bit is set, in the description's
+// order; a part of the record has lines of its own (part).
+template <typename Block, size_t N>
+void FieldLines(CFile* file, const Block* block, const FieldDesc (&fields)[N],
+                void (*part)(CFile* file, const Block* block, int32_t bit)) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(block);
+  for (const FieldDesc& f : fields) {
+    if ((f.uses & kNotDumped) || !HasParam(block, f.bit)) continue;
+    const uint8_t* at = bytes + f.offset;
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%s=", f.name);
+    switch (f.kind) {
+      case FieldKind::kShort:
+        file->PrintLine("%s=%d", f.name, int(ValueAt<int16_t>(at)));
         break;
-      case 21:
-        NoteLines(file, "footnote=", &p->footnote);
+      case FieldKind::kLong:
+      case FieldKind::kUnsigned:
+        file->PrintLine("%s=%d", f.name, int(ValueAt<int32_t>(at)));
         break;
-      case 22:
-        NoteLines(file, "endnote=", &p->endnote);
+      case FieldKind::kColor: {
+        const ColorRGB color = ValueAt<ColorRGB>(at);
+        file->PrintLine("%s=%s", f.name, ColorText(&color));
         break;
-      case 23:
-        file->PrintLine("lineNumber=");
-        file->PrintLine("    hasLineNumber=%d", p->lineNumber.hasLineNumber);
-        file->PrintLine("    countBy=%d", p->lineNumber.countBy);
-        file->PrintLine("    startAt=%d", p->lineNumber.startAt);
-        file->PrintLine("    fromText=%d", p->lineNumber.fromText);
-        file->PrintLine("    restartType=%d", p->lineNumber.restartType);
+      }
+      case FieldKind::kRect: {
+        const Rect r = ValueAt<Rect>(at);
+        file->PrintLine("%s=%d:%d:%d:%d", f.name, r.top, r.left, r.bottom, r.right);
         break;
-      case 24:
-        file->PrintLine("pageNumber=");
-        file->PrintLine("    hasPageNumber=%d", p->pageNumber.hasPageNumber);
-        file->PrintLine("    format=%d", p->pageNumber.format);
-        file->PrintLine("    hasChapterNumber=%d", p->pageNumber.hasChapterNumber);
-        file->PrintLine("    headingLevel=%d", p->pageNumber.headingLevel);
-        file->PrintLine("    separator=%d", p->pageNumber.separator);
-        file->PrintLine("    restartType=%d", p->pageNumber.restartType);
-        file->PrintLine("    startAt=%d", p->pageNumber.startAt);
+      }
+      case FieldKind::kPicture:
+        file->PrintLine("%s=%" PRIuPTR, f.name, ValueAt<uintptr_t>(at));
         break;
-      case 26:
-      case 27:
-      case 28:
-      case 29:
-        BorderLine(file, borders[bit - 26].prefix, borders[bit - 26].border);
+      case FieldKind::kBorder: {
+        const Border border = ValueAt<Border>(at);
+        BorderLine(file, prefix, &border);
         break;
-      default:
+      }
+      case FieldKind::kShading: {
+        const Shading shading = ValueAt<Shading>(at);
+        ShadingLine(file, prefix, &shading);
+        break;
+      }
+      case FieldKind::kRevision: {
+        const Revision r = ValueAt<Revision>(at);
+        file->PrintLine("%s=id %d, type %d, author %d, date %d", f.name, r.id, r.type, r.author, r.date);
+        break;
+      }
+      case FieldKind::kTableWidth: {
+        const TableWidth width = ValueAt<TableWidth>(at);
+        file->PrintLine("%s=%s", f.name, TableWidthText(&width));
+        break;
+      }
+      case FieldKind::kRowHeight: {
+        const RowHeight height = ValueAt<RowHeight>(at);
+        file->PrintLine("%s=%s", f.name, RowHeightText(&height));
+        break;
+      }
+      case FieldKind::kPart:
+        part(file, block, f.bit);
         break;
     }
   }
+}
+
+void FormPart(CFile* file, const Form* f, int32_t bit) {
+  if (bit == FormBit::field) {
+    file->PrintLine("field=dirty %d, locked %d, fldData %.*s", f->field.dirty, f->field.locked,
+                    int(sizeof f->field.fldData), f->field.fldData);
+  } else if (bit == FormBit::ffData) {
+    file->PrintLine("ffData=calcOnExit %d, enabled %d, name %.*s", f->ffData.calcOnExit, f->ffData.enabled,
+                    int(sizeof f->ffData.name), f->ffData.name);
+  }
+}
+
+void RulePart(CFile* file, const Rule* r, int32_t bit) {
+  if (bit == RuleBit::frame) {
+    FrameLines(file, &r->frame);
+  } else if (bit == RuleBit::tabs) {
+    TabLines(file, &r->tabs);
+  } else if (bit == RuleBit::rows) {
+    RowLines(file, &r->rows);
+  }
+}
+
+void PagePart(CFile* file, const Page* p, int32_t bit) {
+  switch (bit) {
+    case PageBit::columnsDesc:
+      file->PrintLine("columnsDesc=%s", ColumnsText(&p->columnsDesc));
+      break;
+    case PageBit::footnote:
+      NoteLines(file, "footnote=", &p->footnote);
+      break;
+    case PageBit::endnote:
+      NoteLines(file, "endnote=", &p->endnote);
+      break;
+    case PageBit::lineNumber:
+      file->PrintLine("lineNumber=");
+      file->PrintLine("    hasLineNumber=%d", p->lineNumber.hasLineNumber);
+      file->PrintLine("    countBy=%d", p->lineNumber.countBy);
+      file->PrintLine("    startAt=%d", p->lineNumber.startAt);
+      file->PrintLine("    fromText=%d", p->lineNumber.fromText);
+      file->PrintLine("    restartType=%d", p->lineNumber.restartType);
+      break;
+    case PageBit::pageNumber:
+      file->PrintLine("pageNumber=");
+      file->PrintLine("    hasPageNumber=%d", p->pageNumber.hasPageNumber);
+      file->PrintLine("    format=%d", p->pageNumber.format);
+      file->PrintLine("    hasChapterNumber=%d", p->pageNumber.hasChapterNumber);
+      file->PrintLine("    headingLevel=%d", p->pageNumber.headingLevel);
+      file->PrintLine("    separator=%d", p->pageNumber.separator);
+      file->PrintLine("    restartType=%d", p->pageNumber.restartType);
+      file->PrintLine("    startAt=%d", p->pageNumber.startAt);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void DumpForm(const Form* form, CFile* file) {
+  HeaderLine(file, "Form", form, form->position);
+  FieldLines(file, form, kFormFields, &FormPart);
+}
+
+void DumpRule(const Rule* rule, CFile* file) {
+  HeaderLine(file, "Rule", rule, rule->position);
+  FieldLines(file, rule, kRuleFields, &RulePart);
+}
+
+void DumpPage(const Page* page, CFile* file) {
+  HeaderLine(file, "Page", page, page->position);
+  FieldLines(file, page, kPageFields, &PagePart);
 }
 
 void DumpParamBlock(const UniName* sourceName, const ParamBlock* block, int16_t number) {

@@ -13,6 +13,7 @@
 #include "foundation/ORandom.h"
 #include "foundation/OStrings.h"
 #include "foundation/OUnicode.h"
+#include "model/OFormatFields.h"
 #include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OProgress.h"
@@ -97,163 +98,36 @@ int16_t* ClassFont(Form* form, int16_t scriptClass) {
   }
 }
 
-// --- Change detection: one row per compared field, in bit order.
+// --- Change detection: a field differs when its bytes do.
 
-template <typename Block>
-struct FieldTest {
-  int16_t bit;
-  bool (*equal)(const Block* a, const Block* b);
-};
-
-#define SAME(field) [](const auto* a, const auto* b) { return a->field == b->field; }
-#define SAME_BY(test, field) [](const auto* a, const auto* b) { return test(&a->field, &b->field) != 0; }
-#define SAME_BYTES(field) \
-  [](const auto* a, const auto* b) { return std::memcmp(&a->field, &b->field, sizeof a->field) == 0; }
-
-const FieldTest<Form> kFormTests[] = {
-    {0, SAME(styleTag)},
-    {1, SAME(txtCode)},
-    {2, SAME(txtLangVal)},
-    {3, SAME(txtLangEa)},
-    {4, SAME(txtLangCs)},
-    {5, SAME(txtHint)},
-    {6, SAME(txtFontAscii)},
-    {7, SAME(txtFontHAnsi)},
-    {8, SAME(txtFontEa)},
-    {9, SAME(txtFontCs)},
-    {10, SAME(txtBidi)},
-    {11, SAME(txtSize)},
-    {12, SAME(txtSizeCs)},
-    {13, SAME(txtFace)},
-    {14, SAME(txtFaceCs)},
-    {15, SAME(txtRate)},
-    {16, SAME(txtBase)},
-    {17, SAME_BY(EqualColors, txtFore)},
-    {18, SAME_BY(EqualColors, txtBack)},
-    {19, SAME(txtKern)},
-    {20, SAME(txtFill)},
-    {21, SAME(txtType)},
-    {22, SAME(txtData)},
-    {23, SAME_BY(EqualRects, picRect)},
-    {24, SAME(picData)},
-    {25, SAME(borderType)},
-    {26, SAME_BY(EqualBorders, border)},
-    {27, SAME(shadingType)},
-    {28, SAME_BY(EqualShadings, shading)},
-    {29, SAME(txtSpacing)},
-    {30, SAME(underlineEffect)},
-    {31, SAME(blinkingEffect)},
-    {32, SAME_BY(EqualColors, underlineColor)},
-    {33, SAME(noProof)},
-    {34, SAME_BY(EqualRevisions, revision)},
-    {35, SAME(fieldType)},
-    {36, SAME_BY(EqualFields, field)},
-    {37, SAME_BY(EqualFFData, ffData)},
-};
+// The row of a field of the description.
+template <size_t N>
+constexpr FieldDesc FieldOfBit(const FieldDesc (&fields)[N], int32_t bit) {
+  for (const FieldDesc& f : fields)
+    if (f.bit == bit) return f;
+  return {};
+}
 
 // The Form fields that AddText changes from one character to the next.
-const FieldTest<Form> kFormCharTests[] = {
-    {1, SAME(txtCode)},   {5, SAME(txtHint)},   {6, SAME(txtFontAscii)}, {7, SAME(txtFontHAnsi)},
-    {8, SAME(txtFontEa)}, {9, SAME(txtFontCs)}, {21, SAME(txtType)},     {24, SAME(picData)},
+constexpr FieldDesc kFormCharFields[] = {
+    FieldOfBit(kFormFields, FormBit::txtCode),      FieldOfBit(kFormFields, FormBit::txtHint),
+    FieldOfBit(kFormFields, FormBit::txtFontAscii), FieldOfBit(kFormFields, FormBit::txtFontHAnsi),
+    FieldOfBit(kFormFields, FormBit::txtFontEa),    FieldOfBit(kFormFields, FormBit::txtFontCs),
+    FieldOfBit(kFormFields, FormBit::txtType),      FieldOfBit(kFormFields, FormBit::picData),
 };
-
-const FieldTest<Rule> kRuleTests[] = {
-    {0, SAME(styleTag)},
-    {1, SAME(language)},
-    {2, SAME(direction)},
-    {3, SAME(justification)},
-    {4, SAME(indentLeft)},
-    {5, SAME(indentLeftCh)},
-    {6, SAME(indentFirst)},
-    {7, SAME(indentFirstCh)},
-    {8, SAME(indentRight)},
-    {9, SAME(indentRightCh)},
-    {10, SAME(indentHanging)},
-    {11, SAME(indentHangingCh)},
-    {12, SAME(leading)},
-    {13, SAME(spaceBefore)},
-    {14, SAME(spaceAfter)},
-    {15, SAME(leadingUnit)},
-    {16, SAME(spaceBeforeUnit)},
-    {17, SAME(spaceAfterUnit)},
-    {18, SAME(contextualSpacing)},
-    {19, SAME(cellOfRow)},
-    {20, SAME(lastCellOfRow)},
-    {21, SAME(vertical)},
-    {22, SAME(backward)},
-    {23, SAME(rotated)},
-    {24, SAME(borderType)},
-    {25, SAME(borderDistanceFromText)},
-    {26, SAME(outlineLevelOrSubdocument)},
-    {27, SAME(keepandPageBreak)},
-    {28, SAME(forceNumbering)},
-    {29, SAME(shadingType)},
-    {30, SAME_BY(EqualShadings, shading)},
-    {31, SAME_BY(EqualBorders, borderTop)},
-    {32, SAME_BY(EqualBorders, borderLeft)},
-    {33, SAME_BY(EqualBorders, borderBottom)},
-    {34, SAME_BY(EqualBorders, borderRight)},
-    {35, SAME_BY(EqualBorders, borderBetween)},
-    {36, SAME(frameType)},
-    {37, SAME_BY(EqualFrames, frame)},
-    {38, SAME_BY(EqualLevels, level)},
-    {39, SAME_BYTES(tabs)},
-    {40, SAME_BYTES(rows)},
-};
-
-const FieldTest<Page> kPageTests[] = {
-    {0, SAME(styleTag)},
-    {1, SAME(pageWidth)},
-    {2, SAME(pageHeight)},
-    {3, SAME(leftMargin)},
-    {4, SAME(topMargin)},
-    {5, SAME(rightMargin)},
-    {6, SAME(bottomMargin)},
-    {7, SAME(direction)},
-    {8, SAME(orientation)},
-    {9, SAME(margination)},
-    {10, SAME(columns)},
-    {11, SAME(spaceBetweenColumns)},
-    {12, SAME(lineBetweenColumns)},
-    {13, SAME(notEqualWidthColumns)},
-    {14, [](const Page* a, const Page* b) { return EqualColumns(a, b) != 0; }},
-    {15, SAME(gutter)},
-    {16, SAME(rtlGutter)},
-    {17, SAME(headers)},
-    {18, SAME(headerEdge)},
-    {19, SAME(footerEdge)},
-    {20, SAME(textFlow)},
-    {21, SAME_BYTES(footnote)},
-    {22, SAME_BYTES(endnote)},
-    {23, SAME_BYTES(lineNumber)},
-    {24, SAME_BYTES(pageNumber)},
-    {25, SAME(borderType)},
-    {26, SAME_BY(EqualBorders, borderTop)},
-    {27, SAME_BY(EqualBorders, borderLeft)},
-    {28, SAME_BY(EqualBorders, borderBottom)},
-    {29, SAME_BY(EqualBorders, borderRight)},
-    {30, SAME(borderArt)},
-    {31, SAME(borderMarginMeasurement)},
-    {32, SAME(borderOptions)},
-    {33, SAME(textVerticalAlignment)},
-    {34, SAME(mirrorMargins)},
-    {35, SAME(titlePage)},
-};
-
-#undef SAME
-#undef SAME_BY
-#undef SAME_BYTES
 
 template <typename Block, size_t N>
-int16_t Diff(Block* block, const Block* current, int16_t first, const FieldTest<Block> (&tests)[N]) {
+int16_t Diff(Block* block, const Block* current, int16_t first, const FieldDesc (&fields)[N]) {
   if (first == 1) {
     std::memset(block->changeBits, 0xFF, sizeof block->changeBits);
     return 1;
   }
   int16_t answer = block->uniqueBits != current->uniqueBits ? 1 : 0;
-  for (const FieldTest<Block>& test : tests) {
-    if (!test.equal(block, current)) {
-      SetParam(block, test.bit);
+  const uint8_t* a = reinterpret_cast<const uint8_t*>(block);
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(current);
+  for (const FieldDesc& f : fields) {
+    if (std::memcmp(a + f.offset, b + f.offset, f.size) != 0) {
+      SetParam(block, f.bit);
       answer = 1;
     }
   }
@@ -464,7 +338,7 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
 
       // After the first character the Rule and the Page are the current
       // ones, and the Form differs from it at most in what this loop sets.
-      if (i == 0 ? DiffForm(form) : Diff(form, &fForm, fFirstForm, kFormCharTests)) WriteFormRun(form);
+      if (i == 0 ? DiffForm(form) : Diff(form, &fForm, fFirstForm, kFormCharFields)) WriteFormRun(form);
       if (i == 0 && DiffRule(rule)) WriteRuleRun(rule);
       if (i == 0 && DiffPage(page)) WritePageRun(page);
       fCharCount++;
@@ -482,11 +356,11 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
 
 // --- Runs.
 
-int16_t CStory::DiffForm(Form* form) { return Diff(form, &fForm, fFirstForm, kFormTests); }
+int16_t CStory::DiffForm(Form* form) { return Diff(form, &fForm, fFirstForm, kFormFields); }
 
-int16_t CStory::DiffRule(Rule* rule) { return Diff(rule, &fRule, fFirstRule, kRuleTests); }
+int16_t CStory::DiffRule(Rule* rule) { return Diff(rule, &fRule, fFirstRule, kRuleFields); }
 
-int16_t CStory::DiffPage(Page* page) { return Diff(page, &fPage, fFirstPage, kPageTests); }
+int16_t CStory::DiffPage(Page* page) { return Diff(page, &fPage, fFirstPage, kPageFields); }
 
 void CStory::WriteGathered(int32_t count) {
   int32_t status = fText->Write(gStoryText, count, nullptr);

@@ -7,16 +7,18 @@
 
 namespace {
 
-// Cell is a Cell or a const Cell; so for the others below.
-template <typename CellRecord>
-void TransferCell(CStream* view, CellRecord* c) {
-  TransferFields(view, c,
-                 "XRow_attributes %d XRow_tcW %W XRow_gridSpan %d XRow_hmerge %d XRow_vmerge %d XRow_shd %S "
-                 "XRow_noWrap %d XRow_textFlow %d XRow_tcFitText %d XRow_vAlign %d",
-                 {&c->attributes, &c->tcW, &c->gridSpan, &c->hmerge, &c->vmerge, &c->shd, &c->noWrap,
-                  &c->textFlow, &c->tcFitText, &c->vAlign});
-}
+// A cell's attributes: its attributes field, then the described fields that are
+// attributes; its borders and margins are children.
+using CellKey = RecordKey<Cell>;
+#define QB_CELL_KEY(bit, name, member, kind) QB_RECORD_KEY(Cell, "XRow_", bit, name, kind),
+#define QB_CELL_CHILD(bit, name, member, kind)
+constexpr CellKey kAllCellKeys[] = {Key<&Cell::attributes>(kAlwaysKey, "XRow_attributes %d"),
+                                    QB_CELL_FIELDS(QB_CELL_KEY, QB_CELL_CHILD)};
+#undef QB_CELL_KEY
+#undef QB_CELL_CHILD
+constexpr auto kCellKeys = AttributeKeys<CountAttributeKeys(kAllCellKeys)>(kAllCellKeys);
 
+// Borders is a TblBorders or a const one; so Margins below.
 template <typename Borders>
 void TransferBorders(CStream* view, Borders* b) {
   TransferFields(view, b,
@@ -48,7 +50,7 @@ void AddBorderColors(const TblBorders* borders, ParamBlock* doc) {
 int16_t WriteCell(CStream* parent, const char* name, const Cell* cell, ParamBlock* doc) {
   try {
     CStream element(parent, name, 1);
-    TransferCell(&element, cell);
+    for (const CellKey& key : kCellKeys) element.Write(nullptr, 0, key.fields, {key.source(cell)});
     {
       CStream borders(&element, "TCBORDERS", 1);
       WriteBorders(&borders, &cell->tcBorders);
@@ -72,7 +74,7 @@ int16_t ReadCell(CStream* parent, const char* name, Cell* cell) {
   FoundChild element(parent, name);
   if (!element) return kNoMemory;
   try {
-    TransferCell(&element.view, cell);
+    ReadKeys(&element.view, cell, kCellKeys);
     ReadPart([&] {
       if (FoundChild borders(&element.view, "TCBORDERS"); borders)
         ReadBorders(&borders.view, &cell->tcBorders);

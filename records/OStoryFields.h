@@ -4,11 +4,13 @@
 // one part of a reader.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
 #include "foundation/OFail.h"
+#include "model/OFormatFields.h"
 #include "model/OStorage.h"
 
 // Writes the list with the values of a const record, or reads it into a
@@ -112,6 +114,57 @@ constexpr RecordKey<OwnerOf<Member>> Key(int16_t bit, const char* fields) {
   return {bit, fields, &KeySource<Member>, &KeyTarget<Member>};
 }
 
+// The key of a described field: its attribute's field list, or none for a
+// field stored otherwise (a child element, the story's picture), whose member
+// then needs no field argument.
+template <FieldKind Kind, auto Member>
+constexpr RecordKey<OwnerOf<Member>> KindKey(int16_t bit, const char* fields) {
+  if constexpr (Kind == FieldKind::kPicture || Kind == FieldKind::kPart) {
+    return {bit, nullptr, nullptr, nullptr};
+  } else {
+    return Key<Member>(bit, fields);
+  }
+}
+
+// The letter of each kind in a key's field list.
+#define QB_KEY_LETTER_kShort "%d"
+#define QB_KEY_LETTER_kLong "%l"
+#define QB_KEY_LETTER_kUnsigned "%u"
+#define QB_KEY_LETTER_kColor "%C"
+#define QB_KEY_LETTER_kRect "%R"
+#define QB_KEY_LETTER_kBorder "%B"
+#define QB_KEY_LETTER_kShading "%S"
+#define QB_KEY_LETTER_kRevision "%V"
+#define QB_KEY_LETTER_kTableWidth "%W"
+#define QB_KEY_LETTER_kRowHeight "%H"
+#define QB_KEY_LETTER_kPicture ""
+#define QB_KEY_LETTER_kPart ""
+
+// One row of a record's keys from a row of its description: the attribute is
+// the element's prefix and the field's name.
+#define QB_RECORD_KEY(Block, prefix, bit, name, kind) \
+  KindKey<FieldKind::kind, &Block::name>(bit, prefix #name " " QB_KEY_LETTER_##kind)
+
+// The number of keys that are attributes.
+template <typename Block, size_t N>
+constexpr size_t CountAttributeKeys(const RecordKey<Block> (&keys)[N]) {
+  size_t count = 0;
+  for (const RecordKey<Block>& key : keys)
+    if (key.fields) count++;
+  return count;
+}
+
+// The keys that are attributes, in the order of the element: the fixed keys
+// as given, then by bit.
+template <size_t M, typename Block, size_t N>
+constexpr std::array<RecordKey<Block>, M> AttributeKeys(const RecordKey<Block> (&keys)[N]) {
+  RecordKey<Block> kept[M]{};
+  size_t count = 0;
+  for (const RecordKey<Block>& key : keys)
+    if (key.fields) kept[count++] = key;
+  return SortedByBit(kept);
+}
+
 // True when the field list names the attribute: the name, then a blank.
 inline bool NamesAttribute(const char* fields, const char* name) {
   size_t length = std::strlen(name);
@@ -122,7 +175,7 @@ inline bool NamesAttribute(const char* fields, const char* name) {
 // attribute leaves its field as it was. An element carries few of its keys,
 // so the attributes it has are matched to the keys, not every key looked for.
 template <typename Block, size_t N>
-void ReadKeys(CStream* element, Block* block, const RecordKey<Block> (&keys)[N]) {
+void ReadKeys(CStream* element, Block* block, const std::array<RecordKey<Block>, N>& keys) {
   if (!element->element) return;
   for (xmlAttrPtr attribute = element->element->properties; attribute; attribute = attribute->next) {
     if (!attribute->name) continue;

@@ -11,54 +11,18 @@ static const char kUnit[] = "OStory";
 
 namespace {
 
-// Bit 24 (the picture) is stored by the story on its own and has no key.
+// The picture is stored by the story on its own and has no key.
 using FormKey = RecordKey<Form>;
 constexpr int16_t kAlways = kAlwaysKey;
 
-// In the order of the element: the three fixed keys, then by bit.
-constexpr FormKey kFormKeys[] = {
-    Key<&Form::changeBits>(kAlways, "XForm_changeBits %v"),
-    Key<&Form::uniqueBits>(kAlways, "XForm_uniqueBits %l"),
-    Key<&Form::position>(kAlways, "XForm_position %l"),
-    Key<&Form::styleTag>(0, "XForm_styleTag %l"),
-    Key<&Form::txtCode>(1, "XForm_txtCode %l"),
-    Key<&Form::txtLangVal>(2, "XForm_txtLangVal %d"),
-    Key<&Form::txtLangEa>(3, "XForm_txtLangEa %d"),
-    Key<&Form::txtLangCs>(4, "XForm_txtLangCs %d"),
-    Key<&Form::txtHint>(5, "XForm_txtHint %d"),
-    Key<&Form::txtFontAscii>(6, "XForm_txtFontAscii %d"),
-    Key<&Form::txtFontHAnsi>(7, "XForm_txtFontHAnsi %d"),
-    Key<&Form::txtFontEa>(8, "XForm_txtFontEa %d"),
-    Key<&Form::txtFontCs>(9, "XForm_txtFontCs %d"),
-    Key<&Form::txtBidi>(10, "XForm_txtBidi %d"),
-    Key<&Form::txtSize>(11, "XForm_txtSize %d"),
-    Key<&Form::txtSizeCs>(12, "XForm_txtSizeCs %d"),
-    Key<&Form::txtFace>(13, "XForm_txtFace %u"),
-    Key<&Form::txtFaceCs>(14, "XForm_txtFaceCs %u"),
-    Key<&Form::txtRate>(15, "XForm_txtRate %d"),
-    Key<&Form::txtBase>(16, "XForm_txtBase %d"),
-    Key<&Form::txtFore>(17, "XForm_txtFore %C"),
-    Key<&Form::txtBack>(18, "XForm_txtBack %C"),
-    Key<&Form::txtKern>(19, "XForm_txtKern %d"),
-    Key<&Form::txtFill>(20, "XForm_txtFill %d"),
-    Key<&Form::txtType>(21, "XForm_txtType %l"),
-    Key<&Form::txtData>(22, "XForm_txtData %l"),
-    Key<&Form::picRect>(23, "XForm_picRect %R"),
-    Key<&Form::borderType>(25, "XForm_borderType %d"),
-    Key<&Form::border>(26, "XForm_border %B"),
-    Key<&Form::shadingType>(27, "XForm_shadingType %d"),
-    Key<&Form::shading>(28, "XForm_shading %S"),
-    Key<&Form::txtSpacing>(29, "XForm_txtSpacing %d"),
-    Key<&Form::underlineEffect>(30, "XForm_underlineEffect %d"),
-    Key<&Form::blinkingEffect>(31, "XForm_blinkingEffect %d"),
-    Key<&Form::underlineColor>(32, "XForm_underlineColor %C"),
-    Key<&Form::noProof>(33, "XForm_noProof %d"),
-    Key<&Form::revision>(34, "XForm_revision %V"),
-    Key<&Form::fieldType>(35, "XForm_fieldType %d"),
-};
+#define QB_FORM_KEY(bit, name, kind, uses) QB_RECORD_KEY(Form, "XForm_", bit, name, kind),
+constexpr FormKey kAllFormKeys[] = {Key<&Form::changeBits>(kAlways, "XForm_changeBits %v"),
+                                    Key<&Form::uniqueBits>(kAlways, "XForm_uniqueBits %l"),
+                                    Key<&Form::position>(kAlways, "XForm_position %l"),
+                                    QB_FORM_FIELDS(QB_FORM_KEY)};
+#undef QB_FORM_KEY
+constexpr auto kFormKeys = AttributeKeys<CountAttributeKeys(kAllFormKeys)>(kAllFormKeys);
 
-constexpr int16_t kFieldBit = 36;
-constexpr int16_t kFFDataBit = 37;
 constexpr int16_t kDropDownField = 5;
 
 // The field lists of the children. Each takes an operation that writes or
@@ -99,12 +63,12 @@ int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
         node->Write(nullptr, 0, key.fields, {key.source(form)});
       }
     }
-    if (HasParam(form, kFieldBit) == 1) {
+    if (HasParam(form, FormBit::field) == 1) {
       child.Append(node, "FIELD");
       FieldFields(write, &form->field);
       Dispose(&child.view);
     }
-    if (HasParam(form, kFFDataBit) == 1) {
+    if (HasParam(form, FormBit::ffData) == 1) {
       child.Append(node, "FFDATA");
       FFDataFields(write, &form->ffData);
       Dispose(&child.view);
@@ -118,11 +82,11 @@ int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
       }
     }
     if (doc) {
-      if (HasParam(form, 17) == 1) AddColor(&form->txtFore, doc);
-      if (HasParam(form, 18) == 1) AddColor(&form->txtBack, doc);
-      if (HasParam(form, 26) == 1) AddBorderColor(&form->border, doc);
-      if (HasParam(form, 28) == 1) AddShadingColors(&form->shading, doc);
-      if (HasParam(form, 32) == 1) AddColor(&form->underlineColor, doc);
+      if (HasParam(form, FormBit::txtFore) == 1) AddColor(&form->txtFore, doc);
+      if (HasParam(form, FormBit::txtBack) == 1) AddColor(&form->txtBack, doc);
+      if (HasParam(form, FormBit::border) == 1) AddBorderColor(&form->border, doc);
+      if (HasParam(form, FormBit::shading) == 1) AddShadingColors(&form->shading, doc);
+      if (HasParam(form, FormBit::underlineColor) == 1) AddColor(&form->underlineColor, doc);
     }
   } catch (const CFail& fail) {
     CFail::Trace(fail);

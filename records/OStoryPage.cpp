@@ -13,46 +13,15 @@ namespace {
 
 using PageKey = RecordKey<Page>;
 constexpr int16_t kAlways = kAlwaysKey;
-constexpr int16_t kLastPageBit = 35;
 
-// In the order of the element: the three fixed keys, then by bit. Bits 14 and
-// 21 to 24 are child elements.
-constexpr PageKey kPageKeys[] = {
-    Key<&Page::changeBits>(kAlways, "XPage_changeBits %v"),
-    Key<&Page::uniqueBits>(kAlways, "XPage_uniqueBits %l"),
-    Key<&Page::position>(kAlways, "XPage_position %l"),
-    Key<&Page::styleTag>(0, "XPage_styleTag %l"),
-    Key<&Page::pageWidth>(1, "XPage_pageWidth %d"),
-    Key<&Page::pageHeight>(2, "XPage_pageHeight %d"),
-    Key<&Page::leftMargin>(3, "XPage_leftMargin %d"),
-    Key<&Page::topMargin>(4, "XPage_topMargin %d"),
-    Key<&Page::rightMargin>(5, "XPage_rightMargin %d"),
-    Key<&Page::bottomMargin>(6, "XPage_bottomMargin %d"),
-    Key<&Page::direction>(7, "XPage_direction %d"),
-    Key<&Page::orientation>(8, "XPage_orientation %d"),
-    Key<&Page::margination>(9, "XPage_margination %d"),
-    Key<&Page::columns>(10, "XPage_columns %d"),
-    Key<&Page::spaceBetweenColumns>(11, "XPage_spaceBetweenColumns %d"),
-    Key<&Page::lineBetweenColumns>(12, "XPage_lineBetweenColumns %d"),
-    Key<&Page::notEqualWidthColumns>(13, "XPage_notEqualWidthColumns %d"),
-    Key<&Page::gutter>(15, "XPage_gutter %d"),
-    Key<&Page::rtlGutter>(16, "XPage_rtlGutter %d"),
-    Key<&Page::headers>(17, "XPage_headers %d"),
-    Key<&Page::headerEdge>(18, "XPage_headerEdge %d"),
-    Key<&Page::footerEdge>(19, "XPage_footerEdge %d"),
-    Key<&Page::textFlow>(20, "XPage_textFlow %d"),
-    Key<&Page::borderType>(25, "XPage_borderType %d"),
-    Key<&Page::borderTop>(26, "XPage_borderTop %B"),
-    Key<&Page::borderLeft>(27, "XPage_borderLeft %B"),
-    Key<&Page::borderBottom>(28, "XPage_borderBottom %B"),
-    Key<&Page::borderRight>(29, "XPage_borderRight %B"),
-    Key<&Page::borderArt>(30, "XPage_borderArt %d"),
-    Key<&Page::borderMarginMeasurement>(31, "XPage_borderMarginMeasurement %d"),
-    Key<&Page::borderOptions>(32, "XPage_borderOptions %d"),
-    Key<&Page::textVerticalAlignment>(33, "XPage_textVerticalAlignment %d"),
-    Key<&Page::mirrorMargins>(34, "XPage_mirrorMargins %d"),
-    Key<&Page::titlePage>(35, "XPage_titlePage %d"),
-};
+// The three fixed keys, then the attributes of the description.
+#define QB_PAGE_KEY(bit, name, kind, uses) QB_RECORD_KEY(Page, "XPage_", bit, name, kind),
+constexpr PageKey kAllPageKeys[] = {Key<&Page::changeBits>(kAlways, "XPage_changeBits %v"),
+                                    Key<&Page::uniqueBits>(kAlways, "XPage_uniqueBits %l"),
+                                    Key<&Page::position>(kAlways, "XPage_position %l"),
+                                    QB_PAGE_FIELDS(QB_PAGE_KEY)};
+#undef QB_PAGE_KEY
+constexpr auto kPageKeys = AttributeKeys<CountAttributeKeys(kAllPageKeys)>(kAllPageKeys);
 
 // The field lists of the children, for a Page that is const for writing.
 // COLUMNS always holds all twelve entries, whatever the column count says.
@@ -117,22 +86,23 @@ struct PageChild {
 
 // In the order in which the reader looks them up; the writer goes by bit.
 constexpr PageChild kPageChildren[] = {
-    {14, "COLUMNS", &ColumnsFields<Store, const Page>, &ColumnsFields<Load, Page>},
-    {23, "LINENUMBER", &LineNumberFields<Store, const Page>, &LineNumberFields<Load, Page>},
-    {24, "PAGENUMBER", &PageNumberFields<Store, const Page>, &PageNumberFields<Load, Page>},
-    {21, "FOOTNOTEFORMAT", &FootnoteFields<Store, const Page>, &FootnoteFields<Load, Page>},
-    {22, "ENDNOTEFORMAT", &EndnoteFields<Store, const Page>, &EndnoteFields<Load, Page>},
+    QB_PAGE_CHILD(PageBit::columnsDesc, "COLUMNS", ColumnsFields),
+    QB_PAGE_CHILD(PageBit::lineNumber, "LINENUMBER", LineNumberFields),
+    QB_PAGE_CHILD(PageBit::pageNumber, "PAGENUMBER", PageNumberFields),
+    QB_PAGE_CHILD(PageBit::footnote, "FOOTNOTEFORMAT", FootnoteFields),
+    QB_PAGE_CHILD(PageBit::endnote, "ENDNOTEFORMAT", EndnoteFields),
 };
+#undef QB_PAGE_CHILD
 
 // The borders whose colours are registered, in the order they are offered.
 constexpr struct {
   int16_t bit;
   Border Page::*border;
 } kPageBorders[] = {
-    {26, &Page::borderTop},
-    {27, &Page::borderLeft},
-    {28, &Page::borderBottom},
-    {29, &Page::borderRight},
+    {PageBit::borderTop, &Page::borderTop},
+    {PageBit::borderLeft, &Page::borderLeft},
+    {PageBit::borderBottom, &Page::borderBottom},
+    {PageBit::borderRight, &Page::borderRight},
 };
 
 const PageKey* KeyOfBit(int16_t bit) {
@@ -157,7 +127,7 @@ int16_t WritePage(CStream* element, const Page* page, ParamBlock* document) {
     for (const PageKey& key : kPageKeys) {
       if (key.bit == kAlways) element->Write(nullptr, 0, key.fields, {key.source(page)});
     }
-    for (int16_t n = 0; n <= kLastPageBit; n++) {
+    for (int16_t n = 0; n <= PageBit::kLast; n++) {
       if (HasParam(page, n) != 1) continue;
       if (const PageKey* key = KeyOfBit(n)) {
         element->Write(nullptr, 0, key->fields, {key->source(page)});

@@ -10,66 +10,17 @@
 namespace {
 
 constexpr int16_t kAlways = kAlwaysKey;
-constexpr int16_t kShadingBit = 30;
-constexpr int16_t kFirstBorderBit = 31;
-constexpr int16_t kFrameBit = 37;
-constexpr int16_t kLevelBit = 38;
-constexpr int16_t kTabsBit = 39;
-constexpr int16_t kRowsBit = 40;
 
 using RuleKey = RecordKey<Rule>;
 
-// Field is a captureless lambda giving the field's address of a const or of a
-// writable Rule, so that one row serves the writer and the reader.
-template <typename Field>
-constexpr RuleKey Key(int16_t bit, const char* fields, Field) {
-  return {bit, fields, [](const Rule* r) -> FieldArg { return Field{}(r); },
-          [](Rule* r) -> FieldArg { return Field{}(r); }};
-}
-
-// In the order they are written: the fixed keys, then bits 0 to 36.
-constexpr RuleKey kRuleKeys[] = {
-    Key(kAlways, "XRule_changeBits %v", [](auto* r) { return &r->changeBits; }),
-    Key(kAlways, "XRule_uniqueBits %l", [](auto* r) { return &r->uniqueBits; }),
-    Key(kAlways, "XRule_position %l", [](auto* r) { return &r->position; }),
-    Key(0, "XRule_styleTag %l", [](auto* r) { return &r->styleTag; }),
-    Key(1, "XRule_language %d", [](auto* r) { return &r->language; }),
-    Key(2, "XRule_direction %d", [](auto* r) { return &r->direction; }),
-    Key(3, "XRule_justification %d", [](auto* r) { return &r->justification; }),
-    Key(4, "XRule_indentLeft %l", [](auto* r) { return &r->indentLeft; }),
-    Key(5, "XRule_indentLeftCh %l", [](auto* r) { return &r->indentLeftCh; }),
-    Key(6, "XRule_indentFirst %l", [](auto* r) { return &r->indentFirst; }),
-    Key(7, "XRule_indentFirstCh %l", [](auto* r) { return &r->indentFirstCh; }),
-    Key(8, "XRule_indentRight %l", [](auto* r) { return &r->indentRight; }),
-    Key(9, "XRule_indentRightCh %l", [](auto* r) { return &r->indentRightCh; }),
-    Key(10, "XRule_indentHanging %l", [](auto* r) { return &r->indentHanging; }),
-    Key(11, "XRule_indentHangingCh %l", [](auto* r) { return &r->indentHangingCh; }),
-    Key(12, "XRule_leading %d", [](auto* r) { return &r->leading; }),
-    Key(13, "XRule_spaceBefore %d", [](auto* r) { return &r->spaceBefore; }),
-    Key(14, "XRule_spaceAfter %d", [](auto* r) { return &r->spaceAfter; }),
-    Key(15, "XRule_leadingUnit %d", [](auto* r) { return &r->leadingUnit; }),
-    Key(16, "XRule_spaceBeforeUnit %d", [](auto* r) { return &r->spaceBeforeUnit; }),
-    Key(17, "XRule_spaceAfterUnit %d", [](auto* r) { return &r->spaceAfterUnit; }),
-    Key(18, "XRule_contextualSpacing %d", [](auto* r) { return &r->contextualSpacing; }),
-    Key(19, "XRule_cellOfRow %d", [](auto* r) { return &r->cellOfRow; }),
-    Key(20, "XRule_lastCellOfRow %d", [](auto* r) { return &r->lastCellOfRow; }),
-    Key(21, "XRule_vertical %d", [](auto* r) { return &r->vertical; }),
-    Key(22, "XRule_backward %d", [](auto* r) { return &r->backward; }),
-    Key(23, "XRule_rotated %d", [](auto* r) { return &r->rotated; }),
-    Key(24, "XRule_borderType %d", [](auto* r) { return &r->borderType; }),
-    Key(25, "XRule_borderDistanceFromText %d", [](auto* r) { return &r->borderDistanceFromText; }),
-    Key(26, "XRule_outlineLevelOrSubdocument %d", [](auto* r) { return &r->outlineLevelOrSubdocument; }),
-    Key(27, "XRule_keepandPageBreak %d", [](auto* r) { return &r->keepandPageBreak; }),
-    Key(28, "XRule_forceNumbering %d", [](auto* r) { return &r->forceNumbering; }),
-    Key(29, "XRule_shadingType %d", [](auto* r) { return &r->shadingType; }),
-    Key(30, "XRule_shading %S", [](auto* r) { return &r->shading; }),
-    Key(31, "XRule_borderTop %B", [](auto* r) { return &r->borderTop; }),
-    Key(32, "XRule_borderLeft %B", [](auto* r) { return &r->borderLeft; }),
-    Key(33, "XRule_borderBottom %B", [](auto* r) { return &r->borderBottom; }),
-    Key(34, "XRule_borderRight %B", [](auto* r) { return &r->borderRight; }),
-    Key(35, "XRule_borderBetween %B", [](auto* r) { return &r->borderBetween; }),
-    Key(36, "XRule_frameType %d", [](auto* r) { return &r->frameType; }),
-};
+// The three fixed keys, then the attributes of the description.
+#define QB_RULE_KEY(bit, name, kind, uses) QB_RECORD_KEY(Rule, "XRule_", bit, name, kind),
+constexpr RuleKey kAllRuleKeys[] = {Key<&Rule::changeBits>(kAlways, "XRule_changeBits %v"),
+                                    Key<&Rule::uniqueBits>(kAlways, "XRule_uniqueBits %l"),
+                                    Key<&Rule::position>(kAlways, "XRule_position %l"),
+                                    QB_RULE_FIELDS(QB_RULE_KEY)};
+#undef QB_RULE_KEY
+constexpr auto kRuleKeys = AttributeKeys<CountAttributeKeys(kAllRuleKeys)>(kAllRuleKeys);
 
 bool IsSet(const Rule* rule, int16_t bit) { return HasParam(rule, bit) == 1; }
 
@@ -101,39 +52,24 @@ void TransferTab(CStream* view, TabRecord* t) {
                  {&t->tabJust, &t->tabLead, &t->tabIndent, &t->decAlign});
 }
 
-template <typename RowsRecord>
-void TransferRows(CStream* view, RowsRecord* r) {
-  TransferFields(
-      view, r,
-      "XRows_changeBits %v XRows_uniqueBits %l XRows_styleTag %l XRows_tblOverlap %d XRows_tblRtl %d "
-      "XRows_bidiVisual %d XRows_tblStyleRowBandSize %d XRows_tblStyleColBandSize %d XRows_tblW %W "
-      "XRows_jc %d XRows_tblCellSpacing %W XRows_tblInd %W XRows_shd %S XRows_tblLayout %d "
-      "XRows_tblLook %d XRows_divId %d XRows_gridBefore %d XRows_gridAfter %d XRows_wBefore %W "
-      "XRows_wAfter %W XRows_cantSplit %d XRows_trHeight %H XRows_tblHeader %d XRows_rows %d",
-      {&r->changeBits,
-       &r->uniqueBits,
-       &r->styleTag,
-       &r->tblOverlap,
-       &r->tblRtl,
-       &r->bidiVisual,
-       &r->tblStyleRowBandSize,
-       &r->tblStyleColBandSize,
-       &r->tblW,
-       &r->jc,
-       &r->tblCellSpacing,
-       &r->tblInd,
-       &r->shd,
-       &r->tblLayout,
-       &r->tblLook,
-       &r->divId,
-       &r->gridBefore,
-       &r->gridAfter,
-       &r->wBefore,
-       &r->wAfter,
-       &r->cantSplit,
-       &r->trHeight,
-       &r->tblHeader,
-       &r->rows});
+// The row definition's attributes: its mask, id and style, then the
+// described fields that are attributes, then the count of cells in use. The
+// whole record is written, whatever its mask says.
+using RowsKey = RecordKey<Rows>;
+#define QB_ROWS_KEY(bit, name, member, kind) QB_RECORD_KEY(Rows, "XRows_", bit, name, kind),
+#define QB_ROWS_CHILD(bit, name, member, kind)
+constexpr RowsKey kAllRowsKeys[] = {
+    Key<&Rows::changeBits>(kAlways, "XRows_changeBits %v"),
+    Key<&Rows::uniqueBits>(kAlways, "XRows_uniqueBits %l"),
+    Key<&Rows::styleTag>(RowsBit::styleTag, "XRows_styleTag %l"),
+    QB_ROWS_FIELDS(QB_ROWS_KEY, QB_ROWS_CHILD) Key<&Rows::rows>(CellBit::kLast + 1, "XRows_rows %d"),
+};
+#undef QB_ROWS_KEY
+#undef QB_ROWS_CHILD
+constexpr auto kRowsKeys = AttributeKeys<CountAttributeKeys(kAllRowsKeys)>(kAllRowsKeys);
+
+void WriteRowsKeys(CStream* view, const Rows* rows) {
+  for (const RowsKey& key : kRowsKeys) view->Write(nullptr, 0, key.fields, {key.source(rows)});
 }
 
 template <typename PlacementRecord>
@@ -184,7 +120,7 @@ void WriteGrid(CStream* rowsView, const TblGrid* grid) {
 
 void WriteRows(CStream* node, const Rows* rows, ParamBlock* doc) {
   CStream view(node, "ROWSARRAY", 1);
-  TransferRows(&view, rows);
+  WriteRowsKeys(&view, rows);
   WriteGrid(&view, &rows->tblGrid);
   {
     CStream placement(&view, "TBLPPR", 1);
@@ -257,7 +193,7 @@ void ReadRows(CStream* node, Rows* rows) {
   FoundChild found(node, "ROWSARRAY");
   if (!found) return;
   CStream* view = &found.view;
-  TransferRows(view, rows);
+  ReadKeys(view, rows, kRowsKeys);
   if (rows->rows > kMaxCells) rows->rows = kMaxCells;
   ReadPart([&] { ReadGrid(view, &rows->tblGrid); });
   ReadPart([&] {
@@ -285,23 +221,23 @@ int16_t WriteRule(CStream* node, const Rule* rule, ParamBlock* doc) {
     for (const RuleKey& key : kRuleKeys) {
       if (key.bit == kAlways || IsSet(rule, key.bit)) node->Write(nullptr, 0, key.fields, {key.source(rule)});
     }
-    if (IsSet(rule, kFrameBit)) {
+    if (IsSet(rule, RuleBit::frame)) {
       CStream frame(node, "FRAME", 1);
       TransferFrame(&frame, &rule->frame);
     }
-    if (IsSet(rule, kLevelBit)) WriteLevel(node, &rule->level);
-    if (IsSet(rule, kTabsBit)) WriteTabs(node, &rule->tabs);
-    if (IsSet(rule, kRowsBit)) WriteRows(node, &rule->rows, doc);
+    if (IsSet(rule, RuleBit::level)) WriteLevel(node, &rule->level);
+    if (IsSet(rule, RuleBit::tabs)) WriteTabs(node, &rule->tabs);
+    if (IsSet(rule, RuleBit::rows)) WriteRows(node, &rule->rows, doc);
 
     if (doc) {
-      if (IsSet(rule, kShadingBit)) AddShadingColors(&rule->shading, doc);
+      if (IsSet(rule, RuleBit::shading)) AddShadingColors(&rule->shading, doc);
       const Border* borders[] = {&rule->borderTop, &rule->borderLeft, &rule->borderBottom, &rule->borderRight,
                                  &rule->borderBetween};
       for (int16_t i = 0; i < 5; i++) {
-        if (IsSet(rule, int16_t(kFirstBorderBit + i))) AddBorderColor(borders[i], doc);
+        if (IsSet(rule, int16_t(RuleBit::borderTop + i))) AddBorderColor(borders[i], doc);
       }
       // The table's own shading is never written as a colour, so it is not entered.
-      if (IsSet(rule, kRowsBit)) AddBorderColors(&rule->rows.tblBorders, doc);
+      if (IsSet(rule, RuleBit::rows)) AddBorderColors(&rule->rows.tblBorders, doc);
     }
   } catch (const CFail& fail) {
     CFail::Trace(fail);

@@ -10,7 +10,8 @@
 #include "model/OStorage.h"
 
 // Fills the element of node with rule: the three keys every element carries,
-// then each field whose change bit is set (bits 0 to 40, children at 37 to 40).
+// then each field whose change bit is set, in the order of the description
+// (model/OFormatFields.h); the frame, level, tabs and rows are children.
 // Counts are written as held; at most 65 tab stops, 64 grid columns and 65
 // cells are stored. With doc, the colours of the paragraph's shading and
 // borders and of the table borders go into doc's colour table after the

@@ -11,6 +11,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OUnicode.h"
+#include "model/OFormatFields.h"
 #include "model/OItemCodes.h"
 #include "model/OStory.h"
 
@@ -125,16 +126,11 @@ struct FlagFace {
   uint32_t face;
 };
 constexpr FlagFace kFlagFaces[] = {
-    {0x1008, 0x80},     // superscript
-    {0x2010, 0x100},    // subscript
-    {0x0004, 0x200},    // word underline
-    {0x0020, 0x800},    // strike-through
-    {0x0100, 0x10000},  // all capitals
-    {0x0080, 0x20000},  // small capitals
-    {0x0003, 0x4},      // underline
+    {0x1008, kSuperscriptFace}, {0x2010, kSubscriptFace}, {0x0004, kWordUnderlineFace}, {0x0020, kStrikeFace},
+    {0x0100, kCapsFace},        {0x0080, kSmallCapsFace}, {0x0003, kUnderlineFace},
 };
 // Style bits that are not faces of their own.
-constexpr uint32_t kDroppedStyleBits = 0x20 | 0x40;
+constexpr uint32_t kDroppedStyleBits = kCondensedFace | kExpandedFace;
 
 // Colour indexes 0 to 7.
 constexpr ColorRGB kIndexColors[] = {

@@ -13,6 +13,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
 #include "model/OEngineTables.h"
+#include "model/OFormatFields.h"
 #include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
@@ -32,11 +33,24 @@ struct FaceWord {
 
 // Style bits of txtFace, in writing order.
 constexpr FaceWord kFaceWords[] = {
-    {0x1, "\\b"},           {0x2, "\\i"},       {0x4, "\\ul"},      {0x8, "\\outl"},
-    {0x10, "\\shad"},       {0x80, "\\super"},  {0x100, "\\sub"},   {0x800, "\\strike"},
-    {0x10000, "\\caps"},    {0x4000, "\\embo"}, {0x8000, "\\impr"}, {0x20000, "\\scaps"},
-    {0x1000, "\\striked1"}, {0x2000, "\\v"},    {0x40, "\\expnd1"}, {0x20, "\\expnd-1"},
-    {0x200, "\\ulw"},       {0x400, "\\uldb"},
+    {kBoldFace, "\\b"},
+    {kItalicFace, "\\i"},
+    {kUnderlineFace, "\\ul"},
+    {kOutlineFace, "\\outl"},
+    {kShadowFace, "\\shad"},
+    {kSuperscriptFace, "\\super"},
+    {kSubscriptFace, "\\sub"},
+    {kStrikeFace, "\\strike"},
+    {kCapsFace, "\\caps"},
+    {kEmbossFace, "\\embo"},
+    {kImprintFace, "\\impr"},
+    {kSmallCapsFace, "\\scaps"},
+    {kDoubleStrikeFace, "\\striked1"},
+    {kHiddenFace, "\\v"},
+    {kExpandedFace, "\\expnd1"},
+    {kCondensedFace, "\\expnd-1"},
+    {kWordUnderlineFace, "\\ulw"},
+    {kDoubleUnderlineFace, "\\uldb"},
 };
 
 // Underline kinds 1 to 15; kind 6 has no word of its own.
@@ -148,12 +162,12 @@ const char* JustificationWord(int16_t justification) {
 }
 
 void WriteKeepWords(CRTFFile* file, int16_t keep) {
-  if (keep & 0x1) file->Write("\\keep");
-  if (keep & 0x2) file->Write("\\keepn");
-  if (keep & 0x4) file->Write("\\pagebb");
-  file->Write(keep & 0x8 ? "\\widctlpar" : "\\nowidctlpar");
-  if (keep & 0x10) file->Write("\\noline");
-  if (keep & 0x20) file->Write("\\hyphpar0");
+  if (keep & kKeepLines) file->Write("\\keep");
+  if (keep & kKeepNext) file->Write("\\keepn");
+  if (keep & kPageBreakBefore) file->Write("\\pagebb");
+  file->Write(keep & kWidowControl ? "\\widctlpar" : "\\nowidctlpar");
+  if (keep & kSuppressLineNumbers) file->Write("\\noline");
+  if (keep & kSuppressHyphens) file->Write("\\hyphpar0");
 }
 
 // Levels 1 to 255 are outline levels; 256 and above mark a subdocument.
@@ -226,9 +240,9 @@ struct SideBorder {
 
 // The paragraph borders in writing order.
 constexpr SideBorder kSideBorders[] = {
-    {0x1, "\\brdrt", &Rule::borderTop},        {0x8, "\\brdrl", &Rule::borderLeft},
-    {0x2, "\\brdrb", &Rule::borderBottom},     {0x4, "\\brdrr", &Rule::borderRight},
-    {0x40, "\\brdrbtw", &Rule::borderBetween},
+    {kTopSide, "\\brdrt", &Rule::borderTop},           {kLeftSide, "\\brdrl", &Rule::borderLeft},
+    {kBottomSide, "\\brdrb", &Rule::borderBottom},     {kRightSide, "\\brdrr", &Rule::borderRight},
+    {kBetweenSide, "\\brdrbtw", &Rule::borderBetween},
 };
 
 void WriteSideBorder(CRTFFile* file, const Rule* rule, const SideBorder& side) {
@@ -444,32 +458,32 @@ void WriteCharacterPropertiesByMask::WriteAll() {
     int32_t lastBit;
     Writer writer;
   };
-  // In writing order: the shading (27, 28) comes before the border (26).
+  // In writing order: the shading comes before the border.
   static constexpr Row kRows[] = {
-      {0, 0, &WriteCharacterPropertiesByMask::WriteNothing},
-      {2, 4, &WriteCharacterPropertiesByMask::WriteLanguages},
-      {5, 9, &WriteCharacterPropertiesByMask::WriteFont},
-      {10, 10, &WriteCharacterPropertiesByMask::WriteNothing},
-      {11, 11, &WriteCharacterPropertiesByMask::WriteSize},
-      {12, 12, &WriteCharacterPropertiesByMask::WriteSizeCs},
-      {13, 13, &WriteCharacterPropertiesByMask::WriteFace},
-      {14, 14, &WriteCharacterPropertiesByMask::WriteNothing},
-      {15, 15, &WriteCharacterPropertiesByMask::WriteRate},
-      {16, 16, &WriteCharacterPropertiesByMask::WriteBase},
-      {17, 17, &WriteCharacterPropertiesByMask::WriteFore},
-      {18, 18, &WriteCharacterPropertiesByMask::WriteBack},
-      {19, 19, &WriteCharacterPropertiesByMask::WriteKern},
-      {20, 20, &WriteCharacterPropertiesByMask::WriteFill},
-      {21, 25, &WriteCharacterPropertiesByMask::WriteNothing},
-      {27, 27, &WriteCharacterPropertiesByMask::WriteNothing},
-      {28, 28, &WriteCharacterPropertiesByMask::WriteShading},
-      {26, 26, &WriteCharacterPropertiesByMask::WriteBorder},
-      {29, 29, &WriteCharacterPropertiesByMask::WriteSpacing},
-      {30, 30, &WriteCharacterPropertiesByMask::WriteUnderline},
-      {31, 31, &WriteCharacterPropertiesByMask::WriteBlinking},
-      {32, 32, &WriteCharacterPropertiesByMask::WriteNothing},
-      {33, 33, &WriteCharacterPropertiesByMask::WriteNoProof},
-      {34, 34, &WriteCharacterPropertiesByMask::WriteRevision},
+      {FormBit::styleTag, FormBit::styleTag, &WriteCharacterPropertiesByMask::WriteNothing},
+      {FormBit::txtLangVal, FormBit::txtLangCs, &WriteCharacterPropertiesByMask::WriteLanguages},
+      {FormBit::txtHint, FormBit::txtFontCs, &WriteCharacterPropertiesByMask::WriteFont},
+      {FormBit::txtBidi, FormBit::txtBidi, &WriteCharacterPropertiesByMask::WriteNothing},
+      {FormBit::txtSize, FormBit::txtSize, &WriteCharacterPropertiesByMask::WriteSize},
+      {FormBit::txtSizeCs, FormBit::txtSizeCs, &WriteCharacterPropertiesByMask::WriteSizeCs},
+      {FormBit::txtFace, FormBit::txtFace, &WriteCharacterPropertiesByMask::WriteFace},
+      {FormBit::txtFaceCs, FormBit::txtFaceCs, &WriteCharacterPropertiesByMask::WriteNothing},
+      {FormBit::txtRate, FormBit::txtRate, &WriteCharacterPropertiesByMask::WriteRate},
+      {FormBit::txtBase, FormBit::txtBase, &WriteCharacterPropertiesByMask::WriteBase},
+      {FormBit::txtFore, FormBit::txtFore, &WriteCharacterPropertiesByMask::WriteFore},
+      {FormBit::txtBack, FormBit::txtBack, &WriteCharacterPropertiesByMask::WriteBack},
+      {FormBit::txtKern, FormBit::txtKern, &WriteCharacterPropertiesByMask::WriteKern},
+      {FormBit::txtFill, FormBit::txtFill, &WriteCharacterPropertiesByMask::WriteFill},
+      {FormBit::txtType, FormBit::borderType, &WriteCharacterPropertiesByMask::WriteNothing},
+      {FormBit::shadingType, FormBit::shadingType, &WriteCharacterPropertiesByMask::WriteNothing},
+      {FormBit::shading, FormBit::shading, &WriteCharacterPropertiesByMask::WriteShading},
+      {FormBit::border, FormBit::border, &WriteCharacterPropertiesByMask::WriteBorder},
+      {FormBit::txtSpacing, FormBit::txtSpacing, &WriteCharacterPropertiesByMask::WriteSpacing},
+      {FormBit::underlineEffect, FormBit::underlineEffect, &WriteCharacterPropertiesByMask::WriteUnderline},
+      {FormBit::blinkingEffect, FormBit::blinkingEffect, &WriteCharacterPropertiesByMask::WriteBlinking},
+      {FormBit::underlineColor, FormBit::underlineColor, &WriteCharacterPropertiesByMask::WriteNothing},
+      {FormBit::noProof, FormBit::noProof, &WriteCharacterPropertiesByMask::WriteNoProof},
+      {FormBit::revision, FormBit::revision, &WriteCharacterPropertiesByMask::WriteRevision},
   };
   for (const Row& row : kRows) {
     for (int32_t bit = row.firstBit; bit <= row.lastBit; bit++) {
@@ -553,7 +567,7 @@ void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) 
     if (rule->styleTag != -1) Write("\\s%d", int(rule->styleTag - 1));
   }
   for (const SideBorder& side : kSideBorders) WriteSideBorder(this, rule, side);
-  if (rule->borderType & 0x10) Write("\\box");
+  if (rule->borderType & kBoxSides) Write("\\box");
   WriteKeepWords(this, rule->keepandPageBreak);
   WriteOutlineWords(this, rule->outlineLevelOrSubdocument);
   Write("\\%s\\%s", rule->direction != 0 ? "rtlpar" : "ltrpar", JustificationWord(rule->justification));
@@ -648,35 +662,35 @@ void WriteParagraphPropertiesByMask::WriteAll() {
     Writer writer;
   };
   static constexpr Row kRows[] = {
-      {0, &WriteParagraphPropertiesByMask::WriteNothing},
-      {1, &WriteParagraphPropertiesByMask::WriteNothing},
-      {2, &WriteParagraphPropertiesByMask::WriteDirection},
-      {3, &WriteParagraphPropertiesByMask::WriteJustification},
-      {4, &WriteParagraphPropertiesByMask::WriteIndentLeft},
-      {5, &WriteParagraphPropertiesByMask::WriteIndentLeftCh},
-      {6, &WriteParagraphPropertiesByMask::WriteIndentFirst},
-      {7, &WriteParagraphPropertiesByMask::WriteIndentFirstCh},
-      {8, &WriteParagraphPropertiesByMask::WriteIndentRight},
-      {9, &WriteParagraphPropertiesByMask::WriteIndentRightCh},
-      {10, &WriteParagraphPropertiesByMask::WriteIndentHanging},
-      {11, &WriteParagraphPropertiesByMask::WriteIndentHangingCh},
-      {12, &WriteParagraphPropertiesByMask::WriteLeading},
-      {13, &WriteParagraphPropertiesByMask::WriteSpaceBefore},
-      {14, &WriteParagraphPropertiesByMask::WriteSpaceAfter},
-      {19, &WriteParagraphPropertiesByMask::WriteInTable},
-      {24, &WriteParagraphPropertiesByMask::WriteBox},
-      {26, &WriteParagraphPropertiesByMask::WriteOutline},
-      {27, &WriteParagraphPropertiesByMask::WriteKeep},
-      {30, &WriteParagraphPropertiesByMask::WriteShading},
-      {31, &WriteParagraphPropertiesByMask::WriteBorderTop},
-      {32, &WriteParagraphPropertiesByMask::WriteBorderLeft},
-      {33, &WriteParagraphPropertiesByMask::WriteBorderBottom},
-      {34, &WriteParagraphPropertiesByMask::WriteBorderRight},
-      {35, &WriteParagraphPropertiesByMask::WriteBorderBetween},
-      {37, &WriteParagraphPropertiesByMask::WriteFrame},
-      {38, &WriteParagraphPropertiesByMask::WriteLevel},
-      {39, &WriteParagraphPropertiesByMask::WriteTabs},
-      {40, &WriteParagraphPropertiesByMask::WriteTableStyleRow},
+      {RuleBit::styleTag, &WriteParagraphPropertiesByMask::WriteNothing},
+      {RuleBit::language, &WriteParagraphPropertiesByMask::WriteNothing},
+      {RuleBit::direction, &WriteParagraphPropertiesByMask::WriteDirection},
+      {RuleBit::justification, &WriteParagraphPropertiesByMask::WriteJustification},
+      {RuleBit::indentLeft, &WriteParagraphPropertiesByMask::WriteIndentLeft},
+      {RuleBit::indentLeftCh, &WriteParagraphPropertiesByMask::WriteIndentLeftCh},
+      {RuleBit::indentFirst, &WriteParagraphPropertiesByMask::WriteIndentFirst},
+      {RuleBit::indentFirstCh, &WriteParagraphPropertiesByMask::WriteIndentFirstCh},
+      {RuleBit::indentRight, &WriteParagraphPropertiesByMask::WriteIndentRight},
+      {RuleBit::indentRightCh, &WriteParagraphPropertiesByMask::WriteIndentRightCh},
+      {RuleBit::indentHanging, &WriteParagraphPropertiesByMask::WriteIndentHanging},
+      {RuleBit::indentHangingCh, &WriteParagraphPropertiesByMask::WriteIndentHangingCh},
+      {RuleBit::leading, &WriteParagraphPropertiesByMask::WriteLeading},
+      {RuleBit::spaceBefore, &WriteParagraphPropertiesByMask::WriteSpaceBefore},
+      {RuleBit::spaceAfter, &WriteParagraphPropertiesByMask::WriteSpaceAfter},
+      {RuleBit::cellOfRow, &WriteParagraphPropertiesByMask::WriteInTable},
+      {RuleBit::borderType, &WriteParagraphPropertiesByMask::WriteBox},
+      {RuleBit::outlineLevelOrSubdocument, &WriteParagraphPropertiesByMask::WriteOutline},
+      {RuleBit::keepandPageBreak, &WriteParagraphPropertiesByMask::WriteKeep},
+      {RuleBit::shading, &WriteParagraphPropertiesByMask::WriteShading},
+      {RuleBit::borderTop, &WriteParagraphPropertiesByMask::WriteBorderTop},
+      {RuleBit::borderLeft, &WriteParagraphPropertiesByMask::WriteBorderLeft},
+      {RuleBit::borderBottom, &WriteParagraphPropertiesByMask::WriteBorderBottom},
+      {RuleBit::borderRight, &WriteParagraphPropertiesByMask::WriteBorderRight},
+      {RuleBit::borderBetween, &WriteParagraphPropertiesByMask::WriteBorderBetween},
+      {RuleBit::frame, &WriteParagraphPropertiesByMask::WriteFrame},
+      {RuleBit::level, &WriteParagraphPropertiesByMask::WriteLevel},
+      {RuleBit::tabs, &WriteParagraphPropertiesByMask::WriteTabs},
+      {RuleBit::rows, &WriteParagraphPropertiesByMask::WriteTableStyleRow},
   };
   for (const Row& row : kRows)
     if (HasParam(rule, row.bit)) (this->*row.writer)();
@@ -727,7 +741,7 @@ void WriteParagraphPropertiesByMask::WriteInTable() {
 }
 
 void WriteParagraphPropertiesByMask::WriteBox() {
-  if (rule->borderType & 0x10) file->Write("\\box");
+  if (rule->borderType & kBoxSides) file->Write("\\box");
 }
 
 void WriteParagraphPropertiesByMask::WriteOutline() {
@@ -765,9 +779,9 @@ void WriteParagraphPropertiesByMask::WriteTabs() { WriteTabStops(file, &rule->ta
 void CRTFFile::WriteBorder(const Border* border) {
   int32_t kind = border->borderType;
   if (kind == 0 || kind == -1) return;
-  if (kind & 0x40) {
+  if (kind & kShadowedBorder) {
     Write("\\brdrsh");
-    kind -= 64;
+    kind -= kShadowedBorder;
   }
   const char* word = WordAt(kBorderWords, kind);
   Write("\\%s", word ? word : "brdrs");

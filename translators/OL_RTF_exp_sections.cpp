@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/OFail.h"
+#include "model/OFormatFields.h"
 #include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
@@ -38,10 +39,10 @@ struct PageSide {
 
 // Page border sides in writing order.
 constexpr PageSide kPageSides[] = {
-    {0x1, "\\pgbrdrt", &Page::borderTop},
-    {0x8, "\\pgbrdrl", &Page::borderLeft},
-    {0x2, "\\pgbrdrb", &Page::borderBottom},
-    {0x4, "\\pgbrdrr", &Page::borderRight},
+    {kTopSide, "\\pgbrdrt", &Page::borderTop},
+    {kLeftSide, "\\pgbrdrl", &Page::borderLeft},
+    {kBottomSide, "\\pgbrdrb", &Page::borderBottom},
+    {kRightSide, "\\pgbrdrr", &Page::borderRight},
 };
 
 constexpr const char* kSectionLevels[] = {
@@ -130,7 +131,8 @@ void CRTFFile::WriteSection(const Page* page, int16_t breakKind) {
       else
         WriteBorder(&(page->*side.border));
     }
-    const int options = ((page->borderOptions & 0x2) ? 8 : 0) + ((page->borderOptions & 0x80) ? 32 : 0);
+    const int options = ((page->borderOptions & kBorderBehindText) ? 8 : 0) +
+                        ((page->borderOptions & kBorderFromPageEdge) ? 32 : 0);
     if (options > 0) Write("\\pgbrdropt%d", options);
   }
 

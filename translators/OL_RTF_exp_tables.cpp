@@ -8,6 +8,7 @@
 
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
+#include "model/OFormatFields.h"
 #include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
@@ -215,35 +216,38 @@ void WriteParagraphPropertiesByMask::WriteTableStyleRow() {
   const Rows* r = &rule->rows;
   auto has = [r](int32_t bit) { return HasParam(r, bit) != 0; };
   file->Write("\\tsrowd");
-  if (has(2) && r->tblpPr.floatingTable == 1) WritePlacement(file, r);
-  if (has(5)) file->Write("%s", r->bidiVisual == 1 ? "\\rtlrow" : "\\ltrrow");
-  if (has(6)) file->Write("\\tscbandsh%d", int(r->tblStyleRowBandSize));
-  if (has(7)) file->Write("\\tscbandsv%d", int(r->tblStyleColBandSize));
-  if (has(8)) WriteWidth(file, "\\trftsWidth%d\\trwWidth%d", r->tblW);
-  if (has(9)) file->Write("%s", r->jc == 1 ? "\\trqc" : r->jc == 2 ? "\\trqr" : "\\trql");
-  if (has(11)) WriteWidth(file, "\\tblindtype%d\\tblind%d", r->tblInd);
+  if (has(RowsBit::tblpPr) && r->tblpPr.floatingTable == 1) WritePlacement(file, r);
+  if (has(RowsBit::bidiVisual)) file->Write("%s", r->bidiVisual == 1 ? "\\rtlrow" : "\\ltrrow");
+  if (has(RowsBit::tblStyleRowBandSize)) file->Write("\\tscbandsh%d", int(r->tblStyleRowBandSize));
+  if (has(RowsBit::tblStyleColBandSize)) file->Write("\\tscbandsv%d", int(r->tblStyleColBandSize));
+  if (has(RowsBit::tblW)) WriteWidth(file, "\\trftsWidth%d\\trwWidth%d", r->tblW);
+  if (has(RowsBit::jc)) file->Write("%s", r->jc == 1 ? "\\trqc" : r->jc == 2 ? "\\trqr" : "\\trql");
+  if (has(RowsBit::tblInd)) WriteWidth(file, "\\tblindtype%d\\tblind%d", r->tblInd);
   for (int32_t side = 0; side < 6; side++)
-    if (has(12 + side))
+    if (has(RowsBit::tblBordersTop + side))
       WriteBorderWord(file, kTableBorders[side].word, &(r->tblBorders.*kTableBorders[side].border));
-  if (has(19)) file->Write("\\trautofit1");
-  if (has(20) || has(21) || has(22) || has(23)) {
+  if (has(RowsBit::tblLayout)) file->Write("\\trautofit1");
+  if (has(RowsBit::tblCellMarTop) || has(RowsBit::tblCellMarLeft) || has(RowsBit::tblCellMarBottom) ||
+      has(RowsBit::tblCellMarRight)) {
     const int16_t gap = HalfGap(r);
     file->Write("\\trgaph%d", int(gap));
     WriteTableLeft(file, r, gap);
   }
-  if (has(30) && r->cantSplit == 1) file->Write("\\trkeep");
-  if (has(31)) WriteRowHeight(file, r);
-  if (has(32) && r->tblHeader == 1) file->Write("\\trhdr");
+  if (has(RowsBit::cantSplit) && r->cantSplit == 1) file->Write("\\trkeep");
+  if (has(RowsBit::trHeight)) WriteRowHeight(file, r);
+  if (has(RowsBit::tblHeader) && r->tblHeader == 1) file->Write("\\trhdr");
   const Cell& c = r->defaultCell;
-  if (has(33)) WriteWidth(file, "\\clftsWidth%d\\clwWidth%d", c.tcW);
-  if (has(35) && (c.hmerge == 1 || c.hmerge == 2)) file->Write("%s", c.hmerge == 2 ? "\\clmgf" : "\\clmrg");
-  if (has(36) && (c.vmerge == 1 || c.vmerge == 2)) file->Write("%s", c.vmerge == 2 ? "\\clvmgf" : "\\clvmrg");
+  if (has(CellBit::tcW)) WriteWidth(file, "\\clftsWidth%d\\clwWidth%d", c.tcW);
+  if (has(CellBit::hmerge) && (c.hmerge == 1 || c.hmerge == 2))
+    file->Write("%s", c.hmerge == 2 ? "\\clmgf" : "\\clmrg");
+  if (has(CellBit::vmerge) && (c.vmerge == 1 || c.vmerge == 2))
+    file->Write("%s", c.vmerge == 2 ? "\\clvmgf" : "\\clvmrg");
   for (int32_t side = 0; side < 6; side++)
-    if (has(37 + side))
+    if (has(CellBit::tcBordersTop + side))
       WriteBorderWord(file, kCellBorders[side].word, &(c.tcBorders.*kCellBorders[side].border));
-  if (has(43)) file->WriteCellShading(&c.shd);
-  if (has(44) && c.noWrap == 1) file->Write("\\clNoWrap");
-  if (has(49)) WriteWordOf(file, kTextFlowWords, c.textFlow);
-  if (has(50) && c.tcFitText == 1) file->Write("\\clFitText");
-  if (has(51)) WriteWordOf(file, kVertAlignWords, c.vAlign);
+  if (has(CellBit::shd)) file->WriteCellShading(&c.shd);
+  if (has(CellBit::noWrap) && c.noWrap == 1) file->Write("\\clNoWrap");
+  if (has(CellBit::textFlow)) WriteWordOf(file, kTextFlowWords, c.textFlow);
+  if (has(CellBit::tcFitText) && c.tcFitText == 1) file->Write("\\clFitText");
+  if (has(CellBit::vAlign)) WriteWordOf(file, kVertAlignWords, c.vAlign);
 }

@@ -17,6 +17,7 @@
 
 #include "foundation/OArray.h"
 #include "model/OCommon.h"
+#include "model/OFormatFields.h"
 #include "translators/OImporter.h"
 
 class CWordMLImporter;
@@ -474,7 +475,7 @@ class CWordMLImporter : public CImporter {
   // Takes the block over: as the text of the chunks, or into fLevelTexts.
   void KeepLevelText(UniChar* text, void* holder);
   void ReleaseLevelTexts();
-  // A w:numPr (or Word 2003 w:listPr) into the Rule's Level; bit 38.
+  // A w:numPr (or Word 2003 w:listPr) into the Rule's Level (RuleBit::level).
   void ReadListReference(xmlNode* element, Rule* rule, void* holder);
 
   UniChar* fChunkLevelText = nullptr;  // owned
@@ -552,7 +553,7 @@ int32_t ArtBorderKeywords(const char* text);
 // Bit i for a '1' at position i of the first 12 characters.
 int32_t CnfStyleBits(const char* text);
 // The change bit of a Rule's table record.
-constexpr int32_t kRuleRowsBit = 40;
+constexpr int32_t kRuleRowsBit = RuleBit::rows;
 // The border styles (-1 for a keyword that names no line style: an art
 // border) and the shading patterns of the shared records.
 int32_t BorderStyleKeywords(const char* text);
@@ -791,16 +792,11 @@ class TListDefsArray : public CBase {
 // held to their fields with ClampTo instead.
 inline int16_t Low16Bits(int32_t value) { return int16_t(uint16_t(uint32_t(value) & 0xFFFF)); }
 
-// One field of a format block that a change bit governs.
-struct MarkedField {
-  int32_t bit;
-  size_t offset;
-  size_t size;
-};
-// Copies every field whose bit is set in the source's change mask and sets
-// that bit in the destination's; both blocks begin with their mask. The
-// fields of the bits in leftOut are the caller's to merge.
-void MergeMarkedFields(void* destination, const void* source, const MarkedField* fields, size_t count,
+// Copies every described field whose bit is set in the source's change mask
+// and sets that bit in the destination's; both blocks begin with their mask.
+// Fields described as not merged, and those of the bits in leftOut, are the
+// caller's to merge.
+void MergeMarkedFields(void* destination, const void* source, const FieldDesc* fields, size_t count,
                        uint64_t leftOut = 0);
 
 // --- The table model (OL_WordML_imp_tables.cpp).

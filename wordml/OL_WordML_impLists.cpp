@@ -21,7 +21,7 @@ namespace {
 // Entries of a list table the ParamBlock's 16-bit counts can hold.
 constexpr int32_t kMaxListEntries = 32767;
 // The change bit of a Rule's list reference.
-constexpr int32_t kLevelBit = 38;
+constexpr int32_t kLevelBit = RuleBit::level;
 
 // Level follow codes by w:suff, as the RTF writer reads them.
 constexpr KeywordRow kFollowRows[] = {{"tab", 0}, {"space", 1}, {"nothing", 2}, {"none", 2}};
@@ -414,7 +414,7 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
         CopyCut(level.levelStyle.styleName, sizeof level.levelStyle.styleName, styleId);
         if (FindStyle(styleId)) {
           ApplyParagraphStyle(styleId, &working->page, workingRule, &working->form, 0);
-          SetParam(workingRule, 0);
+          SetParam(workingRule, RuleBit::styleTag);
         }
       } else if (IsElement(child, "w", "isLgl")) {
         int16_t legal = GetBoolAttr(child, "val", &found);

@@ -9,48 +9,18 @@
 // w:cnfStyle are recognised and passed over; positional tabs make no stop.
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/OFail.h"
 #include "foundation/OUnicode.h"
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
+#include "model/OFormatFields.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
-
-// Rule fields, by their change bits.
-enum RuleBit : int32_t {
-  kDirectionBit = 2,
-  kJustificationBit = 3,
-  kLeadingBit = 12,
-  kSpaceBeforeBit = 13,
-  kSpaceAfterBit = 14,
-  kLeadingUnitBit = 15,
-  kSpaceBeforeUnitBit = 16,
-  kSpaceAfterUnitBit = 17,
-  kContextualSpacingBit = 18,
-  kBorderTypeBit = 24,
-  kOutlineLevelBit = 26,
-  kKeepBit = 27,
-  kShadingTypeBit = 29,
-  kShadingBit = 30,
-  kBorderTopBit = 31,
-  kFrameTypeBit = 36,
-  kFrameBit = 37,
-  kLevelBit = 38,
-  kTabsBit = 39,
-  kLastRuleBit = 40,
-};
-
-// Flags of keepandPageBreak.
-constexpr int16_t kKeepLines = 0x1;
-constexpr int16_t kKeepNext = 0x2;
-constexpr int16_t kPageBreakBefore = 0x4;
-constexpr int16_t kWidowControl = 0x8;
-constexpr int16_t kSuppressLineNumbers = 0x10;
-constexpr int16_t kSuppressHyphens = 0x20;
 
 // On/off elements that set one keepandPageBreak flag.
 struct KeepRow {
@@ -89,55 +59,6 @@ constexpr KeywordRow kLineRuleRows[] = {{"auto", -1}, {"exact", 1}, {"at-least",
 constexpr KeywordTable kLineRuleTable = {kLineRuleRows, 3, 2};
 constexpr int16_t kLineRuleUnknown = 2;
 
-// The fields MergeRule copies, in its order.
-#define QB_RULE_FIELD(bit, field) \
-  { bit, offsetof(Rule, field), sizeof(Rule::field) }
-constexpr MarkedField kMergedFields[] = {
-    QB_RULE_FIELD(0, styleTag),
-    QB_RULE_FIELD(1, language),
-    QB_RULE_FIELD(2, direction),
-    QB_RULE_FIELD(3, justification),
-    QB_RULE_FIELD(4, indentLeft),
-    QB_RULE_FIELD(5, indentLeftCh),
-    QB_RULE_FIELD(6, indentFirst),
-    QB_RULE_FIELD(7, indentFirstCh),
-    QB_RULE_FIELD(8, indentRight),
-    QB_RULE_FIELD(9, indentRightCh),
-    QB_RULE_FIELD(10, indentHanging),
-    QB_RULE_FIELD(11, indentHangingCh),
-    QB_RULE_FIELD(12, leading),
-    QB_RULE_FIELD(13, spaceBefore),
-    QB_RULE_FIELD(14, spaceAfter),
-    QB_RULE_FIELD(15, leadingUnit),
-    QB_RULE_FIELD(16, spaceBeforeUnit),
-    QB_RULE_FIELD(17, spaceAfterUnit),
-    QB_RULE_FIELD(18, contextualSpacing),
-    QB_RULE_FIELD(19, cellOfRow),
-    QB_RULE_FIELD(20, lastCellOfRow),
-    QB_RULE_FIELD(21, vertical),
-    QB_RULE_FIELD(22, backward),
-    QB_RULE_FIELD(23, rotated),
-    QB_RULE_FIELD(24, borderType),
-    QB_RULE_FIELD(25, borderDistanceFromText),
-    QB_RULE_FIELD(26, outlineLevelOrSubdocument),
-    QB_RULE_FIELD(27, keepandPageBreak),
-    QB_RULE_FIELD(28, forceNumbering),
-    QB_RULE_FIELD(29, shadingType),
-    QB_RULE_FIELD(30, shading),
-    QB_RULE_FIELD(31, borderTop),
-    QB_RULE_FIELD(32, borderLeft),
-    QB_RULE_FIELD(33, borderBottom),
-    QB_RULE_FIELD(34, borderRight),
-    QB_RULE_FIELD(35, borderBetween),
-    QB_RULE_FIELD(36, frameType),
-    QB_RULE_FIELD(37, frame),
-    QB_RULE_FIELD(38, level),
-    QB_RULE_FIELD(39, tabs),
-    QB_RULE_FIELD(40, rows),
-};
-#undef QB_RULE_FIELD
-static_assert(sizeof kMergedFields / sizeof kMergedFields[0] == kLastRuleBit + 1, "one row per Rule bit");
-
 // The attribute (the first of the names present) as a number; false when absent.
 template <typename... Names>
 bool ReadNumberAny(const xmlNode* element, int32_t* value, Names... names) {
@@ -152,31 +73,31 @@ void ReadSpacing(const xmlNode* element, Rule* rule) {
   if (ReadNumberAny(element, &value, "before")) {
     rule->spaceBefore = ClampTo<int16_t>(value);
     rule->spaceBeforeUnit = 0;
-    SetParam(rule, kSpaceBeforeBit);
-    SetParam(rule, kSpaceBeforeUnitBit);
+    SetParam(rule, RuleBit::spaceBefore);
+    SetParam(rule, RuleBit::spaceBeforeUnit);
   }
   if (ReadNumberAny(element, &value, "beforeLines", "before-lines")) {
     rule->spaceBefore = ClampTo<int16_t>(value);
     rule->spaceBeforeUnit = -1;
-    SetParam(rule, kSpaceBeforeBit);
-    SetParam(rule, kSpaceBeforeUnitBit);
+    SetParam(rule, RuleBit::spaceBefore);
+    SetParam(rule, RuleBit::spaceBeforeUnit);
   }
   if (ReadNumberAny(element, &value, "after")) {
     rule->spaceAfter = ClampTo<int16_t>(value);
     rule->spaceAfterUnit = 0;
-    SetParam(rule, kSpaceAfterBit);
-    SetParam(rule, kSpaceAfterUnitBit);
+    SetParam(rule, RuleBit::spaceAfter);
+    SetParam(rule, RuleBit::spaceAfterUnit);
   }
   if (ReadNumberAny(element, &value, "afterLines", "after-lines")) {
     rule->spaceAfter = ClampTo<int16_t>(value);
     rule->spaceAfterUnit = -1;
-    SetParam(rule, kSpaceAfterBit);
-    SetParam(rule, kSpaceAfterUnitBit);
+    SetParam(rule, RuleBit::spaceAfter);
+    SetParam(rule, RuleBit::spaceAfterUnit);
   }
   int32_t line = 0;
   if (ReadNumberAny(element, &line, "line")) {
     rule->leading = ClampTo<int16_t>(line);
-    SetParam(rule, kLeadingBit);
+    SetParam(rule, RuleBit::leading);
   }
   int16_t found = 0;
   char* lineRule = GetStringAttrAny(element, &found, 2, "lineRule", "line-rule");
@@ -189,7 +110,7 @@ void ReadSpacing(const xmlNode* element, Rule* rule) {
   // A rule of no known kind gives no unit.
   if (unit == kLineRuleUnknown) return;
   rule->leadingUnit = int16_t(unit);
-  SetParam(rule, kLeadingUnitBit);
+  SetParam(rule, RuleBit::leadingUnit);
 }
 
 void ReadIndentation(const xmlNode* element, Rule* rule) {
@@ -222,10 +143,10 @@ void ReadParagraphBorders(const xmlNode* element, Rule* rule, NamedBits* named) 
     Border Rule::*border;
     int16_t flag;
     int32_t bit;
-  } sides[] = {{"top", &Rule::borderTop, 1, kBorderTopBit},
-               {"left", &Rule::borderLeft, 8, kBorderTopBit + 1},
-               {"bottom", &Rule::borderBottom, 2, kBorderTopBit + 2},
-               {"right", &Rule::borderRight, 4, kBorderTopBit + 3}};
+  } sides[] = {{"top", &Rule::borderTop, kTopSide, RuleBit::borderTop},
+               {"left", &Rule::borderLeft, kLeftSide, RuleBit::borderLeft},
+               {"bottom", &Rule::borderBottom, kBottomSide, RuleBit::borderBottom},
+               {"right", &Rule::borderRight, kRightSide, RuleBit::borderRight}};
   int16_t before = rule->borderType;
   for (xmlNode* child = element->children; child; child = child->next) {
     for (const auto& side : sides) {
@@ -237,7 +158,7 @@ void ReadParagraphBorders(const xmlNode* element, Rule* rule, NamedBits* named) 
       break;
     }
   }
-  if (rule->borderType != before) SetParam(rule, kBorderTypeBit);
+  if (rule->borderType != before) SetParam(rule, RuleBit::borderType);
 }
 
 // The stops of w:tabs over the ones the Rule has. The record holds 65 stops:
@@ -304,8 +225,8 @@ void MergeTabStops(Tabs* to, const Tabs* from, const NamedBits* named) {
 }
 
 // The bits MergeRule leaves to its bit-set merges when the source names its bits.
-constexpr uint64_t kRuleBitSets =
-    (uint64_t(1) << kBorderTypeBit) | (uint64_t(1) << kKeepBit) | (uint64_t(1) << kTabsBit);
+constexpr uint64_t kRuleBitSets = (uint64_t(1) << RuleBit::borderType) |
+                                  (uint64_t(1) << RuleBit::keepandPageBreak) | (uint64_t(1) << RuleBit::tabs);
 
 }  // namespace
 
@@ -326,11 +247,12 @@ void AddNamedBits(NamedBits* into, const NamedBits* from) {
   for (int16_t i = 0; i < cleared; i++) AddClearedTab(into, from->clearedTab[i]);
 }
 
-void MergeMarkedFields(void* destination, const void* source, const MarkedField* fields, size_t count,
+void MergeMarkedFields(void* destination, const void* source, const FieldDesc* fields, size_t count,
                        uint64_t leftOut) {
   const auto* from = static_cast<const uint8_t*>(source);
   auto* to = static_cast<uint8_t*>(destination);
   for (size_t i = 0; i < count; i++) {
+    if (fields[i].uses & kNotMerged) continue;
     if (fields[i].bit < 64 && (leftOut >> fields[i].bit & 1)) continue;
     if (HasParam(source, fields[i].bit) != 1) continue;
     std::memmove(to + fields[i].offset, from + fields[i].offset, fields[i].size);
@@ -392,7 +314,7 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
       else
         own.keepandPageBreak &= int16_t(~row.flag);
       named.keep |= row.flag;
-      SetParam(&own, kKeepBit);
+      SetParam(&own, RuleBit::keepandPageBreak);
       keep = true;
       break;
     }
@@ -406,14 +328,14 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
     } else if (IsElement(child, "w", "framePr")) {
       ReadFrame(child, &own.frame);
       own.frameType = 1;
-      SetParam(&own, kFrameBit);
-      SetParam(&own, kFrameTypeBit);
+      SetParam(&own, RuleBit::frame);
+      SetParam(&own, RuleBit::frameType);
     } else if (IsElement(child, "w", "widowControl")) {
       int16_t on = GetBoolAttr(child, "val", &found);
       if (found && !on) {
         own.keepandPageBreak &= int16_t(~kWidowControl);
         named.keep |= kWidowControl;
-        SetParam(&own, kKeepBit);
+        SetParam(&own, RuleBit::keepandPageBreak);
       }
     } else if (IsElement(child, "w", "listPr") || IsElement(child, "w", "numPr")) {
       listReference = child;
@@ -422,31 +344,31 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
     } else if (IsElement(child, "w", "shd")) {
       ReadShading(child, &own.shading);
       own.shadingType = 1;
-      SetParam(&own, kShadingBit);
-      SetParam(&own, kShadingTypeBit);
+      SetParam(&own, RuleBit::shading);
+      SetParam(&own, RuleBit::shadingType);
     } else if (IsElement(child, "w", "tabs")) {
       ReadTabStops(child, &own.tabs, &named);
-      SetParam(&own, kTabsBit);
+      SetParam(&own, RuleBit::tabs);
     } else if (IsElement(child, "w", "bidi")) {
       own.direction = ReadOnOff(child);
-      SetParam(&own, kDirectionBit);
+      SetParam(&own, RuleBit::direction);
     } else if (IsElement(child, "w", "spacing")) {
       ReadSpacing(child, &own);
     } else if (IsElement(child, "w", "ind")) {
       ReadIndentation(child, &own);
     } else if (IsElement(child, "w", "contextualSpacing")) {
       own.contextualSpacing = ReadOnOff(child);
-      SetParam(&own, kContextualSpacingBit);
+      SetParam(&own, RuleBit::contextualSpacing);
     } else if (IsElement(child, "w", "jc")) {
       char* value = GetStringAttr(child, "val", &found);
       if (!value) continue;
       own.justification = int16_t(JustificationKeywords(value));
-      SetParam(&own, kJustificationBit);
+      SetParam(&own, RuleBit::justification);
     } else if (IsElement(child, "w", "outlineLvl")) {
       int32_t level = GetIntAttr(child, "val", &found);
       if (!found) continue;
       own.outlineLevelOrSubdocument = ClampTo<int16_t>(int64_t(level) + 1);
-      SetParam(&own, kOutlineLevelBit);
+      SetParam(&own, RuleBit::outlineLevelOrSubdocument);
     } else if (IsElement(child, "w", "rPr")) {
       // The mark and section of a style or list level being read go to the
       // holder; a paragraph's own are not taken from here.
@@ -499,23 +421,22 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* hold
     }
   }
   MergeListLevel(rule, holder ? &static_cast<TStyle*>(holder)->named : nullptr);
-  SetParam(rule, kLevelBit);
+  SetParam(rule, RuleBit::level);
 }
 
 void CWordMLImporter::MergeRule(Rule* destination, const Rule* source, const NamedBits* named) {
-  MergeMarkedFields(destination, source, kMergedFields, sizeof kMergedFields / sizeof kMergedFields[0],
-                    named ? kRuleBitSets : 0);
+  MergeMarkedFields(destination, source, kRuleFields, std::size(kRuleFields), named ? kRuleBitSets : 0);
   if (!named) return;
-  if (HasParam(source, kBorderTypeBit) == 1 && named->borders != 0) {
+  if (HasParam(source, RuleBit::borderType) == 1 && named->borders != 0) {
     MergeNamed(&destination->borderType, source->borderType, named->borders);
-    SetParam(destination, kBorderTypeBit);
+    SetParam(destination, RuleBit::borderType);
   }
-  if (HasParam(source, kKeepBit) == 1 && named->keep != 0) {
+  if (HasParam(source, RuleBit::keepandPageBreak) == 1 && named->keep != 0) {
     MergeNamed(&destination->keepandPageBreak, source->keepandPageBreak, named->keep);
-    SetParam(destination, kKeepBit);
+    SetParam(destination, RuleBit::keepandPageBreak);
   }
-  if (HasParam(source, kTabsBit) == 1) {
+  if (HasParam(source, RuleBit::tabs) == 1) {
     MergeTabStops(&destination->tabs, &source->tabs, named);
-    SetParam(destination, kTabsBit);
+    SetParam(destination, RuleBit::tabs);
   }
 }

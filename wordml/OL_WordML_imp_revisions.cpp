@@ -15,9 +15,6 @@ static const char kUnit[] = "OL_WordML(imp)";
 namespace {
 
 // Form fields 35 to 37.
-constexpr int32_t kFieldTypeBit = 35;
-constexpr int32_t kFieldBit = 36;
-constexpr int32_t kFormFieldBit = 37;
 
 // The "val" of the element copied with its NUL into a field of size bytes,
 // when it is present and fits; 1 when copied.
@@ -78,14 +75,14 @@ void CWordMLImporter::ReadFieldCharacter(xmlNode* element) {
   int16_t found = 0;
   if (GetBoolAttr(element, "dirty", &found)) {
     form->field.dirty = 1;
-    SetParam(form, kFieldBit);
+    SetParam(form, FormBit::field);
   }
   if (GetBoolAttr(element, "fldLock", &found)) {
     form->field.locked = 1;
-    SetParam(form, kFieldBit);
+    SetParam(form, FormBit::field);
   }
   // The field data is not kept; its presence marks the record.
-  if (FindElement(element, "w", "fldData", 1)) SetParam(form, kFieldBit);
+  if (FindElement(element, "w", "fldData", 1)) SetParam(form, FormBit::field);
 }
 
 void CWordMLImporter::ReadFormFieldData(xmlNode* element) {
@@ -97,24 +94,25 @@ void CWordMLImporter::ReadFormFieldData(xmlNode* element) {
   for (xmlNode* child = data->children; child; child = child->next) {
     if (IsElementOn(child, "w", "calcOnExit")) {
       ff->calcOnExit = 1;
-      SetParam(form, kFormFieldBit);
+      SetParam(form, FormBit::ffData);
     } else if (IsElement(child, "w", "checkBox")) {
       for (xmlNode* item = child->children; item; item = item->next) {
         if (IsElementTrue(item, "checked")) {
           ff->cb_checked = 1;
-          SetParam(form, kFormFieldBit);
+          SetParam(form, FormBit::ffData);
         } else if (IsElementTrue(item, "default")) {
           ff->cb_defaultState = 1;
-          SetParam(form, kFormFieldBit);
+          SetParam(form, FormBit::ffData);
         } else if (IsElement(item, "w", "size")) {
-          if (CopyValue(item, ff->cb_checkBoxSize, sizeof ff->cb_checkBoxSize)) SetParam(form, kFormFieldBit);
+          if (CopyValue(item, ff->cb_checkBoxSize, sizeof ff->cb_checkBoxSize))
+            SetParam(form, FormBit::ffData);
         } else if (IsElementOn(item, "w", "sizeAuto")) {
           ff->cb_checkBoxSizeAuto = 1;
-          SetParam(form, kFormFieldBit);
+          SetParam(form, FormBit::ffData);
         }
       }
       form->fieldType = 3;
-      SetParam(form, kFieldTypeBit);
+      SetParam(form, FormBit::fieldType);
     } else if (IsElement(child, "w", "ddList")) {
       int16_t count = 0;
       for (xmlNode* item = child->children; item; item = item->next) {
@@ -122,53 +120,53 @@ void CWordMLImporter::ReadFormFieldData(xmlNode* element) {
           int32_t value = GetIntAttr(item, "val", &found);
           if (found) {
             ff->dd_defaultIndex = ClampTo<int16_t>(value);
-            SetParam(form, kFormFieldBit);
+            SetParam(form, FormBit::ffData);
           }
         } else if (IsElement(item, "w", "result")) {
           int32_t value = GetIntAttr(item, "val", &found);
           if (found) {
             ff->dd_resultValue = ClampTo<int16_t>(value);
-            SetParam(form, kFormFieldBit);
+            SetParam(form, FormBit::ffData);
           }
         } else if (IsElement(item, "w", "listEntry") && count < kMaxDropDownEntries) {
           if (CopyValue(item, ff->dd_listEntry[count], sizeof ff->dd_listEntry[count])) {
             count++;
-            SetParam(form, kFormFieldBit);
+            SetParam(form, FormBit::ffData);
           }
         }
       }
       ff->dd_listEntryNum = count;
       form->fieldType = 5;
-      SetParam(form, kFieldTypeBit);
+      SetParam(form, FormBit::fieldType);
     } else if (IsElementOn(child, "w", "enabled")) {
       ff->enabled = 1;
-      SetParam(form, kFormFieldBit);
+      SetParam(form, FormBit::ffData);
     } else if (IsElement(child, "w", "entryMacro")) {
-      if (CopyValue(child, ff->entryMacro, sizeof ff->entryMacro)) SetParam(form, kFormFieldBit);
+      if (CopyValue(child, ff->entryMacro, sizeof ff->entryMacro)) SetParam(form, FormBit::ffData);
     } else if (IsElement(child, "w", "exitMacro")) {
-      if (CopyValue(child, ff->exitMacro, sizeof ff->exitMacro)) SetParam(form, kFormFieldBit);
+      if (CopyValue(child, ff->exitMacro, sizeof ff->exitMacro)) SetParam(form, FormBit::ffData);
     } else if (IsElement(child, "w", "helpText") || IsElement(child, "w", "statusText")) {
       // Recognised; nothing is kept.
     } else if (IsElement(child, "w", "name")) {
-      if (CopyValue(child, ff->name, sizeof ff->name)) SetParam(form, kFormFieldBit);
+      if (CopyValue(child, ff->name, sizeof ff->name)) SetParam(form, FormBit::ffData);
     } else if (IsElement(child, "w", "textInput")) {
       for (xmlNode* item = child->children; item; item = item->next) {
         if (IsElement(item, "w", "maxLength")) {
-          if (CopyValue(item, ff->ti_maxLength, sizeof ff->ti_maxLength)) SetParam(form, kFormFieldBit);
+          if (CopyValue(item, ff->ti_maxLength, sizeof ff->ti_maxLength)) SetParam(form, FormBit::ffData);
         } else if (IsElement(item, "w", "type")) {
           char* value = GetStringAttr(item, "val", &found);
           if (value) {
             ff->ti_type = int16_t(FormFieldTypeKeywords(value));
-            SetParam(form, kFormFieldBit);
+            SetParam(form, FormBit::ffData);
           }
         } else if (IsElement(item, "w", "default")) {
-          if (CopyValue(item, ff->ti_defaultText, sizeof ff->ti_defaultText)) SetParam(form, kFormFieldBit);
+          if (CopyValue(item, ff->ti_defaultText, sizeof ff->ti_defaultText)) SetParam(form, FormBit::ffData);
         } else if (IsElement(item, "w", "format")) {
-          if (CopyValue(item, ff->ti_format, sizeof ff->ti_format)) SetParam(form, kFormFieldBit);
+          if (CopyValue(item, ff->ti_format, sizeof ff->ti_format)) SetParam(form, FormBit::ffData);
         }
       }
       form->fieldType = 4;
-      SetParam(form, kFieldTypeBit);
+      SetParam(form, FormBit::fieldType);
     }
   }
 }

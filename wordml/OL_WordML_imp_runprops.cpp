@@ -7,70 +7,34 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "foundation/OLanguage.h"
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
+#include "model/OFormatFields.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
 
-// Form fields, by their change bits.
-enum FormBit : int32_t {
-  kLangValBit = 2,
-  kLangEaBit = 3,
-  kLangCsBit = 4,
-  kHintBit = 5,
-  kFontAsciiBit = 6,
-  kFontHAnsiBit = 7,
-  kFontEaBit = 8,
-  kFontCsBit = 9,
-  kBidiBit = 10,
-  kSizeBit = 11,
-  kSizeCsBit = 12,
-  kFaceBit = 13,
-  kFaceCsBit = 14,
-  kRateBit = 15,
-  kBaseBit = 16,
-  kForeBit = 17,
-  kBackBit = 18,
-  kKernBit = 19,
-  kFillBit = 20,
-  kBorderTypeBit = 25,
-  kBorderBit = 26,
-  kShadingTypeBit = 27,
-  kShadingBit = 28,
-  kSpacingBit = 29,
-  kUnderlineEffectBit = 30,
-  kBlinkingEffectBit = 31,
-  kUnderlineColorBit = 32,
-  kNoProofBit = 33,
-  kRevisionBit = 34,
-};
-
-constexpr uint32_t kBoldFace = 0x1;
-constexpr uint32_t kItalicFace = 0x2;
-constexpr uint32_t kUnderlineFace = 0x4;
-constexpr uint32_t kSuperscriptFace = 0x80;
-constexpr uint32_t kSubscriptFace = 0x100;
-constexpr uint32_t kWordUnderlineFace = 0x200;
-constexpr uint32_t kDoubleUnderlineFace = 0x400;
 constexpr uint32_t kUnderlineFaces = kUnderlineFace | kWordUnderlineFace | kDoubleUnderlineFace;
 
 // On/off elements that set or clear one style bit.
 struct FaceRow {
   const char* name;
-  bool complex;  // txtFaceCs (bit 14) rather than txtFace (bit 13)
+  bool complex;  // txtFaceCs rather than txtFace
   uint32_t mask;
 };
 constexpr FaceRow kFaceRows[] = {
-    {"b", false, kBoldFace},     {"b-cs", true, kBoldFace},  {"i", false, kItalicFace},
-    {"i-cs", true, kItalicFace}, {"caps", false, 0x10000},   {"smallCaps", false, 0x20000},
-    {"strike", false, 0x800},    {"dstrike", false, 0x1000}, {"outline", false, 0x8},
-    {"shadow", false, 0x10},     {"emboss", false, 0x4000},  {"imprint", false, 0x8000},
-    {"vanish", false, 0x2000},
+    {"b", false, kBoldFace},          {"b-cs", true, kBoldFace},
+    {"i", false, kItalicFace},        {"i-cs", true, kItalicFace},
+    {"caps", false, kCapsFace},       {"smallCaps", false, kSmallCapsFace},
+    {"strike", false, kStrikeFace},   {"dstrike", false, kDoubleStrikeFace},
+    {"outline", false, kOutlineFace}, {"shadow", false, kShadowFace},
+    {"emboss", false, kEmbossFace},   {"imprint", false, kImprintFace},
+    {"vanish", false, kHiddenFace},
 };
 
 // Underline kinds of w:u, in their order.
@@ -155,27 +119,8 @@ bool CopyAttr(const xmlNode* node, char* copy, std::initializer_list<const char*
   return false;
 }
 
-// The fields MergeForm copies, in its order: bit, offset and size.
-#define QB_FORM_FIELD(bit, field) \
-  { bit, offsetof(Form, field), sizeof(Form::field) }
-constexpr MarkedField kMergedFields[] = {
-    QB_FORM_FIELD(0, styleTag),        QB_FORM_FIELD(2, txtLangVal),      QB_FORM_FIELD(3, txtLangEa),
-    QB_FORM_FIELD(4, txtLangCs),       QB_FORM_FIELD(5, txtHint),         QB_FORM_FIELD(6, txtFontAscii),
-    QB_FORM_FIELD(7, txtFontHAnsi),    QB_FORM_FIELD(8, txtFontEa),       QB_FORM_FIELD(9, txtFontCs),
-    QB_FORM_FIELD(11, txtSize),        QB_FORM_FIELD(12, txtSizeCs),      QB_FORM_FIELD(13, txtFace),
-    QB_FORM_FIELD(14, txtFaceCs),      QB_FORM_FIELD(15, txtRate),        QB_FORM_FIELD(16, txtBase),
-    QB_FORM_FIELD(17, txtFore),        QB_FORM_FIELD(18, txtBack),        QB_FORM_FIELD(19, txtKern),
-    QB_FORM_FIELD(21, txtType),        QB_FORM_FIELD(23, picRect),        QB_FORM_FIELD(24, picData),
-    QB_FORM_FIELD(25, borderType),     QB_FORM_FIELD(27, shadingType),    QB_FORM_FIELD(28, shading),
-    QB_FORM_FIELD(26, border),         QB_FORM_FIELD(29, txtSpacing),     QB_FORM_FIELD(30, underlineEffect),
-    QB_FORM_FIELD(31, blinkingEffect), QB_FORM_FIELD(32, underlineColor), QB_FORM_FIELD(33, noProof),
-    QB_FORM_FIELD(34, revision),       QB_FORM_FIELD(35, fieldType),      QB_FORM_FIELD(36, field),
-    QB_FORM_FIELD(37, ffData),
-};
-#undef QB_FORM_FIELD
-
 // The face bits MergeForm leaves to its bit-set merge when the source names its bits.
-constexpr uint64_t kFaceBitSets = (uint64_t(1) << kFaceBit) | (uint64_t(1) << kFaceCsBit);
+constexpr uint64_t kFaceBitSets = (uint64_t(1) << FormBit::txtFace) | (uint64_t(1) << FormBit::txtFaceCs);
 
 // The named bits of the source replace the destination's.
 void MergeNamedFace(uint32_t* to, uint32_t from, uint32_t mask) { *to = (*to & ~mask) | (from & mask); }
@@ -196,7 +141,7 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* hold
   form->uniqueBits = GetOrMakeId(element);
   if (xmlNode* annotation = FindAncestor(element, "aml", "annotation", 0)) {
     ReadRevision(annotation, &form->revision, -1);
-    SetParam(form, kRevisionBit);
+    SetParam(form, FormBit::revision);
   }
   char text[kStringAttrMax + 1];
   int16_t found = 0;
@@ -208,7 +153,7 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* hold
       if (!IsElement(child, "w", row.name)) continue;
       ReadOnOffBit(child, row.complex ? &form->txtFaceCs : &form->txtFace, row.mask);
       *NamedFace(named, row.complex, &scratch) |= row.mask;
-      SetParam(form, row.complex ? kFaceCsBit : kFaceBit);
+      SetParam(form, row.complex ? FormBit::txtFaceCs : FormBit::txtFace);
       face = true;
       break;
     }
@@ -220,43 +165,43 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* hold
       if (char* value = GetStringAttr(child, "val", &found)) {
         int32_t hint = LookupKeyword(kFontClassTable, value);
         if (hint >= 0) form->txtHint = int16_t(hint);
-        SetParam(form, kHintBit);
+        SetParam(form, FormBit::txtHint);
       }
       if (char* value = GetStringAttr(child, "hint", &found)) {
         int32_t hint = LookupKeyword(kHintTable, value);
         if (hint >= 0) form->txtHint = int16_t(hint);
-        SetParam(form, kHintBit);
+        SetParam(form, FormBit::txtHint);
       }
       if (CopyAttr(child, text, {"asciiTheme", "ascii"})) {
         form->txtFontAscii = Low16(GetFontIndex(text));
-        SetParam(form, kFontAsciiBit);
+        SetParam(form, FormBit::txtFontAscii);
       }
       if (CopyAttr(child, text, {"hAnsiTheme", "hAnsi", "h-ansi"})) {
         form->txtFontHAnsi = Low16(GetFontIndex(text));
-        SetParam(form, kFontHAnsiBit);
+        SetParam(form, FormBit::txtFontHAnsi);
       }
       if (CopyAttr(child, text, {"cstheme", "cs"})) {
         form->txtFontCs = Low16(GetFontIndex(text));
-        SetParam(form, kFontCsBit);
+        SetParam(form, FormBit::txtFontCs);
       }
       if (CopyAttr(child, text, {"eastAsiaTheme", "eastAsia", "fareast"})) {
         form->txtFontEa = Low16(GetFontIndex(text));
-        SetParam(form, kFontEaBit);
+        SetParam(form, FormBit::txtFontEa);
       }
     } else if (IsElement(child, "wx", "font")) {
       if (CopyAttr(child, text, {"val"})) {
         form->txtHint = 2;
         form->txtFontHAnsi = Low16(GetFontIndex(text));
-        SetParam(form, kHintBit);
-        SetParam(form, kFontHAnsiBit);
+        SetParam(form, FormBit::txtHint);
+        SetParam(form, FormBit::txtFontHAnsi);
       }
     } else if (IsElement(child, "w", "noProof")) {
       form->noProof = ReadOnOff(child);
-      SetParam(form, kNoProofBit);
+      SetParam(form, FormBit::noProof);
     } else if (IsElement(child, "w", "color")) {
       if (char* value = GetStringAttr(child, "val", &found)) {
         ReadColorValue(value, &form->txtFore);
-        SetParam(form, kForeBit);
+        SetParam(form, FormBit::txtFore);
       }
     } else if (IsElement(child, "w", "spacing") || IsElement(child, "w", "w") ||
                IsElement(child, "w", "kern") || IsElement(child, "w", "position") ||
@@ -265,28 +210,28 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* hold
       if (!found) continue;
       if (IsElement(child, "w", "spacing")) {
         form->txtSpacing = ClampTo<int16_t>(value);
-        SetParam(form, kSpacingBit);
+        SetParam(form, FormBit::txtSpacing);
       } else if (IsElement(child, "w", "w")) {
         form->txtRate = ClampTo<int16_t>(int64_t(value) * 10);
-        SetParam(form, kRateBit);
+        SetParam(form, FormBit::txtRate);
       } else if (IsElement(child, "w", "kern")) {
         form->txtKern = ClampTo<int16_t>(value);
-        SetParam(form, kKernBit);
+        SetParam(form, FormBit::txtKern);
       } else if (IsElement(child, "w", "position")) {
         form->txtBase = ClampTo<int16_t>(value);
-        SetParam(form, kBaseBit);
+        SetParam(form, FormBit::txtBase);
       } else if (IsElement(child, "w", "sz")) {
         form->txtSize = ClampTo<int16_t>(int64_t(value) * 5);
-        SetParam(form, kSizeBit);
+        SetParam(form, FormBit::txtSize);
       } else {
         form->txtSizeCs = ClampTo<int16_t>(int64_t(value) * 5);
-        SetParam(form, kSizeCsBit);
+        SetParam(form, FormBit::txtSizeCs);
       }
     } else if (IsElement(child, "w", "highlight")) {
       if (char* value = GetStringAttr(child, "val", &found)) {
         int32_t index = LookupKeyword(kHighlightTable, value);
         if (index >= 0) form->txtBack = kHighlightColors[index];
-        SetParam(form, kBackBit);
+        SetParam(form, FormBit::txtBack);
       }
     } else if (IsElement(child, "w", "u")) {
       if (char* value = GetStringAttr(child, "val", &found)) {
@@ -302,32 +247,32 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* hold
           // "none" removes every underline, also one a style gives.
           form->txtFace &= ~kUnderlineFaces;
           form->underlineEffect = 0;
-          SetParam(form, kUnderlineEffectBit);
+          SetParam(form, FormBit::underlineEffect);
         } else {
           kind = LookupKeyword(kUnderlineTable, value);
           if (kind >= 0) form->underlineEffect = int16_t(kind);
         }
-        SetParam(form, kind >= 0 ? kUnderlineEffectBit : kFaceBit);
+        SetParam(form, kind >= 0 ? FormBit::underlineEffect : FormBit::txtFace);
       }
       if (char* color = GetStringAttr(child, "color", &found)) {
         ReadColorValue(color, &form->underlineColor);
-        SetParam(form, kUnderlineColorBit);
+        SetParam(form, FormBit::underlineColor);
       }
     } else if (IsElement(child, "w", "effect")) {
       if (char* value = GetStringAttr(child, "val", &found)) {
         form->blinkingEffect = int16_t(LookupKeyword(kEffectTable, value));
-        SetParam(form, kBlinkingEffectBit);
+        SetParam(form, FormBit::blinkingEffect);
       }
     } else if (IsElement(child, "w", "bdr")) {
       ReadBorder(child, &form->border);
       form->borderType = 16;
-      SetParam(form, kBorderBit);
-      SetParam(form, kBorderTypeBit);
+      SetParam(form, FormBit::border);
+      SetParam(form, FormBit::borderType);
     } else if (IsElement(child, "w", "shd")) {
       ReadShading(child, &form->shading);
       form->shadingType = 1;
-      SetParam(form, kShadingBit);
-      SetParam(form, kShadingTypeBit);
+      SetParam(form, FormBit::shading);
+      SetParam(form, FormBit::shadingType);
     } else if (IsElement(child, "w", "vertAlign")) {
       if (char* value = GetStringAttr(child, "val", &found)) {
         *NamedFace(named, false, &scratch) |= kSuperscriptFace | kSubscriptFace;
@@ -337,24 +282,24 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* hold
           form->txtFace |= kSubscriptFace;
         else if (CompareNames(value, "baseline") == 0)
           form->txtFace &= ~(kSuperscriptFace | kSubscriptFace);
-        SetParam(form, kFaceBit);
+        SetParam(form, FormBit::txtFace);
       }
     } else if (IsElement(child, "w", "cs")) {
       form->txtBidi = ReadOnOff(child);
-      SetParam(form, kBidiBit);
+      SetParam(form, FormBit::txtBidi);
     } else if (IsElement(child, "w", "em")) {
       if (char* value = GetStringAttr(child, "val", &found)) {
         form->txtFill = int16_t(LookupKeyword(kEmphasisTable, value));
-        SetParam(form, kFillBit);
+        SetParam(form, FormBit::txtFill);
       }
     } else if (IsElement(child, "w", "lang")) {
       const struct {
         const char* attribute;
         int16_t Form::*field;
         int32_t bit;
-      } languages[] = {{"val", &Form::txtLangVal, kLangValBit},
-                       {"eastAsia", &Form::txtLangEa, kLangEaBit},
-                       {"bidi", &Form::txtLangCs, kLangCsBit}};
+      } languages[] = {{"val", &Form::txtLangVal, FormBit::txtLangVal},
+                       {"eastAsia", &Form::txtLangEa, FormBit::txtLangEa},
+                       {"bidi", &Form::txtLangCs, FormBit::txtLangCs}};
       for (const auto& language : languages) {
         if (!CopyAttr(child, text, {language.attribute})) continue;
         // The lookup may cut the tag in place: it gets the copy.
@@ -366,15 +311,14 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* hold
 }
 
 void CWordMLImporter::MergeForm(Form* destination, const Form* source, const NamedBits* named) {
-  MergeMarkedFields(destination, source, kMergedFields, sizeof kMergedFields / sizeof kMergedFields[0],
-                    named ? kFaceBitSets : 0);
+  MergeMarkedFields(destination, source, kFormFields, std::size(kFormFields), named ? kFaceBitSets : 0);
   if (!named) return;
-  if (HasParam(source, kFaceBit) == 1 && named->face != 0) {
+  if (HasParam(source, FormBit::txtFace) == 1 && named->face != 0) {
     MergeNamedFace(&destination->txtFace, source->txtFace, named->face);
-    SetParam(destination, kFaceBit);
+    SetParam(destination, FormBit::txtFace);
   }
-  if (HasParam(source, kFaceCsBit) == 1 && named->faceCs != 0) {
+  if (HasParam(source, FormBit::txtFaceCs) == 1 && named->faceCs != 0) {
     MergeNamedFace(&destination->txtFaceCs, source->txtFaceCs, named->faceCs);
-    SetParam(destination, kFaceCsBit);
+    SetParam(destination, FormBit::txtFaceCs);
   }
 }

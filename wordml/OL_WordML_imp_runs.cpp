@@ -26,9 +26,6 @@ static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
 
-constexpr int32_t kRevisionBit = 34;
-constexpr int32_t kFieldTypeBit = 35;
-
 // The longest w:instrText that is kept, in bytes.
 constexpr size_t kInstructionTextMax = 10239;
 
@@ -307,7 +304,7 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
       AppendItem(kFieldInstructionEnd);
       form->txtData = kFieldRun;
       form->fieldType = 1;
-      SetParam(form, kFieldTypeBit);
+      SetParam(form, FormBit::fieldType);
     }
     ReadFieldCharacter(field);
     fSimpleField = field;
@@ -316,11 +313,11 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
   // A move is a deletion where its text was and an insertion where it went.
   if (xmlNode* deletion = RevisionAncestor(run, "del", "moveFrom")) {
     ReadRevision(deletion, &form->revision, 1);
-    SetParam(form, kRevisionBit);
+    SetParam(form, FormBit::revision);
   }
   if (xmlNode* insertion = RevisionAncestor(run, "ins", "moveTo")) {
     ReadRevision(insertion, &form->revision, 2);
-    SetParam(form, kRevisionBit);
+    SetParam(form, FormBit::revision);
   }
 
   xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
@@ -339,7 +336,7 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     int32_t kind = AnnotationKind(run);
     if (IsRevisionKind(kind)) {
       ReadRevision(run, &form->revision, -1);
-      SetParam(form, kRevisionBit);
+      SetParam(form, FormBit::revision);
     } else if (kind == kAnnotationBookmarkStart) {
       char* name = GetStringAttr(run, "name", &found);
       if (name) {
@@ -377,7 +374,7 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     xmlNode* annotation = FindAncestor(run, "aml", "annotation", 0);
     if (annotation && AnnotationKind(annotation) == kAnnotationComment) {
       ReadRevision(annotation, &form->revision, -1);
-      SetParam(form, kRevisionBit);
+      SetParam(form, FormBit::revision);
     }
   }
   return result;
@@ -453,7 +450,7 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
       char* type = GetStringAttr(child, "fldCharType", &found);
       if (type && CompareNames(type, "begin") == 0) {
         form->fieldType = 2;
-        SetParam(form, kFieldTypeBit);
+        SetParam(form, FormBit::fieldType);
         ReadFieldCharacter(child);
         ReadFormFieldData(child);
         AppendItem(kFieldBeginItem);
@@ -496,7 +493,7 @@ int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
     fHyperlink = fLinkField = link;
     fLinkLast = LastRunItem(link);
     form->fieldType = 2;
-    SetParam(form, kFieldTypeBit);
+    SetParam(form, FormBit::fieldType);
     AppendItem(kFieldBeginItem);
   } else if (fLinkStep == 1) {
     AppendLinkInstruction(fLinkField);
@@ -544,7 +541,7 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
     for (xmlNode* child = run->children; child; child = child->next)
       if (IsElement(child, "aml", "annotation") && AnnotationKind(child) == kAnnotationComment) {
         ReadRevision(child, &form->revision, -1);
-        SetParam(form, kRevisionBit);
+        SetParam(form, FormBit::revision);
       }
     // The later chunks of the run: its formats and context, without the
     // qualifier of the first chunk.

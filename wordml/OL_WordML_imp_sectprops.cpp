@@ -6,50 +6,16 @@
 // protection, w:docGrid and the .docx w:textDirection are passed over.
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
+#include "model/OFormatFields.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
-
-// Page fields, by their change bits.
-enum PageBit : int32_t {
-  kPageWidthBit = 1,
-  kPageHeightBit = 2,
-  kLeftMarginBit = 3,
-  kTopMarginBit = 4,
-  kRightMarginBit = 5,
-  kBottomMarginBit = 6,
-  kDirectionBit = 7,
-  kOrientationBit = 8,
-  kColumnsBit = 10,
-  kColumnSpaceBit = 11,
-  kColumnLineBit = 12,
-  kUnequalColumnsBit = 13,
-  kColumnWidthsBit = 14,
-  kGutterBit = 15,
-  kRtlGutterBit = 16,
-  kHeaderEdgeBit = 18,
-  kFooterEdgeBit = 19,
-  kTextFlowBit = 20,
-  kFootnoteBit = 21,
-  kEndnoteBit = 22,
-  kLineNumberBit = 23,
-  kPageNumberBit = 24,
-  kBorderTypeBit = 25,
-  kBorderTopBit = 26,
-  kBorderArtBit = 30,
-  kBorderOptionsBit = 32,
-  kVerticalAlignBit = 33,
-  kTitlePageBit = 35,
-  kLastPageBit = 35,
-};
-
-constexpr int16_t kBorderBehindText = 0x2;
-constexpr int16_t kBorderFromPageEdge = 0x80;
 
 // The page-number formats as the RTF writer numbers them; note formats keep
 // the codes of PageNumberFormatKeywords.
@@ -62,50 +28,6 @@ constexpr KeywordTable kPageNumberStyleTable = {
 // Restart kinds of w:lnNumType.
 constexpr KeywordRow kLineRestartRows[] = {{"new-page", 3}, {"new-section", 2}, {"continuous", 1}};
 constexpr KeywordTable kLineRestartTable = {kLineRestartRows, 3, 3};
-
-// The fields MergePage copies, in its order.
-#define QB_PAGE_FIELD(bit, field) \
-  { bit, offsetof(Page, field), sizeof(Page::field) }
-constexpr MarkedField kMergedFields[] = {
-    QB_PAGE_FIELD(0, styleTag),
-    QB_PAGE_FIELD(1, pageWidth),
-    QB_PAGE_FIELD(2, pageHeight),
-    QB_PAGE_FIELD(3, leftMargin),
-    QB_PAGE_FIELD(4, topMargin),
-    QB_PAGE_FIELD(5, rightMargin),
-    QB_PAGE_FIELD(6, bottomMargin),
-    QB_PAGE_FIELD(7, direction),
-    QB_PAGE_FIELD(8, orientation),
-    QB_PAGE_FIELD(9, margination),
-    QB_PAGE_FIELD(10, columns),
-    QB_PAGE_FIELD(11, spaceBetweenColumns),
-    QB_PAGE_FIELD(12, lineBetweenColumns),
-    QB_PAGE_FIELD(13, notEqualWidthColumns),
-    QB_PAGE_FIELD(14, columnsDesc),
-    QB_PAGE_FIELD(15, gutter),
-    QB_PAGE_FIELD(16, rtlGutter),
-    QB_PAGE_FIELD(17, headers),
-    QB_PAGE_FIELD(18, headerEdge),
-    QB_PAGE_FIELD(19, footerEdge),
-    QB_PAGE_FIELD(20, textFlow),
-    QB_PAGE_FIELD(21, footnote),
-    QB_PAGE_FIELD(22, endnote),
-    QB_PAGE_FIELD(23, lineNumber),
-    QB_PAGE_FIELD(24, pageNumber),
-    QB_PAGE_FIELD(25, borderType),
-    QB_PAGE_FIELD(26, borderTop),
-    QB_PAGE_FIELD(27, borderLeft),
-    QB_PAGE_FIELD(28, borderBottom),
-    QB_PAGE_FIELD(29, borderRight),
-    QB_PAGE_FIELD(30, borderArt),
-    QB_PAGE_FIELD(31, borderMarginMeasurement),
-    QB_PAGE_FIELD(32, borderOptions),
-    QB_PAGE_FIELD(33, textVerticalAlignment),
-    QB_PAGE_FIELD(34, mirrorMargins),
-    QB_PAGE_FIELD(35, titlePage),
-};
-#undef QB_PAGE_FIELD
-static_assert(sizeof kMergedFields / sizeof kMergedFields[0] == kLastPageBit + 1, "one row per Page bit");
 
 // The attribute as a 16-bit number into the field; false when it is absent.
 bool ReadNumber(const xmlNode* element, const char* name, int16_t* field) {
@@ -120,22 +42,22 @@ void ReadPageBorders(xmlNode* element, Page* page) {
   char* order = GetStringAttrAny(element, &found, 2, "zOrder", "z-order");
   if (found) {
     if (order && CompareNames(order, "back") == 0) page->borderOptions |= kBorderBehindText;
-    SetParam(page, kBorderOptionsBit);
+    SetParam(page, PageBit::borderOptions);
   }
   char* offset = GetStringAttrAny(element, &found, 2, "offsetFrom", "offset-from");
   if (found) {
     if (offset && CompareNames(offset, "page") == 0) page->borderOptions |= kBorderFromPageEdge;
-    SetParam(page, kBorderOptionsBit);
+    SetParam(page, PageBit::borderOptions);
   }
   const struct {
     const char* name;
     Border Page::*border;
     int16_t flag;
     int32_t bit;
-  } sides[] = {{"top", &Page::borderTop, 1, kBorderTopBit},
-               {"left", &Page::borderLeft, 8, kBorderTopBit + 1},
-               {"bottom", &Page::borderBottom, 2, kBorderTopBit + 2},
-               {"right", &Page::borderRight, 4, kBorderTopBit + 3}};
+  } sides[] = {{"top", &Page::borderTop, kTopSide, PageBit::borderTop},
+               {"left", &Page::borderLeft, kLeftSide, PageBit::borderLeft},
+               {"bottom", &Page::borderBottom, kBottomSide, PageBit::borderBottom},
+               {"right", &Page::borderRight, kRightSide, PageBit::borderRight}};
   int16_t before = page->borderType;
   for (xmlNode* child = element->children; child; child = child->next) {
     for (const auto& side : sides) {
@@ -143,11 +65,11 @@ void ReadPageBorders(xmlNode* element, Page* page) {
       ReadBorder(child, &(page->*side.border), &page->borderArt);
       page->borderType |= side.flag;
       SetParam(page, side.bit);
-      if (page->borderArt != 0) SetParam(page, kBorderArtBit);
+      if (page->borderArt != 0) SetParam(page, PageBit::borderArt);
       break;
     }
   }
-  if (page->borderType != before) SetParam(page, kBorderTypeBit);
+  if (page->borderType != before) SetParam(page, PageBit::borderType);
 }
 
 void ReadLineNumbering(xmlNode* element, LineNumber* numbering) {
@@ -176,18 +98,18 @@ void ReadPageNumbering(xmlNode* element, PageNumber* numbering) {
 }
 
 void ReadColumns(xmlNode* element, Page* page) {
-  if (ReadNumber(element, "num", &page->columns)) SetParam(page, kColumnsBit);
+  if (ReadNumber(element, "num", &page->columns)) SetParam(page, PageBit::columns);
   int16_t found = 0;
   int16_t line = GetBoolAttr(element, "sep", &found);
   if (found) {
     page->lineBetweenColumns = line ? 1 : 0;
-    SetParam(page, kColumnLineBit);
+    SetParam(page, PageBit::lineBetweenColumns);
   }
-  if (ReadNumber(element, "space", &page->spaceBetweenColumns)) SetParam(page, kColumnSpaceBit);
+  if (ReadNumber(element, "space", &page->spaceBetweenColumns)) SetParam(page, PageBit::spaceBetweenColumns);
   int16_t equal = GetBoolAttr(element, "equalWidth", &found);
   if (!found) return;
   page->notEqualWidthColumns = equal ? 0 : 1;
-  SetParam(page, kUnequalColumnsBit);
+  SetParam(page, PageBit::notEqualWidthColumns);
   if (equal) return;
   int16_t place = 0;
   for (xmlNode* child = element->children; child && place < kMaxColumns; child = child->next) {
@@ -196,7 +118,7 @@ void ReadColumns(xmlNode* element, Page* page) {
     ReadNumber(child, "space", &page->columnsDesc.columnSpace[place]);
     place++;
   }
-  SetParam(page, kColumnWidthsBit);
+  SetParam(page, PageBit::columnsDesc);
 }
 
 }  // namespace
@@ -239,68 +161,68 @@ void CWordMLImporter::ReadSectionProperties(xmlNode* element, Page* page, void*,
       continue;
     } else if (IsElement(child, "w", "footnotePr")) {
       ReadNoteProperties(child, &page->footnote);
-      SetParam(page, kFootnoteBit);
+      SetParam(page, PageBit::footnote);
     } else if (IsElement(child, "w", "endnotePr")) {
       ReadNoteProperties(child, &page->endnote);
-      SetParam(page, kEndnoteBit);
+      SetParam(page, PageBit::endnote);
     } else if (IsElement(child, "w", "pgSz")) {
-      if (ReadNumber(child, "w", &page->pageWidth)) SetParam(page, kPageWidthBit);
-      if (ReadNumber(child, "h", &page->pageHeight)) SetParam(page, kPageHeightBit);
+      if (ReadNumber(child, "w", &page->pageWidth)) SetParam(page, PageBit::pageWidth);
+      if (ReadNumber(child, "h", &page->pageHeight)) SetParam(page, PageBit::pageHeight);
       char* orientation = GetStringAttr(child, "orient", &found);
       if (found) {
         if (orientation && CompareNames(orientation, "portrait") == 0)
           page->orientation = 0;
         else if (orientation && CompareNames(orientation, "landscape") == 0)
           page->orientation = 1;
-        SetParam(page, kOrientationBit);
+        SetParam(page, PageBit::orientation);
       }
     } else if (IsElement(child, "w", "pgMar")) {
       const struct {
         const char* name;
         int16_t Page::*field;
         int32_t bit;
-      } margins[] = {{"top", &Page::topMargin, kTopMarginBit},
-                     {"right", &Page::rightMargin, kRightMarginBit},
-                     {"bottom", &Page::bottomMargin, kBottomMarginBit},
-                     {"left", &Page::leftMargin, kLeftMarginBit},
-                     {"header", &Page::headerEdge, kHeaderEdgeBit},
-                     {"footer", &Page::footerEdge, kFooterEdgeBit},
-                     {"gutter", &Page::gutter, kGutterBit}};
+      } margins[] = {{"top", &Page::topMargin, PageBit::topMargin},
+                     {"right", &Page::rightMargin, PageBit::rightMargin},
+                     {"bottom", &Page::bottomMargin, PageBit::bottomMargin},
+                     {"left", &Page::leftMargin, PageBit::leftMargin},
+                     {"header", &Page::headerEdge, PageBit::headerEdge},
+                     {"footer", &Page::footerEdge, PageBit::footerEdge},
+                     {"gutter", &Page::gutter, PageBit::gutter}};
       for (const auto& margin : margins)
         if (ReadNumber(child, margin.name, &(page->*margin.field))) SetParam(page, margin.bit);
     } else if (IsElement(child, "w", "pgBorders")) {
       ReadPageBorders(child, page);
     } else if (IsElement(child, "w", "lnNumType")) {
       ReadLineNumbering(child, &page->lineNumber);
-      SetParam(page, kLineNumberBit);
+      SetParam(page, PageBit::lineNumber);
     } else if (IsElement(child, "w", "pgNumType")) {
       ReadPageNumbering(child, &page->pageNumber);
-      SetParam(page, kPageNumberBit);
+      SetParam(page, PageBit::pageNumber);
     } else if (IsElement(child, "w", "cols")) {
       ReadColumns(child, page);
     } else if (IsElement(child, "w", "vAlign")) {
       char* value = GetStringAttr(child, "val", &found);
       if (!value) continue;
       page->textVerticalAlignment = int16_t(SectionVerticalAlignKeywords(value));
-      SetParam(page, kVerticalAlignBit);
+      SetParam(page, PageBit::textVerticalAlignment);
     } else if (IsElement(child, "w", "titlePg")) {
       page->titlePage = ReadOnOff(child);
-      SetParam(page, kTitlePageBit);
+      SetParam(page, PageBit::titlePage);
     } else if (IsElement(child, "w", "textFlow")) {
       char* value = GetStringAttr(child, "val", &found);
       if (!value) continue;
       page->textFlow = int16_t(SectionTextFlowKeywords(value));
-      SetParam(page, kTextFlowBit);
+      SetParam(page, PageBit::textFlow);
     } else if (IsElement(child, "w", "bidi")) {
       page->direction = ReadOnOff(child);
-      SetParam(page, kDirectionBit);
+      SetParam(page, PageBit::direction);
     } else if (IsElement(child, "w", "rtlGutter")) {
       if (!ReadNumber(child, "val", &page->rtlGutter)) page->rtlGutter = 1;
-      SetParam(page, kRtlGutterBit);
+      SetParam(page, PageBit::rtlGutter);
     }
   }
 }
 
 void CWordMLImporter::MergePage(Page* destination, const Page* source) {
-  MergeMarkedFields(destination, source, kMergedFields, sizeof kMergedFields / sizeof kMergedFields[0]);
+  MergeMarkedFields(destination, source, kPageFields, std::size(kPageFields));
 }

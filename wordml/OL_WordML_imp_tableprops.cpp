@@ -4,6 +4,7 @@
 // has no field for (w:tblCaption, w:hideMark, w:cellIns ...) are passed over.
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
@@ -14,121 +15,6 @@
 static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
-
-// Row-definition fields, by their change bits.
-enum RowsBit : int32_t {
-  kGridBit = 1,
-  kPlacementBit = 2,
-  kOverlapBit = 3,
-  kRtlBit = 4,
-  kBidiVisualBit = 5,
-  kRowBandBit = 6,
-  kColBandBit = 7,
-  kTableWidthBit = 8,
-  kJustificationBit = 9,
-  kCellSpacingBit = 10,
-  kIndentBit = 11,
-  kTableBordersBit = 12,
-  kShadingBit = 18,
-  kLayoutBit = 19,
-  kCellMarginsBit = 20,
-  kLookBit = 24,
-  kDivIdBit = 25,
-  kGridBeforeBit = 26,
-  kGridAfterBit = 27,
-  kWidthBeforeBit = 28,
-  kWidthAfterBit = 29,
-  kCantSplitBit = 30,
-  kRowHeightBit = 31,
-  kHeaderBit = 32,
-  kFirstCellBit = 33,
-  kCellWidthBit = 33,
-  kGridSpanBit = 34,
-  kHMergeBit = 35,
-  kVMergeBit = 36,
-  kCellBordersBit = 37,
-  kCellShadingBit = 43,
-  kNoWrapBit = 44,
-  kCellMarginBit = 45,
-  kTextFlowBit = 49,
-  kFitTextBit = 50,
-  kVAlignBit = 51,
-  kLastCellBit = 51,
-};
-
-#define QB_ROWS_FIELD(bit, field) \
-  { bit, offsetof(Rows, field), sizeof(Rows::field) }
-#define QB_ROWS_PART(bit, field, part) \
-  { bit, offsetof(Rows, field.part), sizeof(Rows::field.part) }
-// The table and row fields MergeTableRecord copies, in its order.
-constexpr MarkedField kTableFields[] = {
-    QB_ROWS_FIELD(1, tblGrid),
-    QB_ROWS_FIELD(2, tblpPr),
-    QB_ROWS_FIELD(3, tblOverlap),
-    QB_ROWS_FIELD(4, tblRtl),
-    QB_ROWS_FIELD(5, bidiVisual),
-    QB_ROWS_FIELD(6, tblStyleRowBandSize),
-    QB_ROWS_FIELD(7, tblStyleColBandSize),
-    QB_ROWS_FIELD(8, tblW),
-    QB_ROWS_FIELD(9, jc),
-    QB_ROWS_FIELD(10, tblCellSpacing),
-    QB_ROWS_FIELD(11, tblInd),
-    QB_ROWS_PART(12, tblBorders, top),
-    QB_ROWS_PART(13, tblBorders, left),
-    QB_ROWS_PART(14, tblBorders, bottom),
-    QB_ROWS_PART(15, tblBorders, right),
-    QB_ROWS_PART(16, tblBorders, insideH),
-    QB_ROWS_PART(17, tblBorders, insideV),
-    QB_ROWS_FIELD(18, shd),
-    QB_ROWS_FIELD(19, tblLayout),
-    QB_ROWS_PART(20, tblCellMar, top),
-    QB_ROWS_PART(21, tblCellMar, left),
-    QB_ROWS_PART(22, tblCellMar, bottom),
-    QB_ROWS_PART(23, tblCellMar, right),
-    QB_ROWS_FIELD(24, tblLook),
-    QB_ROWS_FIELD(25, divId),
-    QB_ROWS_FIELD(26, gridBefore),
-    QB_ROWS_FIELD(27, gridAfter),
-    QB_ROWS_FIELD(28, wBefore),
-    QB_ROWS_FIELD(29, wAfter),
-    QB_ROWS_FIELD(30, cantSplit),
-    QB_ROWS_FIELD(31, trHeight),
-    QB_ROWS_FIELD(32, tblHeader),
-};
-#undef QB_ROWS_FIELD
-#undef QB_ROWS_PART
-static_assert(sizeof kTableFields / sizeof kTableFields[0] == kFirstCellBit - 1, "one row per table bit");
-
-#define QB_CELL_FIELD(bit, field) \
-  { bit, offsetof(Cell, field), sizeof(Cell::field) }
-#define QB_CELL_PART(bit, field, part) \
-  { bit, offsetof(Cell, field.part), sizeof(Cell::field.part) }
-// The cell fields MergeCellRecord copies, in its order.
-constexpr MarkedField kCellFields[] = {
-    QB_CELL_FIELD(33, tcW),
-    QB_CELL_FIELD(34, gridSpan),
-    QB_CELL_FIELD(35, hmerge),
-    QB_CELL_FIELD(36, vmerge),
-    QB_CELL_PART(37, tcBorders, top),
-    QB_CELL_PART(38, tcBorders, left),
-    QB_CELL_PART(39, tcBorders, bottom),
-    QB_CELL_PART(40, tcBorders, right),
-    QB_CELL_PART(41, tcBorders, insideH),
-    QB_CELL_PART(42, tcBorders, insideV),
-    QB_CELL_FIELD(43, shd),
-    QB_CELL_FIELD(44, noWrap),
-    QB_CELL_PART(45, tcMar, top),
-    QB_CELL_PART(46, tcMar, left),
-    QB_CELL_PART(47, tcMar, bottom),
-    QB_CELL_PART(48, tcMar, right),
-    QB_CELL_FIELD(49, textFlow),
-    QB_CELL_FIELD(50, tcFitText),
-    QB_CELL_FIELD(51, vAlign),
-};
-#undef QB_CELL_FIELD
-#undef QB_CELL_PART
-static_assert(sizeof kCellFields / sizeof kCellFields[0] == kLastCellBit - kFirstCellBit + 1,
-              "one row per cell bit");
 
 // A child list of borders or widths: element name and the record's member.
 struct BorderSide {
@@ -267,7 +153,7 @@ void CWordMLImporter::ReadTableGrid(xmlNode* element, Rows* record) {
     grid->columnRightPos[taken++] = right;
   }
   grid->numOfColumns = taken;
-  SetParam(record, kGridBit);
+  SetParam(record, RowsBit::tblGrid);
 }
 
 char* CWordMLImporter::ReadTableProperties(xmlNode* element, Rule* rule, Form* form, Rows* record) {
@@ -285,49 +171,49 @@ char* CWordMLImporter::ReadTableProperties(xmlNode* element, Rule* rule, Form* f
         ApplyTableStyle(styleId, rule, form, record);
       } else if (IsElement(child, "w", "tblpPr")) {
         ReadPlacement(child, &record->tblpPr);
-        SetParam(record, kPlacementBit);
+        SetParam(record, RowsBit::tblpPr);
       } else if (IsElement(child, "w", "tblOverlap")) {
         char* value = GetStringAttr(child, "val", &found);
         if (value && CompareNames(value, "never") == 0) record->tblOverlap = 1;
-        SetParam(record, kOverlapBit);
+        SetParam(record, RowsBit::tblOverlap);
       } else if (IsElement(child, "w", "tblRtl")) {
         record->tblRtl = ReadOnOff(child);
-        SetParam(record, kRtlBit);
+        SetParam(record, RowsBit::tblRtl);
       } else if (IsElement(child, "w", "bidiVisual")) {
         record->bidiVisual = ReadOnOff(child);
-        SetParam(record, kBidiVisualBit);
+        SetParam(record, RowsBit::bidiVisual);
       } else if (IsElement(child, "w", "tblStyleRowBandSize")) {
-        if (ReadValue(child, &record->tblStyleRowBandSize)) SetParam(record, kRowBandBit);
+        if (ReadValue(child, &record->tblStyleRowBandSize)) SetParam(record, RowsBit::tblStyleRowBandSize);
       } else if (IsElement(child, "w", "tblStyleColBandSize")) {
-        if (ReadValue(child, &record->tblStyleColBandSize)) SetParam(record, kColBandBit);
+        if (ReadValue(child, &record->tblStyleColBandSize)) SetParam(record, RowsBit::tblStyleColBandSize);
       } else if (IsElement(child, "w", "tblW")) {
         ReadTableWidth(child, &record->tblW);
-        SetParam(record, kTableWidthBit);
+        SetParam(record, RowsBit::tblW);
       } else if (IsElement(child, "w", "jc")) {
         record->jc = int16_t(JustificationKeywords(GetStringAttr(child, "val", &found)));
-        SetParam(record, kJustificationBit);
+        SetParam(record, RowsBit::jc);
       } else if (IsElement(child, "w", "tblCellSpacing")) {
         ReadTableWidth(child, &record->tblCellSpacing);
-        SetParam(record, kCellSpacingBit);
+        SetParam(record, RowsBit::tblCellSpacing);
       } else if (IsElement(child, "w", "tblInd")) {
         ReadTableWidth(child, &record->tblInd);
-        SetParam(record, kIndentBit);
+        SetParam(record, RowsBit::tblInd);
       } else if (IsElement(child, "w", "tblBorders")) {
-        ReadBorderList(child, kTableBorderSides, &record->tblBorders, record, kTableBordersBit);
+        ReadBorderList(child, kTableBorderSides, &record->tblBorders, record, RowsBit::tblBordersTop);
       } else if (IsElement(child, "w", "shd")) {
         ReadShading(child, &record->shd);
-        SetParam(record, kShadingBit);
+        SetParam(record, RowsBit::shd);
       } else if (IsElement(child, "w", "tblLayout")) {
         char* type = GetStringAttr(child, "type", &found);
         if (type && CompareNames(type, "fixed") == 0)
           record->tblLayout = 0;
         else if (type && CompareNames(type, "autofit") == 0)
           record->tblLayout = 1;
-        SetParam(record, kLayoutBit);
+        SetParam(record, RowsBit::tblLayout);
       } else if (IsElement(child, "w", "tblCellMar")) {
-        ReadMarginList(child, &record->tblCellMar, record, kCellMarginsBit);
+        ReadMarginList(child, &record->tblCellMar, record, RowsBit::tblCellMarTop);
       } else if (IsElement(child, "w", "tblLook")) {
-        if (ReadTableLook(child, &record->tblLook)) SetParam(record, kLookBit);
+        if (ReadTableLook(child, &record->tblLook)) SetParam(record, RowsBit::tblLook);
       }
     }
   } catch (...) {
@@ -345,34 +231,34 @@ void CWordMLImporter::ReadRowProperties(xmlNode* element, int16_t* conditionalFo
       char* value = GetStringAttr(child, "val", &found);
       if (value) *conditionalFormats = Low16Bits(CnfStyleBits(value));
     } else if (IsElement(child, "w", "divId")) {
-      if (ReadValue(child, &record->divId)) SetParam(record, kDivIdBit);
+      if (ReadValue(child, &record->divId)) SetParam(record, RowsBit::divId);
     } else if (IsElement(child, "w", "gridBefore")) {
-      if (ReadValue(child, &record->gridBefore)) SetParam(record, kGridBeforeBit);
+      if (ReadValue(child, &record->gridBefore)) SetParam(record, RowsBit::gridBefore);
     } else if (IsElement(child, "w", "gridAfter")) {
-      if (ReadValue(child, &record->gridAfter)) SetParam(record, kGridAfterBit);
+      if (ReadValue(child, &record->gridAfter)) SetParam(record, RowsBit::gridAfter);
     } else if (IsElement(child, "w", "wBefore")) {
       ReadTableWidth(child, &record->wBefore);
-      SetParam(record, kWidthBeforeBit);
+      SetParam(record, RowsBit::wBefore);
     } else if (IsElement(child, "w", "wAfter")) {
       ReadTableWidth(child, &record->wAfter);
-      SetParam(record, kWidthAfterBit);
+      SetParam(record, RowsBit::wAfter);
     } else if (IsElement(child, "w", "cantSplit")) {
       record->cantSplit = ReadOnOff(child);
-      SetParam(record, kCantSplitBit);
+      SetParam(record, RowsBit::cantSplit);
     } else if (IsElement(child, "w", "trHeight")) {
       ReadRowHeight(child, &record->trHeight);
-      SetParam(record, kRowHeightBit);
+      SetParam(record, RowsBit::trHeight);
     } else if (IsElement(child, "w", "tblHeader")) {
       record->tblHeader = ReadOnOff(child);
-      SetParam(record, kHeaderBit);
+      SetParam(record, RowsBit::tblHeader);
     } else if (IsElement(child, "w", "tblCellSpacing")) {
       ReadTableWidth(child, &record->tblCellSpacing);
-      SetParam(record, kCellSpacingBit);
+      SetParam(record, RowsBit::tblCellSpacing);
     } else if (IsElement(child, "w", "jc")) {
       char* value = GetStringAttr(child, "val", &found);
       if (!value) continue;
       record->jc = int16_t(JustificationKeywords(value));
-      SetParam(record, kJustificationBit);
+      SetParam(record, RowsBit::jc);
     }
   }
 }
@@ -401,41 +287,41 @@ void CWordMLImporter::ReadCellProperties(const char* styleId, int16_t rowConditi
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
     if (IsElement(child, "w", "tcW")) {
       ReadTableWidth(child, &cell->tcW);
-      mark(kCellWidthBit);
+      mark(CellBit::tcW);
     } else if (IsElement(child, "w", "gridSpan")) {
       cell->gridSpan = ClampTo<int16_t>(GetIntAttr(child, "val", &found));
-      mark(kGridSpanBit);
+      mark(CellBit::gridSpan);
     } else if (IsElement(child, "w", "hmerge")) {
       ReadMerge(child, &cell->hmerge);
-      mark(kHMergeBit);
+      mark(CellBit::hmerge);
     } else if (IsElement(child, "w", "vmerge")) {
       ReadMerge(child, &cell->vmerge);
-      mark(kVMergeBit);
+      mark(CellBit::vmerge);
     } else if (IsElement(child, "w", "tcBorders")) {
-      ReadBorderList(child, kCellBorderSides, &cell->tcBorders, marked, kCellBordersBit);
+      ReadBorderList(child, kCellBorderSides, &cell->tcBorders, marked, CellBit::tcBordersTop);
     } else if (IsElement(child, "w", "shd")) {
       ReadShading(child, &cell->shd);
-      mark(kCellShadingBit);
+      mark(CellBit::shd);
     } else if (IsElement(child, "w", "noWrap")) {
       cell->noWrap = ReadOnOff(child);
-      mark(kNoWrapBit);
+      mark(CellBit::noWrap);
     } else if (IsElement(child, "w", "tcMar")) {
-      ReadMarginList(child, &cell->tcMar, marked, kCellMarginBit);
+      ReadMarginList(child, &cell->tcMar, marked, CellBit::tcMarTop);
     } else if (IsElement(child, "w", "textDirection")) {
       cell->textFlow = int16_t(CellTextFlowKeywords(GetStringAttr(child, "val", &found)));
-      mark(kTextFlowBit);
+      mark(CellBit::textFlow);
     } else if (IsElement(child, "w", "tcFitText")) {
       cell->tcFitText = ReadOnOff(child);
-      mark(kFitTextBit);
+      mark(CellBit::tcFitText);
     } else if (IsElement(child, "w", "vAlign")) {
       cell->vAlign = int16_t(CellVerticalAlignKeywords(GetStringAttr(child, "val", &found)));
-      mark(kVAlignBit);
+      mark(CellBit::vAlign);
     }
   }
 }
 
 void CWordMLImporter::MergeTableRecord(Rows* destination, const Rows* source) {
-  MergeMarkedFields(destination, source, kTableFields, sizeof kTableFields / sizeof kTableFields[0]);
+  MergeMarkedFields(destination, source, kRowsFields, std::size(kRowsFields));
   uint64_t mask = 0;
   std::memcpy(&mask, source->changeBits, sizeof mask);
   MergeCellRecord(mask, &destination->defaultCell, &source->defaultCell);
@@ -444,7 +330,7 @@ void CWordMLImporter::MergeTableRecord(Rows* destination, const Rows* source) {
 void CWordMLImporter::MergeCellRecord(uint64_t changeMask, Cell* destination, const Cell* source) {
   const auto* from = reinterpret_cast<const uint8_t*>(source);
   auto* to = reinterpret_cast<uint8_t*>(destination);
-  for (const MarkedField& field : kCellFields) {
+  for (const FieldDesc& field : kCellFields) {
     if (HasParam(&changeMask, field.bit) != 1) continue;
     std::memmove(to + field.offset, from + field.offset, field.size);
   }
