@@ -82,7 +82,6 @@ CFile* OpenBatchLog() {
              now->tm_mday, now->tm_hour, now->tm_min, now->tm_sec);
   CFile* log = new CFile(name, folder, kLogType, kLogCreator, 1, 0, GENERIC_READ | GENERIC_WRITE,
                          GENERIC_READ | GENERIC_WRITE);
-  ThrowIfNull(log, __LINE__, kUnit);
   log->Create(1);
   log->Open();
   return log;

@@ -475,10 +475,9 @@ namespace {
 
 // Exports count units as a nested story in the copy's current formats.
 void ExportNested(ParamBlock* copy, CExportEngine* engine, CStory* target, const UniChar* units,
-                  int32_t count, int32_t line) {
+                  int32_t count) {
   try {
     CStory* story = new CStory();
-    ThrowIfNull(story, line, kUnit);
     try {
       story->AddText(units, count, &copy->form, &copy->rule, &copy->page, -1);
     } catch (const CFail&) {
@@ -497,7 +496,7 @@ void ExportNestedRun(ParamBlock* block, CExportEngine* engine, CStory* target, i
   ParamBlock copy;
   CopyParamBlock(&copy, block);
   UniChar unit = UniChar(item);
-  ExportNested(&copy, engine, target, &unit, 1, __LINE__);
+  ExportNested(&copy, engine, target, &unit, 1);
 }
 
 void ExportNestedText(ParamBlock* block, CExportEngine* engine, CStory* target, const uint8_t* text) {
@@ -510,7 +509,7 @@ void ExportNestedText(ParamBlock* block, CExportEngine* engine, CStory* target, 
   InitForm(&copy.form);
   InitRule(&copy.rule);
   InitPage(&copy.page, 2);
-  ExportNested(&copy, engine, target, units, count, __LINE__);
+  ExportNested(&copy, engine, target, units, count);
 }
 
 Head* CopyHead(Head* dst, const Head* src) {

@@ -188,7 +188,6 @@ const CChildIndex& CStoryIndex::For(CStream* parent) {
   if (!fIndex || fElement != parent->element) {
     Release();
     fIndex = new CChildIndex(parent);
-    ThrowIfNull(fIndex, __LINE__, kUnit);
     fElement = parent->element;
   }
   return *fIndex;
@@ -201,7 +200,6 @@ void CStoryIndex::Release() {
 
 CStory* CExportEngine::FindStoredStory(CStream* parent, int16_t type, int32_t number) {
   CStory* story = new CStory(parent, storyIndex.For(parent), type, number);
-  ThrowIfNull(story, __LINE__, kUnit);
   return story;
 }
 

@@ -155,7 +155,6 @@ int32_t CountTableRows(void*, CStory* story, CStory*, int32_t, void*) {
   CTable* table = nullptr;
   try {
     table = new CTable(story);
-    ThrowIfNull(table, __LINE__, kUnit);
     int32_t rows = table->CountRows();
     story->WriteRowCount(rows);
   } catch (const CFail& fail) {
