@@ -1,10 +1,7 @@
-// The application shell's process-wide state and start-up services: the
-// program's folders and the path helpers that every subsystem uses to split and
-// join 8-bit paths, the records a batch carries into the import and export
-// halves, the quiet flag of file identification and the receiver of the XML
-// library's errors. The folders are fixed once at start-up; every
-// folder path ends with kPathSeparator. A folder that cannot be found or made
-// stays empty (never the root folder), and whatever needs it fails on its own.
+// The application shell: the preferences record and its file, the alerts and
+// questions, start-up and shut-down, the batch driver, the Recent Files list
+// and the menu commands. The folders and path helpers (foundation/) and the
+// task's records (model/) are included for the shell's units.
 #pragma once
 
 #include <libxml/xmlerror.h>
