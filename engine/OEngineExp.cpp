@@ -511,12 +511,3 @@ void ExportNestedText(ParamBlock* block, CExportEngine* engine, CStory* target, 
   InitPage(&copy.page, 2);
   ExportNested(&copy, engine, target, units, count);
 }
-
-Head* CopyHead(Head* dst, const Head* src) {
-  *dst = *src;
-  for (char* text : {dst->originalFileType, dst->originalFileName, dst->originalTitle, dst->originalSubject,
-                     dst->originalAuthor}) {
-    text[sizeof dst->originalFileType - 1] = 0;
-  }
-  return dst;
-}

@@ -199,7 +199,3 @@ ParamBlock* CopyParamBlock(ParamBlock* dst, const ParamBlock* src);
 void ExportNestedRun(ParamBlock* block, CExportEngine* engine, CStory* target, int16_t item);
 // The same for a short text in the default formats; 13 ends a paragraph.
 void ExportNestedText(ParamBlock* block, CExportEngine* engine, CStory* target, const uint8_t* text);
-
-// Assigns every field of the head, in order, and returns dst; the five texts
-// end within their 128 bytes.
-Head* CopyHead(Head* dst, const Head* src);
