@@ -151,6 +151,8 @@ void CheckPreferences(Preferences* preferences);
 
 // --- Task parameters and export options.
 
+// The export switches of the batch, which the engines ask the shell for.
+extern ExportOptions gExportOptions;
 // Resets gExportOptions for a batch: scalePercent 100, flags 0x07, kindMask 0x00FF.
 void SetExportOptions();
 

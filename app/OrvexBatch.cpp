@@ -225,6 +225,8 @@ void ShowSummary(int32_t count, int32_t moved, const Destination* destination, b
 
 }  // namespace
 
+ExportOptions gExportOptions = kBatchExportOptions;
+
 void SetExportOptions() {
   std::memset(&gExportOptions, 0, sizeof gExportOptions);
   gExportOptions.scalePercent = 100;
@@ -236,6 +238,8 @@ int16_t gBatchRunning = 0;
 CProgressSink* gBatchProgress = nullptr;
 
 namespace {
+
+bool InKinds(int16_t kind) { return kind >= 0 && kind < kStoryKindCount; }
 
 // The engines' view of the shell: the alerts and questions in their windows,
 // the live preferences and the main window's hooks.
@@ -251,19 +255,20 @@ class CAppEngineShell : public CEngineShell {
                                                              : &gPreferences.dontAskOpenElsewhere,
                        text);
   }
-  void ReadSettings(EngineSettings* settings) override {
-    std::memset(settings, 0, sizeof *settings);
-    settings->dumpParamBlocks = gPreferences.dumpParamBlocks;
-    settings->showIntermediateXml = gPreferences.showIntermediateXml;
-    settings->openMode = gPreferences.openMode;
-    settings->nameByDate = gPreferences.nameByDate;
-    settings->tablePolicy = gPreferences.tablePolicy;
-    std::memcpy(settings->storyPolicy, gPreferences.storyPolicy, sizeof settings->storyPolicy);
-    std::memcpy(settings->numberStories, gPreferences.numberStories, sizeof settings->numberStories);
-    settings->openApplication = gPreferences.openApplication.name;
-    std::memcpy(settings->openApplicationFolder, gPreferences.openApplication.folder,
-                sizeof settings->openApplicationFolder);
+  int16_t DumpParamBlocks() override { return gPreferences.dumpParamBlocks; }
+  int16_t ShowIntermediateXml() override { return gPreferences.showIntermediateXml; }
+  int16_t OpenMode() override { return gPreferences.openMode; }
+  void OpenApplication(UniName* name, char* folder) override {
+    *name = gPreferences.openApplication.name;
+    std::memcpy(folder, gPreferences.openApplication.folder, sizeof gPreferences.openApplication.folder);
   }
+  int16_t NameByDate() override { return gPreferences.nameByDate; }
+  int16_t TablePolicy() override { return gPreferences.tablePolicy; }
+  int16_t StoryPolicy(int16_t kind) override { return InKinds(kind) ? gPreferences.storyPolicy[kind] : 0; }
+  int16_t NumberStories(int16_t kind) override {
+    return InKinds(kind) ? gPreferences.numberStories[kind] : 0;
+  }
+  ExportOptions BatchExportOptions() override { return gExportOptions; }
   CProgressSink* MakeProgressWindow() override { return ::MakeProgressWindow(); }
   void SetBatchProgress(CProgressSink* progress) override {
     if (!progress && gBatchProgress) gStopRequested = gBatchProgress->fStop == 1;

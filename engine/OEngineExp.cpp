@@ -170,7 +170,7 @@ void CExportEngine::MakeOutputName(TranslatorDescriptor* descriptor, UniName* na
   // The whole name in the file-name code page: up to three bytes a unit.
   char stem[3 * kUniNameMax + 1];
   stem[0] = 0;
-  if (CurrentSettings().nameByDate == 1) {
+  if (EngineShell()->NameByDate() == 1) {
     const struct tm* now = FetchLocalTime();
     ThrowIfNull(now, __LINE__, kUnit);
     FormatText(stem, sizeof stem, "%04d-%02d-%02d-%02d", now->tm_year + 1900, now->tm_mon + 1, now->tm_mday,
@@ -381,7 +381,7 @@ int16_t CExportEngine::ReadDocument() {
       block.sheet = 0;
       for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
         uint16_t bit = uint16_t(1u << (kind - 1));
-        if (!(descriptor->storyMask & bit) || !(gExportOptions.kindMask & bit)) continue;
+        if (!(descriptor->storyMask & bit) || !(EngineShell()->BatchExportOptions().kindMask & bit)) continue;
         for (int32_t number = 0; number < counts[kind]; number++)
           ExportStory(nullptr, kind, number, sheetStream, &block, nullptr, 1);
       }
@@ -452,7 +452,7 @@ int16_t CExportEngine::ReadHeader(CStream* document, ParamBlock* block) {
 // --- Run-table lookups and the object-kind filter.
 
 int16_t IsKindEnabled(ParamBlock* block, uint16_t kindBit) {
-  if (kindBit & gExportOptions.kindMask) return 1;
+  if (kindBit & EngineShell()->BatchExportOptions().kindMask) return 1;
   block->textLength = 0;
   if (block->text) block->text[0] = 0;
   return 0;

@@ -180,7 +180,7 @@ class CExportEngine : public CBase {
 // The smaller of a and b; b when they are equal.
 int32_t Min(int32_t a, int32_t b);
 
-// 1 when kindBit shares a bit with gExportOptions.kindMask; otherwise the
+// 1 when kindBit shares a bit with the batch's kindMask; otherwise the
 // block's waiting run is emptied (length 0, first text unit 0) and 0 returned.
 int16_t IsKindEnabled(ParamBlock* block, uint16_t kindBit);
 

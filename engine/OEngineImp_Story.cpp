@@ -118,7 +118,7 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
 
     story = new CStory(block, sheetStream, CountTableRows, this, block->storyKind, number, 1);
 
-    const int16_t dumpParamBlocks = CurrentSettings().dumpParamBlocks;
+    const int16_t dumpParamBlocks = EngineShell()->DumpParamBlocks();
     int32_t chunk = 0;
     int32_t received = 0;
     // Whether the story's text so far ends with a paragraph mark: the mark
