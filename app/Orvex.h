@@ -216,6 +216,9 @@ extern int16_t gBatchRunning;
 // The progress display of the batch that runs, set by the task while it shows
 // one, else null: the main window asks it to stop.
 extern CProgressSink* gBatchProgress;
+// Whether Stop was asked of the batch's progress display when the task let it
+// go; the engines' shell sets it.
+extern bool gStopRequested;
 
 // --- The main window's Recent Files list, as the batch task fills it.
 

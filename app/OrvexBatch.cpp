@@ -1,6 +1,6 @@
 // The batch driver: one batch from its list of sources to its summary, with
 // the batch log, the destination and its questions, the task and the
-// end-of-batch sound and alerts; and the reset of the export options.
+// end-of-batch sound and alerts.
 #include <cstring>
 
 #include "app/ODDEServer.h"
@@ -48,9 +48,6 @@ constexpr FileTypeCode kLogCreator = MakeTypeCode('t', 't', 'x', 't');
 
 constexpr AlertStyle kSummaryStyle = (AlertStyle(kSummaryCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
 constexpr AlertStyle kStoppedStyle = (AlertStyle(kStoppedCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
-
-// Whether Stop was asked of the batch's progress display when the task let it go.
-bool gStopRequested = false;
 
 // Gives the path its trailing separator; a path without room for it is cleared,
 // since a cut path would name another folder.
@@ -225,62 +222,9 @@ void ShowSummary(int32_t count, int32_t moved, const Destination* destination, b
 
 }  // namespace
 
-ExportOptions gExportOptions = kBatchExportOptions;
-
-void SetExportOptions() {
-  std::memset(&gExportOptions, 0, sizeof gExportOptions);
-  gExportOptions.scalePercent = 100;
-  gExportOptions.flags = 0x07;
-  gExportOptions.kindMask = 0x00FF;
-}
-
 int16_t gBatchRunning = 0;
 CProgressSink* gBatchProgress = nullptr;
-
-namespace {
-
-bool InKinds(int16_t kind) { return kind >= 0 && kind < kStoryKindCount; }
-
-// The engines' view of the shell: the alerts and questions in their windows,
-// the live preferences and the main window's hooks.
-class CAppEngineShell : public CEngineShell {
- public:
-  CAppEngineShell() { SetEngineShell(this); }
-
-  int16_t ShowAlert(const char* text, const char* detail, AlertStyle style) override {
-    return ShowMessage(text, detail, style);
-  }
-  int16_t Ask(EngineQuestion question, const char* text) override {
-    return ConfirmText(question == EngineQuestion::kOpenMany ? &gPreferences.dontAskOpenMany
-                                                             : &gPreferences.dontAskOpenElsewhere,
-                       text);
-  }
-  int16_t DumpParamBlocks() override { return gPreferences.dumpParamBlocks; }
-  int16_t ShowIntermediateXml() override { return gPreferences.showIntermediateXml; }
-  int16_t OpenMode() override { return gPreferences.openMode; }
-  void OpenApplication(UniName* name, char* folder) override {
-    *name = gPreferences.openApplication.name;
-    std::memcpy(folder, gPreferences.openApplication.folder, sizeof gPreferences.openApplication.folder);
-  }
-  int16_t NameByDate() override { return gPreferences.nameByDate; }
-  int16_t TablePolicy() override { return gPreferences.tablePolicy; }
-  int16_t StoryPolicy(int16_t kind) override { return InKinds(kind) ? gPreferences.storyPolicy[kind] : 0; }
-  int16_t NumberStories(int16_t kind) override {
-    return InKinds(kind) ? gPreferences.numberStories[kind] : 0;
-  }
-  ExportOptions BatchExportOptions() override { return gExportOptions; }
-  CProgressSink* MakeProgressWindow() override { return ::MakeProgressWindow(); }
-  void SetBatchProgress(CProgressSink* progress) override {
-    if (!progress && gBatchProgress) gStopRequested = gBatchProgress->fStop == 1;
-    gBatchProgress = progress;
-  }
-  void AddToRecentFiles(CTypeArray* files) override { ::AddToRecentFiles(files); }
-};
-
-// The engines talk to the shell from the moment the program is loaded.
-CAppEngineShell gAppEngineShell;
-
-}  // namespace
+bool gStopRequested = false;
 
 namespace {
 
