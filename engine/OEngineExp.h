@@ -13,7 +13,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "model/OCommon.h"
-#include "model/OEngineExpRuns.h"
+#include "model/ORunChanges.h"
 
 class CFile;
 class CImportTask;

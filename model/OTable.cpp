@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "foundation/OFail.h"
-#include "model/OEngineExpRuns.h"
 #include "model/OItemCodes.h"
+#include "model/ORunChanges.h"
 #include "model/OStory.h"
 #include "platform/win32.h"
 

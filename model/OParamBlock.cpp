@@ -1,6 +1,6 @@
 // The ParamBlock's set-up and release, the run text of 8-bit exporters and
 // the document-table functions.
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 
 #include <cstring>
 #include <new>
