@@ -75,7 +75,6 @@ void CAboutWindow::FillTexts() {
 void ShowAbout() {
   if (!gAboutWindow) {
     gAboutWindow = new CAboutWindow();
-    ThrowIfNull(gAboutWindow, __LINE__, kUnit);
   }
   Dispose(&gAboutWindow);
 }

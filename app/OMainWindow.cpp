@@ -101,7 +101,6 @@ CFile* NewListFile(FileTypeCode type, FileTypeCode creator) {
   char name[256];
   LoadResourceText(name, kRecentFileId);
   CFile* file = new CFile(name, gProgramFolder, type, creator, 1, 0, kReadWrite, kReadWrite);
-  ThrowIfNull(file, __LINE__, kUnit);
   return file;
 }
 
@@ -133,7 +132,6 @@ void CheckByPosition(int popupPosition, int16_t value) {
 CMainWindow::CMainWindow() : CWindow(kTemplateName, nullptr), recentFiles(nullptr) {
   try {
     recentFiles = new CTypeArray();
-    ThrowIfNull(recentFiles, __LINE__, kUnit);
     OnInitDialog();
     BuildHelpMenu();
     UpdateDescription();
@@ -358,9 +356,7 @@ void CMainWindow::Drop(HDROP drop) {
   CTypeArray* outputs = nullptr;
   try {
     inputs = new CTypeArray();
-    ThrowIfNull(inputs, __LINE__, kUnit);
     outputs = new CTypeArray();
-    ThrowIfNull(outputs, __LINE__, kUnit);
     UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; i++) {
       // A path that does not fit is left out whole: a cut one could name

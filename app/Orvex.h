@@ -1,10 +1,7 @@
-// The application shell's process-wide state and start-up services: the
-// program's folders and the path helpers that every subsystem uses to split and
-// join 8-bit paths, the records a batch carries into the import and export
-// halves, the quiet flag of file identification and the receiver of the XML
-// library's errors. The folders are fixed once at start-up; every
-// folder path ends with kPathSeparator. A folder that cannot be found or made
-// stays empty (never the root folder), and whatever needs it fails on its own.
+// The application shell: the preferences record and its file, the alerts and
+// questions, start-up and shut-down, the batch driver, the Recent Files list
+// and the menu commands. The folders and path helpers (foundation/) and the
+// task's records (model/) are included for the shell's units.
 #pragma once
 
 #include <libxml/xmlerror.h>
@@ -154,6 +151,8 @@ void CheckPreferences(Preferences* preferences);
 
 // --- Task parameters and export options.
 
+// The export switches of the batch, which the engines ask the shell for.
+extern ExportOptions gExportOptions;
 // Resets gExportOptions for a batch: scalePercent 100, flags 0x07, kindMask 0x00FF.
 void SetExportOptions();
 
@@ -217,6 +216,9 @@ extern int16_t gBatchRunning;
 // The progress display of the batch that runs, set by the task while it shows
 // one, else null: the main window asks it to stop.
 extern CProgressSink* gBatchProgress;
+// Whether Stop was asked of the batch's progress display when the task let it
+// go; the engines' shell sets it.
+extern bool gStopRequested;
 
 // --- The main window's Recent Files list, as the batch task fills it.
 

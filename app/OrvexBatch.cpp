@@ -1,6 +1,6 @@
 // The batch driver: one batch from its list of sources to its summary, with
 // the batch log, the destination and its questions, the task and the
-// end-of-batch sound and alerts; and the reset of the export options.
+// end-of-batch sound and alerts.
 #include <cstring>
 
 #include "app/ODDEServer.h"
@@ -50,9 +50,6 @@ constexpr FileTypeCode kLogCreator = MakeTypeCode('t', 't', 'x', 't');
 constexpr AlertStyle kSummaryStyle = (AlertStyle(kSummaryCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
 constexpr AlertStyle kStoppedStyle = (AlertStyle(kStoppedCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
 
-// Whether Stop was asked of the batch's progress display when the task let it go.
-bool gStopRequested = false;
-
 // Gives the path its trailing separator; a path without room for it is cleared,
 // since a cut path would name another folder.
 void EndWithSeparator(char* path) {
@@ -95,7 +92,6 @@ CFile* OpenBatchLog() {
              now->tm_mday, now->tm_hour, now->tm_min, now->tm_sec);
   CFile* log = new CFile(name, folder, kLogType, kLogCreator, 1, 0, GENERIC_READ | GENERIC_WRITE,
                          GENERIC_READ | GENERIC_WRITE);
-  ThrowIfNull(log, __LINE__, kUnit);
   // Each batch keeps its own log: a second batch within the same second
   // takes the next free name.
   log->CreateUnique("-%d");
@@ -241,57 +237,9 @@ void ShowSummary(int32_t count, int32_t moved, const Destination* destination, b
 
 }  // namespace
 
-void SetExportOptions() {
-  std::memset(&gExportOptions, 0, sizeof gExportOptions);
-  gExportOptions.scalePercent = 100;
-  gExportOptions.flags = 0x07;
-  gExportOptions.kindMask = 0x00FF;
-}
-
 int16_t gBatchRunning = 0;
 CProgressSink* gBatchProgress = nullptr;
-
-namespace {
-
-// The engines' view of the shell: the alerts and questions in their windows,
-// the live preferences and the main window's hooks.
-class CAppEngineShell : public CEngineShell {
- public:
-  CAppEngineShell() { SetEngineShell(this); }
-
-  int16_t ShowAlert(const char* text, const char* detail, AlertStyle style) override {
-    return ShowMessage(text, detail, style);
-  }
-  int16_t Ask(EngineQuestion question, const char* text) override {
-    return ConfirmText(question == EngineQuestion::kOpenMany ? &gPreferences.dontAskOpenMany
-                                                             : &gPreferences.dontAskOpenElsewhere,
-                       text);
-  }
-  void ReadSettings(EngineSettings* settings) override {
-    std::memset(settings, 0, sizeof *settings);
-    settings->dumpParamBlocks = gPreferences.dumpParamBlocks;
-    settings->showIntermediateXml = gPreferences.showIntermediateXml;
-    settings->openMode = gPreferences.openMode;
-    settings->nameByDate = gPreferences.nameByDate;
-    settings->tablePolicy = gPreferences.tablePolicy;
-    std::memcpy(settings->storyPolicy, gPreferences.storyPolicy, sizeof settings->storyPolicy);
-    std::memcpy(settings->numberStories, gPreferences.numberStories, sizeof settings->numberStories);
-    settings->openApplication = gPreferences.openApplication.name;
-    std::memcpy(settings->openApplicationFolder, gPreferences.openApplication.folder,
-                sizeof settings->openApplicationFolder);
-  }
-  CProgressSink* MakeProgressWindow() override { return ::MakeProgressWindow(); }
-  void SetBatchProgress(CProgressSink* progress) override {
-    if (!progress && gBatchProgress) gStopRequested = gBatchProgress->fStop == 1;
-    gBatchProgress = progress;
-  }
-  void AddToRecentFiles(CTypeArray* files) override { ::AddToRecentFiles(files); }
-};
-
-// The engines talk to the shell from the moment the program is loaded.
-CAppEngineShell gAppEngineShell;
-
-}  // namespace
+bool gStopRequested = false;
 
 namespace {
 

@@ -150,14 +150,11 @@ void InitGlobals() {
   SetDefaultPreferences(&gPreferences);
   Dispose(&gRelationshipsTable);
   gRelationshipsTable = new CRelationshipsTable();
-  ThrowIfNull(gRelationshipsTable, __LINE__, kUnit);
   LoadPreferences();
   Dispose(&gImporters);
   Dispose(&gExporters);
   gImporters = new CImporterTable(kImporterRegistry);
-  ThrowIfNull(gImporters, __LINE__, kUnit);
   gExporters = new CExporterTable(kExporterRegistry);
-  ThrowIfNull(gExporters, __LINE__, kUnit);
 }
 
 bool CommandLineNamesFiles() { return !CommandArguments().empty(); }
@@ -167,9 +164,7 @@ void ConvertCommandLine() {
   CTypeArray* outputs = nullptr;
   try {
     sources = new CTypeArray();
-    ThrowIfNull(sources, __LINE__, kUnit);
     outputs = new CTypeArray();
-    ThrowIfNull(outputs, __LINE__, kUnit);
     std::vector<std::u16string> arguments = CommandArguments();
     for (const std::u16string& argument : arguments) {
       char path[512];
@@ -218,7 +213,6 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // written or removed; normal mode serves requests and, for a bare start,
     // waits for one.
     server = new CDDEServer(StartupMode(CommandArguments()));
-    ThrowIfNull(server, __LINE__, kUnit);
     InitProgramFolder();
     InitTempFolder();
     ClaimTempFolder();

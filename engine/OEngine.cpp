@@ -269,7 +269,7 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
     if (params.quiet != 1) EngineAlert(nullptr, kNoFilesMessage, kAlertIconInfo);
     Throw(kSilentAbort, __LINE__, kUnit);
   }
-  if (CurrentSettings().openMode != 0 && n > kOpenManyFiles && params.quiet != 1) {
+  if (EngineShell()->OpenMode() != 0 && n > kOpenManyFiles && params.quiet != 1) {
     if (EngineConfirm(EngineQuestion::kOpenMany, kOpenManyQuestion, int(n)) != 1)
       Throw(kSilentAbort, __LINE__, kUnit);
   }
@@ -305,9 +305,13 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
                             params.deleteIntermediate, params.uniqueNames, params.logFile, params.fileList);
       importEngine->Run(&listIndex);
 
-      const EngineSettings settings = CurrentSettings();
+      CEngineShell* shell = EngineShell();
+      const int16_t openMode = shell->OpenMode();
+      UniName openApplication;
+      char openApplicationFolder[512];
+      shell->OpenApplication(&openApplication, openApplicationFolder);
       bool shown = false;
-      if (settings.showIntermediateXml == 1) {
+      if (shell->ShowIntermediateXml() == 1) {
         UniName application;
         char applicationFolder[512];
         if (FindAssociatedApp(0, 0, "xml", &application, applicationFolder) == 0)
@@ -326,11 +330,11 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
                               params.buildOutputName, params.deleteIntermediate, params.skipAppendedStories,
                               0, params.destinationFolder, params.logFile, params.fileList);
         exportEngine->Run();
-        if (settings.openMode == 1) {
+        if (openMode == 1) {
           EngineShell()->OpenDocument(&output.name, output.folder);
-        } else if (settings.openMode == 2) {
-          EngineShell()->OpenDocumentWith(&settings.openApplication, settings.openApplicationFolder,
-                                          &output.name, output.folder);
+        } else if (openMode == 2) {
+          EngineShell()->OpenDocumentWith(&openApplication, openApplicationFolder, &output.name,
+                                          output.folder);
         }
         if (written) written->AddRecord(&output, 1);
       }

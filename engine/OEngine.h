@@ -1,6 +1,6 @@
 // The batch: the import task that collects the files and converts them one by
 // one, and the flattening of nested stories. The task's buffers, the
-// ParamBlock's set-up and the document tables are in model/OEngineTables.h.
+// ParamBlock's set-up and the document tables are in model/OParamBlock.h.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "engine/OEngineShell.h"
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 
 class CFail;
 class CTypeArray;

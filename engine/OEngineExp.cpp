@@ -171,7 +171,7 @@ void CExportEngine::MakeOutputName(TranslatorDescriptor* descriptor, UniName* na
   // The whole name in the file-name code page: up to three bytes a unit.
   char stem[3 * kUniNameMax + 1];
   stem[0] = 0;
-  if (CurrentSettings().nameByDate == 1) {
+  if (EngineShell()->NameByDate() == 1) {
     const struct tm* now = FetchLocalTime();
     ThrowIfNull(now, __LINE__, kUnit);
     FormatText(stem, sizeof stem, "%04d-%02d-%02d-%02d", now->tm_year + 1900, now->tm_mon + 1, now->tm_mday,
@@ -440,7 +440,7 @@ int16_t CExportEngine::ReadDocument() {
       block.sheet = 0;
       for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
         uint16_t bit = uint16_t(1u << (kind - 1));
-        if (!(descriptor->storyMask & bit) || !(gExportOptions.kindMask & bit)) continue;
+        if (!(descriptor->storyMask & bit) || !(EngineShell()->BatchExportOptions().kindMask & bit)) continue;
         for (int32_t number = 0; number < counts[kind]; number++)
           ExportStory(nullptr, kind, number, sheetStream, &block, nullptr, 1);
       }
@@ -511,7 +511,7 @@ int16_t CExportEngine::ReadHeader(CStream* document, ParamBlock* block) {
 // --- Run-table lookups and the object-kind filter.
 
 int16_t IsKindEnabled(ParamBlock* block, uint16_t kindBit) {
-  if (kindBit & gExportOptions.kindMask) return 1;
+  if (kindBit & EngineShell()->BatchExportOptions().kindMask) return 1;
   block->textLength = 0;
   if (block->text) block->text[0] = 0;
   return 0;
@@ -534,10 +534,9 @@ namespace {
 
 // Exports count units as a nested story in the copy's current formats.
 void ExportNested(ParamBlock* copy, CExportEngine* engine, CStory* target, const UniChar* units,
-                  int32_t count, int32_t line) {
+                  int32_t count) {
   try {
     CStory* story = new CStory();
-    ThrowIfNull(story, line, kUnit);
     try {
       story->AddText(units, count, &copy->form, &copy->rule, &copy->page, -1);
     } catch (const CFail&) {
@@ -556,7 +555,7 @@ void ExportNestedRun(ParamBlock* block, CExportEngine* engine, CStory* target, i
   ParamBlock copy;
   CopyParamBlock(&copy, block);
   UniChar unit = UniChar(item);
-  ExportNested(&copy, engine, target, &unit, 1, __LINE__);
+  ExportNested(&copy, engine, target, &unit, 1);
 }
 
 void ExportNestedText(ParamBlock* block, CExportEngine* engine, CStory* target, const uint8_t* text) {
@@ -569,14 +568,5 @@ void ExportNestedText(ParamBlock* block, CExportEngine* engine, CStory* target, 
   InitForm(&copy.form);
   InitRule(&copy.rule);
   InitPage(&copy.page, 2);
-  ExportNested(&copy, engine, target, units, count, __LINE__);
-}
-
-Head* CopyHead(Head* dst, const Head* src) {
-  *dst = *src;
-  for (char* text : {dst->originalFileType, dst->originalFileName, dst->originalTitle, dst->originalSubject,
-                     dst->originalAuthor}) {
-    text[sizeof dst->originalFileType - 1] = 0;
-  }
-  return dst;
+  ExportNested(&copy, engine, target, units, count);
 }

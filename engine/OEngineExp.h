@@ -13,7 +13,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "model/OCommon.h"
-#include "model/OEngineExpRuns.h"
+#include "model/ORunChanges.h"
 
 class CFile;
 class CImportTask;
@@ -191,7 +191,7 @@ class CExportEngine : public CBase {
 // The smaller of a and b; b when they are equal.
 int32_t Min(int32_t a, int32_t b);
 
-// 1 when kindBit shares a bit with gExportOptions.kindMask; otherwise the
+// 1 when kindBit shares a bit with the batch's kindMask; otherwise the
 // block's waiting run is emptied (length 0, first text unit 0) and 0 returned.
 int16_t IsKindEnabled(ParamBlock* block, uint16_t kindBit);
 
@@ -210,7 +210,3 @@ ParamBlock* CopyParamBlock(ParamBlock* dst, const ParamBlock* src);
 void ExportNestedRun(ParamBlock* block, CExportEngine* engine, CStory* target, int16_t item);
 // The same for a short text in the default formats; 13 ends a paragraph.
 void ExportNestedText(ParamBlock* block, CExportEngine* engine, CStory* target, const uint8_t* text);
-
-// Assigns every field of the head, in order, and returns dst; the five texts
-// end within their 128 bytes.
-Head* CopyHead(Head* dst, const Head* src);

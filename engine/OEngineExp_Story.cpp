@@ -188,7 +188,6 @@ const CChildIndex& CStoryIndex::For(CStream* parent) {
   if (!fIndex || fElement != parent->element) {
     Release();
     fIndex = new CChildIndex(parent);
-    ThrowIfNull(fIndex, __LINE__, kUnit);
     fElement = parent->element;
   }
   return *fIndex;
@@ -201,7 +200,6 @@ void CStoryIndex::Release() {
 
 CStory* CExportEngine::FindStoredStory(CStream* parent, int16_t type, int32_t number) {
   CStory* story = new CStory(parent, storyIndex.For(parent), type, number);
-  ThrowIfNull(story, __LINE__, kUnit);
   return story;
 }
 
@@ -240,7 +238,7 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
       bool begun = true;
       if (!nested) {
         ThrowIfNullInvalid(translator, __LINE__, kUnit);
-        ThrowIfError(translator->SendRequest(ExportRequest(kind), block), __LINE__, kUnit);
+        ThrowIfError(translator->SendRequest(StoryRequestsOf(kind).begin, block), __LINE__, kUnit);
         begun = block->request == kRequestDone;
       }
       if (begun) {
@@ -248,7 +246,7 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
         InitRule(&block->rule);
         InitPage(&block->page, 2);
 
-        int64_t scaled = int64_t(loaded.length) * gExportOptions.scalePercent / 100;
+        int64_t scaled = int64_t(loaded.length) * EngineShell()->BatchExportOptions().scalePercent / 100;
         // Never past the text, whatever the scale.
         int32_t end = scaled < 0 ? 0 : scaled > loaded.length ? loaded.length : int32_t(scaled);
         for (int32_t position = 0; position < end;) {
@@ -271,7 +269,7 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
           AppendStories(block);
           ReportProgress(mainStoryLength, mainStoryLength);
         }
-        if (!nested) ThrowIfError(translator->SendRequest(ExportRequest(11 + kind), block), __LINE__, kUnit);
+        if (!nested) ThrowIfError(translator->SendRequest(StoryRequestsOf(kind).end, block), __LINE__, kUnit);
         result = 1;
       }
     }
@@ -304,7 +302,7 @@ void CExportEngine::AppendStories(ParamBlock* block) {
   if (textOnly == 1) return;
   for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
     if (descriptor && (descriptor->storyMask & KindBit(kind))) continue;
-    if (CurrentSettings().storyPolicy[kind] != kPolicyReference) continue;
+    if (EngineShell()->StoryPolicy(kind) != kPolicyReference) continue;
     for (int32_t number = 0;; number++) {
       CStory* story = nullptr;
       // Only a story that is not stored ends the kind; a failure of one that
@@ -395,7 +393,7 @@ int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t posi
 void CExportEngine::ObjectRule(int32_t item, UniChar unit, CStory* story, ParamBlock* block, CStory* target,
                                CPicture** picture) {
   if (item == kPictureItem) {
-    if (gExportOptions.flags & kAttachPictures) {
+    if (EngineShell()->BatchExportOptions().flags & kAttachPictures) {
       *picture = story->ReadPicture(block->form.txtType & 0xFFFF);
       if (*picture) {
         PictureHook(*picture);
@@ -432,7 +430,7 @@ void CExportEngine::ObjectRule(int32_t item, UniChar unit, CStory* story, ParamB
     return;
   }
   int16_t& counter = referenceCount[k - 1];
-  switch (CurrentSettings().storyPolicy[k]) {
+  switch (EngineShell()->StoryPolicy(k)) {
     case kPolicyDrop:
       break;
     case kPolicyInline:
@@ -465,7 +463,7 @@ void CExportEngine::ObjectRule(int32_t item, UniChar unit, CStory* story, ParamB
       }
       break;
     case kPolicyReference:
-      if (CurrentSettings().numberStories[k] == 1) {
+      if (EngineShell()->NumberStories(k) == 1) {
         counter++;
         SendText(this, block, target, rule->label, counter);
       }
@@ -496,7 +494,7 @@ void CExportEngine::TableRule(int32_t item, UniChar unit, CStory* story, ParamBl
   }
 
   // The table item.
-  if (!(gExportOptions.flags & kApplyTableRules)) {
+  if (!(EngineShell()->BatchExportOptions().flags & kApplyTableRules)) {
     PassOne(block, unit);
     return;
   }
@@ -519,7 +517,7 @@ void CExportEngine::TableRule(int32_t item, UniChar unit, CStory* story, ParamBl
     Drop(block);
     return;
   }
-  int16_t policy = mode == 0 ? CurrentSettings().tablePolicy : mode == 2 ? kTableHook : kTableParagraphs;
+  int16_t policy = mode == 0 ? EngineShell()->TablePolicy() : mode == 2 ? kTableHook : kTableParagraphs;
   bool markers = mode != 0;
   switch (policy) {
     case kTableDrop:

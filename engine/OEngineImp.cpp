@@ -127,7 +127,6 @@ void CImportEngine::Import() {
   try {
     if (!translator) {
       translator = new CImporterTable(kImporterRegistry);
-      ThrowIfNull(translator, __LINE__, kUnit);
       madeRegistry = true;
     }
     ThrowIfError(CheckFileReadable(&sourceRecord->name, sourceRecord->folder), __LINE__, kUnit);
@@ -171,14 +170,12 @@ void CImportEngine::Import() {
 
     sourceFile = new CFile(&sourceRecord->name, sourceRecord->folder, kAnyFileType, kAnyFileType, 1, 0,
                            GENERIC_READ, GENERIC_READ);
-    ThrowIfNull(sourceFile, __LINE__, kUnit);
     ThrowIfError(sourceFile->Open(), __LINE__, kUnit);
 
     char intermediateName[256];
     IntermediateName(name, intermediateName);
     CFile* intermediate = new CFile(intermediateName, gTempFolder, kTempType, kTempCreator, 1, 0,
                                     GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
-    ThrowIfNull(intermediate, __LINE__, kUnit);
     // Other programs convert into the same temporary folder: the file is made
     // here, exclusively, under the first free form of its name, so that it is
     // this conversion's alone. The source itself, or a file another
@@ -198,7 +195,6 @@ void CImportEngine::Import() {
     switch (descriptor->conversionMode) {
       case 1:
         storage = new CStorage(intermediateFile, 1);
-        ThrowIfNull(storage, __LINE__, kUnit);
         ThrowIfError(WriteDocument(), __LINE__, kUnit);
         // Saved now, so that a file that cannot be written fails the import.
         ThrowIfError(storage->Save(), __LINE__, kUnit);

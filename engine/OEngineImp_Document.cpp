@@ -8,10 +8,10 @@
 #include <new>
 
 #include "engine/OEngine.h"
-#include "engine/OEngineExp.h"
 #include "engine/OEngineImp.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
+#include "model/OCommon.h"
 #include "model/OStorage.h"
 #include "model/OStory.h"
 #include "records/OStoryFields.h"

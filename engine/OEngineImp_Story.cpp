@@ -117,9 +117,8 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
     }
 
     story = new CStory(block, sheetStream, CountTableRows, this, block->storyKind, number, 1);
-    ThrowIfNull(story, __LINE__, kUnit);
 
-    const int16_t dumpParamBlocks = CurrentSettings().dumpParamBlocks;
+    const int16_t dumpParamBlocks = EngineShell()->DumpParamBlocks();
     int32_t chunk = 0;
     int32_t received = 0;
     // Whether the story's text so far ends with a paragraph mark: the mark
@@ -138,7 +137,6 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
           if (tableStoryCount >= kMaxTableStories) Throw(kInvalid, __LINE__, kUnit);
           tableStoryCount++;
           table = new CStory(block, story, CountTableRows, this, tableStoryCount, 1);
-          ThrowIfNull(table, __LINE__, kUnit);
         }
       } else if (table) {
         CloseTableStory(&table, story, block);

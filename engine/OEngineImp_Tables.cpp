@@ -335,7 +335,6 @@ void ReadListTables(CStream* document, ParamBlock* block) {
            [&](CStream* entry, ListPic* pic) {
              // Every entry gets a picture, an empty one when nothing was stored.
              pic->picture = new CPicture(entry);
-             ThrowIfNull(pic->picture, __LINE__, kUnit);
              TransferListPic(entry, pic);
            });
 }

@@ -32,10 +32,26 @@ int32_t CEngineShell::OpenDocumentWith(const UniName* application, const char* a
   return ::OpenDocumentWith(application, applicationFolder, document, documentFolder);
 }
 
-void CEngineShell::ReadSettings(EngineSettings* settings) {
-  std::memset(settings, 0, sizeof *settings);
-  settings->openMode = 1;
+int16_t CEngineShell::DumpParamBlocks() { return 0; }
+
+int16_t CEngineShell::ShowIntermediateXml() { return 0; }
+
+int16_t CEngineShell::OpenMode() { return 1; }
+
+void CEngineShell::OpenApplication(UniName* name, char* folder) {
+  std::memset(name, 0, sizeof *name);
+  std::memset(folder, 0, 512);
 }
+
+int16_t CEngineShell::NameByDate() { return 0; }
+
+int16_t CEngineShell::TablePolicy() { return 0; }
+
+int16_t CEngineShell::StoryPolicy(int16_t) { return 0; }
+
+int16_t CEngineShell::NumberStories(int16_t) { return 0; }
+
+ExportOptions CEngineShell::BatchExportOptions() { return kBatchExportOptions; }
 
 CProgressSink* CEngineShell::MakeProgressWindow() { return nullptr; }
 
@@ -46,12 +62,6 @@ void CEngineShell::AddToRecentFiles(CTypeArray*) {}
 void SetEngineShell(CEngineShell* shell) { gShell = shell ? shell : &gDefaultShell; }
 
 CEngineShell* EngineShell() { return gShell; }
-
-EngineSettings CurrentSettings() {
-  EngineSettings settings;
-  gShell->ReadSettings(&settings);
-  return settings;
-}
 
 void FormatAlert(const CFail* failure, const char* format, va_list args, char* text, char* detail) {
   std::memset(text, 0, kMessageRoom);

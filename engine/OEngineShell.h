@@ -4,13 +4,15 @@
 // Files list). The shell sets its own at start-up; a test sets a recording
 // one. Until one is set, a default answers without asking anyone: messages
 // take the first button, questions Yes, documents open through the shell
-// helpers, and the settings are the preferences' defaults.
+// helpers, and the settings are the preferences' defaults and the export
+// switches as a batch resets them.
 #pragma once
 
 #include <cstdarg>
 #include <cstdint>
 
 #include "foundation/OStrings.h"
+#include "model/OrvexTask.h"
 
 class CFail;
 class CProgressSink;
@@ -33,19 +35,6 @@ constexpr int16_t kThirdButton = 5905;
 
 constexpr int16_t kStoryKindCount = 9;
 
-// The preferences that the engines read, as the shell holds them now.
-struct EngineSettings {
-  int16_t dumpParamBlocks;
-  int16_t showIntermediateXml;  // 1: the intermediate file is opened after each import
-  int16_t openMode;             // 0 outputs stay closed, 1 opened by their kind, 2 with the application below
-  int16_t nameByDate;
-  int16_t tablePolicy;
-  int16_t storyPolicy[kStoryKindCount];
-  int16_t numberStories[kStoryKindCount];
-  UniName openApplication;
-  char openApplicationFolder[512];
-};
-
 // The questions the engines ask; the shell keeps each one's don't-ask flag.
 enum class EngineQuestion { kOpenMany, kOpenElsewhere };
 
@@ -62,7 +51,23 @@ class CEngineShell {
   virtual int32_t OpenDocument(const UniName* name, const char* folder);
   virtual int32_t OpenDocumentWith(const UniName* application, const char* applicationFolder,
                                    const UniName* document, const char* documentFolder);
-  virtual void ReadSettings(EngineSettings* settings);
+
+  // The settings the engines read, each as the shell holds it now.
+  virtual int16_t DumpParamBlocks();
+  // 1: the intermediate file is opened after each import.
+  virtual int16_t ShowIntermediateXml();
+  // 0 outputs stay closed, 1 opened by their kind, 2 with OpenApplication.
+  virtual int16_t OpenMode();
+  // The application of open mode 2: its name and its folder (512 bytes).
+  virtual void OpenApplication(UniName* name, char* folder);
+  virtual int16_t NameByDate();
+  virtual int16_t TablePolicy();
+  // By story kind, 0 ... kStoryKindCount - 1; 0 for any other.
+  virtual int16_t StoryPolicy(int16_t kind);
+  virtual int16_t NumberStories(int16_t kind);
+  // The export switches of the batch that runs.
+  virtual ExportOptions BatchExportOptions();
+
   // A new progress display owned by the caller, or null for none.
   virtual CProgressSink* MakeProgressWindow();
   // The progress display of the batch that runs, or null when it ends.
@@ -74,8 +79,6 @@ class CEngineShell {
 // The shell the engines talk to; null restores the default. The caller keeps it.
 void SetEngineShell(CEngineShell* shell);
 CEngineShell* EngineShell();
-// The preferences the engines read, fresh from the shell.
-EngineSettings CurrentSettings();
 
 // Formats a message as the alerts show it: the format with the values (at
 // most 511 characters, cut) in text, and with a failure the detail line

@@ -19,7 +19,6 @@ void FlattenNestedStory(CStory* nested, CStory* target, int16_t mode) {
 
   CExportEngine* engine = new CExportEngine(nullptr, nullptr, &intermediate, &output, nullptr, 0, 0, -1, 0, 0,
                                             0, 0, 0, 0, 0, nullptr, nullptr, nullptr);
-  ThrowIfNull(engine, __LINE__, kUnit);
   try {
     // Every cell end a paragraph end.
     if (mode == 1) engine->tableMode = 2;

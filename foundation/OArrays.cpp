@@ -7,7 +7,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
-#include "foundation/OrvexFolders.h"
+#include "foundation/OPaths.h"
 
 static const char kUnit[] = "OArrays";
 

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "foundation/OFail.h"
-#include "foundation/OrvexFolders.h"
+#include "foundation/OPaths.h"
 
 static const char kUnit[] = "OFile";
+
+char gTempFolder[512];
 
 namespace {
 

@@ -20,6 +20,11 @@
 #include "foundation/OStrings.h"
 #include "platform/kernel.h"
 
+// "Quillbarrow temporary files" in "Temp" beside the Internet cache, where the
+// temporary files go; a 512-byte, NUL-terminated 8-bit path that start-up
+// fills (InitTempFolder).
+extern char gTempFolder[512];
+
 // What tells one state of a file from another: were the file written again
 // or replaced, one of these would differ.
 struct FileIdentity {

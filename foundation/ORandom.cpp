@@ -87,7 +87,6 @@ int32_t CRandom::IntRange(int32_t lo, int32_t hi) {
 int32_t RandomInt(int32_t lo, int32_t hi) {
   if (!gRandom) {
     gRandom = new CRandom();
-    ThrowIfNull(gRandom, __LINE__, kUnit);
   }
   return gRandom->IntRange(lo, hi);
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/OFail.h"
-#include "foundation/OrvexFolders.h"
+#include "foundation/OPaths.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
 

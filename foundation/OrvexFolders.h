@@ -1,11 +1,12 @@
-// The program's folders and the path helpers that every subsystem uses to
-// split and join 8-bit paths. The folders are fixed once at start-up; every
+// The program's folders, found or made once at start-up; every
 // folder path ends with kPathSeparator. A folder that cannot be found or made
 // stays empty (never the root folder), and whatever needs it fails on its own.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/OFile.h"
+#include "foundation/OPaths.h"
 #include "foundation/OStrings.h"
 #include "platform/kernel.h"
 
@@ -16,25 +17,10 @@ extern HINSTANCE gInstance;
 
 // Each a 512-byte, NUL-terminated 8-bit path.
 extern char gProgramFolder[512];   // the folder of the executable
-extern char gTempFolder[512];      // "Quillbarrow temporary files" in "Temp" beside the Internet cache
 extern char gDesktopFolder[512];   // the user's Desktop
 extern char gLogFolder[512];       // "Quillbarrow logs" in the user's Documents
 extern char gExecutablePath[512];  // the executable's full path
 extern char gProgramName[512];     // the executable's file name without its extension
-
-// Appends the separator unless the path ends with one; an empty path becomes
-// the separator alone. The caller's buffer has room for it.
-void AddTrailingSeparator(char* path);
-// Splits path into its last component (name) and the folder before it, with
-// its separator (folder, 512 bytes). With dropTrailing 1 one trailing
-// separator is removed first. A path without a separator becomes the folder
-// (a separator appended) with an empty name. Returns 0, or
-// ERROR_FILENAME_EXCED_RANGE, with name and folder cleared, when the path
-// or its last component does not fit.
-int32_t SplitPath(const char* path, UniName* name, char* folder, int16_t dropTrailing);
-// The folder followed by the name (512 bytes in result, no separator added);
-// an empty text when the two do not fit or the name cannot be converted.
-char* MakeFullPath(const UniName* name, const char* folder, char* result);
 
 // Shared result buffers, one per routine, rebuilt by every call.
 char* GetAppDataFolder();

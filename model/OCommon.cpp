@@ -164,6 +164,15 @@ Rule* CopyRule(Rule* dst, const Rule* src) { return CopyWhole(dst, src); }
 Page* CopyPage(Page* dst, const Page* src) { return CopyWhole(dst, src); }
 Rule* DuplicateRule(Rule* dst, const Rule* src) { return CopyRule(dst, src); }
 
+Head* CopyHead(Head* dst, const Head* src) {
+  *dst = *src;
+  for (char* text : {dst->originalFileType, dst->originalFileName, dst->originalTitle, dst->originalSubject,
+                     dst->originalAuthor}) {
+    text[sizeof dst->originalFileType - 1] = 0;
+  }
+  return dst;
+}
+
 Form* ReleaseForm(Form* form) {
   Dispose(&form->picData);
   return form;

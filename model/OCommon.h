@@ -871,6 +871,10 @@ struct Head {
   int16_t alignTablesRowByRow;
 };
 
+// Assigns every field of the head, in order, and returns dst; the five texts
+// end within their 128 bytes.
+Head* CopyHead(Head* dst, const Head* src);
+
 constexpr int32_t kUTF16Encoding = 0xFFFF;
 // Room of the run-text buffer, in UTF-16 units, and of the background buffer.
 constexpr int32_t kRunTextUnits = 32767;

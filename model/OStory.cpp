@@ -58,7 +58,6 @@ void MakeScriptConverters() {
   for (int i = 0; i < kScriptCount; i++) {
     if (!gScriptConverters[i]) {
       gScriptConverters[i] = new CUnicode(kScriptEncodings[i], kToUnicode);
-      ThrowIfNull(gScriptConverters[i], __LINE__, kUnit);
     }
   }
   gScriptConvertersMade = true;
@@ -144,7 +143,6 @@ CStream* NewRun(CStream* container, const char* countField, const char* nameForm
   char name[32];
   FormatText(name, sizeof name, nameFormat, int(count - 1));
   CStream* run = new CStream(container, name, 1);
-  ThrowIfNull(run, __LINE__, kUnit);
   return run;
 }
 
@@ -229,17 +227,12 @@ void CStory::Init(ParamBlock* block, CStream* parent, StoryCallback callback, vo
     const CChildIndex* index = create ? nullptr : fFindIndex;
     fFindIndex = nullptr;
     fStory = index ? new CStream(*index, name) : new CStream(parent, name, mode);
-    ThrowIfNull(fStory, __LINE__, kUnit);
     ThrowIfNull(fStory->element, __LINE__, kUnit);
     if (!parent) freeElement = fStory->element;
     fText = new CStream(fStory, "TEXT", mode);
-    ThrowIfNull(fText, __LINE__, kUnit);
     fForms = new CStream(fStory, "FORM", mode);
-    ThrowIfNull(fForms, __LINE__, kUnit);
     fRules = new CStream(fStory, "RULE", mode);
-    ThrowIfNull(fRules, __LINE__, kUnit);
     fPages = new CStream(fStory, "PAGE", mode);
-    ThrowIfNull(fPages, __LINE__, kUnit);
     if (create == 1 && block) {
       ThrowIfError(fStory->Write(nullptr, 0, "StoryType %l StoryMark %l StoryName %s",
                                  {&block->storyType, &block->storyMark, &block->storyName}),
@@ -280,7 +273,6 @@ void CStory::AddChunk(ParamBlock* block) {
     CUnicode* own = nullptr;
     if (!converter) {
       own = new CUnicode(encoding, kToUnicode);
-      ThrowIfNull(own, __LINE__, kUnit);
       converter = own;
     }
     int32_t bytes = 0;
@@ -466,7 +458,6 @@ void CStory::WritePicture(CPicture* picture, int32_t number) {
     // A new child: the index would not know it.
     Dispose(&fPictureIndex);
     element = new CStream(fStory, name, 1);
-    ThrowIfNull(element, __LINE__, kUnit);
     ThrowIfNullInvalid(picture, __LINE__, kUnit);
     ThrowIfError(picture->Store(element), __LINE__, kUnit);
   } catch (const CFail& fail) {
@@ -581,7 +572,6 @@ bool ReadRun(xmlNodePtr node, Block* block, int16_t (*reader)(CStream*, Block*))
   try {
     ThrowIfNull(node, __LINE__, kUnit);
     run = new CStream(nullptr, nullptr, 0);
-    ThrowIfNull(run, __LINE__, kUnit);
     run->Attach(node);
     ThrowIfError(reader(run, block), __LINE__, kUnit);
     read = true;
@@ -666,12 +656,9 @@ CPicture* CStory::ReadPicture(int32_t number) {
     FormatText(name, sizeof name, "Picture%06d", int(number));
     if (!fPictureIndex) {
       fPictureIndex = new CChildIndex(fStory);
-      ThrowIfNull(fPictureIndex, __LINE__, kUnit);
     }
     element = new CStream(*fPictureIndex, name);
-    ThrowIfNull(element, __LINE__, kUnit);
     picture = new CPicture(element);
-    ThrowIfNull(picture, __LINE__, kUnit);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     Dispose(&picture);

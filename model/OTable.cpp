@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "foundation/OFail.h"
-#include "model/OEngineExpRuns.h"
 #include "model/OItemCodes.h"
+#include "model/ORunChanges.h"
 #include "model/OStory.h"
 #include "platform/kernel.h"
 
@@ -155,7 +155,6 @@ int32_t CountTableRows(void*, CStory* story, CStory*, int32_t, void*) {
   CTable* table = nullptr;
   try {
     table = new CTable(story);
-    ThrowIfNull(table, __LINE__, kUnit);
     int32_t rows = table->CountRows();
     story->WriteRowCount(rows);
   } catch (const CFail& fail) {

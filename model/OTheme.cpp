@@ -142,11 +142,8 @@ CTheme::CTheme() : fMajorFonts(nullptr), fMinorFonts(nullptr), fColors(nullptr) 
   // A constructor that fails runs no destructor: release what was made.
   try {
     fMajorFonts = new CThemeFonts();
-    ThrowIfNull(fMajorFonts, __LINE__, kUnit);
     fMinorFonts = new CThemeFonts();
-    ThrowIfNull(fMinorFonts, __LINE__, kUnit);
     fColors = new CThemeColors();
-    ThrowIfNull(fColors, __LINE__, kUnit);
   } catch (...) {
     Dispose(&fMajorFonts);
     Dispose(&fMinorFonts);

@@ -52,13 +52,13 @@ struct TaskParams {
 // Every field, as it stands; nothing is deep-copied.
 void CopyTaskParams(TaskParams* dst, const TaskParams* src);
 
-// The export switches of a batch, one global record that is reset before every
-// batch and read by the export engine.
+// The export switches of a batch: the shell resets them before every batch
+// and the export engine asks the shell for them.
 struct ExportOptions {
   int16_t scalePercent;  // share of each story's length that is exported; reset to 100
   uint8_t flags;         // 0x01 attach stored pictures, 0x02 apply table rules; reset to 0x07
   uint16_t kindMask;     // bit k - 1 enables story kind k (1 header ... 8 graphic); reset to 0x00FF
 };
 
-// Starts as every reset leaves it, so that an export before any batch sends whole stories.
-inline ExportOptions gExportOptions = {100, 0x07, 0x00FF};
+// As every reset leaves them: whole stories, every switch and kind on.
+constexpr ExportOptions kBatchExportOptions = {100, 0x07, 0x00FF};

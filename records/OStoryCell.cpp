@@ -2,7 +2,7 @@
 #include "records/OStoryCell.h"
 
 #include "foundation/OFail.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 #include "records/OStoryFields.h"
 
 namespace {

@@ -61,7 +61,6 @@ struct ChildView {
   void Append(CStream* parent, const char* name) {
     Dispose(&view);
     view = new CStream(parent, name, 1);
-    ThrowIfNull(view, __LINE__, kStoryRecordsUnit);
   }
 };
 

@@ -4,7 +4,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 #include "records/OStoryFields.h"
 
 static const char kUnit[] = "OStory";

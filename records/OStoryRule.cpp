@@ -3,7 +3,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 #include "records/OStoryCell.h"
 #include "records/OStoryFields.h"
 

@@ -12,8 +12,8 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
-#include "model/OEngineTables.h"
 #include "model/OFormatFields.h"
+#include "model/OParamBlock.h"
 #include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";

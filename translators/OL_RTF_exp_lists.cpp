@@ -13,7 +13,7 @@
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 #include "model/OShapeText.h"
 #include "translators/OL_RTF_exp.h"
 

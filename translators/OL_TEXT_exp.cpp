@@ -205,10 +205,8 @@ CTEXTExtruder::CTEXTExtruder(CFile* file_, int32_t* byteCount_)
       byteCount(byteCount_) {
   *byteCount = 0;
   format = new CTEXTFormat;
-  ThrowIfNull(format, __LINE__, kUnit);
   try {
     buffers = new CArray(0, kPointerSize);
-    ThrowIfNull(buffers, __LINE__, kUnit);
   } catch (...) {
     Dispose(&format);
     throw;
@@ -260,7 +258,11 @@ int32_t CTEXTExtruder::MapControl(int16_t code) {
 
 int16_t CTEXTExtruder::ByteClass(int16_t value) { return kTextByteClasses[uint8_t(value)]; }
 
-void CTEXTExtruder::NewBuffer() { current = AppendOwned(buffers, new CBuffer, __LINE__, kUnit); }
+void CTEXTExtruder::NewBuffer() {
+  auto* buffer = new CBuffer;
+  AppendOwned(buffers, buffer);
+  current = buffer;
+}
 
 void CTEXTExtruder::AppendByte(uint8_t byte) {
   if (!current || current->GetCount() >= kChunkRoom) NewBuffer();
@@ -308,7 +310,6 @@ void CTEXTExporter::AbandonStory() {
 void CTEXTExporter::BeginMainStory() {
   AbandonStory();
   main = new CTEXTExtruder(file, &byteCount);
-  ThrowIfNull(main, __LINE__, kUnit);
   current = main;
   paramBlock->request = kRequestDone;
 }

@@ -214,15 +214,6 @@ int32_t PlainRunPart(const Form* form, const Unit* text, int32_t count, int32_t*
 // --- Lists of owned objects (the chunks of a story writer, the gathered
 // writers of the Unicode target): a CArray of pointers, first to last.
 
-// Appends a new object (kNoMemory for null); the object is deleted again when
-// the list cannot take it.
-template <typename T>
-T* AppendOwned(CArray* list, T* object, int32_t line, const char* unit) {
-  ThrowIfNull(object, line, unit);
-  AppendOwned(list, object);
-  return object;
-}
-
 // Deletes every object still listed, then the list.
 template <typename T>
 void DeleteOwned(CArray** list) {

@@ -48,7 +48,6 @@ void CUnicodeBuffer::ReplaceLast(UniChar unit) {
 CUnicodeExtruder::CUnicodeExtruder(CFile* file_)
     : current(nullptr), buffers(nullptr), file(file_), paragraphEnded(0) {
   buffers = new CArray(0, kPointerSize);
-  ThrowIfNull(buffers, __LINE__, kUnit);
 }
 
 CUnicodeExtruder::~CUnicodeExtruder() { DeleteOwned<CUnicodeBuffer>(&buffers); }
@@ -77,7 +76,11 @@ void CUnicodeExtruder::WriteUnits(const UniChar* units, int32_t count) {
   }
 }
 
-void CUnicodeExtruder::NewBuffer() { current = AppendOwned(buffers, new CUnicodeBuffer, __LINE__, kUnit); }
+void CUnicodeExtruder::NewBuffer() {
+  auto* buffer = new CUnicodeBuffer;
+  AppendOwned(buffers, buffer);
+  current = buffer;
+}
 
 void CUnicodeExtruder::AppendUnit(UniChar unit) {
   if (!current || current->GetCount() >= kChunkRoom) NewBuffer();
@@ -158,7 +161,6 @@ void CUnicodeExporter::DropStory4() { EndGatheredStory(); }
 void CUnicodeExporter::BeginPlainStory() {
   ReleaseCurrent();
   current = new CUnicodeExtruder(file);
-  ThrowIfNull(current, __LINE__, kUnit);
   gathered = 0;
   paramBlock->request = kRequestDone;
 }
@@ -167,9 +169,10 @@ void CUnicodeExporter::BeginGatheredStory(CArray** list) {
   ReleaseCurrent();
   if (!*list) {
     *list = new CArray(0, kPointerSize);
-    ThrowIfNull(*list, __LINE__, kUnit);
   }
-  current = AppendOwned(*list, new CUnicodeExtruder(file), __LINE__, kUnit);
+  auto* extruder = new CUnicodeExtruder(file);
+  AppendOwned(*list, extruder);
+  current = extruder;
   gathered = 1;
   paramBlock->request = kRequestDone;
 }

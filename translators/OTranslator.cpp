@@ -11,7 +11,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OWildcard.h"
 #include "foundation/OrvexXml.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 #include "platform/kernel.h"
 
 static const char kUnit[] = "OTranslator";

@@ -11,6 +11,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OStrings.h"
 #include "model/OCommon.h"
+#include "model/OStory.h"
 
 // --- Request codes. The engine's code travels in ParamBlock.request, a
 // 16-bit word that carries the code of either direction in and the reply out,
@@ -72,6 +73,41 @@ enum class ExportRequest : int16_t {
   kStart = 22,      // runs the three start hooks; no engine sends it
   kCheckFile = 23,  // no engine sends it to an exporter
 };
+
+// The requests that begin and end a story of a kind (kHeaderStory ...
+// kMainStory, model/OStory.h).
+struct StoryExportRequests {
+  ExportRequest begin;
+  ExportRequest end;
+};
+constexpr StoryExportRequests StoryRequestsOf(int16_t kind) {
+  return {ExportRequest(int16_t(ExportRequest::kBeginDocument) + kind),
+          ExportRequest(int16_t(ExportRequest::kNextRun) + kind)};
+}
+
+// Each kind's codes, as the enumerators name them.
+constexpr bool StoryRequestsMatchTheCodes() {
+  using enum ExportRequest;
+  constexpr struct {
+    int16_t kind;
+    ExportRequest begin;
+    ExportRequest end;
+  } kCodes[] = {{kHeaderStory, kBeginHeaderStory, kEndHeaderStory},
+                {kFooterStory, kBeginFooterStory, kEndFooterStory},
+                {kFieldStory, kBeginFieldStory, kEndFieldStory},
+                {kCommentStory, kBeginCommentStory, kEndCommentStory},
+                {kBookMarkStory, kBeginBookMarkStory, kEndBookMarkStory},
+                {kFootnoteStory, kBeginFootnoteStory, kEndFootnoteStory},
+                {kEndnoteStory, kBeginEndnoteStory, kEndEndnoteStory},
+                {kGraphicStory, kBeginGraphicStory, kEndGraphicStory},
+                {kMainStory, kBeginMainStory, kEndMainStory}};
+  for (const auto& row : kCodes) {
+    if (StoryRequestsOf(row.kind).begin != row.begin || StoryRequestsOf(row.kind).end != row.end)
+      return false;
+  }
+  return true;
+}
+static_assert(StoryRequestsMatchTheCodes());
 
 // The reply for a handled request. Any other reply is the request code left in
 // place: no (further) story of that kind, or a story the exporter refuses.

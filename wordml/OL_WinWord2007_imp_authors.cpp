@@ -2,7 +2,7 @@
 // "word/fontTable.xml", and the authors of the revision marks and comments of
 // the body and of the comments part.
 #include "foundation/OXml.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 #include "wordml/OL_WinWord2007_imp.h"
 
 static const char kUnit[] = "OL_WinWord2007(imp)";

@@ -10,7 +10,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OUnicode.h"
 #include "foundation/OXml.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 #include "model/OPicture.h"
 #include "wordml/OL_WordML_imp.h"
 

@@ -9,7 +9,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "foundation/OXml.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";

@@ -9,7 +9,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 #include "model/OShapeText.h"
 #include "model/OTheme.h"
 #include "model/OVmlPaint.h"

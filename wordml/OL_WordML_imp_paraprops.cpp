@@ -264,7 +264,6 @@ void CWordMLImporter::KeepLevelText(UniChar* text, void* holder) {
   if (holder) {
     if (!fLevelTexts) {
       fLevelTexts = new CArray(0, kPointerSize);
-      ThrowIfNull(fLevelTexts, __LINE__, kUnit);
     }
     try {
       fLevelTexts->InsertAt(fLevelTexts->GetCount() + 1, &text, 1);

@@ -7,7 +7,7 @@
 
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";

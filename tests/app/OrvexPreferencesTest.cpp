@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Orvex.h"
+#include "engine/OEngineShell.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -206,6 +207,54 @@ TEST(ExportOptions, EveryBatchStartsFromTheSameSwitches) {
     EXPECT_EQ(gExportOptions.flags, 0x07);
     EXPECT_EQ(gExportOptions.kindMask, 0x00FF);
   }
+}
+
+// The engines read each setting through their interface: every answer is the
+// field of the live record (or the batch's switches) that it names.
+TEST(EngineSettings, EachAnswerIsTheFieldItNames) {
+  const Preferences saved = gPreferences;
+  const ExportOptions savedOptions = gExportOptions;
+  std::memset(&gPreferences, 0, sizeof gPreferences);
+  gPreferences.dumpParamBlocks = 3;
+  gPreferences.showIntermediateXml = 5;
+  gPreferences.openMode = 2;
+  gPreferences.nameByDate = 7;
+  gPreferences.tablePolicy = 11;
+  for (int16_t k = 0; k < kStoryKindCount; k++) {
+    gPreferences.storyPolicy[k] = int16_t(20 + k);
+    gPreferences.numberStories[k] = int16_t(40 + k);
+  }
+  CToUniName(&gPreferences.openApplication.name, "Viewer");
+  std::strcpy(gPreferences.openApplication.folder, "/opt/viewer/");
+  gExportOptions = {50, 0x02, 0x0010};
+
+  CEngineShell* shell = EngineShell();
+  EXPECT_EQ(shell->DumpParamBlocks(), 3);
+  EXPECT_EQ(shell->ShowIntermediateXml(), 5);
+  EXPECT_EQ(shell->OpenMode(), 2);
+  EXPECT_EQ(shell->NameByDate(), 7);
+  EXPECT_EQ(shell->TablePolicy(), 11);
+  for (int16_t k = 0; k < kStoryKindCount; k++) {
+    EXPECT_EQ(shell->StoryPolicy(k), 20 + k) << k;
+    EXPECT_EQ(shell->NumberStories(k), 40 + k) << k;
+  }
+  // A kind past the record's arrays reads nothing of it.
+  EXPECT_EQ(shell->StoryPolicy(kStoryKindCount), 0);
+  EXPECT_EQ(shell->NumberStories(-1), 0);
+  UniName application;
+  char folder[512];
+  shell->OpenApplication(&application, folder);
+  char name[256];
+  UniNameToC(&application, name);
+  EXPECT_STREQ(name, "Viewer");
+  EXPECT_STREQ(folder, "/opt/viewer/");
+  ExportOptions options = shell->BatchExportOptions();
+  EXPECT_EQ(options.scalePercent, 50);
+  EXPECT_EQ(options.flags, 0x02);
+  EXPECT_EQ(options.kindMask, 0x0010);
+
+  gPreferences = saved;
+  gExportOptions = savedOptions;
 }
 
 }  // namespace

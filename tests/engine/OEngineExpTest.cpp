@@ -10,6 +10,7 @@
 #include "foundation/OrvexXml.h"
 #include "model/OCommon.h"
 #include "model/OrvexTask.h"
+#include "tests/support/RecordingShell.h"
 
 namespace {
 
@@ -168,20 +169,17 @@ TEST(RunTable, RunsAlikeButForTheirStartShareARecord) {
 class IsKindEnabledTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = gExportOptions;
     block.text = text;
     block.textLength = 3;
     text[0] = u'x';
   }
-  void TearDown() override { gExportOptions = saved; }
-
-  ExportOptions saved;
+  RecordingShell shell;
   ParamBlock block;
   UniChar text[4] = {};
 };
 
 TEST_F(IsKindEnabledTest, EveryKindPassesWithTheFullMask) {
-  gExportOptions.kindMask = 0x00FF;
+  shell.settings.exportOptions.kindMask = 0x00FF;
   for (uint16_t bit = 0x01; bit <= 0x80; bit <<= 1) {
     EXPECT_EQ(IsKindEnabled(&block, bit), 1) << bit;
     EXPECT_EQ(block.textLength, 3);
@@ -190,7 +188,7 @@ TEST_F(IsKindEnabledTest, EveryKindPassesWithTheFullMask) {
 }
 
 TEST_F(IsKindEnabledTest, ADisabledKindEmptiesTheRun) {
-  gExportOptions.kindMask = 0x00F7;
+  shell.settings.exportOptions.kindMask = 0x00F7;
   EXPECT_EQ(IsKindEnabled(&block, 0x04), 1);
   EXPECT_EQ(IsKindEnabled(&block, 0x08), 0);
   EXPECT_EQ(block.textLength, 0);
@@ -198,7 +196,7 @@ TEST_F(IsKindEnabledTest, ADisabledKindEmptiesTheRun) {
 }
 
 TEST_F(IsKindEnabledTest, ABlockWithoutTextIsEmptiedSafely) {
-  gExportOptions.kindMask = 0;
+  shell.settings.exportOptions.kindMask = 0;
   block.text = nullptr;
   EXPECT_EQ(IsKindEnabled(&block, 0x20), 0);
   EXPECT_EQ(block.textLength, 0);

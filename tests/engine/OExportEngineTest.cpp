@@ -14,6 +14,7 @@
 #include "model/OrvexTask.h"
 #include "tests/engine/OExportEngineTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/TempHome.h"
 
 using enum ExportRequest;
@@ -144,7 +145,6 @@ struct Reading {
   explicit Reading(const exporttest::DocumentText& text, bool window = true, uint16_t storyMask = 0x00FF)
       : path(home.Join("document.xml")) {
     EventExporter::Reset();
-    gExportOptions.kindMask = 0x00FF;
     exporttest::WriteFile(path, exporttest::IntermediateXml(text));
     // The output that Export would have created.
     exporttest::WriteFile(home.Join("report.rtf"), "");
@@ -302,9 +302,9 @@ TEST(ReadDocument, StoriesKindByKindThenTheMainStory) {
     exporttest::DocumentText text;
     text.sizes = c.sizes;
     Reading r(text, true, c.storyMask);
-    gExportOptions.kindMask = c.kindMask;
+    RecordingShell shell;
+    shell.settings.exportOptions.kindMask = c.kindMask;
     EXPECT_EQ(r.ReadDocument(), 0);
-    gExportOptions.kindMask = 0x00FF;
     EXPECT_EQ(gEvents, c.events);
     for (const StoryCall& call : r.engine->stories) {
       EXPECT_FALSE(call.storyGiven);

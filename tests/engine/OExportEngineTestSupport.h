@@ -269,7 +269,6 @@ struct FileExport {
   explicit FileExport(const Settings& s, const std::string& intermediateText = "") : settings(s) {
     EventExporter::Reset();
     RtfLikeDescriptor();
-    gExportOptions.kindMask = 0x00FF;
     std::filesystem::create_directories(home.Join("src"));
     std::filesystem::create_directories(home.Join("tmp"));
     std::filesystem::create_directories(home.Join("Documents"));

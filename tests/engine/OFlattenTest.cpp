@@ -21,16 +21,12 @@ class Flatten : public ::testing::Test {
   void SetUp() override {
     EnsureLanguage();
     SeedRandom(3, 4);
-    savedOptions = gExportOptions;
-    gExportOptions = {100, 0x07, 0x00FF};
   }
-  void TearDown() override { gExportOptions = savedOptions; }
 
   // The owner story and its table story beside it.
   StoryDocument document;
   StoryWriter owner{&document.sheet, kMainStory, -1};
   StoryWriter nested{owner, 1};
-  ExportOptions savedOptions;
   RecordingShell shell;
 };
 

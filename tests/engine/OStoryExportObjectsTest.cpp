@@ -79,7 +79,7 @@ TEST_P(ObjectGrid, TheItemThePolicyAndTheMasksDecide) {
   const ObjectCase& c = GetParam();
   WriteStories();
   int16_t kind = KindOf(c.item);
-  gExportOptions.kindMask = c.kindMask;
+  shell.settings.exportOptions.kindMask = c.kindMask;
   if (kind) {
     shell.settings.storyPolicy[kind] = c.policy;
     shell.settings.numberStories[kind] = c.number;
@@ -229,7 +229,7 @@ TEST_F(ObjectsInRuns, PicturesGoOutWithTheirPictureWhenTheOptionSaysSo) {
   EXPECT_EQ(block.form.picData, nullptr);
   // A picture that is not stored: the item alone.
   EmitObject(Object(kPictureItem, 9), kPictureItem, &holder.story);
-  gExportOptions.flags = 0x06;
+  shell.settings.exportOptions.flags = 0x06;
   EmitObject(Object(kPictureItem, 1), kPictureItem, &holder.story);
   EXPECT_EQ(gTrace.lines, (Lines{"run <1> +picture 77", "run <1>", "run <1>"}));
 }
@@ -363,7 +363,7 @@ TEST_F(TablesInRuns, PolicyTwoSendsTheTablesPictures) {
 
 TEST_F(TablesInRuns, WithoutTheTableOptionTheItemPasses) {
   WriteDocument(0);
-  gExportOptions.flags = 0x05;
+  shell.settings.exportOptions.flags = 0x05;
   OpenEngine(kTextShape);
   ExportMain();
   EXPECT_EQ(gTrace.lines,

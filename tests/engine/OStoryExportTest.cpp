@@ -295,11 +295,11 @@ TEST_F(StoryExport, TheScaleNeverReachesPastTheText) {
   StoryWriter main(&document.sheet, kMainStory, -1);
   main.Add(u"abcd\refgh\r");
   OpenEngine(kRtfShape);
-  gExportOptions.scalePercent = 50;
+  shell.settings.exportOptions.scalePercent = 50;
   ExportMain();
   EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run abcd<13>", "end 20"}));
   gTrace.Reset();
-  gExportOptions.scalePercent = 400;
+  shell.settings.exportOptions.scalePercent = 400;
   ExportMain();
   EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run abcd<13>", "  run efgh<13>", "end 20"}));
 }

@@ -202,15 +202,12 @@ class StoryExportTest : public ::testing::Test {
     SeedRandom(1, 2);
     Recording().Reset();
     gTrace.Reset();
-    savedOptions = gExportOptions;
-    gExportOptions = {100, 0x07, 0x00FF};
     shell.Reset();
     InitParamBlock(&task, &block);
   }
   void TearDown() override {
     CloseEngine();
     FreeParamBlock(&block);
-    gExportOptions = savedOptions;
   }
 
   // Opens the printing exporter with the shape in a new engine (with the
@@ -289,7 +286,6 @@ class StoryExportTest : public ::testing::Test {
   CExporterTable* registry = nullptr;
   CExportEngine* engine = nullptr;
   RecordingShell shell;
-  ExportOptions savedOptions;
 };
 
 }  // namespace storytest

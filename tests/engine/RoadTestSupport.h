@@ -22,8 +22,6 @@ class RoadTest : public EngineTest {
       gRelationshipsTable = new CRelationshipsTable();
       ownsRelationships = true;
     }
-    savedOptions = gExportOptions;
-    gExportOptions = {100, 0x07, 0x00FF};
     params = {};
     params.inputs = &inputs;
     params.outputs = &outputs;
@@ -34,14 +32,12 @@ class RoadTest : public EngineTest {
   }
   void TearDown() override {
     if (ownsRelationships) Dispose(&gRelationshipsTable);
-    gExportOptions = savedOptions;
     EngineTest::TearDown();
   }
 
   TaskParams params;
   CTypeArray inputs;
   CTypeArray outputs;
-  ExportOptions savedOptions;
   bool ownsRelationships = false;
 };
 

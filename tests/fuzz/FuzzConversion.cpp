@@ -120,7 +120,6 @@ void ConvertFuzzInput(const uint8_t* data, size_t size, const char* fileName) {
     // Each batch starts from the defaults: outputs stay closed, nothing asked.
     SetDefaultPreferences(&gPreferences);
     gPreferences.openMode = 0;
-    gExportOptions = {100, 0x07, 0x00FF};
     CTypeArray inputs;
     CTypeArray outputs;
     FileRecord record;

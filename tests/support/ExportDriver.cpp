@@ -111,7 +111,7 @@ int16_t ExportDriver::SendStory(const ExportStory& story) {
   fBlock->storyMark = story.storyMark;
   std::snprintf(fBlock->storyName, sizeof fBlock->storyName, "%s", story.storyName.c_str());
   fBlock->tableRowCount = story.tableRowCount;
-  int16_t reply = Send(ExportRequest(story.kind), &status);
+  int16_t reply = Send(StoryRequestsOf(story.kind).begin, &status);
   if (status != 0 || reply != kRequestDone) return status;
   InitForm(&fBlock->form);
   InitRule(&fBlock->rule);
@@ -132,7 +132,7 @@ int16_t ExportDriver::SendStory(const ExportStory& story) {
     fBlock->form.picData = nullptr;
     if (status != 0) return status;
   }
-  Send(ExportRequest(11 + story.kind), &status);
+  Send(StoryRequestsOf(story.kind).end, &status);
   return status;
 }
 

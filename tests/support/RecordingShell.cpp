@@ -22,6 +22,7 @@ RecordingShell::~RecordingShell() { SetEngineShell(nullptr); }
 void RecordingShell::Reset() {
   std::memset(&settings, 0, sizeof settings);
   settings.openMode = 1;
+  settings.exportOptions = kBatchExportOptions;
   dontAsk_[0] = dontAsk_[1] = 0;
   progressMaker = nullptr;
   openForReal = true;
@@ -75,7 +76,18 @@ int32_t RecordingShell::OpenDocumentWith(const UniName* application, const char*
              : 0;
 }
 
-void RecordingShell::ReadSettings(EngineSettings* out) { *out = settings; }
+void RecordingShell::OpenApplication(UniName* name, char* folder) {
+  *name = settings.openApplication;
+  std::memcpy(folder, settings.openApplicationFolder, sizeof settings.openApplicationFolder);
+}
+
+int16_t RecordingShell::StoryPolicy(int16_t kind) {
+  return kind >= 0 && kind < kStoryKindCount ? settings.storyPolicy[kind] : 0;
+}
+
+int16_t RecordingShell::NumberStories(int16_t kind) {
+  return kind >= 0 && kind < kStoryKindCount ? settings.numberStories[kind] : 0;
+}
 
 CProgressSink* RecordingShell::MakeProgressWindow() { return progressMaker ? progressMaker() : nullptr; }
 

@@ -45,7 +45,15 @@ class RecordingShell : public CEngineShell {
   int32_t OpenDocument(const UniName* name, const char* folder) override;
   int32_t OpenDocumentWith(const UniName* application, const char* applicationFolder, const UniName* document,
                            const char* documentFolder) override;
-  void ReadSettings(EngineSettings* settings) override;
+  int16_t DumpParamBlocks() override { return settings.dumpParamBlocks; }
+  int16_t ShowIntermediateXml() override { return settings.showIntermediateXml; }
+  int16_t OpenMode() override { return settings.openMode; }
+  void OpenApplication(UniName* name, char* folder) override;
+  int16_t NameByDate() override { return settings.nameByDate; }
+  int16_t TablePolicy() override { return settings.tablePolicy; }
+  int16_t StoryPolicy(int16_t kind) override;
+  int16_t NumberStories(int16_t kind) override;
+  ExportOptions BatchExportOptions() override { return settings.exportOptions; }
   CProgressSink* MakeProgressWindow() override;
   void SetBatchProgress(CProgressSink* progress) override;
   void AddToRecentFiles(CTypeArray* files) override;
@@ -53,7 +61,20 @@ class RecordingShell : public CEngineShell {
   // 0 ask, 1 don't ask and answer No, 2 don't ask and answer Yes.
   int16_t& DontAsk(EngineQuestion question) { return dontAsk_[int(question)]; }
 
-  EngineSettings settings;
+  // What the settings calls answer.
+  struct Settings {
+    int16_t dumpParamBlocks;
+    int16_t showIntermediateXml;
+    int16_t openMode;
+    int16_t nameByDate;
+    int16_t tablePolicy;
+    int16_t storyPolicy[kStoryKindCount];
+    int16_t numberStories[kStoryKindCount];
+    UniName openApplication;
+    char openApplicationFolder[512];
+    ExportOptions exportOptions;
+  };
+  Settings settings;
   // Made for a batch that shows progress; null makes none.
   CProgressSink* (*progressMaker)() = nullptr;
   // Whether OpenDocument and OpenDocumentWith also go to the shell helpers

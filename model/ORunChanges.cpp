@@ -1,5 +1,5 @@
 // The run-table lookups.
-#include "model/OEngineExpRuns.h"
+#include "model/ORunChanges.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The ParamBlock's set-up and release, the run text of 8-bit exporters and
 // the document-table functions.
-#include "model/OEngineTables.h"
+#include "model/OParamBlock.h"
 
 #include <cstring>
 #include <new>
@@ -67,15 +67,10 @@ void InitParamBlock(CBaseTask* task, ParamBlock* block) {
   block->background = task->dataBuffer;
 
   block->theme = new CTheme();
-  ThrowIfNull(block->theme, __LINE__, kUnit);
   block->authors = new CAuthorArray();
-  ThrowIfNull(block->authors, __LINE__, kUnit);
   block->colors = new CColorArray();
-  ThrowIfNull(block->colors, __LINE__, kUnit);
   block->fonts = new CFontArray();
-  ThrowIfNull(block->fonts, __LINE__, kUnit);
   block->styles = new CStyleArray();
-  ThrowIfNull(block->styles, __LINE__, kUnit);
 }
 
 namespace {
@@ -160,7 +155,6 @@ void EncodeRunText(ParamBlock* block) {
     }
     TextEncoding encoding = TextEncoding(LanguageToEncoding(GetHintLanguage(&block->form)));
     converter = new CUnicode(encoding, 1);
-    ThrowIfNull(converter, __LINE__, kUnit);
     auto* out = reinterpret_cast<uint8_t*>(gRunTextBuffer);
     int32_t room = int32_t(sizeof gRunTextBuffer);
     int32_t bytes = units > 0 ? converter->Convert(text, units * 2, out, room) : 0;
