@@ -179,8 +179,11 @@ int16_t CompareNames(const char* a, const char* b) {
 int16_t IsElement(const xmlNode* node, const char* prefix, const char* name) {
   if (!node || node->type != XML_ELEMENT_NODE) return 0;
   // The name first: it tells most elements apart at once, where the
-  // namespace is looked up in the table.
-  if (CompareNames(name, C(node->name)) != 0) return 0;
+  // namespace is looked up in the table. Most differ in their first
+  // letter, told here without the call.
+  const char* own = C(node->name);
+  if (name && own && *name != '-' && *own != '-' && Fold(*name) != Fold(*own)) return 0;
+  if (CompareNames(name, own) != 0) return 0;
   return !prefix || InNamespace(node->ns, prefix) ? 1 : 0;
 }
 

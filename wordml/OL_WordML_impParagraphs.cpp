@@ -113,12 +113,12 @@ TRun* TRunsArray::Next(int32_t* emptyParagraph, int32_t* lastRun) {
 
 TParagraph::TParagraph(CWordMLImporter* importer, xmlNode* node)
     : fRuns(nullptr), fSection(nullptr), fRow(nullptr), fCell(nullptr), fNode(node) {
-  fRuns = new TRunsArray(importer);
+  // A paragraph without run items keeps no array: a document may hold
+  // millions of empty paragraphs.
+  if (node->children) fRuns = new TRunsArray(importer);
   try {
-    fRuns->CollectRuns(node->children);
-    // A paragraph without run items keeps no array: a document may hold
-    // millions of empty paragraphs.
-    if (fRuns->GetCount() == 0) Dispose(&fRuns);
+    if (fRuns) fRuns->CollectRuns(node->children);
+    if (fRuns && fRuns->GetCount() == 0) Dispose(&fRuns);
     fRow = EnclosingRow(node);
     fCell = EnclosingCell(node);
     fSection = importer->FindSection(node);
