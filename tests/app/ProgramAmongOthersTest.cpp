@@ -101,10 +101,14 @@ TEST_F(ProgramAmongOthersTest, ProgramsSharingAFolderCountOn) {
   EXPECT_EQ(FilesBelow(s.Work()), expected);
   std::vector<std::string> logs = FilesBelow(s.Home() / "Documents" / "Quillbarrow logs");
   EXPECT_EQ(logs.size(), size_t(kPrograms));
-  for (const std::string& log : logs)
-    EXPECT_EQ(ReadFile(s.Home() / "Documents" / "Quillbarrow logs" / log).find("could not be converted"),
-              std::string::npos)
-        << log;
+  // No source failed. A program that walks the folder while the others write
+  // may meet their outputs too, which are no sources of its own.
+  for (const std::string& log : logs) {
+    const std::string text = ReadFile(s.Home() / "Documents" / "Quillbarrow logs" / log);
+    for (int i = 0; i < kSources; i++)
+      EXPECT_EQ(text.find("'" + wordOf(i) + ".docx' could not be converted"), std::string::npos)
+          << log << "\n" << text;
+  }
 }
 
 // top/real holds r.docx, top/link links to it and top/out to a folder outside
