@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OStrings.h"
@@ -161,19 +162,28 @@ void DeleteNotedFile(CFile* note) {
   DeleteFileA(path);
 }
 
-// Empties a program's own folder: the files its notes name, then every file.
-void EmptyOwnFolder(const char* path) {
+// Calls visit(entry, its name) for each entry of the folder at path; the
+// entry is disposed after it.
+template <typename Visit>
+void ForEachEntry(const char* path, Visit visit) {
   UniName name;
   char parent[kPathRoom];
   if (SplitPath(path, &name, parent, 1) != 0) return;
   CFile folder(&name, parent, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ, GENERIC_READ);
   while (CFile* entry = folder.NextEntry()) {
+    ScopeExit release([&] { Dispose(&entry); });
     char entryName[256];
     UniNameToC(&entry->name, entryName);
+    visit(entry, entryName);
+  }
+}
+
+// Empties a program's own folder: the files its notes name, then every file.
+void EmptyOwnFolder(const char* path) {
+  ForEachEntry(path, [](CFile* entry, const char* entryName) {
     if (EndsWith(entryName, kNoteExtension)) DeleteNotedFile(entry);
     if (std::strcmp(entryName, kLockName) != 0) entry->Delete();
-    Dispose(&entry);
-  }
+  });
 }
 
 // Removes the own folder of a program that is gone; one whose lock is held
@@ -192,26 +202,16 @@ void RemoveIfAbandoned(const char* folder) {
 }
 
 void RemoveAbandonedFolders(const char* shared) {
-  UniName name;
-  char parent[kPathRoom];
-  if (SplitPath(shared, &name, parent, 1) != 0) return;
-  CFile folder(&name, parent, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ, GENERIC_READ);
-  while (CFile* entry = folder.NextEntry()) {
-    char entryName[256];
-    UniNameToC(&entry->name, entryName);
-    char path[kPathRoom];
+  ForEachEntry(shared, [](CFile* entry, const char* entryName) {
     const char* full = entry->FullPath();
-    bool candidate = AllDigits(entryName) && full[0] && std::strlen(full) + 2 < kPathRoom;
-    if (candidate) {
-      std::strcpy(path, full);
-      AddTrailingSeparator(path);
-    }
-    Dispose(&entry);
-    if (!candidate) continue;
+    if (!AllDigits(entryName) || !full[0] || std::strlen(full) + 2 >= kPathRoom) return;
+    char path[kPathRoom];
+    std::strcpy(path, full);
+    AddTrailingSeparator(path);
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       RemoveIfAbandoned(path);
-  }
+  });
 }
 
 }  // namespace
