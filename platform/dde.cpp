@@ -35,6 +35,7 @@ struct Connection {
   HSZ service;
   std::vector<BYTE> input;
   uint64_t lastActive;  // Now() of the last bytes read or reply sent
+  uint64_t frameStart;  // Now() when the unfinished frame in input began
 };
 
 // The data of an execute frame, as a data handle points to it.
@@ -57,6 +58,7 @@ UINT_PTR gWatchTimer = 0;
 bool gAcceptPaused = false;
 uint64_t gAcceptPausedAt = 0;
 DWORD gIdleTimeout = kDdeIdleTimeout;
+DWORD gFrameTimeout = kDdeFrameTimeout;
 
 // Milliseconds of the steady clock: a peer's silence is measured in real
 // time, whatever clock the message loop's timers keep.
@@ -130,20 +132,23 @@ bool PrivateFolder(const std::string& folder, bool create) {
   return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
-void WriteAll(int fd, const BYTE* bytes, size_t size) {
+// False when the bytes could not all be sent: the peer is gone, or it
+// reads so little of its replies that the socket's buffer is full.
+bool WriteAll(int fd, const BYTE* bytes, size_t size) {
   while (size > 0) {
     ssize_t written = ::send(fd, bytes, size, MSG_NOSIGNAL);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) return false;
     bytes += written;
     size -= static_cast<size_t>(written);
   }
+  return true;
 }
 
-void Reply(int fd, uint32_t value) {
+bool Reply(int fd, uint32_t value) {
   BYTE frame[5] = {'R', static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
                    static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-  WriteAll(fd, frame, sizeof(frame));
+  return WriteAll(fd, frame, sizeof(frame));
 }
 
 void OnReadable(int fd, void* data);
@@ -190,13 +195,16 @@ void Hangup(UINT_PTR serial) {
   Close(serial);
 }
 
-// Closes the conversations silent for the idle time between frames (one
-// being served is not silent) and ends a pause of the listener.
+// Closes the conversations silent for the idle time between frames and
+// those whose frame is not whole within the frame time from its first byte
+// (one being served is neither), and ends a pause of the listener.
 void OnWatch(HWND, UINT, UINT_PTR, DWORD) {
   uint64_t now = Now();
   std::vector<UINT_PTR> silent;
   for (const auto& [serial, connection] : gConnections) {
-    if (!connection.pending && now - connection.lastActive >= gIdleTimeout) silent.push_back(serial);
+    if (connection.pending) continue;
+    bool unfinished = !connection.input.empty() && now - connection.frameStart >= gFrameTimeout;
+    if (unfinished || now - connection.lastActive >= gIdleTimeout) silent.push_back(serial);
   }
   for (UINT_PTR serial : silent) Hangup(serial);
   if (gAcceptPaused && now - gAcceptPausedAt >= kDdeAcceptPause) gAcceptPaused = false;
@@ -265,7 +273,10 @@ void Dispatch(HWND, UINT, UINT_PTR id, DWORD) {
     it->second.connected = true;
     it->second.topic = topicHandle;
     it->second.service = serviceHandle;
-    Reply(fd, 1);
+    if (!Reply(fd, 1)) {
+      Hangup(serial);
+      return;
+    }
   } else {
     DataBlock block;
     block.bytes.assign(frame.begin() + 5, frame.end());
@@ -275,11 +286,17 @@ void Dispatch(HWND, UINT, UINT_PTR id, DWORD) {
                                 : nullptr;
     it = gConnections.find(serial);
     if (it == gConnections.end()) return;
-    Reply(fd, static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(result)));
+    // A reply that cannot go ends the conversation rather than being lost.
+    if (!Reply(fd, static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(result)))) {
+      Hangup(serial);
+      return;
+    }
   }
-  // The next frame, if one came while this one was served.
+  // The next frame, if one came while this one was served; its time runs
+  // from now, when it is waited for.
   it->second.pending = false;
   it->second.lastActive = Now();
+  it->second.frameStart = it->second.lastActive;
   size = FrameSize(it->second);
   if (size < 0) {
     Close(serial);
@@ -310,6 +327,7 @@ void OnReadable(int fd, void* data) {
                  reinterpret_cast<LPARAM>(&Dispatch));
     return;
   }
+  if (connection.input.empty()) connection.frameStart = Now();
   connection.input.insert(connection.input.end(), buffer, buffer + got);
   connection.lastActive = Now();
   long long size = FrameSize(connection);
@@ -344,7 +362,7 @@ void OnAccept(int fd, void*) {
     return;
   }
   UINT_PTR serial = gNextSerial++;
-  gConnections[serial] = Connection{peer, false, false, nullptr, nullptr, {}, Now()};
+  gConnections[serial] = Connection{peer, false, false, nullptr, nullptr, {}, Now(), 0};
   RegisterWaitDescriptor(peer, OnReadable, reinterpret_cast<void*>(serial));
   Watch();
 }
@@ -428,6 +446,10 @@ void EndService() {
 }  // namespace
 
 void SetDdeIdleTimeout(DWORD milliseconds) { gIdleTimeout = milliseconds ? milliseconds : kDdeIdleTimeout; }
+
+void SetDdeFrameTimeout(DWORD milliseconds) {
+  gFrameTimeout = milliseconds ? milliseconds : kDdeFrameTimeout;
+}
 
 bool DdeServicePath(const char* service, bool create, std::string* path) {
   if (!service || !service[0] || std::strchr(service, '/')) return false;

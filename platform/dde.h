@@ -9,7 +9,8 @@
 // Frames: connect is 'C', a length byte and the service, a length byte and the
 // topic; execute is 'E', a 32-bit little-endian length (at most
 // kDdeMaxExecute) and the data; the reply is 'R' and the callback's 32-bit
-// little-endian result (for connect, 1 accepted or 0 refused).
+// little-endian result (for connect, 1 accepted or 0 refused). A reply that
+// cannot be sent at once (the peer does not read) closes the conversation.
 #pragma once
 
 #include <string>
@@ -52,6 +53,9 @@ constexpr uint32_t kDdeMaxExecute = 64 * 1024;
 constexpr size_t kDdeMaxConversations = 32;
 // A conversation silent this long (ms of real time) between frames is closed.
 constexpr DWORD kDdeIdleTimeout = 10000;
+// A conversation whose frame is not whole this long (ms of real time) after
+// its first byte is closed, however the bytes trickle in.
+constexpr DWORD kDdeFrameTimeout = 10000;
 // After an accept fails for want of descriptors, the listener rests (ms).
 constexpr DWORD kDdeAcceptPause = 1000;
 // How often (ms) silent conversations and a resting listener are looked at.
@@ -73,6 +77,8 @@ BOOL DdeUninitialize(DWORD instance);
 
 // For tests: the idle time in place of kDdeIdleTimeout; 0 restores it.
 void SetDdeIdleTimeout(DWORD milliseconds);
+// For tests: the frame time in place of kDdeFrameTimeout; 0 restores it.
+void SetDdeFrameTimeout(DWORD milliseconds);
 
 // The socket of a service; false when no private folder can be had or the
 // path would not fit a socket address. `create` makes the folder.

@@ -1,7 +1,7 @@
 // The DDE socket service: names, frames, peers and registration, served by
 // this process's message loop to a client in a child process.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -80,6 +81,7 @@ class DdeTest : public ::testing::Test {
   void TearDown() override {
     SetLoopIdleHook(nullptr);
     SetDdeIdleTimeout(0);
+    SetDdeFrameTimeout(0);
     DdeFreeStringHandle(instance_, gService);
     DdeFreeStringHandle(instance_, gTopic);
     DdeUninitialize(instance_);
@@ -320,6 +322,63 @@ TEST_F(DdeTest, SilentPeersAreHeldInBoundedNumberAndClosedInTurn) {
   result = ServeOnceSent(after);
   EXPECT_EQ(result.connect, 1);
   EXPECT_EQ(result.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
+}
+
+// Peers that take every conversation and trickle their first frame a byte
+// at a time, each byte well within the idle time: each is closed once its
+// frame is not whole within the frame time, and a conversation waiting
+// behind them is served.
+TEST_F(DdeTest, TricklingPeersAreClosedAtTheFrameTime) {
+  SetDdeIdleTimeout(3 * kTestIdle);
+  // Far shorter than the trickled frame takes, and than the 10 s the
+  // conversation waits for its reply.
+  SetDdeFrameTimeout(4 * kTestIdle);
+  ASSERT_TRUE(Register());
+  DdeClientPlan plan;
+  plan.tricklePeers = static_cast<int>(kDdeMaxConversations);
+  plan.trickleEveryMs = 100;
+  plan.commands = {"after"};
+  DdeClientResult result = RunDdeClientServed(Path(), plan);
+  EXPECT_EQ(result.connect, 1);
+  EXPECT_EQ(result.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
+  EXPECT_EQ(result.closedByService, plan.tricklePeers);
+  ASSERT_EQ(Count(XTYP_EXECUTE), 1u);
+  EXPECT_EQ(Find(XTYP_EXECUTE)->data, "after");
+}
+
+// A peer that sends frame after frame and reads none of the replies: once a
+// reply cannot be sent the conversation is closed; every frame served before
+// got its reply, and no further frame is served.
+TEST_F(DdeTest, APeerThatDoesNotReadItsRepliesIsClosed) {
+  ASSERT_TRUE(Register());
+  // Far more replies than the socket's buffer holds.
+  constexpr size_t kFrames = 4000;
+  DdeClientPlan plan;
+  plan.pipeline = true;
+  plan.readWhenLet = true;
+  plan.commands.assign(kFrames, "x");
+  DdeClient client(Path(), plan);
+  client.waitSent();
+  bool done = false;
+  RegisterWaitDescriptor(client.doneDescriptor(), OnClientDone, &done);
+  gTimerFired = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 30000, OnTimer);
+  MSG msg;
+  while (!gTimerFired && !Find(XTYP_DISCONNECT) && Count(XTYP_EXECUTE) < kFrames &&
+         GetMessageA(&msg, nullptr, 0, 0) > 0)
+    DispatchMessageA(&msg);
+  KillTimer(nullptr, timer);
+  client.letRead();
+  while (!done && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  UnregisterWaitDescriptor(client.doneDescriptor());
+  DdeClientResult result = client.finish();
+  EXPECT_EQ(result.connect, 1);
+  size_t answered = static_cast<size_t>(
+      std::count(result.replies.begin(), result.replies.end(), static_cast<int64_t>(DDE_FACK)));
+  EXPECT_LT(answered, kFrames);
+  EXPECT_NE(Find(XTYP_DISCONNECT), nullptr);
+  // The frame whose reply could not go is the last one served.
+  EXPECT_EQ(Count(XTYP_EXECUTE), answered + 1);
 }
 
 int gLoopTurns = 0;

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/window.h"
 
@@ -36,8 +38,35 @@ int64_t ReadReply(int fd) {
   return frame[1] | (frame[2] << 8) | (frame[3] << 16) | (static_cast<int64_t>(frame[4]) << 24);
 }
 
+// Sends each connection the next byte of frame every `every` ms until the
+// service has closed all of them, or 30 s have passed; counts the closed.
+void Trickle(std::vector<int> fds, int every, const std::string& frame, int* closed) {
+  std::vector<size_t> sent(fds.size(), 0);
+  size_t open = fds.size();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i] < 0) continue;
+      char byte;
+      ssize_t got = ::recv(fds[i], &byte, 1, MSG_DONTWAIT);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        ::close(fds[i]);
+        fds[i] = -1;
+        --open;
+        ++*closed;
+        continue;
+      }
+      if (sent[i] < frame.size() && ::send(fds[i], &frame[sent[i]], 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1)
+        ++sent[i];
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(every));
+  }
+  for (int fd : fds)
+    if (fd >= 0) ::close(fd);
+}
 
-std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sentFd, std::vector<int>* held) {
+std::string RunConversation(const std::string& path, const DdeClientPlan& plan, int sentFd, int letFd,
+                            std::vector<int>* held) {
   // Result text: reached, connect, then each reply.
   std::string out;
   if (plan.asUser >= 0 && (::setgid(static_cast<gid_t>(plan.asUser)) != 0 ||
@@ -59,8 +88,17 @@ std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sen
     ssize_t ignored = ::write(sentFd, &byte, 1);
     (void)ignored;
     if (!sent) return "1 -1";
-    out = "1 " + std::to_string(ReadReply(fd));
-    for (size_t i = 0; i < plan.commands.size(); ++i) out += " " + std::to_string(ReadReply(fd));
+    if (plan.readWhenLet) {
+      while (::read(letFd, &byte, 1) < 0 && errno == EINTR) {
+      }
+    }
+    // Once one reply fails, none follows: the rest are not waited for.
+    int64_t reply = ReadReply(fd);
+    out = "1 " + std::to_string(reply);
+    for (size_t i = 0; i < plan.commands.size(); ++i) {
+      if (reply != -1) reply = ReadReply(fd);
+      out += " " + std::to_string(reply);
+    }
     if (plan.holdOpen)
       held->push_back(fd);
     else
@@ -89,6 +127,22 @@ std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sen
     held->push_back(fd);
   else
     ::close(fd);
+  return out;
+}
+
+std::string RunChild(const std::string& path, const DdeClientPlan& plan, int sentFd, int letFd,
+                     std::vector<int>* held, int* trickledClosed) {
+  std::vector<int> trickling;
+  for (int i = 0; i < plan.tricklePeers; ++i) {
+    int fd = ConnectDdeSocket(path);
+    if (fd >= 0) trickling.push_back(fd);
+  }
+  std::thread trickler;
+  if (!trickling.empty())
+    trickler = std::thread(Trickle, trickling, plan.trickleEveryMs,
+                           DdeConnectFrame(std::string(255, 'q'), plan.topic), trickledClosed);
+  std::string out = RunConversation(path, plan, sentFd, letFd, held);
+  if (trickler.joinable()) trickler.join();
   return out;
 }
 
@@ -149,35 +203,53 @@ std::string DdeExecuteFrame(const std::string& data) {
 DdeClient::DdeClient(const std::string& socketPath, const DdeClientPlan& plan) {
   int fds[2];
   int sent[2];
+  int let[2];
   if (::pipe(fds) != 0) return;
   if (::pipe(sent) != 0) {
     ::close(fds[0]);
     ::close(fds[1]);
     return;
   }
+  if (::pipe(let) != 0) {
+    for (int fd : {fds[0], fds[1], sent[0], sent[1]}) ::close(fd);
+    return;
+  }
   child_ = ::fork();
   if (child_ == 0) {
     ::close(fds[0]);
     ::close(sent[0]);
+    ::close(let[1]);
     std::vector<int> held;
-    std::string result = RunChild(socketPath, plan, sent[1], &held);
-    result += "|" + std::to_string(CountClosed(held));
+    int trickledClosed = 0;
+    std::string result = RunChild(socketPath, plan, sent[1], let[0], &held, &trickledClosed);
+    result += "|" + std::to_string(CountClosed(held) + trickledClosed);
     ssize_t ignored = ::write(fds[1], result.data(), result.size());
     (void)ignored;
     ::_exit(0);
   }
   ::close(fds[1]);
   ::close(sent[1]);
+  ::close(let[0]);
   readFd_ = fds[0];
   sentFd_ = sent[0];
+  letFd_ = let[1];
 }
 
 DdeClient::~DdeClient() {
+  // A child still waiting to read is let go.
+  letRead();
   if (child_ > 0) {
     ::waitpid(child_, nullptr, 0);
   }
   if (readFd_ >= 0) ::close(readFd_);
   if (sentFd_ >= 0) ::close(sentFd_);
+}
+
+// The child reads once its end of the pipe meets the end of the stream.
+void DdeClient::letRead() {
+  if (letFd_ < 0) return;
+  ::close(letFd_);
+  letFd_ = -1;
 }
 
 void DdeClient::waitSent() {
@@ -189,6 +261,7 @@ void DdeClient::waitSent() {
 
 DdeClientResult DdeClient::finish() {
   DdeClientResult result;
+  letRead();
   std::string text;
   char buffer[256];
   for (;;) {

@@ -32,13 +32,20 @@ struct DdeClientPlan {
   // Connections that say nothing at all, opened before the conversation and
   // held until the service closes them; with no commands, only these.
   int silentPeers = 0;
+  // Connections opened before the conversation that send a connect frame
+  // (of 264 bytes: a service name of 255) one byte every trickleEveryMs, each
+  // until the service closes it (at most 30 s), while the conversation runs.
+  int tricklePeers = 0;
+  int trickleEveryMs = 100;
+  // With pipeline: the replies are read only once letRead is called.
+  bool readWhenLet = false;
 };
 
 struct DdeClientResult {
   bool reached = false;    // the socket accepted the connection
   int32_t connect = -1;    // the connect reply: 1, 0, or -1 when none came
   std::vector<int64_t> replies;  // each command's reply value, -1 when none came
-  int closedByService = 0;       // held connections that the service closed within 30 s
+  int closedByService = 0;       // held or trickling connections that the service closed within 30 s
 };
 
 class DdeClient {
@@ -50,6 +57,8 @@ class DdeClient {
   int doneDescriptor() const { return readFd_; }
   // Blocks until the child has sent its frames, or has given up.
   void waitSent();
+  // Lets a child of readWhenLet read its replies.
+  void letRead();
   // Waits for the child and reads its result.
   DdeClientResult finish();
 
@@ -57,6 +66,7 @@ class DdeClient {
   pid_t child_ = -1;
   int readFd_ = -1;
   int sentFd_ = -1;
+  int letFd_ = -1;
 };
 
 // A connection to the socket, retried every 10 ms for withinMs; its replies
