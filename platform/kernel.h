@@ -352,6 +352,11 @@ void ReleaseStopSignals();
 // ("SIGTERM") for the log.
 int StopSignal();
 const char* StopSignalName();
+// A descriptor that turns readable when a caught stop signal comes, so that
+// a loop waiting in poll wakes for it (-1 before the first catch); drained
+// by the loop that woke.
+int StopSignalDescriptor();
+void DrainStopSignalDescriptor();
 // When a stop signal came: ends the process by it, as it would have ended
 // by default, so that the parent sees the usual status.
 void EndByStopSignal();

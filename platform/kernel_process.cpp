@@ -1,5 +1,6 @@
 // The process's command line, full paths and module handle of the platform
 // layer, and the test hook that refuses file creation in one folder.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -184,9 +185,19 @@ namespace {
 volatile sig_atomic_t gStopSignal = 0;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPreviousActions[std::size(kStopSignals)];
+// The pipe a caught stop signal writes to, so that a loop waiting in poll
+// wakes for it; made once, kept for the life of the process.
+int gStopPipe[2] = {-1, -1};
 
 void RecordStopSignal(int signal) {
   if (gStopSignal == 0) gStopSignal = signal;
+  if (gStopPipe[1] >= 0) {
+    int saved = errno;
+    char byte = 1;
+    ssize_t written = write(gStopPipe[1], &byte, 1);
+    (void)written;
+    errno = saved;
+  }
 }
 
 void SetAction(int signal, void (*handler)(int)) {
@@ -207,6 +218,7 @@ void IgnoreWriteSignals() {
 }
 
 void CatchStopSignals() {
+  if (gStopPipe[0] < 0 && pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) gStopPipe[0] = gStopPipe[1] = -1;
   for (size_t i = 0; i < std::size(kStopSignals); i++) {
     sigaction(kStopSignals[i], nullptr, &gPreviousActions[i]);
     // A signal the program was started to ignore (nohup) stays ignored.
@@ -220,6 +232,15 @@ void ReleaseStopSignals() {
 }
 
 int StopSignal() { return gStopSignal; }
+
+int StopSignalDescriptor() { return gStopPipe[0]; }
+
+void DrainStopSignalDescriptor() {
+  if (gStopPipe[0] < 0) return;
+  char bytes[64];
+  while (read(gStopPipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
 
 const char* StopSignalName() {
   switch (gStopSignal) {

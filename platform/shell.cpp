@@ -478,7 +478,8 @@ std::string PickerStartFolder() {
 
 // Runs the back end's picker on the window system's loop, its owner disabled
 // meanwhile. A quit cancels the pick and is posted again for the loop
-// outside; a loop that nothing can wake (no quit was ever posted) cancels it too.
+// outside; a loop that nothing can wake (no quit was ever posted) cancels it
+// too, and so does a stop signal.
 bool RunBackEndPicker(const PickerRequest& request, PickerAnswer* answer) {
   const PickerBackEnd* backEnd = gPickerBackEnd ? gPickerBackEnd : DisplayPickerBackEnd();
   if (!backEnd->open(request)) return false;
@@ -488,6 +489,10 @@ bool RunBackEndPicker(const PickerRequest& request, PickerAnswer* answer) {
   bool cancelled = true;
   std::string path;
   while (!backEnd->answered(&cancelled, &path)) {
+    if (StopSignal() != 0) {
+      cancelled = true;
+      break;
+    }
     MSG msg;
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
       if (QuitMessagePosted(nullptr)) PostQuitMessage(static_cast<int>(msg.wParam));

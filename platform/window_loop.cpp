@@ -125,6 +125,9 @@ bool Wait() {
   if (gWakeFd < 0) gWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::vector<pollfd> fds;
   if (gWakeFd >= 0) fds.push_back({gWakeFd, POLLIN, 0});
+  // A stop signal wakes the wait, but alone it is nothing to wait for.
+  int stopFd = StopSignalDescriptor();
+  if (stopFd >= 0) fds.push_back({stopFd, POLLIN, 0});
   for (const WaitDescriptor& d : gDescriptors) fds.push_back({d.fd, POLLIN, 0});
   if (displayFd >= 0) fds.push_back({displayFd, POLLIN, 0});
   int timeout = -1;
@@ -139,6 +142,11 @@ bool Wait() {
       uint64_t count;
       ssize_t got = read(gWakeFd, &count, sizeof count);
       (void)got;
+    }
+    // A message, so that the loop waiting for one looks at the stop.
+    if (p.revents && p.fd == stopFd) {
+      DrainStopSignalDescriptor();
+      PostMessageA(nullptr, WM_NULL, 0, 0);
     }
   }
   CallReady(fds);
@@ -430,8 +438,16 @@ INT_PTR window_model::RunModalDialog(const DialogTemplate* tmpl, HWND owner, DLG
     if (!scripted && !OnDisplay()) AnswerByDefault(dialog);
   }
   // Every message of the thread is dispatched; the loop ends after the
-  // message during which EndDialog ran.
+  // message during which EndDialog ran. A stop signal answers the dialog as
+  // its close box would, and ends it if that does not.
+  bool stopAnswered = false;
   for (record = FindWindow(dialog); record && !record->ended; record = FindWindow(dialog)) {
+    if (StopSignal() != 0 && !stopAnswered) {
+      stopAnswered = true;
+      SendMessageA(dialog, WM_CLOSE, 0, 0);
+      if ((record = FindWindow(dialog)) && !record->ended) EndDialog(dialog, IDCANCEL);
+      continue;
+    }
     MSG msg;
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
       // A quit ends every loop: the outer one takes it again.

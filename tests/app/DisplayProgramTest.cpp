@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -543,6 +545,41 @@ TEST_F(DisplayProgram, AHelpDocumentThatCannotBeOpenedShowsTheFailure) {
     ASSERT_TRUE(screen.WaitGone(kMessageTitle));
   }
   ExpectCleanQuit(*main);
+  EXPECT_TRUE(scratch_.Launches().empty());
+}
+
+// A stop signal while "convert and open?" waits for its answer: the question
+// goes as its close box would take it, and the batch stops as it does
+// without a display (no output, the log's line, the end by the signal).
+TEST_F(DisplayProgram, AStopSignalAnswersTheWaitingQuestionAndStopsTheBatch) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  programtest::WriteFile(scratch_.PreferencesFile(),
+                         programtest::PreferencesBytes(
+                             {{offsetof(Preferences, openMode), 1}, {offsetof(Preferences, logMode), 1}}));
+  // More files than open without the question.
+  std::vector<std::string> names;
+  for (int i = 1; i <= 13; i++) {
+    names.push_back("d" + std::to_string(i) + ".docx");
+    fs::copy_file(kSample, scratch_.Work() / names.back());
+  }
+  scratch_.environment = {"DISPLAY=" + display_.Name()};
+  child_ = scratch_.Start(names);
+  ASSERT_TRUE(screen.WaitTitled("Confirmation")) << "no question: " << ReadFile(scratch_.ErrorsPath());
+  ASSERT_EQ(kill(child_, SIGTERM), 0);
+  RunResult result = scratch_.Wait(child_, std::chrono::duration_cast<std::chrono::seconds>(kPatience));
+  child_ = -1;
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.errors;
+  std::vector<std::string> files = programtest::FilesBelow(scratch_.Work());
+  EXPECT_EQ(
+      std::count_if(files.begin(), files.end(), [](const std::string& f) { return !Holds(f, ".docx"); }), 0);
+  fs::path logs = scratch_.Home() / "Documents" / "Quillbarrow logs";
+  std::vector<std::string> written = programtest::FilesBelow(logs);
+  ASSERT_EQ(written.size(), 1u);
+  std::string log = ReadFile(logs / written[0]);
+  EXPECT_TRUE(Holds(log, "# The batch was stopped by SIGTERM")) << log;
   EXPECT_TRUE(scratch_.Launches().empty());
 }
 
