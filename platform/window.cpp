@@ -124,6 +124,7 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
       case CB_ADDSTRING:
         if (!lParam) return CB_ERR;
         control->items.emplace_back(reinterpret_cast<LPCSTR>(lParam));
+        control->itemsRevision++;
         return static_cast<LRESULT>(control->items.size() - 1);
       case CB_GETCOUNT:
         return static_cast<LRESULT>(control->items.size());
@@ -141,6 +142,7 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
         return ValidIndex(control, wParam) ? static_cast<LRESULT>(control->items[wParam].size()) : CB_ERR;
       case CB_RESETCONTENT:
         control->items.clear();
+        control->itemsRevision++;
         control->current = -1;
         return 0;
       default:
@@ -155,6 +157,7 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
         size_t at = std::min<size_t>(wParam, control->items.size());
         control->items.insert(control->items.begin() + static_cast<long>(at),
                               (item->mask & TCIF_TEXT) && item->pszText ? item->pszText : "");
+        control->itemsRevision++;
         if (control->current < 0)
           control->current = 0;
         else if (static_cast<size_t>(control->current) >= at && control->items.size() > 1)
@@ -185,6 +188,7 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
         size_t at = std::min<size_t>(static_cast<size_t>(item->iItem), control->items.size());
         control->items.insert(control->items.begin() + static_cast<long>(at),
                               (item->mask & LVIF_TEXT) && item->pszText ? item->pszText : "");
+        control->itemsRevision++;
         if (control->current >= static_cast<int>(at)) control->current++;
         return static_cast<LRESULT>(at);
       }
@@ -192,6 +196,7 @@ LRESULT ControlMessage(Window* control, UINT message, WPARAM wParam, LPARAM lPar
         return static_cast<LRESULT>(control->items.size());
       case LVM_DELETEALLITEMS:
         control->items.clear();
+        control->itemsRevision++;
         control->current = -1;
         return TRUE;
       case LVM_GETNEXTITEM: {

@@ -614,5 +614,8 @@ void KeepWindowsHeadless(bool on);
 bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<unsigned char>* rgb);
 // The display's window of a top-level window; 0 headless or when not shown.
 unsigned long DisplayWindowId(HWND window);
+// How many list rows the display has been handed so far: a list that
+// changes by one row costs one, however long it is.
+size_t ListRowsHandedOver();
 // Destroys every window, menu, timer and posted message and forgets the quit mark.
 void ResetWindowSystem();

@@ -168,9 +168,14 @@ void OnTab(Fl_Widget* widget, void*) {
 struct Control {
   HWND window = nullptr;
   Fl_Widget* widget = nullptr;
-  std::string shown;  // a signature of the state last given to the widget
+  std::string shown;  // a signature of the state last given to the widget, items aside
   std::vector<std::string> labels;
+  // A list's rows as the widget holds them, and the items' revision they show.
+  std::vector<std::string> rows;
+  int64_t rowsRevision = -1;
 };
+
+size_t gListRowsHandedOver = 0;
 
 class Mirror;
 
@@ -720,8 +725,29 @@ void LayTabs(Fl_Group* strip, Control& mirror, const ModelWindow* control, int s
   strip->end();
 }
 
+// Brings a list's rows in line with the control's items: only the rows
+// between the unchanged head and tail go to the widget.
+void SyncRows(Fl_Browser* browser, Control& mirror, const ModelWindow* control) {
+  const std::vector<std::string>& items = control->items;
+  std::vector<std::string>& rows = mirror.rows;
+  size_t head = 0;
+  while (head < rows.size() && head < items.size() && rows[head] == items[head]) head++;
+  size_t tail = 0;
+  while (tail < rows.size() - head && tail < items.size() - head &&
+         rows[rows.size() - 1 - tail] == items[items.size() - 1 - tail])
+    tail++;
+  for (size_t line = rows.size() - tail; line > head; line--) browser->remove(static_cast<int>(line));
+  rows.erase(rows.begin() + static_cast<long>(head), rows.end() - static_cast<long>(tail));
+  for (size_t i = head; i < items.size() - tail; i++)
+    browser->insert(static_cast<int>(i + 1), items[i].c_str());
+  rows.insert(rows.begin() + static_cast<long>(head), items.begin() + static_cast<long>(head),
+              items.end() - static_cast<long>(tail));
+  gListRowsHandedOver += items.size() - tail - head;
+  mirror.rowsRevision = control->itemsRevision;
+}
+
 // The control's state as the widget shows it; the signature avoids redrawing
-// what did not change.
+// what did not change, and the items' revision stands for the items.
 void SyncControl(Control& mirror, ModelWindow* control, HFONT dialogFont, int barHeight) {
   Fl_Widget* widget = mirror.widget;
   int size;
@@ -736,7 +762,7 @@ void SyncControl(Control& mirror, ModelWindow* control, HFONT dialogFont, int ba
                           std::to_string(control->position) + "|" +
                           std::to_string(reinterpret_cast<uintptr_t>(control->icon)) + "|" +
                           std::to_string(size) + std::to_string(face) + "|";
-  for (const std::string& item : control->items) signature += item + "\x1f";
+  signature += std::to_string(control->itemsRevision);
   if (signature == mirror.shown) return;
   mirror.shown = signature;
 
@@ -772,8 +798,8 @@ void SyncControl(Control& mirror, ModelWindow* control, HFONT dialogFont, int ba
   } else if (window_model::IsKind(control, WC_LISTVIEWA)) {
     Fl_Hold_Browser* browser = static_cast<Fl_Hold_Browser*>(widget);
     browser->textsize(size);
-    browser->clear();
-    for (const std::string& item : control->items) browser->add(item.c_str());
+    if (mirror.rowsRevision != static_cast<int64_t>(control->itemsRevision))
+      SyncRows(browser, mirror, control);
     browser->value(control->current + 1);
   } else if (window_model::IsKind(control, WC_TABCONTROLA)) {
     LayTabs(static_cast<Fl_Group*>(widget), mirror, control, size, face);
@@ -1067,6 +1093,8 @@ void ResetDisplay() {
 bool WindowsOnDisplay() { return window_model::OnDisplay(); }
 
 void KeepWindowsHeadless(bool on) { gKeepHeadless = on; }
+
+size_t ListRowsHandedOver() { return gListRowsHandedOver; }
 
 bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<unsigned char>* rgb) {
   if (!window_model::OnDisplay() || !width || !height || !rgb) return false;

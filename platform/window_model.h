@@ -74,6 +74,7 @@ struct Window {
   HICON icons[2] = {nullptr, nullptr};
   // Control state.
   std::vector<std::string> items;
+  uint32_t itemsRevision = 0;  // counts the changes of items
   int current = -1;
   UINT check = BST_UNCHECKED;
   int rangeLow = 0, rangeHigh = 100, position = 0;

@@ -27,6 +27,7 @@
 // After the rest: Xlib (also through FLTK's x.H) defines None, Bool and
 // Status as macros.
 #include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Return_Button.H>
@@ -997,6 +998,112 @@ TEST_F(WindowDisplay, AControlWithoutHeightOrWidthDrawsNothing) {
   ASSERT_TRUE(SaveWindowPng(dialog, CaptureFile("ZeroDialog").string(), &capture));
   // The background alone: none of the three texts.
   EXPECT_EQ(capture.Colours(), 1u);
+}
+
+// --- A long list on the display.
+
+INT_PTR PlainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
+
+void InsertRow(HWND list, int at, const std::string& text) {
+  LVITEMA item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = at;
+  item.pszText = const_cast<char*>(text.c_str());
+  SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+std::string RowText(int i) { return "/home/user/Documents/Report " + std::to_string(i) + ".docx"; }
+
+void FillRows(HWND list, int rows) {
+  for (int i = 0; i < rows; i++) InsertRow(list, i, RowText(i));
+}
+
+// Every message served, so that the display shows the model.
+void Settle() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+// The rows of the lists that the display's windows show.
+std::vector<std::string> ShownRows() {
+  std::vector<std::string> rows;
+  std::function<void(Fl_Widget*)> walk = [&](Fl_Widget* widget) {
+    if (Fl_Browser* browser = dynamic_cast<Fl_Browser*>(widget)) {
+      for (int line = 1; line <= browser->size(); line++) rows.push_back(browser->text(line));
+      return;
+    }
+    if (Fl_Group* group = widget->as_group())
+      for (int i = 0; i < group->children(); i++) walk(group->child(i));
+  };
+  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) walk(window);
+  return rows;
+}
+
+std::vector<std::string> ModelRows(HWND list) {
+  std::vector<std::string> rows;
+  LRESULT count = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; i++) {
+    char text[256];
+    LVITEMA item{};
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// One change of a list, short and long, hands the display the rows that
+// changed and no more; the display shows the model's rows after it.
+TEST_F(WindowDisplay, AListUpdateCostsWhatChangedNotTheWholeList) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  struct Change {
+    const char* name;
+    size_t rowsHandedOver;
+    void (*apply)(HWND list, int rows);
+  };
+  const Change changes[] = {
+      {"nothing", 0, [](HWND, int) {}},
+      {"a row selected", 0,
+       [](HWND list, int) {
+         LVITEMA item{};
+         item.stateMask = LVIS_SELECTED;
+         item.state = LVIS_SELECTED;
+         SendMessageA(list, LVM_SETITEMSTATE, 3, reinterpret_cast<LPARAM>(&item));
+       }},
+      {"the list disabled", 0, [](HWND list, int) { EnableWindow(list, FALSE); }},
+      {"a row inserted", 1, [](HWND list, int) { InsertRow(list, 5, "/home/user/New.docx"); }},
+      {"refilled with a row more", 1,
+       [](HWND list, int rows) {
+         SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+         FillRows(list, rows);
+         InsertRow(list, 0, "/home/user/A new one.docx");
+       }},
+      {"emptied", 0, [](HWND list, int) { SendMessageA(list, LVM_DELETEALLITEMS, 0, 0); }},
+  };
+  for (const Change& change : changes) {
+    for (int rows : {10, 2480}) {
+      SCOPED_TRACE(std::string(change.name) + ", " + std::to_string(rows) + " rows");
+      HWND dialog = CreateDialogParamA(nullptr, "MainWindow", nullptr, PlainProc, 0);
+      ASSERT_NE(dialog, nullptr);
+      HWND list = GetDlgItem(dialog, 5007);
+      ASSERT_NE(list, nullptr);
+      ShowWindow(dialog, 1);
+      size_t start = ListRowsHandedOver();
+      FillRows(list, rows);
+      Settle();
+      EXPECT_EQ(ListRowsHandedOver() - start, static_cast<size_t>(rows));
+      size_t before = ListRowsHandedOver();
+      change.apply(list, rows);
+      Settle();
+      Settle();
+      EXPECT_EQ(ListRowsHandedOver() - before, change.rowsHandedOver);
+      EXPECT_EQ(ShownRows(), ModelRows(list));
+      DestroyWindow(dialog);
+      Settle();
+    }
+  }
 }
 
 // --- Where the window manager puts a window, and what it offers.
