@@ -3,7 +3,7 @@
 // drops and fonts.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -240,6 +240,34 @@ TEST_F(WindowTest, ModalDialogManagerKeysAndClicks) {
   EXPECT_EQ(driver.Modals()[0].caption, "Test caption");
   EXPECT_EQ(driver.Modals()[0].texts, std::vector<std::string>{"Label text"});
   EXPECT_EQ(driver.Modals()[1].answer, kCancel);
+}
+
+// A stop signal that comes from elsewhere while a dialog waits for its
+// answer wakes the loop and ends the dialog as its close box would. In a
+// child process: the signal's record stays for the life of the process.
+TEST_F(WindowTest, AStopSignalEndsAWaitingDialogAsItsCloseBoxWould) {
+  EXPECT_EXIT(
+      {
+        CatchStopSignals();
+        // Something to wait on that never turns ready.
+        int quiet[2];
+        if (pipe(quiet) != 0) _exit(4);
+        RegisterWaitDescriptor(
+            quiet[0], [](int, void*) {}, nullptr);
+        // The script leaves the dialog waiting; the signal comes later, and
+        // a dialog still waiting long after it fails the test.
+        driver.ScriptDialog("TESTDIALOG", [](WindowDriver&, HWND) {
+          std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            kill(getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+            _exit(3);
+          }).detach();
+        });
+        INT_PTR answer = DialogBoxParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+        _exit(answer == kCancel && StopSignal() == SIGTERM ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WindowTest, UnscriptedModalTakesItsDefaultButton) {
