@@ -1,7 +1,8 @@
 // Formatting as the document means it, on the whole road from a .docx fixture
 // to the RTF a reader sees: lists without ids of their own stay apart, a
-// paragraph taken out of its style's list says so, the default font is a text
-// font, and runs keep their regional languages.
+// paragraph taken out of its style's list says so, as do the paragraphs of a
+// style that leaves its base's list, the default font is a text font, and runs
+// keep their regional languages.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -105,6 +106,33 @@ TEST_F(FormattingRoad, AParagraphOutOfItsStylesListSaysSo) {
   EXPECT_EQ(WordBefore(text, "Unnumbered", "ls"), 0);
   EXPECT_EQ(WordBefore(text, "Two", "ls"), 1);
   EXPECT_NE(rtf.BodyText().find("One"), std::string::npos);
+}
+
+TEST_F(FormattingRoad, AStyleThatLeavesItsBasesListKeepsItsParagraphsOutOfIt) {
+  const std::string text = Rtf("style-cancels-numbering");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  // The titles' style is based on the numbered heading style and leaves its
+  // list, also under an indent of the paragraph's own (the second title); the
+  // headings number on in the one list.
+  struct Case {
+    const char* text;
+    int32_t style;
+    int32_t list;
+  };
+  const Case cases[] = {
+      {"First", 1, 1}, {"Plain title", 2, 0}, {"Second", 1, 1}, {"Indented title", 2, 0}, {"Third", 1, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(WordBefore(text, c.text, "s"), c.style) << c.text;
+    EXPECT_EQ(WordBefore(text, c.text, "ls"), c.list) << c.text;
+  }
+  // The style sheet's entry of the titles' style leaves the list too.
+  const size_t name = text.find(" Section\\'20Title;}");
+  ASSERT_NE(name, std::string::npos) << text;
+  const size_t entry = text.rfind("{\\s2", name);
+  ASSERT_NE(entry, std::string::npos) << text;
+  EXPECT_NE(text.substr(entry, name - entry).find("\\ls0"), std::string::npos)
+      << text.substr(entry, name - entry);
 }
 
 TEST_F(FormattingRoad, TheDefaultFontIsATextFontAndSymbolKeepsItsOwn) {
