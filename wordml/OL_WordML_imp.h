@@ -463,6 +463,9 @@ class CWordMLImporter : public CImporter {
   // the look are those of the row's record as BeginRow read it; nothing
   // outside a table or without a table style.
   void ApplyCellConditions(const Rows* record, xmlNode* row, xmlNode* cell, Rule* rule, Form* form);
+  // The conditional kinds the record's table look shows at the cell's place
+  // in the current table (fTable); 0 without a look or outside it.
+  int16_t ShownConditions(const Rows* record, xmlNode* cell);
   // The list level of a paragraph's list reference: the Rule of level ilvl of
   // the definition that instance ls uses is merged into the Rule, with the
   // level's named bits, which join named when it is given. Nothing for an
