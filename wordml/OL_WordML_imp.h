@@ -308,7 +308,9 @@ class CWordMLImporter : public CImporter {
   virtual char* ReadTableProperties(xmlNode* element, Rule* rule, Form* form, Rows* record);
   virtual void ReadTableGrid(xmlNode* element, Rows* record);
   virtual void ReadRowProperties(xmlNode* element, int16_t* conditionalFormats, Rows* record);
-  // Entry -1 selects the record's default cell.
+  // Entry -1 selects the record's default cell. A cell entry of a styled
+  // table takes first the style's cell properties, then those of the
+  // conditions that the table look and the cnfStyles select.
   virtual void ReadCellProperties(const char* styleId, int16_t rowConditionalFormats, int16_t positionFlags,
                                   xmlNode* element, Rows* record, int16_t entry);
   virtual void ApplySectionStyle(const char* styleId, Page* page, int16_t tagFlag);
