@@ -92,10 +92,19 @@ class CRTFListFlow : public CBase {
   // The instance that the next paragraph of instance ls is written in.
   int32_t InstanceFor(int32_t ls);
 
+  // Reads each style of the style table once, at the first call (which
+  // replaces the table's shared record), for StyleNumbered.
+  void ReadStyles();
+  // 1 when the style at that 1-based place of the style table, or a style it
+  // is based on, is numbered; 0 for every other place. Reads the styles first.
+  int16_t StyleNumbered(int32_t position);
+
  private:
   ParamBlock* paramBlock;
-  int32_t* current = nullptr;  // by definition: the restarting instance begun last, 0 for none
-  uint8_t* begun = nullptr;    // by instance: 1 once its first paragraph is written
+  int32_t* current = nullptr;   // by definition: the restarting instance begun last, 0 for none
+  uint8_t* begun = nullptr;     // by instance: 1 once its first paragraph is written
+  uint8_t* numbered = nullptr;  // by style place - 1: 1 when numbered through its chain
+  int32_t styleCount = -1;      // the places in numbered; -1 until the styles are read
 };
 
 // The RTF syntax writer.
@@ -193,8 +202,9 @@ class CRTFFile : public CBase {
   virtual void WriteFrame(const Frame* frame);
   virtual void WriteParagraphShading(const Shading* shading);
   virtual void WriteListReference(const Level* level);
-  // \\ls0 for a paragraph in no list whose paragraph style is numbered, so
-  // that a reader does not number it through its style; nothing otherwise.
+  // \\ls0 for a paragraph in no list whose paragraph style, or a style that
+  // one is based on, is numbered, so that a reader does not number it through
+  // its style; nothing otherwise.
   virtual void WriteListRemoval(const Rule* rule);
   virtual void WriteCellShading(const Shading* shading);
   virtual void WriteCharacterShading(const Shading* shading);
@@ -228,8 +238,10 @@ class CRTFFile : public CBase {
   // The paragraph format that the stories' buffers took last, held here so
   // that the many stories of one format (notes, comments) share it.
   CRTFSharedRule* lastRule = nullptr;
-  // Made at the first numbered paragraph.
+  // Made at the first numbered paragraph, or the first that leaves a list.
   CRTFListFlow* listFlow = nullptr;
+  // listFlow, made when there is none yet.
+  CRTFListFlow* ListFlow();
 
  private:
   void WriteFormFieldGroup(const Form* form);

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <new>
 
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
@@ -594,11 +593,7 @@ void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) 
 }
 
 void CRTFFile::WriteListReference(const Level* level) {
-  if (!listFlow) {
-    listFlow = new (std::nothrow) CRTFListFlow(paramBlock);
-    ThrowIfNull(listFlow, __LINE__, kUnit);
-  }
-  Write("\\ls%d\\ilvl%d", int(listFlow->InstanceFor(level->ls)), int(level->ilvl));
+  Write("\\ls%d\\ilvl%d", int(ListFlow()->InstanceFor(level->ls)), int(level->ilvl));
 }
 
 void CRTFFile::WriteFrame(const Frame* frame) {

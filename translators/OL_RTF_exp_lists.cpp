@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
@@ -226,10 +227,15 @@ void CRTFFile::WriteListTables() {
 }
 
 void CRTFFile::WriteListRemoval(const Rule* rule) {
-  CStyleArray* styles = paramBlock->styles;
-  if (!styles || rule->styleTag < 1 || rule->styleTag > styles->GetCount()) return;
-  const Style* style = styles->At(rule->styleTag);
-  if (style && style->rule.level.ls != 0) Write("\\ls0");
+  if (ListFlow()->StyleNumbered(rule->styleTag)) Write("\\ls0");
+}
+
+CRTFListFlow* CRTFFile::ListFlow() {
+  if (!listFlow) {
+    listFlow = new (std::nothrow) CRTFListFlow(paramBlock);
+    ThrowIfNull(listFlow, __LINE__, kUnit);
+  }
+  return listFlow;
 }
 
 // --- CRTFListFlow.
@@ -250,6 +256,7 @@ CRTFListFlow::CRTFListFlow(ParamBlock* block) : paramBlock(block) {
 CRTFListFlow::~CRTFListFlow() {
   FreeAndNull(&current, __LINE__, kUnit);
   FreeAndNull(&begun, __LINE__, kUnit);
+  FreeAndNull(&numbered, __LINE__, kUnit);
 }
 
 int32_t CRTFListFlow::InstanceFor(int32_t ls) {
@@ -268,4 +275,41 @@ int32_t CRTFListFlow::InstanceFor(int32_t ls) {
     return current[definition] != 0 ? current[definition] : ls;
   }
   return ls;
+}
+
+int16_t CRTFListFlow::StyleNumbered(int32_t position) {
+  ReadStyles();
+  if (position < 1 || position > styleCount) return 0;
+  return numbered[position - 1];
+}
+
+void CRTFListFlow::ReadStyles() {
+  if (styleCount >= 0) return;
+  CStyleArray* styles = paramBlock->styles;
+  const int32_t count = styles ? styles->GetCount() : 0;
+  styleCount = 0;
+  if (count <= 0) return;
+  // Each style's own list and base, then each chain followed through them.
+  auto* bases = static_cast<int32_t*>(NewBlock(uint64_t(count) * sizeof(int32_t), __LINE__, kUnit));
+  ThrowIfNull(bases, __LINE__, kUnit);
+  ScopeExit release([&] { FreeAndNull(&bases, __LINE__, kUnit); });
+  auto* own = static_cast<uint8_t*>(NewBlock(uint64_t(count), __LINE__, kUnit));
+  ThrowIfNull(own, __LINE__, kUnit);
+  numbered = own;
+  for (int32_t i = 1; i <= count; i++) {
+    const Style* style = styles->At(i);
+    own[i - 1] = style && style->rule.level.ls != 0 ? 1 : 0;
+    bases[i - 1] = style ? style->styleBase : -1;
+  }
+  // A base already followed holds its whole chain's answer, which is part of
+  // the answer here; a chain of more than count steps comes round again.
+  for (int32_t i = 0; i < count; i++) {
+    uint8_t found = 0;
+    for (int32_t at = i, steps = 0; !found && at >= 0 && at < count && steps < count; steps++) {
+      found = own[at];
+      at = bases[at] - 1;
+    }
+    own[i] = found;
+  }
+  styleCount = count;
 }

@@ -1,7 +1,8 @@
 // The RTF target's style sheet: one entry per style of the document's style
 // table, numbered by its styleIndx, with its flags, the properties its Rule and
-// Form set, its base, next and linked styles and its name; a table style adds
-// one entry per conditional format. Numbering styles are left out.
+// Form set (and \ls0 where it leaves a list its bases number), its base, next
+// and linked styles and its name; a table style adds one entry per conditional
+// format. Numbering styles are left out.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -126,7 +127,8 @@ void WriteStyleProperties(CRTFFile* file, const Style* style) {
   WriteCharacterPropertiesByMask(file, &style->form, 1);
 }
 
-void WriteStyleEntry(CRTFFile* file, const Style* style) {
+// leavesList: the style is in no list while a style it is based on is numbered.
+void WriteStyleEntry(CRTFFile* file, const Style* style, bool leavesList) {
   // The name first, so that an entry is never left open for want of it.
   StyleName name;
   EscapeStyleName(&name, style->styleName, sizeof style->styleName);
@@ -137,6 +139,7 @@ void WriteStyleEntry(CRTFFile* file, const Style* style) {
   for (const BitWord& row : kStyleFlagWords)
     if (style->styleBits & row.bit) file->Write("%s", row.word);
   WriteStyleProperties(file, style);
+  if (leavesList) file->Write("\\ls0");
   if (style->styleBase != -1) file->Write("\\sbasedon%d", int(style->styleBase - 1));
   if (style->styleNext != -1) file->Write("\\snext%d", int(style->styleNext - 1));
   if (style->styleLink != -1) file->Write("\\slink%d", int(style->styleLink - 1));
@@ -161,10 +164,13 @@ void CRTFFile::WriteStyleSheet() {
   CStyleArray* styles = paramBlock->styles;
   if (!styles || styles->GetCount() == 0) return;
   Write("{\\stylesheet");
+  // Read before the loop, the styles' lists leave the record it holds alone.
+  CRTFListFlow* flow = ListFlow();
+  flow->ReadStyles();
   for (int32_t i = 1; i <= styles->GetCount(); i++) {
     const Style* style = styles->At(i);
     if (!style || style->styleType == kNumberingStyle) continue;
-    WriteStyleEntry(this, style);
+    WriteStyleEntry(this, style, style->rule.level.ls == 0 && flow->StyleNumbered(style->styleBase));
   }
   Write("}\r\n");
 }

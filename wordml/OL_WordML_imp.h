@@ -308,7 +308,9 @@ class CWordMLImporter : public CImporter {
   virtual char* ReadTableProperties(xmlNode* element, Rule* rule, Form* form, Rows* record);
   virtual void ReadTableGrid(xmlNode* element, Rows* record);
   virtual void ReadRowProperties(xmlNode* element, int16_t* conditionalFormats, Rows* record);
-  // Entry -1 selects the record's default cell.
+  // Entry -1 selects the record's default cell. A cell entry of a styled
+  // table takes first the style's cell properties, then those of the
+  // conditions that the table look and the cnfStyles select.
   virtual void ReadCellProperties(const char* styleId, int16_t rowConditionalFormats, int16_t positionFlags,
                                   xmlNode* element, Rows* record, int16_t entry);
   virtual void ApplySectionStyle(const char* styleId, Page* page, int16_t tagFlag);
@@ -463,6 +465,9 @@ class CWordMLImporter : public CImporter {
   // the look are those of the row's record as BeginRow read it; nothing
   // outside a table or without a table style.
   void ApplyCellConditions(const Rows* record, xmlNode* row, xmlNode* cell, Rule* rule, Form* form);
+  // The conditional kinds the record's table look shows at the cell's place
+  // in the current table (fTable); 0 without a look or outside it.
+  int16_t ShownConditions(const Rows* record, xmlNode* cell);
   // The list level of a paragraph's list reference: the Rule of level ilvl of
   // the definition that instance ls uses is merged into the Rule, with the
   // level's named bits, which join named when it is given. Nothing for an

@@ -4,9 +4,9 @@
 // its bit sets only the bits it names (LayStyle). A chain never fails: a
 // loop ends it where a style would come round again, and a chain of more than
 // 119 styles keeps the named style and its 118 nearest ancestors. A table
-// style's conditional sub-styles give their cell properties to the cells their
-// cnfStyle names, and their paragraph and run properties to the text of the
-// cells that the table look or a cnfStyle selects.
+// style's conditional sub-styles give their cell properties, and their
+// paragraph and run properties to the text, of the cells that the table look
+// or a cnfStyle selects.
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -212,9 +212,9 @@ void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlN
   if (!record || !row || !cell || !fStyles || !fTable) return;
   if (record->styleTag < 1 || record->styleTag > fStyles->GetCount()) return;
   TStyle* style = fStyles->At(record->styleTag);
-  int16_t kinds = int16_t(ShownKinds(fTable, cell, record->tblLook) |
-                          ConditionalKinds(FindElement(row->children, "w", "trPr", 0)) |
-                          ConditionalKinds(FindElement(cell->children, "w", "tcPr", 0)));
+  int16_t kinds =
+      int16_t(ShownConditions(record, cell) | ConditionalKinds(FindElement(row->children, "w", "trPr", 0)) |
+              ConditionalKinds(FindElement(cell->children, "w", "tcPr", 0)));
   if (kinds == 0) return;
   // A sub-style's table record belongs to the cells: the Rule takes only its
   // paragraph properties.
@@ -228,4 +228,9 @@ void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlN
     MergeRule(rule, &own, &sub->named);
     MergeForm(form, &sub->form, &sub->named);
   }
+}
+
+int16_t CWordMLImporter::ShownConditions(const Rows* record, xmlNode* cell) {
+  if (!record || !cell || !fTable) return 0;
+  return ShownKinds(fTable, cell, record->tblLook);
 }

@@ -371,7 +371,12 @@ void CWordMLImporter::LinkNumberingStyles() {
       const ListLevel& level = definition->record.levels[i];
       const char* linked = level.levelStyle.styleName;
       if (linked[0] == 0 || CompareText(linked, style->styleId, 0) != 0) continue;
-      MergeRule(style->EditRule(), &level.levelStyle.rule, &definition->levelNamed[i]);
+      // The level names this very style, whose tag its application gives: a
+      // tag carried in its format would name it for every style based on it.
+      Rule format;
+      CopyRule(&format, &level.levelStyle.rule);
+      ClearParam(&format, RuleBit::styleTag);
+      MergeRule(style->EditRule(), &format, &definition->levelNamed[i]);
       AddNamedBits(&style->named, &definition->levelNamed[i]);
       break;
     }

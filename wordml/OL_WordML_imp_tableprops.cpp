@@ -275,7 +275,9 @@ void CWordMLImporter::ReadCellProperties(const char* styleId, int16_t rowConditi
     int16_t conditionalFormats = 0;
     xmlNode* cnf = FindElement(element ? element->children : nullptr, "w", "cnfStyle", 0);
     if (char* value = GetStringAttr(cnf, "val", &found)) conditionalFormats = Low16Bits(CnfStyleBits(value));
-    conditionalFormats = int16_t(conditionalFormats | rowConditionalFormats);
+    // The look selects as the cnfStyle of the row and of the cell do.
+    conditionalFormats = int16_t(conditionalFormats | rowConditionalFormats |
+                                 ShownConditions(record, element ? element->parent : nullptr));
     ApplyCellStyle(styleId, record, entry);
     ApplyConditionalFormats(styleId, conditionalFormats, record, entry);
   }

@@ -1,9 +1,12 @@
 // Formatting as the document means it, on the whole road from a .docx fixture
 // to the RTF a reader sees: lists without ids of their own stay apart, a
-// paragraph taken out of its style's list says so, the default font is a text
-// font, and runs keep their regional languages.
+// paragraph taken out of its style's list says so, as do the paragraphs of a
+// style that leaves its base's list, a table style's conditions format the
+// cells they select, the default font is a text font, and runs keep their
+// regional languages.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -61,6 +64,56 @@ class FormattingRoad : public RoadTest {
     return std::atoi(rtf.c_str() + found + word.size() + 1);
   }
 
+  // The cell definitions of the row whose cell holds the text, as its end
+  // writes them (from the last \\trowd before its \\row): one list of words
+  // per \\cellx, each word with its parameter.
+  static std::vector<std::vector<std::string>> CellDefinitions(const RtfReader& rtf, const std::string& text,
+                                                               const std::string& cellText) {
+    std::vector<std::vector<std::string>> cells;
+    const size_t at = text.find(" " + cellText + "}");
+    if (at == std::string::npos) return cells;
+    const std::vector<RtfWord>& words = rtf.Words();
+    size_t row = words.size();
+    size_t i = 0;
+    while (i < words.size() && (words[i].offset < at || words[i].name != "row")) {
+      if (words[i].offset > at && words[i].name == "trowd") row = i;
+      i++;
+    }
+    if (i == words.size() || row == words.size()) return cells;
+    std::vector<std::string> cell;
+    for (size_t w = row + 1; w < i; w++) {
+      const RtfWord& word = words[w];
+      if (word.name == "cellx") {
+        cells.push_back(cell);
+        cell.clear();
+      } else {
+        cell.push_back(word.hasParameter ? word.name + std::to_string(word.parameter) : word.name);
+      }
+    }
+    return cells;
+  }
+
+  // The colour table's entries as RRGGBB by their index; "" for the automatic one.
+  static std::vector<std::string> ColourTable(const std::string& text) {
+    std::vector<std::string> colours;
+    const std::string opening = "{\\colortbl";
+    const size_t begin = text.find(opening);
+    const size_t end = begin == std::string::npos ? begin : text.find('}', begin);
+    if (end == std::string::npos) return colours;
+    // Each entry ends with ';', the automatic one first.
+    const std::string table = text.substr(begin + opening.size(), end - begin - opening.size());
+    for (size_t from = 0, stop = table.find(';'); stop != std::string::npos;
+         from = stop + 1, stop = table.find(';', from)) {
+      unsigned red = 0, green = 0, blue = 0;
+      char hex[8] = "";
+      const std::string entry = table.substr(from, stop - from);
+      if (std::sscanf(entry.c_str(), "\\red%u\\green%u\\blue%u", &red, &green, &blue) == 3)
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X", red & 0xFF, green & 0xFF, blue & 0xFF);
+      colours.push_back(hex);
+    }
+    return colours;
+  }
+
   DocxFixture packages;
 };
 
@@ -105,6 +158,95 @@ TEST_F(FormattingRoad, AParagraphOutOfItsStylesListSaysSo) {
   EXPECT_EQ(WordBefore(text, "Unnumbered", "ls"), 0);
   EXPECT_EQ(WordBefore(text, "Two", "ls"), 1);
   EXPECT_NE(rtf.BodyText().find("One"), std::string::npos);
+}
+
+TEST_F(FormattingRoad, AStyleThatLeavesItsBasesListKeepsItsParagraphsOutOfIt) {
+  const std::string text = Rtf("style-cancels-numbering");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  // The titles' style is based on the numbered heading style and leaves its
+  // list, also under an indent of the paragraph's own (the second title); the
+  // headings number on in the one list.
+  struct Case {
+    const char* text;
+    int32_t style;
+    int32_t list;
+  };
+  const Case cases[] = {
+      {"First", 1, 1}, {"Plain title", 2, 0}, {"Second", 1, 1}, {"Indented title", 2, 0}, {"Third", 1, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(WordBefore(text, c.text, "s"), c.style) << c.text;
+    EXPECT_EQ(WordBefore(text, c.text, "ls"), c.list) << c.text;
+  }
+  // The style sheet's entry of the titles' style leaves the list too.
+  const size_t name = text.find(" Section\\'20Title;}");
+  ASSERT_NE(name, std::string::npos) << text;
+  const size_t entry = text.rfind("{\\s2", name);
+  ASSERT_NE(entry, std::string::npos) << text;
+  EXPECT_NE(text.substr(entry, name - entry).find("\\ls0"), std::string::npos)
+      << text.substr(entry, name - entry);
+}
+
+// A table style's conditional cell properties reach the cells the table's
+// look selects, as those a cnfStyle selects, beneath the cell's own.
+TEST_F(FormattingRoad, ATableStylesConditionsGiveTheirCellsBordersShadingAndAlignment) {
+  const std::string text = Rtf("table-style-cell-conditions");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  const std::vector<std::string> colours = ColourTable(text);
+  struct Case {
+    const char* text;
+    size_t column;
+    const char* bottom;  // the bottom border's kind, or null for none
+    bool right;
+    const char* fill;  // RRGGBB, or null for none of the style's
+    const char* alignment;
+  };
+  const Case cases[] = {
+      // The look: the first row (a rule below, grey, centred), the first
+      // column (a rule right), the odd row bands after the first row (light
+      // grey, at the bottom); the style's own cells are at the top.
+      {"H1", 0, "brdrs", true, "D9D9D9", "clvertalc"},
+      // The cell's own shading and alignment win over the first row's.
+      {"H2", 1, "brdrs", false, "FFCC00", "clvertalb"},
+      {"A1", 0, nullptr, true, "EEEEEE", "clvertalb"},
+      // Its own bottom border.
+      {"B1", 1, "brdrdb", false, "EEEEEE", "clvertalb"},
+      {"A2", 0, nullptr, true, nullptr, "clvertalt"},
+      {"B2", 1, nullptr, false, nullptr, "clvertalt"},
+      // No look: only the row's cnfStyle selects the first row's format.
+      {"C1", 0, nullptr, false, nullptr, "clvertalt"},
+      {"D1", 1, nullptr, false, nullptr, "clvertalt"},
+      {"C2", 0, "brdrs", false, "D9D9D9", "clvertalc"},
+      {"D2", 1, "brdrs", false, "D9D9D9", "clvertalc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<std::vector<std::string>> cells = CellDefinitions(rtf, text, c.text);
+    ASSERT_EQ(cells.size(), 2u) << text;
+    const std::vector<std::string>& words = cells[c.column];
+    auto after = [&words](const std::string& word) -> std::string {
+      for (size_t i = 0; i + 1 < words.size(); i++)
+        if (words[i] == word) return words[i + 1];
+      return "";
+    };
+    auto has = [&words](const std::string& word) {
+      return std::find(words.begin(), words.end(), word) != words.end();
+    };
+    EXPECT_EQ(after("clbrdrb"), c.bottom ? c.bottom : "");
+    EXPECT_EQ(has("clbrdrr"), c.right);
+    std::string fill;
+    for (const std::string& word : words) {
+      size_t index = 0;
+      if (word.rfind("clcbpat", 0) == 0 && std::sscanf(word.c_str() + 7, "%zu", &index) == 1)
+        fill = index < colours.size() ? colours[index] : "?";
+    }
+    if (c.fill)
+      EXPECT_EQ(fill, c.fill);
+    else
+      EXPECT_TRUE(fill.empty() || fill == "FFFFFF") << fill;
+    EXPECT_TRUE(has(c.alignment));
+  }
 }
 
 TEST_F(FormattingRoad, TheDefaultFontIsATextFontAndSymbolKeepsItsOwn) {

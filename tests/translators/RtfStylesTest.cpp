@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/OAlloc.h"
+#include "model/OFormatFields.h"
 #include "tests/translators/RtfHeaderFixture.h"
 
 namespace {
@@ -73,6 +74,30 @@ const StyleSheetCase kCases[] = {
        return std::vector<Style*>{style};
      },
      "{\\stylesheet{\\s2\\sbasedon0\\snext2\\slink6 B;}}\r\n"},
+    {"styles in no list below a numbered base leave its list",
+     [] {
+       Style* heading = NewStyle(2, 2, "H");
+       heading->rule.level.ls = 1;
+       SetParam(&heading->rule, RuleBit::level);
+       Style* title = NewStyle(3, 2, "T");
+       title->styleBase = 2;
+       Style* subtitle = NewStyle(4, 2, "S");
+       subtitle->styleBase = 3;
+       Style* body = NewStyle(5, 2, "B");
+       body->styleBase = 1;
+       return std::vector<Style*>{NewStyle(1, 2, "N"), heading, title, subtitle, body};
+     },
+     "{\\stylesheet{ N;}{\\s1\\ls1\\ilvl0 H;}{\\s2\\ls0\\sbasedon1 T;}{\\s3\\ls0\\sbasedon2 S;}"
+     "{\\s4\\sbasedon0 B;}}\r\n"},
+    {"styles based on each other",
+     [] {
+       Style* first = NewStyle(1, 2, "A");
+       first->styleBase = 2;
+       Style* second = NewStyle(2, 2, "B");
+       second->styleBase = 1;
+       return std::vector<Style*>{first, second};
+     },
+     "{\\stylesheet{\\sbasedon1 A;}{\\s1\\sbasedon0 B;}}\r\n"},
     {"table style with first-row and odd-row-band sub-styles",
      [] {
        Style* table = NewStyle(5, 4, "Grid");

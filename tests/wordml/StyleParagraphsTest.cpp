@@ -3,6 +3,7 @@
 // format of the list level naming it, and numbered paragraphs.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ const char kStyles[] =
     "w:val=\"center\"/>"
     "<w:rPr><w:b/></w:rPr><w:sectPr><w:pgSz w:w=\"5000\" w:h=\"6000\"/></w:sectPr></w:pPr></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"Heading\"><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr>"
-    "<w:ind w:left=\"100\"/></w:pPr></w:style>";
+    "<w:ind w:left=\"100\"/></w:pPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Unnumbered\"><w:basedOn w:val=\"Heading\"/><w:pPr><w:numPr>"
+    "<w:ilvl w:val=\"0\"/><w:numId w:val=\"0\"/></w:numPr></w:pPr></w:style>";
 
 const char kNumbering[] =
     "<w:abstractNum w:abstractNumId=\"0\">"
@@ -42,7 +45,8 @@ TEST_F(StyleParagraphsTest, StylesAndListLevelsOfParagraphs) {
       Paragraph("<w:pStyle w:val=\"Body\"/>", "body") +
           Paragraph("<w:pStyle w:val=\"Heading\"/>", "heading") + Paragraph(List("0", "1"), "one") +
           Paragraph(List("12", "1"), "twelve") + Paragraph(List("0", "9"), "unknown") +
-          Paragraph("<w:pStyle w:val=\"Missing\"/>", "missing"),
+          Paragraph("<w:pStyle w:val=\"Missing\"/>", "missing") +
+          Paragraph("<w:pStyle w:val=\"Unnumbered\"/>", "unnumbered"),
       {{"word/styles.xml", Part("styles", kStyles)}, {"word/numbering.xml", Part("numbering", kNumbering)}});
   ASSERT_EQ(status, 0);
   struct Case {
@@ -64,10 +68,13 @@ TEST_F(StyleParagraphsTest, StylesAndListLevelsOfParagraphs) {
       {"twelve", -1, 0, 0, 0, 140, 0, 12240},
       {"unknown", -1, 0, 0, 0, 140, 0, 12240},
       {"missing", -1, 0, 0, 0, 140, 0, 12240},
+      // A style based on the numbered one keeps its own tag, and takes the
+      // level's indent through its base while it leaves the list.
+      {"unnumbered", 4, 0, 1440, 0, 120, 0, 12240},
   };
   const ImportStory& main = Main();
-  ASSERT_EQ(main.chunks.size(), 6u);
-  for (size_t i = 0; i < 6; i++) {
+  ASSERT_EQ(main.chunks.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); i++) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     const ImportChunk& chunk = main.chunks[i];
@@ -81,6 +88,7 @@ TEST_F(StyleParagraphsTest, StylesAndListLevelsOfParagraphs) {
   }
   EXPECT_EQ(main.chunks[2].rule->level.ls, 1);
   EXPECT_EQ(main.chunks[3].rule->level.ilvl, 12);
+  EXPECT_EQ(main.chunks[6].rule->level.ls, 0);
 
   // The style table's numbered entry carries the level's indent and its list reference.
   const Style* heading = driver->Block().styles->At(3);
