@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/OStrings.h"
-#include "platform/win32.h"
+#include "platform/kernel.h"
 
 // Appends the separator unless the path ends with one; an empty path becomes
 // the separator alone. The caller's buffer has room for it.

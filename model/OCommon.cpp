@@ -157,7 +157,6 @@ Border* CopyBorder(Border* dst, const Border* src) { return CopyWhole(dst, src);
 Shading* CopyShading(Shading* dst, const Shading* src) { return CopyWhole(dst, src); }
 Revision* CopyRevision(Revision* dst, const Revision* src) { return CopyWhole(dst, src); }
 Field* CopyField(Field* dst, const Field* src) { return CopyWhole(dst, src); }
-Frame* CopyFrame(Frame* dst, const Frame* src) { return CopyWhole(dst, src); }
 NoteFormat* CopyNoteFormat(NoteFormat* dst, const NoteFormat* src) { return CopyWhole(dst, src); }
 Form* CopyForm(Form* dst, const Form* src) { return CopyWhole(dst, src); }
 Rule* CopyRule(Rule* dst, const Rule* src) { return CopyWhole(dst, src); }
@@ -187,11 +186,9 @@ int16_t EqualRects(const Rect* a, const Rect* b) { return EqualWhole(a, b); }
 int16_t EqualBorders(const Border* a, const Border* b) { return EqualWhole(a, b); }
 int16_t EqualShadings(const Shading* a, const Shading* b) { return EqualWhole(a, b); }
 int16_t EqualRevisions(const Revision* a, const Revision* b) { return EqualWhole(a, b); }
-int16_t EqualFrames(const Frame* a, const Frame* b) { return EqualWhole(a, b); }
 int16_t EqualLevels(const Level* a, const Level* b) { return EqualWhole(a, b); }
 int16_t EqualColumns(const Page* a, const Page* b) { return EqualWhole(&a->columnsDesc, &b->columnsDesc); }
 int16_t EqualFields(const Field* a, const Field* b) { return EqualWhole(a, b); }
-int16_t EqualFFData(const FFData* a, const FFData* b) { return EqualWhole(a, b); }
 
 int16_t EqualStrings(const char* a, const char* b) {
   size_t length = std::strlen(a);

@@ -453,7 +453,6 @@ Border* CopyBorder(Border* dst, const Border* src);
 Shading* CopyShading(Shading* dst, const Shading* src);
 Revision* CopyRevision(Revision* dst, const Revision* src);
 Field* CopyField(Field* dst, const Field* src);
-Frame* CopyFrame(Frame* dst, const Frame* src);
 NoteFormat* CopyNoteFormat(NoteFormat* dst, const NoteFormat* src);
 Form* CopyForm(Form* dst, const Form* src);
 Rule* CopyRule(Rule* dst, const Rule* src);
@@ -470,13 +469,11 @@ int16_t EqualRects(const Rect* a, const Rect* b);
 int16_t EqualBorders(const Border* a, const Border* b);
 int16_t EqualShadings(const Shading* a, const Shading* b);
 int16_t EqualRevisions(const Revision* a, const Revision* b);
-int16_t EqualFrames(const Frame* a, const Frame* b);
 // The text pointer counts: the same text in two buffers differs.
 int16_t EqualLevels(const Level* a, const Level* b);
 // The column widths and spaces of two pages.
 int16_t EqualColumns(const Page* a, const Page* b);
 int16_t EqualFields(const Field* a, const Field* b);
-int16_t EqualFFData(const FFData* a, const FFData* b);
 // Two NUL-terminated texts of the same length and bytes.
 int16_t EqualStrings(const char* a, const char* b);
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "model/OCommon.h"
 
@@ -226,25 +227,46 @@ enum FieldUses : uint8_t {
 // --- The change bits by name: FormBit::txtSize, RuleBit::tabs, ...
 
 #define QB_BIT_NAME(bit, name, ...) name = bit,
+#define QB_BIT_NUMBER(bit, ...) bit,
+
+// The highest and lowest bit of a list, so that a field added at its end
+// moves kLast with it.
+constexpr int32_t HighestBit(std::initializer_list<int32_t> bits) {
+  int32_t highest = 0;
+  for (int32_t bit : bits) highest = bit > highest ? bit : highest;
+  return highest;
+}
+constexpr int32_t LowestBit(std::initializer_list<int32_t> bits) {
+  int32_t lowest = *bits.begin();
+  for (int32_t bit : bits) lowest = bit < lowest ? bit : lowest;
+  return lowest;
+}
 
 namespace FormBit {
-enum : int32_t { QB_FORM_FIELDS(QB_BIT_NAME) kLast = ffData };
+enum : int32_t { QB_FORM_FIELDS(QB_BIT_NAME) kLast = HighestBit({QB_FORM_FIELDS(QB_BIT_NUMBER)}) };
 }
 namespace RuleBit {
-enum : int32_t { QB_RULE_FIELDS(QB_BIT_NAME) kLast = rows };
+enum : int32_t { QB_RULE_FIELDS(QB_BIT_NAME) kLast = HighestBit({QB_RULE_FIELDS(QB_BIT_NUMBER)}) };
 }
 namespace PageBit {
-enum : int32_t { QB_PAGE_FIELDS(QB_BIT_NAME) kLast = titlePage };
+enum : int32_t { QB_PAGE_FIELDS(QB_BIT_NAME) kLast = HighestBit({QB_PAGE_FIELDS(QB_BIT_NUMBER)}) };
 }
 // The row definition's own mask: its table and row bits, then its cells'.
 namespace RowsBit {
-enum : int32_t { styleTag = 0, QB_ROWS_FIELDS(QB_BIT_NAME, QB_BIT_NAME) kLast = tblHeader };
+enum : int32_t {
+  styleTag = 0,
+  QB_ROWS_FIELDS(QB_BIT_NAME, QB_BIT_NAME) kLast = HighestBit({QB_ROWS_FIELDS(QB_BIT_NUMBER, QB_BIT_NUMBER)})
+};
 }
 namespace CellBit {
-enum : int32_t { QB_CELL_FIELDS(QB_BIT_NAME, QB_BIT_NAME) kFirst = tcW, kLast = vAlign };
+enum : int32_t {
+  QB_CELL_FIELDS(QB_BIT_NAME, QB_BIT_NAME) kFirst = LowestBit({QB_CELL_FIELDS(QB_BIT_NUMBER, QB_BIT_NUMBER)}),
+  kLast = HighestBit({QB_CELL_FIELDS(QB_BIT_NUMBER, QB_BIT_NUMBER)})
+};
 }
 
 #undef QB_BIT_NAME
+#undef QB_BIT_NUMBER
 
 // --- The descriptions, as tables.
 

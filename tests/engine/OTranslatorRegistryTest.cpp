@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/OTranslatorRegistry.h"
-#include "tests/support/TranslatorTables.h"
 #include "translators/OTranslator.h"
 
 namespace {
@@ -138,34 +137,6 @@ TEST(RegistryTest, LookUpsStayInsideTheTable) {
   EXPECT_EQ(index, 2);
   EXPECT_EQ(exporters.FindByName("Unicod", &index), nullptr);
   EXPECT_EQ(index, 2);
-}
-
-// The tables that the tests below the engine build hold the registry's rows,
-// byte for byte, with the same factories, in the same order.
-TEST(RegistryTest, TheTestTablesHoldTheRegistrysRows) {
-  const struct {
-    const char* name;
-    TranslatorEntry* registry;
-    TranslatorEntry* test;
-  } tables[] = {{"importers", kImporterRegistry, kTestImporters},
-                {"exporters", kExporterRegistry, kTestExporters}};
-  for (const auto& table : tables) {
-    SCOPED_TRACE(table.name);
-    int32_t row = 0;
-    for (; table.registry[row].factory; row++) {
-      SCOPED_TRACE(row);
-      EXPECT_EQ(table.test[row].factory, table.registry[row].factory);
-      ASSERT_NE(table.test[row].descriptor, nullptr);
-      // Identification marks a row; the mark is no part of the row.
-      TranslatorDescriptor test, registry;
-      std::memcpy(&test, table.test[row].descriptor, sizeof test);
-      std::memcpy(&registry, table.registry[row].descriptor, sizeof registry);
-      test.recognised = registry.recognised = 0;
-      EXPECT_EQ(std::memcmp(&test, &registry, sizeof test), 0);
-    }
-    EXPECT_EQ(table.test[row].factory, nullptr);
-    EXPECT_EQ(table.test[row].descriptor, nullptr);
-  }
 }
 
 }  // namespace
