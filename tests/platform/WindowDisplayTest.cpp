@@ -1623,7 +1623,7 @@ TEST_F(WindowDisplay, UnderAWindowManagerAWaitingQuestionKeepsTheKeyboard) {
     POINT client = ShownAt(name, progressId), frame = ShownAt(name, progressFrame);
     person = std::thread([&, questionId, questionFrame, progressFrame, client, frame] {
       for (size_t i = 0; i < std::size(clicks); i++) {
-        int x = client.x + 30, y = clicks[i].titleBar ? (frame.y + client.y) / 2 : client.y + 30;
+        int x = client.x + 30, y = clicks[i].titleBar ? (frame.y + client.y) / 2 : client.y + 50;
         status = RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
         if (status != 0) return;
         // What the window manager did with the click settles first.
@@ -1686,11 +1686,13 @@ void LookAtChooserState(HWND, UINT, UINT_PTR, DWORD) {
   state.looked = true;
 }
 
-// Under a window manager, the chooser over a window in the screen's corner
-// keeps its whole frame, title bar included, on the screen.
+// The chooser over a window in the screen's corner keeps its whole frame,
+// title bar included, on the screen: the window manager's frame, or with
+// none the frame that the window layer gives every window.
 struct FramedChooser {
   std::string title;
   std::string display;
+  bool managed = false;
   bool looked = false;
   RECT frame{};
   RECT screen{};
@@ -1701,12 +1703,15 @@ void LookAtChooserFrame(HWND, UINT, UINT_PTR, DWORD) {
   Fl_Window* window = state.looked ? nullptr : FltkWindowTitled(state.title);
   if (!window || !window->shown()) return;
   unsigned long id = fl_xid(window), frame = FrameOf(state.display, id);
-  if (frame == id) return;
+  if (state.managed == (frame == id)) return;
   Display* x = XOpenDisplay(state.display.c_str());
   if (!x) return;
   XWindowAttributes a;
   if (XGetWindowAttributes(x, frame, &a) && a.map_state == IsViewable) {
     state.frame = RECT{a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width};
+    if (!state.managed)
+      state.frame = RECT{a.x - kFrameWidth, a.y - kFrameWidth - kCaptionHeight, a.x + a.width + kFrameWidth,
+                         a.y + a.height + kFrameWidth};
     state.screen = RECT{0, 0, DisplayWidth(x, DefaultScreen(x)), DisplayHeight(x, DefaultScreen(x))};
     state.looked = true;
     window->hide();  // the person's cancel
@@ -1714,40 +1719,49 @@ void LookAtChooserFrame(HWND, UINT, UINT_PTR, DWORD) {
   XCloseDisplay(x);
 }
 
-TEST_F(WindowDisplay, UnderAWindowManagerTheChooserOverAWindowInTheCornerIsWhollyOnScreen) {
+TEST_F(WindowDisplay, TheChooserOverAWindowInTheCornerIsWhollyOnScreen) {
   NEED_DISPLAY(display_);
-  WindowManager manager;
-  NEED_WINDOW_MANAGER(manager);
-  WindowDriver driver(WindowDriver::Mode::kDisplay);
-  ClearPickerScript();
-  HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-  SetWindowPos(owner, nullptr, 0, 0, 0, 0, SWP_NOSIZE);
-  ShowWindow(owner, 1);
-  Capture shown;
-  ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
-  FramedChooser state;
-  state.title = "Chooser in the corner";
-  state.display = display_.Name();
-  g_framed = &state;
-  UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserFrame);
-  g_ticks = 0;
-  g_owner = owner;
-  UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
-  BROWSEINFOA info{};
-  info.hwndOwner = owner;
-  info.lpszTitle = state.title.c_str();
-  info.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX;
-  EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
-  KillTimer(nullptr, look);
-  KillTimer(nullptr, giveUp);
-  ClearQuitMessage();
-  g_framed = nullptr;
-  ASSERT_TRUE(state.looked);
-  EXPECT_GE(state.frame.left, state.screen.left);
-  EXPECT_GE(state.frame.top, state.screen.top);
-  EXPECT_LE(state.frame.right, state.screen.right);
-  EXPECT_LE(state.frame.bottom, state.screen.bottom);
-  DestroyWindow(owner);
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "managed" : "unmanaged");
+    std::optional<WindowManager> manager;
+    if (managed) {
+      if (!WindowManager::Installed()) continue;
+      manager.emplace();
+      ASSERT_TRUE(manager->Running()) << "openbox did not come up";
+    }
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    ClearPickerScript();
+    HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+    SetWindowPos(owner, nullptr, 0, 0, 0, 0, SWP_NOSIZE);
+    ShowWindow(owner, 1);
+    Capture shown;
+    ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
+    FramedChooser state;
+    state.title = "Chooser in the corner";
+    state.display = display_.Name();
+    state.managed = managed;
+    g_framed = &state;
+    UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserFrame);
+    g_ticks = 0;
+    g_owner = owner;
+    UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
+    BROWSEINFOA info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = state.title.c_str();
+    info.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX;
+    EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
+    KillTimer(nullptr, look);
+    KillTimer(nullptr, giveUp);
+    ClearQuitMessage();
+    g_framed = nullptr;
+    DestroyWindow(owner);
+    RunFor(100);
+    ASSERT_TRUE(state.looked);
+    EXPECT_GE(state.frame.left, state.screen.left);
+    EXPECT_GE(state.frame.top, state.screen.top);
+    EXPECT_LE(state.frame.right, state.screen.right);
+    EXPECT_LE(state.frame.bottom, state.screen.bottom);
+  }
 }
 
 TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
