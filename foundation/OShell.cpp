@@ -6,6 +6,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OPaths.h"
+#include "foundation/OStrings.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
 
@@ -35,7 +36,10 @@ void SetPickerOwner(PickerOwnerProc owner) { gPickerOwner = owner; }
 
 namespace {
 
-int32_t Browse(UniName* name, char* folder, const char* title, int16_t titleId, UINT flags) {
+// With keepBytes, a picked name the code page cannot take comes as its
+// bytes, for the batch to report as it reports one given on the command line.
+int32_t Browse(UniName* name, char* folder, const char* title, int16_t titleId, UINT flags,
+               bool keepBytes = false) {
   int32_t result = kSilentAbort;
   char titleText[256];
   if (!title) title = LoadResourceText(titleText, titleId);
@@ -51,7 +55,18 @@ int32_t Browse(UniName* name, char* folder, const char* title, int16_t titleId, 
   if (SHGetPathFromIDListA(item, path)) {
     UniName pickedName;
     char pickedFolder[kPathRoom];
-    if (SplitPath(path, &pickedName, pickedFolder, 0) == 0) {
+    int32_t split = SplitPath(path, &pickedName, pickedFolder, 0);
+    const char* last = std::strrchr(path, kPathSeparator);
+    if (split != 0 && keepBytes && last && last[1] && std::strlen(path) + 2 <= kPathRoom) {
+      CToUniNameKeepingBytes(&pickedName, last + 1);
+      if (pickedName.count > 0) {
+        size_t folderLength = static_cast<size_t>(last + 1 - path);
+        std::memcpy(pickedFolder, path, folderLength);
+        pickedFolder[folderLength] = 0;
+        split = 0;
+      }
+    }
+    if (split == 0) {
       std::memcpy(name, &pickedName, sizeof pickedName);
       std::strcpy(folder, pickedFolder);
       result = 0;
@@ -149,7 +164,7 @@ int32_t ChooseApplication(UniName* name, char* folder, const char* title) {
 }
 
 int32_t ChooseFileOrFolder(UniName* name, char* folder, const char* title, int32_t) {
-  return Browse(name, folder, title, kFileOrFolderTitleId, kFileFlags);
+  return Browse(name, folder, title, kFileOrFolderTitleId, kFileFlags, true);
 }
 
 int32_t ChooseSaveFile(UniName*, char*, const char*, FileTypeCode, FileTypeCode) { return kSilentAbort; }

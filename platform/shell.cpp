@@ -464,11 +464,15 @@ struct PickerAnswer {
 std::deque<PickerAnswer> gPickerScript;
 PickerRequest gLastPicker{0, nullptr, std::string(), 0, std::string()};
 const PickerBackEnd* gPickerBackEnd = nullptr;
+std::string gLastPickFolder;  // the folder of the last pick
 
-// Where a picker starts: the Desktop, else the home, else the root.
+// Where a picker starts: the folder of the last pick while it is one, else
+// the Desktop, else the home, else the root.
 std::string PickerStartFolder() {
   char desktop[MAX_PATH];
   struct stat st;
+  if (!gLastPickFolder.empty() && stat(gLastPickFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return gLastPickFolder;
   if (SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop) == S_OK &&
       stat(desktop, &st) == 0 && S_ISDIR(st.st_mode))
     return desktop;
@@ -484,6 +488,7 @@ bool RunBackEndPicker(const PickerRequest& request, PickerAnswer* answer) {
   const PickerBackEnd* backEnd = gPickerBackEnd ? gPickerBackEnd : DisplayPickerBackEnd();
   if (!backEnd->open(request)) return false;
   HWND owner = request.owner;
+  HWND focus = GetFocus();
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   bool cancelled = true;
@@ -504,6 +509,8 @@ bool RunBackEndPicker(const PickerRequest& request, PickerAnswer* answer) {
   }
   backEnd->close();
   if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+  // The control that opened the picker has the keys again.
+  if (focus && IsWindow(focus)) SetFocus(focus);
   *answer = cancelled ? PickerAnswer{true, false, std::string()} : PickerAnswer{false, true, path};
   return true;
 }
@@ -746,6 +753,10 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
   }
   if (answer.cancel) return nullptr;
   if (answer.hasPath) answer.path = WithoutTrailingSeparators(answer.path);
+  if (answer.hasPath) {
+    size_t slash = answer.path.rfind(kPathSeparator);
+    if (slash != std::string::npos) gLastPickFolder = answer.path.substr(0, slash ? slash : 1);
+  }
   if (info->pszDisplayName) {
     std::string display = answer.hasPath ? BaseName(answer.path) : std::string("Network");
     if (display.size() + 1 > MAX_PATH) display.clear();
@@ -785,6 +796,7 @@ void ScriptPickerItemWithoutPath() { gPickerScript.push_back(PickerAnswer{false,
 void ClearPickerScript() {
   gPickerScript.clear();
   gLastPicker = PickerRequest{0, nullptr, std::string(), 0, std::string()};
+  gLastPickFolder.clear();
 }
 
 void SetPickerBackEnd(const PickerBackEnd* backEnd) { gPickerBackEnd = backEnd; }

@@ -228,6 +228,8 @@ void SetSoundRecord(std::vector<std::string>* record);
 void ScriptPickerAnswer(const char* path);
 // Queues an answer that has no file-system path (a virtual folder).
 void ScriptPickerItemWithoutPath();
+// Empties the queue and forgets the last request and the folder of the last
+// pick, where the next picker would start.
 void ClearPickerScript();
 
 struct PickerRequest {

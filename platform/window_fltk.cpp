@@ -211,6 +211,7 @@ class Mirror : public Fl_Double_Window {
   std::string caption;
   bool acceptsFiles = false;
   HWND focusShown = nullptr;
+  HWND owner = nullptr;
   const IconTemplate* iconShown = nullptr;
 
  private:
@@ -363,8 +364,15 @@ int Mirror::handle(int event) {
   switch (event) {
     case FL_DND_ENTER:
     case FL_DND_DRAG:
-    case FL_DND_LEAVE:
     case FL_DND_RELEASE:
+      // The window takes a drop over any of its controls: FLTK hands the
+      // release and the dropped text to the widget below the pointer.
+      if (acceptsFiles) {
+        Fl::belowmouse(this);
+        return 1;
+      }
+      break;
+    case FL_DND_LEAVE:
       if (acceptsFiles) return 1;
       break;
     case FL_PASTE:
@@ -410,6 +418,31 @@ Atom AtomOf(const char* name) { return XInternAtom(fl_display, name, False); }
 ::Window ShownXid(HWND window) {
   Mirror* mirror = MirrorOf(window);
   return mirror && mirror->shown() ? fl_xid(mirror) : 0;
+}
+
+// Gives the keyboard to a window once it is on the screen; one that a
+// window manager has yet to map is left to it.
+void GiveFocus(::Window xid) {
+  XWindowAttributes a;
+  if (!xid || !XGetWindowAttributes(fl_display, xid, &a) || a.map_state != IsViewable) return;
+  XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
+  XFlush(fl_display);
+}
+
+// Hides a window; the keyboard it had (or that nothing has, once it has
+// gone) goes to the window whose control has the focus, else to its owner.
+void HideGivingFocusBack(Fl_Window* window, HWND owner) {
+  ::Window own = window->shown() ? fl_xid(window) : 0;
+  window->hide();
+  XSync(fl_display, False);
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(fl_display, &focus, &revert);
+  bool lost = focus == own || focus == PointerRoot || focus == 0 || focus == DefaultRootWindow(fl_display);
+  if (!lost) return;
+  const ModelWindow* focused = window_model::TopLevelOf(Model(GetFocus()));
+  ::Window to = focused ? ShownXid(focused->self) : 0;  // 0 for the window just hidden
+  GiveFocus(to ? to : ShownXid(owner));
 }
 
 // A window with an owner is transient for it, a dialog and no taskbar entry
@@ -464,7 +497,9 @@ void ShowTold(Fl_Window* window, ::Window owner, bool modal, const ModelWindow* 
   TellWindowManager(fl_xid(window), owner, modal);
   if (record) TellFrame(fl_xid(window), record->style);
   XUngrabServer(fl_display);
-  XFlush(fl_display);
+  // A window that opens takes the keyboard, with no window manager to give it.
+  XSync(fl_display, False);
+  GiveFocus(fl_xid(window));
 }
 
 // The icon a window shows: its own (WM_SETICON, the big one first), else its
@@ -532,7 +567,8 @@ void RaiseWaitingModals(Fl_Window* up) {
   std::stable_sort(waiting.begin(), waiting.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [depth, xid] : waiting) XRaiseWindow(fl_display, xid);
-  XFlush(fl_display);
+  // The keyboard is the innermost one's.
+  GiveFocus(waiting.back().second);
 }
 
 // Keys go to the model as WM_KEYDOWN (WM_SYSKEYDOWN with Alt, and F10) to the focused
@@ -548,6 +584,7 @@ int Dispatch(int event, Fl_Window* window) {
     ModelWindow* record = Model(mirror->window_);
     if (record && !record->enabled) {
       RaiseOwned(mirror->window_);
+      RaiseWaitingModals(window);
       return 1;
     }
   }
@@ -959,10 +996,11 @@ void SyncMirror(HWND window) {
     mirror->iconShown = icon;
     GiveIcon(mirror, icon);
   }
+  mirror->owner = record->owner;
   if (IsWindowVisible(window)) {
     if (!mirror->shown()) ShowTold(mirror, ShownXid(record->owner), record->modal, record);
   } else if (mirror->shown()) {
-    mirror->hide();
+    HideGivingFocusBack(mirror, mirror->owner);
   }
 }
 
@@ -975,7 +1013,12 @@ void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal, KeyFilter keys) 
   ShowTold(window, ShownXid(owner), modal, nullptr);
 }
 
-void ForgetOwnedWindow(Fl_Window* window) { gForeign->erase(window); }
+void HideOwnedWindow(Fl_Window* window) {
+  auto told = gForeign->find(window);
+  HWND owner = told == gForeign->end() ? nullptr : told->second.owner;
+  gForeign->erase(window);
+  HideGivingFocusBack(window, owner);
+}
 
 std::vector<std::string> PathsOfUriList(const char* text) {
   std::vector<std::string> paths;
@@ -1033,7 +1076,7 @@ void SyncDisplay() {
   for (HWND window : gone) {
     Mirror* mirror = gMirrors[window];
     gMirrors.erase(window);
-    mirror->hide();
+    HideGivingFocusBack(mirror, mirror->owner);
     Fl::delete_widget(mirror);
   }
   for (HWND window : TopLevelWindows())

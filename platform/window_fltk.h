@@ -19,9 +19,10 @@ using KeyFilter = bool (*)(int key);
 // A window of FLTK's own (the file chooser) shown as owned by a window of the
 // model: told to the window manager as its dialog, raised with the owner's
 // other owned windows when the disabled owner is clicked, kept above the
-// program's other windows while modal. Forget it before it goes.
+// program's other windows while modal. HideOwnedWindow hides it and forgets
+// it; the keyboard it had goes back to its owner.
 void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal, KeyFilter keys = nullptr);
-void ForgetOwnedWindow(Fl_Window* window);
+void HideOwnedWindow(Fl_Window* window);
 
 // The local paths of a text/uri-list drop: file URIs only, percent-decoded;
 // comments, other schemes and malformed escapes are left out.

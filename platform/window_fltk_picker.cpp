@@ -4,7 +4,8 @@
 // name field's Enter and its list follow the picker's mode: with files
 // shown, a file or a folder is an answer (a folder typed or selected is
 // taken, not entered); with folders only, files are not listed and only a
-// folder is an answer. A double click on a folder enters it. A name typed
+// folder is an answer. A double click on a folder, or Return on "../",
+// enters it and leaves the name field empty with the keys. A name typed
 // without a leading slash is in the folder shown. The keyboard works it
 // all: Tab and the arrows move between the fields and along the list, which
 // the focus marks; Return takes the name or the row. It opens centred over
@@ -87,6 +88,16 @@ void UpdateOk() {
     gWidgets.ok->deactivate();
 }
 
+// Shows a folder entered from the list or the name field: the name field
+// is emptied and takes the keys, so that the next Return takes only what
+// the person names or selects there.
+void Entered(const char* folder) {
+  if (folder) gChooser->directory(folder);
+  gWidgets.name->value("");
+  gWidgets.name->take_focus();
+  UpdateOk();
+}
+
 // Takes the path and closes the chooser, unless it is no answer.
 void Take(const std::string& path) {
   if (!IsAnswer(path)) {
@@ -114,14 +125,13 @@ void OnName(Fl_Widget* widget, void*) {
   if (!typed.empty() && typed[0] == kPathSeparator) {
     gWidgets.nameCallback(widget, gWidgets.nameData);
   } else if (!typed.empty() && typed.back() == kPathSeparator && IsFolder(FullPath(typed.c_str()))) {
-    std::string folder = FullPath(typed.c_str());
-    gChooser->directory(folder.c_str());
-    gWidgets.name->value("");
+    Entered(FullPath(typed.c_str()).c_str());
   }
   UpdateOk();
 }
 
-// Centred over the owner's window, within the screen's work area.
+// Centred over the owner's window, its frame and title bar within the
+// screen's work area.
 void PlaceOver(HWND owner) {
   Fl_Window* window = gWidgets.window;
   RECT over{};
@@ -129,8 +139,8 @@ void PlaceOver(HWND owner) {
   int x = (over.left + over.right - window->w()) / 2, y = (over.top + over.bottom - window->h()) / 2;
   int wx, wy, ww, wh;
   Fl::screen_work_area(wx, wy, ww, wh, x, y);
-  x = std::max(wx, std::min(x, wx + ww - window->w()));
-  y = std::max(wy, std::min(y, wy + wh - window->h()));
+  x = std::max(wx + kFrameWidth, std::min(x, wx + ww - kFrameWidth - window->w()));
+  y = std::max(wy + kFrameWidth + kCaptionHeight, std::min(y, wy + wh - kFrameWidth - window->h()));
   window->position(x, y);
 }
 
@@ -144,7 +154,9 @@ void OnList(Fl_Widget* widget, void*) {
       return;
     }
   }
+  std::string before = gChooser->directory() ? gChooser->directory() : "";
   gWidgets.listCallback(widget, gWidgets.listData);
+  if (before != (gChooser->directory() ? gChooser->directory() : "")) Entered(nullptr);
   UpdateOk();
 }
 
@@ -183,9 +195,7 @@ bool ChooserKey(int key) {
       size_t slash = folder.rfind(kPathSeparator);
       folder =
           slash == 0 || slash == std::string::npos ? std::string(1, kPathSeparator) : folder.substr(0, slash);
-      gChooser->directory(folder.c_str());
-      gWidgets.name->value(folder.c_str());
-      UpdateOk();
+      Entered(folder.c_str());
       return true;
     }
     Take(FullPath(row));
@@ -251,7 +261,7 @@ bool Answered(bool* cancelled, std::string* path) {
 void Close() {
   KillTimer(nullptr, gLook);
   gLook = 0;
-  window_fltk::ForgetOwnedWindow(gWidgets.window);
+  window_fltk::HideOwnedWindow(gWidgets.window);
   Fl::visible_focus(0);
   gChooser->hide();
   gChooser.reset();

@@ -263,6 +263,19 @@ bool DialogKey(HWND dialog, const MSG& msg) {
   }
   Window* focus = FindWindow(record->focus);
   if (focus && focus->parent != dialog) focus = nullptr;
+  // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up turn the
+  // dialog's pages from any of its controls; a focused tab control takes
+  // them itself.
+  bool pageKey = (msg.lParam & KF_CONTROL_BIT) &&
+                 (msg.wParam == VK_TAB || msg.wParam == VK_NEXT || msg.wParam == VK_PRIOR);
+  if (pageKey && !IsKind(focus, WC_TABCONTROLA)) {
+    for (HWND child : record->children) {
+      Window* tabs = FindWindow(child);
+      if (!tabs || !IsKind(tabs, WC_TABCONTROLA) || !tabs->visible || !tabs->enabled) continue;
+      Deliver(child, WM_KEYDOWN, msg.wParam, msg.lParam);
+      return true;
+    }
+  }
   switch (msg.wParam) {
     case VK_RETURN: {
       HWND button = focus && IsPushButton(focus) ? record->focus : DefaultButton(record);

@@ -17,7 +17,7 @@ constexpr UINT kLine = MF_SEPARATOR;
 
 const MenuTemplateItem kFullMenu[] = {
     {0, kPopup, 0, "&File"},
-    {1, kItem, 20101, "&Open...\tCtrl+o"},
+    {1, kItem, 20101, "&Open...\tCtrl+O"},
     {1, kLine, 0, nullptr},
     {1, kItem, 20104, "&Test..."},
     {1, kLine, 0, nullptr},

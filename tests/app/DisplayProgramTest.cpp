@@ -446,6 +446,72 @@ TEST_F(DisplayProgram, FileOpenPicksAFolderThatConverts) {
   ExpectCleanQuit(*main);
 }
 
+// Files dragged from another program onto the main window convert wherever
+// they land: on the picture, on the description text or on the bare window.
+TEST_F(DisplayProgram, FilesDroppedAnywhereOnTheMainWindowConvert) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  fs::create_directories(Desktop());
+  // Points in the template's dialog units, inside the window.
+  const struct {
+    const char* name;
+    int x;
+    int y;
+  } cases[] = {
+      {"Picture", 110, 50},
+      {"Text", 90, 115},
+      {"Background", 5, 135},
+  };
+  size_t launches = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string name = std::string("Dropped") + c.name;
+    fs::copy_file(kSample, Desktop() / (name + ".docx"));
+    int x = main->x + PixelsX(c.x), y = main->y + kMenuBarHeight + PixelsY(c.y);
+    std::string why;
+    EXPECT_TRUE(DropUriList(display_.Name(), main->id, x, y,
+                            "file://" + (Desktop() / (name + ".docx")).string() + "\r\n", &why))
+        << why;
+    fs::path output = Desktop() / (name + ".rtf");
+    EXPECT_TRUE(WaitConverted(screen, output, ++launches)) << ReadFile(scratch_.ErrorsPath());
+  }
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), main->id, AppCapture("MainWindow-after-drops").string()));
+  ExpectCleanQuit(*main);
+}
+
+// A file picked in the chooser under a name that is not valid UTF-8 is
+// reported as a batch from the command line reports it, and makes nothing.
+TEST_F(DisplayProgram, AFilePickedUnderANameThatIsNotUtf8IsReported) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  fs::create_directories(Desktop());
+  std::ofstream(Desktop() / "caf\xe9.docx") << "x";
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  ASSERT_EQ(Keys(*main, "ctrl+o"), 0);
+  ASSERT_TRUE(screen.WaitTitled(kPickerTitle)) << "no chooser";
+  // The folder above is the first row, the file the second.
+  ASSERT_EQ(RunXdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + kPickerTitle + "$",
+                        "windowfocus", "--sync", "%1", "key", "--delay", "30", "Down", "Down"}),
+            0);
+  ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
+  std::optional<Shown> message = screen.WaitTitled(kMessageTitle);
+  ASSERT_TRUE(message) << "no message: " << ReadFile(scratch_.ErrorsPath());
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), message->id,
+                                   AppCapture("MessageWindow-name-not-UTF-8").string()));
+  ASSERT_EQ(Keys(*message, "Return"), 0);
+  EXPECT_TRUE(screen.WaitGone(kMessageTitle));
+  ExpectCleanQuit(*main);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Desktop()), fs::directory_iterator()), 1);
+  EXPECT_TRUE(scratch_.Launches().empty());
+}
+
 // Alt+H opens Help, Down and Return choose About; About is the main
 // window's modal dialog, which a click on the main window brings up again.
 TEST_F(DisplayProgram, AboutByTheKeysStaysAboveItsOwner) {

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/OFail.h"
 #include "foundation/OShell.h"
+#include "foundation/OStrings.h"
 #include "foundation/OrvexFolders.h"
 #include "foundation/OrvexXml.h"
 #include "platform/shell.h"
@@ -199,6 +201,35 @@ TEST_F(ShellTest, PickedPathsAreSplit) {
   ASSERT_EQ(ChooseApplication(&name, folder, nullptr), 0);
   EXPECT_EQ(Text(name), "writer");
   EXPECT_EQ(std::string(folder), bin);
+}
+
+// A file picked under a name that is not valid UTF-8 comes as its bytes, so
+// that the batch reports it; the folder and application pickers refuse it.
+TEST_F(ShellTest, AFilePickedUnderANameTheCodePageCannotTakeComesAsItsBytes) {
+  const struct {
+    const char* what;
+    std::function<int32_t(UniName*, char*)> pick;
+    int32_t result;
+  } cases[] = {
+      {"file or folder", [](UniName* n, char* f) { return ChooseFileOrFolder(n, f, nullptr, 0); }, 0},
+      {"folder", [](UniName* n, char* f) { return ChooseFolder(n, f, nullptr); }, kSilentAbort},
+      {"application", [](UniName* n, char* f) { return ChooseApplication(n, f, nullptr); }, kSilentAbort},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UniName name = Name("keep");
+    char folder[512] = "/keep/";
+    ScriptPickerAnswer("/data/caf\xe9.docx");
+    ASSERT_EQ(c.pick(&name, folder), c.result);
+    if (c.result != 0) {
+      EXPECT_EQ(Text(name), "keep");
+      continue;
+    }
+    EXPECT_STREQ(folder, "/data/");
+    EXPECT_EQ(name.count, 9);
+    EXPECT_FALSE(IsNameInCodePage(&name));
+  }
+  ClearPickerScript();
 }
 
 TEST_F(ShellTest, ChooseSaveFileAnswersAsCancelled) {

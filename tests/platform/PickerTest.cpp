@@ -57,6 +57,33 @@ TEST(Picker, RecordsEachRequestAndStartsAtTheDesktop) {
   ClearPickerScript();
 }
 
+// A picker starts in the folder of the last pick, while it is still a folder.
+TEST(Picker, StartsInTheFolderOfTheLastPick) {
+  TempHome home;
+  fs::create_directories(home.Join("Desktop"));
+  fs::create_directories(home.Join("docs/old"));
+  ClearPickerScript();
+  const struct {
+    std::string pick;  // "" cancels
+    std::string nextStart;
+  } cases[] = {
+      {home.Join("docs/old/Letter.docx"), home.Join("docs/old")},
+      {"", home.Join("docs/old")},
+      {home.Join("docs") + "/", home.Path()},
+      {"/", "/"},
+      {home.Join("gone/Letter.docx"), home.Join("Desktop")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pick);
+    ScriptPickerAnswer(c.pick.empty() ? nullptr : c.pick.c_str());
+    Browse(nullptr, "t", BIF_BROWSEINCLUDEFILES);
+    ScriptPickerAnswer(nullptr);
+    Browse(nullptr, "t", BIF_BROWSEINCLUDEFILES);
+    EXPECT_EQ(LastPickerRequest().startFolder, c.nextStart);
+  }
+  ClearPickerScript();
+}
+
 TEST(Picker, APickLosesItsTrailingSeparatorsAndTheRootIsADisk) {
   ClearPickerScript();
   ScriptPickerAnswer("/data/Work//");

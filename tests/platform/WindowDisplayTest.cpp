@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,7 +122,14 @@ const DialogItemTemplate kTabItems[] = {
     {330, WC_TABCONTROLA, WS_VISIBLE | WS_TABSTOP, 5, 5, 190, 45, ""},
     {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 54, 50, 14, "OK"},
 };
+// A window that takes dropped files: a text and a button over its background.
+const DialogItemTemplate kDropItems[] = {
+    {340, WC_STATICA, WS_VISIBLE | SS_LEFT, 10, 10, 150, 20, "Drop files here"},
+    {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 40, 50, 14, "OK"},
+};
 const DialogTemplate kTestTemplates[] = {
+    {"DropDialog", "Drop dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, WS_EX_ACCEPTFILES, 40, 40,
+     200, 70, "MS Sans Serif", 8, kDropItems, std::size(kDropItems)},
     {"TabDialog", "Tab dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
      "MS Sans Serif", 8, kTabItems, std::size(kTabItems)},
     {"MinimizeDialog", "Minimize dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_SETFONT, 0,
@@ -463,6 +471,43 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
   g_ticks++;
   if (!IsWindowEnabled(g_owner)) g_ownerDisabled = true;
   if (g_ticks == kTicksToGiveUp) PostQuitMessage(0);
+}
+
+// Once the chooser has closed, the control that opened it has the focus
+// again and its window the keyboard.
+TEST_F(WindowDisplay, AfterTheChooserTheControlThatOpenedItHasTheFocus) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  ClearPickerScript();
+  std::string name = display_.Name();
+  HWND owner = ShowTestDialog();
+  HWND press = GetDlgItem(owner, 301);
+  SetFocus(press);
+  unsigned long ownerId = DisplayWindowId(owner);
+  g_ticks = 0;
+  g_owner = owner;
+  UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
+  std::string title = "Pick and come back";
+  int status = -1;
+  std::thread person([&] {
+    status = RunXdotool(
+        {"search", "--sync", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync", "%1"});
+    if (status == 0) status = RunXdotool({"key", "Escape"});
+  });
+  BROWSEINFOA info{};
+  info.hwndOwner = owner;
+  info.lpszTitle = title.c_str();
+  info.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX;
+  LPITEMIDLIST item = SHBrowseForFolderA(&info);
+  person.join();
+  KillTimer(nullptr, giveUp);
+  ClearQuitMessage();
+  EXPECT_LT(g_ticks, kTicksToGiveUp);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(item, nullptr);
+  EXPECT_EQ(GetFocus(), press);
+  EXPECT_TRUE(RunUntil([&] { return KeyboardFocus(name) == ownerId; }, 5000));
+  DestroyWindow(owner);
 }
 
 TEST_F(WindowDisplay, ThePickerIsAChooserInsideOurLoop) {
@@ -1213,6 +1258,83 @@ TEST_F(WindowDisplay, AWindowDraggedByItsTitleBarStaysWhereItIsLeft) {
                                    CaptureFile("Moved-by-window-manager").string()));
 }
 
+// The paths of the drops a window took.
+std::vector<std::string> g_dropped;
+INT_PTR DropProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_DROPFILES) return FALSE;
+  HDROP drop = reinterpret_cast<HDROP>(wParam);
+  for (UINT i = 0, count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); i < count; i++) {
+    char path[MAX_PATH];
+    if (DragQueryFileA(drop, i, path, sizeof path)) g_dropped.push_back(path);
+  }
+  DragFinish(drop);
+  return TRUE;
+}
+
+// Files dropped on a window that takes them reach it wherever they land: on
+// a text, on a button or on the bare window, with or without a window manager.
+TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
+  NEED_DISPLAY(display_);
+  std::string name = display_.Name();
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "managed" : "unmanaged");
+    std::optional<WindowManager> manager;
+    if (managed) {
+      if (!WindowManager::Installed()) continue;
+      manager.emplace();
+      ASSERT_TRUE(manager->Running()) << "openbox did not come up";
+    }
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    HWND dialog = CreateDialogParamA(nullptr, "DropDialog", nullptr, DropProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, 1);
+    Capture shown;
+    ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    unsigned long id = DisplayWindowId(dialog);
+    if (managed) {
+      EXPECT_TRUE(RunUntil([&] { return FrameOf(name, id) != id; }));
+      RunFor(300);
+    }
+    POINT client = ShownAt(name, id);
+    RECT button{};
+    GetWindowRect(GetDlgItem(dialog, IDOK), &button);
+    RECT outer{};
+    GetWindowRect(dialog, &outer);
+    POINT origin{outer.left + kFrameWidth, outer.top + kFrameWidth + kCaptionHeight};
+    const struct {
+      const char* where;
+      int x, y;  // in the client area
+    } drops[] = {
+        {"text", 20, 20},
+        {"button", (button.left + button.right) / 2 - origin.x, (button.top + button.bottom) / 2 - origin.y},
+        {"background", shown.width - 10, shown.height - 10},
+    };
+    for (const auto& drop : drops) {
+      SCOPED_TRACE(drop.where);
+      g_dropped.clear();
+      std::string path = std::string("/data/dropped on the ") + drop.where + ".docx";
+      std::string uri = std::string("file:///data/dropped%20on%20the%20") + drop.where + ".docx\r\n";
+      bool finished = false, done = false;
+      std::string why;
+      std::thread person([&] {
+        finished = DropUriList(name, id, client.x + drop.x, client.y + drop.y, uri, &why);
+        done = true;
+      });
+      EXPECT_TRUE(RunUntil([&] { return done && !g_dropped.empty(); }, 10000));
+      person.join();
+      EXPECT_TRUE(finished) << why;
+      EXPECT_EQ(g_dropped, std::vector<std::string>{path});
+    }
+    if (managed) {
+      EXPECT_TRUE(SaveDisplayWindowPng(name, DefaultRootWindow(fl_display),
+                                       CaptureFile("Drop-dialog-managed").string()));
+    }
+    DestroyWindow(dialog);
+    RunFor(100);
+  }
+}
+
 // The numbers after "=" of what xprop prints of a property.
 std::vector<long> Numbers(const std::string& printed) {
   std::vector<long> numbers;
@@ -1399,6 +1521,49 @@ TEST_F(WindowDisplay, TheKeysTurnTheFocusedTabStripsPages) {
   EXPECT_TRUE(g_pagesSaved);
 }
 
+// From a control that is not the strip, Ctrl+Tab, Ctrl+Page Down and their
+// backward keys still turn the pages, as a click on a tab does: the strip
+// takes the focus, away from a control the page might hide.
+HWND g_focusAfterPages = nullptr;
+void EndOnceTurnedFiveTimes(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (g_pages.size() < 5) return;
+  KillTimer(nullptr, timer);
+  g_focusAfterPages = GetFocus();
+  EndDialog(g_pagesDialog, 77);
+}
+
+TEST_F(WindowDisplay, TheKeysTurnTheTabStripsPagesFromAnyControl) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  g_pages.clear();
+  g_focusAfterPages = nullptr;
+  int status = -1;
+  HWND ok = nullptr, strip = nullptr;
+  std::thread person;
+  driver.ScriptDialog("TabDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    g_pagesDialog = dialog;
+    ok = GetDlgItem(dialog, IDOK);
+    strip = GetDlgItem(dialog, 330);
+    SetTimer(nullptr, 0, 15000, EndOnTimeOut);
+    SetTimer(nullptr, 0, 20, EndOnceTurnedFiveTimes);
+    SetFocus(ok);
+    Capture shown;
+    EXPECT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    std::vector<std::string> centre = Centre(dialog, 0);
+    person = std::thread([&, centre] {
+      status = RunXdotool(Join(Join({"mousemove"}, centre), {"key", "--delay", "30", "ctrl+Tab", "ctrl+Next",
+                                                             "ctrl+shift+Tab", "ctrl+Prior", "ctrl+Prior"}));
+    });
+  });
+  g_timedOut = false;
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TabDialog", nullptr, PagesProc, 0), 77);
+  if (person.joinable()) person.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(g_pages, (std::vector<int>{1, 2, 1, 0, 4}));
+  EXPECT_EQ(g_focusAfterPages, strip);
+}
+
 // A question of the program over a window of its own that is not its owner,
 // such as the batch's question over the Progress window.
 struct QuestionCase {
@@ -1484,6 +1649,119 @@ TEST_F(WindowDisplay, UnderAWindowManagerAQuestionStaysAboveTheProgramsOtherWind
   CheckQuestionStaysAbove(display_.Name(), {true, "Question-above-Progress-managed"});
 }
 
+// With no window manager, a window that opens takes the keyboard, a modal
+// one above all, and the owner has it again once the modal one has ended:
+// Return pressed with the pointer over no window reaches the modal window.
+TEST_F(WindowDisplay, WithoutAWindowManagerAWindowThatOpensTakesTheKeyboard) {
+  NEED_DISPLAY(display_);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  std::string name = display_.Name();
+  HWND owner = ShowTestDialog();
+  unsigned long ownerId = DisplayWindowId(owner);
+  EXPECT_TRUE(RunUntil([&] { return KeyboardFocus(name) == ownerId; }, 5000));
+  bool focused = false, saved = false;
+  int status = -1;
+  std::thread person;
+  driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    SetTimer(nullptr, 0, 15000, EndOnTimeOut);
+    SetWindowTextA(dialog, "Modal");
+    SetWindowPos(dialog, nullptr, 300, 300, 0, 0, SWP_NOSIZE);
+    Capture up;
+    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    unsigned long id = DisplayWindowId(dialog);
+    focused = RunUntil([&] { return KeyboardFocus(name) == id; }, 5000);
+    saved = SaveDisplayWindowPng(name, DefaultRootWindow(fl_display),
+                                 CaptureFile("Modal-has-the-keyboard").string());
+    person = std::thread([&] { status = RunXdotool({"mousemove", "0", "0", "key", "Return"}); });
+  });
+  g_timedOut = false;
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TestDialog", owner, TestProc, 0), IDOK);
+  if (person.joinable()) person.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(RunUntil([&] { return KeyboardFocus(name) == ownerId; }, 5000));
+  DestroyWindow(owner);
+}
+
+// Under a window manager a question that waits keeps the keyboard and stays
+// above the program's other windows, whether the person clicks inside the
+// Progress window or on its title bar.
+TEST_F(WindowDisplay, UnderAWindowManagerAWaitingQuestionKeepsTheKeyboard) {
+  NEED_DISPLAY(display_);
+  WindowManager manager;
+  NEED_WINDOW_MANAGER(manager);
+  std::string name = display_.Name();
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+  ShowWindow(owner, 1);
+  HWND progress = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
+  SetWindowTextA(progress, "Progress");
+  SetWindowPos(progress, nullptr, 250, 300, 0, 0, SWP_NOSIZE);
+  ShowWindow(progress, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(progress, &shown.width, &shown.height, &shown.rgb));
+  unsigned long progressId = DisplayWindowId(progress);
+  // Where the person clicks, and what the display showed after each click.
+  const struct {
+    const char* where;
+    bool titleBar;
+  } clicks[] = {{"inside", false}, {"title bar", true}};
+  struct Seen {
+    bool above = false;
+    bool focused = false;
+  } seen[std::size(clicks)];
+  int status = -1;
+  bool saved = false;
+  std::thread person;
+  driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
+    g_modal = dialog;
+    SetTimer(nullptr, 0, 30000, EndOnTimeOut);
+    SetWindowTextA(dialog, "Question");
+    SetWindowPos(dialog, nullptr, 420, 400, 0, 0, SWP_NOSIZE);
+    Capture up;
+    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    unsigned long questionId = DisplayWindowId(dialog);
+    RunUntil(
+        [&] { return FrameOf(name, questionId) != questionId && FrameOf(name, progressId) != progressId; });
+    RunFor(300);
+    unsigned long questionFrame = FrameOf(name, questionId), progressFrame = FrameOf(name, progressId);
+    POINT client = ShownAt(name, progressId), frame = ShownAt(name, progressFrame);
+    person = std::thread([&, questionId, questionFrame, progressFrame, client, frame] {
+      for (size_t i = 0; i < std::size(clicks); i++) {
+        int x = client.x + 30, y = clicks[i].titleBar ? (frame.y + client.y) / 2 : client.y + 50;
+        status = RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        if (status != 0) return;
+        // What the window manager did with the click settles first.
+        usleep(500000);
+        for (int tries = 0; tries < 300; tries++) {
+          seen[i].above = StackedAbove(name, questionFrame, progressFrame);
+          seen[i].focused = KeyboardFocus(name) == questionId;
+          if (seen[i].above && seen[i].focused) break;
+          usleep(10000);
+        }
+      }
+      saved = SaveDisplayWindowPng(name, DefaultRootWindow(fl_display),
+                                   CaptureFile("Question-keeps-the-keyboard-managed").string());
+      // The keys are the question's: Return answers it.
+      status = RunXdotool({"key", "Return"});
+    });
+  });
+  g_timedOut = false;
+  EXPECT_EQ(DialogBoxParamA(nullptr, "TestDialog", owner, TestProc, 0), IDOK);
+  if (person.joinable()) person.join();
+  EXPECT_EQ(status, 0);
+  for (size_t i = 0; i < std::size(clicks); i++) {
+    SCOPED_TRACE(clicks[i].where);
+    EXPECT_TRUE(seen[i].above);
+    EXPECT_TRUE(seen[i].focused);
+  }
+  EXPECT_TRUE(saved);
+  DestroyWindow(progress);
+  DestroyWindow(owner);
+}
+
 // The chooser as the loop sees it once the person has typed: its name
 // field, its focus, its list's row and where it stands.
 struct ChooserState {
@@ -1515,6 +1793,84 @@ void LookAtChooserState(HWND, UINT, UINT_PTR, DWORD) {
   state.looked = true;
 }
 
+// The chooser over a window in the screen's corner keeps its whole frame,
+// title bar included, on the screen: the window manager's frame, or with
+// none the frame that the window layer gives every window.
+struct FramedChooser {
+  std::string title;
+  std::string display;
+  bool managed = false;
+  bool looked = false;
+  RECT frame{};
+  RECT screen{};
+};
+FramedChooser* g_framed = nullptr;
+void LookAtChooserFrame(HWND, UINT, UINT_PTR, DWORD) {
+  FramedChooser& state = *g_framed;
+  Fl_Window* window = state.looked ? nullptr : FltkWindowTitled(state.title);
+  if (!window || !window->shown()) return;
+  unsigned long id = fl_xid(window), frame = FrameOf(state.display, id);
+  if (state.managed == (frame == id)) return;
+  Display* x = XOpenDisplay(state.display.c_str());
+  if (!x) return;
+  XWindowAttributes a;
+  if (XGetWindowAttributes(x, frame, &a) && a.map_state == IsViewable) {
+    state.frame = RECT{a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width};
+    if (!state.managed)
+      state.frame = RECT{a.x - kFrameWidth, a.y - kFrameWidth - kCaptionHeight, a.x + a.width + kFrameWidth,
+                         a.y + a.height + kFrameWidth};
+    state.screen = RECT{0, 0, DisplayWidth(x, DefaultScreen(x)), DisplayHeight(x, DefaultScreen(x))};
+    state.looked = true;
+    window->hide();  // the person's cancel
+  }
+  XCloseDisplay(x);
+}
+
+TEST_F(WindowDisplay, TheChooserOverAWindowInTheCornerIsWhollyOnScreen) {
+  NEED_DISPLAY(display_);
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "managed" : "unmanaged");
+    std::optional<WindowManager> manager;
+    if (managed) {
+      if (!WindowManager::Installed()) continue;
+      manager.emplace();
+      ASSERT_TRUE(manager->Running()) << "openbox did not come up";
+    }
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    ClearPickerScript();
+    HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+    SetWindowPos(owner, nullptr, 0, 0, 0, 0, SWP_NOSIZE);
+    ShowWindow(owner, 1);
+    Capture shown;
+    ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
+    FramedChooser state;
+    state.title = "Chooser in the corner";
+    state.display = display_.Name();
+    state.managed = managed;
+    g_framed = &state;
+    UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserFrame);
+    g_ticks = 0;
+    g_owner = owner;
+    UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
+    BROWSEINFOA info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = state.title.c_str();
+    info.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX;
+    EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
+    KillTimer(nullptr, look);
+    KillTimer(nullptr, giveUp);
+    ClearQuitMessage();
+    g_framed = nullptr;
+    DestroyWindow(owner);
+    RunFor(100);
+    ASSERT_TRUE(state.looked);
+    EXPECT_GE(state.frame.left, state.screen.left);
+    EXPECT_GE(state.frame.top, state.screen.top);
+    EXPECT_LE(state.frame.right, state.screen.right);
+    EXPECT_LE(state.frame.bottom, state.screen.bottom);
+  }
+}
+
 TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
   NEED_DISPLAY(display_);
   char desktop[MAX_PATH];
@@ -1535,7 +1891,9 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
   const struct {
     const char* what;
     UINT flags;
-    std::vector<std::string> typing;  // xdotool arguments once the chooser has the focus
+    // xdotool arguments once the chooser has the focus; ";" starts another
+    // run, as its type command takes every argument after it.
+    std::vector<std::string> typing;
     std::function<bool(Fl_Window*)> ready;
     std::string name;  // the field as the person left it
     bool listFocused;  // Down twice after the typing
@@ -1584,6 +1942,40 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
        {"Return"},
        elsewhere / "inner",
        "Chooser-by-keyboard"},
+      // Up from "inner" by its "../" row: the name field has the keys.
+      {"after going up the name field takes the letters typed",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string() + "/", ";", "key",
+        "--delay", "30", "Down", "Return", "type", "--delay", "5", "away.docx"},
+       [](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         return name && Fl::focus() == name && name->value() && std::string("away.docx") == name->value();
+       },
+       "away.docx",
+       false,
+       "",
+       {"Return"},
+       away,
+       "Chooser-up-then-typed"},
+      // A second Return, with nothing named or selected, takes nothing.
+      {"after going up Return takes nothing",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string() + "/", ";", "key",
+        "--delay", "30", "Down", "Return"},
+       [](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         auto* list = FindWidget<Fl_File_Browser>(w);
+         bool above = false;
+         for (int row = 1; list && row <= list->size(); row++)
+           above = above || (list->text(row) && std::string("inner/") == list->text(row));
+         return above && name && Fl::focus() == name && (!name->value() || !name->value()[0]);
+       },
+       "",
+       false,
+       "",
+       {"Return", "Escape"},
+       fs::path(),
+       "Chooser-up-by-keyboard"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1606,9 +1998,17 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
     UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
     int status = -1;
     std::thread person([&] {
+      std::vector<std::vector<std::string>> runs(1);
+      for (const std::string& argument : c.typing) {
+        if (argument == ";")
+          runs.emplace_back();
+        else
+          runs.back().push_back(argument);
+      }
       status = RunXdotool(Join({"search", "--sync", "--onlyvisible", "--name", "^" + state.title + "$",
                                 "windowfocus", "--sync", "%1"},
-                               c.typing));
+                               runs[0]));
+      for (size_t run = 1; run < runs.size() && status == 0; run++) status = RunXdotool(runs[run]);
       // The first row is the folder above, the second the one inside.
       if (status == 0 && c.listFocused) status = RunXdotool({"key", "--delay", "30", "Down", "Down"});
       for (int i = 0; i < 1000 && !state.looked; i++) usleep(10000);

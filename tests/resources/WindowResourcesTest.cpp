@@ -109,7 +109,7 @@ TEST(WindowResourcesTest, MenusByteForByte) {
   HMENU full = LoadMenuA(nullptr, "fullmenu");
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(Flatten(driver, full),
-            std::string("&File\n &Open...\tCtrl+o 20101\n -\n &Test... 20104\n -\n E&xit\tCtrl+Q 20106\n") +
+            std::string("&File\n &Open...\tCtrl+O 20101\n -\n &Test... 20104\n -\n E&xit\tCtrl+Q 20106\n") +
                 kEdit +
                 "&Help\n About Quillbarrow... 20599\n&Target\n RTF 20301\n TEXT 20302\n Unicode 20303\n"
                 "&Message\n Default 20401\n Warning 20402\n Error 20403\n Critical 20404\n");

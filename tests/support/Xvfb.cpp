@@ -309,3 +309,98 @@ bool StackedAbove(const std::string& display, unsigned long upper, unsigned long
   auto up = std::find(order.begin(), order.end(), upper), down = std::find(order.begin(), order.end(), lower);
   return up != order.end() && down != order.end() && up > down;
 }
+
+namespace {
+
+// One client message of the drop protocol to a window.
+void SendDndMessage(Display* x, ::Window to, Atom type, long a, long b, long c, long d, long e) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.display = x;
+  event.xclient.window = to;
+  event.xclient.message_type = type;
+  event.xclient.format = 32;
+  long data[5] = {a, b, c, d, e};
+  for (int i = 0; i < 5; i++) event.xclient.data.l[i] = data[i];
+  XSendEvent(x, to, False, NoEventMask, &event);
+  XFlush(x);
+}
+
+}  // namespace
+
+bool DropUriList(const std::string& display, unsigned long target, int x, int y, const std::string& uriList,
+                 std::string* why) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) {
+    *why = "no display";
+    return false;
+  }
+  Atom selection = XInternAtom(d, "XdndSelection", False), enter = XInternAtom(d, "XdndEnter", False),
+       position = XInternAtom(d, "XdndPosition", False), status = XInternAtom(d, "XdndStatus", False),
+       drop = XInternAtom(d, "XdndDrop", False), finished = XInternAtom(d, "XdndFinished", False),
+       leave = XInternAtom(d, "XdndLeave", False), copy = XInternAtom(d, "XdndActionCopy", False),
+       uris = XInternAtom(d, "text/uri-list", False);
+  ::Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, selection, source, CurrentTime);
+  long from = static_cast<long>(source);
+  SendDndMessage(d, target, enter, from, 5L << 24, static_cast<long>(uris), 0, 0);
+  SendDndMessage(d, target, position, from, 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+                 static_cast<long>(copy));
+  enum class Step { kPositioned, kDropped, kFinished, kRefused } step = Step::kPositioned;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (step == Step::kPositioned || step == Step::kDropped) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      *why = step == Step::kPositioned ? "no status for the position" : "the drop was not finished";
+      break;
+    }
+    if (!XPending(d)) {
+      poll(nullptr, 0, 5);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(d, &event);
+    if (event.type == ClientMessage && event.xclient.message_type == status && step == Step::kPositioned) {
+      if (!(event.xclient.data.l[1] & 1)) {
+        *why = "the position was refused";
+        SendDndMessage(d, target, leave, from, 0, 0, 0, 0);
+        step = Step::kRefused;
+      } else {
+        SendDndMessage(d, target, drop, from, 0, CurrentTime, 0, 0);
+        step = Step::kDropped;
+      }
+    } else if (event.type == ClientMessage && event.xclient.message_type == finished) {
+      step = Step::kFinished;
+    } else if (event.type == SelectionRequest) {
+      // The target reads the list as the selection.
+      XSelectionRequestEvent& request = event.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = request.requestor;
+      reply.xselection.selection = request.selection;
+      reply.xselection.target = request.target;
+      reply.xselection.time = request.time;
+      reply.xselection.property = 0;
+      if (request.target == uris && request.property) {
+        XChangeProperty(d, request.requestor, request.property, uris, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(uriList.data()),
+                        static_cast<int>(uriList.size()));
+        reply.xselection.property = request.property;
+      }
+      XSendEvent(d, request.requestor, False, NoEventMask, &reply);
+      XFlush(d);
+    }
+  }
+  XDestroyWindow(d, source);
+  XCloseDisplay(d);
+  return step == Step::kFinished;
+}
+
+unsigned long KeyboardFocus(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return 0;
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  XCloseDisplay(x);
+  return focus;
+}
