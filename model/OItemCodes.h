@@ -66,6 +66,14 @@ constexpr TxtDataKind kFieldRun = 0x18;       // an instruction ended by '{', th
 constexpr TxtDataKind kBookmarkStart = 0x50;  // the chunk's text is the bookmark's name
 constexpr TxtDataKind kBookmarkEnd = 0x51;    // the chunk's text is the unit 0x51
 
+// The chunks whose whole text is a mark (a bookmark's name or end, a comment
+// range's start or end): each is a run of its own, beside an equal one too,
+// and carries no paragraph, cell or row end.
+constexpr bool IsMarkChunk(int32_t txtData) {
+  return txtData == kBookmarkStart || txtData == kBookmarkEnd || txtData == kCommentRangeStart ||
+         txtData == kCommentRangeEnd;
+}
+
 // The comment identifier of a range whose source gives none.
 constexpr int32_t kNoCommentId = -333;
 // The unit that ends the instruction of a kFieldRun chunk.
