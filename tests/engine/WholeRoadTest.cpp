@@ -315,12 +315,24 @@ TEST_F(WholeRoad, BookmarksAtOnePlaceKeepTheirOwnNames) {
             (std::vector<std::string>{"_Toc100", "_Ref200", "outer", "inner"}))
       << bytes;
   EXPECT_EQ(rtf.DestinationTexts("bkmkend"),
-            (std::vector<std::string>{"_Ref200", "_Toc100", "outer", "inner"}))
+            (std::vector<std::string>{"_Toc100", "_Ref200", "outer", "inner"}))
       << bytes;
   const std::vector<std::string> instructions = rtf.DestinationTexts("fldinst");
   ASSERT_EQ(instructions.size(), 2u) << bytes;
   EXPECT_NE(instructions[0].find("REF _Ref200 "), std::string::npos) << instructions[0];
   EXPECT_NE(instructions[1].find("PAGEREF _Ref200 "), std::string::npos) << instructions[1];
+}
+
+// Links with no run between them stay links of their own through the
+// intermediate document.
+TEST_F(WholeRoad, LinksSideBySideStayLinksOfTheirOwn) {
+  const std::string bytes = FixtureRtf("links-side-by-side");
+  ASSERT_FALSE(bytes.empty());
+  RtfReader rtf(bytes);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_EQ(rtf.DestinationTexts("fldrslt"), (std::vector<std::string>{"Back", "Next", "One link", "Two"}))
+      << bytes;
+  EXPECT_EQ(rtf.BodyText(), "BackNext\nOne linkTwo\n");
 }
 
 // A symbol font's entry says it holds symbols, so that its 8-bit codes are

@@ -528,8 +528,8 @@ TEST_F(TextInput, TheRunningNumberFollowsTheSeed) {
   EXPECT_EQ(numbers(), first);
 }
 
-// Two equal marks in a row (bookmarks that start or end at one place) are a
-// run each; equal text chunks still share one.
+// Two equal marks in a row (bookmarks that start or end at one place) and
+// two fields side by side are a run each; equal text chunks still share one.
 TEST_F(TextInput, EachMarkChunkIsARunOfItsOwn) {
   struct Case {
     const char* name;
@@ -541,6 +541,7 @@ TEST_F(TextInput, EachMarkChunkIsARunOfItsOwn) {
       {"bookmark starts", kBookmarkStart, u"_Toc100", u"_Ref200", 2},
       {"bookmark ends", kBookmarkEnd, u"_Ref200", u"_Toc100", 2},
       {"bookmark end marks", kBookmarkEnd, u"\x51", u"\x51", 2},
+      {"field runs", kFieldRun, u"HYPERLINK \"a\"{Back", u"HYPERLINK \"a\"{Next", 2},
       {"plain text", 0, u"one", u"two", 0},
   };
   for (const Case& c : cases) {

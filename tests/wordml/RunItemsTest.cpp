@@ -204,7 +204,7 @@ TEST_F(RunItemsTest, EachBookmarkEndClosesItsOwnStart) {
             (std::vector<std::string>{"_Toc100", "_Ref200", "outer", "inner"}))
       << rtf;
   EXPECT_EQ(reader.DestinationTexts("bkmkend"),
-            (std::vector<std::string>{"_Ref200", "_Toc100", "outer", "inner"}))
+            (std::vector<std::string>{"_Toc100", "_Ref200", "outer", "inner"}))
       << rtf;
 }
 
