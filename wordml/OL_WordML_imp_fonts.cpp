@@ -1,8 +1,9 @@
 // The document tables that no story owns: the font table from the font list,
 // the authors of revisions and comments (the Word 2003 walk; the .docx walk is
 // CWinWord2007Importer's), the page background and the default theme
-// languages; the font ids of the names that runs and symbols give; and the
-// default font at the head of the table once the document defaults are known.
+// languages; the font ids of the names that runs and symbols give, and which
+// fonts hold symbols; and the default font at the head of the table once the
+// document defaults are known.
 #include <strings.h>
 
 #include <cstring>
@@ -76,7 +77,8 @@ int32_t FontPosition(CFontArray* fonts, int16_t id) {
 int32_t CWordMLImporter::GetFontIndex(const char* name) {
   if (!name) return 0;
   const int32_t id = FontIdByName(name, paramBlock);
-  // A font that the list leaves out is added by its name alone.
+  // A font that the list leaves out is added by its name alone, which then
+  // tells whether it holds symbols.
   Font* font = FontById(int16_t(id), paramBlock);
   if (font && IsSymbolFontName(font->fontPCName)) MarkSymbolFont(font);
   return id;
