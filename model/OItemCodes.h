@@ -66,6 +66,17 @@ constexpr TxtDataKind kFieldRun = 0x18;       // an instruction ended by '{', th
 constexpr TxtDataKind kBookmarkStart = 0x50;  // the chunk's text is the bookmark's name
 constexpr TxtDataKind kBookmarkEnd = 0x51;    // the chunk's text is the unit 0x51
 
+// The chunks whose whole text is a mark (a bookmark's name or end, a comment
+// range's start or end) and that can carry no paragraph, cell or row end.
+constexpr bool IsMarkChunk(int32_t txtData) {
+  return txtData == kBookmarkStart || txtData == kBookmarkEnd || txtData == kCommentRangeStart ||
+         txtData == kCommentRangeEnd;
+}
+
+// The chunks that a story keeps as runs of their own, also right after an
+// equal one: the marks, and each field run, whose text begins its field.
+constexpr bool IsOwnRunChunk(int32_t txtData) { return IsMarkChunk(txtData) || txtData == kFieldRun; }
+
 // The comment identifier of a range whose source gives none.
 constexpr int32_t kNoCommentId = -333;
 // The unit that ends the instruction of a kFieldRun chunk.

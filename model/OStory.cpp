@@ -330,7 +330,14 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
 
       // After the first character the Rule and the Page are the current
       // ones, and the Form differs from it at most in what this loop sets.
-      if (i == 0 ? DiffForm(form) : Diff(form, &fForm, fFirstForm, kFormCharFields)) WriteFormRun(form);
+      // A mark or a field starts a run even where it equals the run before
+      // (two bookmarks that start at one place, two links side by side).
+      bool newRun = i == 0 ? DiffForm(form) != 0 : Diff(form, &fForm, fFirstForm, kFormCharFields) != 0;
+      if (i == 0 && !newRun && IsOwnRunChunk(form->txtData)) {
+        SetParam(form, FormBit::txtData);
+        newRun = true;
+      }
+      if (newRun) WriteFormRun(form);
       if (i == 0 && DiffRule(rule)) WriteRuleRun(rule);
       if (i == 0 && DiffPage(page)) WritePageRun(page);
       fCharCount++;

@@ -1071,21 +1071,34 @@ void CRTFExtruder::StartBookmark(const UniChar* name, int16_t length) {
   }
 }
 
-void CRTFExtruder::EndBookmark() {
-  const int32_t count = bookmarks->GetCount();
-  if (count == 0) return;
-  UniChar* name = PointerAt<UniChar>(bookmarks, count);
-  bookmarks->RemoveAt(count, 1);
-  int16_t length = 0;
-  while (name[length] != 0) length++;
+void CRTFExtruder::EndBookmark(const UniChar* name, int16_t length) {
+  // The open bookmark it ends: the latest of that name, else the latest.
+  int32_t index = bookmarks->GetCount();
+  if (name) {
+    while (index > 0) {
+      const UniChar* open = PointerAt<UniChar>(bookmarks, index);
+      if (std::memcmp(open, name, size_t(length) * sizeof(UniChar)) == 0 && open[length] == 0) break;
+      index--;
+    }
+    // An end whose start this story did not write still ends its own name.
+    if (index == 0) {
+      rtfFile->WriteBookmark(name, length, kBookmarkEnd);
+      return;
+    }
+  }
+  if (index == 0) return;
+  UniChar* open = PointerAt<UniChar>(bookmarks, index);
+  bookmarks->RemoveAt(index, 1);
+  int16_t openLength = 0;
+  while (open[openLength] != 0) openLength++;
   try {
-    rtfFile->WriteBookmark(name, length, kBookmarkEnd);
+    rtfFile->WriteBookmark(open, openLength, kBookmarkEnd);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
-    FreeBlock(name);
+    FreeBlock(open);
     throw;
   }
-  FreeBlock(name);
+  FreeBlock(open);
 }
 
 void CRTFExtruder::CloseFields() {
@@ -1148,7 +1161,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     if (form.txtData == kBookmarkStart) {
       i = StartBookmarkRun(i);
     } else if (form.txtData == kBookmarkEnd) {
-      EndBookmark();
+      i = EndBookmarkRun(i);
     } else if (length == 1) {
       const UniChar c = text[0];
       if (IsBreakItem(c)) pending = 1;

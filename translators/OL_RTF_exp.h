@@ -441,6 +441,10 @@ class CRTFExtruder : public CBase {
   // with the text of all its buffers; gives the index of its last buffer
   // (OL_RTF_exp_fields.cpp).
   int32_t StartBookmarkRun(int32_t index);
+  // Ends the bookmark that the end run whose first buffer is at index names,
+  // or the latest one when its text is the end mark alone; gives the index of
+  // its last buffer (OL_RTF_exp_fields.cpp).
+  int32_t EndBookmarkRun(int32_t index);
   int32_t BufferCount() { return buffers->GetCount(); }
   CRTFBuffer* BufferAt(int32_t index) { return PointerAt<CRTFBuffer>(buffers, index); }
 
@@ -475,7 +479,8 @@ class CRTFExtruder : public CBase {
 
  private:
   void StartBookmark(const UniChar* name, int16_t length);
-  void EndBookmark();
+  // Ends the open bookmark of that name (the latest one with a null name).
+  void EndBookmark(const UniChar* name = nullptr, int16_t length = 0);
 };
 
 // A header or footer story: its kind (0 first page, 1 default or odd, 2 even)

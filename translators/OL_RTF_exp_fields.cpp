@@ -153,3 +153,12 @@ int32_t CRTFExtruder::StartBookmarkRun(int32_t index) {
   StartBookmark(name.text.units, int16_t(name.count < INT16_MAX ? name.count : INT16_MAX));
   return name.last;
 }
+
+int32_t CRTFExtruder::EndBookmarkRun(int32_t index) {
+  RunText name(this, index);
+  if (name.count == 1 && name.text.units[0] == kBookmarkEnd)
+    EndBookmark();
+  else
+    EndBookmark(name.text.units, int16_t(name.count < INT16_MAX ? name.count : INT16_MAX));
+  return name.last;
+}

@@ -100,6 +100,7 @@ CWordMLImporter::~CWordMLImporter() {
   Dispose(&fComments);
   Dispose(&fTextBoxes);
   Dispose(&fTable);
+  Dispose(&fOpenBookmarks);
   ReleaseLevelTexts();
   FreeAndNull(&fThemeLang, __LINE__, kUnit);
   FreeAndNull(&fThemeLangEastAsia, __LINE__, kUnit);
@@ -197,6 +198,7 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fRowEndPending = 0;
   fPushedBack = 0;
   fRunGoesOn = fTextPending = fLinkStep = fLinkEndOwed = 0;
+  if (fOpenBookmarks) fOpenBookmarks->RemoveAll();
   // The record of a row read for the story before is read again.
   if (fTableRows) fTableRows->ResetTableRecord();
   fChunkDefaults.reset();

@@ -274,6 +274,9 @@ class CWordMLImporter : public CImporter {
   virtual void ReadFormFieldData(xmlNode* element);
   virtual void ReadFieldCharacter(xmlNode* element);
   virtual int32_t GetFontIndex(const char* name);
+  // The font id of the font that a w:sym of a private-use code (F000 to F0FF)
+  // names; a font that the font list leaves out then holds symbols.
+  int32_t GetSymbolFontIndex(const char* name);
   virtual void AddFont(const char* name);
   virtual void ReadFont(xmlNode* element);
   virtual void ReadFontTable(xmlNode* element);
@@ -439,6 +442,16 @@ class CWordMLImporter : public CImporter {
   xmlNode* fLinkLast = nullptr;
   int16_t fLinkStep = 0;
   int16_t fLinkEndOwed = 0;
+  // The story's bookmark starts whose end is still to come, sorted by id
+  // (OpenBookmark records; the nodes are the document's), so that each end
+  // names its own bookmark; made at the first start.
+  CArray* fOpenBookmarks = nullptr;
+  void OpenBookmark(xmlNode* start);
+  // The name of the open bookmark that the end closes, no longer open; null
+  // when no start with its id is open.
+  const char* CloseBookmark(xmlNode* end);
+  // A bookmark end's chunk: kBookmarkEnd with its bookmark's name.
+  void AppendBookmarkEnd(xmlNode* end);
 
   // --- The bottom layers of every chunk (OL_WordML_impDefaults.cpp).
   // Lays into the block's Page, Rule and Form what InitDocumentDefaults and

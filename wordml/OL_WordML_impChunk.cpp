@@ -85,13 +85,6 @@ int32_t CopyOut(UniChar* text, const UniChar* items, int32_t count, int16_t lang
   return written;
 }
 
-// The chunks whose whole text is a mark (a bookmark's name or end, a comment
-// range's start or end) and that can carry no paragraph, cell or row end.
-bool IsMarkChunk(int32_t txtData) {
-  return txtData == kBookmarkStart || txtData == kBookmarkEnd || txtData == kCommentRangeStart ||
-         txtData == kCommentRangeEnd;
-}
-
 }  // namespace
 
 void CWordMLImporter::ReadNextChunk() {

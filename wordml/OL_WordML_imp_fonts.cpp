@@ -1,8 +1,11 @@
 // The document tables that no story owns: the font table from the font list,
 // the authors of revisions and comments (the Word 2003 walk; the .docx walk is
 // CWinWord2007Importer's), the page background and the default theme
-// languages; the font ids of the names that runs and symbols give; and the
-// default font at the head of the table once the document defaults are known.
+// languages; the font ids of the names that runs and symbols give, and which
+// fonts hold symbols; and the default font at the head of the table once the
+// document defaults are known.
+#include <strings.h>
+
 #include <cstring>
 
 #include "foundation/OAlloc.h"
@@ -35,6 +38,29 @@ void CopyFontName(Font* font, const char* name) {
   font->fontPCName[length] = 0;
 }
 
+// A font that holds symbols is written with the symbol character set and the
+// technical family, so that its 8-bit codes are read as its symbols: one the
+// font list gives character set 2, one of the well-known symbol fonts below
+// (their names compared with ASCII case ignored, "Wingdings" with its numbered
+// sequels), and one that only a w:sym names.
+constexpr int16_t kSymbolCharset = 2;
+constexpr int16_t kTechnicalFamily = 6;
+constexpr const char* kSymbolFontNames[] = {
+    "Symbol",   "Wingdings",     "Wingdings 2",  "Wingdings 3",        "Webdings",   "Marlett",
+    "MT Extra", "Zapf Dingbats", "ZapfDingbats", "Bookshelf Symbol 7", "MS Outlook", "MS Reference Specialty",
+};
+
+bool IsSymbolFontName(const char* name) {
+  for (const char* known : kSymbolFontNames)
+    if (strcasecmp(name, known) == 0) return true;
+  return false;
+}
+
+void MarkSymbolFont(Font* font) {
+  font->fontCharset = kSymbolCharset;
+  font->fontFamily = kTechnicalFamily;
+}
+
 // The change bits of the Form's Latin font fields.
 constexpr int32_t kFontAsciiBit = 6;
 constexpr int32_t kFontHAnsiBit = 7;
@@ -50,13 +76,29 @@ int32_t FontPosition(CFontArray* fonts, int16_t id) {
 
 int32_t CWordMLImporter::GetFontIndex(const char* name) {
   if (!name) return 0;
-  return FontIdByName(name, paramBlock);
+  const int32_t id = FontIdByName(name, paramBlock);
+  // A font that the list leaves out is added by its name alone, which then
+  // tells whether it holds symbols.
+  Font* font = FontById(int16_t(id), paramBlock);
+  if (font && IsSymbolFontName(font->fontPCName)) MarkSymbolFont(font);
+  return id;
+}
+
+int32_t CWordMLImporter::GetSymbolFontIndex(const char* name) {
+  const int32_t known = paramBlock->fonts->GetCount();
+  const int32_t id = GetFontIndex(name);
+  // The font list says what its fonts hold; a font it does not list holds
+  // the symbol.
+  Font* font = FontById(int16_t(id), paramBlock);
+  if (font && paramBlock->fonts->GetCount() > known) MarkSymbolFont(font);
+  return id;
 }
 
 void CWordMLImporter::AddFont(const char* name) {
   Font font;
   std::memset(&font, 0, sizeof font);
   if (name) CopyFontName(&font, name);
+  if (IsSymbolFontName(font.fontPCName)) MarkSymbolFont(&font);
   ::AddFont(&font, paramBlock);
 }
 
@@ -77,6 +119,7 @@ void CWordMLImporter::ReadFont(xmlNode* element) {
       if (family >= 0) font.fontFamily = int16_t(family);
     }
   }
+  if (font.fontCharset == kSymbolCharset || IsSymbolFontName(font.fontPCName)) MarkSymbolFont(&font);
   ::AddFont(&font, paramBlock);
 }
 

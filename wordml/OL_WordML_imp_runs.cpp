@@ -26,6 +26,10 @@ static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
 
+// The private-use codes by which a w:sym gives a symbol font's 8-bit codes.
+constexpr int32_t kFirstSymbolUnit = 0xF000;
+constexpr int32_t kLastSymbolUnit = 0xF0FF;
+
 // The longest w:instrText that is kept, in bytes.
 constexpr size_t kInstructionTextMax = 10239;
 
@@ -323,8 +327,9 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
   xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
   if (!link) {
     fHyperlink = nullptr;
-  } else if (!fHyperlink) {
-    // A link over more than one run has its field opened by OpenLinkField.
+  } else if (link != fHyperlink) {
+    // Each link has its own instruction, also right after another one; a link
+    // over more than one run has its field opened by OpenLinkField.
     AppendLinkInstruction(link);
     AppendItem(kFieldInstructionEnd);
     form->txtData = kFieldRun;
@@ -342,11 +347,11 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
       if (name) {
         AppendText(name, int32_t(std::strlen(name)), kEndReserve, 0, &complete);
         form->txtData = kBookmarkStart;
+        OpenBookmark(run);
         result = 0;
       }
     } else if (kind == kAnnotationBookmarkEnd) {
-      AppendItem(UniChar(kBookmarkEnd));
-      form->txtData = kBookmarkEnd;
+      AppendBookmarkEnd(run);
       result = 0;
     }
   } else if (IsElement(run, "w", "bookmarkStart")) {
@@ -354,12 +359,12 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     if (!FindAncestor(run, "w", "hyperlink", 0) && name) {
       AppendText(name, int32_t(std::strlen(name)), kEndReserve, 0, &complete);
       form->txtData = kBookmarkStart;
+      OpenBookmark(run);
       result = 0;
     }
   } else if (IsElement(run, "w", "bookmarkEnd")) {
     if (!FindAncestor(run, "w", "hyperlink", 0)) {
-      AppendItem(UniChar(kBookmarkEnd));
-      form->txtData = kBookmarkEnd;
+      AppendBookmarkEnd(run);
       result = 0;
     }
   } else if (IsElement(run, "w", "commentRangeStart") || IsElement(run, "w", "commentRangeEnd")) {
@@ -378,6 +383,47 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     }
   }
   return result;
+}
+
+// --- Bookmarks: an end names the start of its id.
+
+namespace {
+
+struct OpenBookmarkRecord {
+  int32_t id;  // first: the array's order
+  xmlNode* start;
+};
+
+}  // namespace
+
+void CWordMLImporter::OpenBookmark(xmlNode* start) {
+  int16_t found = 0;
+  const int32_t id = GetIntAttr(start, "id", &found);
+  if (!found) return;
+  if (!fOpenBookmarks) fOpenBookmarks = new CArray(0, int16_t(sizeof(OpenBookmarkRecord)));
+  OpenBookmarkRecord record{id, start};
+  fOpenBookmarks->InsertSorted(&record);
+}
+
+const char* CWordMLImporter::CloseBookmark(xmlNode* end) {
+  int16_t found = 0;
+  const int32_t id = GetIntAttr(end, "id", &found);
+  int32_t index = 0;
+  if (!found || !fOpenBookmarks || !fOpenBookmarks->BinarySearch(CompareAt, &id, &index)) return nullptr;
+  OpenBookmarkRecord record;
+  fOpenBookmarks->GetAt(index, &record, 1);
+  fOpenBookmarks->RemoveAt(index, 1);
+  return GetStringAttr(record.start, "name", &found);
+}
+
+void CWordMLImporter::AppendBookmarkEnd(xmlNode* end) {
+  // The end's text is its bookmark's name; 0x51 alone when no start is known.
+  int16_t complete = 1;
+  if (const char* name = CloseBookmark(end))
+    AppendText(name, int32_t(std::strlen(name)), kEndReserve, 0, &complete);
+  else
+    AppendItem(UniChar(kBookmarkEnd));
+  paramBlock->form.txtData = kBookmarkEnd;
 }
 
 void CWordMLImporter::AppendLinkInstruction(xmlNode* link) {
@@ -442,7 +488,8 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
           char name[kStringAttrMax + 1];
           std::strcpy(name, font);
           form->txtHint = 2;
-          form->txtFontHAnsi = int16_t(GetFontIndex(name));
+          const bool privateUse = unit >= kFirstSymbolUnit && unit <= kLastSymbolUnit;
+          form->txtFontHAnsi = int16_t(privateUse ? GetSymbolFontIndex(name) : GetFontIndex(name));
         }
         AppendItem(UniChar(unit));
       }
@@ -489,7 +536,7 @@ int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
   if (fLinkStep && fHyperlink != fLinkField) fLinkStep = 0;
   if (fLinkStep == 0) {
     xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
-    if (!link || fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory)) return 0;
+    if (!link || link == fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory)) return 0;
     fHyperlink = fLinkField = link;
     fLinkLast = LastRunItem(link);
     form->fieldType = 2;

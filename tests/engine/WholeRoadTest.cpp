@@ -85,6 +85,12 @@ class WholeRoad : public RoadTest {
     Dispose(&log);
     return status;
   }
+  // The RTF of a fixture converted alone; empty when the conversion fails.
+  std::string FixtureRtf(const std::string& folder) {
+    Input(Fixture(folder, folder + ".docx"));
+    if (Convert(kRtfTarget) != 0) return "";
+    return ReadFile(docs + folder + ".rtf");
+  }
   std::vector<std::string> Written() {
     std::vector<std::string> names;
     for (int32_t i = 1; i <= outputs.GetCount(); i++) names.push_back(Text(outputs.GetRecord(i)->name));
@@ -296,6 +302,67 @@ TEST_F(WholeRoad, MarksAfterTheLastRunKeepCellsRowsAndParagraphs) {
   std::string text = ReadFile(docs + "marks.txt");
   EXPECT_EQ(inOrder(text), "") << text;
   EXPECT_NE(text.find("after\r\nend"), std::string::npos) << text;
+}
+
+// Bookmarks that start or end at one place keep their own names through the
+// intermediate document, so that the references to them find them.
+TEST_F(WholeRoad, BookmarksAtOnePlaceKeepTheirOwnNames) {
+  const std::string bytes = FixtureRtf("bookmarks-one-place");
+  ASSERT_FALSE(bytes.empty());
+  RtfReader rtf(bytes);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_EQ(rtf.DestinationTexts("bkmkstart"),
+            (std::vector<std::string>{"_Toc100", "_Ref200", "outer", "inner"}))
+      << bytes;
+  EXPECT_EQ(rtf.DestinationTexts("bkmkend"),
+            (std::vector<std::string>{"_Toc100", "_Ref200", "outer", "inner"}))
+      << bytes;
+  const std::vector<std::string> instructions = rtf.DestinationTexts("fldinst");
+  ASSERT_EQ(instructions.size(), 2u) << bytes;
+  EXPECT_NE(instructions[0].find("REF _Ref200 "), std::string::npos) << instructions[0];
+  EXPECT_NE(instructions[1].find("PAGEREF _Ref200 "), std::string::npos) << instructions[1];
+}
+
+// Links with no run between them stay links of their own through the
+// intermediate document.
+TEST_F(WholeRoad, LinksSideBySideStayLinksOfTheirOwn) {
+  const std::string bytes = FixtureRtf("links-side-by-side");
+  ASSERT_FALSE(bytes.empty());
+  RtfReader rtf(bytes);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_EQ(rtf.DestinationTexts("fldrslt"), (std::vector<std::string>{"Back", "Next", "One link", "Two"}))
+      << bytes;
+  EXPECT_EQ(rtf.BodyText(), "BackNext\nOne linkTwo\n");
+}
+
+// A symbol font's entry says it holds symbols, so that its 8-bit codes are
+// read as its symbols; a text font's does not.
+TEST_F(WholeRoad, SymbolFontsAreWrittenAsSymbolFonts) {
+  const std::string bytes = FixtureRtf("symbol-fonts");
+  ASSERT_FALSE(bytes.empty());
+  RtfReader rtf(bytes);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  // Each font entry: its name, then its control words.
+  std::map<std::string, std::vector<std::string>> entries;
+  for (const RtfGroup& table : rtf.Groups()) {
+    if (table.destination != "fonttbl") continue;
+    for (const RtfGroup& entry : rtf.Groups()) {
+      if (entry.depth != table.depth + 1 || entry.begin < table.begin || entry.end > table.end) continue;
+      std::vector<std::string> words;
+      for (const RtfWord& word : rtf.Words())
+        if (word.offset > entry.begin && word.offset < entry.end && word.name != "f")
+          words.push_back(word.name + (word.hasParameter ? std::to_string(word.parameter) : ""));
+      std::string name = entry.text;
+      if (!name.empty() && name.back() == ';') name.pop_back();
+      entries[name] = words;
+    }
+  }
+  const std::vector<std::string> symbols = {"ftech", "fcharset2"};
+  for (const char* name : {"Symbol", "Wingdings 2", "Marks", "Glyphs", "Webdings"})
+    EXPECT_EQ(entries[name], symbols) << name << "\n" << bytes;
+  EXPECT_EQ(entries["Times New Roman"], (std::vector<std::string>{"froman", "fcharset0"})) << bytes;
+  // The symbol is its font's 8-bit code.
+  EXPECT_NE(bytes.find("\\'da"), std::string::npos) << bytes;
 }
 
 // Cells and rows in content controls are the row's and the table's own, and a

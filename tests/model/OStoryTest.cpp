@@ -10,6 +10,7 @@
 
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
+#include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OStoreBlocks.h"
 #include "model/OStory.h"
@@ -525,6 +526,42 @@ TEST_F(TextInput, TheRunningNumberFollowsTheSeed) {
   std::vector<int32_t> first = numbers();
   SeedRandom(17, 4242);
   EXPECT_EQ(numbers(), first);
+}
+
+// Two equal marks in a row (bookmarks that start or end at one place) and
+// two fields side by side are a run each; equal text chunks still share one.
+TEST_F(TextInput, EachMarkChunkIsARunOfItsOwn) {
+  struct Case {
+    const char* name;
+    int32_t txtData;
+    std::u16string first, second;
+    size_t runs;  // stored by the two chunks
+  };
+  const std::vector<Case> cases = {
+      {"bookmark starts", kBookmarkStart, u"_Toc100", u"_Ref200", 2},
+      {"bookmark ends", kBookmarkEnd, u"_Ref200", u"_Toc100", 2},
+      {"bookmark end marks", kBookmarkEnd, u"\x51", u"\x51", 2},
+      {"field runs", kFieldRun, u"HYPERLINK \"a\"{Back", u"HYPERLINK \"a\"{Next", 2},
+      {"plain text", 0, u"one", u"two", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Add(u"a");
+    form.txtData = c.txtData;
+    const size_t before = story.forms.size();
+    const int32_t at = story.fCharCount;
+    Add(c.first);
+    Add(c.second);
+    ASSERT_EQ(story.forms.size(), before + c.runs);
+    if (c.runs == 2) {
+      EXPECT_EQ(story.forms[before].position, at);
+      EXPECT_EQ(story.forms[before + 1].position, at + int32_t(c.first.size()));
+      EXPECT_EQ(story.forms[before + 1].txtData, c.txtData);
+    }
+    // What follows the marks is a run of its own again.
+    form.txtData = 0;
+    Add(u"b");
+  }
 }
 
 TEST_F(TextInput, TableReferencesOfOneValueShareARun) {

@@ -333,6 +333,51 @@ TEST_F(RtfBufferTest, BookmarkEndsCloseTheLatestStart) {
   EXPECT_EQ(reader.DestinationTexts("bkmkend"), (std::vector<std::string>{"Beta", "Alpha"}));
 }
 
+// An end that carries its bookmark's name closes that bookmark, wherever
+// others start or end around it.
+TEST_F(RtfBufferTest, ANamedEndClosesItsOwnBookmark) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::u16string, int32_t>> runs;
+    std::vector<std::string> starts, ends;
+  };
+  const std::vector<Case> cases = {
+      {"overlapping",
+       {{u"outer", kBookmarkStart},
+        {u"inner", kBookmarkStart},
+        {u"outer", kBookmarkEnd},
+        {u"inner", kBookmarkEnd}},
+       {"outer", "inner"},
+       {"outer", "inner"}},
+      {"two starts at one place, ends in their order",
+       {{u"_Toc100", kBookmarkStart},
+        {u"_Ref200", kBookmarkStart},
+        {u"_Toc100", kBookmarkEnd},
+        {u"_Ref200", kBookmarkEnd}},
+       {"_Toc100", "_Ref200"},
+       {"_Toc100", "_Ref200"}},
+      {"a named end, then an end mark alone",
+       {{u"A1", kBookmarkStart}, {u"B2", kBookmarkStart}, {u"A1", kBookmarkEnd}, {u"\x51", kBookmarkEnd}},
+       {"A1", "B2"},
+       {"A1", "B2"}},
+      {"a named end without its start", {{u"lost", kBookmarkEnd}}, {}, {"lost"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeStory(kMainStory);
+    const size_t before = Output().size();
+    for (const auto& [text, kind] : c.runs) {
+      Take(text, 0x409, kind);
+      Take(u"x");
+    }
+    story->Flush(1);
+    RtfReader reader("{\\rtf1 " + Output().substr(before) + "}");
+    ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+    EXPECT_EQ(reader.DestinationTexts("bkmkstart"), c.starts);
+    EXPECT_EQ(reader.DestinationTexts("bkmkend"), c.ends);
+  }
+}
+
 // A name longer than a buffer is still one bookmark, which its end closes.
 TEST_F(RtfBufferTest, ABookmarkNameLongerThanABufferStaysOneName) {
   const std::u16string name = std::u16string(300, u'L') + u"!";

@@ -69,8 +69,9 @@ TEST_F(FontsAuthorsBackgroundTest, TheFontListGivesNamesFamiliesAndCharacterSets
     int16_t family, charset;
   } expected[] = {
       // Neither defaults nor theme name a font: the default one heads the table.
-      {"Times New Roman", 0, 0}, {"Times", 1, 0},  {"Sym", 5, 2}, {"Mincho", 0, 128}, {"", 2, 238},
-      {"Symbol", 0, 0},          {"Symbol", 0, 0},
+      // A font of the symbol character set, and Symbol, are symbol fonts.
+      {"Times New Roman", 0, 0}, {"Times", 1, 0},  {"Sym", 6, 2}, {"Mincho", 0, 128}, {"", 2, 238},
+      {"Symbol", 6, 2},          {"Symbol", 6, 2},
   };
   ASSERT_EQ(Fonts()->GetCount(), 7);
   for (int i = 0; i < 7; i++) {
@@ -89,6 +90,35 @@ TEST_F(FontsAuthorsBackgroundTest, TheFontListGivesNamesFamiliesAndCharacterSets
   int32_t added = importer->GetFontIndex("Fresh");
   EXPECT_EQ(Fonts()->GetCount(), 8);
   EXPECT_EQ(Fonts()->At(8)->fontUniqueID, added);
+}
+
+// The fonts that hold symbols, by the font list's character set, by a name
+// known to hold symbols or by a symbol that names a font the list leaves out,
+// are symbol fonts of the technical family; the others keep what the list says.
+TEST_F(FontsAuthorsBackgroundTest, FontsThatHoldSymbolsAreSymbolFonts) {
+  driver.reset(new ImportDriver());
+  importer = NewDocxImporter();
+  ASSERT_EQ(driver->Drain(importer, packages.PackFixture("symbol-fonts")), 0);
+  struct Expected {
+    const char* name;
+    int16_t family, charset;
+  } expected[] = {
+      {"Times New Roman", 1, 0},  // also the font of a symbol, which the list says holds text
+      {"Symbol", 6, 2},           // the list's character set
+      {"Wingdings 2", 6, 2},      // the name
+      {"Marks", 6, 2},            // the list's character set
+      {"Glyphs", 6, 2},           // a symbol's font that the list leaves out
+      {"Webdings", 6, 2},         // a run's font that the list leaves out, by its name
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    const Font* font = nullptr;
+    for (int32_t i = 1; i <= Fonts()->GetCount() && !font; i++)
+      if (std::strcmp(Fonts()->At(i)->fontPCName, e.name) == 0) font = Fonts()->At(i);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->fontFamily, e.family);
+    EXPECT_EQ(font->fontCharset, e.charset);
+  }
 }
 
 TEST_F(FontsAuthorsBackgroundTest, WithoutAFontListTheDefaultFontStandsBeforeSymbol) {

@@ -113,21 +113,25 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<w:p><w:hyperlink r:id=\"rIdOdd\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>",
        "HYPERLINK \"http://x/\\\" \\\\o \\\"x%7B\"{x[13]",
        {}},
-      {"adjacent hyperlinks: the second gets no instruction",
+      {"adjacent hyperlinks: each gets its own instruction",
        "<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>1</w:t></w:r></w:hyperlink><w:hyperlink w:anchor=\"b\">"
        "<w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>",
-       "HYPERLINK \\l \"a\"{1 2[13]",
+       "HYPERLINK \\l \"a\"{1 HYPERLINK \\l \"b\"{2[13]",
        {}},
       {"bookmarks",
        "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"bm\"/><w:r><w:t>x</w:t></w:r><w:bookmarkEnd "
        "w:id=\"0\"/></w:p>",
-       "bm x Q [13]",
+       "bm x bm [13]",
        {{0, kBookmarkStart, -1, -1}, {2, kBookmarkEnd, -1, -1}, {3, 0, -1, -1}}},
+      {"a bookmark end whose start is not read is the end mark alone",
+       "<w:p><w:r><w:t>x</w:t></w:r><w:bookmarkEnd w:id=\"5\"/></w:p>",
+       "x Q [13]",
+       {{1, kBookmarkEnd, -1, -1}, {2, 0, -1, -1}}},
       {"marks after the last run leave the paragraph end to a chunk of its own",
        "<w:p><w:r><w:t>b2</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:proofErr/>"
        "<w:bookmarkEnd w:id=\"0\"/><w:permEnd w:id=\"1\"/></w:p>"
        "<w:p><w:r><w:t>c</w:t></w:r><w:commentRangeStart w:id=\"4\"/></w:p>",
-       "b2 _GoBack Q [13] c [29] [13]",
+       "b2 _GoBack _GoBack [13] c [29] [13]",
        {{2, kBookmarkEnd, -1, -1}, {3, 0, -1, -1}, {5, kCommentRangeStart, -1, 4}, {6, 0, -1, -1}}},
       {"a bookmark inside a link gives nothing inside its field",
        "<w:p><w:hyperlink w:anchor=\"a\"><w:bookmarkStart w:name=\"in\"/><w:r><w:t>t</w:t></w:r>"
@@ -361,7 +365,7 @@ TEST_F(RunContentTest, AnIndentedDocumentGivesTheChunksOfItsTwin) {
   EXPECT_EQ(streams[0], streams[1]);
   std::u16string all;
   for (const auto& chunk : streams[0]) all += chunk.first + u"|";
-  EXPECT_EQ(all, u"Bold\t and more|HYPERLINK \"http://example.org/\"{a link\r| PAGE {1|mark|end|Q|\r|");
+  EXPECT_EQ(all, u"Bold\t and more|HYPERLINK \"http://example.org/\"{a link\r| PAGE {1|mark|end|mark|\r|");
 }
 
 }  // namespace

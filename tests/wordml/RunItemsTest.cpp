@@ -177,6 +177,37 @@ TEST_F(RunItemsTest, ALinkOverSeveralRunsHoldsAllOfItsTextInItsField) {
   }
 }
 
+// Links with no run between them, of one run or of several: each is a link
+// of its own.
+TEST_F(RunItemsTest, LinksSideBySideAreEachALinkOfTheirOwn) {
+  const std::string rtf = Converted(packages.PackFixture("links-side-by-side"), RtfPlay::kRtfTarget);
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  std::vector<std::string> instructions = reader.DestinationTexts("fldinst");
+  for (std::string& instruction : instructions)
+    while (!instruction.empty() && instruction.back() == ' ') instruction.pop_back();
+  EXPECT_EQ(instructions,
+            (std::vector<std::string>{"HYPERLINK \\l \"back\"", "HYPERLINK \"http://example.com/next\"",
+                                      "HYPERLINK \"http://example.com/next\"", "HYPERLINK \\l \"back\""}))
+      << rtf;
+  EXPECT_EQ(reader.DestinationTexts("fldrslt"), (std::vector<std::string>{"Back", "Next", "One link", "Two"}))
+      << rtf;
+  EXPECT_EQ(reader.BodyText(), "BackNext\nOne linkTwo\n");
+}
+
+// Each bookmark's end names its own start, also where bookmarks overlap.
+TEST_F(RunItemsTest, EachBookmarkEndClosesItsOwnStart) {
+  const std::string rtf = Converted(packages.PackFixture("bookmarks-one-place"), RtfPlay::kRtfTarget);
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  EXPECT_EQ(reader.DestinationTexts("bkmkstart"),
+            (std::vector<std::string>{"_Toc100", "_Ref200", "outer", "inner"}))
+      << rtf;
+  EXPECT_EQ(reader.DestinationTexts("bkmkend"),
+            (std::vector<std::string>{"_Toc100", "_Ref200", "outer", "inner"}))
+      << rtf;
+}
+
 // A complex HYPERLINK field whose field characters share their runs with its
 // text: the result is all of that text.
 TEST_F(RunItemsTest, AComplexLinkFieldWhoseCharactersShareTheirRunsHoldsAllOfItsText) {

@@ -109,7 +109,7 @@ TEST_F(TableStreamTest, FixturesGiveCellAndRowEnds) {
          }
        }},
       {"bookmark-after-last-run",
-       "a1[16] a2 [29] [16] [16] b1[16] b2 _GoBack Q [16] [16] after last [13] end[13]", 11,
+       "a1[16] a2 [29] [16] [16] b1[16] b2 _GoBack _GoBack [16] [16] after last [13] end[13]", 11,
        [](const std::vector<const Rule*>& ends) {
          ASSERT_EQ(ends.size(), 2u) << "marks after the last run of a row's last cell keep its row end";
          EXPECT_EQ(ends[1]->rows.rows, 2);

@@ -271,7 +271,7 @@ TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndInlineComments) {
   };
   const std::vector<Expected> expected = {
       {u"Kept ", 0, 0},  {u"inserted", 0, 2}, {u"gone", 0, 1},        {u"mark", 80, 0},
-      {u"marked", 0, 0}, {u"\x51", 81, 0},    {u"A comment\r", 0, 5},
+      {u"marked", 0, 0}, {u"mark", 81, 0},    {u"A comment\r", 0, 5},
   };
   const ImportStory& main = driver.stories[0];
   ASSERT_EQ(main.chunks.size(), expected.size()) << driver.Dump();
