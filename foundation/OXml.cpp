@@ -339,9 +339,14 @@ int32_t GetIntAttrList(const xmlNode* node, int16_t* found, int16_t count, const
 
 namespace {
 
+// The wordprocessing shapes, which the table leaves out so that a fallback is
+// preferred to them, and which are read only where the fallback shows nothing.
+constexpr char kShapesUri[] = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+
 // 1 when every prefix of the choice's Requires names a namespace of the table
-// in the choice's scope; a choice without Requires requires nothing.
-bool RequirementsKnown(xmlNode* choice) {
+// (or, with shapes 1, the wordprocessing shapes) in the choice's scope; a
+// choice without Requires requires nothing.
+bool RequirementsKnown(xmlNode* choice, bool shapes = false) {
   xmlChar* required = AttributeValue(choice, "Requires");
   if (!required) return true;
   bool known = true;
@@ -360,10 +365,26 @@ bool RequirementsKnown(xmlNode* choice) {
     std::memcpy(prefix, start, length);
     prefix[length] = 0;
     xmlNs* ns = xmlSearchNs(choice->doc, choice, X(prefix));
-    known = ns && NamespaceKey(ns->href);
+    known = ns && (NamespaceKey(ns->href) || (shapes && std::strcmp(C(ns->href), kShapesUri) == 0));
   }
   xmlFree(required);
   return known;
+}
+
+// 1 when the branch shows nothing: below it only elements without attributes
+// and white space (a writer's empty w:pict in place of a shape).
+bool ShowsNothing(const xmlNode* branch) {
+  for (const xmlNode* node = branch->children; node; node = node->next) {
+    if (node->type == XML_TEXT_NODE) {
+      for (const xmlChar* c = node->content; c && *c; c++)
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
+    } else if (node->type == XML_ELEMENT_NODE) {
+      if (node->properties || !ShowsNothing(node)) return false;
+    } else if (node->type != XML_COMMENT_NODE) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -375,6 +396,11 @@ xmlNode* SelectAlternative(xmlNode* alternate) {
     if (IsElement(branch, "mc", "Choice") && RequirementsKnown(branch)) return branch;
     if (!fallback && IsElement(branch, "mc", "Fallback")) fallback = branch;
   }
+  if (fallback && !ShowsNothing(fallback)) return fallback;
+  // No fallback, or an empty one: a choice of wordprocessing shapes (a text
+  // box) shows what it can.
+  for (xmlNode* branch = alternate->children; branch; branch = branch->next)
+    if (IsElement(branch, "mc", "Choice") && RequirementsKnown(branch, true)) return branch;
   return fallback;
 }
 
