@@ -101,7 +101,7 @@ class TNodesArray : public CArray {
   // has, that is missing or whose name does not fit a story name is replaced
   // in the tree by one of no other box, so that the shape's reference and its
   // story still meet.
-  virtual void NameTextBoxes();
+  void NameTextBoxes();
   virtual TNode* Rewind();
   // The next node, or null once every node was handed out.
   virtual TNode* Next();

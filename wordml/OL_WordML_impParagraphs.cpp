@@ -265,11 +265,9 @@ void CWordMLImporter::CollectPictures(xmlNode* first, int16_t nested) {
     if (IsElement(node, "w", "pict") || IsElement(node, "w", "drawing") || IsElement(node, "w", "object")) {
       CPicture* picture = new CPicture(node);
       try {
-        // A shape without an id keeps its own picture; one without a name
-        // that holds nothing (a lone shape type) gives no picture.
-        const bool empty =
-            !picture->GetName() && picture->GetRTFDataLength() <= 0 && picture->GetPictureDataLength() <= 0;
-        if (empty || !fPictures->AddPicture(node, picture)) Dispose(&picture);
+        // Found by its element: shapes that share an id keep their own. A
+        // text box without an id was given one with its story.
+        if (!picture->GetName() || !fPictures->AddPicture(node, picture)) Dispose(&picture);
       } catch (...) {
         Dispose(&picture);
         throw;

@@ -190,26 +190,24 @@ TEST(CollectionTest, EachPictureElementKeepsItsOwnPictureWhateverItsId) {
                    "<w:r><w:pict><v:shapetype coordsize=\"21600,21600\"/></w:pict></w:r></w:p>"));
   doc.importer->CollectPictures(doc.importer->fBody, 0);
   ASSERT_NE(doc.importer->fPictures, nullptr);
-  // A picture element without an id and with nothing to show gives none.
-  EXPECT_EQ(doc.importer->fPictures->GetCount(), 4);
+  // A picture element without an id gives none.
+  EXPECT_EQ(doc.importer->fPictures->GetCount(), 3);
   const struct {
-    const char* name;  // null for the shape without an id
-    int16_t width;     // twips
-  } expected[] = {{"Shape1", 200}, {"shape1", 400}, {"Shape1", 600}, {nullptr, 800}};
+    const char* name;
+    int16_t width;  // twips
+  } expected[] = {{"Shape1", 200}, {"shape1", 400}, {"Shape1", 600}};
   xmlNode* run = FindElement(doc.importer->fBody, "w", "r", 1);
   for (const auto& row : expected) {
     ASSERT_NE(run, nullptr);
     SCOPED_TRACE(row.width);
     CPicture* found = doc.importer->fPictures->FindPicture(FindElement(run->children, "w", "pict", 0));
     ASSERT_NE(found, nullptr);
-    if (row.name)
-      EXPECT_STREQ(found->GetName(), row.name);
-    else
-      EXPECT_EQ(found->GetName(), nullptr);
+    EXPECT_STREQ(found->GetName(), row.name);
     EXPECT_EQ(found->GetRect()->right - found->GetRect()->left, row.width);
     run = run->next;
   }
-  EXPECT_EQ(doc.importer->fPictures->FindPicture(FindElement(run->children, "w", "pict", 0)), nullptr);
+  for (; run; run = run->next)
+    EXPECT_EQ(doc.importer->fPictures->FindPicture(FindElement(run->children, "w", "pict", 0)), nullptr);
 }
 
 // --- Progress and Stop.
