@@ -152,6 +152,8 @@ const XmlNamespace kXmlNamespaces[] = {
     {"ep", "http://purl.oclc.org/ooxml/officeDocument/extendedProperties"},
     {"xml", "http://www.w3.org/XML/1998/namespace"},
 };
+const char kShapesNamespaceUri[] = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+
 const int16_t kXmlNamespaceCount = int16_t(sizeof kXmlNamespaces / sizeof kXmlNamespaces[0]);
 
 const char* NamespaceKey(const xmlChar* uri) {
@@ -339,12 +341,8 @@ int32_t GetIntAttrList(const xmlNode* node, int16_t* found, int16_t count, const
 
 namespace {
 
-// The wordprocessing shapes, which the table leaves out so that a fallback is
-// preferred to them, and which are read only where the fallback shows nothing.
-constexpr char kShapesUri[] = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
-
 // 1 when every prefix of the choice's Requires names a namespace of the table
-// (or, with shapes 1, the wordprocessing shapes) in the choice's scope; a
+// (or, with shapes, the wordprocessing shapes) in the choice's scope; a
 // choice without Requires requires nothing.
 bool RequirementsKnown(xmlNode* choice, bool shapes = false) {
   xmlChar* required = AttributeValue(choice, "Requires");
@@ -365,7 +363,7 @@ bool RequirementsKnown(xmlNode* choice, bool shapes = false) {
     std::memcpy(prefix, start, length);
     prefix[length] = 0;
     xmlNs* ns = xmlSearchNs(choice->doc, choice, X(prefix));
-    known = ns && (NamespaceKey(ns->href) || (shapes && std::strcmp(C(ns->href), kShapesUri) == 0));
+    known = ns && (NamespaceKey(ns->href) || (shapes && std::strcmp(C(ns->href), kShapesNamespaceUri) == 0));
   }
   xmlFree(required);
   return known;

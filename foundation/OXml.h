@@ -43,6 +43,10 @@ struct XmlNamespace {
 extern const XmlNamespace kXmlNamespaces[];
 extern const int16_t kXmlNamespaceCount;
 
+// The URI of the wordprocessing shapes (wps), which the table leaves out so
+// that alternative content gives them its fallback (SelectAlternative).
+extern const char kShapesNamespaceUri[];
+
 // The key of the namespace whose URI is uri; null when the table has none.
 const char* NamespaceKey(const xmlChar* uri);
 

@@ -139,14 +139,11 @@ void ConvertDocPr(const xmlNode* docPr, char** propertyText) {
 
 namespace {
 
-// The wordprocessing shapes are matched by their namespace's URI here: the
-// namespace table leaves them out, so that a choice of alternative content
-// that requires them still gives way to its fallback.
-constexpr char kShapeNamespace[] = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
-
+// A wordprocessing shape element, matched by its namespace's URI: the
+// namespace table leaves them out.
 bool IsShapeElement(const xmlNode* node, const char* name) {
   return node && node->type == XML_ELEMENT_NODE && node->ns && node->ns->href &&
-         std::strcmp(reinterpret_cast<const char*>(node->ns->href), kShapeNamespace) == 0 &&
+         std::strcmp(reinterpret_cast<const char*>(node->ns->href), kShapesNamespaceUri) == 0 &&
          std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
