@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
 #include "foundation/ORandom.h"
 #include "foundation/OStrings.h"
 #include "foundation/OTrees.h"
@@ -279,6 +280,14 @@ int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found) {
   }
   xmlFree(value);
   return result;
+}
+
+void SetStringAttr(xmlNode* node, const char* name, const char* value) {
+  if (!node || node->type != XML_ELEMENT_NODE || !name || !value) return;
+  xmlAttr* attribute = FindAttribute(node, name);
+  xmlAttr* set = attribute && attribute->ns ? xmlSetNsProp(node, attribute->ns, X(name), X(value))
+                                            : xmlSetProp(node, X(name), X(value));
+  if (!set) Throw(kNoMemory, __LINE__, kUnit);
 }
 
 char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found) {

@@ -183,8 +183,7 @@ void TNodesArray::NameTextBoxes() {
           if (serial == INT32_MAX) Throw(kInvalid, __LINE__, kUnit);
           std::snprintf(name, sizeof name, "TextBox%d", int(++serial));
         } while (NameTaken(names, count, name));
-        xmlSetProp(TextBoxIdHolder(box->fNode), reinterpret_cast<const xmlChar*>("id"),
-                   reinterpret_cast<const xmlChar*>(name));
+        SetStringAttr(TextBoxIdHolder(box->fNode), "id", name);
       }
       FreeAndNull(&box->fShapeId, __LINE__, kUnit);
       box->fShapeId = DuplicateString(name);

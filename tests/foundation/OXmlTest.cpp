@@ -450,6 +450,30 @@ TEST(ResolveAlternateContent, TheFirstUnderstoodChoiceElseTheFallback) {
   ResolveAlternateContent(nullptr);  // no tree, nothing done
 }
 
+TEST(SetStringAttr, TheAttributeThatIsReadTakesTheValue) {
+  const struct {
+    const char* name;
+    const char* element;
+    const char* serialised;  // after setting "id" to "new"
+  } cases[] = {
+      {"a plain attribute", "<v:rect id='old'/>", "<v:rect id=\"new\"/>"},
+      {"none yet", "<v:rect style='x'/>", "<v:rect style=\"x\" id=\"new\"/>"},
+      {"one of a known namespace read first", "<v:rect w:id='old' id='other'/>",
+       "<v:rect w:id=\"new\" id=\"other\"/>"},
+      {"one of an unknown namespace is not the one read", "<v:rect xmlns:z='urn:z' z:id='old'/>",
+       "<v:rect xmlns:z=\"urn:z\" z:id=\"old\" id=\"new\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed part(std::string("<root ") + kW + ">" + c.element + "</root>");
+    xmlNode* rect = part.Element("rect");
+    ASSERT_NE(rect, nullptr);
+    SetStringAttr(rect, "id", "new");
+    EXPECT_STREQ(GetStringAttr(rect, "id", nullptr), "new");
+    EXPECT_EQ(Inner(part.Root()), c.serialised);
+  }
+}
+
 TEST(GetText, Latin1AndIntegers) {
   Parsed part("<r><t>caf\xc3\xa9 \xe2\x82\xac</t><e></e><n>-17<b>3</b></n><s> </s><z>x</z></r>");
   char* text = GetTextLatin1(part.Element("t"));
