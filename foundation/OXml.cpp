@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
 #include "foundation/ORandom.h"
 #include "foundation/OStrings.h"
 #include "foundation/OTrees.h"
@@ -152,6 +153,8 @@ const XmlNamespace kXmlNamespaces[] = {
     {"ep", "http://purl.oclc.org/ooxml/officeDocument/extendedProperties"},
     {"xml", "http://www.w3.org/XML/1998/namespace"},
 };
+const char kShapesNamespaceUri[] = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+
 const int16_t kXmlNamespaceCount = int16_t(sizeof kXmlNamespaces / sizeof kXmlNamespaces[0]);
 
 const char* NamespaceKey(const xmlChar* uri) {
@@ -279,6 +282,14 @@ int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found) {
   return result;
 }
 
+void SetStringAttr(xmlNode* node, const char* name, const char* value) {
+  if (!node || node->type != XML_ELEMENT_NODE || !name || !value) return;
+  xmlAttr* attribute = FindAttribute(node, name);
+  xmlAttr* set = attribute && attribute->ns ? xmlSetNsProp(node, attribute->ns, X(name), X(value))
+                                            : xmlSetProp(node, X(name), X(value));
+  if (!set) Throw(kNoMemory, __LINE__, kUnit);
+}
+
 char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found) {
   if (found) *found = 0;
   if (!node || !name) return nullptr;
@@ -340,8 +351,9 @@ int32_t GetIntAttrList(const xmlNode* node, int16_t* found, int16_t count, const
 namespace {
 
 // 1 when every prefix of the choice's Requires names a namespace of the table
-// in the choice's scope; a choice without Requires requires nothing.
-bool RequirementsKnown(xmlNode* choice) {
+// (or, with shapes, the wordprocessing shapes) in the choice's scope; a
+// choice without Requires requires nothing.
+bool RequirementsKnown(xmlNode* choice, bool shapes = false) {
   xmlChar* required = AttributeValue(choice, "Requires");
   if (!required) return true;
   bool known = true;
@@ -360,10 +372,26 @@ bool RequirementsKnown(xmlNode* choice) {
     std::memcpy(prefix, start, length);
     prefix[length] = 0;
     xmlNs* ns = xmlSearchNs(choice->doc, choice, X(prefix));
-    known = ns && NamespaceKey(ns->href);
+    known = ns && (NamespaceKey(ns->href) || (shapes && std::strcmp(C(ns->href), kShapesNamespaceUri) == 0));
   }
   xmlFree(required);
   return known;
+}
+
+// 1 when the branch shows nothing: below it only elements without attributes
+// and white space (a writer's empty w:pict in place of a shape).
+bool ShowsNothing(const xmlNode* branch) {
+  for (const xmlNode* node = branch->children; node; node = node->next) {
+    if (node->type == XML_TEXT_NODE) {
+      for (const xmlChar* c = node->content; c && *c; c++)
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
+    } else if (node->type == XML_ELEMENT_NODE) {
+      if (node->properties || !ShowsNothing(node)) return false;
+    } else if (node->type != XML_COMMENT_NODE) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -375,6 +403,11 @@ xmlNode* SelectAlternative(xmlNode* alternate) {
     if (IsElement(branch, "mc", "Choice") && RequirementsKnown(branch)) return branch;
     if (!fallback && IsElement(branch, "mc", "Fallback")) fallback = branch;
   }
+  if (fallback && !ShowsNothing(fallback)) return fallback;
+  // No fallback, or an empty one: a choice of wordprocessing shapes (a text
+  // box) shows what it can.
+  for (xmlNode* branch = alternate->children; branch; branch = branch->next)
+    if (IsElement(branch, "mc", "Choice") && RequirementsKnown(branch, true)) return branch;
   return fallback;
 }
 

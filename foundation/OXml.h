@@ -43,6 +43,10 @@ struct XmlNamespace {
 extern const XmlNamespace kXmlNamespaces[];
 extern const int16_t kXmlNamespaceCount;
 
+// The URI of the wordprocessing shapes (wps), which the table leaves out so
+// that alternative content gives them its fallback (SelectAlternative).
+extern const char kShapesNamespaceUri[];
+
 // The key of the namespace whose URI is uri; null when the table has none.
 const char* NamespaceKey(const xmlChar* uri);
 
@@ -105,6 +109,9 @@ int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found);
 char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found);
 // The value as a decimal integer; 0 when absent.
 int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found);
+// Gives the attribute that GetStringAttr reads the value, adding one without a
+// namespace when there is none. kNoMemory when it cannot be set.
+void SetStringAttr(xmlNode* node, const char* name, const char* value);
 
 // The readers above for the first of the count names in names that is present.
 int16_t GetBoolAttrList(const xmlNode* node, int16_t* found, int16_t count, const char* const* names);

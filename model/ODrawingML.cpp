@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/OXml.h"
+#include "model/OPicture.h"
 #include "model/OShapeText.h"
 #include "model/OVmlGeometry.h"
 
@@ -134,4 +135,33 @@ void ConvertDocPr(const xmlNode* docPr, char** propertyText) {
   // The name is copied out of the shared attribute buffer while it holds it.
   const char* name = GetStringAttr(docPr, "name", &found);
   if (name) AppendTextProperty(propertyText, "wzName", name);
+}
+
+namespace {
+
+// A wordprocessing shape element, matched by its namespace's URI: the
+// namespace table leaves them out.
+bool IsShapeElement(const xmlNode* node, const char* name) {
+  return node && node->type == XML_ELEMENT_NODE && node->ns && node->ns->href &&
+         std::strcmp(reinterpret_cast<const char*>(node->ns->href), kShapesNamespaceUri) == 0 &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+}  // namespace
+
+xmlNode* DrawingTextBoxShape(xmlNode* graphicData) {
+  if (!IsElement(graphicData, "a", "graphicData")) return nullptr;
+  xmlNode* shape = FirstElementChild(graphicData);
+  if (!IsShapeElement(shape, "wsp")) return nullptr;
+  for (xmlNode* child = shape->children; child; child = child->next)
+    if (IsShapeElement(child, "txbx")) return shape;
+  return nullptr;
+}
+
+xmlNode* DrawingTextBoxIdHolder(xmlNode* shape) {
+  xmlNode* graphicData = shape ? shape->parent : nullptr;
+  xmlNode* graphic = graphicData ? graphicData->parent : nullptr;
+  xmlNode* anchor = graphic ? graphic->parent : nullptr;
+  if (!IsElement(graphic, "a", "graphic") || !IsElement(anchor, "wp", "anchor")) return nullptr;
+  return FindElement(anchor->children, "wp", "docPr", 0);
 }

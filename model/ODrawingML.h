@@ -26,3 +26,10 @@ void ConvertFrameLocks(const xmlNode* locks, char** propertyText);
 void ConvertExtent(const xmlNode* extent, Rect* rect, int32_t* width, int32_t* height);
 // wp:docPr: fHidden and wzName.
 void ConvertDocPr(const xmlNode* docPr, char** propertyText);
+
+// A DrawingML text box: the wps:wsp that is the first child of the
+// a:graphicData, when it has a wps:txbx child; else null.
+xmlNode* DrawingTextBoxShape(xmlNode* graphicData);
+// The element whose "id" names a DrawingML text box's story: the wp:docPr of
+// the wp:anchor that holds the shape; null for an inline one or none.
+xmlNode* DrawingTextBoxIdHolder(xmlNode* shape);

@@ -1,8 +1,9 @@
 // CPicture's DrawingML conversion: a w:drawing with its wp:inline or wp:anchor.
-// Only pictures are converted: an inline picture is marked as a plain picture
-// (kPictureOnly), so that it keeps only its bytes and frame; an anchored one
-// becomes a floating shape group with an empty picture property. Diagrams and
-// charts give neither shape text nor picture bytes.
+// Only pictures and anchored text boxes are converted: an inline picture is
+// marked as a plain picture (kPictureOnly), so that it keeps only its bytes and
+// frame; an anchored one becomes a floating shape group with an empty picture
+// property, an anchored text box (wps:wsp with wps:txbx) one with the reference
+// to its story. Diagrams and charts give neither shape text nor picture bytes.
 #include <libxml/tree.h>
 
 #include <cstring>
@@ -97,6 +98,17 @@ int16_t CPicture::ConvertGraphic(xmlNode* graphic, PictureConversion* state, int
     if (state->pictureCount > before) {
       answer = 1;
       if (!isInline) AppendShapeText(&state->propertyText, "{\\sp{\\sn shapeType}{\\sv 75}}");
+    }
+  }
+  // A text box: its text is the story the reference names.
+  if (!isInline && std::strstr(uri, "wordprocessingShape")) {
+    xmlNode* holder = DrawingTextBoxIdHolder(DrawingTextBoxShape(data));
+    int16_t named = 0;
+    char* id = holder ? GetStringAttr(holder, "id", &named) : nullptr;
+    if (named && id) {
+      AppendTextBoxReference(&state->textBoxText, id);
+      AppendShapeText(&state->propertyText, "{\\sp{\\sn shapeType}{\\sv 202}}");
+      answer = 1;
     }
   }
   if (std::strstr(uri, "diagram"))

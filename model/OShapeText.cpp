@@ -5,6 +5,7 @@
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
+#include "model/OCommon.h"
 
 static const char kUnit[] = "OPicture";
 
@@ -256,4 +257,12 @@ int16_t ShapeIdStoryName(const char* id, char* name, size_t room) {
   }
   name[used] = 0;
   return 1;
+}
+
+void AppendTextBoxReference(char** textBoxText, const char* id) {
+  char name[sizeof(ParamBlock::storyName)];
+  if (!ShapeIdStoryName(id, name, sizeof name)) return;
+  AppendShapeText(textBoxText, " UUTT8SS");
+  AppendShapeText(textBoxText, name);
+  AppendShapeText(textBoxText, "VV9WW");
 }

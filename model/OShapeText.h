@@ -73,3 +73,7 @@ void AppendTextProperty(char** text, const char* name, const char* value);
 // would read. 1 when the id is not empty and its name and a NUL fit the room
 // bytes at name; otherwise 0, with name empty when there is room for the NUL.
 int16_t ShapeIdStoryName(const char* id, char* name, size_t room);
+// The reference to a text box's story, " UUTT8SS", the story's name made from
+// the id, "VV9WW", appended to the text-box text; nothing when the id gives no
+// name that fits a story name.
+void AppendTextBoxReference(char** textBoxText, const char* id);

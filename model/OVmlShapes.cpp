@@ -66,17 +66,6 @@ void AppendNumber(char** text, int32_t value) {
 
 const char kPictureProperty[] = "{\\sp{\\sn pib}{\\sv }}";
 
-// The reference to a text box's story: the story's name, made from the shape
-// id, between its markers. An id whose name does not fit a story name has no
-// story, and so no reference.
-void AppendTextBoxMarker(char** textBoxText, const char* id) {
-  char name[sizeof(ParamBlock::storyName)];
-  if (!ShapeIdStoryName(id, name, sizeof name)) return;
-  AppendShapeText(textBoxText, " UUTT8SS");
-  AppendShapeText(textBoxText, name);
-  AppendShapeText(textBoxText, "VV9WW");
-}
-
 }  // namespace
 
 // --- Lines and polylines.
@@ -216,7 +205,7 @@ void CPicture::ConvertTextBox(xmlNode* textbox, char** propertyText, char** text
   xmlNode* shape = FindEnclosingVmlShape(textbox);
   if (!shape) return;
   Attribute id(shape, "id");
-  if (id.Found()) AppendTextBoxMarker(textBoxText, id.Text());
+  if (id.Found()) AppendTextBoxReference(textBoxText, id.Text());
 }
 
 void CPicture::ConvertShadow(xmlNode* shadow, char** propertyText) {

@@ -247,14 +247,16 @@ void CWinWord2007Importer::BeginDocument() {
     }
   }
 
+  // Text boxes of the body, then of the headers and footers: each takes the
+  // relationships of the part it stands in.
   fTextBoxes = new TNodesArray();
-  fTextBoxes->CollectTextBoxes(fBody);
-  // Text boxes belong to the document part: their relationships are its.
-  for (int32_t i = 1; i <= fTextBoxes->GetCount(); i++) {
-    TNode* box = fTextBoxes->At(i);
-    box->fPartName = DuplicateString(mainName);
-    ThrowIfNull(box->fPartName, __LINE__, kUnit);
-  }
+  fTextBoxes->CollectTextBoxes(fBody, mainName);
+  for (TNodesArray* parts : {fHeaders, fFooters})
+    for (int32_t i = 1; i <= parts->GetCount(); i++) {
+      TNode* part = parts->At(i);
+      if (part->fNode) fTextBoxes->CollectTextBoxes(part->fNode->children, part->fPartName);
+    }
+  fTextBoxes->NameTextBoxes();
 
   MakeChunkBuffers(this, kDocxControlBytes);
 }

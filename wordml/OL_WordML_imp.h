@@ -91,10 +91,17 @@ class TNodesArray : public CArray {
   virtual void CollectSectionHeaders(xmlNode* first, const char* partName, const char* elementName);
   // Notes without a "type" attribute; separators and every typed note are skipped.
   virtual void CollectNotes(xmlNode* first, const char* partName, const char* elementName);
-  // VML shapes with an "id" and a v:textbox child; nested ones after their
-  // outer one. Each is named by ShapeIdStoryName; an id whose name does not
-  // fit a story name gives no story.
-  virtual void CollectTextBoxes(xmlNode* first);
+  // Text boxes among first, its following siblings and below them: VML
+  // shapes with a v:textbox child and anchored DrawingML shapes with a
+  // wps:txbx child; nested ones after their outer one. The part's
+  // relationships (partName, or null) apply to their pictures.
+  virtual void CollectTextBoxes(xmlNode* first, const char* partName);
+  // Names every text box collected by ShapeIdStoryName of its id (the VML
+  // shape's, the DrawingML drawing's wp:docPr's). An id that another box also
+  // has, that is missing or whose name does not fit a story name is replaced
+  // in the tree by one of no other box, so that the shape's reference and its
+  // story still meet.
+  void NameTextBoxes();
   virtual TNode* Rewind();
   // The next node, or null once every node was handed out.
   virtual TNode* Next();
@@ -192,15 +199,23 @@ class TParagraphsArray : public CArray {
   int32_t fCurrentIndex = 0;  // the 1-based index of fCurrent
 };
 
-// The pictures of the current story, at most one per name (case ignored).
+// The pictures of the current story, one per picture element (w:pict,
+// w:drawing, w:object): a run finds its own by the element, whatever shape
+// ids the writer gave, since ids may repeat or be missing.
 class TPicturesArray : public CArray {
  public:
+  struct Entry {
+    xmlNode* element;   // not owned
+    CPicture* picture;  // owned
+  };
+
   TPicturesArray();
   ~TPicturesArray() override;
 
-  // 1 when taken over; 0 when a picture of that name is there (the caller keeps it).
-  virtual int16_t AddPicture(CPicture* picture);
-  virtual CPicture* FindPicture(const char* name);
+  // 1 when taken over; 0 when the element has a picture already (the caller keeps it).
+  virtual int16_t AddPicture(xmlNode* element, CPicture* picture);
+  // The picture made from the element, or null.
+  virtual CPicture* FindPicture(const xmlNode* element);
 };
 
 // --- The importer.

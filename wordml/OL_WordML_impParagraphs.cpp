@@ -233,27 +233,28 @@ int16_t TParagraphsArray::NextItem(int32_t* emptyParagraph, int32_t* lastRun, xm
 
 // --- Pictures.
 
-TPicturesArray::TPicturesArray() : CArray(0, kPointerSize) {}
+TPicturesArray::TPicturesArray() : CArray(0, int16_t(sizeof(Entry))) {}
 
 TPicturesArray::~TPicturesArray() {
   for (int32_t i = 1; i <= GetCount(); i++) {
-    CPicture* picture = PointerAt<CPicture>(this, i);
-    Dispose(&picture);
+    Entry* entry = static_cast<Entry*>(GetItemPtr(i));
+    Dispose(&entry->picture);
   }
   CArray::RemoveAll();
 }
 
-int16_t TPicturesArray::AddPicture(CPicture* picture) {
-  if (FindPicture(picture->GetName())) return 0;
-  InsertAt(GetCount() + 1, &picture, 1);
+int16_t TPicturesArray::AddPicture(xmlNode* element, CPicture* picture) {
+  if (FindPicture(element)) return 0;
+  const Entry entry = {element, picture};
+  InsertAt(GetCount() + 1, &entry, 1);
   return 1;
 }
 
-CPicture* TPicturesArray::FindPicture(const char* name) {
-  if (!name) return nullptr;
+CPicture* TPicturesArray::FindPicture(const xmlNode* element) {
+  if (!element) return nullptr;
   for (int32_t i = 1; i <= GetCount(); i++) {
-    CPicture* picture = PointerAt<CPicture>(this, i);
-    if (CompareText(picture->GetName(), name, 0) == 0) return picture;
+    const Entry* entry = static_cast<const Entry*>(GetItemPtr(i));
+    if (entry->element == element) return entry->picture;
   }
   return nullptr;
 }
@@ -264,7 +265,9 @@ void CWordMLImporter::CollectPictures(xmlNode* first, int16_t nested) {
     if (IsElement(node, "w", "pict") || IsElement(node, "w", "drawing") || IsElement(node, "w", "object")) {
       CPicture* picture = new CPicture(node);
       try {
-        if (!picture->GetName() || !fPictures->AddPicture(picture)) Dispose(&picture);
+        // Found by its element: shapes that share an id keep their own. A
+        // text box without an id was given one with its story.
+        if (!picture->GetName() || !fPictures->AddPicture(node, picture)) Dispose(&picture);
       } catch (...) {
         Dispose(&picture);
         throw;

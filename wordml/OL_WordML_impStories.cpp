@@ -3,10 +3,14 @@
 //
 // The collectors walk a node and its following siblings in a loop and recurse
 // only into children, so a long run of siblings costs no stack.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "foundation/OXml.h"
+#include "model/ODrawingML.h"
 #include "model/OShapeText.h"
 #include "model/OVmlGeometry.h"
 #include "wordml/OL_WordML_imp.h"
@@ -114,19 +118,82 @@ void TNodesArray::CollectNotes(xmlNode* first, const char* partName, const char*
   }
 }
 
-void TNodesArray::CollectTextBoxes(xmlNode* first) {
+namespace {
+
+// The element whose "id" names the text box's story.
+xmlNode* TextBoxIdHolder(xmlNode* box) { return IsVmlShapeElement(box) ? box : DrawingTextBoxIdHolder(box); }
+
+// A text box's story name, and where it stands among the boxes.
+struct BoxName {
+  char name[sizeof(ParamBlock::storyName)];
+  int32_t index;  // 1-based, in the list
+};
+
+bool NameBefore(const BoxName& a, const BoxName& b) {
+  const int order = std::strcmp(a.name, b.name);
+  return order != 0 ? order < 0 : a.index < b.index;
+}
+
+bool NameTaken(const BoxName* names, int32_t count, const char* name) {
+  BoxName key{};
+  std::snprintf(key.name, sizeof key.name, "%s", name);
+  key.index = 0;
+  const BoxName* at = std::lower_bound(names, names + count, key, NameBefore);
+  return at != names + count && std::strcmp(at->name, name) == 0;
+}
+
+}  // namespace
+
+void TNodesArray::CollectTextBoxes(xmlNode* first, const char* partName) {
   for (xmlNode* node = first; node; node = node->next) {
-    if (IsVmlShapeElement(node) && FindElement(node->children, "v", "textbox", 0)) {
-      int16_t found = 0;
-      const char* id = GetStringAttr(node, "id", &found);
-      // The story goes by the name the shape text's reference gives it; an id
-      // whose name does not fit a story name is left without a story.
-      char name[sizeof(ParamBlock::storyName)];
-      if (found && ShapeIdStoryName(id, name, sizeof name))
-        AppendOwned(this, new TNode(node, nullptr, nullptr, name, 0, 0));
-    }
-    if (node->children) CollectTextBoxes(node->children);
+    xmlNode* box = nullptr;
+    if (IsVmlShapeElement(node) && FindElement(node->children, "v", "textbox", 0))
+      box = node;
+    else if (IsElement(node, "a", "graphicData"))
+      box = DrawingTextBoxShape(node);
+    if (box && TextBoxIdHolder(box)) AppendOwned(this, new TNode(box, nullptr, partName, nullptr, 0, 0));
+    if (node->children) CollectTextBoxes(node->children, partName);
   }
+}
+
+void TNodesArray::NameTextBoxes() {
+  const int32_t count = GetCount();
+  if (count <= 0) return;
+  BoxName* names = static_cast<BoxName*>(NewBlock(uint64_t(count) * sizeof(BoxName), __LINE__, kUnit));
+  ThrowIfNull(names, __LINE__, kUnit);
+  try {
+    for (int32_t i = 0; i < count; i++) {
+      names[i].index = i + 1;
+      if (!ShapeIdStoryName(GetStringAttr(TextBoxIdHolder(At(i + 1)->fNode), "id", nullptr), names[i].name,
+                            sizeof names[i].name))
+        names[i].name[0] = 0;
+    }
+    std::sort(names, names + count, NameBefore);
+    // A name that one box alone has stays its own; the others are made anew.
+    int32_t serial = 0;
+    for (int32_t i = 0; i < count; i++) {
+      const bool alone = names[i].name[0] && (i == 0 || std::strcmp(names[i - 1].name, names[i].name) != 0) &&
+                         (i + 1 == count || std::strcmp(names[i + 1].name, names[i].name) != 0);
+      TNode* box = At(names[i].index);
+      char name[sizeof(ParamBlock::storyName)];
+      if (alone) {
+        std::snprintf(name, sizeof name, "%s", names[i].name);
+      } else {
+        do {
+          if (serial == INT32_MAX) Throw(kInvalid, __LINE__, kUnit);
+          std::snprintf(name, sizeof name, "TextBox%d", int(++serial));
+        } while (NameTaken(names, count, name));
+        SetStringAttr(TextBoxIdHolder(box->fNode), "id", name);
+      }
+      FreeAndNull(&box->fShapeId, __LINE__, kUnit);
+      box->fShapeId = DuplicateString(name);
+      ThrowIfNull(box->fShapeId, __LINE__, kUnit);
+    }
+  } catch (...) {
+    FreeAndNull(&names, __LINE__, kUnit);
+    throw;
+  }
+  FreeAndNull(&names, __LINE__, kUnit);
 }
 
 TNode* TNodesArray::Rewind() {

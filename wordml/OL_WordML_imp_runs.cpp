@@ -517,11 +517,7 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
 }
 
 void CWordMLImporter::ReadRunPicture(xmlNode* element) {
-  char* id = nullptr;
-  FindShapeId(element, &id);
-  if (!id) return;
-  CPicture* picture = fPictures ? fPictures->FindPicture(id) : nullptr;
-  FreeAndNull(&id, __LINE__, kUnit);
+  CPicture* picture = fPictures ? fPictures->FindPicture(element) : nullptr;
   if (!picture) return;
   if (!AppendItem(kPictureItem)) return;
   paramBlock->form.picRect = *picture->GetRect();

@@ -254,7 +254,8 @@ void CWordMLImporter::BeginDocument() {
   fComments = new TNodesArray();
   fComments->CollectParts(fBody, nullptr, nullptr, nullptr, 0, 0, "annotation");
   fTextBoxes = new TNodesArray();
-  fTextBoxes->CollectTextBoxes(fBody);
+  fTextBoxes->CollectTextBoxes(fBody, nullptr);
+  fTextBoxes->NameTextBoxes();
 
   MakeChunkBuffers(this, kWord2003ControlBytes);
 }

@@ -411,6 +411,26 @@ TEST(ResolveAlternateContent, TheFirstUnderstoodChoiceElseTheFallback) {
        "<w:r><mc:AlternateContent><mc:Fallback><w:t>1</w:t></mc:Fallback></mc:AlternateContent>"
        "<mc:AlternateContent><mc:Fallback><w:t>2</w:t></mc:Fallback></mc:AlternateContent></w:r><w:z/>",
        "<w:r><w:t>1</w:t><w:t>2</w:t></w:r><w:z/>"},
+      {"a choice of shapes beside an empty fallback is taken",
+       "<w:r><mc:AlternateContent><mc:Choice Requires='wps'><w:drawing/></mc:Choice>"
+       "<mc:Fallback><w:pict>\n</w:pict></mc:Fallback></mc:AlternateContent></w:r>",
+       "<w:r><w:drawing/></w:r>"},
+      {"a choice of shapes without a fallback is taken",
+       "<w:r><mc:AlternateContent><mc:Choice "
+       "Requires='wps'><w:drawing/></mc:Choice></mc:AlternateContent></w:r>",
+       "<w:r><w:drawing/></w:r>"},
+      {"a fallback that shows a shape goes before the shapes",
+       "<mc:AlternateContent><mc:Choice Requires='wps'><w:drawing/></mc:Choice>"
+       "<mc:Fallback><w:pict><v:rect id='a'/></w:pict></mc:Fallback></mc:AlternateContent>",
+       "<w:pict><v:rect id=\"a\"/></w:pict>"},
+      {"a fallback with text goes before the shapes",
+       "<mc:AlternateContent><mc:Choice Requires='wps'><w:drawing/></mc:Choice>"
+       "<mc:Fallback><w:t>F</w:t></mc:Fallback></mc:AlternateContent>",
+       "<w:t>F</w:t>"},
+      {"an empty fallback goes before a choice of another unread namespace",
+       "<mc:AlternateContent><mc:Choice Requires='w14 wps'><w:a/></mc:Choice>"
+       "<mc:Fallback><w:pict></w:pict></mc:Fallback></mc:AlternateContent>",
+       "<w:pict/>"},
       {"the prefix mc on another namespace is not markup compatibility",
        "<mc:AlternateContent xmlns:mc='urn:other'><mc:Fallback><w:b/></mc:Fallback></mc:AlternateContent>",
        "<mc:AlternateContent xmlns:mc=\"urn:other\"><mc:Fallback><w:b/></mc:Fallback></mc:AlternateContent>"},
@@ -420,13 +440,38 @@ TEST(ResolveAlternateContent, TheFirstUnderstoodChoiceElseTheFallback) {
     Parsed part(std::string("<root ") + kW +
                 " xmlns:mc='http://schemas.openxmlformats.org/markup-compatibility/2006'"
                 " xmlns:w14='http://schemas.microsoft.com/office/word/2010/wordml'"
-                " xmlns:w16se='http://schemas.microsoft.com/office/word/2015/wordml/symex'>" +
+                " xmlns:w16se='http://schemas.microsoft.com/office/word/2015/wordml/symex'"
+                " xmlns:wps='http://schemas.microsoft.com/office/word/2010/wordprocessingShape'>" +
                 c.body + "</root>");
     ASSERT_NE(part.Root(), nullptr);
     ResolveAlternateContent(part.Root());
     EXPECT_EQ(Inner(part.Root()), c.resolved);
   }
   ResolveAlternateContent(nullptr);  // no tree, nothing done
+}
+
+TEST(SetStringAttr, TheAttributeThatIsReadTakesTheValue) {
+  const struct {
+    const char* name;
+    const char* element;
+    const char* serialised;  // after setting "id" to "new"
+  } cases[] = {
+      {"a plain attribute", "<v:rect id='old'/>", "<v:rect id=\"new\"/>"},
+      {"none yet", "<v:rect style='x'/>", "<v:rect style=\"x\" id=\"new\"/>"},
+      {"one of a known namespace read first", "<v:rect w:id='old' id='other'/>",
+       "<v:rect w:id=\"new\" id=\"other\"/>"},
+      {"one of an unknown namespace is not the one read", "<v:rect xmlns:z='urn:z' z:id='old'/>",
+       "<v:rect xmlns:z=\"urn:z\" z:id=\"old\" id=\"new\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed part(std::string("<root ") + kW + ">" + c.element + "</root>");
+    xmlNode* rect = part.Element("rect");
+    ASSERT_NE(rect, nullptr);
+    SetStringAttr(rect, "id", "new");
+    EXPECT_STREQ(GetStringAttr(rect, "id", nullptr), "new");
+    EXPECT_EQ(Inner(part.Root()), c.serialised);
+  }
 }
 
 TEST(GetText, Latin1AndIntegers) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "model/OPicture.h"
@@ -122,6 +123,45 @@ TEST(DrawingShapes, AnAnchorInAHeaderAndAnAnchoredDiagram) {
       Graphic("http://schemas.openxmlformats.org/drawingml/2006/diagram", "<a:relIds lo=\"rId3\"/>") +
       "</wp:anchor></w:drawing>");
   EXPECT_STREQ(diagram.state.shapeText, "");
+}
+
+TEST(DrawingShapes, AnAnchoredTextBoxRefersToItsStory) {
+  const std::string shapes = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+  const std::string box =
+      Graphic(shapes.c_str(), ("<wps:wsp xmlns:wps=\"" + shapes +
+                               "\"><wps:spPr/><wps:txbx><w:txbxContent><w:p/></w:txbxContent></wps:txbx>"
+                               "<wps:bodyPr/></wps:wsp>")
+                                  .c_str());
+  const std::string shape = Graphic(
+      shapes.c_str(), ("<wps:wsp xmlns:wps=\"" + shapes + "\"><wps:spPr/><wps:bodyPr/></wps:wsp>").c_str());
+  struct Case {
+    const char* name;
+    std::string drawing;
+    const char* ending;  // of the shape text; null: no shape text
+  } cases[] = {
+      {"an anchored text box",
+       "<w:drawing><wp:anchor><wp:docPr id=\"Text Box 7\"/>" + box + "</wp:anchor></w:drawing>",
+       "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt UUTT8SSText_20Box_207VV9WW}}}"},
+      {"an inline text box", "<w:drawing><wp:inline><wp:docPr id=\"7\"/>" + box + "</wp:inline></w:drawing>",
+       nullptr},
+      {"a shape without a text box",
+       "<w:drawing><wp:anchor><wp:docPr id=\"7\"/>" + shape + "</wp:anchor></w:drawing>", nullptr},
+      {"a text box without a drawing id", "<w:drawing><wp:anchor>" + box + "</wp:anchor></w:drawing>",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawing drawing(c.drawing);
+    const std::string text = drawing.state.shapeText;
+    if (!c.ending) {
+      EXPECT_EQ(text, "");
+      continue;
+    }
+    ASSERT_GE(text.size(), std::strlen(c.ending)) << text;
+    EXPECT_EQ(text.rfind("{\\shp{\\*\\shpinst", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - std::strlen(c.ending)), c.ending) << text;
+    EXPECT_STREQ(drawing.state.textBoxText, "");
+  }
 }
 
 TEST(DrawingShapes, DistancesAreWrittenOnlyAsNumbers) {

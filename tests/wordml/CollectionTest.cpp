@@ -181,17 +181,33 @@ TEST(CollectionTest, PushedBackItemsComeOnceMore) {
   EXPECT_EQ(importer->NextRun(&empty, &last, &again[0], &again[1], &again[2], &again[3], &again[4]), 0);
 }
 
-TEST(CollectionTest, PicturesAreKeptOncePerNameWhateverItsCase) {
+TEST(CollectionTest, EachPictureElementKeepsItsOwnPictureWhateverItsId) {
   ParsedImporter doc(
       BodyDocument("<w:p><w:r><w:pict><v:rect id=\"Shape1\" style=\"width:10pt;height:10pt\"/></w:pict></w:r>"
                    "<w:r><w:pict><v:rect id=\"shape1\" style=\"width:20pt;height:20pt\"/></w:pict></w:r>"
-                   "<w:r><w:pict><v:rect style=\"width:20pt;height:20pt\"/></w:pict></w:r></w:p>"));
+                   "<w:r><w:pict><v:rect id=\"Shape1\" style=\"width:30pt;height:30pt\"/></w:pict></w:r>"
+                   "<w:r><w:pict><v:rect style=\"width:40pt;height:40pt\"/></w:pict></w:r>"
+                   "<w:r><w:pict><v:shapetype coordsize=\"21600,21600\"/></w:pict></w:r></w:p>"));
   doc.importer->CollectPictures(doc.importer->fBody, 0);
   ASSERT_NE(doc.importer->fPictures, nullptr);
-  EXPECT_EQ(doc.importer->fPictures->GetCount(), 1);
-  CPicture* found = doc.importer->fPictures->FindPicture("SHAPE1");
-  ASSERT_NE(found, nullptr);
-  EXPECT_STREQ(found->GetName(), "Shape1");
+  // A picture element without an id gives none.
+  EXPECT_EQ(doc.importer->fPictures->GetCount(), 3);
+  const struct {
+    const char* name;
+    int16_t width;  // twips
+  } expected[] = {{"Shape1", 200}, {"shape1", 400}, {"Shape1", 600}};
+  xmlNode* run = FindElement(doc.importer->fBody, "w", "r", 1);
+  for (const auto& row : expected) {
+    ASSERT_NE(run, nullptr);
+    SCOPED_TRACE(row.width);
+    CPicture* found = doc.importer->fPictures->FindPicture(FindElement(run->children, "w", "pict", 0));
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->GetName(), row.name);
+    EXPECT_EQ(found->GetRect()->right - found->GetRect()->left, row.width);
+    run = run->next;
+  }
+  for (; run; run = run->next)
+    EXPECT_EQ(doc.importer->fPictures->FindPicture(FindElement(run->children, "w", "pict", 0)), nullptr);
 }
 
 // --- Progress and Stop.

@@ -318,12 +318,14 @@ TEST_F(SectionsFixtureTest, NotesCommentsAndTextBoxesAreStoriesOfTheirOwn) {
   EXPECT_EQ(Stream(*comments[1]), "[13]");
 
   // The nested box after its outer one; the shape whose text box is a
-  // grandchild and the one whose id has 128 bytes give none.
+  // grandchild gives none, the one whose id has 128 bytes is named anew.
   auto boxes = StoriesOf(driver, kGraphicStory);
-  ASSERT_EQ(boxes.size(), 3u);
+  ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0]->storyName, "box1");
   EXPECT_EQ(boxes[1]->storyName, "box2");
   EXPECT_EQ(boxes[2]->storyName, std::string(127, 'a'));
+  EXPECT_EQ(boxes[3]->storyName, "TextBox1");
+  EXPECT_EQ(Stream(*boxes[3]), "Box bbbbbbbb[13]");
   // The outer box holds its own paragraph only, whose runs hold the inner box.
   EXPECT_EQ(Stream(*boxes[0]), "Box box1 [1][13]");
   for (const ImportStory& story : driver.stories) EXPECT_EQ(story.endStatus, 0);
