@@ -75,7 +75,8 @@ class CRunTable {
 
  private:
   // A record's head: what tells one run from the next, kept per run.
-  static_assert(offsetof(Block, changeBits) == 0 && offsetof(Block, uniqueBits) == sizeof(Block::changeBits) &&
+  static_assert(offsetof(Block, changeBits) == 0 &&
+                offsetof(Block, uniqueBits) == sizeof(Block::changeBits) &&
                 offsetof(Block, position) == offsetof(Block, uniqueBits) + sizeof(int32_t));
   static constexpr size_t kHeadSize = offsetof(Block, position) + sizeof(int32_t);
   // Runs are alike in every byte but their heads.
