@@ -721,9 +721,21 @@ bool LevelsAlike(const ListLevel& a, const ListLevel& b) {
   return std::memcmp(a.levelText, b.levelText, size_t(a.levelTextLength) * sizeof(UniChar)) == 0;
 }
 
+// What the hash leaves out besides: a level's table row definition, most of
+// its bytes, which levels alike in all else do not differ in.
+constexpr size_t kRowsAt = kStyleAt + offsetof(Style, rule) + offsetof(Rule, rows);
+constexpr std::initializer_list<ByteSpan> kUnhashed = {
+    {offsetof(ListLevel, levelText), sizeof(UniChar*)},
+    {kStyleAt + offsetof(Style, form) + offsetof(Form, uniqueBits), sizeof(int32_t)},
+    {kStyleAt + offsetof(Style, rule) + offsetof(Rule, uniqueBits), sizeof(int32_t)},
+    {kRowsAt, sizeof(Rows)},
+    {kStyleAt + offsetof(Style, page) + offsetof(Page, uniqueBits), sizeof(int32_t)},
+};
+
 uint64_t LevelHash(const ListLevel& level) {
-  uint64_t hash = HashRecord(&level, sizeof(ListLevel), kUncompared);
-  if (level.levelText) hash = HashBytes(hash, level.levelText, size_t(level.levelTextLength) * sizeof(UniChar));
+  uint64_t hash = HashRecord(&level, sizeof(ListLevel), kUnhashed);
+  if (level.levelText)
+    hash = HashBytes(hash, level.levelText, size_t(level.levelTextLength) * sizeof(UniChar));
   return hash;
 }
 
