@@ -519,15 +519,10 @@ namespace {
 constexpr size_t kStyleBytes = sizeof(Style);
 static_assert(kStyleBytes <= 0xFFFF, "a run count covers any part of a record");
 
-uint8_t* PutCount(uint8_t* out, size_t count) {
-  out[0] = uint8_t(count & 0xFF);
-  out[1] = uint8_t(count >> 8);
-  return out + 2;
+void PutCount(std::string* packed, size_t count) {
+  packed->push_back(char(count & 0xFF));
+  packed->push_back(char(count >> 8));
 }
-
-// The most bytes a record packs into before its sub-styles: every run but
-// the first leaves out eight zero bytes or more.
-constexpr size_t kMostPacked = kStyleBytes + 4 * (kStyleBytes / 8 + 2);
 
 int16_t HeldSubCount(const Style* style) {
   if (style->styleSubCount <= 0) return 0;
@@ -572,21 +567,16 @@ void PackStyle(const Style* style, std::string* packed) {
   std::memcpy(static_cast<void*>(&bytes), style, kStyleBytes);
   std::memset(static_cast<void*>(bytes.subStyles), 0, sizeof bytes.subStyles);
   const auto* b = reinterpret_cast<const uint8_t*>(&bytes);
-  const size_t start = packed->size();
-  packed->resize(start + kMostPacked);
-  uint8_t* const begin = reinterpret_cast<uint8_t*>(packed->data()) + start;
-  uint8_t* out = begin;
   for (size_t at = 0; at < kStyleBytes;) {
     const size_t zeros = ZerosFrom(b, at, kStyleBytes);
     // Bytes are kept up to the next eight zero bytes, or to the record's end.
     const size_t first = at + zeros;
     const size_t kept = EightZerosFrom(b, first, kStyleBytes) - first;
-    out = PutCount(PutCount(out, zeros), kept);
-    std::memcpy(out, b + first, kept);
-    out += kept;
+    PutCount(packed, zeros);
+    PutCount(packed, kept);
+    packed->append(reinterpret_cast<const char*>(b + first), kept);
     at += zeros + kept;
   }
-  packed->resize(start + size_t(out - begin));
   const int16_t subCount = HeldSubCount(style);
   for (int16_t s = 0; s < subCount; s++) {
     packed->push_back(style->subStyles[s] ? 1 : 0);
