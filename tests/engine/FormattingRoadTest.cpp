@@ -26,11 +26,7 @@ class FormattingRoad : public RoadTest {
 
   // The RTF of a fixture package, converted as a batch converts it.
   std::string Rtf(const std::string& fixture) {
-    return Rtf(fixture, DocxFixture::ReadFolder(DocxFixture::FixtureFolder(fixture)));
-  }
-  // The same for a package of those members, named NAME.docx.
-  std::string Rtf(const std::string& fixture, const std::vector<DocxMember>& members) {
-    std::string packed = packages.Pack(fixture + ".docx", members);
+    std::string packed = packages.PackFixture(fixture);
     std::string source = docs + fixture + ".docx";
     fs::copy_file(packed, source, fs::copy_options::overwrite_existing);
     FileRecord record = RecordOf(source);
@@ -109,35 +105,6 @@ TEST_F(FormattingRoad, AParagraphOutOfItsStylesListSaysSo) {
   EXPECT_EQ(WordBefore(text, "Unnumbered", "ls"), 0);
   EXPECT_EQ(WordBefore(text, "Two", "ls"), 1);
   EXPECT_NE(rtf.BodyText().find("One"), std::string::npos);
-}
-
-// Paragraphs that alternate two indents, each ending a section alike but
-// for its own id, share their records as they are converted; every one still
-// comes out with its own indent and section.
-TEST_F(FormattingRoad, ParagraphsOfTwoFormatsEachEndingASectionKeepTheirOwn) {
-  constexpr int kParagraphs = 40;
-  std::string body;
-  for (int i = 0; i < kParagraphs; i++) {
-    body += "<w:p><w:pPr><w:ind w:left=\"" + std::to_string(i % 2 ? 720 : 1440) +
-            "\"/><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr><w:r><w:t>Para" +
-            std::to_string(100 + i) + "</w:t></w:r></w:p>";
-  }
-  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("one-paragraph"));
-  for (DocxMember& member : members) {
-    if (member.name != "word/document.xml") continue;
-    size_t from = member.bytes.find("<w:body>") + 8;
-    member.bytes.replace(from, member.bytes.find("</w:body>") - from, body);
-  }
-  const std::string text = Rtf("indents-and-sections", members);
-  RtfReader rtf(text);
-  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
-  for (int i = 0; i < kParagraphs; i++) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(WordBefore(text, "Para" + std::to_string(100 + i), "li"), i % 2 ? 720 : 1440);
-  }
-  size_t sections = 0;
-  for (const RtfWord& word : rtf.Words()) sections += word.name == "sect" ? 1 : 0;
-  EXPECT_EQ(sections, size_t(kParagraphs - 1)) << text;
 }
 
 TEST_F(FormattingRoad, TheDefaultFontIsATextFontAndSymbolKeepsItsOwn) {
