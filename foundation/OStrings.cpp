@@ -135,14 +135,14 @@ uint8_t* CToPascal(uint8_t* dest, const char* text) {
 
 size_t ConvertCharset(const char* target, const char* source, const void* input, size_t inputBytes,
                       void* output, size_t outputRoom) {
-  iconv_t converter = OpenCharsetConverter(target, source);
+  iconv_t converter = TakeCharsetConverter(target, source);
   if (converter == NoConverter()) return 0;
   char* in = const_cast<char*>(static_cast<const char*>(input));
   char* out = static_cast<char*>(output);
   size_t inLeft = inputBytes, outLeft = outputRoom;
   size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
   if (result != static_cast<size_t>(-1)) result = iconv(converter, nullptr, nullptr, &out, &outLeft);
-  iconv_close(converter);
+  ReturnCharsetConverter(converter, target, source);
   if (result == static_cast<size_t>(-1) || inLeft != 0) return 0;
   return outputRoom - outLeft;
 }

@@ -107,19 +107,88 @@ iconv_t OpenCharsetConverter(const char* target, const char* source) {
   return iconv_open(to, from);
 }
 
+namespace {
+
+// A kept converter and the names it was taken under.
+struct KeptConverter {
+  char target[32];
+  char source[32];
+  iconv_t converter;
+  bool taken;
+};
+
+// The thread's kept converters, closed when the thread ends.
+struct KeptConverters {
+  static constexpr int kRoom = 8;
+  KeptConverter kept[kRoom] = {};
+  int count = 0;
+  ~KeptConverters() {
+    for (int i = 0; i < count; i++) iconv_close(kept[i].converter);
+  }
+};
+
+thread_local KeptConverters tKeptConverters;
+
+bool Names(const KeptConverter& kept, const char* target, const char* source) {
+  return std::strcmp(kept.target, target) == 0 && std::strcmp(kept.source, source) == 0;
+}
+
+}  // namespace
+
+iconv_t TakeCharsetConverter(const char* target, const char* source) {
+  if (target && source) {
+    KeptConverters& cache = tKeptConverters;
+    for (int i = 0; i < cache.count; i++) {
+      KeptConverter& kept = cache.kept[i];
+      if (!kept.taken && Names(kept, target, source)) {
+        kept.taken = true;
+        return kept.converter;
+      }
+    }
+  }
+  return OpenCharsetConverter(target, source);
+}
+
+void ReturnCharsetConverter(iconv_t converter, const char* target, const char* source) {
+  if (converter == NoConverter()) return;
+  KeptConverters& cache = tKeptConverters;
+  for (int i = 0; i < cache.count; i++) {
+    if (cache.kept[i].converter == converter) {
+      iconv(converter, nullptr, nullptr, nullptr, nullptr);
+      cache.kept[i].taken = false;
+      return;
+    }
+  }
+  KeptConverter kept = {};
+  if (cache.count == KeptConverters::kRoom || !target || !source ||
+      std::strlen(target) >= sizeof kept.target || std::strlen(source) >= sizeof kept.source) {
+    iconv_close(converter);
+    return;
+  }
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  std::strcpy(kept.target, target);
+  std::strcpy(kept.source, source);
+  kept.converter = converter;
+  cache.kept[cache.count++] = kept;
+}
+
 // --- CUnicode.
 
 CUnicode::CUnicode(TextEncoding encoding, int16_t direction_)
     : descriptor(NoConverter()), direction(direction_), charsetName(CharsetOfEncoding(encoding)) {
   if (direction == kToUnicode) {
-    descriptor = OpenCharsetConverter(kUtf16, charsetName);
+    descriptor = TakeCharsetConverter(kUtf16, charsetName);
   } else if (direction == kFromUnicode) {
-    descriptor = OpenCharsetConverter(charsetName, kUtf16);
+    descriptor = TakeCharsetConverter(charsetName, kUtf16);
   }
 }
 
 CUnicode::~CUnicode() {
-  if (descriptor != NoConverter()) iconv_close(descriptor);
+  if (direction == kToUnicode) {
+    ReturnCharsetConverter(descriptor, kUtf16, charsetName);
+  } else if (direction == kFromUnicode) {
+    ReturnCharsetConverter(descriptor, charsetName, kUtf16);
+  }
 }
 
 int32_t CUnicode::ConvertChar(int32_t value) {

@@ -31,6 +31,14 @@ iconv_t OpenCharsetConverter(const char* target, const char* source);
 // The iconv failure value.
 inline iconv_t NoConverter() { return reinterpret_cast<iconv_t>(-1); }
 
+// A converter as OpenCharsetConverter opens one, taken from the thread's few
+// kept converters when one of those names is free: opening a code page's
+// converter loads its module again once the last one was closed. Hand it
+// back with the same names to ReturnCharsetConverter, which resets and keeps
+// it (or closes it when the thread keeps enough).
+iconv_t TakeCharsetConverter(const char* target, const char* source);
+void ReturnCharsetConverter(iconv_t converter, const char* target, const char* source);
+
 // Directions of a CUnicode.
 constexpr int16_t kToUnicode = 0;    // code page to UTF-16LE
 constexpr int16_t kFromUnicode = 1;  // UTF-16LE to code page

@@ -1,6 +1,7 @@
 // Format blocks, their helpers, and the document tables.
 #include "model/OCommon.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -525,25 +526,49 @@ int16_t HeldSubCount(const Style* style) {
   return style->styleSubCount > kMaxSubStyles ? kMaxSubStyles : style->styleSubCount;
 }
 
+// The eight bytes at b, in memory order from the low byte up.
+uint64_t Word(const uint8_t* b) {
+  uint64_t word;
+  std::memcpy(&word, b, sizeof word);
+  return word;
+}
+
+// Index of the last nonzero byte of a nonzero word read by Word.
+size_t LastNonzeroByte(uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return size_t(63 - std::countl_zero(word)) / 8;
+  return size_t(std::countr_zero(word)) / 8;
+}
+
+// Zero bytes from at on, up to size.
+size_t ZerosFrom(const uint8_t* b, size_t at, size_t size) {
+  size_t end = at;
+  while (end + 8 <= size && Word(b + end) == 0) end += 8;
+  while (end < size && b[end] == 0) end++;
+  return end - at;
+}
+
+// The start of the first eight zero bytes from at on, or size when there are
+// none.
+size_t EightZerosFrom(const uint8_t* b, size_t at, size_t size) {
+  while (at + 8 <= size) {
+    const uint64_t word = Word(b + at);
+    if (word == 0) return at;
+    // No eight zero bytes begin at or before the last nonzero one.
+    at += LastNonzeroByte(word) + 1;
+  }
+  return size;
+}
+
 void PackStyle(const Style* style, std::string* packed) {
   Style bytes;
   std::memcpy(static_cast<void*>(&bytes), style, kStyleBytes);
   std::memset(static_cast<void*>(bytes.subStyles), 0, sizeof bytes.subStyles);
   const auto* b = reinterpret_cast<const uint8_t*>(&bytes);
   for (size_t at = 0; at < kStyleBytes;) {
-    size_t zeros = 0;
-    while (at + zeros < kStyleBytes && b[at + zeros] == 0) zeros++;
+    const size_t zeros = ZerosFrom(b, at, kStyleBytes);
     // Bytes are kept up to the next eight zero bytes, or to the record's end.
     const size_t first = at + zeros;
-    size_t end = first;
-    for (size_t run = 0; end < kStyleBytes; end++) {
-      run = b[end] == 0 ? run + 1 : 0;
-      if (run == 8) {
-        end -= 7;
-        break;
-      }
-    }
-    const size_t kept = end - first;
+    const size_t kept = EightZerosFrom(b, first, kStyleBytes) - first;
     PutCount(packed, zeros);
     PutCount(packed, kept);
     packed->append(reinterpret_cast<const char*>(b + first), kept);
@@ -693,9 +718,21 @@ bool LevelsAlike(const ListLevel& a, const ListLevel& b) {
   return std::memcmp(a.levelText, b.levelText, size_t(a.levelTextLength) * sizeof(UniChar)) == 0;
 }
 
+// What the hash leaves out besides: a level's table row definition, most of
+// its bytes, which levels alike in all else do not differ in.
+constexpr size_t kRowsAt = kStyleAt + offsetof(Style, rule) + offsetof(Rule, rows);
+constexpr std::initializer_list<ByteSpan> kUnhashed = {
+    {offsetof(ListLevel, levelText), sizeof(UniChar*)},
+    {kStyleAt + offsetof(Style, form) + offsetof(Form, uniqueBits), sizeof(int32_t)},
+    {kStyleAt + offsetof(Style, rule) + offsetof(Rule, uniqueBits), sizeof(int32_t)},
+    {kRowsAt, sizeof(Rows)},
+    {kStyleAt + offsetof(Style, page) + offsetof(Page, uniqueBits), sizeof(int32_t)},
+};
+
 uint64_t LevelHash(const ListLevel& level) {
-  uint64_t hash = HashRecord(&level, sizeof(ListLevel), kUncompared);
-  if (level.levelText) hash = HashBytes(hash, level.levelText, size_t(level.levelTextLength) * sizeof(UniChar));
+  uint64_t hash = HashRecord(&level, sizeof(ListLevel), kUnhashed);
+  if (level.levelText)
+    hash = HashBytes(hash, level.levelText, size_t(level.levelTextLength) * sizeof(UniChar));
   return hash;
 }
 

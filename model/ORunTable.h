@@ -12,9 +12,10 @@
 #include "foundation/OFail.h"
 #include "model/ORecordBytes.h"
 
-// The runs of one kind in text order, each a start and a record. Runs whose
-// records are alike in every byte but their position share one record, so a
-// story of many runs in few formats holds few records (a Rule is some 11 KB).
+// The runs of one kind in text order, each its own head (change bits, id and
+// start) and a record. Runs whose records are alike in every byte but their
+// heads share one record, so a story of many runs in few formats holds few
+// records (a Rule is some 11 KB), however many paragraphs it has.
 // A table that a story loaded ends with a sentinel run (changeBits 0,
 // position 0x7FFFFFFF), counted with the others.
 template <typename Block>
@@ -28,12 +29,12 @@ class CRunTable {
   bool Empty() const { return fRuns.empty(); }
   int32_t Position(int32_t run) const { return fRuns[size_t(run)].position; }
 
-  // Copies the run whole into format, its own position in it. The copy is
+  // Copies the run whole into format, its own head in it. The copy is
   // shallow: what the record points at stays the table's.
   void CopyTo(int32_t run, Block* format) const {
     const Run& entry = fRuns[size_t(run)];
     std::memcpy(static_cast<void*>(format), fRecords[size_t(entry.record)].get(), sizeof(Block));
-    format->position = entry.position;
+    std::memcpy(static_cast<void*>(format), entry.head, kHeadSize);
   }
 
   // Appends a run as block holds it, or raises kNoMemory.
@@ -52,7 +53,11 @@ class CRunTable {
         // Without its entry a record is only not shared.
         fByHash.emplace(hash, record);
       }
-      fRuns.push_back({block.position, record});
+      Run run;
+      std::memcpy(run.head, &block, kHeadSize);
+      run.position = block.position;
+      run.record = record;
+      fRuns.push_back(run);
     } catch (const std::bad_alloc&) {
       Throw(kNoMemory, __LINE__, "ORunTable");
     }
@@ -69,12 +74,18 @@ class CRunTable {
   }
 
  private:
-  // Runs are alike in every byte but their start.
-  static constexpr ByteSpan kStart = {offsetof(Block, position), sizeof(int32_t)};
-  static uint64_t Hash(const Block& block) { return HashRecord(&block, sizeof(Block), {kStart}); }
-  static bool Alike(const Block& a, const Block& b) { return RecordsAlike(&a, &b, sizeof(Block), {kStart}); }
+  // A record's head: what tells one run from the next, kept per run.
+  static_assert(offsetof(Block, changeBits) == 0 &&
+                offsetof(Block, uniqueBits) == sizeof(Block::changeBits) &&
+                offsetof(Block, position) == offsetof(Block, uniqueBits) + sizeof(int32_t));
+  static constexpr size_t kHeadSize = offsetof(Block, position) + sizeof(int32_t);
+  // Runs are alike in every byte but their heads.
+  static constexpr ByteSpan kHead = {0, kHeadSize};
+  static uint64_t Hash(const Block& block) { return HashRecord(&block, sizeof(Block), {kHead}); }
+  static bool Alike(const Block& a, const Block& b) { return RecordsAlike(&a, &b, sizeof(Block), {kHead}); }
 
   struct Run {
+    unsigned char head[kHeadSize];
     int32_t position;
     int32_t record;
   };

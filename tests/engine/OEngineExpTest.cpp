@@ -131,9 +131,10 @@ TEST(NextRuleAndPageChange, LookUpTheirOwnTables) {
   EXPECT_EQ(NextPageChange(none, 2, &page), kEnd);
 }
 
-// Runs alike but for their start share one record, and each still gives its
-// own start; a run that differs in anything else has a record of its own.
-TEST(RunTable, RunsAlikeButForTheirStartShareARecord) {
+// Runs alike but for their heads (change bits, id, start) share one record,
+// and each still gives its own head; a run that differs in anything else has
+// a record of its own.
+TEST(RunTable, RunsAlikeButForTheirHeadsShareARecord) {
   CRunTable<Rule> rules;
   Rule a{};
   a.styleTag = 5;
@@ -159,7 +160,16 @@ TEST(RunTable, RunsAlikeButForTheirStartShareARecord) {
   }
   Rule c = a;
   c.changeBits[7] = 1;
+  c.uniqueBits = 99;
+  c.position = 30;
   rules.Append(c);
+  EXPECT_EQ(rules.RecordCount(), 2);
+  Rule out{};
+  rules.CopyTo(6, &out);
+  EXPECT_EQ(std::memcmp(&out, &c, sizeof(Rule)), 0);
+  Rule d = c;
+  d.indentLeft = 720;
+  rules.Append(d);
   EXPECT_EQ(rules.RecordCount(), 3);
   rules.Clear();
   EXPECT_TRUE(rules.Empty());

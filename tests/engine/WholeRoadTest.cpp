@@ -926,4 +926,43 @@ TEST_F(WholeRoad, NumbersAreHeldToTheirFieldsAndHexadecimalReadInEitherCase) {
   EXPECT_TRUE(fs::is_empty(gTempFolder));
 }
 
+// Paragraphs that alternate two indents, each ending a section alike but
+// for its own id, share their records as they are converted; every one still
+// comes out with its own indent and section.
+TEST_F(WholeRoad, ParagraphsOfTwoFormatsEachEndingASectionKeepTheirOwn) {
+  constexpr int kParagraphs = 40;
+  std::string body;
+  for (int i = 0; i < kParagraphs; i++) {
+    body += "<w:p><w:pPr><w:ind w:left=\"" + std::to_string(i % 2 ? 720 : 1440) +
+            "\"/><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr><w:r><w:t>Para" +
+            std::to_string(100 + i) + "</w:t></w:r></w:p>";
+  }
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("one-paragraph"));
+  for (DocxMember& member : members) {
+    if (member.name != "word/document.xml") continue;
+    size_t from = member.bytes.find("<w:body>") + 8;
+    member.bytes.replace(from, member.bytes.find("</w:body>") - from, body);
+  }
+  Input(Copy(packages.Pack("sections.docx", members), "sections.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  const std::string data = ReadFile(docs + "sections.rtf");
+  RtfReader rtf(data);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  // The indent that the paragraph's properties give last before its text.
+  auto indentBefore = [&](const std::string& text) {
+    int32_t indent = -1;
+    size_t at = data.find(text);
+    for (const RtfWord& word : rtf.Words())
+      if (word.offset < at && word.name == "li" && word.hasParameter) indent = word.parameter;
+    return indent;
+  };
+  for (int i = 0; i < kParagraphs; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(indentBefore("Para" + std::to_string(100 + i)), i % 2 ? 720 : 1440);
+  }
+  size_t sections = 0;
+  for (const RtfWord& word : rtf.Words()) sections += word.name == "sect" ? 1 : 0;
+  EXPECT_EQ(sections, size_t(kParagraphs - 1)) << data;
+}
+
 }  // namespace

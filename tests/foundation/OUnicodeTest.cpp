@@ -1,5 +1,3 @@
-#include "foundation/OUnicode.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "foundation/OStrings.h"
+#include "foundation/OUnicode.h"
 
 using namespace std::string_literals;
 
@@ -69,6 +68,58 @@ TEST(CharsetNames, MapToTheSystemConverters) {
     }
     if (converter != NoConverter()) iconv_close(converter);
   }
+}
+
+// A converter handed back is kept for the next one taken under its names,
+// reset, while one still taken is never given twice; names that open none
+// keep none.
+TEST(CharsetNames, ConvertersHandedBackAreTakenAgain) {
+  auto convert = [](iconv_t converter, const std::string& bytes) {
+    char in[16];
+    char16_t out[16] = {};
+    std::memcpy(in, bytes.data(), bytes.size());
+    char* from = in;
+    char* to = reinterpret_cast<char*>(out);
+    size_t inLeft = bytes.size(), outLeft = sizeof out;
+    EXPECT_NE(iconv(converter, &from, &inLeft, &to, &outLeft), size_t(-1));
+    return std::u16string(out, (sizeof out - outLeft) / sizeof(char16_t));
+  };
+  iconv_t first = TakeCharsetConverter("UTF-16LE", "WINDOWS-1252");
+  iconv_t second = TakeCharsetConverter("UTF-16LE", "WINDOWS-1252");
+  ASSERT_NE(first, NoConverter());
+  ASSERT_NE(second, NoConverter());
+  EXPECT_NE(first, second);
+  // A converter to UTF-16 marks its first output with a byte-order mark:
+  // one handed back starts again with the mark.
+  auto bytesOut = [](iconv_t converter) {
+    char in[] = "a";
+    char out[8];
+    char* from = in;
+    char* to = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    EXPECT_NE(iconv(converter, &from, &inLeft, &to, &outLeft), size_t(-1));
+    return sizeof out - outLeft;
+  };
+  iconv_t marked = TakeCharsetConverter("UTF-16", "UTF-8");
+  ASSERT_NE(marked, NoConverter());
+  EXPECT_EQ(bytesOut(marked), 4u);
+  EXPECT_EQ(bytesOut(marked), 2u);
+  ReturnCharsetConverter(marked, "UTF-16", "UTF-8");
+  EXPECT_EQ(TakeCharsetConverter("UTF-16", "UTF-8"), marked);
+  EXPECT_EQ(bytesOut(marked), 4u);
+  ReturnCharsetConverter(marked, "UTF-16", "UTF-8");
+
+  ReturnCharsetConverter(first, "UTF-16LE", "WINDOWS-1252");
+  EXPECT_EQ(TakeCharsetConverter("UTF-16LE", "WINDOWS-1252"), first);
+  EXPECT_EQ(convert(first, "\x80"), u"\u20AC");
+  // Another pair of names does not take it.
+  iconv_t back = TakeCharsetConverter("WINDOWS-1252", "UTF-16LE");
+  EXPECT_NE(back, first);
+  ReturnCharsetConverter(back, "WINDOWS-1252", "UTF-16LE");
+  ReturnCharsetConverter(first, "UTF-16LE", "WINDOWS-1252");
+  ReturnCharsetConverter(second, "UTF-16LE", "WINDOWS-1252");
+  EXPECT_EQ(TakeCharsetConverter("NO-SUCH-CHARSET", "UTF-16LE"), NoConverter());
+  ReturnCharsetConverter(NoConverter(), "NO-SUCH-CHARSET", "UTF-16LE");
 }
 
 TEST(CharsetNames, NoSuffixesAndNoUnknownNames) {

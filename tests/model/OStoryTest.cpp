@@ -781,6 +781,39 @@ TEST_F(Loading, RunCountsAreCheckedBeforeTheySizeAnything) {
   EXPECT_EQ(FailCode([&] { loaded.Load(story); }), 0);
 }
 
+// Every paragraph's formats carry an id of their own, and every run its
+// change bits and start: runs alike in all else share a record, so that a
+// long story in two paragraph formats, each paragraph ending a section,
+// holds a few records however many paragraphs it has. Each run still gives
+// back its own id, bits and start.
+TEST_F(Loading, ParagraphsAlikeButForTheirIdsShareRecords) {
+  constexpr int32_t kParagraphs = 200;
+  for (int32_t i = 0; i < kParagraphs; i++) {
+    rule.uniqueBits = 1000 + i;
+    rule.indentLeft = i % 2 ? 720 : 1440;
+    page.uniqueBits = 5000 + i;
+    Add(u"p");
+  }
+  ASSERT_EQ(story.rules.size(), size_t(kParagraphs));
+  ASSERT_EQ(story.pages.size(), size_t(kParagraphs));
+  LoadedStory loaded;
+  loaded.Load(story);
+  ASSERT_EQ(loaded.nRules, kParagraphs + 1);
+  ASSERT_EQ(loaded.nPages, kParagraphs + 1);
+  // The two indents and the sentinel; one page format and the sentinel.
+  EXPECT_LE(loaded.ruleRuns.RecordCount(), 3);
+  EXPECT_LE(loaded.pageRuns.RecordCount(), 2);
+  for (int32_t i = 0; i < kParagraphs; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(loaded.rules[size_t(i)].uniqueBits, 1000 + i);
+    EXPECT_EQ(loaded.rules[size_t(i)].position, i);
+    EXPECT_EQ(loaded.rules[size_t(i)].indentLeft, i % 2 ? 720 : 1440);
+    EXPECT_EQ(ChangeBitsValue(&loaded.rules[size_t(i)]), ChangeBitsValue(&story.rules[size_t(i)]));
+    EXPECT_EQ(loaded.pages[size_t(i)].uniqueBits, 5000 + i);
+    EXPECT_EQ(loaded.pages[size_t(i)].position, i);
+  }
+}
+
 TEST_F(Loading, HeaderValuesComeBack) {
   StoryDocument other;
   BlockHolder holder;
