@@ -155,15 +155,17 @@ bool TakeLock(HANDLE handle) {
          LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr);
 }
 
-// Deletes the file a note names, whatever its name: a note is written only
-// for a file this program creates under a temporary name of its own.
+// Deletes the file a note names: a file this program writes under a hidden
+// name of its own, whatever that name ends with (a name cut at its limit, by
+// a program of old, lost its tail), never a visible file.
 void DeleteNotedFile(CFile* note) {
   char path[kPathRoom] = {0};
   if (note->Open() != 0) return;
   note->Read(path, kPathRoom - 1, 0, 0);
   note->Close();
   path[kPathRoom - 1] = 0;
-  if (path[0] != kPathSeparator || !std::strrchr(path, kPathSeparator)[1]) return;
+  const char* last = std::strrchr(path, kPathSeparator);
+  if (path[0] != kPathSeparator || last[1] != '.') return;
   DeleteFileA(path);
 }
 
