@@ -288,7 +288,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ReleaseTempFolder();
   FreeAndNull(&gPendingOpen, __LINE__, kUnit);
   OleUninitialize();
-  // A file that could not be converted leaves its mark on the status.
-  if (exitCode == 0 && gFailedFiles > 0) exitCode = kSomeFilesFailedStatus;
+  // A file of the program's own batch that could not be converted marks its
+  // status; the main window's batches answer to the person at the window.
+  if (exitCode == 0 && gFailedFiles > 0 && gRunning == 0) exitCode = kSomeFilesFailedStatus;
   return exitCode;
 }
