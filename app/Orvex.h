@@ -213,6 +213,10 @@ void ShowStartupError(const char* format, ...) __attribute__((format(printf, 1, 
 int ConvertFiles(CTypeArray* inputs, CTypeArray* outputs);
 // 1 while ConvertFiles runs; a batch asked for meanwhile converts nothing.
 extern int16_t gBatchRunning;
+// The sources that could not be converted, over every batch the program ran:
+// a program that ran no main window then ends with kSomeFilesFailedStatus.
+extern int32_t gFailedFiles;
+constexpr int kSomeFilesFailedStatus = 2;
 // The progress display of the batch that runs, set by the task while it shows
 // one, else null: the main window asks it to stop.
 extern CProgressSink* gBatchProgress;

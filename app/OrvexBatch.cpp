@@ -43,6 +43,10 @@ constexpr int16_t kSummaryCaptionId = 10163;
 constexpr int16_t kStoppedCaptionId = 10164;
 constexpr int16_t kConvertedFilesId = 10724;
 constexpr int16_t kStoppedLogLine = 10063;
+constexpr int16_t kOneFailedId = 10140;
+constexpr int16_t kManyFailedId = 10141;
+constexpr int16_t kOneFailedLoggedId = 10142;
+constexpr int16_t kManyFailedLoggedId = 10146;
 
 constexpr FileTypeCode kLogType = MakeTypeCode('T', 'E', 'X', 'T');
 constexpr FileTypeCode kLogCreator = MakeTypeCode('t', 't', 'x', 't');
@@ -219,8 +223,28 @@ bool LocationSentence(char* sentence, int32_t count, int32_t moved, const Destin
   }
 }
 
-// A stopped batch's summary says so, under its own caption.
-void ShowSummary(int32_t count, int32_t moved, const Destination* destination, bool stopped) {
+// The sentence on the sources that could not be converted, naming the log
+// when there is one, after text (kSummaryRoom bytes); nothing when none failed.
+void AppendFailures(char* text, int32_t failed, const char* logPath) {
+  if (failed <= 0) return;
+  char sentence[kSentenceRoom];
+  bool logged = logPath && logPath[0];
+  if (failed == 1 && logged)
+    FormatResource(sentence, sizeof sentence, kOneFailedLoggedId, logPath);
+  else if (failed == 1)
+    LoadResourceText(sentence, kOneFailedId);
+  else if (logged)
+    FormatResource(sentence, sizeof sentence, kManyFailedLoggedId, int(failed), logPath);
+  else
+    FormatResource(sentence, sizeof sentence, kManyFailedId, int(failed));
+  size_t n = std::strlen(text);
+  FormatText(text + n, kSummaryRoom - n, "\n\n%s", sentence);
+}
+
+// A stopped batch's summary says so, under its own caption; one with failures
+// says how many.
+void ShowSummary(int32_t count, int32_t moved, const Destination* destination, bool stopped, int32_t failed,
+                 const char* logPath) {
   char sentence[kSentenceRoom];
   bool movedAlert = LocationSentence(sentence, count, moved, destination);
   TranslatorDescriptor* descriptor = gExporters ? gExporters->GetDescriptor(gPreferences.target) : nullptr;
@@ -231,6 +255,7 @@ void ShowSummary(int32_t count, int32_t moved, const Destination* destination, b
   else
     FormatResource(text, sizeof text, stopped ? kManyStoppedId : kManyConvertedId, int(count), exporter,
                    sentence);
+  AppendFailures(text, failed, logPath);
   ShowSummaryText(text, stopped);
   if (movedAlert) ShowMovedFiles(moved, stopped);
 }
@@ -238,6 +263,7 @@ void ShowSummary(int32_t count, int32_t moved, const Destination* destination, b
 }  // namespace
 
 int16_t gBatchRunning = 0;
+int32_t gFailedFiles = 0;
 CProgressSink* gBatchProgress = nullptr;
 bool gStopRequested = false;
 
@@ -284,17 +310,20 @@ void RunBatch(CTypeArray* inputs, CTypeArray* outputs) {
     FillTaskParams(&params, inputs, outputs, log, &destination);
     gStopRequested = false;
     int16_t status = RunImportTask(&params, 1);
+    gFailedFiles += params.failedFiles;
     // A stop signal ends the batch with its log line and no summary.
     StopIfSignalled(log);
     // A batch ended by Stop reports what it wrote; any other end is quiet.
     bool stopped = status == kSilentAbort && gStopRequested;
     if (!stopped) ThrowIfError(status, __LINE__, kUnit);
     int32_t count = outputs ? outputs->GetCount() : 0;
+    char logPath[kPathRoom] = {0};
+    if (log && std::strlen(log->FullPath()) < sizeof logPath) std::strcpy(logPath, log->FullPath());
     if (count >= 1) {
       if ((gPreferences.notifyFlags & 0x01) && !stopped)
         PlaySoundFile(&gPreferences.sound.name, gPreferences.sound.folder);
       if (gPreferences.notifyFlags & 0x02)
-        ShowSummary(count, params.movedFiles, &destination, stopped);
+        ShowSummary(count, params.movedFiles, &destination, stopped, params.failedFiles, logPath);
       else if (params.movedFiles >= 1)
         ShowMovedFiles(params.movedFiles, stopped);
     }

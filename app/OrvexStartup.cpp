@@ -4,6 +4,7 @@
 // converted; a start without files converts the file of a request sent during
 // its start-up wait and ends, or else runs the main window until the program
 // quits.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -61,15 +62,22 @@ int16_t StartupMode(const std::vector<std::u16string>& arguments) {
   return remove ? kRemoveMode : kNormalMode;
 }
 
-// The argument as a full 8-bit path in out (512 bytes): false when it does not
-// convert to the file-name code page or its full path does not fit a FileRecord.
-bool FullPathOfArgument(const std::u16string& argument, char* out) {
-  if (argument.empty()) return false;
+// The argument in the file-name code page, empty when it does not convert.
+std::vector<char> ArgumentText(const std::u16string& argument) {
+  if (argument.empty()) return {};
   std::vector<char> text(argument.size() * 3 + 1);
   size_t n = ConvertCharset(kFileNameCharset, "UTF-16LE", argument.data(), argument.size() * sizeof(char16_t),
                             text.data(), text.size() - 1);
-  if (n == 0) return false;
+  if (n == 0) return {};
   text[n] = 0;
+  return text;
+}
+
+// The argument as a full 8-bit path in out (512 bytes): false when it does not
+// convert to the file-name code page or its full path does not fit a FileRecord.
+bool FullPathOfArgument(const std::u16string& argument, char* out) {
+  std::vector<char> text = ArgumentText(argument);
+  if (text.empty()) return false;
   DWORD length = GetFullPathNameA(text.data(), 512, out, nullptr);
   if (length == 0 || length >= 512) return false;
   UniName name;
@@ -97,6 +105,36 @@ bool RecordOfUnreadableName(const std::u16string& argument, FileRecord* record) 
   if (std::strlen(folder) + 2 > sizeof folder) return false;
   AddTrailingSeparator(folder);
   record->InitFromName(&name, folder);
+  return true;
+}
+
+// An argument in the file-name code page whose full path passes the path
+// limit, or whose last component a name cannot hold: a record of its last
+// component (cut to a name's length), marked for the batch to report it.
+// False for any other argument.
+bool RecordOfTooLongPath(const std::u16string& argument, FileRecord* record) {
+  std::vector<char> text = ArgumentText(argument);
+  if (text.empty()) return false;
+  char full[512];
+  DWORD length = GetFullPathNameA(text.data(), sizeof full, full, nullptr);
+  if (length == 0) return false;
+  UniName fitting;
+  char folder[512];
+  // A path that fits is too long only by a name past a name's length.
+  if (length < sizeof full && SplitPath(full, &fitting, folder, 0) == 0) return false;
+  size_t cut = argument.find_last_not_of(char16_t(kPathSeparator));
+  if (cut == std::u16string::npos) return false;
+  size_t start = argument.rfind(char16_t(kPathSeparator), cut);
+  start = start == std::u16string::npos ? 0 : start + 1;
+  size_t count = std::min<size_t>(cut + 1 - start, kUniNameMax);
+  // A pair of surrogates is not split.
+  if (count < cut + 1 - start && count > 0 && argument[start + count - 1] >= 0xD800 &&
+      argument[start + count - 1] <= 0xDBFF)
+    count--;
+  record->Clear();
+  record->name.count = uint16_t(count);
+  std::memcpy(record->name.units, argument.data() + start, count * sizeof(char16_t));
+  record->importResult = int16_t(ERROR_FILENAME_EXCED_RANGE);
   return true;
 }
 
@@ -171,7 +209,7 @@ void ConvertCommandLine() {
       FileRecord record;
       if (FullPathOfArgument(argument, path))
         record.InitFromPath(path);
-      else if (!RecordOfUnreadableName(argument, &record))
+      else if (!RecordOfUnreadableName(argument, &record) && !RecordOfTooLongPath(argument, &record))
         continue;
       sources->AddRecord(&record, 1);
     }
@@ -250,5 +288,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ReleaseTempFolder();
   FreeAndNull(&gPendingOpen, __LINE__, kUnit);
   OleUninitialize();
+  // A file of the program's own batch that could not be converted marks its
+  // status; the main window's batches answer to the person at the window.
+  if (exitCode == 0 && gFailedFiles > 0 && gRunning == 0) exitCode = kSomeFilesFailedStatus;
   return exitCode;
 }

@@ -4,6 +4,7 @@
 #include "app/Orvex.h"
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   SetProcessArguments(argc, argv);
   IgnoreWriteSignals();
   int status = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandTailA(), SW_SHOWNORMAL);

@@ -16,6 +16,7 @@
 #include "foundation/OShell.h"
 #include "foundation/OUnicode.h"
 #include "foundation/OXml.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OPicture.h"
 #include "model/OProgress.h"
 #include "model/OTheme.h"
@@ -28,14 +29,18 @@ static const char kUnit[] = "OEngine";
 
 namespace {
 
+constexpr size_t kPathRoom = 512;
+constexpr int16_t kPathTooLong = int16_t(ERROR_FILENAME_EXCED_RANGE);
 constexpr int16_t kStartLogLine = 10051;
 constexpr int16_t kFailedLogLine = 10061;
 constexpr int16_t kNoConvertorLogLine = 10062;
+constexpr int16_t kPathTooLongLogLine = 10065;
 constexpr int16_t kNoFilesMessage = 10103;
 constexpr int16_t kReasonMessage = 10105;
 constexpr int16_t kUnknownFormatMessage = 10107;
 constexpr int16_t kInaccessibleMessage = 10109;
 constexpr int16_t kFailedMessage = 10111;
+constexpr int16_t kPathTooLongMessage = 10112;
 constexpr int16_t kUnrecognisedStatus = 10116;
 constexpr int16_t kOpenManyQuestion = 10138;
 constexpr int16_t kPreparingHeading = 10201;
@@ -83,6 +88,16 @@ bool GetFolderId(const char* path, FolderId* id) {
   if (!got) return false;
   *id = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
   return true;
+}
+
+// True for an item marked as too long, or whose full path does not fit a
+// path (a folder's with room for the separator and an entry's first byte).
+bool PathTooLong(FileRecord* item) {
+  if (item->importResult == kPathTooLong) return true;
+  char name[256];
+  UniNameToC(&item->name, name);
+  size_t n = std::strlen(item->folder) + std::strlen(name);
+  return n + 1 > kPathRoom || (item->Kind() == kFolderKind && n + 3 > kPathRoom);
 }
 
 // Puts the list's records in the reverse order, so that the first is taken
@@ -193,9 +208,10 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
   // A name with a dot first is hidden, also when the item is gone by now (the
   // temporary outputs of other programs come and go so).
   if (item->hidden == 1 || (item->name.count > 0 && item->name.units[0] == UniChar('.'))) return;
-  // Nothing can be read under a name the code page cannot take: the file
-  // goes to the batch, which reports it.
-  if (!IsNameInCodePage(&item->name)) {
+  // Nothing can be read under a name the code page cannot take, nor under a
+  // path too long: the item goes to the batch, which reports it.
+  if (PathTooLong(item)) item->importResult = kPathTooLong;
+  if (item->importResult == kPathTooLong || !IsNameInCodePage(&item->name)) {
     collected->AddRecord(item, 0);
     if (progress) progress->IncrementCount();
     return;
@@ -203,6 +219,11 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
 
   uint32_t kind = item->Kind();
   if (kind == kFileKind) {
+    // However a file is named, it is converted once.
+    FileIdentity identity;
+    if (IdentifyFile(item->FullPath(), &identity) &&
+        !collectedFiles.insert({identity.volume, identity.index}).second)
+      return;
     int16_t accepted = 1;
     if (importerIndex >= 0) {
       CImporterTable* registry = params.importers ? params.importers : gImporters;
@@ -239,9 +260,7 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
   FolderId id;
   if (path[0] && GetFolderId(path, &id)) {
     std::pair<uint32_t, uint64_t> key(id.volume, (uint64_t(id.indexHigh) << 32) | id.indexLow);
-    for (const auto& entered : enteredFolders)
-      if (entered == key) return;
-    enteredFolders.push_back(key);
+    if (!enteredFolders.insert(key).second) return;
   }
 
   CFile folder(&item->name, item->folder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, GENERIC_READ);
@@ -294,6 +313,7 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       }
       taken = collected->GetRecord(remaining);
       collected->RemoveAt(remaining, 1);
+      if (taken->importResult == kPathTooLong) Throw(kPathTooLong, __LINE__, kUnit);
       if (!IsNameInCodePage(&taken->name)) Throw(ERROR_INVALID_NAME, __LINE__, kUnit);
       source = *taken;
       intermediate = *taken;
@@ -314,9 +334,12 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       if (shell->ShowIntermediateXml() == 1) {
         UniName application;
         char applicationFolder[512];
-        if (FindAssociatedApp(0, 0, "xml", &application, applicationFolder) == 0)
+        if (FindAssociatedApp(0, 0, "xml", &application, applicationFolder) == 0) {
+          // The application reads it when it will, maybe after this program has quit.
+          KeepShownDocument(&intermediate);
           shown = EngineShell()->OpenDocumentWith(&application, applicationFolder, &intermediate.name,
                                                   intermediate.folder) == 0;
+        }
       }
       params.importerIndex = importEngine->importerIndex;
 
@@ -360,6 +383,8 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       intermediateFile.Delete();
     }
     FreeAndNull(&taken, __LINE__, kUnit);
+    if (failed && failure.fCode != kSilentAbort && failure.fCode != kHandedToOtherApplication)
+      params.failedFiles++;
     if (failed) ReportFailure(copy, failure, params.quiet, listIndex);
   }
 }
@@ -369,10 +394,14 @@ void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t
   UniNameToShownText(&record.name, name);
   const char* unit = failure.fUnitName ? failure.fUnitName : "";
   if (params.logFile) {
+    char logged[2 * sizeof name];
+    EscapeControls(name, logged, sizeof logged);
     if (failure.fCode == kNoTranslator)
-      params.logFile->PrintLineRes(kNoConvertorLogLine, name);
+      params.logFile->PrintLineRes(kNoConvertorLogLine, logged);
+    else if (failure.fCode == kPathTooLong)
+      params.logFile->PrintLineRes(kPathTooLongLogLine, logged);
     else
-      params.logFile->PrintLineRes(kFailedLogLine, name, int(failure.fCode), int(failure.fLine), unit);
+      params.logFile->PrintLineRes(kFailedLogLine, logged, int(failure.fCode), int(failure.fLine), unit);
   }
   if (params.fileList) {
     FileRecord* entry = params.fileList->GetRecord(listIndex);
@@ -395,6 +424,9 @@ void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t
     }
     case kFileInaccessible:
       EngineAlert(&failure, kInaccessibleMessage, kAlertIconError, name);
+      break;
+    case kPathTooLong:
+      EngineAlert(&failure, kPathTooLongMessage, kAlertIconError, name);
       break;
     case kSilentAbort:
       break;

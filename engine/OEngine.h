@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <utility>
-#include <vector>
 
 #include "engine/OEngineShell.h"
 #include "foundation/OAlloc.h"
@@ -37,8 +37,11 @@ class CImportTask : public CBaseTask {
   // Adds the item, or every visible file under it when it is a folder, to
   // collected. kSilentAbort when Stop was pressed. A batch enters each folder
   // once, however it is reached, and inside a folder follows no link to a
-  // folder. An item whose name the file-name code page cannot take is
-  // collected as a file, to be reported as one that could not be converted.
+  // folder, and collects each file once, however it is named. An item whose
+  // name the file-name code page cannot take, or whose path is too long to
+  // be opened or walked (marked with the importResult
+  // ERROR_FILENAME_EXCED_RANGE), is collected as a file, to be reported as one
+  // that could not be converted.
   virtual void Collect(CProgressSink* progress, CTypeArray* collected, FileRecord* item,
                        int16_t importerIndex, CTypeArray* fileList);
   // Why a file of that extension is not converted, in one static 256-byte
@@ -49,8 +52,10 @@ class CImportTask : public CBaseTask {
   void CollectWithin(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
                      CTypeArray* fileList, bool withinFolder);
 
-  // The folders the batch has entered, by volume and file index.
-  std::vector<std::pair<uint32_t, uint64_t>> enteredFolders;
+  // The folders the batch has entered and the files it has collected, by
+  // volume and file index.
+  std::set<std::pair<uint32_t, uint64_t>> enteredFolders;
+  std::set<std::pair<uint32_t, uint64_t>> collectedFiles;
 };
 
 // Inside a handler of every exception: raises the one being handled again, a

@@ -264,8 +264,18 @@ int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
 CFile* CExportEngine::CreatePartialOutput() {
   char finalName[kNameBytes + 1];
   UniNameToC(&outputFile->name, finalName);
+  // The stem gives way to the ".PID.part" tail, never the tail to the stem,
+  // and is cut at a character's start.
+  char tail[32];
+  FormatText(tail, sizeof tail, ".%u.part", unsigned(GetCurrentProcessId()));
+  size_t room = kNameBytes - 1 - std::strlen(tail);
+  size_t stem = std::strlen(finalName);
+  if (stem > room) {
+    stem = room;
+    while (stem > 0 && (uint8_t(finalName[stem]) & 0xC0) == 0x80) stem--;
+  }
   char partial[kNameBytes + 1];
-  FormatText(partial, sizeof partial, ".%s.%u.part", finalName, unsigned(GetCurrentProcessId()));
+  FormatText(partial, sizeof partial, ".%.*s%s", int(stem), finalName, tail);
   UniName partialName;
   CToUniName(&partialName, partial);
   if (partialName.count == 0) Throw(ERROR_INVALID_NAME, __LINE__, kUnit);
@@ -353,7 +363,9 @@ void CExportEngine::Export() {
 
     char outputName[256];
     UniNameToC(&outputRecord->name, outputName);
-    if (log) log->PrintLineRes(kWritingLogLine, outputName, descriptor->name);
+    char logged[2 * sizeof outputName];
+    if (log)
+      log->PrintLineRes(kWritingLogLine, EscapeControls(outputName, logged, sizeof logged), descriptor->name);
     if (progressWindow) {
       progressWindow->SetFile(kFileLine, outputName, descriptor->name);
       progressWindow->ResetProgress();

@@ -156,7 +156,9 @@ void CImportEngine::Import() {
       Throw(code, __LINE__, kUnit);
     }
 
-    if (log) log->PrintLineRes(kReadingLogLine, name, descriptor->name);
+    char logged[2 * sizeof name];
+    if (log)
+      log->PrintLineRes(kReadingLogLine, EscapeControls(name, logged, sizeof logged), descriptor->name);
     if (progressWindow) {
       progressWindow->SetLabel(kReadingLabel);
       progressWindow->SetFile(kNameAndKindFile, name, descriptor->name);

@@ -74,6 +74,7 @@ constexpr char kDefaultMainPart[] = "word/document.xml";
 
 // The log line of a part that is there but cannot be read or parsed.
 constexpr int16_t kPartFailedLogLine = 10064;
+constexpr size_t kLoggedPathRoom = 1024;  // a part's path as its log line shows it
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -326,8 +327,9 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
   int16_t status = ReadPart(path, &bytes, &size);
   if (status != 0) {
     // An absent member is no failure of the package.
+    char logged[kLoggedPathRoom];
     if (log && status != UNZ_END_OF_LIST_OF_FILE)
-      log->PrintLineRes(kPartFailedLogLine, path, int(status), "");
+      log->PrintLineRes(kPartFailedLogLine, EscapeControls(path, logged, sizeof logged), int(status), "");
     return status;
   }
   xmlDocPtr parsed = nullptr;
@@ -352,7 +354,10 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
     CFail::Trace(fail);
     FreeAndNull(&bytes, __LINE__, kUnit);
     if (parsed) xmlFreeDoc(parsed);
-    if (log) log->PrintLineRes(kPartFailedLogLine, path, int(fail.fCode), XmlFailureMessage());
+    char logged[kLoggedPathRoom];
+    if (log)
+      log->PrintLineRes(kPartFailedLogLine, EscapeControls(path, logged, sizeof logged), int(fail.fCode),
+                        XmlFailureMessage());
     return fail.fCode;
   }
   return 0;

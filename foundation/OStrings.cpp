@@ -166,6 +166,43 @@ bool IsNameInCodePage(const UniName* name) {
   return name->count == 0 || UniNameToC(name, converted)[0] != 0;
 }
 
+namespace {
+
+// The control characters a log line shows by their escape; any other is '?'.
+constexpr struct {
+  char control;
+  char shown;
+} kControlEscapes[] = {{'\n', 'n'}, {'\r', 'r'}, {'\t', 't'}};
+
+}  // namespace
+
+char* EscapeControls(const char* text, char* dest, size_t destSize) {
+  if (destSize == 0) return dest;
+  size_t n = 0;
+  for (const char* c = text; *c; c++) {
+    uint8_t byte = uint8_t(*c);
+    char shown[2] = {*c, 0};
+    if (byte < 0x20 || byte == 0x7F) {
+      shown[0] = '?';
+      for (const auto& e : kControlEscapes)
+        if (*c == e.control) shown[0] = '\\', shown[1] = e.shown;
+    }
+    size_t width = shown[1] ? 2 : 1;
+    if (n + width >= destSize) {
+      // A character cut in its middle goes whole.
+      if ((byte & 0xC0) == 0x80) {
+        do n--;
+        while (n > 0 && (uint8_t(dest[n]) & 0xC0) == 0x80);
+      }
+      break;
+    }
+    std::memcpy(dest + n, shown, width);
+    n += width;
+  }
+  dest[n] = 0;
+  return dest;
+}
+
 char* UniNameToShownText(const UniName* name, char* dest) {
   if (!dest) dest = gNameBuffer;
   UniNameToC(name, dest);

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OStrings.h"
@@ -108,7 +110,11 @@ const char kLockName[] = "lock";
 const char kNewLockName[] = "lock.new";
 const char kNoteName[] = "written.note";
 const char kNoteExtension[] = ".note";
-const char kPartialExtension[] = ".part";
+
+const char kShownName[] = "Shown";
+constexpr int64_t kShownLifetime = 24 * 60 * 60;  // seconds a shown document is kept
+constexpr int64_t kFileTimeEpoch = 11644473600;   // seconds from 1601 to 1970
+constexpr uint64_t kTicksPerSecond = 10000000;
 
 char gSharedTempFolder[kPathRoom];  // the folder that holds every program's own
 HANDLE gTempLock = INVALID_HANDLE_VALUE;
@@ -149,8 +155,9 @@ bool TakeLock(HANDLE handle) {
          LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr);
 }
 
-// Deletes the file a note names: only a file this program writes under a
-// temporary name (a hidden name ending in ".part"), never anything else.
+// Deletes the file a note names: a file this program writes under a hidden
+// name of its own, whatever that name ends with (a name cut at its limit, by
+// a program of old, lost its tail), never a visible file.
 void DeleteNotedFile(CFile* note) {
   char path[kPathRoom] = {0};
   if (note->Open() != 0) return;
@@ -158,7 +165,7 @@ void DeleteNotedFile(CFile* note) {
   note->Close();
   path[kPathRoom - 1] = 0;
   const char* last = std::strrchr(path, kPathSeparator);
-  if (!last || last[1] != '.' || !EndsWith(path, kPartialExtension)) return;
+  if (path[0] != kPathSeparator || last[1] != '.') return;
   DeleteFileA(path);
 }
 
@@ -182,21 +189,28 @@ void ForEachEntry(const char* path, Visit visit) {
 void EmptyOwnFolder(const char* path) {
   ForEachEntry(path, [](CFile* entry, const char* entryName) {
     if (EndsWith(entryName, kNoteExtension)) DeleteNotedFile(entry);
-    if (std::strcmp(entryName, kLockName) != 0) entry->Delete();
+    if (std::strcmp(entryName, kLockName) != 0 && std::strcmp(entryName, kNewLockName) != 0) entry->Delete();
   });
 }
 
 // Removes the own folder of a program that is gone; one whose lock is held
-// (its program runs, or another start is removing it) stays.
+// (its program runs, or another start is removing it) stays. A program killed
+// before its lock took its name left the lock under its new name, held by
+// nobody; a folder with neither name is one that a start has just made.
 void RemoveIfAbandoned(const char* folder) {
+  const char* lockName = kLockName;
   HANDLE lock = OpenIn(folder, kLockName, OPEN_EXISTING);
+  if (lock == INVALID_HANDLE_VALUE) {
+    lockName = kNewLockName;
+    lock = OpenIn(folder, kNewLockName, OPEN_EXISTING);
+  }
   if (!TakeLock(lock)) {
     if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
     return;
   }
   EmptyOwnFolder(folder);
   char path[kPathRoom];
-  if (JoinPath(path, folder, kLockName)) DeleteFileA(path);
+  if (JoinPath(path, folder, lockName)) DeleteFileA(path);
   CloseHandle(lock);
   RemoveDirectoryA(folder);
 }
@@ -214,12 +228,33 @@ void RemoveAbandonedFolders(const char* shared) {
   });
 }
 
+// Deletes the shown documents written more than a day ago: their
+// applications have long read them.
+void RemoveOldShownDocuments(const char* shared) {
+  char shown[kPathRoom];
+  if (!JoinPath(shown, shared, kShownName) || std::strlen(shown) + 2 >= kPathRoom) return;
+  AddTrailingSeparator(shown);
+  if (GetFileAttributesA(shown) == INVALID_FILE_ATTRIBUTES) return;
+  const int64_t now = int64_t(std::time(nullptr));
+  ForEachEntry(shown, [now](CFile* entry, const char*) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const char* path = entry->FullPath();
+    if (!path[0] || !GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      return;
+    uint64_t ticks =
+        (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    if (now - (int64_t(ticks / kTicksPerSecond) - kFileTimeEpoch) > kShownLifetime) entry->Delete();
+  });
+}
+
 }  // namespace
 
 void ClaimTempFolder() {
   if (!gTempFolder[0] || gTempLock != INVALID_HANDLE_VALUE) return;
   std::strcpy(gSharedTempFolder, gTempFolder);
   RemoveAbandonedFolders(gSharedTempFolder);
+  RemoveOldShownDocuments(gSharedTempFolder);
   char name[16];
   std::snprintf(name, sizeof name, "%u", unsigned(GetCurrentProcessId()));
   char own[kPathRoom];
@@ -271,6 +306,31 @@ CFile* NoteTemporaryFile(const char* path) {
 void DropTemporaryNote(CFile** note) {
   if (*note) (*note)->Delete();
   Dispose(note);
+}
+
+bool KeepShownDocument(FileRecord* record) {
+  if (gTempLock == INVALID_HANDLE_VALUE) return false;
+  char kept[kPathRoom];
+  if (!MakeFolderIn(kShownName, gSharedTempFolder, kept) || std::strlen(kept) + 2 >= kPathRoom) return false;
+  AddTrailingSeparator(kept);
+  char from[kPathRoom];
+  const char* source = record->FullPath();
+  if (!source[0] || std::strlen(source) >= kPathRoom) return false;
+  std::strcpy(from, source);
+  // The name is taken by an empty file first, which the move then replaces.
+  CFile target(&record->name, kept, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
+               GENERIC_READ | GENERIC_WRITE);
+  if (target.CreateUnique("-%d") != 0) return false;
+  char to[kPathRoom];
+  const char* made = target.FullPath();
+  if (!made[0] || std::strlen(made) >= kPathRoom) return false;
+  std::strcpy(to, made);
+  if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(to);
+    return false;
+  }
+  record->Refresh(target.GetName(), kept);
+  return true;
 }
 
 void InitDesktopFolder() {

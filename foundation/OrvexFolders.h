@@ -11,6 +11,7 @@
 #include "platform/kernel.h"
 
 class CFile;
+struct FileRecord;
 
 // The program's module, kept first thing at start-up.
 extern HINSTANCE gInstance;
@@ -34,7 +35,8 @@ void InitTempFolder();
 // its process id and held by a lock on its file "lock" for as long as the
 // program runs, and makes it gTempFolder. First removes the folders whose
 // program is gone (no process holds their lock), with what they hold and the
-// files their notes name. Without a temporary folder nothing changes.
+// files their notes name, and the shown documents older than a day (see
+// KeepShownDocument). Without a temporary folder nothing changes.
 void ClaimTempFolder();
 // Removes this program's own folder and what is left in it; gTempFolder is
 // the shared folder again.
@@ -45,6 +47,11 @@ void ReleaseTempFolder();
 // DropTemporaryNote, once the file has its final name or is gone.
 CFile* NoteTemporaryFile(const char* path);
 void DropTemporaryNote(CFile** note);
+// Moves a document of this program's own folder that an application is to
+// open into the "Shown" folder beside the programs' own folders, under a name
+// no file there has, so that it stays after the program quits; the record
+// follows it. False, the record unchanged, when it cannot be moved.
+bool KeepShownDocument(FileRecord* record);
 void InitDesktopFolder();
 void InitLogFolder();
 void GetExecutablePath();

@@ -43,6 +43,7 @@ struct TaskParams {
   int16_t exportError;      // not written
   int16_t paper;            // paper of the batch's ParamBlocks: 1 A4, else Letter; the driver sets 2
   int16_t movedFiles;       // outputs written to the fallback folder
+  int32_t failedFiles;      // sources that could not be converted
   char* destinationFolder;  // null: each output beside its source
   int32_t importerIndex;    // -1: none preferred; then the importer of the last file read
   int32_t targetIndex;      // exporter index; -1: the files are only imported

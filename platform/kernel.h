@@ -346,6 +346,9 @@ DWORD GetCurrentProcessId();
 // ignored); released, they act as they did before again.
 // Programs that the layer starts get the default action of all five.
 void IgnoreWriteSignals();
+// Each of the descriptors 0, 1 and 2 that is closed is opened on /dev/null, so
+// that no file the program opens takes its place.
+void OpenClosedStandardStreams();
 void CatchStopSignals();
 void ReleaseStopSignals();
 // The stop signal that came while they were caught, 0 for none; its name

@@ -212,6 +212,18 @@ void SetAction(int signal, void (*handler)(int)) {
 
 }  // namespace
 
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is the closed one.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 void IgnoreWriteSignals() {
   SetAction(SIGPIPE, SIG_IGN);
   SetAction(SIGXFSZ, SIG_IGN);

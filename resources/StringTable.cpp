@@ -23,6 +23,7 @@ constexpr ResourceString kStrings[] = {
     {10062, "# No appropriate convertor was found for the file '%s'\n"},
     {10063, "# The batch was stopped by %s\n"},
     {10064, "# The part '%s' could not be read (%d %s)\n"},
+    {10065, "# The path of '%s' is too long\n"},
     // Failures of a command and of a batch.
     {10102, "Could not complete the last command."},
     {10103, "No files for conversion were found."},
@@ -34,6 +35,7 @@ constexpr ResourceString kStrings[] = {
      "Could not convert the file '%s' because it is inaccessible. It is probably being used by another "
      "application."},
     {10111, "Could not convert the file '%s'."},
+    {10112, "Could not convert the file '%s' because its path is too long."},
     // Questions about an output in the way.
     {10113, "Are you sure you want to overwrite the file '%s'?"},
     {10114, "Are you sure you want to overwrite the folder '%s'?"},
@@ -62,11 +64,16 @@ constexpr ResourceString kStrings[] = {
      "You are trying to convert and open %d files.\n To convert the files without opening them, use the Open "
      "preference. Convert and open?"},
     {10139, "The file '%s' cannot be converted by Quillbarrow. Would you like to open it with %s?"},
+    // End of a batch: the sources that could not be converted, after the summary.
+    {10140, "One file could not be converted."},
+    {10141, "%d files could not be converted."},
+    {10142, "One file could not be converted; the log '%s' says why."},
     // The About window's version line, with the build date.
     {10143, "Version 1.3 of %s"},
     // End of a batch; a batch stopped by the person, then one run to its end.
     {10144, "The conversion was stopped. One file was converted to %s format.\n\n%s."},
     {10145, "The conversion was stopped. %d files were converted to %s format.\n\n%s."},
+    {10146, "%d files could not be converted; the log '%s' says why."},
     {10147, "One file was converted to %s format.\n\n%s."},
     {10148, "%d files were converted to %s format.\n\n%s."},
     {10149, "It was saved in the same folder as that of the original docx file"},

@@ -157,6 +157,69 @@ TEST_F(BatchTest, SummaryAndMovedFilesAlertsBesideTheSources) {
   }
 }
 
+// A batch in which files could not be converted says how many in its
+// summary, and names the log that says why when there is one.
+TEST_F(BatchTest, TheSummaryOfABatchWithFailuresSaysHowManyFailed) {
+  const std::string kTwoBeside =
+      "2 files were converted to RTF format.\n\nThey were saved in the same folders as that of the original "
+      "docx files.";
+  struct Case {
+    const char* what;
+    std::vector<std::string> sources;
+    int16_t logMode;
+    std::string failures;  // the sentence after the summary; "LOG" stands for the log's path
+  } cases[] = {
+      {"two of four failed",
+       {"x/a.docx", "x/gone.docx", "x/b.docx", "x/missing.docx"},
+       0,
+       "2 files could not be converted."},
+      {"one of three failed", {"x/a.docx", "x/gone.docx", "x/b.docx"}, 0, "One file could not be converted."},
+      {"two failed, logged",
+       {"x/a.docx", "x/gone.docx", "x/b.docx", "x/missing.docx"},
+       1,
+       "2 files could not be converted; the log 'LOG' says why."},
+      {"one failed, logged",
+       {"x/a.docx", "x/b.docx", "x/gone.docx"},
+       1,
+       "One file could not be converted; the log 'LOG' says why."},
+      {"none failed", {"x/a.docx", "x/b.docx"}, 1, ""},
+  };
+  InitLogFolder();
+  const fs::path logs = home.Join("Documents/Quillbarrow logs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home.Join("x"));
+    fs::remove_all(logs);
+    std::vector<std::string> paths;
+    for (const std::string& source : c.sources) {
+      if (source.find("gone") == std::string::npos && source.find("missing") == std::string::npos)
+        Place({source});
+      paths.push_back(home.Join(source));
+    }
+    gPreferences.notifyFlags = 2;
+    gPreferences.logMode = c.logMode;
+    driver.ForgetShown();
+    EXPECT_EQ(Convert(paths), 2);
+    std::string expected = kTwoBeside;
+    if (!c.failures.empty()) {
+      std::string failures = c.failures;
+      size_t at = failures.find("LOG");
+      if (at != std::string::npos) {
+        std::vector<fs::path> written;
+        for (const auto& entry : fs::directory_iterator(logs)) written.push_back(entry.path());
+        ASSERT_EQ(written.size(), 1u);
+        failures.replace(at, 3, written[0].string());
+      }
+      expected += "\n\n" + failures;
+    }
+    std::vector<WindowDriver::Message> shown = driver.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Convert Succeeded...");
+    EXPECT_EQ(shown[0].text, expected);
+  }
+  gPreferences.logMode = 0;
+}
+
 TEST_F(BatchTest, TheSoundOfTheBatchIsPlayedOnceFilesWereWritten) {
   std::vector<std::string> paths = Place({"x/a.docx", "x/b.docx"});
   fs::create_directories(home.Join("Sounds"));

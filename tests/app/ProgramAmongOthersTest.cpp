@@ -80,10 +80,12 @@ TEST_F(ProgramAmongOthersTest, ProgramsSharingAFolderCountOn) {
   WriteFile(s.PreferencesFile(), PreferencesBytes({{kLogModeOffset, 1}}));
   std::vector<pid_t> running;
   for (int p = 0; p < kPrograms; p++) running.push_back(s.Start({"."}));
+  // A program that met the others' outputs in its walk failed on them (they
+  // are no documents) and says so by its status.
   for (pid_t pid : running) {
     RunResult r = s.Wait(pid);
     EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(r.status == 0 || r.status == 2) << r.status << " " << r.errors;
   }
   std::vector<std::string> expected;
   for (int i = 0; i < kSources; i++) {
@@ -107,7 +109,8 @@ TEST_F(ProgramAmongOthersTest, ProgramsSharingAFolderCountOn) {
     const std::string text = ReadFile(s.Home() / "Documents" / "Quillbarrow logs" / log);
     for (int i = 0; i < kSources; i++)
       EXPECT_EQ(text.find("'" + wordOf(i) + ".docx' could not be converted"), std::string::npos)
-          << log << "\n" << text;
+          << log << "\n"
+          << text;
   }
 }
 
@@ -146,7 +149,7 @@ TEST_F(ProgramAmongOthersTest, APipeInABatchFolderIsReportedAndTheBatchGoesOn) {
   WriteFile(s.PreferencesFile(), PreferencesBytes({{kLogModeOffset, 1}}));
   RunResult r = s.Run({"batch/"}, fs::path(), std::chrono::seconds(20));
   ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.status, 2) << r.errors;
   RtfReader rtf(ReadFile(s.Work() / "batch" / "b.rtf"));
   EXPECT_NE(rtf.BodyText().find("A sample for Quillbarrow"), std::string::npos);
   EXPECT_FALSE(fs::exists(s.Work() / "batch" / "a.rtf"));

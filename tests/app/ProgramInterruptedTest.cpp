@@ -4,6 +4,7 @@
 // and no temporary file outlives the batch, or the program that was killed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 
 #include <regex>
@@ -116,7 +117,7 @@ TEST_F(ProgramInterruptedTest, AFileSizeLimitFailsTheFileAndTheBatchGoesOn) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   RunResult r = s.Wait(pid, std::chrono::seconds(60));
   EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.status, 2) << r.errors;
   EXPECT_EQ(FilesBelow(s.Work()), (std::vector<std::string>{"big.docx", "small.docx", "small.rtf"}));
   RtfReader rtf(ReadFile(s.Work() / "small.rtf"));
   EXPECT_NE(rtf.BodyText().find("A sample for Quillbarrow"), std::string::npos);
@@ -171,6 +172,66 @@ TEST_F(ProgramInterruptedTest, WhatAKilledProgramLeftIsRemovedByTheNextStart) {
             (std::vector<std::string>{"a.docx", "c.docx", "c.rtf", "other/b.docx", "other/b.rtf"}));
   EXPECT_FALSE(fs::exists(s.Home() / kTempFolder / std::to_string(killed)));
   EXPECT_EQ(FilesBelow(s.Home() / ".cache"), std::vector<std::string>{});
+}
+
+// The partial output of a name near the longest keeps its ".PID.part" tail,
+// its stem cut at a character, and a start after a kill removes it.
+TEST_F(ProgramInterruptedTest, ALongNamesPartialOutputKeepsItsTailAndGoesAfterAKill) {
+  // The longest source name: the cut always falls among the two-byte é.
+  std::string stem;
+  while (stem.size() + 2 + 5 <= 255) stem += "\xc3\xa9";
+  const std::string source = stem + ".docx";
+  PlaceLarge(source, "alpha");
+  pid_t killed = s.Start({source});
+  ASSERT_TRUE(AwaitPartialOutput(s.Work(), killed));
+  kill(killed, SIGKILL);
+  EXPECT_EQ(s.Wait(killed).status, 128 + SIGKILL);
+  std::vector<std::string> left = FilesBelow(s.Work());
+  ASSERT_EQ(left.size(), 2u);
+  const std::string& partial = left[0];
+  const std::string tail = "." + std::to_string(killed) + ".part";
+  EXPECT_LE(partial.size(), 255u);
+  ASSERT_GT(partial.size(), tail.size() + 1);
+  EXPECT_EQ(partial.substr(partial.size() - tail.size()), tail) << partial;
+  // The stem is the output's name cut at a character's start.
+  std::string kept = partial.substr(1, partial.size() - tail.size() - 1);
+  EXPECT_EQ((stem + ".rtf").compare(0, kept.size(), kept), 0) << kept;
+  ASSERT_LT(kept.size(), stem.size());
+  EXPECT_NE(uint8_t(stem[kept.size()]) & 0xC0, 0x80);
+
+  fs::copy_file(kSample, s.Work() / "c.docx");
+  RunResult c = s.Run({"c.docx"});
+  EXPECT_EQ(c.status, 0) << c.errors;
+  EXPECT_EQ(FilesBelow(s.Work()), (std::vector<std::string>{"c.docx", "c.rtf", source}));
+  EXPECT_EQ(FilesBelow(s.Home() / ".cache"), std::vector<std::string>{});
+}
+
+// A program killed before its lock took its name leaves "lock.new" with its
+// documents: a later start removes that folder, and leaves one whose
+// "lock.new" a starting program holds.
+TEST_F(ProgramInterruptedTest, AFolderWhoseLockNeverTookItsNameIsRemoved) {
+  struct Case {
+    const char* what;
+    bool held;
+  } cases[] = {{"abandoned", false}, {"held by a start", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path own = s.Home() / kTempFolder / "4194300";
+    WriteFile(own / "lock.new", "");
+    WriteFile(own / "a.xml", "<left/>");
+    int fd = open((own / "lock.new").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    if (c.held) {
+      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    fs::copy_file(kSample, s.Work() / "c.docx", fs::copy_options::overwrite_existing);
+    RunResult r = s.Run({"c.docx"});
+    close(fd);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(fs::exists(own), c.held);
+    EXPECT_EQ(fs::exists(own / "a.xml"), c.held);
+    fs::remove_all(own);
+  }
 }
 
 }  // namespace

@@ -133,10 +133,16 @@ class Scratch {
     posix_spawn_file_actions_init(&actions);
     std::string directory = (cwd.empty() ? Work() : cwd).string();
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     int closedPipe[2] = {-1, -1};
-    if (errorsToClosedPipe) {
+    if (closeStandardStreams) {
+      for (int fd = 0; fd <= 2; fd++) posix_spawn_file_actions_addclose(&actions, fd);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    if (closeStandardStreams) {
+      WriteFile(errorsPath, "");
+    } else if (errorsToClosedPipe) {
       WriteFile(errorsPath, "");
       if (pipe(closedPipe) != 0) throw std::runtime_error("cannot make a pipe");
       close(closedPipe[0]);
@@ -176,6 +182,8 @@ class Scratch {
   // More NAME=value entries for the program, such as the display it shows on.
   std::vector<std::string> environment;
   bool errorsToClosedPipe = false;
+  // Descriptors 0, 1 and 2 closed, as a launcher or a cron job may start it.
+  bool closeStandardStreams = false;
 };
 
 // The regular files below a folder, hidden ones too, as paths relative to it.

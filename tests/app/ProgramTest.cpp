@@ -194,7 +194,7 @@ TEST_F(ProgramTest, ABareStartWithADisplayThatDoesNotOpenEndsAfterItsWait) {
 
 TEST_F(ProgramTest, MissingFilesAloneEndTheBatchAndTheProgram) {
   RunResult r = s.Run({"missing.docx", "gone/also-missing.docx"});
-  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.status, 2) << r.errors;
   EXPECT_FALSE(r.timedOut);
   // Two files make a quiet batch: their failures are only logged.
   EXPECT_EQ(r.errors, "");
@@ -205,17 +205,18 @@ TEST_F(ProgramTest, MissingFilesAloneEndTheBatchAndTheProgram) {
 TEST_F(ProgramTest, ArgumentsThatCannotBeTakenAreLeftOutAndTheProgramStillQuits) {
   Place("a.docx");
   // A name that is no UTF-8 is not converted even where such a file exists; a
-  // path longer than a record holds is not cut into another one.
+  // path longer than a record holds is not cut into another one. Both are
+  // files that could not be converted.
   std::string notUtf8 = "caf\xe9.docx";
   Place(notUtf8);
   std::string tooLong = std::string(300, 'n') + "/" + std::string(300, 'm') + ".docx";
   RunResult r = s.Run({notUtf8, tooLong});
-  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.status, 2) << r.errors;
   EXPECT_TRUE(fs::is_regular_file(s.PreferencesFile()));
   EXPECT_EQ(std::distance(fs::directory_iterator(s.Work()), fs::directory_iterator()), 2);
 
   RunResult mixed = s.Run({notUtf8, "a.docx"});
-  ASSERT_EQ(mixed.status, 0) << mixed.errors;
+  ASSERT_EQ(mixed.status, 2) << mixed.errors;
   EXPECT_TRUE(fs::is_regular_file(s.Work() / "a.rtf"));
 }
 
@@ -223,7 +224,7 @@ TEST_F(ProgramTest, TheBatchLogEndsItsLinesWithCrLf) {
   Place("a.docx");
   Seed({{kLogModeOffset, 1}});
   RunResult r = s.Run({"a.docx", "missing.docx"});
-  ASSERT_EQ(r.status, 0) << r.errors;
+  ASSERT_EQ(r.status, 2) << r.errors;
   fs::path folder = s.Home() / "Documents" / "Quillbarrow logs";
   std::vector<fs::path> logs;
   for (const auto& entry : fs::directory_iterator(folder)) logs.push_back(entry.path());
@@ -270,14 +271,14 @@ TEST_F(ProgramTest, ANameThatIsNotUtf8IsReported) {
   const std::string notUtf8 = "caf\xe9.docx", shown = "caf\xef\xbf\xbd.docx";
   Place(notUtf8);
   RunResult alone = s.Run({notUtf8});
-  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(alone.status, 2);
   EXPECT_NE(alone.errors.find("Could not convert the file '" + shown + "'."), std::string::npos)
       << alone.errors;
 
   Place("folder/" + notUtf8);
   Place("folder/a.docx");
   RunResult folder = s.Run({"folder"});
-  EXPECT_EQ(folder.status, 0) << folder.errors;
+  EXPECT_EQ(folder.status, 2) << folder.errors;
   EXPECT_EQ(folder.errors, "");
   EXPECT_TRUE(fs::is_regular_file(s.Work() / "folder" / "a.rtf"));
   EXPECT_EQ(std::distance(fs::directory_iterator(s.Work()), fs::directory_iterator()), 2);
@@ -391,7 +392,7 @@ TEST_F(ProgramTest, AMainPartThatDoesNotParseIsRefusedAsADamagedFile) {
   WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
   RunResult bad = s.Run({"bad.docx"});
   RunResult damaged = s.Run({"damaged.docx"});
-  ASSERT_EQ(bad.status, 0) << bad.errors;
+  ASSERT_EQ(bad.status, 2) << bad.errors;
   EXPECT_FALSE(fs::exists(s.Work() / "bad.rtf"));
   // The same message; the line of the failure that raised it differs.
   auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
@@ -419,7 +420,7 @@ TEST_F(ProgramTest, APackageThatInflatesPastTheLimitIsRefusedAsADamagedFile) {
 
   RunResult large = s.Run({"large.docx"});
   RunResult damaged = s.Run({"damaged.docx"});
-  ASSERT_EQ(large.status, 0) << large.errors;
+  ASSERT_EQ(large.status, 2) << large.errors;
   EXPECT_FALSE(large.timedOut);
   EXPECT_FALSE(fs::exists(s.Work() / "large.rtf"));
   ASSERT_NE(damaged.errors, "");
@@ -468,12 +469,185 @@ TEST_F(ProgramTest, ADocumentPastATablesLimitIsRefusedAsADamagedFile) {
     }
     fs::copy_file(fixture.Pack(c.name, members), s.Work() / c.name);
     RunResult r = s.Run({c.name});
-    ASSERT_EQ(r.status, 0) << r.errors;
+    ASSERT_EQ(r.status, 2) << r.errors;
     EXPECT_FALSE(r.timedOut);
     EXPECT_FALSE(fs::exists(s.Work() / fs::path(c.name).replace_extension(".rtf")));
     EXPECT_EQ(std::regex_replace(message(r.errors), std::regex(c.name), "damaged.docx"),
               message(damaged.errors));
   }
+}
+
+// The status tells a batch in which a file could not be converted (2) from
+// one that converted all (0) and from a start that failed (1).
+TEST_F(ProgramTest, ABatchWithAFileThatCouldNotBeConvertedEndsWithStatusTwo) {
+  Place("a.docx");
+  WriteFile(s.Work() / "broken.docx", "not a package");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {{"a.docx"}, 0}, {{"broken.docx"}, 2}, {{"missing.docx"}, 2}, {{"a.docx", "broken.docx"}, 2},
+      {{"."}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    RunResult r = s.Run(c.arguments);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, c.status) << r.errors;
+  }
+}
+
+// Started with descriptors 0, 1 and 2 closed, the program writes nothing
+// meant for standard error into its own files: not the question before
+// opening many files, not a file's failure.
+TEST_F(ProgramTest, ClosedStandardStreamsTakeNoneOfTheProgramsFiles) {
+  Seed({{kLogModeOffset, 1}, {kOpenModeOffset, 1}});
+  for (int i = 1; i <= 13; i++) Place("folder/s" + std::to_string(i) + ".docx");
+  WriteFile(s.Work() / "alone" / "broken.docx", "not a package");
+  s.closeStandardStreams = true;
+  RunResult batch = s.Run({"folder"});
+  EXPECT_FALSE(batch.timedOut);
+  EXPECT_EQ(batch.status, 0);
+  EXPECT_EQ(s.Launches().size(), 13u);
+  RunResult alone = s.Run({"alone/broken.docx"});
+  EXPECT_EQ(alone.status, 2);
+  fs::path folder = s.Home() / "Documents" / "Quillbarrow logs";
+  std::vector<std::string> logs = FilesBelow(folder);
+  ASSERT_EQ(logs.size(), 2u);
+  for (const std::string& name : logs) {
+    std::string log = ReadFile(folder / name);
+    EXPECT_EQ(log.find("convert and open"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not"), std::string::npos) << log;
+  }
+  EXPECT_EQ(ReadFile(s.PreferencesFile()).size(), 4768u);
+  EXPECT_EQ(ReadFile(s.PreferencesFile()), PreferencesBytes({{kLogModeOffset, 1}, {kOpenModeOffset, 1}}));
+}
+
+// A file named more than once, by other paths or by another link to it, is
+// converted once a batch.
+TEST_F(ProgramTest, TheSameFileNamedTwiceIsConvertedOnce) {
+  Place("a.docx");
+  fs::create_directories(s.Work() / "dup");
+  fs::create_hard_link(s.Work() / "a.docx", s.Work() / "dup" / "b.docx");
+  RunResult r = s.Run({"a.docx", "a.docx", "dup/../a.docx", "dup/b.docx", "."});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(FilesBelow(s.Work()), (std::vector<std::string>{"a.docx", "a.rtf", "dup/b.docx"}));
+  EXPECT_EQ(s.Launches(), std::vector<std::string>{LaunchOf(s.Work() / "a.rtf")});
+}
+
+// A source name's control characters are escaped in the log, so that no name
+// makes a line of its own.
+TEST_F(ProgramTest, ControlCharactersOfANameAreEscapedInTheLog) {
+  Seed({{kLogModeOffset, 1}});
+  Place("new\nline.docx");
+  WriteFile(s.Work() / "x\n# The batch was stopped by SIGTERM\x01.docx", "not a package");
+  RunResult r = s.Run({"."});
+  EXPECT_EQ(r.status, 2) << r.errors;
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "new\nline.rtf"));
+  std::vector<std::string> logs = FilesBelow(s.Home() / "Documents" / "Quillbarrow logs");
+  ASSERT_EQ(logs.size(), 1u);
+  std::string log = ReadFile(s.Home() / "Documents" / "Quillbarrow logs" / logs[0]);
+  EXPECT_NE(log.find("-> Reading 'new\\nline.docx' (Word2007)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("<- Writing 'new\\nline.rtf' (RTF)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("# No appropriate convertor was found for the file 'x\\n# The batch was stopped by "
+                     "SIGTERM?.docx'\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("\n# The batch was stopped"), std::string::npos) << log;
+  EXPECT_EQ(log.find("line.docx' (Word2007)\n\r\nline"), std::string::npos) << log;
+}
+
+// A path past the limit is reported once, as too long: an argument alone on
+// standard error, in a batch in the log; a folder of a walk in the log, with
+// nothing below it.
+TEST_F(ProgramTest, APathTooLongIsReportedOnceAsTooLong) {
+  Seed({{kLogModeOffset, 1}});
+  const std::string a(200, 'a'), b(200, 'b'), c(200, 'c');
+  fs::path deep = s.Work() / "walk";
+  for (const std::string& part : {a, b, c}) deep /= part;
+  fs::create_directories(deep);
+  WriteFile(deep / "x.docx", "not read");
+  // The first folder of the walk whose path leaves no room for an entry.
+  std::string tooLong;
+  fs::path folder = s.Work() / "walk";
+  for (const std::string& part : {a, b, c}) {
+    folder /= part;
+    if (tooLong.empty() && folder.string().size() + 3 > 512) tooLong = part;
+  }
+  ASSERT_FALSE(tooLong.empty());
+  Place("walk/good.docx");
+  const std::string argument = "walk/" + a + "/" + b + "/" + c + "/x.docx";
+
+  RunResult alone = s.Run({argument});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.errors.find("Could not convert the file 'x.docx' because its path is too long."),
+            std::string::npos)
+      << alone.errors;
+
+  RunResult batch = s.Run({argument, "walk"});
+  EXPECT_EQ(batch.status, 2) << batch.errors;
+  EXPECT_EQ(batch.errors, "");
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "walk" / "good.rtf"));
+
+  fs::path logFolder = s.Home() / "Documents" / "Quillbarrow logs";
+  std::vector<std::string> logs = FilesBelow(logFolder);
+  ASSERT_EQ(logs.size(), 2u);
+  // The batch's log is the one that read the good file.
+  std::string log = ReadFile(logFolder / logs[0]);
+  if (log.find("good.docx") == std::string::npos) log = ReadFile(logFolder / logs[1]);
+  EXPECT_NE(log.find("# The path of 'x.docx' is too long\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("# The path of '" + tooLong + "' is too long\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("could not be converted"), std::string::npos) << log;
+  size_t lines = 0;
+  for (size_t i = log.find("is too long"); i != std::string::npos; i = log.find("is too long", i + 1))
+    lines++;
+  EXPECT_EQ(lines, 2u) << log;
+}
+
+// "Show Intermediate XML" hands the intermediate document to the desktop's
+// application for xml files, which may read it after the program has quit:
+// the document stays, outside the program's own folder, until a start finds
+// it more than a day old.
+TEST_F(ProgramTest, AShownIntermediateDocumentOutlivesTheProgram) {
+  constexpr size_t kShowIntermediateOffset = 8;
+  const fs::path viewer = s.Home() / "bin" / "viewer";
+  WriteFile(viewer, "#!/bin/sh\n");
+  fs::permissions(viewer, fs::perms::owner_all);
+  WriteFile(s.Home() / ".local/share/mime/globs2", "50:application/xml:*.xml\n");
+  WriteFile(s.Home() / ".config/mimeapps.list", "[Default Applications]\napplication/xml=viewer.desktop;\n");
+  WriteFile(s.Home() / ".local/share/applications/viewer.desktop",
+            "[Desktop Entry]\nType=Application\nName=Test Viewer\nExec=\"" + viewer.string() + "\" %f\n");
+  Seed({{kShowIntermediateOffset, 1}});
+  // The documents shown by an application, as the launch log names them.
+  auto shown = [&]() {
+    std::vector<std::string> documents;
+    const std::regex launch("\"" + viewer.string() + "\" \"(.*\\.xml)\"");
+    for (const std::string& line : s.Launches()) {
+      std::smatch m;
+      if (std::regex_match(line, m, launch)) documents.push_back(m[1]);
+    }
+    return documents;
+  };
+  Place("a.docx");
+  RunResult first = s.Run({"a.docx"});
+  ASSERT_EQ(first.status, 0) << first.errors;
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "a.rtf"));
+  std::vector<std::string> documents = shown();
+  ASSERT_EQ(documents.size(), 1u);
+  const fs::path old = documents[0];
+  EXPECT_EQ(old.filename(), "a.xml");
+  EXPECT_NE(ReadFile(old).find("<?xml"), std::string::npos);
+
+  // A day and more later the next start removes it; the new one stays.
+  fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  fs::remove(s.LaunchLog());
+  RunResult second = s.Run({"a.docx"});
+  ASSERT_EQ(second.status, 0) << second.errors;
+  documents = shown();
+  ASSERT_EQ(documents.size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(documents[0]));
+  EXPECT_EQ(FilesBelow(old.parent_path()), std::vector<std::string>{fs::path(documents[0]).filename()});
+  EXPECT_GT(fs::last_write_time(documents[0]), fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 }  // namespace

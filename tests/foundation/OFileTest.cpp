@@ -557,8 +557,8 @@ TEST_F(FileTest, AWalkOfAnyNameKeepsTheBytesOfANameThatIsNotUtf8) {
 
 // A start claims a folder of its own in the temporary folder and removes the
 // folders of programs that are gone, with the partial outputs their notes
-// name; a folder whose lock is held stays, and so does a noted file that is
-// not a partial output.
+// name, whatever those names end with; a folder whose lock is held stays,
+// and so does a noted file whose name is not hidden.
 TEST_F(FileTest, ClaimingTheTemporaryFolderRemovesOnlyWhatIsAbandoned) {
   std::string shared = gTempFolder;
   auto ownFolder = [&](const std::string& name, const std::string& noted) {
@@ -569,9 +569,12 @@ TEST_F(FileTest, ClaimingTheTemporaryFolderRemovesOnlyWhatIsAbandoned) {
   };
   Put(".report.rtf.1.part", "half");
   Put("report.docx", "source");
+  // A partial name cut at the name's limit, without its ".part".
+  Put(".long.rtf.4.pa", "half");
   ownFolder("1", work + ".report.rtf.1.part");
   ownFolder("2", work + "report.docx");
   ownFolder("3", "");
+  ownFolder("4", work + ".long.rtf.4.pa");
   HANDLE held = CreateFileA((shared + "3/lock").c_str(), kReadWrite, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_TRUE(LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr));
   fs::create_directories(shared + "not-a-program");
@@ -584,6 +587,8 @@ TEST_F(FileTest, ClaimingTheTemporaryFolderRemovesOnlyWhatIsAbandoned) {
   EXPECT_FALSE(fs::exists(work + ".report.rtf.1.part"));
   EXPECT_FALSE(fs::exists(shared + "2"));
   EXPECT_EQ(Get("report.docx"), "source");
+  EXPECT_FALSE(fs::exists(shared + "4"));
+  EXPECT_FALSE(fs::exists(work + ".long.rtf.4.pa"));
   EXPECT_TRUE(fs::exists(shared + "3/ktemp_0001"));
   EXPECT_TRUE(fs::is_directory(shared + "not-a-program"));
 

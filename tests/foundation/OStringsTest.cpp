@@ -161,6 +161,33 @@ TEST(Formatting, FormatTextIsBoundedByItsDestination) {
   EXPECT_STREQ(FormatText(nullptr, 0, "%04d%02d", 2026, 7), "202607");
 }
 
+// Control characters are shown escaped, and a text that does not fit is cut
+// before a whole character.
+TEST(Formatting, EscapeControlsMakesOneLineOfAnyText) {
+  struct Case {
+    const char* text;
+    size_t room;
+    const char* shown;
+  } cases[] = {
+      {"plain.docx", 64, "plain.docx"},
+      {"new\nline\r\ttab", 64, "new\\nline\\r\\ttab"},
+      {"bell\x07"
+       "del\x7f"
+       "esc\x1b",
+       64, "bell?del?esc?"},
+      {"caf\xc3\xa9", 64, "caf\xc3\xa9"},
+      {"caf\xc3\xa9", 5, "caf"},
+      {"ab\ncd", 4, "ab"},
+      {"abc", 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    char dest[64];
+    std::memset(dest, 'X', sizeof dest);
+    EXPECT_STREQ(EscapeControls(c.text, dest, c.room), c.shown);
+  }
+}
+
 const char kText300[] =
     "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
     "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
