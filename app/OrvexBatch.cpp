@@ -41,6 +41,8 @@ constexpr int16_t kOneMovedId = 10159;
 constexpr int16_t kManyMovedId = 10160;
 constexpr int16_t kSummaryCaptionId = 10163;
 constexpr int16_t kStoppedCaptionId = 10164;
+constexpr int16_t kFailedCaptionId = 10161;
+constexpr int16_t kNoneConvertedId = 10137;
 constexpr int16_t kConvertedFilesId = 10724;
 constexpr int16_t kStoppedLogLine = 10063;
 constexpr int16_t kOneFailedId = 10140;
@@ -53,6 +55,7 @@ constexpr FileTypeCode kLogCreator = MakeTypeCode('t', 't', 'x', 't');
 
 constexpr AlertStyle kSummaryStyle = (AlertStyle(kSummaryCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
 constexpr AlertStyle kStoppedStyle = (AlertStyle(kStoppedCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
+constexpr AlertStyle kFailedStyle = (AlertStyle(kFailedCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
 
 // Gives the path its trailing separator; a path without room for it is cleared,
 // since a cut path would name another folder.
@@ -260,6 +263,15 @@ void ShowSummary(int32_t count, int32_t moved, const Destination* destination, b
   if (movedAlert) ShowMovedFiles(moved, stopped);
 }
 
+// A batch of several sources that wrote nothing says how many could not be
+// converted (a single file's failure has had its own message).
+void ShowNothingConverted(int32_t failed, const char* logPath) {
+  char text[kSummaryRoom];
+  LoadResourceText(text, kNoneConvertedId);
+  AppendFailures(text, failed, logPath);
+  AlertText(nullptr, "%s", kFailedStyle, text);
+}
+
 }  // namespace
 
 int16_t gBatchRunning = 0;
@@ -326,6 +338,9 @@ void RunBatch(CTypeArray* inputs, CTypeArray* outputs) {
         ShowSummary(count, params.movedFiles, &destination, stopped, params.failedFiles, logPath);
       else if (params.movedFiles >= 1)
         ShowMovedFiles(params.movedFiles, stopped);
+    } else if (params.failedFiles >= 1 && params.quiet == 1 && !stopped &&
+               (gPreferences.notifyFlags & 0x02)) {
+      ShowNothingConverted(params.failedFiles, logPath);
     }
     // The task has entered the batch's sources.
     if (gMainWindow) gMainWindow->RefreshRecentList();

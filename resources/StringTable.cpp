@@ -68,6 +68,8 @@ constexpr ResourceString kStrings[] = {
     {10140, "One file could not be converted."},
     {10141, "%d files could not be converted."},
     {10142, "One file could not be converted; the log '%s' says why."},
+    // A batch of several sources none of which could be converted, before the sentence above.
+    {10137, "No file was converted."},
     // The About window's version line, with the build date.
     {10143, "Version 1.3 of %s"},
     // End of a batch; a batch stopped by the person, then one run to its end.
@@ -96,6 +98,7 @@ constexpr ResourceString kStrings[] = {
     {10160,
      "%d files could not be saved in the same folders as that of the original docx files, because "
      "those folders are not writable.\n\nThey were saved in the folder '%s' in your 'Documents' folder."},
+    {10161, "Convert Failed..."},
     {10162, "Canceling..."},
     {10163, "Convert Succeeded..."},
     {10164, "Convert Stopped..."},

@@ -122,7 +122,6 @@ TEST_F(BatchTest, SummaryAndMovedFilesAlertsBesideTheSources) {
       {"all three moved", 2, {"locked/a.docx", "locked/b.docx", "locked/c.docx"}, {kThreeAllMoved}, 3},
       {"no summary, two moved", 0, {"locked/a.docx", "locked/b.docx"}, {kTwoMoved}, 2},
       {"no summary, none moved", 0, {"x/a.docx", "x/b.docx"}, {}, 0},
-      {"every file failed", 3, {"x/missing.docx", "x/gone.docx"}, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,6 +217,37 @@ TEST_F(BatchTest, TheSummaryOfABatchWithFailuresSaysHowManyFailed) {
     EXPECT_EQ(shown[0].text, expected);
   }
   gPreferences.logMode = 0;
+}
+
+// A batch of several sources none of which could be converted still says so
+// when the summary is on; a single failed file has its own message only.
+TEST_F(BatchTest, ABatchThatConvertedNothingSaysHowManyFailed) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sources;
+    int16_t notify;
+    std::vector<std::string> texts;  // every window shown, in order
+  } cases[] = {
+      {"two failed", {"x/gone.docx", "x/missing.docx"}, 3,
+       {"No file was converted.\n\n2 files could not be converted."}},
+      {"two failed, summary off", {"x/gone.docx", "x/missing.docx"}, 0, {}},
+      {"one failed", {"x/gone.docx"}, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> paths;
+    for (const std::string& source : c.sources) paths.push_back(home.Join(source));
+    gPreferences.notifyFlags = c.notify;
+    driver.ForgetShown();
+    EXPECT_EQ(Convert(paths), 0);
+    std::vector<std::string> summaries;
+    for (const WindowDriver::Message& m : driver.Messages()) {
+      if (m.caption != "Convert Failed...") continue;
+      summaries.push_back(m.text);
+      EXPECT_EQ(m.icon, LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_ASTERISK)));
+    }
+    EXPECT_EQ(summaries, c.texts);
+  }
 }
 
 TEST_F(BatchTest, TheSoundOfTheBatchIsPlayedOnceFilesWereWritten) {
