@@ -555,7 +555,8 @@ int16_t CStorage::Save() {
   bool own = top && document->children == top && !top->next && !top->prev && !document->intSubset &&
              document->standalone < 0;
   if (own) {
-    if (!SaveWithKeptEntries(document, fPath)) return kSaveFailed;
+    bool exhausted = false;
+    if (!SaveWithKeptEntries(document, fPath, &exhausted)) return exhausted ? kNoMemory : kSaveFailed;
   } else if (xmlSaveFileEnc(fPath, document, "UTF-8") < 0) {
     return kSaveFailed;
   }

@@ -273,8 +273,9 @@ class CStorage : public CBase {
   // Mode 0: destruction saves nothing.
   virtual void DontSave();
 
-  // Saves now, when there is a document, a path and mode 1, and answers 0 or
-  // 29 (the write-fault error value) when the file could not be written.
+  // Saves now, when there is a document, a path and mode 1, and answers 0,
+  // kNoMemory when memory ran out while it was written, or 29 (the
+  // write-fault error value) when the file could not be written otherwise.
   // Either way the storage saves nothing more on destruction. The tree of a
   // saved storage is not changed after: when the storage is deleted the tree
   // is kept, and the next storage, if it opens that file in mode 0 while the

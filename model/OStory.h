@@ -33,6 +33,10 @@ constexpr int16_t kGraphicStory = 8;
 constexpr int16_t kMainStory = 9;
 constexpr int16_t kTableStory = 10;
 
+// Stories of one kind, and table stories, are numbered in 16 bits: a document
+// with more of any kind is refused as a damaged one.
+constexpr int32_t kMaxStoriesOfAKind = 0x7FFF;
+
 // Room of the story text buffer, in UTF-16 units: AddText writes the text of
 // one call to the tree in pieces of at most this many units.
 constexpr int32_t kStoryTextUnits = 32767;

@@ -4,10 +4,12 @@
 // The collectors walk a node and its following siblings in a loop and recurse
 // only into children, so a long run of siblings costs no stack.
 #include <cstring>
+#include <initializer_list>
 
 #include "foundation/OFail.h"
 #include "foundation/OXml.h"
 #include "model/OShapeText.h"
+#include "model/OStory.h"
 #include "model/OVmlGeometry.h"
 #include "wordml/OL_WordML_imp.h"
 
@@ -138,4 +140,11 @@ TNode* TNodesArray::Next() {
   TNode* node = fCursor < GetCount() ? At(fCursor + 1) : nullptr;
   if (fCursor < INT32_MAX) fCursor++;
   return node;
+}
+
+void RefuseOverfullStories(CWordMLImporter* importer) {
+  for (TNodesArray* list : {importer->fHeaders, importer->fFooters, importer->fFootnotes, importer->fEndnotes,
+                            importer->fComments, importer->fTextBoxes}) {
+    if (list && list->GetCount() > kMaxStoriesOfAKind) Throw(kTableFull, __LINE__, kUnit);
+  }
 }

@@ -256,5 +256,6 @@ void CWordMLImporter::BeginDocument() {
   fTextBoxes = new TNodesArray();
   fTextBoxes->CollectTextBoxes(fBody);
 
+  RefuseOverfullStories(this);
   MakeChunkBuffers(this, kWord2003ControlBytes);
 }

@@ -62,7 +62,16 @@ TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWord
        nullptr,
        1},
       {"not a zip", {}, "PK but no archive at all", 1},
-      {"malformed document part", {{"word/document.xml", WordDocument("<w:body><w:p>")}}, nullptr, 1},
+      // The root alone decides: a part that breaks after it is the import's to find.
+      {"document part malformed after its root",
+       {{"word/document.xml", WordDocument("<w:body><w:p>")}},
+       nullptr,
+       0},
+      {"document part that ends inside its root's start tag",
+       {{"word/document.xml",
+         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""}},
+       nullptr,
+       1},
       {"Word 2003 root",
        {{"word/document.xml",
          "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body/>"
