@@ -294,7 +294,10 @@ int16_t CRelationshipsTable::ReadTarget(const char* id, int16_t* internal, char*
   if (!GetTarget(id, internal, target) || !*internal) return 0;
   char path[kMemberPathMax + 1];
   if (!ResolveMember(*target, path)) return 0;
-  return ReadPart(path, buffer, size) == 0 ? 1 : 0;
+  int16_t status = ReadPart(path, buffer, size);
+  // Memory that ran out is no fault of the part.
+  if (status == kNoMemory) Throw(kNoMemory, __LINE__, kUnit);
+  return status == 0 ? 1 : 0;
 }
 
 int16_t CRelationshipsTable::ParseTarget(const char* id, int16_t* internal, char** target,

@@ -75,7 +75,8 @@ class CRelationshipsTable : public CArray {
   // 1 when the Id is known, with *internal and *target set; else 0, outputs untouched.
   virtual int16_t GetTarget(const char* id, int16_t* internal, char** target);
   // 1 when the Id is known and its part was read (the caller frees the
-  // buffer); the flag and target are set whenever the Id is known.
+  // buffer); the flag and target are set whenever the Id is known. A part
+  // that could not be read for want of memory raises kNoMemory.
   virtual int16_t ReadTarget(const char* id, int16_t* internal, char** target, void** buffer, uint32_t* size);
   // 1 when the Id is known and its part parsed (the caller frees the document).
   virtual int16_t ParseTarget(const char* id, int16_t* internal, char** target, xmlDocPtr* document,

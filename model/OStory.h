@@ -113,7 +113,8 @@ class CStory : public CBase {
   virtual void WriteRuleRun(Rule* rule);
   virtual void WritePageRun(Page* page);
   // Stores the picture (which stays the caller's) as "Picture%06d" under the
-  // number, or the next automatic number for -1. A failure is absorbed.
+  // number, or the next automatic number for -1. A failure is absorbed, but
+  // kNoMemory, which is raised.
   virtual void WritePicture(CPicture* picture, int32_t number);
   // Writes "StoryRows"; a failure is raised.
   virtual void WriteRowCount(int32_t count);
