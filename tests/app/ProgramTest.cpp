@@ -527,8 +527,11 @@ TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceAsADamagedFile) {
     EXPECT_FALSE(fs::exists(s.Work() / fs::path(c.name).replace_extension(".rtf")));
     EXPECT_EQ(std::regex_replace(message(run.errors), std::regex(c.name), "damaged.docx"),
               message(damaged.errors));
-    // Importing every story before the count was checked took some 450 MB.
+#ifndef __SANITIZE_ADDRESS__
+    // Importing every story before the count was checked took some 400 MB;
+    // the sanitizer's own memory would blur the bound.
     EXPECT_LT(run.peakKiB, 300 * 1024);
+#endif
   }
 }
 
