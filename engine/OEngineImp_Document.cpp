@@ -143,9 +143,8 @@ void ReadInfo(CStream* document, Info* info) {
 
 namespace {
 
-// Sheet numbers and story counts are 16-bit.
+// Sheet numbers are 16-bit.
 constexpr int32_t kMaxSheets = 0x7FFF;
-constexpr int32_t kMaxStoriesOfAKind = 0x7FFF;
 
 // The eight story counts of a sheet: "XSize_fIndx_001" to "XSize_fIndx_008".
 void WriteStoryCounts(CStream* sheet, const int16_t (&counts)[kGraphicStory]) {
@@ -195,7 +194,7 @@ int16_t CImportEngine::WriteDocument() {
       for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
         int32_t n = 0;
         while (ImportStory(kind, n, block) == 1) {
-          if (++n > kMaxStoriesOfAKind) Throw(kInvalid, __LINE__, kUnit);
+          if (++n > kMaxStoriesOfAKind) Throw(kTableFull, __LINE__, kUnit);
         }
         counts[kind - 1] = int16_t(n);
       }

@@ -42,8 +42,6 @@ constexpr StoryRequests kStoryRequests[] = {
 };
 
 constexpr int16_t kPollCallback = 4;
-// Table stories are numbered in 16 bits, like the anchor that names them.
-constexpr int32_t kMaxTableStories = 0x7FFF;
 
 // Copies of the block's formats, for the characters the engine adds itself;
 // the block's own formats are never changed by them.
@@ -134,7 +132,8 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
 
       if (block->rule.cellOfRow) {
         if (!table) {
-          if (tableStoryCount >= kMaxTableStories) Throw(kInvalid, __LINE__, kUnit);
+          // Numbered in 16 bits, like the anchor that names them.
+          if (tableStoryCount >= kMaxStoriesOfAKind) Throw(kTableFull, __LINE__, kUnit);
           tableStoryCount++;
           table = new CStory(block, story, CountTableRows, this, tableStoryCount, 1);
         }

@@ -3,6 +3,7 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -294,7 +295,10 @@ int16_t CRelationshipsTable::ReadTarget(const char* id, int16_t* internal, char*
   if (!GetTarget(id, internal, target) || !*internal) return 0;
   char path[kMemberPathMax + 1];
   if (!ResolveMember(*target, path)) return 0;
-  return ReadPart(path, buffer, size) == 0 ? 1 : 0;
+  int16_t status = ReadPart(path, buffer, size);
+  // Memory that ran out is no fault of the part.
+  if (status == kNoMemory) Throw(kNoMemory, __LINE__, kUnit);
+  return status == 0 ? 1 : 0;
 }
 
 int16_t CRelationshipsTable::ParseTarget(const char* id, int16_t* internal, char** target,
@@ -361,4 +365,54 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
     return fail.fCode;
   }
   return 0;
+}
+
+int16_t CRelationshipsTable::CheckPartRoot(const char* path, const char* prefix, const char* name) {
+  if (!package) return kInvalid;
+  // Bytes handed to the parser at a time: the first element comes within the
+  // first few, and what follows it in a slice is all that is parsed past it.
+  constexpr uint32_t kSlice = 4096;
+  const int16_t quiet = gQuiet;
+  gQuiet = 1;
+  ScopeExit loud([&] { gQuiet = quiet; });
+  xmlParserCtxtPtr context = nullptr;
+  ScopeExit release([&] {
+    if (!context) return;
+    if (context->myDoc) xmlFreeDoc(context->myDoc);
+    context->myDoc = nullptr;
+    xmlFreeParserCtxt(context);
+  });
+  int16_t verdict = -1;
+  // The verdict once the root element has been made.
+  auto decided = [&]() {
+    xmlNodePtr root = context->myDoc ? xmlDocGetRootElement(context->myDoc) : nullptr;
+    if (root) verdict = IsElement(root, prefix, name) ? 0 : kFileInaccessible;
+    return root != nullptr;
+  };
+  ResetXmlFailure();
+  context = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, path);
+  if (!context) return kNoMemory;
+  // A package is someone else's file: no network, no DTD loading, no entity substitution.
+  xmlCtxtUseOptions(context, XML_PARSE_NONET);
+  int16_t status = package->ReadEntryPieces(path, [&](const uint8_t* piece, uint32_t length) {
+    for (uint32_t at = 0; at < length; at += kSlice) {
+      int failed = xmlParseChunk(context, reinterpret_cast<const char*>(piece) + at,
+                                 int(std::min(kSlice, length - at)), 0);
+      if (decided()) return false;
+      if (failed) {
+        ThrowIfXmlFailed();
+        Throw(kSilentAbort, __LINE__, kUnit);
+      }
+    }
+    return true;
+  });
+  if (status == 0 && verdict < 0) {
+    xmlParseChunk(context, nullptr, 0, 1);
+    if (!decided()) status = XmlFailureMessage()[0] ? kSilentAbort : kNoMemory;
+  }
+  // A fault past the first element is the reader's to find.
+  ResetXmlFailure();
+  if (status != 0 && status != UNZ_END_OF_LIST_OF_FILE && log)
+    log->PrintLineRes(kPartFailedLogLine, path, int(status), "");
+  return status != 0 ? status : verdict;
 }

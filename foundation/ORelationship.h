@@ -75,7 +75,8 @@ class CRelationshipsTable : public CArray {
   // 1 when the Id is known, with *internal and *target set; else 0, outputs untouched.
   virtual int16_t GetTarget(const char* id, int16_t* internal, char** target);
   // 1 when the Id is known and its part was read (the caller frees the
-  // buffer); the flag and target are set whenever the Id is known.
+  // buffer); the flag and target are set whenever the Id is known. A part
+  // that could not be read for want of memory raises kNoMemory.
   virtual int16_t ReadTarget(const char* id, int16_t* internal, char** target, void** buffer, uint32_t* size);
   // 1 when the Id is known and its part parsed (the caller frees the document).
   virtual int16_t ParseTarget(const char* id, int16_t* internal, char** target, xmlDocPtr* document,
@@ -88,6 +89,13 @@ class CRelationshipsTable : public CArray {
   // a root); the caller frees the document with xmlFreeDoc. A member that is
   // there but cannot be read or parsed is written to the log.
   virtual int16_t ParsePart(const char* path, xmlDocPtr* document, xmlNodePtr* root);
+  // Whether the member's first element is prefix:name as IsElement matches
+  // it: 0 when it is, kFileInaccessible when it is another, else the failure's
+  // code (kInvalid without a package, the member's read failure, kSilentAbort
+  // for markup that breaks before its first element or has none, as
+  // ParsePart gives it). The member is inflated and parsed only up to that element,
+  // without a message, and no tree of the rest is built.
+  int16_t CheckPartRoot(const char* path, const char* prefix, const char* name);
 
   // The member path of an internal target into path (kMemberPathMax + 1
   // bytes): 1, or 0 when it is empty, climbs out of the package or does not fit.

@@ -118,7 +118,7 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
 
 }  // namespace
 
-CUnzipper::CUnzipper(const char* path) : archive(nullptr) {
+CUnzipper::CUnzipper(const char* path, uint64_t budget) : archive(nullptr), fBudget(budget) {
   if (path && ReadWhole(path, &fHeld.bytes)) {
     zlib_filefunc64_def functions = {OpenHeld, ReadHeld, WriteHeld, TellHeld, SeekHeld,
                                      CloseHeld, ErrorHeld, &fHeld};
@@ -145,11 +145,11 @@ CUnzipper::~CUnzipper() {
   archive = nullptr;
 }
 
-int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
-  *buffer = nullptr;
-  *size = 0;
+int16_t CUnzipper::ReadEntryPieces(const char* name,
+                                   const std::function<bool(const uint8_t*, uint32_t)>& take,
+                                   uint64_t* size) {
   if (!archive || !name) return kInvalid;
-  uint8_t* block = nullptr;
+  uint8_t* piece = nullptr;
   bool opened = false;
   int16_t status = 0;
   try {
@@ -162,31 +162,67 @@ int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
     unz_file_info64 info;
     ThrowIfError(unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0), __LINE__,
                  kUnit);
-    // The directory's size decides the block, so it is held to the cap first.
-    if (info.uncompressed_size == 0 || info.uncompressed_size > kMaxMemberSize)
+    uint64_t wanted = info.uncompressed_size;
+    if (wanted == 0 || wanted > kMaxMemberSize) Throw(kInvalid, __LINE__, kUnit);
+    if (wanted > fBudget - fInflated) {
+      fSpent = true;
       Throw(kInvalid, __LINE__, kUnit);
-    uint32_t wanted = static_cast<uint32_t>(info.uncompressed_size);
-    block = static_cast<uint8_t*>(NewBlock(wanted, __LINE__, kUnit));
-    ThrowIfNull(block, __LINE__, kUnit);
+    }
+    if (size) *size = wanted;
+    uint32_t room = wanted < kReadStep ? uint32_t(wanted) : kReadStep;
+    piece = static_cast<uint8_t*>(NewBlock(room, __LINE__, kUnit));
+    ThrowIfNull(piece, __LINE__, kUnit);
     ThrowIfError(unzOpenCurrentFile(archive), __LINE__, kUnit);
     opened = true;
-    for (uint32_t done = 0; done < wanted;) {
-      uint32_t step = wanted - done < kReadStep ? wanted - done : kReadStep;
-      int got = unzReadCurrentFile(archive, block + done, step);
+    bool more = true;
+    for (uint64_t done = 0; done < wanted && more;) {
+      uint32_t step = wanted - done < room ? uint32_t(wanted - done) : room;
+      int got = unzReadCurrentFile(archive, piece, step);
       // A member that ends before its recorded size, or a damaged one.
       if (got <= 0) Throw(kInvalid, __LINE__, kUnit);
-      done += static_cast<uint32_t>(got);
+      done += uint32_t(got);
+      fInflated += uint32_t(got);
+      more = take(piece, uint32_t(got));
     }
     opened = false;
-    // Everything was read, so minizip compares the CRC-32 here.
-    ThrowIfError(unzCloseCurrentFile(archive), __LINE__, kUnit);
-    *buffer = block;
-    *size = wanted;
+    if (more) {
+      // Everything was read, so minizip compares the CRC-32 here.
+      ThrowIfError(unzCloseCurrentFile(archive), __LINE__, kUnit);
+    } else {
+      unzCloseCurrentFile(archive);
+    }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     if (opened) unzCloseCurrentFile(archive);
-    FreeAndNull(&block, __LINE__, kUnit);
     status = fail.fCode;
   }
+  FreeAndNull(&piece, __LINE__, kUnit);
   return status;
+}
+
+int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
+  *buffer = nullptr;
+  *size = 0;
+  uint8_t* block = nullptr;
+  uint32_t filled = 0;
+  uint64_t wanted = 0;
+  int16_t status = ReadEntryPieces(
+      name,
+      [&](const uint8_t* piece, uint32_t length) {
+        // The recorded size, held to kMaxMemberSize, decides the block.
+        if (!block) block = static_cast<uint8_t*>(NewBlock(wanted, __LINE__, kUnit));
+        ThrowIfNull(block, __LINE__, kUnit);
+        std::memcpy(block + filled, piece, length);
+        filled += length;
+        return true;
+      },
+      &wanted);
+  if (status != 0) {
+    FreeAndNull(&block, __LINE__, kUnit);
+    *size = 0;
+    return status;
+  }
+  *buffer = block;
+  *size = filled;
+  return 0;
 }

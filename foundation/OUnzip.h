@@ -1,16 +1,19 @@
 // CUnzipper: one open zip archive (a .docx package) from which members are
-// read whole into heap blocks. The sizes in the zip directory are not trusted
-// beyond what they bound: no member is inflated past its recorded size, a
-// package whose recorded sizes together pass kMaxPackageSize, or whose markup
-// members' (the ".xml" and ".rels" parts, which are parsed into trees) pass
-// kMaxMarkupSize, is refused when it is opened, a member larger than
-// kMaxMemberSize is refused, a member that
-// ends before its recorded size fails, and a CRC-32 that does not match fails.
+// read whole into heap blocks, or in pieces. The sizes in the zip directory
+// are not trusted beyond what they bound: no member is inflated past its
+// recorded size, a package whose recorded sizes together pass
+// kMaxPackageSize, or whose markup members' (the ".xml" and ".rels" parts,
+// which are parsed into trees) pass kMaxMarkupSize, is refused when it is
+// opened, a member larger than kMaxMemberSize is refused, a member that ends
+// before its recorded size fails, and a CRC-32 that does not match fails.
+// What the reads of one package inflate, the same member read again counted
+// again, is held to a budget, kMaxPackageSize unless the opener gives one.
 #pragma once
 
 #include <minizip/unzip.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,8 +23,9 @@
 // The largest member that is read into memory.
 constexpr uint64_t kMaxMemberSize = uint64_t(256) << 20;
 // The most that all members of one package may inflate to together, pictures
-// included, and the most that its markup members may. The markup of the
-// largest documents people write inflates to a few MiB; the README states both.
+// included, and the most that its markup members may; the first is also the
+// most that all reads of one package inflate. The markup of the largest
+// documents people write inflates to a few MiB; the README states both.
 constexpr uint64_t kMaxPackageSize = uint64_t(1) << 30;
 constexpr uint64_t kMaxMarkupSize = uint64_t(64) << 20;
 
@@ -30,7 +34,8 @@ class CUnzipper : public CBase {
   // Raises kNoMemory when the file cannot be opened, is not a zip archive or
   // its members would inflate past kMaxPackageSize together, or its markup
   // members past kMaxMarkupSize.
-  explicit CUnzipper(const char* path);
+  // budget: the most that the reads of the package may inflate together.
+  explicit CUnzipper(const char* path, uint64_t budget = kMaxPackageSize);
   ~CUnzipper() override;
   CUnzipper(const CUnzipper&) = delete;
   CUnzipper& operator=(const CUnzipper&) = delete;
@@ -41,9 +46,22 @@ class CUnzipper : public CBase {
   // member, one that is larger than kMaxMemberSize or that ends early;
   // kNoMemory; minizip's codes unchanged (-100 not in the archive, -102 a name
   // of 256 characters or more, -105 a CRC-32 that does not match).
+  // kInvalid too for a member that would take the reads of the package past
+  // their budget.
   virtual int16_t ReadEntry(const char* name, void** buffer, uint32_t* size);
+  // Reads the member in pieces of at most 1 MiB, in order, handing each to
+  // take, which answers false to stop: the rest is then not inflated and the
+  // CRC-32 not compared. *size, when given, is the member's recorded size
+  // before the first piece. The codes of ReadEntry; a failure that take
+  // raises ends the read with its code. A piece stays valid only during its
+  // call.
+  int16_t ReadEntryPieces(const char* name, const std::function<bool(const uint8_t*, uint32_t)>& take,
+                          uint64_t* size = nullptr);
   // Whether the archive has a member of that name (case counts).
   bool HasMember(const char* name) const;
+  // Whether a read was refused because it would have taken the package past
+  // its budget: the package is then taken as damaged.
+  bool Spent() const { return fSpent; }
 
   unzFile archive;
 
@@ -61,6 +79,10 @@ class CUnzipper : public CBase {
   // A package of at most kHeldPackageSize bytes is read whole when it is
   // opened, and its members from these bytes; a larger one from its file.
   Held fHeld;
+  // The bytes that the reads of this package may inflate, and have so far.
+  uint64_t fBudget;
+  uint64_t fInflated = 0;
+  bool fSpent = false;
 };
 
 // The largest package read whole into memory when it is opened.

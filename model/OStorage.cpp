@@ -67,7 +67,8 @@ void AppendContent(xmlNodePtr element, const xmlChar* bytes, int length) {
     return;
   }
   xmlNodePtr text = xmlNewDocTextLen(element->doc, bytes, length);
-  if (!text) return;
+  // Content is never dropped: a text that cannot be had fails the write.
+  if (!text) Throw(kNoMemory, __LINE__, kUnit);
   text->parent = element;
   if (last) {
     last->next = text;
@@ -195,10 +196,12 @@ int16_t CStream::GetContent(char** text, int32_t* length) {
   xmlChar* content = xmlNodeGetContent(element);
   if (content && *content) {
     char* copy = DuplicateString(reinterpret_cast<const char*>(content));
-    if (copy) {
-      *text = copy;
-      if (length) *length = int32_t(std::strlen(copy));
+    if (!copy) {
+      xmlFree(content);
+      Throw(kNoMemory, __LINE__, kUnit);
     }
+    *text = copy;
+    if (length) *length = int32_t(std::strlen(copy));
   }
   if (content) xmlFree(content);
   return 0;
@@ -213,13 +216,15 @@ int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, Field
       char* decoded = UrlUnescapeBytes(reinterpret_cast<char*>(content), &bytes);
       auto* block = static_cast<UniChar*>(NewBlock(uint64_t(bytes) * 4, __LINE__, kUnit));
       *text = block;
-      if (block) {
-        // A UTF-8 byte gives at most two bytes of UTF-16, so the room never runs out.
-        int32_t out = bytes * 4 > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(bytes * 4);
-        int32_t in = int32_t(bytes);
-        Utf8ToUtf16(block, &out, decoded, &in);
-        if (length) *length = out / 2;
+      if (!block) {
+        xmlFree(content);
+        Throw(kNoMemory, __LINE__, kUnit);
       }
+      // A UTF-8 byte gives at most two bytes of UTF-16, so the room never runs out.
+      int32_t out = bytes * 4 > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(bytes * 4);
+      int32_t in = int32_t(bytes);
+      Utf8ToUtf16(block, &out, decoded, &in);
+      if (length) *length = out / 2;
     }
     if (content) xmlFree(content);
   }
@@ -555,7 +560,8 @@ int16_t CStorage::Save() {
   bool own = top && document->children == top && !top->next && !top->prev && !document->intSubset &&
              document->standalone < 0;
   if (own) {
-    if (!SaveWithKeptEntries(document, fPath)) return kSaveFailed;
+    bool exhausted = false;
+    if (!SaveWithKeptEntries(document, fPath, &exhausted)) return exhausted ? kNoMemory : kSaveFailed;
   } else if (xmlSaveFileEnc(fPath, document, "UTF-8") < 0) {
     return kSaveFailed;
   }

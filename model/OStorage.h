@@ -178,16 +178,19 @@ class CStream : public CBase {
   virtual int16_t Remove();
   // A heap copy (DuplicateString, freed by the caller) of the content exactly
   // as stored, still escaped, and its length in bytes; both untouched when the
-  // element has no content (or text is null).
+  // element has no content (or text is null). kNoMemory is raised when the
+  // copy cannot be had.
   virtual int16_t GetContent(char** text, int32_t* length);
   // Reads the content, when text is not null, into a new UTF-16 block (not
   // terminated; the caller frees it) with its length in units; untouched when
   // there is no content. Then applies the field list, when not null.
   virtual int16_t Read(UniChar** text, int32_t* length, const char* fields, FieldArgs args = {});
-  // Appends length bytes to the content unchanged.
+  // Appends length bytes to the content unchanged; kNoMemory is raised when
+  // they cannot be had.
   virtual int16_t SetContent(const void* bytes, int32_t length);
   // Appends count UTF-16 units of text, as UTF-8 %-escaped, to the content
-  // (whatever their number), then writes one attribute per field of the list.
+  // (whatever their number), then writes one attribute per field of the list;
+  // kNoMemory is raised when the text cannot be had.
   virtual int16_t Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args = {});
   // From first along its siblings: the first element named name exactly.
   virtual xmlNodePtr FindChild(xmlNodePtr first, const char* name);
@@ -273,8 +276,9 @@ class CStorage : public CBase {
   // Mode 0: destruction saves nothing.
   virtual void DontSave();
 
-  // Saves now, when there is a document, a path and mode 1, and answers 0 or
-  // 29 (the write-fault error value) when the file could not be written.
+  // Saves now, when there is a document, a path and mode 1, and answers 0,
+  // kNoMemory when memory ran out while it was written, or 29 (the
+  // write-fault error value) when the file could not be written otherwise.
   // Either way the storage saves nothing more on destruction. The tree of a
   // saved storage is not changed after: when the storage is deleted the tree
   // is kept, and the next storage, if it opens that file in mode 0 while the

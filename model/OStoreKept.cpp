@@ -529,7 +529,8 @@ void DropContent(xmlNodePtr node) {
   if (StoreState* state = StateOf(node->doc, false)) state->generation++;
 }
 
-bool SaveWithKeptEntries(xmlDocPtr document, const char* path) {
+bool SaveWithKeptEntries(xmlDocPtr document, const char* path, bool* exhausted) {
+  *exhausted = false;
   xmlNodePtr root = xmlDocGetRootElement(document);
   SavedFile file(path);
   if (!file.Opened()) return false;
@@ -543,6 +544,7 @@ bool SaveWithKeptEntries(xmlDocPtr document, const char* path) {
     done = done && !sink.failed;
   } catch (const std::bad_alloc&) {
     done = false;
+    *exhausted = true;
   }
   return file.Close() && done;
 }

@@ -42,7 +42,8 @@ bool Expand(xmlNodePtr node, KeptEntry* kept);
 // Frees a node's attributes and content.
 void DropContent(xmlNodePtr node);
 // Writes a document of one element to path, kept entries as their texts and
-// the rest as the library saves it; false when the file could not be written.
-bool SaveWithKeptEntries(xmlDocPtr document, const char* path);
+// the rest as the library saves it; false when the file could not be written,
+// with *exhausted true when that was for want of memory.
+bool SaveWithKeptEntries(xmlDocPtr document, const char* path, bool* exhausted);
 
 }  // namespace store

@@ -469,6 +469,12 @@ void CStory::WritePicture(CPicture* picture, int32_t number) {
     ThrowIfError(picture->Store(element), __LINE__, kUnit);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
+    // Memory that ran out ends the conversion; a picture that cannot be
+    // stored for another reason is left out.
+    if (fail.fCode == kNoMemory) {
+      Dispose(&element);
+      throw;
+    }
   }
   Dispose(&element);
 }

@@ -33,6 +33,10 @@ constexpr int16_t kGraphicStory = 8;
 constexpr int16_t kMainStory = 9;
 constexpr int16_t kTableStory = 10;
 
+// Stories of one kind, and table stories, are numbered in 16 bits: a document
+// with more of any kind is refused as a damaged one.
+constexpr int32_t kMaxStoriesOfAKind = 0x7FFF;
+
 // Room of the story text buffer, in UTF-16 units: AddText writes the text of
 // one call to the tree in pieces of at most this many units.
 constexpr int32_t kStoryTextUnits = 32767;
@@ -109,7 +113,8 @@ class CStory : public CBase {
   virtual void WriteRuleRun(Rule* rule);
   virtual void WritePageRun(Page* page);
   // Stores the picture (which stays the caller's) as "Picture%06d" under the
-  // number, or the next automatic number for -1. A failure is absorbed.
+  // number, or the next automatic number for -1. A failure is absorbed, but
+  // kNoMemory, which is raised.
   virtual void WritePicture(CPicture* picture, int32_t number);
   // Writes "StoryRows"; a failure is raised.
   virtual void WriteRowCount(int32_t count);

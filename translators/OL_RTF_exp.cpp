@@ -342,6 +342,7 @@ CRTFFile::CRTFFile(ParamBlock* block, CFile* outputFile)
 
 CRTFFile::~CRTFFile() {
   Release(&lastRule);
+  Release(&lastForm);
   Dispose(&listFlow);
   // The body holds the document's text: it does not outlive the writer.
   if (body) body->Delete();
@@ -789,13 +790,20 @@ void CRTFBuffer::SetLastUnit(UniChar unit) {
 
 // --- CRTFStack.
 
-CRTFStack::CRTFStack() : depth(0), overflow(0) { std::memset(levels, 0, sizeof levels); }
+CRTFStack::CRTFStack() : depth(0), overflow(0) {}
 
 void CRTFStack::Push(int16_t value) {
-  if (depth < kRTFStackLevels)
-    levels[depth++] = value;
-  else
+  if (depth >= kRTFStackLevels) {
     overflow++;
+    return;
+  }
+  try {
+    if (size_t(depth) == levels.size()) levels.push_back(value);
+    levels[depth] = value;
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  depth++;
 }
 
 int16_t CRTFStack::Pop() {
@@ -969,8 +977,17 @@ CRTFSharedForm* CRTFExtruder::SharedForm() {
   int16_t found = 0;
   while (found < kRTFRecentForms && recentForms[found] && !SameFormat(recentForms[found]->form, form)) found++;
   if (found == kRTFRecentForms || !recentForms[found]) {
-    auto* fresh = new (std::nothrow) CRTFSharedForm(&form);
-    ThrowIfNull(fresh, __LINE__, kUnit);
+    // The one the writer's stories took last, or a new one that becomes it.
+    CRTFSharedForm* last = rtfFile ? rtfFile->lastForm : nullptr;
+    CRTFSharedForm* fresh = last && SameFormat(last->form, form) ? last : nullptr;
+    if (!fresh) {
+      fresh = new (std::nothrow) CRTFSharedForm(&form);
+      ThrowIfNull(fresh, __LINE__, kUnit);
+      if (rtfFile) {
+        Release(&rtfFile->lastForm);
+        rtfFile->lastForm = Hold(fresh);
+      }
+    }
     found = kRTFRecentForms - 1;
     Release(&recentForms[found]);
     recentForms[found] = Hold(fresh);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/OArray.h"
 #include "foundation/OFile.h"
@@ -108,6 +109,7 @@ class CRTFListFlow : public CBase {
 };
 
 // The RTF syntax writer.
+class CRTFSharedForm;
 class CRTFSharedRule;
 
 class CRTFFile : public CBase {
@@ -238,6 +240,9 @@ class CRTFFile : public CBase {
   // The paragraph format that the stories' buffers took last, held here so
   // that the many stories of one format (notes, comments) share it.
   CRTFSharedRule* lastRule = nullptr;
+  // Likewise the character format of a buffer that the stories made last
+  // (never one with a picture).
+  CRTFSharedForm* lastForm = nullptr;
   // Made at the first numbered paragraph, or the first that leaves a list.
   CRTFListFlow* listFlow = nullptr;
   // listFlow, made when there is none yet.
@@ -387,7 +392,8 @@ class CRTFBuffer : public CBase {
 };
 
 // The right-to-left embedding levels of a story. Pushes past its 2048 levels
-// are counted, not stored, and are popped first.
+// are counted, not stored, and are popped first. The levels take room only
+// as they are pushed: most stories, held by the thousand, push none.
 class CRTFStack : public CBase {
  public:
   CRTFStack();
@@ -398,7 +404,7 @@ class CRTFStack : public CBase {
 
   int16_t depth;
   int32_t overflow;
-  int16_t levels[kRTFStackLevels];
+  std::vector<int16_t> levels;  // at most kRTFStackLevels, the first depth in use
 };
 
 // One story between its delivery and its writing.

@@ -22,11 +22,6 @@ static const char kUnit[] = "OL_WinWord2007(imp)";
 
 namespace {
 
-// The main part that the content check parsed, kept for the import of that
-// file, which follows the check at once: the largest part of a package is
-// then parsed once.
-CKeptDocument gChecked(xmlFreeDoc);
-
 // A parsed optional part, released with the object.
 struct ParsedPart {
   // The member at path.
@@ -156,23 +151,13 @@ void CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) {
   int length = std::snprintf(path, sizeof path, "%s%s", folder ? folder : "", name);
   if (length < 0 || size_t(length) >= sizeof path) Throw(kFileInaccessible, __LINE__, kUnit);
 
-  gChecked.Forget();
   CRelationshipsTable* table = new CRelationshipsTable();
-  xmlDocPtr document = nullptr;
+  ScopeExit release([&] { Dispose(&table); });
+  ThrowIfError(table->Open(path, nullptr), __LINE__, kUnit);
   char mainPart[kMemberPathMax + 1];
-  try {
-    ThrowIfError(table->Open(path, nullptr), __LINE__, kUnit);
-    table->FindMainPart(mainPart);
-    xmlNodePtr root = nullptr;
-    ThrowIfError(table->ParsePart(mainPart, &document, &root), __LINE__, kUnit);
-    if (!IsElement(root, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
-  } catch (...) {
-    if (document) xmlFreeDoc(document);
-    Dispose(&table);
-    throw;
-  }
-  Dispose(&table);
-  if (!gChecked.Keep(path, mainPart, document)) xmlFreeDoc(document);
+  table->FindMainPart(mainPart);
+  // The root alone decides; the import parses the part.
+  ThrowIfError(table->CheckPartRoot(mainPart, "w", "document"), __LINE__, kUnit);
 }
 
 void CWinWord2007Importer::BeginDocument() {
@@ -186,10 +171,7 @@ void CWinWord2007Importer::BeginDocument() {
   SplitMainPart(mainPart, fPartFolder, mainName);
   std::snprintf(package->baseDirectory, sizeof package->baseDirectory, "%s", fPartFolder);
   package->LoadRelationships(mainName);
-  fDocument = gChecked.Take(file->FullPath(), mainPart);
-  if (fDocument) {
-    fRoot = xmlDocGetRootElement(fDocument);
-  } else if (package->ParsePart(mainPart, &fDocument, &fRoot) != 0) {
+  if (package->ParsePart(mainPart, &fDocument, &fRoot) != 0) {
     // As the check finds it: a damaged file, which no importer reads.
     Throw(kNoTranslator, __LINE__, kUnit);
   }
@@ -258,6 +240,7 @@ void CWinWord2007Importer::BeginDocument() {
     }
   fTextBoxes->NameTextBoxes();
 
+  RefuseOverfullStories(this);
   MakeChunkBuffers(this, kDocxControlBytes);
 }
 

@@ -963,6 +963,10 @@ xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal);
 // document defaults, the first w:sectPr below the body into the Page, and the
 // table-row and paragraph lists.
 void FinishDocumentTables(CWordMLImporter* importer);
+// Raises kTableFull when the document has more headers, footers, footnotes,
+// endnotes, comments or text boxes than stories of a kind can be numbered:
+// such a document is refused before any story is read.
+void RefuseOverfullStories(CWordMLImporter* importer);
 // The last step of both document starts: the item buffer and a control
 // buffer of that many bytes, then the reply.
 void MakeChunkBuffers(CWordMLImporter* importer, int32_t controlBytes);

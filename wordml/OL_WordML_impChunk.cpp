@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/OFail.h"
+#include "foundation/ORelationship.h"
 #include "foundation/OUnicode.h"
 #include "foundation/OXml.h"
 #include "model/OItemCodes.h"
@@ -93,6 +94,10 @@ void CWordMLImporter::ReadNextChunk() {
   ThrowIfNullInvalid(fItems, __LINE__, kUnit);
   ThrowIfNullInvalid(fParagraphs, __LINE__, kUnit);
   ThrowIfNullInvalid(fTableRows, __LINE__, kUnit);
+  // A package whose reads passed its budget is a damaged one, which no
+  // importer reads.
+  if (gRelationshipsTable && gRelationshipsTable->package && gRelationshipsTable->package->Spent())
+    Throw(kNoTranslator, __LINE__, kUnit);
   block->textEncoding = kUTF16Encoding;
   fItemCount = 0;
   int16_t pendingBreak = kParagraphEndItem;

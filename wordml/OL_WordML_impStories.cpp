@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "foundation/OXml.h"
 #include "model/ODrawingML.h"
 #include "model/OShapeText.h"
+#include "model/OStory.h"
 #include "model/OVmlGeometry.h"
 #include "wordml/OL_WordML_imp.h"
 
@@ -205,4 +207,11 @@ TNode* TNodesArray::Next() {
   TNode* node = fCursor < GetCount() ? At(fCursor + 1) : nullptr;
   if (fCursor < INT32_MAX) fCursor++;
   return node;
+}
+
+void RefuseOverfullStories(CWordMLImporter* importer) {
+  for (TNodesArray* list : {importer->fHeaders, importer->fFooters, importer->fFootnotes, importer->fEndnotes,
+                            importer->fComments, importer->fTextBoxes}) {
+    if (list && list->GetCount() > kMaxStoriesOfAKind) Throw(kTableFull, __LINE__, kUnit);
+  }
 }

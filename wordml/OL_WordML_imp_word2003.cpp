@@ -257,5 +257,6 @@ void CWordMLImporter::BeginDocument() {
   fTextBoxes->CollectTextBoxes(fBody, nullptr);
   fTextBoxes->NameTextBoxes();
 
+  RefuseOverfullStories(this);
   MakeChunkBuffers(this, kWord2003ControlBytes);
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ struct RunResult {
   int status = -1;  // the exit status, or 128 + the signal that ended it
   bool timedOut = false;
   std::string errors;  // standard error
+  long peakKiB = 0;    // the most resident memory it took
 };
 
 // A scratch folder: home/ (with .config, .cache and Documents), work/ (the
@@ -164,15 +166,17 @@ class Scratch {
     RunResult result;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    struct rusage usage = {};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
         result.timedOut = true;
         kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        wait4(pid, &status, 0, &usage);
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    result.peakKiB = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.errors = ReadFile(ErrorsPath());
     return result;

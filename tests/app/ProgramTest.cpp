@@ -648,6 +648,64 @@ TEST_F(ProgramTest, AShownIntermediateDocumentOutlivesTheProgram) {
   EXPECT_TRUE(fs::is_regular_file(documents[0]));
   EXPECT_EQ(FilesBelow(old.parent_path()), std::vector<std::string>{fs::path(documents[0]).filename()});
   EXPECT_GT(fs::last_write_time(documents[0]), fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+// Stories of a kind are numbered in 16 bits: a document with 32768
+// footnotes or comments is refused with the message of a damaged file as soon
+// as its parts are read, before a story of it is imported.
+TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceAsADamagedFile) {
+  const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  const std::string r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  struct Case {
+    const char* name;
+    const char* part;     // the member, beside the main part
+    const char* type;     // its relationship type
+    const char* element;  // the stories' element, and its part's root with an "s"
+    const char* reference;
+  };
+  const Case cases[] = {
+      {"footnotes.docx", "footnotes.xml", "footnotes", "footnote", "footnoteReference"},
+      {"comments.docx", "comments.xml", "comments", "comment", "commentReference"},
+  };
+  WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
+  RunResult damaged = s.Run({"damaged.docx"});
+  auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string stories = "<?xml version=\"1.0\"?><w:" + std::string(c.element) + "s " + w + ">";
+    std::string body = "<?xml version=\"1.0\"?><w:document " + w + "><w:body><w:p>";
+    for (int i = 1; i <= 0x8000; i++) {
+      std::string id = std::to_string(i);
+      stories += "<w:" + std::string(c.element) + " w:id=\"" + id + "\" w:author=\"A\"><w:p><w:r><w:t>" + id +
+                 "</w:t></w:r></w:p></w:" + c.element + ">";
+      body += "<w:r><w:" + std::string(c.reference) + " w:id=\"" + id + "\"/></w:r>";
+    }
+    stories += "</w:" + std::string(c.element) + "s>";
+    body += "</w:p></w:body></w:document>";
+    DocxFixture fixture;
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+    const std::string relationships =
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"" +
+        r + c.type + "\" Target=\"" + c.part + "\"/></Relationships>";
+    for (DocxMember& member : members) {
+      if (member.name == "word/document.xml") member.bytes = body;
+      if (member.name == "word/_rels/document.xml.rels") member.bytes = relationships;
+    }
+    members.push_back({std::string("word/") + c.part, stories});
+    fs::copy_file(fixture.Pack(c.name, members), s.Work() / c.name);
+    RunResult run = s.Run({c.name});
+    ASSERT_EQ(run.status, 2) << run.errors;
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(fs::exists(s.Work() / fs::path(c.name).replace_extension(".rtf")));
+    EXPECT_EQ(std::regex_replace(message(run.errors), std::regex(c.name), "damaged.docx"),
+              message(damaged.errors));
+#ifndef __SANITIZE_ADDRESS__
+    // Importing every story before the count was checked took some 400 MB;
+    // the sanitizer's own memory would blur the bound.
+    EXPECT_LT(run.peakKiB, 300 * 1024);
+#endif
+  }
 }
 
 }  // namespace

@@ -313,6 +313,7 @@ TEST(ImportStory, TablesOfTheHeaderAndTheMainTextAreNumberedApart) {
   EXPECT_EQ(s.FormAt(kHeaderStory, 0, 0).txtType & 0xFFFF, 2);
 }
 
+// Past its limit, as past a table's, the document is a damaged one.
 TEST(ImportStory, The32768thTableStoryEndsTheFile) {
   StoryImport s;
   Script().stories = {{kBeginMainStory, {Cell({u'c', kCell}), RowEnd()}}};
@@ -320,7 +321,7 @@ TEST(ImportStory, The32768thTableStoryEndsTheFile) {
   EXPECT_EQ(s.Import(kBeginMainStory, -1), 1);
   EXPECT_EQ(s.Children(), (std::vector<std::string>{"mainStory", "tableStory32767"}));
   Script().stories = {{kBeginFootnoteStory, {Cell({u'c', kCell}), RowEnd()}}};
-  EXPECT_EQ(RaisedCode([&] { s.Import(kBeginFootnoteStory, 0); }), kInvalid);
+  EXPECT_EQ(RaisedCode([&] { s.Import(kBeginFootnoteStory, 0); }), kTableFull);
   // No end request after the failure.
   EXPECT_EQ(Recording().Codes().back(), int16_t(kNextRun));
 }

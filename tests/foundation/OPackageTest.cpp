@@ -188,6 +188,120 @@ TEST_F(PackageTest, MembersAreReadWholeOrRefused) {
   }
 }
 
+// A member comes in pieces, in order, and no further than its reader asks;
+// every read counts against the package's budget, the same member each time
+// it is read, and a read past the budget is refused and marks the package.
+TEST_F(PackageTest, MembersComeInPiecesWithinThePackagesBudget) {
+  std::string longText = LongText();
+  std::string path = fixture.Pack("pieces.docx", {
+                                                     {"long.txt", longText},
+                                                     {"short.xml", "<short/>"},
+                                                     {"crc-deflated", "checked", DocxMember::kDeflated, true},
+                                                 });
+  const uint64_t size = longText.size();
+  CUnzipper zip(path.c_str(), 2 * size + 8);
+
+  std::string joined;
+  int pieces = 0;
+  uint64_t recorded = 0;
+  EXPECT_EQ(zip.ReadEntryPieces(
+                "long.txt",
+                [&](const uint8_t* piece, uint32_t length) {
+                  EXPECT_LE(length, 1u << 20);
+                  joined.append(reinterpret_cast<const char*>(piece), length);
+                  pieces++;
+                  return true;
+                },
+                &recorded),
+            0);
+  EXPECT_EQ(joined, longText);
+  EXPECT_EQ(recorded, size);
+  EXPECT_GT(pieces, 1);
+
+  // Stopped after its first piece: the rest is neither inflated nor counted,
+  // and the CRC-32 is not compared.
+  for (const char* name : {"long.txt", "crc-deflated"}) {
+    SCOPED_TRACE(name);
+    pieces = 0;
+    EXPECT_EQ(zip.ReadEntryPieces(name,
+                                  [&](const uint8_t*, uint32_t) {
+                                    pieces++;
+                                    return false;
+                                  }),
+              0);
+    EXPECT_EQ(pieces, 1);
+  }
+  // A failure the reader raises ends the read with its code.
+  EXPECT_EQ(
+      zip.ReadEntryPieces("short.xml", [](const uint8_t*, uint32_t) -> bool { Throw(kJpegError, 0, ""); }),
+      kJpegError);
+  EXPECT_EQ(zip.ReadEntryPieces("missing", [](const uint8_t*, uint32_t) { return true; }), -100);
+  EXPECT_FALSE(zip.Spent());
+
+  // The long member and a piece of it, the short one and the CRC-32 one are
+  // spent: the long member does not fit again, the short one still does.
+  void* buffer = nullptr;
+  uint32_t got = 0;
+  EXPECT_EQ(zip.ReadEntry("long.txt", &buffer, &got), kInvalid);
+  EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(zip.Spent());
+  EXPECT_EQ(zip.ReadEntry("short.xml", &buffer, &got), 0);
+  EXPECT_EQ(Text(buffer, got), "<short/>");
+  FreeAndNull(&buffer, __LINE__, "OPackageTest");
+
+  // Read whole, a member is counted once per read.
+  CUnzipper twice(path.c_str(), 2 * size);
+  for (int16_t expected : {int16_t(0), int16_t(0), kInvalid}) {
+    EXPECT_EQ(twice.ReadEntry("long.txt", &buffer, &got), expected);
+    EXPECT_EQ(got, expected == 0 ? size : 0u);
+    FreeAndNull(&buffer, __LINE__, "OPackageTest");
+  }
+  EXPECT_TRUE(twice.Spent());
+}
+
+// The check of a part's root reads up to the first element only: what
+// follows it is neither parsed nor, past the first piece, inflated.
+TEST_F(PackageTest, APartsRootIsCheckedWithoutReadingThePart) {
+  const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  std::string tail;
+  while (tail.size() < (3u << 20)) tail += "<w:p/>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int16_t status;
+  };
+  const Case cases[] = {
+      {"document.xml", "<?xml version=\"1.0\"?><w:document xmlns:w=\"" + w + "\"><w:body>", 0},
+      // Never closed, and broken after megabytes: the root alone decides.
+      {"long.xml", "<w:document xmlns:w=\"" + w + "\"><w:body>" + tail + "</w:p>", 0},
+      {"prefix.xml", "<x:document xmlns:x=\"" + w + "\"/>", 0},
+      {"prolog.xml",
+       "<?xml version=\"1.0\"?><!--" + std::string(20000, 'c') + "--><w:document xmlns:w=\"" + w + "\"/>", 0},
+      {"styles.xml", "<w:styles xmlns:w=\"" + w + "\"/>", kFileInaccessible},
+      {"other.xml", "<w:document xmlns:w=\"urn:other\"/>", kFileInaccessible},
+      {"plain.xml", "<document/>", kFileInaccessible},
+      {"broken.xml", "<<w:document/>", kSilentAbort},
+      {"comment.xml", "<!-- a comment and no element -->", kSilentAbort},
+      {"text.txt", "plain text", kSilentAbort},
+  };
+  std::vector<DocxMember> members;
+  for (const Case& c : cases) members.push_back({c.name, c.bytes});
+  std::string path = fixture.Pack("roots.docx", members);
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), ""), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(table.CheckPartRoot(c.name, "w", "document"), c.status);
+    EXPECT_EQ(gQuiet, 0);
+  }
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_EQ(table.CheckPartRoot("missing.xml", "w", "document"), -100);
+
+  ASSERT_EQ(OpenStatus(table, nullptr, nullptr), 0);
+  EXPECT_EQ(table.CheckPartRoot("document.xml", "w", "document"), kInvalid);
+}
+
 // The sizes the directory records bound what a package may inflate to: past
 // kMaxPackageSize together, the package does not open, whatever its members
 // really hold; up to it, it opens and each member is read as it is.

@@ -1,11 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
-#include <fcntl.h>
+#include <libxml/xmlmemory.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,8 +19,8 @@
 #include "foundation/OrvexXml.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
-#include "records/OStoryFields.h"
 #include "model/OrvexTask.h"
+#include "records/OStoryFields.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XmlMessageRecord.h"
 
@@ -105,6 +107,47 @@ class StorageTest : public ::testing::Test {
   std::string PathOf(const char* name) { return home.Join(name); }
   TempHome home;
 };
+
+// While it lives, every allocation of libxml2 fails.
+class FailingAllocations {
+ public:
+  FailingAllocations() {
+    xmlMemGet(&fFree, &fMalloc, &fRealloc, &fStrdup);
+    xmlMemSetup(
+        fFree, [](size_t) -> void* { return nullptr; }, [](void*, size_t) -> void* { return nullptr; },
+        [](const char*) -> char* { return nullptr; });
+  }
+  ~FailingAllocations() { xmlMemSetup(fFree, fMalloc, fRealloc, fStrdup); }
+
+ private:
+  xmlFreeFunc fFree;
+  xmlMallocFunc fMalloc;
+  xmlReallocFunc fRealloc;
+  xmlStrdupFunc fStrdup;
+};
+
+// Memory that runs out is said: content is never dropped while it is
+// written.
+TEST_F(StorageTest, ContentThatCannotBeHadRaisesNoMemory) {
+  CStorage storage(nullptr, 1);
+  CStream filled(storage.GetRootStream(), "Filled", 1);
+  ASSERT_EQ(filled.SetContent("abc", 3), 0);
+  CStream empty(storage.GetRootStream(), "Empty", 1);
+  struct Case {
+    const char* name;
+    std::function<void()> step;
+  };
+  const Case cases[] = {
+      {"a new text", [&] { empty.SetContent("xyz", 3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingAllocations failing;
+    EXPECT_EQ(Caught(c.step).fCode, kNoMemory);
+  }
+  EXPECT_EQ(Content(filled), "abc");
+  EXPECT_EQ(Content(empty), "<none>");
+}
 
 TEST_F(StorageTest, AnEmptyStorageSavesTheDeclarationAndAnEmptyRoot) {
   std::string path = PathOf("empty.xml");

@@ -62,7 +62,16 @@ TEST_F(DocxImporterTest, ContentCheckAcceptsOnlyAPackageWhoseDocumentPartIsAWord
        nullptr,
        1},
       {"not a zip", {}, "PK but no archive at all", 1},
-      {"malformed document part", {{"word/document.xml", WordDocument("<w:body><w:p>")}}, nullptr, 1},
+      // The root alone decides: a part that breaks after it is the import's to find.
+      {"document part malformed after its root",
+       {{"word/document.xml", WordDocument("<w:body><w:p>")}},
+       nullptr,
+       0},
+      {"document part that ends inside its root's start tag",
+       {{"word/document.xml",
+         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""}},
+       nullptr,
+       1},
       {"Word 2003 root",
        {{"word/document.xml",
          "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body/>"
@@ -198,6 +207,36 @@ TEST_F(DocxImporterTest, ADocumentWithoutBodyFailsWithNoMemoryAndIsReleasedWhole
   driver.Send(importer, kEndDocument, 0);
   Dispose(&importer);
   EXPECT_EQ(gRelationshipsTable->package, nullptr);
+}
+
+// A read past the package's budget of inflated bytes (a picture read once
+// too often) makes the package a damaged one: the next chunk ends the import
+// with the code of a file no importer reads.
+TEST_F(DocxImporterTest, APackageReadPastItsBudgetEndsTheImportAsADamagedFile) {
+  std::string picture(4096, 'p');
+  std::string path = packages.Pack(
+      "budget.docx", {{"word/document.xml", WordDocument("<w:body><w:p><w:r><w:t>a</w:t></w:r></w:p></w:body>")},
+                      {"word/media/image1.png", picture}});
+  for (bool spent : {false, true}) {
+    SCOPED_TRACE(spent ? "spent" : "within the budget");
+    ImportDriver driver;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    ASSERT_EQ(driver.BeginDocument(importer, path), 0);
+    ASSERT_TRUE(driver.BeginStory(importer, kMainStory));
+    // The same package, with room for the picture once.
+    CUnzipper* package = new CUnzipper(path.c_str(), picture.size());
+    Dispose(&gRelationshipsTable->package);
+    gRelationshipsTable->package = package;
+    for (int read = 0; read < (spent ? 2 : 1); read++) {
+      void* bytes = nullptr;
+      uint32_t size = 0;
+      EXPECT_EQ(package->ReadEntry("word/media/image1.png", &bytes, &size), read == 0 ? 0 : kInvalid);
+      FreeAndNull(&bytes, __LINE__, "DocxImporterTest");
+    }
+    EXPECT_EQ(driver.Send(importer, kNextRun, kMainStory), spent ? kNoTranslator : 0);
+    driver.Send(importer, kEndDocument, 0);
+    Dispose(&importer);
+  }
 }
 
 TEST_F(DocxImporterTest, AMissingOrMalformedDocumentPartFailsTheDocumentStart) {
@@ -429,10 +468,10 @@ TEST_F(DocxImporterTest, TheMainPartAndItsPartsComeThroughTheRelationships) {
   EXPECT_EQ(Stream(*headers[0]), "head[13]");
 }
 
-// The content check parses the main part; the import of that file that
-// follows takes the parsed part while the file is as it was checked, and
-// parses it anew once the file has changed.
-TEST_F(DocxImporterTest, TheImportAfterTheContentCheckTakesItsMainPartUnlessTheFileChanged) {
+// The content check reads the main part only up to its root and keeps
+// nothing of it: the import that follows reads the part as the file holds it
+// then, even when it changed in place to the same size and time.
+TEST_F(DocxImporterTest, TheImportAfterTheContentCheckReadsTheMainPartAsTheFileHoldsIt) {
   auto pack = [&](const char* text) {
     return packages.Pack("checked.docx",
                          {{"word/document.xml", WordDocument(std::string("<w:body><w:p><w:r><w:t>") + text +
@@ -459,8 +498,8 @@ TEST_F(DocxImporterTest, TheImportAfterTheContentCheckTakesItsMainPartUnlessTheF
   pack("bbbb");
   EXPECT_EQ(mainText(path), "bbbb");
 
-  // Changed in place to the same size and time, so that only the part kept
-  // from the check can answer "cccc".
+  // Changed in place to the same size and time: a part kept from the check
+  // would answer "cccc".
   pack("dddd");
   std::string later;
   {
@@ -480,8 +519,6 @@ TEST_F(DocxImporterTest, TheImportAfterTheContentCheckTakesItsMainPartUnlessTheF
   }
   struct timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  EXPECT_EQ(mainText(path), "cccc");
-  // Taken once: the next import parses the file.
   EXPECT_EQ(mainText(path), "dddd");
 }
 
