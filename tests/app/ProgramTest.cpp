@@ -648,6 +648,7 @@ TEST_F(ProgramTest, AShownIntermediateDocumentOutlivesTheProgram) {
   EXPECT_TRUE(fs::is_regular_file(documents[0]));
   EXPECT_EQ(FilesBelow(old.parent_path()), std::vector<std::string>{fs::path(documents[0]).filename()});
   EXPECT_GT(fs::last_write_time(documents[0]), fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
 
 // Stories of a kind are numbered in 16 bits: a document with 32768
 // footnotes or comments is refused with the message of a damaged file as soon
