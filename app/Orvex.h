@@ -13,7 +13,7 @@
 #include "engine/OEngineShell.h"
 #include "foundation/OStrings.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OProgress.h"
 #include "model/OrvexTask.h"
 #include "platform/win32.h"

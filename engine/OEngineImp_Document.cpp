@@ -14,7 +14,7 @@
 #include "model/OCommon.h"
 #include "model/OStorage.h"
 #include "model/OStory.h"
-#include "records/OStoryFields.h"
+#include "records/OStoryRecordHelpers.h"
 #include "translators/OTranslator.h"
 
 static const char kUnit[] = "OEngineImp";

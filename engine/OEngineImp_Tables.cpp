@@ -11,7 +11,7 @@
 #include "foundation/OFail.h"
 #include "model/OPicture.h"
 #include "model/OTheme.h"
-#include "records/OStoryFields.h"
+#include "records/OStoryRecordHelpers.h"
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
 #include "records/OStoryRule.h"

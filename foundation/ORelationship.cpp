@@ -11,7 +11,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OStrings.h"
 #include "foundation/OXml.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 
 static const char kUnit[] = "ORelationship";
 

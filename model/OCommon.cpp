@@ -10,7 +10,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/ORandom.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "model/OPicture.h"
 #include "model/ORecordBytes.h"
 #include "platform/kernel.h"

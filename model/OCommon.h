@@ -106,7 +106,7 @@ constexpr int16_t kMinorHAnsiFont = -94;
 constexpr int16_t kMinorBidiFont = -93;
 constexpr int16_t kMinorEastAsiaFont = -92;
 
-// Its fields' change bits and kinds: model/OFormatFields.h.
+// Its fields' change bits and kinds: model/OFieldDescriptions.h.
 struct Form {
   uint8_t changeBits[8];
   int32_t uniqueBits;
@@ -298,7 +298,7 @@ struct Rows {
   Cell cells[kMaxCells];
 };
 
-// Its fields' change bits and kinds: model/OFormatFields.h.
+// Its fields' change bits and kinds: model/OFieldDescriptions.h.
 struct Rule {
   uint8_t changeBits[8];
   int32_t uniqueBits;
@@ -385,7 +385,7 @@ struct ColumnsDesc {
   int16_t columnSpace[kMaxColumns];
 };
 
-// Its fields' change bits and kinds: model/OFormatFields.h.
+// Its fields' change bits and kinds: model/OFieldDescriptions.h.
 struct Page {
   uint8_t changeBits[8];
   int32_t uniqueBits;

@@ -7,7 +7,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OrvexFolders.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 
 static const char kUnit[] = "OCommon";
 

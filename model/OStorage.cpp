@@ -20,10 +20,10 @@
 #include "foundation/OFile.h"
 #include "foundation/OUnicode.h"
 #include "foundation/OXml.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OCommon.h"
 #include "model/OStoreBlocks.h"
-#include "model/OStoreFields.h"
+#include "model/OStoreFieldLists.h"
 #include "model/OStoreKept.h"
 #include "platform/kernel.h"
 

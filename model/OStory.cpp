@@ -13,7 +13,7 @@
 #include "foundation/ORandom.h"
 #include "foundation/OStrings.h"
 #include "foundation/OUnicode.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OProgress.h"

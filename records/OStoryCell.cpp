@@ -3,7 +3,7 @@
 
 #include "foundation/OFail.h"
 #include "model/OParamBlock.h"
-#include "records/OStoryFields.h"
+#include "records/OStoryRecordHelpers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "model/OParamBlock.h"
-#include "records/OStoryFields.h"
+#include "records/OStoryRecordHelpers.h"
 
 static const char kUnit[] = "OStory";
 

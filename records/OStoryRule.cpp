@@ -5,7 +5,7 @@
 #include "foundation/OStrings.h"
 #include "model/OParamBlock.h"
 #include "records/OStoryCell.h"
-#include "records/OStoryFields.h"
+#include "records/OStoryRecordHelpers.h"
 
 namespace {
 

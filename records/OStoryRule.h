@@ -11,7 +11,7 @@
 
 // Fills the element of node with rule: the three keys every element carries,
 // then each field whose change bit is set, in the order of the description
-// (model/OFormatFields.h); the frame, level, tabs and rows are children.
+// (model/OFieldDescriptions.h); the frame, level, tabs and rows are children.
 // Counts are written as held; at most 65 tab stops, 64 grid columns and 65
 // cells are stored. With doc, the colours of the paragraph's shading and
 // borders and of the table borders go into doc's colour table after the

@@ -11,7 +11,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OUnicode.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "model/OItemCodes.h"
 #include "model/OStory.h"
 

@@ -11,7 +11,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "model/OParamBlock.h"
 #include "translators/OL_RTF_exp.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/OFail.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";

@@ -8,7 +8,7 @@
 
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";

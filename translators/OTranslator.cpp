@@ -10,7 +10,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OWildcard.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OParamBlock.h"
 #include "platform/kernel.h"
 

@@ -17,7 +17,7 @@
 
 #include "foundation/OArray.h"
 #include "model/OCommon.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "translators/OImporter.h"
 
 class CWordMLImporter;
@@ -468,7 +468,7 @@ class CWordMLImporter : public CImporter {
   // A bookmark end's chunk: kBookmarkEnd with its bookmark's name.
   void AppendBookmarkEnd(xmlNode* end);
 
-  // --- The bottom layers of every chunk (OL_WordML_impDefaults.cpp).
+  // --- The bottom layers of every chunk (OL_WordML_imp_defaults.cpp).
   // Lays into the block's Page, Rule and Form what InitDocumentDefaults and
   // InitParagraphState lay. Neither the styles nor the note formats change
   // while a story is read, so the layers are made at the story's first chunk
@@ -481,8 +481,8 @@ class CWordMLImporter : public CImporter {
   };
   std::unique_ptr<ChunkDefaults> fChunkDefaults;  // null until the story's first chunk
 
-  // --- Style and list lookups of the property readers (OL_WordML_impStyleApply.cpp,
-  // OL_WordML_impLists.cpp).
+  // --- Style and list lookups of the property readers (OL_WordML_imp_style_apply.cpp,
+  // OL_WordML_imp_lists.cpp).
   // The stored style of that id (case ignored), or null; a table style's band
   // sizes are those of its rule's table record.
   TStyle* FindStyle(const char* styleId);
@@ -502,7 +502,7 @@ class CWordMLImporter : public CImporter {
   // instance or definition that is not held, or a level outside 0 to 8.
   void MergeListLevel(Rule* rule, NamedBits* named);
 
-  // --- Level texts of list references (OL_WordML_imp_paraprops.cpp).
+  // --- Level texts of list references (OL_WordML_imp_paragraph_props.cpp).
   // A paragraph's own level text lives until the next paragraph read without
   // a holder makes one; a style's or list level's until the importer goes.
   // Takes the block over: as the text of the chunks, or into fLevelTexts.
@@ -614,8 +614,8 @@ void ReadTableWidth(const xmlNode* element, TableWidth* width);
 // A trHeight element.
 void ReadRowHeight(const xmlNode* element, RowHeight* height);
 
-// --- Styles (OL_WordML_impStyles.cpp) and their application
-// (OL_WordML_impStyleApply.cpp).
+// --- Styles (OL_WordML_imp_styles.cpp) and their application
+// (OL_WordML_imp_style_apply.cpp).
 
 // The conditional kind of a table style's sub-style for the whole table,
 // which is never applied to a cell.
@@ -732,7 +732,7 @@ class TStyleStack : public CBase {
   int16_t count;
 };
 
-// --- Lists and numbering (OL_WordML_impLists.cpp).
+// --- Lists and numbering (OL_WordML_imp_lists.cpp).
 
 // Member by member, the level text pointers included (not the texts).
 ListOvr* CopyListOvr(ListOvr* dst, const ListOvr* src);

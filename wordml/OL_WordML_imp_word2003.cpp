@@ -10,7 +10,7 @@
 #include "foundation/ORelationship.h"
 #include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";

@@ -7,7 +7,7 @@
 #include "engine/OEngineExp.h"
 #include "engine/OEngineShell.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OCommon.h"
 #include "model/OrvexTask.h"
 #include "tests/support/RecordingShell.h"

@@ -20,7 +20,7 @@
 #include "foundation/OFile.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OItemCodes.h"
 #include "model/OStorage.h"
 #include "model/OrvexTask.h"

@@ -2,7 +2,7 @@
 // story receives, in which formats, and what stays as it was.
 #include <libxml/tree.h>
 
-#include "tests/engine/OStoryExportTestSupport.h"
+#include "tests/engine/OEngineExpStoryTestSupport.h"
 
 namespace storytest {
 namespace {

@@ -13,7 +13,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "platform/resources.h"
 #include "tests/support/TempHome.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "platform/kernel.h"
 #include "tests/support/TempHome.h"
 

@@ -16,7 +16,7 @@
 #include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/XmlMessageRecord.h"
 

@@ -13,7 +13,7 @@
 #include "foundation/OShell.h"
 #include "foundation/OStrings.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "platform/shell.h"
 #include "tests/support/TempHome.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OCommonDump.h"
 #include "model/OrvexTask.h"
 #include "tests/support/Golden.h"

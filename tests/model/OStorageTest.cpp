@@ -16,11 +16,11 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
 #include "model/OrvexTask.h"
-#include "records/OStoryFields.h"
+#include "records/OStoryRecordHelpers.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XmlMessageRecord.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/OLanguage.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
 #include "model/OTheme.h"

@@ -11,7 +11,7 @@
 #include "foundation/OLanguage.h"
 #include "foundation/ORandom.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OProgress.h"
 #include "model/OStorage.h"
 #include "model/OStory.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
 #include "records/OStoryRule.h"

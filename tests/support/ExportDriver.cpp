@@ -12,7 +12,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OStrings.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OrvexTask.h"
 #include "tests/support/TranslatorTables.h"
 

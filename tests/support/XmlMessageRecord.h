@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 
 class XmlMessageRecord {
  public:

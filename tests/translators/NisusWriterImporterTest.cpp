@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "model/OrvexTask.h"

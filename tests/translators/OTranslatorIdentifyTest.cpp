@@ -12,7 +12,7 @@
 
 #include "foundation/OArrays.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TranslatorTables.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OrvexTask.h"
 #include "tests/translators/RtfHeaderFixture.h"
 

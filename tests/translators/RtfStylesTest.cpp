@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/OAlloc.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "tests/translators/RtfHeaderFixture.h"
 
 namespace {

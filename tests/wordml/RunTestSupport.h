@@ -47,7 +47,7 @@ class WordFragment {
 
 #include "foundation/OLanguage.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OStory.h"
 #include "model/OrvexTask.h"
 #include "tests/wordml/WordMLTestSupport.h"

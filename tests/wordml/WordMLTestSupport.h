@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OrvexTask.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/ImportDriver.h"

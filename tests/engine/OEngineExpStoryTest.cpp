@@ -1,7 +1,7 @@
 // Tests of the story level of the export engine: the runs a stored story
 // reaches the exporter in, the stories appended after the main text, and the
 // end and cut of runs.
-#include "tests/engine/OStoryExportTestSupport.h"
+#include "tests/engine/OEngineExpStoryTestSupport.h"
 
 using enum ExportRequest;
 

@@ -1,7 +1,7 @@
 // Tests of what stands for objects and tables in the runs the export engine
 // sends: the item itself, nothing, the referenced story inline between
 // markers, a numbered label, the table story in place or between markers.
-#include "tests/engine/OStoryExportTestSupport.h"
+#include "tests/engine/OEngineExpStoryTestSupport.h"
 
 namespace storytest {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/OFile.h"
-#include "tests/engine/OExportEngineTestSupport.h"
+#include "tests/engine/OEngineExpTestSupport.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempHome.h"
 

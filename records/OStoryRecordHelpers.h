@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "foundation/OFail.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "model/OStorage.h"
 
 // Writes the list with the values of a const record, or reads it into a

@@ -11,7 +11,7 @@
 #include "engine/OEngineImp.h"
 #include "model/OPicture.h"
 #include "model/OStorage.h"
-#include "tests/engine/OExportEngineTestSupport.h"
+#include "tests/engine/OEngineExpTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/ScriptedImporter.h"
 

@@ -8,11 +8,11 @@
 
 #include "engine/OEngineShell.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OPicture.h"
 #include "model/OStorage.h"
 #include "model/OrvexTask.h"
-#include "tests/engine/OExportEngineTestSupport.h"
+#include "tests/engine/OEngineExpTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempHome.h"

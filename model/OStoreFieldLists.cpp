@@ -1,6 +1,6 @@
 // The store's field lists: each letter checked against its argument, and the
 // text of each field's value written and read.
-#include "model/OStoreFields.h"
+#include "model/OStoreFieldLists.h"
 
 #include <cstring>
 #include <memory>

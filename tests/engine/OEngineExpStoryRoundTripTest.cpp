@@ -3,7 +3,7 @@
 // table stories and their anchors) reaches the exporter run for run with the
 // same formats.
 #include "engine/OEngineImp.h"
-#include "tests/engine/OStoryExportTestSupport.h"
+#include "tests/engine/OEngineExpStoryTestSupport.h"
 #include "tests/support/ScriptedImporter.h"
 
 namespace storytest {

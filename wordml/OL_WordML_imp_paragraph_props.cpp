@@ -15,7 +15,7 @@
 #include "foundation/OUnicode.h"
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";

@@ -58,7 +58,7 @@ inline void LoadGivenStory(CStory* story, StoryCall* call) {
   for (int32_t i = 0; i < length; i++) call->text.push_back(char16_t(text[i]));
   if (forms.Count() > 0) call->firstTxtType = forms.Record(0).txtType;
   if (rules.Count() > 0) call->firstRuleJustification = rules.Record(0).justification;
-  FreeAndNull(&text, __LINE__, "OExportEngineTest");
+  FreeAndNull(&text, __LINE__, "OEngineExpObjectTest");
   FreeRuleRuns(&rules);
 }
 

@@ -1,5 +1,5 @@
 // The record of the parse's fatal XML error and the quiet flag.
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 #include "engine/OEngineShell.h"
 #include "foundation/OFail.h"
 #include "foundation/OrvexFolders.h"
-#include "foundation/OrvexXml.h"
+#include "foundation/OXmlErrors.h"
 #include "model/OrvexTask.h"
 #include "tests/support/TempHome.h"
 

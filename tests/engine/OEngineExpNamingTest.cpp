@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/OExportEngineTestSupport.h"
+#include "tests/engine/OEngineExpTestSupport.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempHome.h"
 
