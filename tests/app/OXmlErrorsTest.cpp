@@ -1,3 +1,5 @@
+// The XML error handler: only fatal errors count, the message shown once in its
+// window, cut to the buffer, hidden while identifying, raised as kSilentAbort.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 

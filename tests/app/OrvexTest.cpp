@@ -1,3 +1,5 @@
+// The program's paths and folders: trailing separators, splitting and joining
+// paths, the program folder and its files, the temporary, log and desktop folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -1,3 +1,5 @@
+// The export engine's run tables: the Form, Rule and Page in force at a
+// position and the distance to the next, runs sharing records, IsKindEnabled.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The ParamBlock and the task: setting up and freeing a block, the document
+// tables through the block (colours, authors, fonts, theme fonts), EncodeRunText.
 #include <gtest/gtest.h>
 
 #include <cstring>

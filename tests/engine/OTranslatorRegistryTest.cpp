@@ -1,3 +1,5 @@
+// The engine's registries: every importer and exporter row with its
+// descriptor, field by field, and look-ups by index and name inside the table.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Heap blocks and objects: the sizes of blocks, resizing, duplicates, an
+// impossible size, and Dispose through the virtual destructor.
 #include "foundation/OAlloc.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The dynamic array: stride and capacity, inserts and removes, binary search,
+// sorted inserts, a subclass's order, and the case-ignoring name index.
 #include <gtest/gtest.h>
 
 #include <vector>

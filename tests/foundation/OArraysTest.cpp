@@ -1,3 +1,5 @@
+// File records and file lists: InitFromPath and Refresh, sorted and appended
+// adds, finding and removing by name and folder, and fresh list ids.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Escapes: URL escaping by class mask and its buffer limit, unescaping in
+// place, hex digits, byte buffers, and base64 in lines of 80.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The file object: create, open, read and write at origins, gathered writes,
+// temporary and unique names, folder walks, renames, and claiming the temporary folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>

@@ -1,3 +1,5 @@
+// The random number generator: ranges kept, sequences set by the seed alone,
+// the known values of the standard seed, and the shared RandomInt instance.
 #include "foundation/ORandom.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The program's shell helpers over a temporary home with one association:
+// the associated application, opening documents, sounds, the pickers, readable files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

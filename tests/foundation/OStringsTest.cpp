@@ -1,3 +1,5 @@
+// Strings: C, Pascal and UniName forms converted, formatting bounded by its
+// room, resource texts, comparisons, numbers in every radix, hex escapes, byte order.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Character sets: charset names mapped to the system's converters and reused,
+// code pages converted both ways, failed conversions, and the UTF converters.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Wildcard matching, as a table of patterns, names and result codes: *, ?,
+// sets and ranges, escapes and malformed patterns.
 #include <gtest/gtest.h>
 
 #include "foundation/OWildcard.h"

@@ -1,3 +1,5 @@
+// The XML helpers: lenient names, elements by namespace, numbers held to their
+// range, attributes, alternate content, text, and the elements' unique tags.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 

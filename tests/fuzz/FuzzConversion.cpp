@@ -1,3 +1,5 @@
+// The fuzz targets' conversion: a private home and the program's run-wide
+// objects made once, then the input converted to each target, dialogs closed.
 #include "tests/fuzz/FuzzConversion.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The ParamBlock dump: a golden of a chunk with known blocks, the defaults,
+// numbered files per story, counts past their arrays, failures, the formatters.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

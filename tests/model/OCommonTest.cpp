@@ -1,3 +1,5 @@
+// The format blocks and the document tables: defaults, change masks, copies,
+// equality, PrintTo, colour, author, font and style tables, limits, list levels.
 #include <gtest/gtest.h>
 
 #include <cstring>

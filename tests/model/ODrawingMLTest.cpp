@@ -1,3 +1,5 @@
+// The DrawingML converters: position references and alignments, the extent,
+// frame locks, docPr and wrap attributes, and the page background shape.
 #include <gtest/gtest.h>
 
 #include <string>

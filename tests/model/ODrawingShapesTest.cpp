@@ -1,3 +1,5 @@
+// DrawingML drawings converted to shapes: inline and anchored pictures, charts
+// and diagrams left out, text boxes by story, numbers alone, offsets held.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Lengths: each unit in twips, EMU and fixed point, long numbers held to the
+// range, the shortcuts, pairs of lengths, point pairs and rotation.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Picture bytes: JPEG headers read or refused as kJpegError at every cut, the
+// memory source's skips and end, InflateBuffer, and CompareNoCase.
 #include <gtest/gtest.h>
 #include <zlib.h>
 

@@ -1,3 +1,5 @@
+// Pictures imported from their elements: shape ids, bin data, cut JPEGs,
+// charts, pictures of a package through their relationships, and the corpus.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unzip.h>

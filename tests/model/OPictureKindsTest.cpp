@@ -1,3 +1,5 @@
+// Picture kinds sniffed from their first bytes, with the sizes of PNG, JPEG and
+// placeable WMF; unreadable JPEG headers, too little data, and kinds by extension.
 #include <gtest/gtest.h>
 
 #include <string>

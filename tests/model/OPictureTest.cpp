@@ -1,3 +1,5 @@
+// The picture object: stored and restored through a saved store, its stored
+// form, empty pictures, copies, picture bytes copied or inflated, DuplicateForm.
 #include <gtest/gtest.h>
 #include <zlib.h>
 

@@ -1,3 +1,5 @@
+// The picture tests' support: JPEG, PNG, placeable and enhanced metafile
+// headers built byte by byte, and XML fragments parsed with the drawing prefixes.
 #include "tests/model/OPictureTestSupport.h"
 
 #include <libxml/parser.h>

@@ -1,3 +1,5 @@
+// The run memo: a stored run's text split around its name and position and
+// joined again, and the written and read records it remembers.
 #include <gtest/gtest.h>
 
 #include <string>

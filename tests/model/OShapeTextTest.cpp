@@ -1,3 +1,5 @@
+// Shape text: the growing buffer and its kept length, decimals, bounds, text
+// escaped so it cannot open or close groups, numbers alone, shape-id story names.
 #include <gtest/gtest.h>
 
 #include <cstring>

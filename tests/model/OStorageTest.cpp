@@ -1,3 +1,5 @@
+// The store of the intermediate XML: children, escaped text and content, saves,
+// parse errors, the tree kept across a save, large documents, and kept entries.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>

@@ -1,3 +1,5 @@
+// The store's blocks: apart, aligned and owned while their chunks live, stores
+// let go in any order, chunks reused, none handed to the XML library's free.
 #include <gtest/gtest.h>
 #include <libxml/globals.h>
 #include <libxml/parser.h>

@@ -1,3 +1,5 @@
+// Stories in the store: the story element, change detection between blocks,
+// text input and runs, chunks, loading with its checks and progress, round trips.
 #include <gtest/gtest.h>
 
 #include <bit>

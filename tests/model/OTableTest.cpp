@@ -1,3 +1,5 @@
+// Table stories: the row walk with its cells, definitions and run distances,
+// rows walked again, long rows, row counts of the writing and the stored story.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Reading a theme's font scheme: major and minor fonts, missing typefaces from
+// the language's script, the corpus's themes, namespaces over prefixes, no root.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 

@@ -1,3 +1,5 @@
+// The theme in memory: an empty theme, the typeface of each theme font id, and
+// script fonts released with their collection.
 #include <gtest/gtest.h>
 
 #include "model/OCommon.h"

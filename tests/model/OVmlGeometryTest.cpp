@@ -1,3 +1,5 @@
+// The VML geometry converters: shape type references, adjust values, group
+// coordinates, coordsize and wrap polygons, wrap words, rule attributes, enclosing shapes.
 #include <gtest/gtest.h>
 
 #include <string>

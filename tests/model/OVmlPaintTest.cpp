@@ -1,3 +1,5 @@
+// The VML paint converters as tables: colours, line and fill keywords, arrows
+// by end, opacity, the shadow matrix and gradient stops, as shape properties.
 #include <gtest/gtest.h>
 
 #include <string>

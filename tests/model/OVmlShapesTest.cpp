@@ -1,3 +1,5 @@
+// VML drawings converted to shape text: shapes, groups, lines, text boxes and
+// text paths, image data, wraps and locks, fills, strokes, shadows, many shapes.
 #include <gtest/gtest.h>
 
 #include <cstring>

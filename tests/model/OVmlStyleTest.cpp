@@ -1,3 +1,5 @@
+// The VML style converters: shape and group styles to shape words and
+// properties, inline styles, crafted values, rule sizes, text box and text path styles.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The file calls of the platform layer: errno mapped to error codes, reading
+// and writing, regular files only, moves, locks, attributes and sorted walks.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>

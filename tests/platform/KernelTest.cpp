@@ -1,3 +1,5 @@
+// The kernel calls of the platform layer: the process heap, virtual memory
+// regions, CompareStringA and LoadStringA, with what each refuses.
 #include <gtest/gtest.h>
 
 #include <cstdint>

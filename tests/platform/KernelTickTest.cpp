@@ -1,3 +1,5 @@
+// GetTickCount: milliseconds counted from the process's start, and the test
+// hook that sets the clock.
 #include <gtest/gtest.h>
 #include <time.h>
 

@@ -1,3 +1,5 @@
+// The shell calls of the platform layer: known folders, the private cache,
+// quoted command lines, associations, sounds, the folder picker, launching.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Table cells in the store: the element a cell is written as, sides keyed by
+// name, reading what the element holds only, the colours offered, failed writes.
 #include <gtest/gtest.h>
 
 #include <cstring>

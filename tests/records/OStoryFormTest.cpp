@@ -1,3 +1,5 @@
+// Character formats in the store: a Form written as its element by change
+// bits, drop-down entries, colours offered once, and read back over a block.
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 

@@ -1,3 +1,5 @@
+// Section formats in the store: a Page written as its element by change bits,
+// columns, note formats, border colours, failures, and read back over a block.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Paragraph formats in the store: a Rule with frame, level, tabs and row
+// definition written and read back, colours, counts past the record, failing allocations.
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>

@@ -1,3 +1,5 @@
+// The DDE client of the tests: connect and execute frames sent from a child
+// process, the replies read back, and silent or trickling peers held open.
 #include "tests/support/DdeClient.h"
 
 #include <poll.h>

@@ -1,3 +1,5 @@
+// The .docx packer of the tests: a fixture folder's files or in-memory members
+// zipped with a fixed date, [Content_Types].xml first, or with a wrong CRC.
 #include "tests/support/DocxFixture.h"
 
 #include <minizip/unzip.h>

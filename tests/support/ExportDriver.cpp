@@ -1,3 +1,5 @@
+// The export driver of the tests: the engine's requests played on one test
+// exporter, story by story and run by run, into a file of its own folder.
 #include "tests/support/ExportDriver.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The golden-file comparison of the tests, and its rewrite of the expected
+// file when QB_REFRESH_GOLDEN is 1.
 #include "tests/support/Golden.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The recording shell of the tests: alerts, questions and opened documents
+// kept, questions answered from the script or by their don't-ask flag.
 #include "tests/support/RecordingShell.h"
 
 #include <cstring>

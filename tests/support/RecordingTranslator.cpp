@@ -1,3 +1,5 @@
+// The recording importer and exporter of the tests: each request and the
+// operations it reached kept in the shared script, which can make one raise.
 #include "tests/support/RecordingTranslator.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The fixed times of RTF goldens: every \creatim and \revtim group set to the
+// first of January 2000 at midnight.
 #include "tests/support/RtfGolden.h"
 
 #include <regex>

@@ -1,3 +1,5 @@
+// The RTF reader of the tests: one pass over groups, control words, symbols
+// and text that keeps the body text and notes what a well-formed file never holds.
 #include "tests/support/RtfReader.h"
 
 #include <algorithm>

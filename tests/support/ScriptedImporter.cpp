@@ -1,3 +1,5 @@
+// The scripted importer of the tests: the script's stories offered kind by
+// kind in order, their chunks copied into the ParamBlock one per request.
 #include "tests/support/ScriptedImporter.h"
 
 #include <cstring>

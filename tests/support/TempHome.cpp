@@ -1,3 +1,5 @@
+// The temporary home of the tests: HOME and the three XDG folders pointed into
+// it, then put back and the folder removed.
 #include "tests/support/TempHome.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The translator tables: opening and closing a row, rows that cannot be opened,
+// requests without an open row, RunRequest, and the request codes each takes.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The importer's shared records read from WordprocessingML: colours, borders,
+// shadings, frames, table widths, row heights and on-off values.
 #include <gtest/gtest.h>
 
 #include <cstring>

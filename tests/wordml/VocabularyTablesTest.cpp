@@ -1,3 +1,5 @@
+// The importer's keyword tables: each one's size, ends and fallback, keywords
+// converted to their codes, and the conditional-format bits.
 #include <gtest/gtest.h>
 
 #include <cstring>
