@@ -371,22 +371,69 @@ class CWordMLImporter : public CImporter {
   virtual xmlNode* ReadRunContent(xmlNode* from, GrowingText* text);
   virtual void ReadRunPicture(xmlNode* element);
 
+  // --- The importer's state, gathered by the file that owns each part; the
+  // comment above each says which files read it. OL_WordML_imp.cpp makes and
+  // releases them all.
+
+  // The parsed main part (OL_WinWord2007_imp.cpp, OL_WordML_imp_word2003.cpp);
+  // read by OL_WordML_impChunk.cpp and OL_WordML_impSections.cpp.
+  struct DocumentTree {
+    xmlDocPtr fDocument = nullptr;
+    xmlNode* fRoot = nullptr;
+    xmlNode* fBody = nullptr;
+    // The folder of the main part ("word/" unless the package names another),
+    // which the part names of stories are relative to.
+    char fPartFolder[256];
+  };
+  DocumentTree fTree;
+
+  // Settings of the document as a whole (OL_WordML_imp_word2003.cpp,
+  // OL_WinWord2007_imp.cpp, OL_WordML_imp_fonts.cpp); read by
+  // OL_WordML_impDefaults.cpp.
+  struct DocumentSettings {
+    NoteFormat fFootnoteFormat = kDefaultFootnoteFormat;
+    NoteFormat fEndnoteFormat = kDefaultEndnoteFormat;
+    char* fThemeLang = nullptr;  // the w:themeFontLang languages, heap texts, owned
+    char* fThemeLangEastAsia = nullptr;
+    char* fThemeLangBidi = nullptr;
+  };
+  DocumentSettings fSettings;
+
+  // The story roots of each kind (OL_WordML_impStories.cpp); filled by
+  // OL_WinWord2007_imp.cpp and OL_WordML_imp_word2003.cpp, handed out by
+  // OL_WordML_imp.cpp.
+  struct StoryRoots {
+    TNodesArray* fHeaders = nullptr;
+    TNodesArray* fFooters = nullptr;
+    TNodesArray* fFootnotes = nullptr;
+    TNodesArray* fEndnotes = nullptr;
+    TNodesArray* fComments = nullptr;
+    TNodesArray* fTextBoxes = nullptr;
+  };
+  StoryRoots fStories;
+
+  // The paragraphs and pictures of the story being delivered
+  // (OL_WordML_impParagraphs.cpp); read by OL_WordML_imp.cpp,
+  // OL_WordML_impChunk.cpp, OL_WordML_imp_runs.cpp and
+  // OL_WordML_imp_word2003.cpp.
+  struct StoryItems {
+    TParagraphsArray* fParagraphs = nullptr;
+    TPicturesArray* fPictures = nullptr;
+  };
+  StoryItems fStory;
+
+  // The current table and the record of its row (OL_WordML_imp_tables.cpp);
+  // read by OL_WordML_impChunk.cpp, OL_WordML_impStyleApply.cpp and
+  // OL_WordML_imp_word2003.cpp.
+  struct TableState {
+    TTableRowsArray* fTableRows = nullptr;
+    TTable* fTable = nullptr;
+  };
+  TableState fTables;
+
   TListDefsArray* fListDefs;
   CLevelPool fLevelPool;  // while the numbering is read: its alike levels share one record
   TStylesArray* fStyles;
-  TPicturesArray* fPictures;
-  TTableRowsArray* fTableRows;
-  TParagraphsArray* fParagraphs;
-  TNodesArray* fHeaders;
-  TNodesArray* fFooters;
-  TNodesArray* fFootnotes;
-  TNodesArray* fEndnotes;
-  TNodesArray* fComments;
-  TNodesArray* fTextBoxes;
-  NoteFormat fFootnoteFormat;
-  NoteFormat fEndnoteFormat;
-  xmlNode* fRoot;
-  xmlNode* fBody;
   xmlNode* fSection;
   xmlNode* fRow;
   xmlNode* fCell;
@@ -398,16 +445,8 @@ class CWordMLImporter : public CImporter {
   // the chunks of its runs.
   xmlNode* fPropertiesParagraph;
   xmlNode* fParagraphProperties;
-  xmlDocPtr fDocument;
-  // The folder of the main part ("word/" unless the package names another),
-  // which the part names of stories are relative to.
-  char fPartFolder[256];
-  TTable* fTable;
   int16_t fRowEndPending;
   int16_t fPushedBack;
-  char* fThemeLang;
-  char* fThemeLangEastAsia;
-  char* fThemeLangBidi;
   char* fControl;
   UniChar* fItems;
   int32_t fItemCount;
@@ -494,7 +533,7 @@ class CWordMLImporter : public CImporter {
   // outside a table or without a table style.
   void ApplyCellConditions(const Rows* record, xmlNode* row, xmlNode* cell, Rule* rule, Form* form);
   // The conditional kinds the record's table look shows at the cell's place
-  // in the current table (fTable); 0 without a look or outside it.
+  // in the current table (fTables.fTable); 0 without a look or outside it.
   int16_t ShownConditions(const Rows* record, xmlNode* cell);
   // The list level of a paragraph's list reference: the Rule of level ilvl of
   // the definition that instance ls uses is merged into the Rule, with the

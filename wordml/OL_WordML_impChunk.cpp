@@ -92,8 +92,8 @@ void CWordMLImporter::ReadNextChunk() {
   ParamBlock* block = paramBlock;
   // Only a document that began has items.
   ThrowIfNullInvalid(fItems, __LINE__, kUnit);
-  ThrowIfNullInvalid(fParagraphs, __LINE__, kUnit);
-  ThrowIfNullInvalid(fTableRows, __LINE__, kUnit);
+  ThrowIfNullInvalid(fStory.fParagraphs, __LINE__, kUnit);
+  ThrowIfNullInvalid(fTables.fTableRows, __LINE__, kUnit);
   // A package whose reads passed its budget is a damaged one, which no
   // importer reads.
   if (gRelationshipsTable && gRelationshipsTable->package && gRelationshipsTable->package->Spent())
@@ -109,7 +109,7 @@ void CWordMLImporter::ReadNextChunk() {
   auto endParagraph = [&](xmlNode* next, bool paragraphEnd) {
     int16_t cellEnds = 0;
     int16_t rowEnds = 0;
-    fTableRows->IsCellEnd(fCell, next, &cellEnds, &rowEnds);
+    fTables.fTableRows->IsCellEnd(fCell, next, &cellEnds, &rowEnds);
     if (cellEnds) {
       append(kCellEndItem);
       fRowEndPending = rowEnds;
@@ -125,7 +125,7 @@ void CWordMLImporter::ReadNextChunk() {
   xmlNode* run = nullptr;
   while (fItemCount == 0) {
     if (fRowEndPending) {
-      fTableRows->EndRow();
+      fTables.fTableRows->EndRow();
       fRowEndPending = 0;
       block->rule.lastCellOfRow = 1;
       append(kCellEndItem);
@@ -149,8 +149,8 @@ void CWordMLImporter::ReadNextChunk() {
       section = FindSection(paragraph);
       pendingBreak = SectionBreakKind(section);
     } else {
-      fTableRows->BeginRow(&block->rule, &block->form, fRow);
-      ApplyCellConditions(&fTableRows->fRecord, fRow, fCell, &block->rule, &block->form);
+      fTables.fTableRows->BeginRow(&block->rule, &block->form, fRow);
+      ApplyCellConditions(&fTables.fTableRows->fRecord, fRow, fCell, &block->rule, &block->form);
     }
 
     ApplySection(section);
@@ -168,7 +168,7 @@ void CWordMLImporter::ReadNextChunk() {
 
     if (fCell) block->rule.cellOfRow = 1;
     xmlNode* next = nullptr;
-    fParagraphs->PeekNextParagraph(&next);
+    fStory.fParagraphs->PeekNextParagraph(&next);
 
     if (fEmptyParagraph) {
       // A paragraph that holds section properties ends its section, not a line.
@@ -205,7 +205,7 @@ void CWordMLImporter::ReadNextChunk() {
 }
 
 void CWordMLImporter::ApplySection(xmlNode* section) {
-  xmlNode* properties = FirstSectionProperties(section, fBody);
+  xmlNode* properties = FirstSectionProperties(section, fTree.fBody);
   if (properties) ReadSectionProperties(properties, &paramBlock->page, nullptr, 1);
 }
 
@@ -231,7 +231,7 @@ void CWordMLImporter::ApplyRunProperties(xmlNode* run) {
 
 int16_t CWordMLImporter::SectionBreakKind(xmlNode* section) {
   try {
-    xmlNode* properties = FirstSectionProperties(section, fBody);
+    xmlNode* properties = FirstSectionProperties(section, fTree.fBody);
     if (!properties) return kParagraphEndItem;
     xmlNode* type = FindElement(properties->children, "w", "type", 0);
     // A w:type without a usable "val" breaks as an unstated one does.

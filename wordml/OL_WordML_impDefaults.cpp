@@ -17,8 +17,8 @@ constexpr int16_t kCharacterStyleType = 3;
 void CWordMLImporter::InitDocumentDefaults() {
   Page* page = &paramBlock->page;
   InitPage(page, 2);
-  CopyNoteFormat(&page->footnote, &fFootnoteFormat);
-  CopyNoteFormat(&page->endnote, &fEndnoteFormat);
+  CopyNoteFormat(&page->footnote, &fSettings.fFootnoteFormat);
+  CopyNoteFormat(&page->endnote, &fSettings.fEndnoteFormat);
   if (fStyles && fStyles->defaults) LayStyle(fStyles->defaults, page, nullptr, nullptr);
 }
 

@@ -209,7 +209,7 @@ void CWordMLImporter::ApplyConditionalFormats(const char* styleId, int16_t condi
 
 void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlNode* cell, Rule* rule,
                                           Form* form) {
-  if (!record || !row || !cell || !fStyles || !fTable) return;
+  if (!record || !row || !cell || !fStyles || !fTables.fTable) return;
   if (record->styleTag < 1 || record->styleTag > fStyles->GetCount()) return;
   TStyle* style = fStyles->At(record->styleTag);
   int16_t kinds =
@@ -231,6 +231,6 @@ void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlN
 }
 
 int16_t CWordMLImporter::ShownConditions(const Rows* record, xmlNode* cell) {
-  if (!record || !cell || !fTable) return 0;
-  return ShownKinds(fTable, cell, record->tblLook);
+  if (!record || !cell || !fTables.fTable) return 0;
+  return ShownKinds(fTables.fTable, cell, record->tblLook);
 }

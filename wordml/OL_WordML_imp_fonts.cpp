@@ -183,7 +183,7 @@ void CWordMLImporter::ReadBackground(xmlNode* picture, xmlNode* root) {
 }
 
 void CWordMLImporter::SetDefaultThemeLanguages() {
-  if (!fThemeLang) fThemeLang = DuplicateString("en-US");
-  if (!fThemeLangEastAsia) fThemeLangEastAsia = DuplicateString("jp-JA");
-  if (!fThemeLangBidi) fThemeLangBidi = DuplicateString("he-IL");
+  if (!fSettings.fThemeLang) fSettings.fThemeLang = DuplicateString("en-US");
+  if (!fSettings.fThemeLangEastAsia) fSettings.fThemeLangEastAsia = DuplicateString("jp-JA");
+  if (!fSettings.fThemeLangBidi) fSettings.fThemeLangBidi = DuplicateString("he-IL");
 }

@@ -517,7 +517,7 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
 }
 
 void CWordMLImporter::ReadRunPicture(xmlNode* element) {
-  CPicture* picture = fPictures ? fPictures->FindPicture(element) : nullptr;
+  CPicture* picture = fStory.fPictures ? fStory.fPictures->FindPicture(element) : nullptr;
   if (!picture) return;
   if (!AppendItem(kPictureItem)) return;
   paramBlock->form.picRect = *picture->GetRect();
