@@ -46,8 +46,6 @@ void LoadPartRelationships(const char* folder, const char* partName) {
 
 CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
     : CImporter(descriptor),
-      fListDefs(nullptr),
-      fStyles(nullptr),
       fSection(nullptr),
       fRow(nullptr),
       fCell(nullptr),
@@ -70,8 +68,8 @@ CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
 
 CWordMLImporter::~CWordMLImporter() {
   FreeAndNull(&fTextCollected, __LINE__, kUnit);
-  Dispose(&fListDefs);
-  Dispose(&fStyles);
+  Dispose(&fLists.fListDefs);
+  Dispose(&fStyleSheet.fStyles);
   Dispose(&fStory.fPictures);
   Dispose(&fTables.fTableRows);
   Dispose(&fStory.fParagraphs);

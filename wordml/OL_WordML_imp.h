@@ -399,6 +399,21 @@ class CWordMLImporter : public CImporter {
   };
   DocumentSettings fSettings;
 
+  // The style sheet (OL_WordML_impStyles.cpp); read by
+  // OL_WordML_impStyleApply.cpp, OL_WordML_impLists.cpp,
+  // OL_WordML_imp_fonts.cpp and OL_WordML_impDefaults.cpp.
+  struct StyleSheet {
+    TStylesArray* fStyles = nullptr;
+  };
+  StyleSheet fStyleSheet;
+
+  // The numbering (OL_WordML_impLists.cpp); read by OL_WordML_impStyles.cpp.
+  struct ListTables {
+    TListDefsArray* fListDefs = nullptr;
+    CLevelPool fLevelPool;  // while the numbering is read: its alike levels share one record
+  };
+  ListTables fLists;
+
   // The story roots of each kind (OL_WordML_impStories.cpp); filled by
   // OL_WinWord2007_imp.cpp and OL_WordML_imp_word2003.cpp, handed out by
   // OL_WordML_imp.cpp.
@@ -431,9 +446,6 @@ class CWordMLImporter : public CImporter {
   };
   TableState fTables;
 
-  TListDefsArray* fListDefs;
-  CLevelPool fLevelPool;  // while the numbering is read: its alike levels share one record
-  TStylesArray* fStyles;
   xmlNode* fSection;
   xmlNode* fRow;
   xmlNode* fCell;
@@ -550,8 +562,12 @@ class CWordMLImporter : public CImporter {
   // A w:numPr (or Word 2003 w:listPr) into the Rule's Level (RuleBit::level).
   void ReadListReference(xmlNode* element, Rule* rule, void* holder);
 
-  UniChar* fChunkLevelText = nullptr;  // owned
-  CArray* fLevelTexts = nullptr;       // owned blocks of the holders' texts
+  // The level texts the importer holds (OL_WordML_imp_paraprops.cpp).
+  struct HeldLevelTexts {
+    UniChar* fChunkLevelText = nullptr;  // owned
+    CArray* fLevelTexts = nullptr;       // owned blocks of the holders' texts
+  };
+  HeldLevelTexts fHeldTexts;
 };
 
 // Chunk sizes of ChunkLimit.

@@ -127,7 +127,7 @@ void CWordMLImporter::PlaceDefaultFont() {
   CFontArray* fonts = paramBlock->fonts;
   if (!fonts) return;
   int32_t position = 0;
-  if (TStyle* defaults = fStyles ? fStyles->defaults : nullptr) {
+  if (TStyle* defaults = fStyleSheet.fStyles ? fStyleSheet.fStyles->defaults : nullptr) {
     const Form* form = &defaults->form;
     if (HasParam(form, kFontAsciiBit) == 1) position = FontPosition(fonts, form->txtFontAscii);
     if (position == 0 && HasParam(form, kFontHAnsiBit) == 1)
