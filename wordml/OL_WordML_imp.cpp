@@ -44,24 +44,7 @@ void LoadPartRelationships(const char* folder, const char* partName) {
 
 }  // namespace
 
-CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
-    : CImporter(descriptor),
-      fSection(nullptr),
-      fRow(nullptr),
-      fCell(nullptr),
-      fParagraph(nullptr),
-      fRun(nullptr),
-      fSimpleField(nullptr),
-      fHyperlink(nullptr),
-      fPropertiesParagraph(nullptr),
-      fParagraphProperties(nullptr),
-      fRowEndPending(0),
-      fPushedBack(0),
-      fControl(nullptr),
-      fItems(nullptr),
-      fItemCount(0),
-      fEmptyParagraph(0),
-      fLastRun(0) {
+CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor) : CImporter(descriptor) {
   std::snprintf(fTree.fPartFolder, sizeof fTree.fPartFolder, "%s", kDocumentFolder);
   fTables.fTable = new TTable();
 }
@@ -85,8 +68,8 @@ CWordMLImporter::~CWordMLImporter() {
   FreeAndNull(&fSettings.fThemeLang, __LINE__, kUnit);
   FreeAndNull(&fSettings.fThemeLangEastAsia, __LINE__, kUnit);
   FreeAndNull(&fSettings.fThemeLangBidi, __LINE__, kUnit);
-  FreeAndNull(&fControl, __LINE__, kUnit);
-  FreeAndNull(&fItems, __LINE__, kUnit);
+  FreeAndNull(&fChunk.fControl, __LINE__, kUnit);
+  FreeAndNull(&fChunk.fItems, __LINE__, kUnit);
   if (fTree.fDocument) xmlFreeDoc(fTree.fDocument);
   fTree.fDocument = nullptr;
 }
@@ -160,8 +143,9 @@ void CWordMLImporter::EndDocument() {
   if (fTree.fDocument) xmlFreeDoc(fTree.fDocument);
   fTree.fDocument = nullptr;
   fTree.fRoot = fTree.fBody = nullptr;
-  fSection = fRow = fCell = fParagraph = fRun = fSimpleField = fHyperlink = nullptr;
-  fPropertiesParagraph = fParagraphProperties = nullptr;
+  fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
+      fCursor.fHyperlink = nullptr;
+  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = nullptr;
   paramBlock->request = kRequestDone;
 }
 
@@ -173,10 +157,11 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fStory.fParagraphs->Clear();
   fStory.fParagraphs->CollectParagraphs(node->fNode, 0);
   fStory.fParagraphs->Finish();
-  fSection = fRow = fCell = fParagraph = fRun = fSimpleField = fHyperlink = nullptr;
-  fPropertiesParagraph = fParagraphProperties = nullptr;
-  fRowEndPending = 0;
-  fPushedBack = 0;
+  fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
+      fCursor.fHyperlink = nullptr;
+  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = nullptr;
+  fCursor.fRowEndPending = 0;
+  fCursor.fPushedBack = 0;
   fRunGoesOn = fTextPending = fLinkStep = fLinkEndOwed = 0;
   if (fOpenBookmarks) fOpenBookmarks->RemoveAll();
   // The record of a row read for the story before is read again.
@@ -190,15 +175,15 @@ void CWordMLImporter::BeginStory(TNode* node) {
 
 int16_t CWordMLImporter::NextRun(int32_t* emptyParagraph, int32_t* lastRun, xmlNode** section, xmlNode** row,
                                  xmlNode** cell, xmlNode** paragraph, xmlNode** run) {
-  if (fPushedBack) {
-    fPushedBack = 0;
-    *emptyParagraph = fEmptyParagraph;
-    *lastRun = fLastRun;
-    *section = fSection;
-    *row = fRow;
-    *cell = fCell;
-    *paragraph = fParagraph;
-    *run = fRun;
+  if (fCursor.fPushedBack) {
+    fCursor.fPushedBack = 0;
+    *emptyParagraph = fCursor.fEmptyParagraph;
+    *lastRun = fCursor.fLastRun;
+    *section = fCursor.fSection;
+    *row = fCursor.fRow;
+    *cell = fCursor.fCell;
+    *paragraph = fCursor.fParagraph;
+    *run = fCursor.fRun;
     return 1;
   }
   return fStory.fParagraphs->NextItem(emptyParagraph, lastRun, section, row, cell, paragraph, run);

@@ -446,24 +446,35 @@ class CWordMLImporter : public CImporter {
   };
   TableState fTables;
 
-  xmlNode* fSection;
-  xmlNode* fRow;
-  xmlNode* fCell;
-  xmlNode* fParagraph;
-  xmlNode* fRun;
-  xmlNode* fSimpleField;
-  xmlNode* fHyperlink;
-  // The paragraph properties of fPropertiesParagraph, looked up once for all
-  // the chunks of its runs.
-  xmlNode* fPropertiesParagraph;
-  xmlNode* fParagraphProperties;
-  int16_t fRowEndPending;
-  int16_t fPushedBack;
-  char* fControl;
-  UniChar* fItems;
-  int32_t fItemCount;
-  int32_t fEmptyParagraph;
-  int32_t fLastRun;
+  // Where the chunks have got to in the story (OL_WordML_impChunk.cpp); read
+  // by OL_WordML_imp.cpp (NextRun, BeginStory) and OL_WordML_imp_runs.cpp.
+  struct ChunkCursor {
+    xmlNode* fSection = nullptr;
+    xmlNode* fRow = nullptr;
+    xmlNode* fCell = nullptr;
+    xmlNode* fParagraph = nullptr;
+    xmlNode* fRun = nullptr;
+    xmlNode* fSimpleField = nullptr;
+    xmlNode* fHyperlink = nullptr;
+    // The paragraph properties of fPropertiesParagraph, looked up once for all
+    // the chunks of its runs.
+    xmlNode* fPropertiesParagraph = nullptr;
+    xmlNode* fParagraphProperties = nullptr;
+    int16_t fRowEndPending = 0;
+    int16_t fPushedBack = 0;
+    int32_t fEmptyParagraph = 0;
+    int32_t fLastRun = 0;
+  };
+  ChunkCursor fCursor;
+
+  // The buffers a chunk is made in (OL_WordML_imp_word2003.cpp makes them,
+  // OL_WordML_impChunk.cpp fills them); read by OL_WordML_imp_runs.cpp.
+  struct ChunkBuffers {
+    char* fControl = nullptr;
+    UniChar* fItems = nullptr;
+    int32_t fItemCount = 0;
+  };
+  ChunkBuffers fChunk;
 
   // --- Run items and run text across chunks (OL_WordML_imp_runs.cpp).
   // The units a chunk may hold: 32767, or 16383 when the Form's language is

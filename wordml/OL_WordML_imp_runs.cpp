@@ -222,25 +222,25 @@ int32_t CWordMLImporter::ChunkLimit() {
 }
 
 int32_t CWordMLImporter::ItemRoom(int32_t reserve) {
-  int32_t room = ChunkLimit() - reserve - fItemCount;
+  int32_t room = ChunkLimit() - reserve - fChunk.fItemCount;
   return room > 0 ? room : 0;
 }
 
 int16_t CWordMLImporter::AppendItem(UniChar unit) {
-  if (!fItems || fItemCount >= ChunkLimit()) return 0;
-  fItems[fItemCount++] = unit;
+  if (!fChunk.fItems || fChunk.fItemCount >= ChunkLimit()) return 0;
+  fChunk.fItems[fChunk.fItemCount++] = unit;
   return 1;
 }
 
 int32_t CWordMLImporter::AppendText(const char* text, int32_t length, int32_t reserve, int16_t quoted,
                                     int16_t* complete) {
   *complete = 1;
-  if (!text || length <= 0 || !fItems) return 0;
+  if (!text || length <= 0 || !fChunk.fItems) return 0;
   if (!quoted) {
     int32_t room = ItemRoom(reserve) * int32_t(sizeof(UniChar));
     int32_t read = length;
-    int32_t status = Utf8ToUtf16(fItems + fItemCount, &room, text, &read);
-    fItemCount += room / int32_t(sizeof(UniChar));
+    int32_t status = Utf8ToUtf16(fChunk.fItems + fChunk.fItemCount, &room, text, &read);
+    fChunk.fItemCount += room / int32_t(sizeof(UniChar));
     // A malformed sequence ends the text there.
     if (status != -2 && read < length) *complete = 0;
     return read;
@@ -276,7 +276,7 @@ int32_t CWordMLImporter::AppendText(const char* text, int32_t length, int32_t re
       *complete = 0;
       break;
     }
-    for (int32_t i = 0; i < n; i++) fItems[fItemCount++] = escaped[i];
+    for (int32_t i = 0; i < n; i++) fChunk.fItems[fChunk.fItemCount++] = escaped[i];
     done += step;
   }
   return done;
@@ -298,8 +298,8 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
 
   xmlNode* field = FindAncestor(run, "w", "fldSimple", 0);
   if (!field) {
-    fSimpleField = nullptr;
-  } else if (field == fSimpleField) {
+    fCursor.fSimpleField = nullptr;
+  } else if (field == fCursor.fSimpleField) {
     result = 0;
   } else {
     char* instruction = GetStringAttr(field, "instr", &found);
@@ -311,7 +311,7 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
       SetParam(form, FormBit::fieldType);
     }
     ReadFieldCharacter(field);
-    fSimpleField = field;
+    fCursor.fSimpleField = field;
   }
 
   // A move is a deletion where its text was and an insertion where it went.
@@ -326,14 +326,14 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
 
   xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
   if (!link) {
-    fHyperlink = nullptr;
-  } else if (link != fHyperlink) {
+    fCursor.fHyperlink = nullptr;
+  } else if (link != fCursor.fHyperlink) {
     // Each link has its own instruction, also right after another one; a link
     // over more than one run has its field opened by OpenLinkField.
     AppendLinkInstruction(link);
     AppendItem(kFieldInstructionEnd);
     form->txtData = kFieldRun;
-    fHyperlink = link;
+    fCursor.fHyperlink = link;
     result = 1;
   }
 
@@ -459,7 +459,7 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
     if (!child) break;
     // A qualified item ends the text before it; it comes in the next chunk.
     if (text->Length() > 0) return child;
-    const int32_t before = fItemCount;
+    const int32_t before = fChunk.fItemCount;
     if (IsElement(child, "w", "annotationRef")) {
       AppendItem(kSpecialCharItem);
       form->txtData = kCommentMark;
@@ -511,7 +511,7 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
     }
     child = child->next;
     // An item that gave nothing leaves the piece to what follows it.
-    if (fItemCount > before) return child;
+    if (fChunk.fItemCount > before) return child;
   }
   return nullptr;
 }
@@ -529,11 +529,12 @@ void CWordMLImporter::ReadRunPicture(xmlNode* element) {
 int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
   Form* form = &paramBlock->form;
   // A paragraph change forgets the link being read.
-  if (fLinkStep && fHyperlink != fLinkField) fLinkStep = 0;
+  if (fLinkStep && fCursor.fHyperlink != fLinkField) fLinkStep = 0;
   if (fLinkStep == 0) {
     xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
-    if (!link || link == fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory)) return 0;
-    fHyperlink = fLinkField = link;
+    if (!link || link == fCursor.fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory))
+      return 0;
+    fCursor.fHyperlink = fLinkField = link;
     fLinkLast = LastRunItem(link);
     form->fieldType = 2;
     SetParam(form, FormBit::fieldType);
@@ -550,8 +551,8 @@ int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
 }
 
 int16_t CWordMLImporter::CloseLinkField(xmlNode* run) {
-  if (fLinkStep != 3 || fHyperlink != fLinkField || run != fLinkLast) return 1;
-  if (fItemCount > 0) {
+  if (fLinkStep != 3 || fCursor.fHyperlink != fLinkField || run != fLinkLast) return 1;
+  if (fChunk.fItemCount > 0) {
     fLinkEndOwed = 1;
     fRunGoesOn = 1;
     fTextRun = run;
@@ -626,7 +627,7 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
       fTextCollectedLength = 0;
     }
     if (!fTextPending && !fRunNext) return CloseLinkField(run);
-    if (fItemCount > 0) {
+    if (fChunk.fItemCount > 0) {
       fRunGoesOn = 1;
       fTextRun = run;
       return 0;

@@ -201,11 +201,12 @@ void FinishDocumentTables(CWordMLImporter* importer) {
 }
 
 void MakeChunkBuffers(CWordMLImporter* importer, int32_t controlBytes) {
-  importer->fItems = static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, kUnit));
-  ThrowIfNull(importer->fItems, __LINE__, kUnit);
-  importer->fControl = static_cast<char*>(NewBlock(uint64_t(controlBytes), __LINE__, kUnit));
-  ThrowIfNull(importer->fControl, __LINE__, kUnit);
-  importer->fControl[0] = 0;
+  importer->fChunk.fItems =
+      static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, kUnit));
+  ThrowIfNull(importer->fChunk.fItems, __LINE__, kUnit);
+  importer->fChunk.fControl = static_cast<char*>(NewBlock(uint64_t(controlBytes), __LINE__, kUnit));
+  ThrowIfNull(importer->fChunk.fControl, __LINE__, kUnit);
+  importer->fChunk.fControl[0] = 0;
   importer->paramBlock->request = kRequestDone;
 }
 
