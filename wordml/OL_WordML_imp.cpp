@@ -50,7 +50,7 @@ CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor) : CImporter(d
 }
 
 CWordMLImporter::~CWordMLImporter() {
-  FreeAndNull(&fTextCollected, __LINE__, kUnit);
+  FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
   Dispose(&fLists.fListDefs);
   Dispose(&fStyleSheet.fStyles);
   Dispose(&fStory.fPictures);
@@ -63,7 +63,7 @@ CWordMLImporter::~CWordMLImporter() {
   Dispose(&fStories.fComments);
   Dispose(&fStories.fTextBoxes);
   Dispose(&fTables.fTable);
-  Dispose(&fOpenBookmarks);
+  Dispose(&fMarks.fOpenBookmarks);
   ReleaseLevelTexts();
   FreeAndNull(&fSettings.fThemeLang, __LINE__, kUnit);
   FreeAndNull(&fSettings.fThemeLangEastAsia, __LINE__, kUnit);
@@ -162,8 +162,8 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = nullptr;
   fCursor.fRowEndPending = 0;
   fCursor.fPushedBack = 0;
-  fRunGoesOn = fTextPending = fLinkStep = fLinkEndOwed = 0;
-  if (fOpenBookmarks) fOpenBookmarks->RemoveAll();
+  fRunText.fRunGoesOn = fRunText.fTextPending = fMarks.fLinkStep = fMarks.fLinkEndOwed = 0;
+  if (fMarks.fOpenBookmarks) fMarks.fOpenBookmarks->RemoveAll();
   // The record of a row read for the story before is read again.
   if (fTables.fTableRows) fTables.fTableRows->ResetTableRecord();
   fChunkDefaults.reset();

@@ -503,26 +503,36 @@ class CWordMLImporter : public CImporter {
   // "HYPERLINK ", the quoted target and the anchor of the link.
   void AppendLinkInstruction(xmlNode* link);
 
-  int16_t fRunGoesOn = 0;       // 1 while fTextRun goes on in the next chunk
-  int16_t fTextPending = 0;     // 1 while the text of fTextRun's piece goes on
-  xmlNode* fTextRun = nullptr;  // the run that goes on
-  xmlNode* fRunNext = nullptr;  // the child where its next piece begins; null after the last
-  int32_t fTextOffset = 0;      // bytes of the piece's text already delivered
-  Form fTextForm = {};          // the run's Form after its context, for its later chunks
-  // The piece's text as its first chunk collected it (a heap text, owned), so
-  // that the chunks after it take their parts without collecting again.
-  char* fTextCollected = nullptr;
-  size_t fTextCollectedLength = 0;
-  // The link whose field is open (fLinkStep 3) or being opened (1, 2), and its
-  // last node; fLinkEndOwed 1 when that node's chunk owes the field's end.
-  xmlNode* fLinkField = nullptr;
-  xmlNode* fLinkLast = nullptr;
-  int16_t fLinkStep = 0;
-  int16_t fLinkEndOwed = 0;
-  // The story's bookmark starts whose end is still to come, sorted by id
-  // (OpenBookmark records; the nodes are the document's), so that each end
-  // names its own bookmark; made at the first start.
-  CArray* fOpenBookmarks = nullptr;
+  // A run that goes on in the next chunk (OL_WordML_imp_runs.cpp); cleared
+  // by OL_WordML_imp.cpp at each story.
+  struct RunText {
+    int16_t fRunGoesOn = 0;       // 1 while fTextRun goes on in the next chunk
+    int16_t fTextPending = 0;     // 1 while the text of fTextRun's piece goes on
+    xmlNode* fTextRun = nullptr;  // the run that goes on
+    xmlNode* fRunNext = nullptr;  // the child where its next piece begins; null after the last
+    int32_t fTextOffset = 0;      // bytes of the piece's text already delivered
+    Form fTextForm = {};          // the run's Form after its context, for its later chunks
+    // The piece's text as its first chunk collected it (a heap text, owned), so
+    // that the chunks after it take their parts without collecting again.
+    char* fTextCollected = nullptr;
+    size_t fTextCollectedLength = 0;
+  };
+  RunText fRunText;
+  // The link field and the bookmarks open in the story
+  // (OL_WordML_imp_runs.cpp); cleared by OL_WordML_imp.cpp at each story.
+  struct OpenMarks {
+    // The link whose field is open (fLinkStep 3) or being opened (1, 2), and its
+    // last node; fLinkEndOwed 1 when that node's chunk owes the field's end.
+    xmlNode* fLinkField = nullptr;
+    xmlNode* fLinkLast = nullptr;
+    int16_t fLinkStep = 0;
+    int16_t fLinkEndOwed = 0;
+    // The story's bookmark starts whose end is still to come, sorted by id
+    // (OpenBookmark records; the nodes are the document's), so that each end
+    // names its own bookmark; made at the first start.
+    CArray* fOpenBookmarks = nullptr;
+  };
+  OpenMarks fMarks;
   void OpenBookmark(xmlNode* start);
   // The name of the open bookmark that the end closes, no longer open; null
   // when no start with its id is open.

@@ -400,19 +400,20 @@ void CWordMLImporter::OpenBookmark(xmlNode* start) {
   int16_t found = 0;
   const int32_t id = GetIntAttr(start, "id", &found);
   if (!found) return;
-  if (!fOpenBookmarks) fOpenBookmarks = new CArray(0, int16_t(sizeof(OpenBookmarkRecord)));
+  if (!fMarks.fOpenBookmarks) fMarks.fOpenBookmarks = new CArray(0, int16_t(sizeof(OpenBookmarkRecord)));
   OpenBookmarkRecord record{id, start};
-  fOpenBookmarks->InsertSorted(&record);
+  fMarks.fOpenBookmarks->InsertSorted(&record);
 }
 
 const char* CWordMLImporter::CloseBookmark(xmlNode* end) {
   int16_t found = 0;
   const int32_t id = GetIntAttr(end, "id", &found);
   int32_t index = 0;
-  if (!found || !fOpenBookmarks || !fOpenBookmarks->BinarySearch(CompareAt, &id, &index)) return nullptr;
+  if (!found || !fMarks.fOpenBookmarks || !fMarks.fOpenBookmarks->BinarySearch(CompareAt, &id, &index))
+    return nullptr;
   OpenBookmarkRecord record;
-  fOpenBookmarks->GetAt(index, &record, 1);
-  fOpenBookmarks->RemoveAt(index, 1);
+  fMarks.fOpenBookmarks->GetAt(index, &record, 1);
+  fMarks.fOpenBookmarks->RemoveAt(index, 1);
   return GetStringAttr(record.start, "name", &found);
 }
 
@@ -529,56 +530,56 @@ void CWordMLImporter::ReadRunPicture(xmlNode* element) {
 int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
   Form* form = &paramBlock->form;
   // A paragraph change forgets the link being read.
-  if (fLinkStep && fCursor.fHyperlink != fLinkField) fLinkStep = 0;
-  if (fLinkStep == 0) {
+  if (fMarks.fLinkStep && fCursor.fHyperlink != fMarks.fLinkField) fMarks.fLinkStep = 0;
+  if (fMarks.fLinkStep == 0) {
     xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
     if (!link || link == fCursor.fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory))
       return 0;
-    fCursor.fHyperlink = fLinkField = link;
-    fLinkLast = LastRunItem(link);
+    fCursor.fHyperlink = fMarks.fLinkField = link;
+    fMarks.fLinkLast = LastRunItem(link);
     form->fieldType = 2;
     SetParam(form, FormBit::fieldType);
     AppendItem(kFieldBeginItem);
-  } else if (fLinkStep == 1) {
-    AppendLinkInstruction(fLinkField);
-  } else if (fLinkStep == 2) {
+  } else if (fMarks.fLinkStep == 1) {
+    AppendLinkInstruction(fMarks.fLinkField);
+  } else if (fMarks.fLinkStep == 2) {
     AppendItem(kFieldSeparatorItem);
   } else {
     return 0;
   }
-  fLinkStep++;
+  fMarks.fLinkStep++;
   return 1;
 }
 
 int16_t CWordMLImporter::CloseLinkField(xmlNode* run) {
-  if (fLinkStep != 3 || fCursor.fHyperlink != fLinkField || run != fLinkLast) return 1;
+  if (fMarks.fLinkStep != 3 || fCursor.fHyperlink != fMarks.fLinkField || run != fMarks.fLinkLast) return 1;
   if (fChunk.fItemCount > 0) {
-    fLinkEndOwed = 1;
-    fRunGoesOn = 1;
-    fTextRun = run;
+    fMarks.fLinkEndOwed = 1;
+    fRunText.fRunGoesOn = 1;
+    fRunText.fTextRun = run;
     return 0;
   }
   AppendItem(kFieldEndItem);
-  fLinkStep = 0;
-  fLinkEndOwed = 0;
+  fMarks.fLinkStep = 0;
+  fMarks.fLinkEndOwed = 0;
   return 1;
 }
 
 int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
   Form* form = &paramBlock->form;
-  const bool again = fRunGoesOn && fTextRun == run;
-  fRunGoesOn = 0;
+  const bool again = fRunText.fRunGoesOn && fRunText.fTextRun == run;
+  fRunText.fRunGoesOn = 0;
   GrowingText own;
   if (!again) {
-    fTextPending = 0;
-    fLinkEndOwed = 0;
-    FreeAndNull(&fTextCollected, __LINE__, kUnit);
-    fTextCollectedLength = 0;
-    fTextOffset = 0;
-    fRunNext = nullptr;
+    fRunText.fTextPending = 0;
+    fMarks.fLinkEndOwed = 0;
+    FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
+    fRunText.fTextCollectedLength = 0;
+    fRunText.fTextOffset = 0;
+    fRunText.fRunNext = nullptr;
     if (OpenLinkField(run)) {
       // The run itself follows the field's opening.
-      fRunGoesOn = 0;
+      fRunText.fRunGoesOn = 0;
       return 0;
     }
     if (!ReadRunContext(run)) return CloseLinkField(run);
@@ -589,52 +590,53 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
       }
     // The later chunks of the run: its formats and context, without the
     // qualifier of the first chunk.
-    CopyForm(&fTextForm, form);
-    fTextForm.txtData = 0;
+    CopyForm(&fRunText.fTextForm, form);
+    fRunText.fTextForm.txtData = 0;
     if (xmlNode* holder = FindAncestor(run, "w", "fldSimple", 0)) {
       // A simple field's whole text goes with its first run.
       CollectOwnText(holder->children, &own, paramBlock->storyKind == kCommentStory, 0);
     } else {
-      fRunNext = ReadRunContent(run->children, &own);
+      fRunText.fRunNext = ReadRunContent(run->children, &own);
     }
-  } else if (fLinkEndOwed) {
+  } else if (fMarks.fLinkEndOwed) {
     // The field's end, with the run's own formats.
-    fLinkEndOwed = 0;
+    fMarks.fLinkEndOwed = 0;
     return CloseLinkField(run);
   } else {
-    CopyForm(form, &fTextForm);
-    if (!fTextPending) {
-      fTextOffset = 0;
-      FreeAndNull(&fTextCollected, __LINE__, kUnit);
-      fTextCollectedLength = 0;
-      fRunNext = ReadRunContent(fRunNext, &own);
+    CopyForm(form, &fRunText.fTextForm);
+    if (!fRunText.fTextPending) {
+      fRunText.fTextOffset = 0;
+      FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
+      fRunText.fTextCollectedLength = 0;
+      fRunText.fRunNext = ReadRunContent(fRunText.fRunNext, &own);
     }
   }
   for (;;) {
-    if (!fTextPending) {
-      fTextCollectedLength = own.Length();
-      fTextCollected = own.Release();
+    if (!fRunText.fTextPending) {
+      fRunText.fTextCollectedLength = own.Length();
+      fRunText.fTextCollected = own.Release();
     }
     // The piece's text, as far as the chunk holds it.
     int16_t complete = 1;
-    if (fTextCollected && size_t(fTextOffset) < fTextCollectedLength) {
-      fTextOffset += AppendText(fTextCollected + fTextOffset, int32_t(fTextCollectedLength) - fTextOffset,
-                                kEndReserve, 0, &complete);
+    if (fRunText.fTextCollected && size_t(fRunText.fTextOffset) < fRunText.fTextCollectedLength) {
+      fRunText.fTextOffset += AppendText(fRunText.fTextCollected + fRunText.fTextOffset,
+                                         int32_t(fRunText.fTextCollectedLength) - fRunText.fTextOffset,
+                                         kEndReserve, 0, &complete);
     }
-    fTextPending = complete ? 0 : 1;
+    fRunText.fTextPending = complete ? 0 : 1;
     if (complete) {
-      FreeAndNull(&fTextCollected, __LINE__, kUnit);
-      fTextCollectedLength = 0;
+      FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
+      fRunText.fTextCollectedLength = 0;
     }
-    if (!fTextPending && !fRunNext) return CloseLinkField(run);
+    if (!fRunText.fTextPending && !fRunText.fRunNext) return CloseLinkField(run);
     if (fChunk.fItemCount > 0) {
-      fRunGoesOn = 1;
-      fTextRun = run;
+      fRunText.fRunGoesOn = 1;
+      fRunText.fTextRun = run;
       return 0;
     }
     // Nothing came of the piece (a malformed text): the next one takes its chunk.
-    fTextPending = 0;
-    fTextOffset = 0;
-    fRunNext = ReadRunContent(fRunNext, &own);
+    fRunText.fTextPending = 0;
+    fRunText.fTextOffset = 0;
+    fRunText.fRunNext = ReadRunContent(fRunText.fRunNext, &own);
   }
 }
