@@ -559,8 +559,8 @@ int16_t CRTFFile::CharsetOfLanguage(int16_t language, int16_t) {
   return 0;
 }
 
-int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule, int16_t* fieldDepth,
-                                        int16_t* resultDepth, int16_t* fieldOpen, int16_t* resultOpen) {
+int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule,
+                                        RTFFieldNesting* nesting) {
   const char* word = nullptr;
   for (const ItemWord& w : kItemWords)
     if (w.unit == unit) word = w.word;
@@ -585,15 +585,15 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
     case kFieldEndItem:
       // An end with no field open writes nothing; the result count never
       // exceeds the fields open.
-      if (*fieldDepth < 1) {
-        *resultDepth = 0;
-        *resultOpen = 0;
+      if (nesting->fieldDepth < 1) {
+        nesting->resultDepth = 0;
+        nesting->resultOpen = 0;
         return 0;
       }
       Write("}}}");
-      *fieldDepth = int16_t(*fieldDepth - 1);
-      if (*resultDepth > *fieldDepth) *resultDepth = *fieldDepth;
-      *resultOpen = 0;
+      nesting->fieldDepth = int16_t(nesting->fieldDepth - 1);
+      if (nesting->resultDepth > nesting->fieldDepth) nesting->resultDepth = nesting->fieldDepth;
+      nesting->resultOpen = 0;
       return 3;
     case kNonBreakingHyphenItem:
       Write("\\_");
@@ -602,8 +602,8 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
       Write("\\-");
       return 2;
     case kFieldBeginItem: {
-      *fieldDepth = int16_t(*fieldDepth + 1);
-      *fieldOpen = 1;
+      nesting->fieldDepth = int16_t(nesting->fieldDepth + 1);
+      nesting->fieldOpen = 1;
       const bool dirty = form->field.dirty != 0, locked = form->field.locked != 0;
       const char* begin = dirty && locked ? "{\\field\\flddirty\\fldlock{\\*\\fldinst"
                           : dirty         ? "{\\field\\flddirty{\\*\\fldinst"
@@ -615,11 +615,11 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
       return int16_t(std::strlen(begin));
     }
     case kFieldSeparatorItem:
-      if (*fieldDepth < 1) return 0;
+      if (nesting->fieldDepth < 1) return 0;
       word = "}}{\\fldrslt ";
       Write("%s", word);
-      *resultDepth = int16_t(*resultDepth + 1);
-      *fieldOpen = 1;
+      nesting->resultDepth = int16_t(nesting->resultDepth + 1);
+      nesting->fieldOpen = 1;
       return int16_t(std::strlen(word));
     case kFootnoteReferenceItem:
     case kEndnoteReferenceItem:
@@ -826,10 +826,6 @@ CRTFExtruder::CRTFExtruder(CRTFFile* file, ParamBlock* block)
       buffers(nullptr),
       pending(0),
       groupOpen(0),
-      fieldDepth(0),
-      resultDepth(0),
-      fieldOpen(0),
-      resultOpen(0),
       storyKind(block->request),
       inCell(0),
       sectionPending(0),
@@ -1119,8 +1115,8 @@ void CRTFExtruder::EndBookmark(const UniChar* name, int16_t length) {
 }
 
 void CRTFExtruder::CloseFields() {
-  for (int16_t i = 0; i < fieldDepth; i++) rtfFile->Write("}}}");
-  fieldDepth = resultDepth = fieldOpen = resultOpen = 0;
+  for (int16_t i = 0; i < fieldNesting.fieldDepth; i++) rtfFile->Write("}}}");
+  fieldNesting = RTFFieldNesting();
   for (int32_t i = 1; i <= bookmarks->GetCount(); i++) {
     UniChar* name = PointerAt<UniChar>(bookmarks, i);
     FreeAndNull(&name, __LINE__, kUnit);
@@ -1186,20 +1182,17 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
         sectionPending = 1;
         sectionBreak = int16_t(form.txtData & 0xFFFF);
       }
-      if (rtfFile->WriteSpecialCharacter(c, &form, &bufferRule, &fieldDepth, &resultDepth, &fieldOpen,
-                                         &resultOpen) == 1)
-        WriteBufferText(current);
+      if (rtfFile->WriteSpecialCharacter(c, &form, &bufferRule, &fieldNesting) == 1) WriteBufferText(current);
     } else if (form.txtData == kFieldRun) {
       i = WriteFieldRun(i);
     } else {
       WriteBufferText(current);
     }
     if (i == count && pending != 1 && !note) {
-      rtfFile->WriteSpecialCharacter(kParagraphEndItem, &form, &bufferRule, &fieldDepth, &resultDepth,
-                                     &fieldOpen, &resultOpen);
+      rtfFile->WriteSpecialCharacter(kParagraphEndItem, &form, &bufferRule, &fieldNesting);
       pending = 1;
     }
-    rtfFile->CloseIfPending(fieldDepth, &fieldOpen);
+    rtfFile->CloseIfPending(fieldNesting.fieldDepth, &fieldNesting.fieldOpen);
     if (pending == 1) rtfFile->ReservedHook30();
     if (sectionPending == 1) rtfFile->ReservedHook26();
   }

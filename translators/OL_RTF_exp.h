@@ -112,6 +112,17 @@ class CRTFListFlow : public CBase {
 class CRTFSharedForm;
 class CRTFSharedRule;
 
+// The fields of one story that are open: begun, with a result begun, and
+// whether the group of the item written last stays open for the field's text.
+// Held by CRTFExtruder (Flush, CloseFields); CRTFFile::WriteSpecialCharacter
+// and CloseIfPending move it. All 0 when nothing is open.
+struct RTFFieldNesting {
+  int16_t fieldDepth = 0;
+  int16_t resultDepth = 0;
+  int16_t fieldOpen = 0;
+  int16_t resultOpen = 0;  // cleared at every field end
+};
+
 class CRTFFile : public CBase {
  public:
   // Creates and opens the body file (a temporary "ktemp_%04d"); raises on failure.
@@ -218,9 +229,9 @@ class CRTFFile : public CBase {
   // The fontRTFNumber of the font of that id; 0, the default font, when none has it.
   virtual int16_t FontNumberOfForm(int16_t language, int16_t fontId);
   // 1 when the unit is to be written as text, else the length of the word
-  // written or 0. The four field words belong to the story being written.
-  virtual int16_t WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule, int16_t* fieldDepth,
-                                        int16_t* resultDepth, int16_t* fieldOpen, int16_t* resultOpen);
+  // written or 0. The nesting is that of the story being written.
+  virtual int16_t WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule,
+                                        RTFFieldNesting* nesting);
   virtual int16_t IsFirstIndex(const Rows* rows, int32_t index);
   virtual int16_t IsFirstIndexB(const Rows* rows, int32_t index);
   virtual int16_t IsLastRow(const Rows* rows, int32_t index);
@@ -463,10 +474,7 @@ class CRTFExtruder : public CBase {
   Page page;
   int16_t pending;
   int16_t groupOpen;
-  int16_t fieldDepth;
-  int16_t resultDepth;
-  int16_t fieldOpen;
-  int16_t resultOpen;
+  RTFFieldNesting fieldNesting;
   int16_t storyKind;
   int16_t inCell;
   int16_t sectionPending;

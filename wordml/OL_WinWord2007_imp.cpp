@@ -109,10 +109,10 @@ void CollectReferences(CWinWord2007Importer* importer, xmlNode* first, int32_t* 
       TNodesArray* list = nullptr;
       const char* element = nullptr;
       if (IsElement(child, "w", "headerReference")) {
-        list = importer->fHeaders;
+        list = importer->fStories.fHeaders;
         element = "hdr";
       } else if (IsElement(child, "w", "footerReference")) {
-        list = importer->fFooters;
+        list = importer->fStories.fFooters;
         element = "ftr";
       } else {
         continue;
@@ -168,23 +168,24 @@ void CWinWord2007Importer::BeginDocument() {
   char mainPart[kMemberPathMax + 1];
   char mainName[kMemberPathMax + 1];
   package->FindMainPart(mainPart);
-  SplitMainPart(mainPart, fPartFolder, mainName);
-  std::snprintf(package->baseDirectory, sizeof package->baseDirectory, "%s", fPartFolder);
+  SplitMainPart(mainPart, fTree.fPartFolder, mainName);
+  std::snprintf(package->baseDirectory, sizeof package->baseDirectory, "%s", fTree.fPartFolder);
   package->LoadRelationships(mainName);
-  if (package->ParsePart(mainPart, &fDocument, &fRoot) != 0) {
+  if (package->ParsePart(mainPart, &fTree.fDocument, &fTree.fRoot) != 0) {
     // As the check finds it: a damaged file, which no importer reads.
     Throw(kNoTranslator, __LINE__, kUnit);
   }
-  if (!IsElement(fRoot, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
-  fBody = FindElement(fRoot->children, "w", "body", 0);
-  ThrowIfNull(fBody, __LINE__, kUnit);
+  if (!IsElement(fTree.fRoot, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
+  fTree.fBody = FindElement(fTree.fRoot->children, "w", "body", 0);
+  ThrowIfNull(fTree.fBody, __LINE__, kUnit);
 
   ReadDocumentSettings();
   SetDefaultThemeLanguages();
   {
     ParsedPart theme("theme", "theme/theme1.xml");
     if (paramBlock->theme)
-      paramBlock->theme->Read(theme.root, fThemeLang, fThemeLangEastAsia, fThemeLangBidi);
+      paramBlock->theme->Read(theme.root, fSettings.fThemeLang, fSettings.fThemeLangEastAsia,
+                              fSettings.fThemeLangBidi);
   }
   {
     ParsedPart fonts("fontTable", "fontTable.xml");
@@ -199,46 +200,46 @@ void CWinWord2007Importer::BeginDocument() {
     ReadNumbering(numbering.root);
   }
   FinishDocumentTables(this);
-  fHeaders = new TNodesArray();
-  fFooters = new TNodesArray();
-  CollectHeaderFooterRefs(fBody);
+  fStories.fHeaders = new TNodesArray();
+  fStories.fFooters = new TNodesArray();
+  CollectHeaderFooterRefs(fTree.fBody);
 
   {
     ParsedPart footnotes("footnotes", "footnotes.xml");
     if (footnotes.status == 0) {
-      fFootnotes = new TNodesArray();
-      CollectPartStories(fFootnotes, PartStories::kNotes, footnotes.Take(), footnotes.root, footnotes.name, 0,
-                         0, "footnote");
+      fStories.fFootnotes = new TNodesArray();
+      CollectPartStories(fStories.fFootnotes, PartStories::kNotes, footnotes.Take(), footnotes.root,
+                         footnotes.name, 0, 0, "footnote");
     }
   }
   {
     ParsedPart endnotes("endnotes", "endnotes.xml");
     if (endnotes.status == 0) {
-      fEndnotes = new TNodesArray();
-      CollectPartStories(fEndnotes, PartStories::kNotes, endnotes.Take(), endnotes.root, endnotes.name, 0, 0,
-                         "endnote");
+      fStories.fEndnotes = new TNodesArray();
+      CollectPartStories(fStories.fEndnotes, PartStories::kNotes, endnotes.Take(), endnotes.root,
+                         endnotes.name, 0, 0, "endnote");
     }
   }
   {
     ParsedPart comments("comments", "comments.xml");
     if (comments.status == 0) {
-      fComments = new TNodesArray();
+      fStories.fComments = new TNodesArray();
       CollectAuthors(comments.root->children);
-      CollectPartStories(fComments, PartStories::kParts, comments.Take(), comments.root, comments.name, 0, 0,
-                         "comment");
+      CollectPartStories(fStories.fComments, PartStories::kParts, comments.Take(), comments.root,
+                         comments.name, 0, 0, "comment");
     }
   }
 
   // Text boxes of the body, then of the headers and footers: each takes the
   // relationships of the part it stands in.
-  fTextBoxes = new TNodesArray();
-  fTextBoxes->CollectTextBoxes(fBody, mainName);
-  for (TNodesArray* parts : {fHeaders, fFooters})
+  fStories.fTextBoxes = new TNodesArray();
+  fStories.fTextBoxes->CollectTextBoxes(fTree.fBody, mainName);
+  for (TNodesArray* parts : {fStories.fHeaders, fStories.fFooters})
     for (int32_t i = 1; i <= parts->GetCount(); i++) {
       TNode* part = parts->At(i);
-      if (part->fNode) fTextBoxes->CollectTextBoxes(part->fNode->children, part->fPartName);
+      if (part->fNode) fStories.fTextBoxes->CollectTextBoxes(part->fNode->children, part->fPartName);
     }
-  fTextBoxes->NameTextBoxes();
+  fStories.fTextBoxes->NameTextBoxes();
 
   RefuseOverfullStories(this);
   MakeChunkBuffers(this, kDocxControlBytes);
@@ -325,8 +326,9 @@ void CWinWord2007Importer::ReadThemeLanguages(xmlNode* element) {
     const char* attribute;
     char** field;
   };
-  const Language languages[] = {
-      {"val", &fThemeLang}, {"eastAsia", &fThemeLangEastAsia}, {"bidi", &fThemeLangBidi}};
+  const Language languages[] = {{"val", &fSettings.fThemeLang},
+                                {"eastAsia", &fSettings.fThemeLangEastAsia},
+                                {"bidi", &fSettings.fThemeLangBidi}};
   for (const Language& language : languages) {
     const char* value = GetStringAttr(element, language.attribute, nullptr);
     if (!value) continue;

@@ -44,77 +44,40 @@ void LoadPartRelationships(const char* folder, const char* partName) {
 
 }  // namespace
 
-CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor)
-    : CImporter(descriptor),
-      fListDefs(nullptr),
-      fStyles(nullptr),
-      fPictures(nullptr),
-      fTableRows(nullptr),
-      fParagraphs(nullptr),
-      fHeaders(nullptr),
-      fFooters(nullptr),
-      fFootnotes(nullptr),
-      fEndnotes(nullptr),
-      fComments(nullptr),
-      fTextBoxes(nullptr),
-      fFootnoteFormat(kDefaultFootnoteFormat),
-      fEndnoteFormat(kDefaultEndnoteFormat),
-      fRoot(nullptr),
-      fBody(nullptr),
-      fSection(nullptr),
-      fRow(nullptr),
-      fCell(nullptr),
-      fParagraph(nullptr),
-      fRun(nullptr),
-      fSimpleField(nullptr),
-      fHyperlink(nullptr),
-      fPropertiesParagraph(nullptr),
-      fParagraphProperties(nullptr),
-      fDocument(nullptr),
-      fTable(nullptr),
-      fRowEndPending(0),
-      fPushedBack(0),
-      fThemeLang(nullptr),
-      fThemeLangEastAsia(nullptr),
-      fThemeLangBidi(nullptr),
-      fControl(nullptr),
-      fItems(nullptr),
-      fItemCount(0),
-      fEmptyParagraph(0),
-      fLastRun(0) {
-  std::snprintf(fPartFolder, sizeof fPartFolder, "%s", kDocumentFolder);
-  fTable = new TTable();
+CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor) : CImporter(descriptor) {
+  std::snprintf(fTree.fPartFolder, sizeof fTree.fPartFolder, "%s", kDocumentFolder);
+  fTables.fTable = new TTable();
 }
 
 CWordMLImporter::~CWordMLImporter() {
-  FreeAndNull(&fTextCollected, __LINE__, kUnit);
-  Dispose(&fListDefs);
-  Dispose(&fStyles);
-  Dispose(&fPictures);
-  Dispose(&fTableRows);
-  Dispose(&fParagraphs);
-  Dispose(&fHeaders);
-  Dispose(&fFooters);
-  Dispose(&fFootnotes);
-  Dispose(&fEndnotes);
-  Dispose(&fComments);
-  Dispose(&fTextBoxes);
-  Dispose(&fTable);
-  Dispose(&fOpenBookmarks);
+  FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
+  Dispose(&fLists.fListDefs);
+  Dispose(&fStyleSheet.fStyles);
+  Dispose(&fStory.fPictures);
+  Dispose(&fTables.fTableRows);
+  Dispose(&fStory.fParagraphs);
+  Dispose(&fStories.fHeaders);
+  Dispose(&fStories.fFooters);
+  Dispose(&fStories.fFootnotes);
+  Dispose(&fStories.fEndnotes);
+  Dispose(&fStories.fComments);
+  Dispose(&fStories.fTextBoxes);
+  Dispose(&fTables.fTable);
+  Dispose(&fMarks.fOpenBookmarks);
   ReleaseLevelTexts();
-  FreeAndNull(&fThemeLang, __LINE__, kUnit);
-  FreeAndNull(&fThemeLangEastAsia, __LINE__, kUnit);
-  FreeAndNull(&fThemeLangBidi, __LINE__, kUnit);
-  FreeAndNull(&fControl, __LINE__, kUnit);
-  FreeAndNull(&fItems, __LINE__, kUnit);
-  if (fDocument) xmlFreeDoc(fDocument);
-  fDocument = nullptr;
+  FreeAndNull(&fSettings.fThemeLang, __LINE__, kUnit);
+  FreeAndNull(&fSettings.fThemeLangEastAsia, __LINE__, kUnit);
+  FreeAndNull(&fSettings.fThemeLangBidi, __LINE__, kUnit);
+  FreeAndNull(&fChunk.fControl, __LINE__, kUnit);
+  FreeAndNull(&fChunk.fItems, __LINE__, kUnit);
+  if (fTree.fDocument) xmlFreeDoc(fTree.fDocument);
+  fTree.fDocument = nullptr;
 }
 
 // --- Story openers.
 
 void CWordMLImporter::BeginMainStory() {
-  TNode* body = new TNode(fBody, nullptr, nullptr, nullptr, 0, 0);
+  TNode* body = new TNode(fTree.fBody, nullptr, nullptr, nullptr, 0, 0);
   try {
     BeginStory(body);
   } catch (...) {
@@ -151,58 +114,60 @@ void BeginNextStory(CWordMLImporter* importer, ImportRequest code, TNodesArray* 
 }  // namespace
 
 void CWordMLImporter::BeginHeaderStory() {
-  BeginNextStory(this, ImportRequest::kBeginHeaderStory, fHeaders, StoryMarks::kSection);
+  BeginNextStory(this, ImportRequest::kBeginHeaderStory, fStories.fHeaders, StoryMarks::kSection);
 }
 
 void CWordMLImporter::BeginFooterStory() {
-  BeginNextStory(this, ImportRequest::kBeginFooterStory, fFooters, StoryMarks::kSection);
+  BeginNextStory(this, ImportRequest::kBeginFooterStory, fStories.fFooters, StoryMarks::kSection);
 }
 
 void CWordMLImporter::BeginCommentStory() {
-  BeginNextStory(this, ImportRequest::kBeginCommentStory, fComments, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginCommentStory, fStories.fComments, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginFootnoteStory() {
-  BeginNextStory(this, ImportRequest::kBeginFootnoteStory, fFootnotes, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginFootnoteStory, fStories.fFootnotes, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginEndnoteStory() {
-  BeginNextStory(this, ImportRequest::kBeginEndnoteStory, fEndnotes, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginEndnoteStory, fStories.fEndnotes, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginGraphicStory() {
-  BeginNextStory(this, ImportRequest::kBeginGraphicStory, fTextBoxes, StoryMarks::kShapeName);
+  BeginNextStory(this, ImportRequest::kBeginGraphicStory, fStories.fTextBoxes, StoryMarks::kShapeName);
 }
 
 void CWordMLImporter::EndMainStory() { paramBlock->request = kRequestDone; }
 
 void CWordMLImporter::EndDocument() {
-  if (fDocument) xmlFreeDoc(fDocument);
-  fDocument = nullptr;
-  fRoot = fBody = nullptr;
-  fSection = fRow = fCell = fParagraph = fRun = fSimpleField = fHyperlink = nullptr;
-  fPropertiesParagraph = fParagraphProperties = nullptr;
+  if (fTree.fDocument) xmlFreeDoc(fTree.fDocument);
+  fTree.fDocument = nullptr;
+  fTree.fRoot = fTree.fBody = nullptr;
+  fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
+      fCursor.fHyperlink = nullptr;
+  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = nullptr;
   paramBlock->request = kRequestDone;
 }
 
 // --- The current story.
 
 void CWordMLImporter::BeginStory(TNode* node) {
-  if (node->fPartName) LoadPartRelationships(fPartFolder, node->fPartName);
-  ThrowIfNull(fParagraphs, __LINE__, kUnit);
-  fParagraphs->Clear();
-  fParagraphs->CollectParagraphs(node->fNode, 0);
-  fParagraphs->Finish();
-  fSection = fRow = fCell = fParagraph = fRun = fSimpleField = fHyperlink = nullptr;
-  fPropertiesParagraph = fParagraphProperties = nullptr;
-  fRowEndPending = 0;
-  fPushedBack = 0;
-  fRunGoesOn = fTextPending = fLinkStep = fLinkEndOwed = 0;
-  if (fOpenBookmarks) fOpenBookmarks->RemoveAll();
+  if (node->fPartName) LoadPartRelationships(fTree.fPartFolder, node->fPartName);
+  ThrowIfNull(fStory.fParagraphs, __LINE__, kUnit);
+  fStory.fParagraphs->Clear();
+  fStory.fParagraphs->CollectParagraphs(node->fNode, 0);
+  fStory.fParagraphs->Finish();
+  fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
+      fCursor.fHyperlink = nullptr;
+  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = nullptr;
+  fCursor.fRowEndPending = 0;
+  fCursor.fPushedBack = 0;
+  fRunText.fRunGoesOn = fRunText.fTextPending = fMarks.fLinkStep = fMarks.fLinkEndOwed = 0;
+  if (fMarks.fOpenBookmarks) fMarks.fOpenBookmarks->RemoveAll();
   // The record of a row read for the story before is read again.
-  if (fTableRows) fTableRows->ResetTableRecord();
+  if (fTables.fTableRows) fTables.fTableRows->ResetTableRecord();
   fChunkDefaults.reset();
-  Dispose(&fPictures);
+  Dispose(&fStory.fPictures);
   // The story's own pictures: the roots after it (the part's other notes or
   // comments) have theirs.
   CollectPictures(node->fNode, 0);
@@ -210,16 +175,16 @@ void CWordMLImporter::BeginStory(TNode* node) {
 
 int16_t CWordMLImporter::NextRun(int32_t* emptyParagraph, int32_t* lastRun, xmlNode** section, xmlNode** row,
                                  xmlNode** cell, xmlNode** paragraph, xmlNode** run) {
-  if (fPushedBack) {
-    fPushedBack = 0;
-    *emptyParagraph = fEmptyParagraph;
-    *lastRun = fLastRun;
-    *section = fSection;
-    *row = fRow;
-    *cell = fCell;
-    *paragraph = fParagraph;
-    *run = fRun;
+  if (fCursor.fPushedBack) {
+    fCursor.fPushedBack = 0;
+    *emptyParagraph = fCursor.fEmptyParagraph;
+    *lastRun = fCursor.fLastRun;
+    *section = fCursor.fSection;
+    *row = fCursor.fRow;
+    *cell = fCursor.fCell;
+    *paragraph = fCursor.fParagraph;
+    *run = fCursor.fRun;
     return 1;
   }
-  return fParagraphs->NextItem(emptyParagraph, lastRun, section, row, cell, paragraph, run);
+  return fStory.fParagraphs->NextItem(emptyParagraph, lastRun, section, row, cell, paragraph, run);
 }

@@ -371,48 +371,110 @@ class CWordMLImporter : public CImporter {
   virtual xmlNode* ReadRunContent(xmlNode* from, GrowingText* text);
   virtual void ReadRunPicture(xmlNode* element);
 
-  TListDefsArray* fListDefs;
-  CLevelPool fLevelPool;  // while the numbering is read: its alike levels share one record
-  TStylesArray* fStyles;
-  TPicturesArray* fPictures;
-  TTableRowsArray* fTableRows;
-  TParagraphsArray* fParagraphs;
-  TNodesArray* fHeaders;
-  TNodesArray* fFooters;
-  TNodesArray* fFootnotes;
-  TNodesArray* fEndnotes;
-  TNodesArray* fComments;
-  TNodesArray* fTextBoxes;
-  NoteFormat fFootnoteFormat;
-  NoteFormat fEndnoteFormat;
-  xmlNode* fRoot;
-  xmlNode* fBody;
-  xmlNode* fSection;
-  xmlNode* fRow;
-  xmlNode* fCell;
-  xmlNode* fParagraph;
-  xmlNode* fRun;
-  xmlNode* fSimpleField;
-  xmlNode* fHyperlink;
-  // The paragraph properties of fPropertiesParagraph, looked up once for all
-  // the chunks of its runs.
-  xmlNode* fPropertiesParagraph;
-  xmlNode* fParagraphProperties;
-  xmlDocPtr fDocument;
-  // The folder of the main part ("word/" unless the package names another),
-  // which the part names of stories are relative to.
-  char fPartFolder[256];
-  TTable* fTable;
-  int16_t fRowEndPending;
-  int16_t fPushedBack;
-  char* fThemeLang;
-  char* fThemeLangEastAsia;
-  char* fThemeLangBidi;
-  char* fControl;
-  UniChar* fItems;
-  int32_t fItemCount;
-  int32_t fEmptyParagraph;
-  int32_t fLastRun;
+  // --- The importer's state, gathered by the file that owns each part; the
+  // comment above each says which files read it. OL_WordML_imp.cpp makes and
+  // releases them all.
+
+  // The parsed main part (OL_WinWord2007_imp.cpp, OL_WordML_imp_word2003.cpp);
+  // read by OL_WordML_impChunk.cpp and OL_WordML_impSections.cpp.
+  struct DocumentTree {
+    xmlDocPtr fDocument = nullptr;
+    xmlNode* fRoot = nullptr;
+    xmlNode* fBody = nullptr;
+    // The folder of the main part ("word/" unless the package names another),
+    // which the part names of stories are relative to.
+    char fPartFolder[256];
+  };
+  DocumentTree fTree;
+
+  // Settings of the document as a whole (OL_WordML_imp_word2003.cpp,
+  // OL_WinWord2007_imp.cpp, OL_WordML_imp_fonts.cpp); read by
+  // OL_WordML_impDefaults.cpp.
+  struct DocumentSettings {
+    NoteFormat fFootnoteFormat = kDefaultFootnoteFormat;
+    NoteFormat fEndnoteFormat = kDefaultEndnoteFormat;
+    char* fThemeLang = nullptr;  // the w:themeFontLang languages, heap texts, owned
+    char* fThemeLangEastAsia = nullptr;
+    char* fThemeLangBidi = nullptr;
+  };
+  DocumentSettings fSettings;
+
+  // The style sheet (OL_WordML_impStyles.cpp); read by
+  // OL_WordML_impStyleApply.cpp, OL_WordML_impLists.cpp,
+  // OL_WordML_imp_fonts.cpp and OL_WordML_impDefaults.cpp.
+  struct StyleSheet {
+    TStylesArray* fStyles = nullptr;
+  };
+  StyleSheet fStyleSheet;
+
+  // The numbering (OL_WordML_impLists.cpp); read by OL_WordML_impStyles.cpp.
+  struct ListTables {
+    TListDefsArray* fListDefs = nullptr;
+    CLevelPool fLevelPool;  // while the numbering is read: its alike levels share one record
+  };
+  ListTables fLists;
+
+  // The story roots of each kind (OL_WordML_impStories.cpp); filled by
+  // OL_WinWord2007_imp.cpp and OL_WordML_imp_word2003.cpp, handed out by
+  // OL_WordML_imp.cpp.
+  struct StoryRoots {
+    TNodesArray* fHeaders = nullptr;
+    TNodesArray* fFooters = nullptr;
+    TNodesArray* fFootnotes = nullptr;
+    TNodesArray* fEndnotes = nullptr;
+    TNodesArray* fComments = nullptr;
+    TNodesArray* fTextBoxes = nullptr;
+  };
+  StoryRoots fStories;
+
+  // The paragraphs and pictures of the story being delivered
+  // (OL_WordML_impParagraphs.cpp); read by OL_WordML_imp.cpp,
+  // OL_WordML_impChunk.cpp, OL_WordML_imp_runs.cpp and
+  // OL_WordML_imp_word2003.cpp.
+  struct StoryItems {
+    TParagraphsArray* fParagraphs = nullptr;
+    TPicturesArray* fPictures = nullptr;
+  };
+  StoryItems fStory;
+
+  // The current table and the record of its row (OL_WordML_imp_tables.cpp);
+  // read by OL_WordML_impChunk.cpp, OL_WordML_impStyleApply.cpp and
+  // OL_WordML_imp_word2003.cpp.
+  struct TableState {
+    TTableRowsArray* fTableRows = nullptr;
+    TTable* fTable = nullptr;
+  };
+  TableState fTables;
+
+  // Where the chunks have got to in the story (OL_WordML_impChunk.cpp); read
+  // by OL_WordML_imp.cpp (NextRun, BeginStory) and OL_WordML_imp_runs.cpp.
+  struct ChunkCursor {
+    xmlNode* fSection = nullptr;
+    xmlNode* fRow = nullptr;
+    xmlNode* fCell = nullptr;
+    xmlNode* fParagraph = nullptr;
+    xmlNode* fRun = nullptr;
+    xmlNode* fSimpleField = nullptr;
+    xmlNode* fHyperlink = nullptr;
+    // The paragraph properties of fPropertiesParagraph, looked up once for all
+    // the chunks of its runs.
+    xmlNode* fPropertiesParagraph = nullptr;
+    xmlNode* fParagraphProperties = nullptr;
+    int16_t fRowEndPending = 0;
+    int16_t fPushedBack = 0;
+    int32_t fEmptyParagraph = 0;
+    int32_t fLastRun = 0;
+  };
+  ChunkCursor fCursor;
+
+  // The buffers a chunk is made in (OL_WordML_imp_word2003.cpp makes them,
+  // OL_WordML_impChunk.cpp fills them); read by OL_WordML_imp_runs.cpp.
+  struct ChunkBuffers {
+    char* fControl = nullptr;
+    UniChar* fItems = nullptr;
+    int32_t fItemCount = 0;
+  };
+  ChunkBuffers fChunk;
 
   // --- Run items and run text across chunks (OL_WordML_imp_runs.cpp).
   // The units a chunk may hold: 32767, or 16383 when the Form's language is
@@ -441,26 +503,36 @@ class CWordMLImporter : public CImporter {
   // "HYPERLINK ", the quoted target and the anchor of the link.
   void AppendLinkInstruction(xmlNode* link);
 
-  int16_t fRunGoesOn = 0;       // 1 while fTextRun goes on in the next chunk
-  int16_t fTextPending = 0;     // 1 while the text of fTextRun's piece goes on
-  xmlNode* fTextRun = nullptr;  // the run that goes on
-  xmlNode* fRunNext = nullptr;  // the child where its next piece begins; null after the last
-  int32_t fTextOffset = 0;      // bytes of the piece's text already delivered
-  Form fTextForm = {};          // the run's Form after its context, for its later chunks
-  // The piece's text as its first chunk collected it (a heap text, owned), so
-  // that the chunks after it take their parts without collecting again.
-  char* fTextCollected = nullptr;
-  size_t fTextCollectedLength = 0;
-  // The link whose field is open (fLinkStep 3) or being opened (1, 2), and its
-  // last node; fLinkEndOwed 1 when that node's chunk owes the field's end.
-  xmlNode* fLinkField = nullptr;
-  xmlNode* fLinkLast = nullptr;
-  int16_t fLinkStep = 0;
-  int16_t fLinkEndOwed = 0;
-  // The story's bookmark starts whose end is still to come, sorted by id
-  // (OpenBookmark records; the nodes are the document's), so that each end
-  // names its own bookmark; made at the first start.
-  CArray* fOpenBookmarks = nullptr;
+  // A run that goes on in the next chunk (OL_WordML_imp_runs.cpp); cleared
+  // by OL_WordML_imp.cpp at each story.
+  struct RunText {
+    int16_t fRunGoesOn = 0;       // 1 while fTextRun goes on in the next chunk
+    int16_t fTextPending = 0;     // 1 while the text of fTextRun's piece goes on
+    xmlNode* fTextRun = nullptr;  // the run that goes on
+    xmlNode* fRunNext = nullptr;  // the child where its next piece begins; null after the last
+    int32_t fTextOffset = 0;      // bytes of the piece's text already delivered
+    Form fTextForm = {};          // the run's Form after its context, for its later chunks
+    // The piece's text as its first chunk collected it (a heap text, owned), so
+    // that the chunks after it take their parts without collecting again.
+    char* fTextCollected = nullptr;
+    size_t fTextCollectedLength = 0;
+  };
+  RunText fRunText;
+  // The link field and the bookmarks open in the story
+  // (OL_WordML_imp_runs.cpp); cleared by OL_WordML_imp.cpp at each story.
+  struct OpenMarks {
+    // The link whose field is open (fLinkStep 3) or being opened (1, 2), and its
+    // last node; fLinkEndOwed 1 when that node's chunk owes the field's end.
+    xmlNode* fLinkField = nullptr;
+    xmlNode* fLinkLast = nullptr;
+    int16_t fLinkStep = 0;
+    int16_t fLinkEndOwed = 0;
+    // The story's bookmark starts whose end is still to come, sorted by id
+    // (OpenBookmark records; the nodes are the document's), so that each end
+    // names its own bookmark; made at the first start.
+    CArray* fOpenBookmarks = nullptr;
+  };
+  OpenMarks fMarks;
   void OpenBookmark(xmlNode* start);
   // The name of the open bookmark that the end closes, no longer open; null
   // when no start with its id is open.
@@ -494,7 +566,7 @@ class CWordMLImporter : public CImporter {
   // outside a table or without a table style.
   void ApplyCellConditions(const Rows* record, xmlNode* row, xmlNode* cell, Rule* rule, Form* form);
   // The conditional kinds the record's table look shows at the cell's place
-  // in the current table (fTable); 0 without a look or outside it.
+  // in the current table (fTables.fTable); 0 without a look or outside it.
   int16_t ShownConditions(const Rows* record, xmlNode* cell);
   // The list level of a paragraph's list reference: the Rule of level ilvl of
   // the definition that instance ls uses is merged into the Rule, with the
@@ -511,8 +583,12 @@ class CWordMLImporter : public CImporter {
   // A w:numPr (or Word 2003 w:listPr) into the Rule's Level (RuleBit::level).
   void ReadListReference(xmlNode* element, Rule* rule, void* holder);
 
-  UniChar* fChunkLevelText = nullptr;  // owned
-  CArray* fLevelTexts = nullptr;       // owned blocks of the holders' texts
+  // The level texts the importer holds (OL_WordML_imp_paraprops.cpp).
+  struct HeldLevelTexts {
+    UniChar* fChunkLevelText = nullptr;  // owned
+    CArray* fLevelTexts = nullptr;       // owned blocks of the holders' texts
+  };
+  HeldLevelTexts fHeldTexts;
 };
 
 // Chunk sizes of ChunkLimit.

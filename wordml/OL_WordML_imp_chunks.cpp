@@ -91,15 +91,15 @@ int32_t CopyOut(UniChar* text, const UniChar* items, int32_t count, int16_t lang
 void CWordMLImporter::ReadNextChunk() {
   ParamBlock* block = paramBlock;
   // Only a document that began has items.
-  ThrowIfNullInvalid(fItems, __LINE__, kUnit);
-  ThrowIfNullInvalid(fParagraphs, __LINE__, kUnit);
-  ThrowIfNullInvalid(fTableRows, __LINE__, kUnit);
+  ThrowIfNullInvalid(fChunk.fItems, __LINE__, kUnit);
+  ThrowIfNullInvalid(fStory.fParagraphs, __LINE__, kUnit);
+  ThrowIfNullInvalid(fTables.fTableRows, __LINE__, kUnit);
   // A package whose reads passed its budget is a damaged one, which no
   // importer reads.
   if (gRelationshipsTable && gRelationshipsTable->package && gRelationshipsTable->package->Spent())
     Throw(kNoTranslator, __LINE__, kUnit);
   block->textEncoding = kUTF16Encoding;
-  fItemCount = 0;
+  fChunk.fItemCount = 0;
   int16_t pendingBreak = kParagraphEndItem;
   auto append = [this](UniChar unit) { AppendItem(unit); };
   // The Rule was rebuilt for this chunk; a row end and the end of the story
@@ -109,10 +109,10 @@ void CWordMLImporter::ReadNextChunk() {
   auto endParagraph = [&](xmlNode* next, bool paragraphEnd) {
     int16_t cellEnds = 0;
     int16_t rowEnds = 0;
-    fTableRows->IsCellEnd(fCell, next, &cellEnds, &rowEnds);
+    fTables.fTableRows->IsCellEnd(fCursor.fCell, next, &cellEnds, &rowEnds);
     if (cellEnds) {
       append(kCellEndItem);
-      fRowEndPending = rowEnds;
+      fCursor.fRowEndPending = rowEnds;
     } else if (paragraphEnd) {
       append(kParagraphEndItem);
     }
@@ -123,24 +123,24 @@ void CWordMLImporter::ReadNextChunk() {
   xmlNode* cell = nullptr;
   xmlNode* paragraph = nullptr;
   xmlNode* run = nullptr;
-  while (fItemCount == 0) {
-    if (fRowEndPending) {
-      fTableRows->EndRow();
-      fRowEndPending = 0;
+  while (fChunk.fItemCount == 0) {
+    if (fCursor.fRowEndPending) {
+      fTables.fTableRows->EndRow();
+      fCursor.fRowEndPending = 0;
       block->rule.lastCellOfRow = 1;
       append(kCellEndItem);
       break;
     }
-    if (!NextRun(&fEmptyParagraph, &fLastRun, &section, &row, &cell, &paragraph, &run)) break;
+    if (!NextRun(&fCursor.fEmptyParagraph, &fCursor.fLastRun, &section, &row, &cell, &paragraph, &run)) break;
     if (!BelongsToStory(paragraph)) continue;
 
-    bool sectionChanged = fSection && fSection != section;
-    if (paragraph != fParagraph) fSimpleField = fHyperlink = nullptr;
-    fSection = section;
-    fRow = row;
-    fCell = cell;
-    fParagraph = paragraph;
-    fRun = run;
+    bool sectionChanged = fCursor.fSection && fCursor.fSection != section;
+    if (paragraph != fCursor.fParagraph) fCursor.fSimpleField = fCursor.fHyperlink = nullptr;
+    fCursor.fSection = section;
+    fCursor.fRow = row;
+    fCursor.fCell = cell;
+    fCursor.fParagraph = paragraph;
+    fCursor.fRun = run;
 
     LayChunkDefaults();
     freshRule = true;
@@ -149,8 +149,9 @@ void CWordMLImporter::ReadNextChunk() {
       section = FindSection(paragraph);
       pendingBreak = SectionBreakKind(section);
     } else {
-      fTableRows->BeginRow(&block->rule, &block->form, fRow);
-      ApplyCellConditions(&fTableRows->fRecord, fRow, fCell, &block->rule, &block->form);
+      fTables.fTableRows->BeginRow(&block->rule, &block->form, fCursor.fRow);
+      ApplyCellConditions(&fTables.fTableRows->fRecord, fCursor.fRow, fCursor.fCell, &block->rule,
+                          &block->form);
     }
 
     ApplySection(section);
@@ -162,15 +163,15 @@ void CWordMLImporter::ReadNextChunk() {
       append(UniChar(pendingBreak));
       // The item itself follows in the next chunk; an empty paragraph is
       // replaced by the break, unless it ends a cell.
-      if (!fEmptyParagraph || fCell) fPushedBack = 1;
+      if (!fCursor.fEmptyParagraph || fCursor.fCell) fCursor.fPushedBack = 1;
       break;
     }
 
-    if (fCell) block->rule.cellOfRow = 1;
+    if (fCursor.fCell) block->rule.cellOfRow = 1;
     xmlNode* next = nullptr;
-    fParagraphs->PeekNextParagraph(&next);
+    fStory.fParagraphs->PeekNextParagraph(&next);
 
-    if (fEmptyParagraph) {
+    if (fCursor.fEmptyParagraph) {
       // A paragraph that holds section properties ends its section, not a line.
       endParagraph(next, !paragraph || !FindElement(paragraph->children, "w", "sectPr", 1));
       continue;
@@ -178,23 +179,23 @@ void CWordMLImporter::ReadNextChunk() {
 
     if (run && !ReadRunItems(run)) {
       // The run's text goes on in the next chunk, with the same item.
-      fPushedBack = 1;
+      fCursor.fPushedBack = 1;
       break;
     }
 
-    if (!fLastRun) continue;
-    if (fItemCount > 0 && IsMarkChunk(block->form.txtData)) {
+    if (!fCursor.fLastRun) continue;
+    if (fChunk.fItemCount > 0 && IsMarkChunk(block->form.txtData)) {
       // A mark's chunk is the mark alone: the end it leaves goes in the
       // next chunk, as an item of the paragraph without a run.
-      fRun = nullptr;
-      fPushedBack = 1;
+      fCursor.fRun = nullptr;
+      fCursor.fPushedBack = 1;
       break;
     }
     endParagraph(next, true);
   }
 
   ThrowIfNullInvalid(block->text, __LINE__, kUnit);
-  block->textLength = CopyOut(block->text, fItems, fItemCount, GetHintLanguage(&block->form));
+  block->textLength = CopyOut(block->text, fChunk.fItems, fChunk.fItemCount, GetHintLanguage(&block->form));
   if (freshRule && block->rule.direction == 1) {
     if (block->rule.justification == 0)
       block->rule.justification = 2;
@@ -205,7 +206,7 @@ void CWordMLImporter::ReadNextChunk() {
 }
 
 void CWordMLImporter::ApplySection(xmlNode* section) {
-  xmlNode* properties = FirstSectionProperties(section, fBody);
+  xmlNode* properties = FirstSectionProperties(section, fTree.fBody);
   if (properties) ReadSectionProperties(properties, &paramBlock->page, nullptr, 1);
 }
 
@@ -213,11 +214,11 @@ void CWordMLImporter::ApplyParagraphProperties(xmlNode* paragraph) {
   if (!paragraph) return;
   // Each run of a paragraph starts a chunk; a search per run would make a
   // paragraph of many runs cost the square of their number.
-  if (paragraph != fPropertiesParagraph) {
-    fPropertiesParagraph = paragraph;
-    fParagraphProperties = FindElement(paragraph->children, "w", "pPr", 0);
+  if (paragraph != fCursor.fPropertiesParagraph) {
+    fCursor.fPropertiesParagraph = paragraph;
+    fCursor.fParagraphProperties = FindElement(paragraph->children, "w", "pPr", 0);
   }
-  xmlNode* properties = fParagraphProperties;
+  xmlNode* properties = fCursor.fParagraphProperties;
   if (properties && !FindAncestor(properties, "w", "fldSimple", 0))
     ReadParagraphProperties(properties, &paramBlock->page, &paramBlock->rule, &paramBlock->form, nullptr, 1);
 }
@@ -231,7 +232,7 @@ void CWordMLImporter::ApplyRunProperties(xmlNode* run) {
 
 int16_t CWordMLImporter::SectionBreakKind(xmlNode* section) {
   try {
-    xmlNode* properties = FirstSectionProperties(section, fBody);
+    xmlNode* properties = FirstSectionProperties(section, fTree.fBody);
     if (!properties) return kParagraphEndItem;
     xmlNode* type = FindElement(properties->children, "w", "type", 0);
     // A w:type without a usable "val" breaks as an unstated one does.

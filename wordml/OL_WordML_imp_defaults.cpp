@@ -17,26 +17,28 @@ constexpr int16_t kCharacterStyleType = 3;
 void CWordMLImporter::InitDocumentDefaults() {
   Page* page = &paramBlock->page;
   InitPage(page, 2);
-  CopyNoteFormat(&page->footnote, &fFootnoteFormat);
-  CopyNoteFormat(&page->endnote, &fEndnoteFormat);
-  if (fStyles && fStyles->defaults) LayStyle(fStyles->defaults, page, nullptr, nullptr);
+  CopyNoteFormat(&page->footnote, &fSettings.fFootnoteFormat);
+  CopyNoteFormat(&page->endnote, &fSettings.fEndnoteFormat);
+  if (fStyleSheet.fStyles && fStyleSheet.fStyles->defaults)
+    LayStyle(fStyleSheet.fStyles->defaults, page, nullptr, nullptr);
 }
 
 void CWordMLImporter::InitParagraphState() {
   InitRule(&paramBlock->rule);
   InitForm(&paramBlock->form);
-  if (!fStyles) return;
-  if (TStyle* defaults = fStyles->defaults)
+  if (!fStyleSheet.fStyles) return;
+  if (TStyle* defaults = fStyleSheet.fStyles->defaults)
     LayStyle(defaults, &paramBlock->page, &paramBlock->rule, &paramBlock->form);
-  if (const char* styleId = fStyles->DefaultStyleId(kParagraphStyleType))
+  if (const char* styleId = fStyleSheet.fStyles->DefaultStyleId(kParagraphStyleType))
     ApplyParagraphStyle(styleId, &paramBlock->page, &paramBlock->rule, &paramBlock->form, 1);
 }
 
 void CWordMLImporter::InitCharacterState() {
   InitForm(&paramBlock->form);
-  if (!fStyles) return;
-  if (TStyle* defaults = fStyles->defaults) LayStyle(defaults, nullptr, nullptr, &paramBlock->form);
-  if (const char* styleId = fStyles->DefaultStyleId(kCharacterStyleType))
+  if (!fStyleSheet.fStyles) return;
+  if (TStyle* defaults = fStyleSheet.fStyles->defaults)
+    LayStyle(defaults, nullptr, nullptr, &paramBlock->form);
+  if (const char* styleId = fStyleSheet.fStyles->DefaultStyleId(kCharacterStyleType))
     ApplyCharacterStyle(styleId, &paramBlock->form, 1);
 }
 

@@ -127,7 +127,7 @@ void CWordMLImporter::PlaceDefaultFont() {
   CFontArray* fonts = paramBlock->fonts;
   if (!fonts) return;
   int32_t position = 0;
-  if (TStyle* defaults = fStyles ? fStyles->defaults : nullptr) {
+  if (TStyle* defaults = fStyleSheet.fStyles ? fStyleSheet.fStyles->defaults : nullptr) {
     const Form* form = &defaults->form;
     if (HasParam(form, kFontAsciiBit) == 1) position = FontPosition(fonts, form->txtFontAscii);
     if (position == 0 && HasParam(form, kFontHAnsiBit) == 1)
@@ -183,7 +183,7 @@ void CWordMLImporter::ReadBackground(xmlNode* picture, xmlNode* root) {
 }
 
 void CWordMLImporter::SetDefaultThemeLanguages() {
-  if (!fThemeLang) fThemeLang = DuplicateString("en-US");
-  if (!fThemeLangEastAsia) fThemeLangEastAsia = DuplicateString("jp-JA");
-  if (!fThemeLangBidi) fThemeLangBidi = DuplicateString("he-IL");
+  if (!fSettings.fThemeLang) fSettings.fThemeLang = DuplicateString("en-US");
+  if (!fSettings.fThemeLangEastAsia) fSettings.fThemeLangEastAsia = DuplicateString("jp-JA");
+  if (!fSettings.fThemeLangBidi) fSettings.fThemeLangBidi = DuplicateString("he-IL");
 }

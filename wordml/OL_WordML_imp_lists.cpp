@@ -269,7 +269,7 @@ TListDef* TListDefsArray::FindListDefOfOvr(int32_t id) {
 // --- Reading.
 
 void CWordMLImporter::ReadNumbering(xmlNode* element) {
-  if (!fListDefs) fListDefs = new TListDefsArray();
+  if (!fLists.fListDefs) fLists.fListDefs = new TListDefsArray();
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
     if (IsElement(child, "w", "listPicBullet") || IsElement(child, "w", "numPicBullet"))
       ReadPictureBullet(child);
@@ -280,18 +280,19 @@ void CWordMLImporter::ReadNumbering(xmlNode* element) {
   }
 
   // The lists hold their levels from here on.
-  fLevelPool.Clear();
-  MakeListIdsUnique(fListDefs->definitions);
+  fLists.fLevelPool.Clear();
+  MakeListIdsUnique(fLists.fListDefs->definitions);
   ParamBlock* block = paramBlock;
-  DeliverRecords<TListDef>(fListDefs->definitions, &block->listDefs, &block->listDefCount, CopyListDef);
-  DeliverRecords<TListOvr>(fListDefs->overrides, &block->listOvrs, &block->listOvrCount, CopyListOvr);
-  if (int32_t n = DeliveredCount(fListDefs->pictures)) {
+  DeliverRecords<TListDef>(fLists.fListDefs->definitions, &block->listDefs, &block->listDefCount,
+                           CopyListDef);
+  DeliverRecords<TListOvr>(fLists.fListDefs->overrides, &block->listOvrs, &block->listOvrCount, CopyListOvr);
+  if (int32_t n = DeliveredCount(fLists.fListDefs->pictures)) {
     // The entries stand before their pictures are copied, so a failed copy
     // leaves a table that the ParamBlock's release takes.
     block->listPics = NewRecords<ListPic>(n);
     block->listPicCount = int16_t(n);
     for (int32_t i = 0; i < n; i++) {
-      TListPic* held = HeldAt<TListPic>(fListDefs->pictures, i + 1);
+      TListPic* held = HeldAt<TListPic>(fLists.fListDefs->pictures, i + 1);
       block->listPics[i].listPicBulletId = held->listPicBulletId;
       if (held->picture) block->listPics[i].picture = new CPicture(*held->picture);
     }
@@ -332,8 +333,8 @@ void CWordMLImporter::ReadListDefinition(xmlNode* element) {
         ReadListLevel(child, &record.levels, definition->levelNamed);
       }
     }
-    for (int32_t j = 0; j < kListLevels; j++) fLevelPool.Share(&record.levels, j);
-    if (!fListDefs->AddListDef(definition)) Dispose(&definition);
+    for (int32_t j = 0; j < kListLevels; j++) fLists.fLevelPool.Share(&record.levels, j);
+    if (!fLists.fListDefs->AddListDef(definition)) Dispose(&definition);
   } catch (...) {
     Dispose(&definition);
     throw;
@@ -367,8 +368,8 @@ void CWordMLImporter::ReadListInstance(xmlNode* element) {
         }
       }
     }
-    for (int32_t j = 0; j < kListLevels; j++) fLevelPool.Share(&record.levels, j);
-    if (!fListDefs->AddListOvr(instance)) Dispose(&instance);
+    for (int32_t j = 0; j < kListLevels; j++) fLists.fLevelPool.Share(&record.levels, j);
+    if (!fLists.fListDefs->AddListOvr(instance)) Dispose(&instance);
   } catch (...) {
     Dispose(&instance);
     throw;
@@ -385,7 +386,7 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
   TStyle* working = new TStyle(0);
   try {
     Rule* workingRule = working->EditRule();
-    if (TStyle* defaults = fStyles ? fStyles->defaults : nullptr)
+    if (TStyle* defaults = fStyleSheet.fStyles ? fStyleSheet.fStyles->defaults : nullptr)
       LayStyle(defaults, &working->page, workingRule, &working->form);
     if (const char* text = GetStringAttr(element, "tplc", &found))
       level.levelTplc = ParseInt(text, int16_t(std::strlen(text)), 1);
@@ -474,7 +475,7 @@ void CWordMLImporter::ReadPictureBullet(xmlNode* element) {
     xmlNode* source = FindElement(element->children, "w", "pict", 1);
     if (!source) source = FindElement(element->children, "w", "drawing", 1);
     if (source) bullet->picture = new CPicture(source);
-    if (!fListDefs->AddListPic(bullet)) Dispose(&bullet);
+    if (!fLists.fListDefs->AddListPic(bullet)) Dispose(&bullet);
   } catch (...) {
     Dispose(&bullet);
     throw;
@@ -484,8 +485,8 @@ void CWordMLImporter::ReadPictureBullet(xmlNode* element) {
 // --- The list reference of a paragraph.
 
 void CWordMLImporter::MergeListLevel(Rule* rule, NamedBits* named) {
-  if (!fListDefs || rule->level.ilvl < 0 || rule->level.ilvl >= kListLevels) return;
-  TListDef* definition = fListDefs->FindListDefOfOvr(rule->level.ls);
+  if (!fLists.fListDefs || rule->level.ilvl < 0 || rule->level.ilvl >= kListLevels) return;
+  TListDef* definition = fLists.fListDefs->FindListDefOfOvr(rule->level.ls);
   if (!definition) return;
   const int16_t ilvl = rule->level.ilvl;
   MergeRule(rule, &definition->record.levels[ilvl].levelStyle.rule, &definition->levelNamed[ilvl]);

@@ -262,11 +262,11 @@ void MergeMarkedFields(void* destination, const void* source, const FieldDesc* f
 
 void CWordMLImporter::KeepLevelText(UniChar* text, void* holder) {
   if (holder) {
-    if (!fLevelTexts) {
-      fLevelTexts = new CArray(0, kPointerSize);
+    if (!fHeldTexts.fLevelTexts) {
+      fHeldTexts.fLevelTexts = new CArray(0, kPointerSize);
     }
     try {
-      fLevelTexts->InsertAt(fLevelTexts->GetCount() + 1, &text, 1);
+      fHeldTexts.fLevelTexts->InsertAt(fHeldTexts.fLevelTexts->GetCount() + 1, &text, 1);
     } catch (...) {
       FreeAndNull(&text, __LINE__, kUnit);
       throw;
@@ -275,18 +275,18 @@ void CWordMLImporter::KeepLevelText(UniChar* text, void* holder) {
   }
   // The new block is made before the old one goes, so a chunk's text never
   // has the address of the one before it.
-  FreeAndNull(&fChunkLevelText, __LINE__, kUnit);
-  fChunkLevelText = text;
+  FreeAndNull(&fHeldTexts.fChunkLevelText, __LINE__, kUnit);
+  fHeldTexts.fChunkLevelText = text;
 }
 
 void CWordMLImporter::ReleaseLevelTexts() {
-  FreeAndNull(&fChunkLevelText, __LINE__, kUnit);
-  if (!fLevelTexts) return;
-  for (int32_t i = 1; i <= fLevelTexts->GetCount(); i++) {
-    UniChar* text = PointerAt<UniChar>(fLevelTexts, i);
+  FreeAndNull(&fHeldTexts.fChunkLevelText, __LINE__, kUnit);
+  if (!fHeldTexts.fLevelTexts) return;
+  for (int32_t i = 1; i <= fHeldTexts.fLevelTexts->GetCount(); i++) {
+    UniChar* text = PointerAt<UniChar>(fHeldTexts.fLevelTexts, i);
     FreeAndNull(&text, __LINE__, kUnit);
   }
-  Dispose(&fLevelTexts);
+  Dispose(&fHeldTexts.fLevelTexts);
 }
 
 void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule* rule, Form* form,

@@ -222,25 +222,25 @@ int32_t CWordMLImporter::ChunkLimit() {
 }
 
 int32_t CWordMLImporter::ItemRoom(int32_t reserve) {
-  int32_t room = ChunkLimit() - reserve - fItemCount;
+  int32_t room = ChunkLimit() - reserve - fChunk.fItemCount;
   return room > 0 ? room : 0;
 }
 
 int16_t CWordMLImporter::AppendItem(UniChar unit) {
-  if (!fItems || fItemCount >= ChunkLimit()) return 0;
-  fItems[fItemCount++] = unit;
+  if (!fChunk.fItems || fChunk.fItemCount >= ChunkLimit()) return 0;
+  fChunk.fItems[fChunk.fItemCount++] = unit;
   return 1;
 }
 
 int32_t CWordMLImporter::AppendText(const char* text, int32_t length, int32_t reserve, int16_t quoted,
                                     int16_t* complete) {
   *complete = 1;
-  if (!text || length <= 0 || !fItems) return 0;
+  if (!text || length <= 0 || !fChunk.fItems) return 0;
   if (!quoted) {
     int32_t room = ItemRoom(reserve) * int32_t(sizeof(UniChar));
     int32_t read = length;
-    int32_t status = Utf8ToUtf16(fItems + fItemCount, &room, text, &read);
-    fItemCount += room / int32_t(sizeof(UniChar));
+    int32_t status = Utf8ToUtf16(fChunk.fItems + fChunk.fItemCount, &room, text, &read);
+    fChunk.fItemCount += room / int32_t(sizeof(UniChar));
     // A malformed sequence ends the text there.
     if (status != -2 && read < length) *complete = 0;
     return read;
@@ -276,7 +276,7 @@ int32_t CWordMLImporter::AppendText(const char* text, int32_t length, int32_t re
       *complete = 0;
       break;
     }
-    for (int32_t i = 0; i < n; i++) fItems[fItemCount++] = escaped[i];
+    for (int32_t i = 0; i < n; i++) fChunk.fItems[fChunk.fItemCount++] = escaped[i];
     done += step;
   }
   return done;
@@ -298,8 +298,8 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
 
   xmlNode* field = FindAncestor(run, "w", "fldSimple", 0);
   if (!field) {
-    fSimpleField = nullptr;
-  } else if (field == fSimpleField) {
+    fCursor.fSimpleField = nullptr;
+  } else if (field == fCursor.fSimpleField) {
     result = 0;
   } else {
     char* instruction = GetStringAttr(field, "instr", &found);
@@ -311,7 +311,7 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
       SetParam(form, FormBit::fieldType);
     }
     ReadFieldCharacter(field);
-    fSimpleField = field;
+    fCursor.fSimpleField = field;
   }
 
   // A move is a deletion where its text was and an insertion where it went.
@@ -326,14 +326,14 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
 
   xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
   if (!link) {
-    fHyperlink = nullptr;
-  } else if (link != fHyperlink) {
+    fCursor.fHyperlink = nullptr;
+  } else if (link != fCursor.fHyperlink) {
     // Each link has its own instruction, also right after another one; a link
     // over more than one run has its field opened by OpenLinkField.
     AppendLinkInstruction(link);
     AppendItem(kFieldInstructionEnd);
     form->txtData = kFieldRun;
-    fHyperlink = link;
+    fCursor.fHyperlink = link;
     result = 1;
   }
 
@@ -400,19 +400,20 @@ void CWordMLImporter::OpenBookmark(xmlNode* start) {
   int16_t found = 0;
   const int32_t id = GetIntAttr(start, "id", &found);
   if (!found) return;
-  if (!fOpenBookmarks) fOpenBookmarks = new CArray(0, int16_t(sizeof(OpenBookmarkRecord)));
+  if (!fMarks.fOpenBookmarks) fMarks.fOpenBookmarks = new CArray(0, int16_t(sizeof(OpenBookmarkRecord)));
   OpenBookmarkRecord record{id, start};
-  fOpenBookmarks->InsertSorted(&record);
+  fMarks.fOpenBookmarks->InsertSorted(&record);
 }
 
 const char* CWordMLImporter::CloseBookmark(xmlNode* end) {
   int16_t found = 0;
   const int32_t id = GetIntAttr(end, "id", &found);
   int32_t index = 0;
-  if (!found || !fOpenBookmarks || !fOpenBookmarks->BinarySearch(CompareAt, &id, &index)) return nullptr;
+  if (!found || !fMarks.fOpenBookmarks || !fMarks.fOpenBookmarks->BinarySearch(CompareAt, &id, &index))
+    return nullptr;
   OpenBookmarkRecord record;
-  fOpenBookmarks->GetAt(index, &record, 1);
-  fOpenBookmarks->RemoveAt(index, 1);
+  fMarks.fOpenBookmarks->GetAt(index, &record, 1);
+  fMarks.fOpenBookmarks->RemoveAt(index, 1);
   return GetStringAttr(record.start, "name", &found);
 }
 
@@ -459,7 +460,7 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
     if (!child) break;
     // A qualified item ends the text before it; it comes in the next chunk.
     if (text->Length() > 0) return child;
-    const int32_t before = fItemCount;
+    const int32_t before = fChunk.fItemCount;
     if (IsElement(child, "w", "annotationRef")) {
       AppendItem(kSpecialCharItem);
       form->txtData = kCommentMark;
@@ -511,13 +512,13 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
     }
     child = child->next;
     // An item that gave nothing leaves the piece to what follows it.
-    if (fItemCount > before) return child;
+    if (fChunk.fItemCount > before) return child;
   }
   return nullptr;
 }
 
 void CWordMLImporter::ReadRunPicture(xmlNode* element) {
-  CPicture* picture = fPictures ? fPictures->FindPicture(element) : nullptr;
+  CPicture* picture = fStory.fPictures ? fStory.fPictures->FindPicture(element) : nullptr;
   if (!picture) return;
   if (!AppendItem(kPictureItem)) return;
   paramBlock->form.picRect = *picture->GetRect();
@@ -529,55 +530,56 @@ void CWordMLImporter::ReadRunPicture(xmlNode* element) {
 int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
   Form* form = &paramBlock->form;
   // A paragraph change forgets the link being read.
-  if (fLinkStep && fHyperlink != fLinkField) fLinkStep = 0;
-  if (fLinkStep == 0) {
+  if (fMarks.fLinkStep && fCursor.fHyperlink != fMarks.fLinkField) fMarks.fLinkStep = 0;
+  if (fMarks.fLinkStep == 0) {
     xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
-    if (!link || link == fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory)) return 0;
-    fHyperlink = fLinkField = link;
-    fLinkLast = LastRunItem(link);
+    if (!link || link == fCursor.fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory))
+      return 0;
+    fCursor.fHyperlink = fMarks.fLinkField = link;
+    fMarks.fLinkLast = LastRunItem(link);
     form->fieldType = 2;
     SetParam(form, FormBit::fieldType);
     AppendItem(kFieldBeginItem);
-  } else if (fLinkStep == 1) {
-    AppendLinkInstruction(fLinkField);
-  } else if (fLinkStep == 2) {
+  } else if (fMarks.fLinkStep == 1) {
+    AppendLinkInstruction(fMarks.fLinkField);
+  } else if (fMarks.fLinkStep == 2) {
     AppendItem(kFieldSeparatorItem);
   } else {
     return 0;
   }
-  fLinkStep++;
+  fMarks.fLinkStep++;
   return 1;
 }
 
 int16_t CWordMLImporter::CloseLinkField(xmlNode* run) {
-  if (fLinkStep != 3 || fHyperlink != fLinkField || run != fLinkLast) return 1;
-  if (fItemCount > 0) {
-    fLinkEndOwed = 1;
-    fRunGoesOn = 1;
-    fTextRun = run;
+  if (fMarks.fLinkStep != 3 || fCursor.fHyperlink != fMarks.fLinkField || run != fMarks.fLinkLast) return 1;
+  if (fChunk.fItemCount > 0) {
+    fMarks.fLinkEndOwed = 1;
+    fRunText.fRunGoesOn = 1;
+    fRunText.fTextRun = run;
     return 0;
   }
   AppendItem(kFieldEndItem);
-  fLinkStep = 0;
-  fLinkEndOwed = 0;
+  fMarks.fLinkStep = 0;
+  fMarks.fLinkEndOwed = 0;
   return 1;
 }
 
 int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
   Form* form = &paramBlock->form;
-  const bool again = fRunGoesOn && fTextRun == run;
-  fRunGoesOn = 0;
+  const bool again = fRunText.fRunGoesOn && fRunText.fTextRun == run;
+  fRunText.fRunGoesOn = 0;
   GrowingText own;
   if (!again) {
-    fTextPending = 0;
-    fLinkEndOwed = 0;
-    FreeAndNull(&fTextCollected, __LINE__, kUnit);
-    fTextCollectedLength = 0;
-    fTextOffset = 0;
-    fRunNext = nullptr;
+    fRunText.fTextPending = 0;
+    fMarks.fLinkEndOwed = 0;
+    FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
+    fRunText.fTextCollectedLength = 0;
+    fRunText.fTextOffset = 0;
+    fRunText.fRunNext = nullptr;
     if (OpenLinkField(run)) {
       // The run itself follows the field's opening.
-      fRunGoesOn = 0;
+      fRunText.fRunGoesOn = 0;
       return 0;
     }
     if (!ReadRunContext(run)) return CloseLinkField(run);
@@ -588,52 +590,53 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
       }
     // The later chunks of the run: its formats and context, without the
     // qualifier of the first chunk.
-    CopyForm(&fTextForm, form);
-    fTextForm.txtData = 0;
+    CopyForm(&fRunText.fTextForm, form);
+    fRunText.fTextForm.txtData = 0;
     if (xmlNode* holder = FindAncestor(run, "w", "fldSimple", 0)) {
       // A simple field's whole text goes with its first run.
       CollectOwnText(holder->children, &own, paramBlock->storyKind == kCommentStory, 0);
     } else {
-      fRunNext = ReadRunContent(run->children, &own);
+      fRunText.fRunNext = ReadRunContent(run->children, &own);
     }
-  } else if (fLinkEndOwed) {
+  } else if (fMarks.fLinkEndOwed) {
     // The field's end, with the run's own formats.
-    fLinkEndOwed = 0;
+    fMarks.fLinkEndOwed = 0;
     return CloseLinkField(run);
   } else {
-    CopyForm(form, &fTextForm);
-    if (!fTextPending) {
-      fTextOffset = 0;
-      FreeAndNull(&fTextCollected, __LINE__, kUnit);
-      fTextCollectedLength = 0;
-      fRunNext = ReadRunContent(fRunNext, &own);
+    CopyForm(form, &fRunText.fTextForm);
+    if (!fRunText.fTextPending) {
+      fRunText.fTextOffset = 0;
+      FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
+      fRunText.fTextCollectedLength = 0;
+      fRunText.fRunNext = ReadRunContent(fRunText.fRunNext, &own);
     }
   }
   for (;;) {
-    if (!fTextPending) {
-      fTextCollectedLength = own.Length();
-      fTextCollected = own.Release();
+    if (!fRunText.fTextPending) {
+      fRunText.fTextCollectedLength = own.Length();
+      fRunText.fTextCollected = own.Release();
     }
     // The piece's text, as far as the chunk holds it.
     int16_t complete = 1;
-    if (fTextCollected && size_t(fTextOffset) < fTextCollectedLength) {
-      fTextOffset += AppendText(fTextCollected + fTextOffset, int32_t(fTextCollectedLength) - fTextOffset,
-                                kEndReserve, 0, &complete);
+    if (fRunText.fTextCollected && size_t(fRunText.fTextOffset) < fRunText.fTextCollectedLength) {
+      fRunText.fTextOffset += AppendText(fRunText.fTextCollected + fRunText.fTextOffset,
+                                         int32_t(fRunText.fTextCollectedLength) - fRunText.fTextOffset,
+                                         kEndReserve, 0, &complete);
     }
-    fTextPending = complete ? 0 : 1;
+    fRunText.fTextPending = complete ? 0 : 1;
     if (complete) {
-      FreeAndNull(&fTextCollected, __LINE__, kUnit);
-      fTextCollectedLength = 0;
+      FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
+      fRunText.fTextCollectedLength = 0;
     }
-    if (!fTextPending && !fRunNext) return CloseLinkField(run);
-    if (fItemCount > 0) {
-      fRunGoesOn = 1;
-      fTextRun = run;
+    if (!fRunText.fTextPending && !fRunText.fRunNext) return CloseLinkField(run);
+    if (fChunk.fItemCount > 0) {
+      fRunText.fRunGoesOn = 1;
+      fRunText.fTextRun = run;
       return 0;
     }
     // Nothing came of the piece (a malformed text): the next one takes its chunk.
-    fTextPending = 0;
-    fTextOffset = 0;
-    fRunNext = ReadRunContent(fRunNext, &own);
+    fRunText.fTextPending = 0;
+    fRunText.fTextOffset = 0;
+    fRunText.fRunNext = ReadRunContent(fRunText.fRunNext, &own);
   }
 }

@@ -47,10 +47,10 @@ xmlNode* CWordMLImporter::FindSection(xmlNode* node) {
     xmlNode* section = FindAncestor(node, "wx", "sub-section", 0);
     if (!section) section = FindAncestor(node, "wx", "sect", 0);
     if (section) return section;
-    if (node != fBody) {
-      if (!node->_private) MarkSiblingSections(node, fBody);
+    if (node != fTree.fBody) {
+      if (!node->_private) MarkSiblingSections(node, fTree.fBody);
       if (node->_private != &gNoSectionMark) return static_cast<xmlNode*>(node->_private);
     }
   }
-  return FirstSectionProperties(fBody, fBody) ? fBody : nullptr;
+  return FirstSectionProperties(fTree.fBody, fTree.fBody) ? fTree.fBody : nullptr;
 }

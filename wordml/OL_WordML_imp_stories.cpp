@@ -210,8 +210,9 @@ TNode* TNodesArray::Next() {
 }
 
 void RefuseOverfullStories(CWordMLImporter* importer) {
-  for (TNodesArray* list : {importer->fHeaders, importer->fFooters, importer->fFootnotes, importer->fEndnotes,
-                            importer->fComments, importer->fTextBoxes}) {
+  for (TNodesArray* list :
+       {importer->fStories.fHeaders, importer->fStories.fFooters, importer->fStories.fFootnotes,
+        importer->fStories.fEndnotes, importer->fStories.fComments, importer->fStories.fTextBoxes}) {
     if (list && list->GetCount() > kMaxStoriesOfAKind) Throw(kTableFull, __LINE__, kUnit);
   }
 }

@@ -260,14 +260,14 @@ CPicture* TPicturesArray::FindPicture(const xmlNode* element) {
 }
 
 void CWordMLImporter::CollectPictures(xmlNode* first, int16_t nested) {
-  if (!fPictures) fPictures = new TPicturesArray();
+  if (!fStory.fPictures) fStory.fPictures = new TPicturesArray();
   for (xmlNode* node = first; node; node = nested ? node->next : nullptr) {
     if (IsElement(node, "w", "pict") || IsElement(node, "w", "drawing") || IsElement(node, "w", "object")) {
       CPicture* picture = new CPicture(node);
       try {
         // Found by its element: shapes that share an id keep their own. A
         // text box without an id was given one with its story.
-        if (!picture->GetName() || !fPictures->AddPicture(node, picture)) Dispose(&picture);
+        if (!picture->GetName() || !fStory.fPictures->AddPicture(node, picture)) Dispose(&picture);
       } catch (...) {
         Dispose(&picture);
         throw;

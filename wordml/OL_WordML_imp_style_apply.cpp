@@ -94,7 +94,7 @@ uint64_t MaskOf(const Rows* record) {
 // chain is empty or there is none) in *defaults.
 void CollectChain(CWordMLImporter* importer, const char* styleId, TStyleStack* chain, TStyle** defaults) {
   *defaults = nullptr;
-  TStylesArray* styles = importer->fStyles;
+  TStylesArray* styles = importer->fStyleSheet.fStyles;
   if (!styles) return;
   chain->Collect(styles, styles->FindById(styleId));
   if (chain->count > 0) *defaults = styles->defaults;
@@ -103,7 +103,7 @@ void CollectChain(CWordMLImporter* importer, const char* styleId, TStyleStack* c
 // The target's style tag: the style's position, or -1; tag flag 1 keeps it.
 void SetStyleTag(CWordMLImporter* importer, const char* styleId, int32_t* styleTag, int16_t tagFlag) {
   if (tagFlag == 1) return;
-  *styleTag = importer->fStyles ? importer->fStyles->IndexOfId(styleId) : -1;
+  *styleTag = importer->fStyleSheet.fStyles ? importer->fStyleSheet.fStyles->IndexOfId(styleId) : -1;
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ void CWordMLImporter::LayStyle(const TStyle* style, Page* page, Rule* rule, Form
 }
 
 TStyle* CWordMLImporter::FindStyle(const char* styleId) {
-  return fStyles ? fStyles->FindById(styleId) : nullptr;
+  return fStyleSheet.fStyles ? fStyleSheet.fStyles->FindById(styleId) : nullptr;
 }
 
 // --- Sections, paragraphs and runs.
@@ -209,9 +209,9 @@ void CWordMLImporter::ApplyConditionalFormats(const char* styleId, int16_t condi
 
 void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlNode* cell, Rule* rule,
                                           Form* form) {
-  if (!record || !row || !cell || !fStyles || !fTable) return;
-  if (record->styleTag < 1 || record->styleTag > fStyles->GetCount()) return;
-  TStyle* style = fStyles->At(record->styleTag);
+  if (!record || !row || !cell || !fStyleSheet.fStyles || !fTables.fTable) return;
+  if (record->styleTag < 1 || record->styleTag > fStyleSheet.fStyles->GetCount()) return;
+  TStyle* style = fStyleSheet.fStyles->At(record->styleTag);
   int16_t kinds =
       int16_t(ShownConditions(record, cell) | ConditionalKinds(FindElement(row->children, "w", "trPr", 0)) |
               ConditionalKinds(FindElement(cell->children, "w", "tcPr", 0)));
@@ -231,6 +231,6 @@ void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlN
 }
 
 int16_t CWordMLImporter::ShownConditions(const Rows* record, xmlNode* cell) {
-  if (!record || !cell || !fTable) return 0;
-  return ShownKinds(fTable, cell, record->tblLook);
+  if (!record || !cell || !fTables.fTable) return 0;
+  return ShownKinds(fTables.fTable, cell, record->tblLook);
 }

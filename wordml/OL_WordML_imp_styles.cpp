@@ -224,13 +224,13 @@ TStyle* TStylesArray::At(int32_t index) { return PointerAt<TStyle>(this, index);
 // --- Reading.
 
 void CWordMLImporter::ReadStyles(xmlNode* element) {
-  if (!fStyles) fStyles = new TStylesArray();
+  if (!fStyleSheet.fStyles) fStyleSheet.fStyles = new TStylesArray();
   if (!element) return;
   for (xmlNode* child = element->children; child; child = child->next) {
     if (IsElement(child, "w", "docDefaults")) {
       for (xmlNode* part = child->children; part; part = part->next)
         if (IsElement(part, "w", "rPrDefault") || IsElement(part, "w", "pPrDefault"))
-          ReadStyleDefinition(part, fStyles->defaults);
+          ReadStyleDefinition(part, fStyleSheet.fStyles->defaults);
     } else if (IsElement(child, "w", "style")) {
       ReadStyleDefinition(child, nullptr);
     }
@@ -297,7 +297,7 @@ void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
         if (found) style->uiPriority = priority;
       }
     }
-    if (made && (!made->styleId || !fStyles->AddStyle(made))) Dispose(&made);
+    if (made && (!made->styleId || !fStyleSheet.fStyles->AddStyle(made))) Dispose(&made);
   } catch (...) {
     Dispose(&made);
     throw;
@@ -310,7 +310,7 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   std::memset(static_cast<void*>(record), 0, sizeof *record);
   // The document defaults, then the chain oldest first; a sub-style has no
   // chain but itself.
-  TStyle* defaults = fStyles ? fStyles->defaults : nullptr;
+  TStyle* defaults = fStyleSheet.fStyles ? fStyleSheet.fStyles->defaults : nullptr;
   if (defaults) {
     CopyForm(&record->form, &defaults->form);
     CopyRule(&record->rule, defaults->GetRule());
@@ -321,8 +321,8 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
     InitPage(&record->page, 2);
   }
   TStyleStack chain;
-  if (style->index > 0 && fStyles)
-    chain.Collect(fStyles, style);
+  if (style->index > 0 && fStyleSheet.fStyles)
+    chain.Collect(fStyleSheet.fStyles, style);
   else
     chain.Push(style);
   while (TStyle* member = chain.Pop()) LayStyle(member, &record->page, &record->rule, &record->form);
@@ -340,9 +340,9 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   record->styleIndx = style->index;
   record->styleSort = style->uiPriority;
   record->styleBits = int32_t(style->flags);
-  record->styleBase = fStyles ? fStyles->IndexOfId(style->basedOn) : -1;
-  record->styleNext = fStyles ? fStyles->IndexOfId(style->next) : -1;
-  record->styleLink = fStyles ? fStyles->IndexOfId(style->link) : -1;
+  record->styleBase = fStyleSheet.fStyles ? fStyleSheet.fStyles->IndexOfId(style->basedOn) : -1;
+  record->styleNext = fStyleSheet.fStyles ? fStyleSheet.fStyles->IndexOfId(style->next) : -1;
+  record->styleLink = fStyleSheet.fStyles ? fStyleSheet.fStyles->IndexOfId(style->link) : -1;
   if (style->name) std::snprintf(record->styleName, sizeof record->styleName, "%s", style->name);
 
   // Sub-styles are delivered one level deep: a record's sub-styles own none.
@@ -358,14 +358,14 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
 }
 
 void CWordMLImporter::LinkNumberingStyles() {
-  if (!fStyles) return;
+  if (!fStyleSheet.fStyles) return;
   // Every numbered style takes its list level's format before any entry is
   // built, so that the chains of the entries carry it whatever their order.
-  for (int32_t i = 1; i <= fStyles->GetCount(); i++) {
-    TStyle* style = fStyles->At(i);
+  for (int32_t i = 1; i <= fStyleSheet.fStyles->GetCount(); i++) {
+    TStyle* style = fStyleSheet.fStyles->At(i);
     const int32_t ls = style->GetRule()->level.ls;
-    if (ls == 0 || !fListDefs || !style->styleId) continue;
-    TListDef* definition = fListDefs->FindListDefOfOvr(ls);
+    if (ls == 0 || !fLists.fListDefs || !style->styleId) continue;
+    TListDef* definition = fLists.fListDefs->FindListDefOfOvr(ls);
     if (!definition) continue;
     for (int16_t i = 0; i < kListLevels; i++) {
       const ListLevel& level = definition->record.levels[i];
@@ -382,10 +382,10 @@ void CWordMLImporter::LinkNumberingStyles() {
     }
   }
   ThrowIfNullInvalid(paramBlock->styles, __LINE__, kUnit);
-  for (int32_t i = 1; i <= fStyles->GetCount(); i++) {
+  for (int32_t i = 1; i <= fStyleSheet.fStyles->GetCount(); i++) {
     Style* record = NewStyleRecord();
     try {
-      AddStyleEntry(record, fStyles->At(i));
+      AddStyleEntry(record, fStyleSheet.fStyles->At(i));
     } catch (...) {
       FreeStyleRecord(record);
       throw;

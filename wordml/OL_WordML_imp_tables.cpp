@@ -106,7 +106,7 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
     // A table without w:tblPr still has its rows and cells read, with no style.
     if (fProperties) styleId = fOwner->ReadTableProperties(fProperties, rule, form, &fRecord);
     TStyle* style = fOwner->FindStyle(styleId);
-    fOwner->fTable->SetTable(table, style);
+    fOwner->fTables.fTable->SetTable(table, style);
 
     int16_t rowFormats = 0;
     ForEachOwnChild(row, [&](xmlNode* child) {
@@ -122,7 +122,7 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
         AddCell(child);
         if (fRecord.rows >= kMaxCells) return true;
         int16_t entry = fRecord.rows++;
-        int16_t flags = int16_t(fOwner->fTable->CellPositionFlags(child));
+        int16_t flags = int16_t(fOwner->fTables.fTable->CellPositionFlags(child));
         fRecord.cells[entry].attributes = flags;
         if (xmlNode* cellProperties = FindElement(child->children, "w", "tcPr", 0))
           fOwner->ReadCellProperties(styleId, rowFormats, flags, cellProperties, &fRecord, entry);

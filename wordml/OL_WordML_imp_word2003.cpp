@@ -149,11 +149,11 @@ int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* hea
     return 1;
   }
   if (IsElement(element, "w", "footnotePr")) {
-    importer->ReadNoteProperties(element, &importer->fFootnoteFormat);
+    importer->ReadNoteProperties(element, &importer->fSettings.fFootnoteFormat);
     return 1;
   }
   if (IsElement(element, "w", "endnotePr")) {
-    importer->ReadNoteProperties(element, &importer->fEndnoteFormat);
+    importer->ReadNoteProperties(element, &importer->fSettings.fEndnoteFormat);
     return 1;
   }
   return 0;
@@ -190,31 +190,33 @@ xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal) {
 void FinishDocumentTables(CWordMLImporter* importer) {
   importer->PlaceDefaultFont();
   importer->LinkNumberingStyles();
-  importer->CollectAuthors(importer->fBody);
-  importer->ReadBackground(FindElement(importer->fRoot->children, "w", "bgPict", 0), importer->fRoot);
+  importer->CollectAuthors(importer->fTree.fBody);
+  importer->ReadBackground(FindElement(importer->fTree.fRoot->children, "w", "bgPict", 0),
+                           importer->fTree.fRoot);
   importer->InitDocumentDefaults();
-  xmlNode* firstSection = FindElement(importer->fBody->children, "w", "sectPr", 1);
+  xmlNode* firstSection = FindElement(importer->fTree.fBody->children, "w", "sectPr", 1);
   if (firstSection) importer->ReadSectionProperties(firstSection, &importer->paramBlock->page, nullptr, 1);
-  importer->fTableRows = new TTableRowsArray(importer);
-  importer->fParagraphs = new TParagraphsArray(importer);
+  importer->fTables.fTableRows = new TTableRowsArray(importer);
+  importer->fStory.fParagraphs = new TParagraphsArray(importer);
 }
 
 void MakeChunkBuffers(CWordMLImporter* importer, int32_t controlBytes) {
-  importer->fItems = static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, kUnit));
-  ThrowIfNull(importer->fItems, __LINE__, kUnit);
-  importer->fControl = static_cast<char*>(NewBlock(uint64_t(controlBytes), __LINE__, kUnit));
-  ThrowIfNull(importer->fControl, __LINE__, kUnit);
-  importer->fControl[0] = 0;
+  importer->fChunk.fItems =
+      static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, kUnit));
+  ThrowIfNull(importer->fChunk.fItems, __LINE__, kUnit);
+  importer->fChunk.fControl = static_cast<char*>(NewBlock(uint64_t(controlBytes), __LINE__, kUnit));
+  ThrowIfNull(importer->fChunk.fControl, __LINE__, kUnit);
+  importer->fChunk.fControl[0] = 0;
   importer->paramBlock->request = kRequestDone;
 }
 
 void CWordMLImporter::ReadDocumentSettings() {
-  if (!fRoot) return;
+  if (!fTree.fRoot) return;
   Head* head = &paramBlock->head;
   // Neither element is required: a document without them keeps the defaults.
-  xmlNode* properties = FindElement(fRoot->children, "o", "DocumentProperties", 0);
+  xmlNode* properties = FindElement(fTree.fRoot->children, "o", "DocumentProperties", 0);
   if (properties) ReadDocumentProperties(properties, head);
-  xmlNode* settings = FindElement(fRoot->children, "w", "docPr", 0);
+  xmlNode* settings = FindElement(fTree.fRoot->children, "w", "docPr", 0);
   if (!settings) return;
   for (xmlNode* child = settings->children; child; child = child->next) {
     if (ReadSharedSetting(this, child, head)) continue;
@@ -228,34 +230,34 @@ void CWordMLImporter::BeginDocument() {
   // No package is open while a Word 2003 document is read.
   if (gRelationshipsTable) gRelationshipsTable->Open(nullptr, nullptr);
   ThrowIfNullInvalid(file, __LINE__, kUnit);
-  fDocument = ParseWord2003File(file, kInvalid);
-  fRoot = xmlDocGetRootElement(fDocument);
-  ThrowIfNull(fRoot, __LINE__, kUnit);
-  if (!IsElement(fRoot, "w", "wordDocument")) Throw(kInvalid, __LINE__, kUnit);
-  fBody = FindElement(fRoot->children, "w", "body", 0);
-  ThrowIfNull(fBody, __LINE__, kUnit);
+  fTree.fDocument = ParseWord2003File(file, kInvalid);
+  fTree.fRoot = xmlDocGetRootElement(fTree.fDocument);
+  ThrowIfNull(fTree.fRoot, __LINE__, kUnit);
+  if (!IsElement(fTree.fRoot, "w", "wordDocument")) Throw(kInvalid, __LINE__, kUnit);
+  fTree.fBody = FindElement(fTree.fRoot->children, "w", "body", 0);
+  ThrowIfNull(fTree.fBody, __LINE__, kUnit);
 
   ReadDocumentSettings();
   // There is no theme part: the theme stays empty.
   SetDefaultThemeLanguages();
-  ReadFontTable(FindElement(fRoot->children, "w", "fonts", 0));
-  ReadStyles(FindElement(fRoot->children, "w", "styles", 0));
-  ReadNumbering(FindElement(fRoot->children, "w", "lists", 0));
+  ReadFontTable(FindElement(fTree.fRoot->children, "w", "fonts", 0));
+  ReadStyles(FindElement(fTree.fRoot->children, "w", "styles", 0));
+  ReadNumbering(FindElement(fTree.fRoot->children, "w", "lists", 0));
   FinishDocumentTables(this);
-  fHeaders = new TNodesArray();
-  fHeaders->CollectSectionHeaders(fBody, nullptr, "hdr");
-  fFooters = new TNodesArray();
-  fFooters->CollectSectionHeaders(fBody, nullptr, "ftr");
-  fFootnotes = new TNodesArray();
-  fFootnotes->CollectNotes(fBody, nullptr, "footnote");
-  fEndnotes = new TNodesArray();
-  fEndnotes->CollectNotes(fBody, nullptr, "endnote");
+  fStories.fHeaders = new TNodesArray();
+  fStories.fHeaders->CollectSectionHeaders(fTree.fBody, nullptr, "hdr");
+  fStories.fFooters = new TNodesArray();
+  fStories.fFooters->CollectSectionHeaders(fTree.fBody, nullptr, "ftr");
+  fStories.fFootnotes = new TNodesArray();
+  fStories.fFootnotes->CollectNotes(fTree.fBody, nullptr, "footnote");
+  fStories.fEndnotes = new TNodesArray();
+  fStories.fEndnotes->CollectNotes(fTree.fBody, nullptr, "endnote");
   // Matches w-prefixed elements only: a Word 2003 document has no comment stories.
-  fComments = new TNodesArray();
-  fComments->CollectParts(fBody, nullptr, nullptr, nullptr, 0, 0, "annotation");
-  fTextBoxes = new TNodesArray();
-  fTextBoxes->CollectTextBoxes(fBody, nullptr);
-  fTextBoxes->NameTextBoxes();
+  fStories.fComments = new TNodesArray();
+  fStories.fComments->CollectParts(fTree.fBody, nullptr, nullptr, nullptr, 0, 0, "annotation");
+  fStories.fTextBoxes = new TNodesArray();
+  fStories.fTextBoxes->CollectTextBoxes(fTree.fBody, nullptr);
+  fStories.fTextBoxes->NameTextBoxes();
 
   RefuseOverfullStories(this);
   MakeChunkBuffers(this, kWord2003ControlBytes);

@@ -408,7 +408,7 @@ TEST_F(RtfBufferTest, FieldsLeftOpenAreClosedWhenTheStoryIsWritten) {
   Take(u"\x19");
   Take(u"1");
   story->Flush(0);
-  EXPECT_EQ(story->fieldDepth, 0);
+  EXPECT_EQ(story->fieldNesting.fieldDepth, 0);
   story->Flush(0);
   Dispose(&story);
   const std::string rtf = Output();
@@ -423,13 +423,13 @@ TEST_F(RtfBufferTest, TheMainStoryKeepsItsFieldsOpenAcrossFlushes) {
   Take(u"\x18");
   Take(u"PAGE\r");
   story->Flush(1);
-  EXPECT_EQ(story->fieldDepth, 1);
+  EXPECT_EQ(story->fieldNesting.fieldDepth, 1);
   Take(u"\x19");
   Take(u"1");
   Take(u"\x14");
   Take(u"\r");
   story->Flush(1);
-  EXPECT_EQ(story->fieldDepth, 0);
+  EXPECT_EQ(story->fieldNesting.fieldDepth, 0);
   EXPECT_EQ(writer->OpenGroups(kRTFOutput), 0);
   RtfReader reader("{\\rtf1 " + Output() + "}");
   ASSERT_TRUE(reader.Ok()) << reader.ProblemText();

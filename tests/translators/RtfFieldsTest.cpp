@@ -61,15 +61,13 @@ TEST_F(RtfWriterTest, ASpecialCharacterOfAnInformationKindWritesItsField) {
   InitForm(&form);
   Rule rule;
   InitRule(&rule);
-  int16_t depth = 0, results = 0, open = 0, resultOpen = 0;
+  RTFFieldNesting nesting;
   form.txtData = 0x109;  // kind 9, the low 8 bits
-  EXPECT_EQ(
-      writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &depth, &results, &open, &resultOpen), 0);
+  EXPECT_EQ(writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &nesting), 0);
   form.txtData = 12;
-  EXPECT_EQ(
-      writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &depth, &results, &open, &resultOpen), 0);
+  EXPECT_EQ(writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &nesting), 0);
   EXPECT_EQ(Output(), FieldOf("FILENAME"));
-  EXPECT_EQ(depth + results + open + resultOpen, 0);
+  EXPECT_EQ(nesting.fieldDepth + nesting.resultDepth + nesting.fieldOpen + nesting.resultOpen, 0);
 }
 
 struct FieldCase {

@@ -300,10 +300,8 @@ TEST_P(RtfSpecialTest, WritesItsWordOrHandsTheUnitBack) {
   form.revision.id = 7;
   rule.cellOfRow = c.cellOfRow;
   rule.lastCellOfRow = c.lastCellOfRow;
-  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
-  EXPECT_EQ(writer->WriteSpecialCharacter(c.unit, &form, &rule, &depth, &result, &open, &resultOpen),
-            c.result)
-      << c.what;
+  RTFFieldNesting nesting;
+  EXPECT_EQ(writer->WriteSpecialCharacter(c.unit, &form, &rule, &nesting), c.result) << c.what;
   EXPECT_EQ(Output(), c.written) << c.what;
 }
 
@@ -315,13 +313,11 @@ TEST_F(RtfFileTest, CommentRangesWithoutAnIdAndEmptyCommentMarksWriteNothing) {
   Rule rule;
   InitForm(&form);
   InitRule(&rule);
-  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
+  RTFFieldNesting nesting;
   form.revision.id = kNoCommentId;
   for (int32_t kind : {kCommentRangeStart, kCommentRangeEnd, kCommentMark}) {
     form.txtData = kind;
-    EXPECT_EQ(
-        writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &depth, &result, &open, &resultOpen),
-        0);
+    EXPECT_EQ(writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &nesting), 0);
   }
   EXPECT_EQ(Output(), "");
 }
@@ -336,12 +332,12 @@ TEST_F(RtfFileTest, ACommentMarkNamesItsAuthorThroughTheNameWriter) {
   form.txtData = kCommentMark;
   form.revision.author = 1;
   form.revision.date = 12345;
-  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
-  writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &depth, &result, &open, &resultOpen);
+  RTFFieldNesting nesting;
+  writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &nesting);
   EXPECT_EQ(Output(), "{\\*\\atndate 12345}{\\*\\atnauthor Zo\\u235? \\{x\\}\\\\}");
   form.revision.author = 2;  // no such author
   form.revision.date = 0;
-  writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &depth, &result, &open, &resultOpen);
+  writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &nesting);
   EXPECT_EQ(Output(), "{\\*\\atndate 12345}{\\*\\atnauthor Zo\\u235? \\{x\\}\\\\}");
 }
 
@@ -352,14 +348,14 @@ TEST_F(RtfFileTest, FieldDepthsFollowTheNestedSequence) {
   InitForm(&form);
   InitRule(&rule);
   form.field.dirty = 1;
-  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
+  RTFFieldNesting nesting;
   const UniChar sequence[] = {kFieldBeginItem, kFieldBeginItem,     kFieldSeparatorItem,
                               kFieldEndItem,   kFieldSeparatorItem, kFieldEndItem};
   const int16_t expected[][2] = {{1, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 0}};
   for (size_t i = 0; i < 6; i++) {
-    writer->WriteSpecialCharacter(sequence[i], &form, &rule, &depth, &result, &open, &resultOpen);
-    EXPECT_EQ(depth, expected[i][0]) << i;
-    EXPECT_EQ(result, expected[i][1]) << i;
+    writer->WriteSpecialCharacter(sequence[i], &form, &rule, &nesting);
+    EXPECT_EQ(nesting.fieldDepth, expected[i][0]) << i;
+    EXPECT_EQ(nesting.resultDepth, expected[i][1]) << i;
   }
   EXPECT_EQ(
       Output(),
@@ -372,23 +368,18 @@ TEST_F(RtfFileTest, AnEndOrASeparatorWithNoFieldOpenWritesNothing) {
   Rule rule;
   InitForm(&form);
   InitRule(&rule);
-  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
-  EXPECT_EQ(writer->WriteSpecialCharacter(kFieldEndItem, &form, &rule, &depth, &result, &open, &resultOpen),
-            0);
-  EXPECT_EQ(
-      writer->WriteSpecialCharacter(kFieldSeparatorItem, &form, &rule, &depth, &result, &open, &resultOpen),
-      0);
+  RTFFieldNesting nesting;
+  EXPECT_EQ(writer->WriteSpecialCharacter(kFieldEndItem, &form, &rule, &nesting), 0);
+  EXPECT_EQ(writer->WriteSpecialCharacter(kFieldSeparatorItem, &form, &rule, &nesting), 0);
   EXPECT_EQ(Output(), "");
-  EXPECT_EQ(depth, 0);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(open, 0);
+  EXPECT_EQ(nesting.fieldDepth, 0);
+  EXPECT_EQ(nesting.resultDepth, 0);
+  EXPECT_EQ(nesting.fieldOpen, 0);
   // Once a field is open the separator writes its word, blank included.
-  writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &depth, &result, &open, &resultOpen);
-  open = 0;
-  EXPECT_EQ(
-      writer->WriteSpecialCharacter(kFieldSeparatorItem, &form, &rule, &depth, &result, &open, &resultOpen),
-      12);
-  EXPECT_EQ(open, 1);
+  writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &nesting);
+  nesting.fieldOpen = 0;
+  EXPECT_EQ(writer->WriteSpecialCharacter(kFieldSeparatorItem, &form, &rule, &nesting), 12);
+  EXPECT_EQ(nesting.fieldOpen, 1);
   EXPECT_EQ(Output(), "{\\field{\\*\\fldinst }}{\\fldrslt ");
 }
 
@@ -414,9 +405,9 @@ TEST_F(RtfFileTest, TheFieldBeginWordFollowsDirtyAndLocked) {
     InitRule(&rule);
     form.field.dirty = c.dirty;
     form.field.locked = c.locked;
-    int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
-    writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &depth, &result, &open, &resultOpen);
-    EXPECT_EQ(open, 1);
+    RTFFieldNesting nesting;
+    writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &nesting);
+    EXPECT_EQ(nesting.fieldOpen, 1);
     expected += c.word;
   }
   EXPECT_EQ(Output(), expected);
@@ -428,12 +419,12 @@ TEST_F(RtfFileTest, FormFieldTextsAreEscapedAndSizesMustBeNumbers) {
   Rule rule;
   InitForm(&form);
   InitRule(&rule);
-  int16_t depth = 0, result = 0, open = 0, resultOpen = 0;
+  RTFFieldNesting nesting;
 
   form.fieldType = 3;
   std::snprintf(form.ffData.name, sizeof form.ffData.name, "a}b\\c\xC3\xA9");
   std::snprintf(form.ffData.cb_checkBoxSize, sizeof form.ffData.cb_checkBoxSize, "20}");
-  writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &depth, &result, &open, &resultOpen);
+  writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &nesting);
   std::string check =
       "{\\field{\\*\\fldinst {\\*\\formfield{\\fftype1{\\*\\ffname a\\}b\\\\c\\u233?}\\ffsize1}}";
   EXPECT_EQ(Output(), check);
@@ -441,7 +432,7 @@ TEST_F(RtfFileTest, FormFieldTextsAreEscapedAndSizesMustBeNumbers) {
   std::snprintf(form.ffData.cb_checkBoxSize, sizeof form.ffData.cb_checkBoxSize, "20");
   form.ffData.cb_checkBoxSizeAuto = 1;
   form.ffData.calcOnExit = 1;
-  writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &depth, &result, &open, &resultOpen);
+  writer->WriteSpecialCharacter(kFieldBeginItem, &form, &rule, &nesting);
   check +=
       "{\\field{\\*\\fldinst {\\*\\formfield{\\fftype1\\ffrecalc1{\\*\\ffname "
       "a\\}b\\\\c\\u233?}\\ffhps20\\ffsize0}}";
@@ -454,14 +445,14 @@ TEST_F(RtfFileTest, FormFieldTextsAreEscapedAndSizesMustBeNumbers) {
   std::snprintf(text.ffData.ti_format, sizeof text.ffData.ti_format, "UPPERCASE");
   std::memcpy(text.ffData.ti_maxLength, "12}4", 4);  // fills its field: no NUL
   text.ffData.ti_type = 0;
-  writer->WriteSpecialCharacter(kFieldBeginItem, &text, &rule, &depth, &result, &open, &resultOpen);
+  writer->WriteSpecialCharacter(kFieldBeginItem, &text, &rule, &nesting);
   check +=
       "{\\field{\\*\\fldinst {\\*\\formfield{\\fftype0{\\*\\ffdeftext 100% \\{sure\\}}{\\*\\ffformat "
       "UPPERCASE}"
       "\\fftypetxt0}}";
   EXPECT_EQ(Output(), check);
   std::snprintf(text.ffData.ti_maxLength, sizeof text.ffData.ti_maxLength, "255");
-  writer->WriteSpecialCharacter(kFieldBeginItem, &text, &rule, &depth, &result, &open, &resultOpen);
+  writer->WriteSpecialCharacter(kFieldBeginItem, &text, &rule, &nesting);
   check +=
       "{\\field{\\*\\fldinst {\\*\\formfield{\\fftype0{\\*\\ffdeftext 100% \\{sure\\}}{\\*\\ffformat "
       "UPPERCASE}"
@@ -478,7 +469,7 @@ TEST_F(RtfFileTest, FormFieldTextsAreEscapedAndSizesMustBeNumbers) {
     std::snprintf(list.ffData.dd_listEntry[i], sizeof list.ffData.dd_listEntry[i], "e%d;", i);
     entries += "{\\*\\ffl e" + std::to_string(i) + ";}";
   }
-  writer->WriteSpecialCharacter(kFieldBeginItem, &list, &rule, &depth, &result, &open, &resultOpen);
+  writer->WriteSpecialCharacter(kFieldBeginItem, &list, &rule, &nesting);
   check += "{\\field{\\*\\fldinst {\\*\\formfield{\\fftype2\\ffdefres11\\ffhaslistbox1" + entries + "}}";
   EXPECT_EQ(Output(), check);
   // The fields stay open: each leaves its field and instruction group.

@@ -22,10 +22,10 @@ namespace {
 class ParsedImporter {
  public:
   explicit ParsedImporter(const std::string& xml) : importer(NewDocxImporter()) {
-    importer->fDocument = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
-    importer->fRoot = xmlDocGetRootElement(importer->fDocument);
-    importer->fBody = FindElement(importer->fRoot->children, "w", "body", 0);
-    importer->fParagraphs = new TParagraphsArray(importer);
+    importer->fTree.fDocument = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    importer->fTree.fRoot = xmlDocGetRootElement(importer->fTree.fDocument);
+    importer->fTree.fBody = FindElement(importer->fTree.fRoot->children, "w", "body", 0);
+    importer->fStory.fParagraphs = new TParagraphsArray(importer);
   }
   ~ParsedImporter() { Dispose(&importer); }
   ParsedImporter(const ParsedImporter&) = delete;
@@ -33,10 +33,10 @@ class ParsedImporter {
 
   // The first element of that name in document order.
   xmlNode* Find(const char* prefix, const char* name) {
-    return FindElement(importer->fRoot, prefix, name, 1);
+    return FindElement(importer->fTree.fRoot, prefix, name, 1);
   }
   // The element whose "id" attribute is id.
-  xmlNode* ById(const char* id) { return FindId(importer->fRoot, id); }
+  xmlNode* ById(const char* id) { return FindId(importer->fTree.fRoot, id); }
 
   CWinWord2007Importer* importer;
 
@@ -64,12 +64,12 @@ TEST(FindSectionTest, AParagraphBelongsToTheFirstSectionBreakAtOrAfterIt) {
   EXPECT_EQ(importer->FindSection(doc.ById("before")), doc.ById("breakProperties"));
   EXPECT_EQ(importer->FindSection(doc.ById("break")), doc.ById("breakProperties"));
   // The table is passed over; the cell looks inside its cell only.
-  EXPECT_EQ(importer->FindSection(doc.ById("cell")), importer->fBody);
-  EXPECT_EQ(importer->FindSection(doc.ById("after")), importer->fBody);
-  EXPECT_EQ(importer->FindSection(nullptr), importer->fBody);
+  EXPECT_EQ(importer->FindSection(doc.ById("cell")), importer->fTree.fBody);
+  EXPECT_EQ(importer->FindSection(doc.ById("after")), importer->fTree.fBody);
+  EXPECT_EQ(importer->FindSection(nullptr), importer->fTree.fBody);
   // Asked again, the same answers.
   EXPECT_EQ(importer->FindSection(doc.ById("before")), doc.ById("breakProperties"));
-  EXPECT_EQ(importer->FindSection(doc.ById("cell")), importer->fBody);
+  EXPECT_EQ(importer->FindSection(doc.ById("cell")), importer->fTree.fBody);
 }
 
 TEST(FindSectionTest, Word2003SubSectionsAndBodiesWithoutSections) {
@@ -97,8 +97,8 @@ std::vector<Item> Items(CWordMLImporter* importer) {
   xmlNode* section = nullptr;
   xmlNode* row = nullptr;
   xmlNode* cell = nullptr;
-  while (importer->fParagraphs->NextItem(&item.empty, &item.last, &section, &row, &cell, &item.paragraph,
-                                         &item.run))
+  while (importer->fStory.fParagraphs->NextItem(&item.empty, &item.last, &section, &row, &cell,
+                                                &item.paragraph, &item.run))
     items.push_back(item);
   return items;
 }
@@ -111,8 +111,8 @@ TEST(CollectionTest, ItemsComeInDocumentOrderAndEachParagraphEndsOnce) {
       "<w:p w:id=\"bare\"><w:pPr/></w:p>"
       "<w:p w:id=\"boxed\"><w:r w:id=\"r4\"><w:pict><v:shape><v:textbox><w:txbxContent><w:p/><w:p/>"
       "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"));
-  doc.importer->fParagraphs->CollectParagraphs(doc.importer->fBody, 0);
-  EXPECT_EQ(doc.importer->fParagraphs->GetCount(), 4);
+  doc.importer->fStory.fParagraphs->CollectParagraphs(doc.importer->fTree.fBody, 0);
+  EXPECT_EQ(doc.importer->fStory.fParagraphs->GetCount(), 4);
   std::vector<Item> items = Items(doc.importer);
   struct Expected {
     const char* paragraph;
@@ -133,7 +133,7 @@ TEST(CollectionTest, ItemsComeInDocumentOrderAndEachParagraphEndsOnce) {
   }
   EXPECT_TRUE(Items(doc.importer).empty());
   xmlNode* next = doc.ById("r1");
-  EXPECT_EQ(doc.importer->fParagraphs->PeekNextParagraph(&next), 0);
+  EXPECT_EQ(doc.importer->fStory.fParagraphs->PeekNextParagraph(&next), 0);
   EXPECT_EQ(next, nullptr);
 }
 
@@ -154,19 +154,19 @@ TEST(CollectionTest, RowsAndCellsStopAtATextBox) {
 TEST(CollectionTest, PushedBackItemsComeOnceMore) {
   ParsedImporter doc(BodyDocument("<w:p w:id=\"p1\"><w:r w:id=\"r1\"/></w:p><w:p w:id=\"p2\"/>"));
   CWordMLImporter* importer = doc.importer;
-  importer->fParagraphs->CollectParagraphs(importer->fBody, 0);
+  importer->fStory.fParagraphs->CollectParagraphs(importer->fTree.fBody, 0);
   int32_t empty = 0;
   int32_t last = 0;
   xmlNode* nodes[5] = {};
   ASSERT_EQ(importer->NextRun(&empty, &last, &nodes[0], &nodes[1], &nodes[2], &nodes[3], &nodes[4]), 1);
-  importer->fEmptyParagraph = empty;
-  importer->fLastRun = last;
-  importer->fSection = nodes[0];
-  importer->fRow = nodes[1];
-  importer->fCell = nodes[2];
-  importer->fParagraph = nodes[3];
-  importer->fRun = nodes[4];
-  importer->fPushedBack = 1;
+  importer->fCursor.fEmptyParagraph = empty;
+  importer->fCursor.fLastRun = last;
+  importer->fCursor.fSection = nodes[0];
+  importer->fCursor.fRow = nodes[1];
+  importer->fCursor.fCell = nodes[2];
+  importer->fCursor.fParagraph = nodes[3];
+  importer->fCursor.fRun = nodes[4];
+  importer->fCursor.fPushedBack = 1;
   xmlNode* again[5] = {};
   int32_t emptyAgain = 9;
   int32_t lastAgain = 9;
@@ -188,26 +188,27 @@ TEST(CollectionTest, EachPictureElementKeepsItsOwnPictureWhateverItsId) {
                    "<w:r><w:pict><v:rect id=\"Shape1\" style=\"width:30pt;height:30pt\"/></w:pict></w:r>"
                    "<w:r><w:pict><v:rect style=\"width:40pt;height:40pt\"/></w:pict></w:r>"
                    "<w:r><w:pict><v:shapetype coordsize=\"21600,21600\"/></w:pict></w:r></w:p>"));
-  doc.importer->CollectPictures(doc.importer->fBody, 0);
-  ASSERT_NE(doc.importer->fPictures, nullptr);
+  doc.importer->CollectPictures(doc.importer->fTree.fBody, 0);
+  ASSERT_NE(doc.importer->fStory.fPictures, nullptr);
   // A picture element without an id gives none.
-  EXPECT_EQ(doc.importer->fPictures->GetCount(), 3);
+  EXPECT_EQ(doc.importer->fStory.fPictures->GetCount(), 3);
   const struct {
     const char* name;
     int16_t width;  // twips
   } expected[] = {{"Shape1", 200}, {"shape1", 400}, {"Shape1", 600}};
-  xmlNode* run = FindElement(doc.importer->fBody, "w", "r", 1);
+  xmlNode* run = FindElement(doc.importer->fTree.fBody, "w", "r", 1);
   for (const auto& row : expected) {
     ASSERT_NE(run, nullptr);
     SCOPED_TRACE(row.width);
-    CPicture* found = doc.importer->fPictures->FindPicture(FindElement(run->children, "w", "pict", 0));
+    CPicture* found = doc.importer->fStory.fPictures->FindPicture(FindElement(run->children, "w", "pict", 0));
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found->GetName(), row.name);
     EXPECT_EQ(found->GetRect()->right - found->GetRect()->left, row.width);
     run = run->next;
   }
   for (; run; run = run->next)
-    EXPECT_EQ(doc.importer->fPictures->FindPicture(FindElement(run->children, "w", "pict", 0)), nullptr);
+    EXPECT_EQ(doc.importer->fStory.fPictures->FindPicture(FindElement(run->children, "w", "pict", 0)),
+              nullptr);
 }
 
 // --- Progress and Stop.
@@ -301,7 +302,7 @@ TEST_F(ProgressTest, OtherStoriesNeitherShowNorPoll) {
   ASSERT_TRUE(driver.BeginStory(importer, kHeaderStory));
   EXPECT_TRUE(sink.texts.empty());
   EXPECT_EQ(sink.polls, 0);
-  EXPECT_EQ(importer->fParagraphs->GetCount(), 6);
+  EXPECT_EQ(importer->fStory.fParagraphs->GetCount(), 6);
 }
 
 // --- Large bodies.
@@ -347,7 +348,7 @@ TEST(StoryRootsTest, Word2003SectionHeadersTakeTheirKindOrTheOneBeforeThem) {
       "</w:sectPr></w:pPr></w:p>"
       "<w:hdr w:type=\"odd\" w:id=\"outside\"/>"));
   TNodesArray headers;
-  headers.CollectSectionHeaders(doc.importer->fBody, nullptr, "hdr");
+  headers.CollectSectionHeaders(doc.importer->fTree.fBody, nullptr, "hdr");
   ASSERT_EQ(headers.GetCount(), 4);
   const char* ids[] = {"untypedFirst", "even", "untypedAfter", "first"};
   const int32_t types[] = {1, 2, 2, 0};
@@ -389,7 +390,7 @@ TEST(StoryRootsTest, NotesWithATypeAreNoStories) {
       BodyDocument("<w:footnote w:type=\"separator\"/><w:footnote w:type=\"continuationSeparator\"/>"
                    "<w:footnote w:type=\"normal\"/><w:footnote w:id=\"n1\"/><w:footnote w:id=\"n2\"/>"));
   TNodesArray notes;
-  notes.CollectNotes(doc.importer->fBody, "footnotes.xml", "footnote");
+  notes.CollectNotes(doc.importer->fTree.fBody, "footnotes.xml", "footnote");
   ASSERT_EQ(notes.GetCount(), 2);
   EXPECT_EQ(notes.At(1)->fNode, doc.ById("n1"));
   EXPECT_EQ(notes.At(2)->fNode, doc.ById("n2"));

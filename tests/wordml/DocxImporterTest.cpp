@@ -261,7 +261,7 @@ class SectionsFixtureTest : public DocxImporterTest {
     ASSERT_EQ(driver.BeginDocument(importer, path), 0);
     ASSERT_EQ(driver.Block().request, kRequestDone);
     // The "AutoUniqueTag" of every w:sectPr, in document order.
-    for (xmlNode* node = importer->fBody->children; node; node = node->next) {
+    for (xmlNode* node = importer->fTree.fBody->children; node; node = node->next) {
       xmlNode* section =
           IsElement(node, "w", "sectPr") ? node : FindElement(node->children, "w", "sectPr", 1);
       if (!section) continue;
@@ -409,7 +409,7 @@ TEST_F(DocxImporterTest, APackageWithADocumentPartOnlyHasAMainStoryAlone) {
   ASSERT_EQ(driver.Drain(importer, path), 0);
   ASSERT_EQ(driver.stories.size(), 1u);
   EXPECT_EQ(Stream(driver.stories[0]), "x[13] [13]");
-  EXPECT_EQ(importer->fDocument, nullptr);  // released by kEndDocument
+  EXPECT_EQ(importer->fTree.fDocument, nullptr);  // released by kEndDocument
   Dispose(&importer);
 }
 

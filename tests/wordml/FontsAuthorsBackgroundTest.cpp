@@ -194,14 +194,14 @@ TEST_F(FontsAuthorsBackgroundTest, TheBackground) {
 
 TEST_F(FontsAuthorsBackgroundTest, DefaultThemeLanguagesFillOnlyWhatIsMissing) {
   Begin("<w:p/>", {});
-  EXPECT_STREQ(importer->fThemeLang, "en-US");
-  FreeAndNull(&importer->fThemeLangEastAsia, __LINE__, "test");
-  FreeAndNull(&importer->fThemeLang, __LINE__, "test");
-  importer->fThemeLangEastAsia = DuplicateString("ko-KR");
+  EXPECT_STREQ(importer->fSettings.fThemeLang, "en-US");
+  FreeAndNull(&importer->fSettings.fThemeLangEastAsia, __LINE__, "test");
+  FreeAndNull(&importer->fSettings.fThemeLang, __LINE__, "test");
+  importer->fSettings.fThemeLangEastAsia = DuplicateString("ko-KR");
   importer->SetDefaultThemeLanguages();
-  EXPECT_STREQ(importer->fThemeLang, "en-US");
-  EXPECT_STREQ(importer->fThemeLangEastAsia, "ko-KR");
-  EXPECT_STREQ(importer->fThemeLangBidi, "he-IL");
+  EXPECT_STREQ(importer->fSettings.fThemeLang, "en-US");
+  EXPECT_STREQ(importer->fSettings.fThemeLangEastAsia, "ko-KR");
+  EXPECT_STREQ(importer->fSettings.fThemeLangBidi, "he-IL");
 }
 
 }  // namespace

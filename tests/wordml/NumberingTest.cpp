@@ -115,7 +115,7 @@ TEST_F(NumberingTest, DefinitionsOfTheListTable) {
     }
   }
   // The held definitions read the levels they gave the block, which owns them.
-  TListDef* held = direct.importer->fListDefs->FindListDef(1);
+  TListDef* held = direct.importer->fLists.fListDefs->FindListDef(1);
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(held->delivered, 1);
   ASSERT_NE(held->record.levels.Held(1), nullptr);
@@ -188,7 +188,7 @@ TEST_F(NumberingTest, InstancesAndTheirOverrides) {
   EXPECT_EQ(ovrs[2].listOverrideCount, 0);
   EXPECT_EQ(ovrs[3].listIlfo, 4);
 
-  TListDefsArray* held = direct.importer->fListDefs;
+  TListDefsArray* held = direct.importer->fLists.fListDefs;
   EXPECT_EQ(held->FindListDefOfOvr(1), held->FindListDef(1));
   EXPECT_EQ(held->FindListDefOfOvr(4), held->FindListDef(2));
   EXPECT_EQ(held->FindListDefOfOvr(3), nullptr);
@@ -221,7 +221,7 @@ TEST_F(NumberingTest, PictureBullets) {
   const ListPic* pics = Block().listPics;
   EXPECT_EQ(pics[0].listPicBulletId, 0);
   ASSERT_NE(pics[0].picture, nullptr);
-  TListPic* held = direct.importer->fListDefs->FindListPic(0);
+  TListPic* held = direct.importer->fLists.fListDefs->FindListPic(0);
   ASSERT_NE(held, nullptr);
   ASSERT_NE(held->picture, nullptr);
   // A copy of its own, which the ParamBlock releases.
@@ -235,12 +235,12 @@ TEST_F(NumberingTest, PictureBullets) {
 TEST(NumberingWithout, ANullRootDeliversNothing) {
   DirectImporter direct;
   direct.importer->ReadNumbering(nullptr);
-  ASSERT_NE(direct.importer->fListDefs, nullptr);
+  ASSERT_NE(direct.importer->fLists.fListDefs, nullptr);
   EXPECT_EQ(direct.session.Block().listDefCount, 0);
   EXPECT_EQ(direct.session.Block().listDefs, nullptr);
   EXPECT_EQ(direct.session.Block().listOvrCount, 0);
   EXPECT_EQ(direct.session.Block().listPicCount, 0);
-  EXPECT_EQ(direct.importer->fListDefs->FindListDefOfOvr(0), nullptr);
+  EXPECT_EQ(direct.importer->fLists.fListDefs->FindListDefOfOvr(0), nullptr);
 }
 
 // Many ids, negative and colliding ones among them: every instance finds its
@@ -267,7 +267,7 @@ TEST(NumberingWithout, ManyIdsFindTheirFirstEntries) {
   direct.importer->ReadNumbering(numbering.Root());
   ASSERT_EQ(direct.session.Block().listDefCount, kCount);
   ASSERT_EQ(direct.session.Block().listOvrCount, kCount);
-  TListDefsArray* held = direct.importer->fListDefs;
+  TListDefsArray* held = direct.importer->fLists.fListDefs;
   for (int i = 0; i < kCount; i++) {
     TListDef* definition = held->FindListDefOfOvr(i + 1);
     ASSERT_NE(definition, nullptr) << i;

@@ -312,7 +312,7 @@ TEST(ParagraphProperties, ALevelTextIsConvertedAndOwned) {
   EXPECT_EQ(level.wTabBefore, 360);
   EXPECT_EQ(level.wTabAfter, 720);
   EXPECT_STREQ(level.font, "Symbol");
-  EXPECT_EQ(direct.importer->fChunkLevelText, level.text);
+  EXPECT_EQ(direct.importer->fHeldTexts.fChunkLevelText, level.text);
 
   // The next paragraph's text replaces the block; a name of 128 bytes is too long.
   ParamBlock& block = direct.session.Block();
@@ -320,7 +320,7 @@ TEST(ParagraphProperties, ALevelTextIsConvertedAndOwned) {
                                            &block.form, nullptr, 1);
   EXPECT_EQ(rule.level.textLength, 1);
   EXPECT_EQ(rule.level.text[0], u'x');
-  EXPECT_EQ(direct.importer->fChunkLevelText, rule.level.text);
+  EXPECT_EQ(direct.importer->fHeldTexts.fChunkLevelText, rule.level.text);
   EXPECT_STREQ(rule.level.font, "Symbol");
 
   // A holder's text stays with the importer until it goes.
@@ -331,8 +331,8 @@ TEST(ParagraphProperties, ALevelTextIsConvertedAndOwned) {
   ASSERT_NE(held.level.text, nullptr);
   EXPECT_NE(held.level.text, rule.level.text);
   EXPECT_EQ(rule.level.text[0], u'x') << "the chunk's text is still there";
-  ASSERT_NE(direct.importer->fLevelTexts, nullptr);
-  EXPECT_EQ(direct.importer->fLevelTexts->GetCount(), 1);
+  ASSERT_NE(direct.importer->fHeldTexts.fLevelTexts, nullptr);
+  EXPECT_EQ(direct.importer->fHeldTexts.fLevelTexts->GetCount(), 1);
 }
 
 TEST(ParagraphProperties, MergeRuleCopiesWhatTheSourceMarks) {

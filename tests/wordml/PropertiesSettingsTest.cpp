@@ -175,24 +175,24 @@ TEST_F(PropertiesSettingsTest, EachSettingActsAsItsElementSays) {
 
 TEST_F(PropertiesSettingsTest, ThemeLanguagesAreReplacedAttributeByAttributeAndDefaulted) {
   ASSERT_EQ(Begin({{"word/settings.xml", SettingsPart("<w:themeFontLang w:eastAsia=\"ko-KR\"/>")}}), 0);
-  EXPECT_STREQ(importer->fThemeLang, "en-US");
-  EXPECT_STREQ(importer->fThemeLangEastAsia, "ko-KR");
-  EXPECT_STREQ(importer->fThemeLangBidi, "he-IL");
+  EXPECT_STREQ(importer->fSettings.fThemeLang, "en-US");
+  EXPECT_STREQ(importer->fSettings.fThemeLangEastAsia, "ko-KR");
+  EXPECT_STREQ(importer->fSettings.fThemeLangBidi, "he-IL");
 
   // The second element replaces what it gives; the replaced copies are freed.
   ASSERT_EQ(Begin({{"word/settings.xml",
                     SettingsPart("<w:themeFontLang w:val=\"de-DE\" w:eastAsia=\"zh-CN\" w:bidi=\"ar-SA\"/>"
                                  "<w:themeFontLang w:val=\"fr-FR\" w:bidi=\"fa-IR\"/>")}}),
             0);
-  EXPECT_STREQ(importer->fThemeLang, "fr-FR");
-  EXPECT_STREQ(importer->fThemeLangEastAsia, "zh-CN");
-  EXPECT_STREQ(importer->fThemeLangBidi, "fa-IR");
+  EXPECT_STREQ(importer->fSettings.fThemeLang, "fr-FR");
+  EXPECT_STREQ(importer->fSettings.fThemeLangEastAsia, "zh-CN");
+  EXPECT_STREQ(importer->fSettings.fThemeLangBidi, "fa-IR");
 
   // An over-long value reads as absent.
   ASSERT_EQ(Begin({{"word/settings.xml",
                     SettingsPart("<w:themeFontLang w:val=\"" + std::string(3000, 'x') + "\"/>")}}),
             0);
-  EXPECT_STREQ(importer->fThemeLang, "en-US");
+  EXPECT_STREQ(importer->fSettings.fThemeLang, "en-US");
 }
 
 TEST_F(PropertiesSettingsTest, NoteFormatsReachTheChunksPage) {
@@ -201,10 +201,10 @@ TEST_F(PropertiesSettingsTest, NoteFormatsReachTheChunksPage) {
               SettingsPart("<w:footnotePr><w:numFmt w:val=\"upper-roman\"/><w:numStart w:val=\"3\"/>"
                            "</w:footnotePr><w:endnotePr><w:numFmt w:val=\"decimal\"/></w:endnotePr>")}}),
       0);
-  EXPECT_EQ(importer->fFootnoteFormat.hasNotes, 1);
-  EXPECT_EQ(importer->fFootnoteFormat.format, 6);
-  EXPECT_EQ(importer->fFootnoteFormat.startAt, 3);
-  EXPECT_EQ(importer->fEndnoteFormat.format, 1);
+  EXPECT_EQ(importer->fSettings.fFootnoteFormat.hasNotes, 1);
+  EXPECT_EQ(importer->fSettings.fFootnoteFormat.format, 6);
+  EXPECT_EQ(importer->fSettings.fFootnoteFormat.startAt, 3);
+  EXPECT_EQ(importer->fSettings.fEndnoteFormat.format, 1);
   Dispose(&importer);
 
   ImportDriver drain;
@@ -322,11 +322,12 @@ TEST_F(PropertiesSettingsTest, APackageWithoutPropertiesOrSettingsKeepsTheDefaul
   EXPECT_EQ(driver->Block().mainStoryLength, 0);
   EXPECT_STREQ(head().originalTitle, "");
   EXPECT_EQ(head().trackRevisions, 0);
-  EXPECT_EQ(std::memcmp(&importer->fFootnoteFormat, &kDefaultFootnoteFormat, sizeof(NoteFormat)), 0);
-  EXPECT_EQ(std::memcmp(&importer->fEndnoteFormat, &kDefaultEndnoteFormat, sizeof(NoteFormat)), 0);
-  EXPECT_STREQ(importer->fThemeLang, "en-US");
-  EXPECT_STREQ(importer->fThemeLangEastAsia, "jp-JA");
-  EXPECT_STREQ(importer->fThemeLangBidi, "he-IL");
+  EXPECT_EQ(std::memcmp(&importer->fSettings.fFootnoteFormat, &kDefaultFootnoteFormat, sizeof(NoteFormat)),
+            0);
+  EXPECT_EQ(std::memcmp(&importer->fSettings.fEndnoteFormat, &kDefaultEndnoteFormat, sizeof(NoteFormat)), 0);
+  EXPECT_STREQ(importer->fSettings.fThemeLang, "en-US");
+  EXPECT_STREQ(importer->fSettings.fThemeLangEastAsia, "jp-JA");
+  EXPECT_STREQ(importer->fSettings.fThemeLangBidi, "he-IL");
 }
 
 TEST_F(PropertiesSettingsTest, CorpusDocumentsGiveTheirPropertiesAndSettings) {
@@ -356,7 +357,7 @@ TEST_F(PropertiesSettingsTest, CorpusDocumentsGiveTheirPropertiesAndSettings) {
   EXPECT_EQ(drain.Drain(fresh, (folder / "pyd-set-no-settings-part.docx").string()), 0);
   EXPECT_EQ(drain.Block().head.defaultTabWidth, 0);
   EXPECT_EQ(drain.Block().head.trackRevisions, 0);
-  EXPECT_STREQ(fresh->fThemeLang, "en-US");
+  EXPECT_STREQ(fresh->fSettings.fThemeLang, "en-US");
   Dispose(&fresh);
   EXPECT_FALSE(drain.stories.empty());
 }

@@ -69,9 +69,9 @@ TEST_F(RunLongTextTest, AHyperlinkTargetTooLongIsCutAndKeepsItsQuoteAndBrace) {
   ImportDriver session;
   CWinWord2007Importer* importer = NewDocxImporter();
   importer->paramBlock = &session.Block();
-  importer->fItems =
+  importer->fChunk.fItems =
       static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, "test"));
-  importer->fControl = static_cast<char*>(NewBlock(kDocxControlBytes, __LINE__, "test"));
+  importer->fChunk.fControl = static_cast<char*>(NewBlock(kDocxControlBytes, __LINE__, "test"));
   std::string target = "http://example.org/" + std::string(40000, 't');
   ASSERT_EQ(gRelationshipsTable->AddRelationship(
                 new CRelationship(DuplicateString("rIdLong"), DuplicateString(target.c_str()), 0)),
@@ -79,7 +79,7 @@ TEST_F(RunLongTextTest, AHyperlinkTargetTooLongIsCutAndKeepsItsQuoteAndBrace) {
   WordFragment fragment("<w:hyperlink r:id=\"rIdLong\" w:anchor=\"end\"><w:r/></w:hyperlink>");
   xmlNode* run = fragment.First()->children;
   EXPECT_EQ(importer->ReadRunContext(run), 1);
-  std::u16string units(importer->fItems, importer->fItems + importer->fItemCount);
+  std::u16string units(importer->fChunk.fItems, importer->fChunk.fItems + importer->fChunk.fItemCount);
   // The target fills the chunk but for its quote, the brace and the paragraph
   // end; the anchor finds no room.
   EXPECT_EQ(units.size(), 32766u);

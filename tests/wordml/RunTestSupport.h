@@ -114,9 +114,9 @@ class DirectImporter {
  public:
   DirectImporter() : importer(NewDocxImporter()) {
     importer->paramBlock = &session.Block();
-    importer->fItems =
+    importer->fChunk.fItems =
         static_cast<UniChar*>(NewBlock(uint64_t(kItemUnits) * sizeof(UniChar), __LINE__, "test"));
-    importer->fControl = static_cast<char*>(NewBlock(kDocxControlBytes, __LINE__, "test"));
+    importer->fChunk.fControl = static_cast<char*>(NewBlock(kDocxControlBytes, __LINE__, "test"));
     InitForm(&session.Block().form);
   }
   ~DirectImporter() { Dispose(&importer); }

@@ -119,7 +119,7 @@ TEST_F(StyleSheetTest, TenConditionalSubStylesKeepEight) {
   }
   EXPECT_EQ(grid->subStyles[8], nullptr);
 
-  TStyle* held = importer->fStyles->FindById("grid");
+  TStyle* held = importer->fStyleSheet.fStyles->FindById("grid");
   ASSERT_NE(held, nullptr);
   ASSERT_EQ(held->subStyles->GetCount(), 8);
   EXPECT_EQ(held->subStyles->FindByKind(0x1), held->subStyles->SubStyleAt(0));
@@ -127,7 +127,7 @@ TEST_F(StyleSheetTest, TenConditionalSubStylesKeepEight) {
 }
 
 TEST_F(StyleSheetTest, LookupsOfTheHeldSheet) {
-  TStylesArray* styles = importer->fStyles;
+  TStylesArray* styles = importer->fStyleSheet.fStyles;
   ASSERT_NE(styles, nullptr);
   EXPECT_EQ(styles->IndexOfId("DUP"), 9);
   EXPECT_EQ(styles->IndexOfId("dup"), 9);
@@ -290,8 +290,8 @@ TEST_F(StyleFragmentTest, ChainsOf119And120Styles) {
 
 TEST_F(StyleFragmentTest, AStyleWithoutStylesElementAndTheEmptySheet) {
   direct.importer->ReadStyles(nullptr);
-  ASSERT_NE(direct.importer->fStyles, nullptr);
-  EXPECT_EQ(direct.importer->fStyles->GetCount(), 0);
+  ASSERT_NE(direct.importer->fStyleSheet.fStyles, nullptr);
+  EXPECT_EQ(direct.importer->fStyleSheet.fStyles->GetCount(), 0);
   ParamBlock& block = direct.session.Block();
   direct.importer->LinkNumberingStyles();
   EXPECT_EQ(block.styles->GetCount(), 0);

@@ -305,7 +305,7 @@ TEST_F(StyleTablesTest, AStylesBandSizeStaysForATableWithoutStyle) {
     }
     EXPECT_EQ(bands, (std::vector<int32_t>{0x20, 0x10, 0x10, 0x20, 0x20}));
   }
-  EXPECT_EQ(direct.importer->fTable->fRowBandSize, 2);
+  EXPECT_EQ(direct.importer->fTables.fTable->fRowBandSize, 2);
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(Word2003ReaderTest, TheDocumentStartClosesAnOpenPackage) {
   CWinWord2003Importer* importer = NewWord2003Importer();
   ASSERT_EQ(driver.BeginDocument(importer, WriteFile("doc.xml", Word2003Document("", "", "<w:p/>"))), 0);
   EXPECT_EQ(gRelationshipsTable->package, nullptr);
-  EXPECT_NE(importer->fDocument, nullptr);
+  EXPECT_NE(importer->fTree.fDocument, nullptr);
   driver.Send(importer, kEndDocument, 0);
   Dispose(&importer);
 }
@@ -215,10 +215,10 @@ TEST_F(Word2003ReaderTest, ThePageHoldsTheFirstSectionAndStoriesComeFromTheBody)
   ASSERT_EQ(driver.BeginDocument(importer, path), 0);
   EXPECT_EQ(driver.Block().page.pageWidth, 11000);
   EXPECT_EQ(driver.Block().page.pageHeight, 15000);
-  EXPECT_EQ(importer->fHeaders->GetCount(), 2);
-  EXPECT_EQ(importer->fFooters->GetCount(), 1);
-  EXPECT_EQ(importer->fFootnotes->GetCount(), 1);
-  EXPECT_EQ(importer->fComments->GetCount(), 0);
+  EXPECT_EQ(importer->fStories.fHeaders->GetCount(), 2);
+  EXPECT_EQ(importer->fStories.fFooters->GetCount(), 1);
+  EXPECT_EQ(importer->fStories.fFootnotes->GetCount(), 1);
+  EXPECT_EQ(importer->fStories.fComments->GetCount(), 0);
   driver.Send(importer, kEndDocument, 0);
   Dispose(&importer);
 

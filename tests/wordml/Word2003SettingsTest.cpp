@@ -145,14 +145,14 @@ TEST_F(Word2003SettingsTest, NoteFormatsComeFromDocPrAndThemeLanguagesAreDefault
                                    "<w:themeFontLang w:val=\"de-DE\"/>",
                                    "<w:p/>")),
             0);
-  EXPECT_EQ(importer->fFootnoteFormat.hasNotes, 1);
-  EXPECT_EQ(importer->fFootnoteFormat.format, 5);
-  EXPECT_EQ(importer->fEndnoteFormat.startAt, 4);
+  EXPECT_EQ(importer->fSettings.fFootnoteFormat.hasNotes, 1);
+  EXPECT_EQ(importer->fSettings.fFootnoteFormat.format, 5);
+  EXPECT_EQ(importer->fSettings.fEndnoteFormat.startAt, 4);
   EXPECT_EQ(driver->Block().page.footnote.format, 5);
   EXPECT_EQ(driver->Block().page.endnote.startAt, 4);
-  EXPECT_STREQ(importer->fThemeLang, "en-US");
-  EXPECT_STREQ(importer->fThemeLangEastAsia, "jp-JA");
-  EXPECT_STREQ(importer->fThemeLangBidi, "he-IL");
+  EXPECT_STREQ(importer->fSettings.fThemeLang, "en-US");
+  EXPECT_STREQ(importer->fSettings.fThemeLangEastAsia, "jp-JA");
+  EXPECT_STREQ(importer->fSettings.fThemeLangBidi, "he-IL");
 }
 
 TEST_F(Word2003SettingsTest, MissingPropertiesOrSettingsFailNothing) {
