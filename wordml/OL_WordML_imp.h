@@ -376,7 +376,7 @@ class CWordMLImporter : public CImporter {
   // releases them all.
 
   // The parsed main part (OL_WinWord2007_imp.cpp, OL_WordML_imp_word2003.cpp);
-  // read by OL_WordML_impChunk.cpp and OL_WordML_impSections.cpp.
+  // read by OL_WordML_imp_chunks.cpp and OL_WordML_imp_section_lookup.cpp.
   struct DocumentTree {
     xmlDocPtr fDocument = nullptr;
     xmlNode* fRoot = nullptr;
@@ -388,8 +388,8 @@ class CWordMLImporter : public CImporter {
   DocumentTree fTree;
 
   // Settings of the document as a whole (OL_WordML_imp_word2003.cpp,
-  // OL_WinWord2007_imp.cpp, OL_WordML_imp_fonts.cpp); read by
-  // OL_WordML_impDefaults.cpp.
+  // OL_WinWord2007_imp.cpp, OL_WordML_imp_document_tables.cpp); read by
+  // OL_WordML_imp_defaults.cpp.
   struct DocumentSettings {
     NoteFormat fFootnoteFormat = kDefaultFootnoteFormat;
     NoteFormat fEndnoteFormat = kDefaultEndnoteFormat;
@@ -399,22 +399,22 @@ class CWordMLImporter : public CImporter {
   };
   DocumentSettings fSettings;
 
-  // The style sheet (OL_WordML_impStyles.cpp); read by
-  // OL_WordML_impStyleApply.cpp, OL_WordML_impLists.cpp,
-  // OL_WordML_imp_fonts.cpp and OL_WordML_impDefaults.cpp.
+  // The style sheet (OL_WordML_imp_styles.cpp); read by
+  // OL_WordML_imp_style_apply.cpp, OL_WordML_imp_lists.cpp,
+  // OL_WordML_imp_document_tables.cpp and OL_WordML_imp_defaults.cpp.
   struct StyleSheet {
     TStylesArray* fStyles = nullptr;
   };
   StyleSheet fStyleSheet;
 
-  // The numbering (OL_WordML_impLists.cpp); read by OL_WordML_impStyles.cpp.
+  // The numbering (OL_WordML_imp_lists.cpp); read by OL_WordML_imp_styles.cpp.
   struct ListTables {
     TListDefsArray* fListDefs = nullptr;
     CLevelPool fLevelPool;  // while the numbering is read: its alike levels share one record
   };
   ListTables fLists;
 
-  // The story roots of each kind (OL_WordML_impStories.cpp); filled by
+  // The story roots of each kind (OL_WordML_imp_stories.cpp); filled by
   // OL_WinWord2007_imp.cpp and OL_WordML_imp_word2003.cpp, handed out by
   // OL_WordML_imp.cpp.
   struct StoryRoots {
@@ -428,8 +428,8 @@ class CWordMLImporter : public CImporter {
   StoryRoots fStories;
 
   // The paragraphs and pictures of the story being delivered
-  // (OL_WordML_impParagraphs.cpp); read by OL_WordML_imp.cpp,
-  // OL_WordML_impChunk.cpp, OL_WordML_imp_runs.cpp and
+  // (OL_WordML_imp_story_items.cpp); read by OL_WordML_imp.cpp,
+  // OL_WordML_imp_chunks.cpp, OL_WordML_imp_runs.cpp and
   // OL_WordML_imp_word2003.cpp.
   struct StoryItems {
     TParagraphsArray* fParagraphs = nullptr;
@@ -438,7 +438,7 @@ class CWordMLImporter : public CImporter {
   StoryItems fStory;
 
   // The current table and the record of its row (OL_WordML_imp_tables.cpp);
-  // read by OL_WordML_impChunk.cpp, OL_WordML_impStyleApply.cpp and
+  // read by OL_WordML_imp_chunks.cpp, OL_WordML_imp_style_apply.cpp and
   // OL_WordML_imp_word2003.cpp.
   struct TableState {
     TTableRowsArray* fTableRows = nullptr;
@@ -446,7 +446,7 @@ class CWordMLImporter : public CImporter {
   };
   TableState fTables;
 
-  // Where the chunks have got to in the story (OL_WordML_impChunk.cpp); read
+  // Where the chunks have got to in the story (OL_WordML_imp_chunks.cpp); read
   // by OL_WordML_imp.cpp (NextRun, BeginStory) and OL_WordML_imp_runs.cpp.
   struct ChunkCursor {
     xmlNode* fSection = nullptr;
@@ -468,7 +468,7 @@ class CWordMLImporter : public CImporter {
   ChunkCursor fCursor;
 
   // The buffers a chunk is made in (OL_WordML_imp_word2003.cpp makes them,
-  // OL_WordML_impChunk.cpp fills them); read by OL_WordML_imp_runs.cpp.
+  // OL_WordML_imp_chunks.cpp fills them); read by OL_WordML_imp_runs.cpp.
   struct ChunkBuffers {
     char* fControl = nullptr;
     UniChar* fItems = nullptr;
@@ -583,7 +583,7 @@ class CWordMLImporter : public CImporter {
   // A w:numPr (or Word 2003 w:listPr) into the Rule's Level (RuleBit::level).
   void ReadListReference(xmlNode* element, Rule* rule, void* holder);
 
-  // The level texts the importer holds (OL_WordML_imp_paraprops.cpp).
+  // The level texts the importer holds (OL_WordML_imp_paragraph_props.cpp).
   struct HeldLevelTexts {
     UniChar* fChunkLevelText = nullptr;  // owned
     CArray* fLevelTexts = nullptr;       // owned blocks of the holders' texts
