@@ -559,16 +559,34 @@ size_t EightZerosFrom(const uint8_t* b, size_t at, size_t size) {
   return size;
 }
 
+// The record's bytes before its sub-style pointers; those and what follows
+// them pack as zeros.
+constexpr size_t kStyleHeldBytes = offsetof(Style, subStyles);
+static_assert(kStyleHeldBytes + sizeof(Style::subStyles) == kStyleBytes, "the pointers end the record");
+
+// As EightZerosFrom over the record with its pointers as zeros, from the
+// bytes before them: the record ends in more than eight zero bytes.
+size_t EightZerosInStyle(const uint8_t* b, size_t at) {
+  if (at >= kStyleHeldBytes) return at;
+  const size_t found = EightZerosFrom(b, at, kStyleHeldBytes);
+  if (found < kStyleHeldBytes) return found;
+  // None within the held bytes: the first that runs on into the pointers,
+  // after the last nonzero byte of the last eight.
+  size_t start = kStyleHeldBytes >= 7 && kStyleHeldBytes - 7 > at ? kStyleHeldBytes - 7 : at;
+  for (size_t i = kStyleHeldBytes; i > start; i--) {
+    if (b[i - 1] != 0) return i;
+  }
+  return start;
+}
+
 void PackStyle(const Style* style, std::string* packed) {
-  Style bytes;
-  std::memcpy(static_cast<void*>(&bytes), style, kStyleBytes);
-  std::memset(static_cast<void*>(bytes.subStyles), 0, sizeof bytes.subStyles);
-  const auto* b = reinterpret_cast<const uint8_t*>(&bytes);
+  const auto* b = reinterpret_cast<const uint8_t*>(style);
   for (size_t at = 0; at < kStyleBytes;) {
-    const size_t zeros = ZerosFrom(b, at, kStyleBytes);
+    size_t zeros = at < kStyleHeldBytes ? ZerosFrom(b, at, kStyleHeldBytes) : 0;
+    if (at + zeros >= kStyleHeldBytes) zeros = kStyleBytes - at;
     // Bytes are kept up to the next eight zero bytes, or to the record's end.
     const size_t first = at + zeros;
-    const size_t kept = EightZerosFrom(b, first, kStyleBytes) - first;
+    const size_t kept = EightZerosInStyle(b, first) - first;
     PutCount(packed, zeros);
     PutCount(packed, kept);
     packed->append(reinterpret_cast<const char*>(b + first), kept);
