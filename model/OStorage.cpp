@@ -205,6 +205,8 @@ int16_t CStream::GetContent(char** text, int32_t* length) {
 }
 
 int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, FieldArgs args) {
+  xmlAttrPtr from = fReadFrom && element && fReadFrom->parent == element ? fReadFrom : nullptr;
+  fReadFrom = nullptr;
   if (text && element) {
     xmlChar* content = xmlNodeGetContent(element);
     if (content && *content) {
@@ -226,7 +228,7 @@ int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, Field
   if (fields && element) {
     // The attributes stand in the order the list wrote them, so each search
     // starts after the last one found.
-    xmlAttrPtr cursor = element->properties;
+    xmlAttrPtr cursor = from ? from : element->properties;
     ApplyList(fields, args, true, [this, &cursor](const FieldStep& step) {
       xmlAttrPtr found = FindAttribute(element, step.name, &cursor);
       if (!found) return;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "model/OFormatFields.h"
 #include "model/OStorage.h"
@@ -229,12 +230,21 @@ void ReadKeys(CStream* element, Block* block, const std::array<RecordKey<Block>,
   if (!element->element) return;
   static const KeyIndex<Block, N> index(keys);
   const bool indexed = index.Of(keys);
+  // An attribute is read where it stands, unless one before it may share its
+  // name (with a namespace of its own), which a read from the first finds.
+  bool plain = true;
+  ScopeExit forget([element] { element->ReadFrom(nullptr); });
   for (xmlAttrPtr attribute = element->element->properties; attribute; attribute = attribute->next) {
     if (!attribute->name) continue;
     const char* name = reinterpret_cast<const char*>(attribute->name);
     if (indexed) {
-      if (const RecordKey<Block>* key = index.Find(name))
+      const RecordKey<Block>* key = index.Find(name);
+      if (key) {
+        element->ReadFrom(plain ? attribute : nullptr);
         element->Read(nullptr, nullptr, key->fields, {key->target(block)});
+        element->ReadFrom(nullptr);
+      }
+      if (attribute->ns) plain = false;
       continue;
     }
     for (const RecordKey<Block>& key : keys) {
