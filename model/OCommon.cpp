@@ -542,6 +542,10 @@ size_t LastNonzeroByte(uint64_t word) {
 // Zero bytes from at on, up to size.
 size_t ZerosFrom(const uint8_t* b, size_t at, size_t size) {
   size_t end = at;
+  // Long runs a line at a time: most of a record is zeros.
+  while (end + 32 <= size &&
+         (Word(b + end) | Word(b + end + 8) | Word(b + end + 16) | Word(b + end + 24)) == 0)
+    end += 32;
   while (end + 8 <= size && Word(b + end) == 0) end += 8;
   while (end < size && b[end] == 0) end++;
   return end - at;

@@ -2,6 +2,7 @@
 // text of each field's value written and read.
 #include "model/OStoreFields.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -166,7 +167,18 @@ bool Accepts(char letter, const FieldArg& arg, bool reading) {
 
 }  // namespace
 
-bool TakesArgument(char letter) { return std::strchr("bdhluvprsBCHPRSVWt", letter) != nullptr && letter; }
+namespace {
+
+// The letters that take an argument, as a table of all 256.
+constexpr auto kArgumentLetters = [] {
+  std::array<bool, 256> letters{};
+  for (const char* c = "bdhluvprsBCHPRSVWt"; *c; c++) letters[uint8_t(*c)] = true;
+  return letters;
+}();
+
+}  // namespace
+
+bool TakesArgument(char letter) { return kArgumentLetters[uint8_t(letter)]; }
 
 namespace {
 
