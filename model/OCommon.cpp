@@ -603,8 +603,19 @@ void PackStyle(const Style* style, std::string* packed) {
   }
 }
 
-// Unpacks into the cleared record, making its sub-styles; what it made is
-// the record's from its making on. kInvalid for bytes that do not pack a style.
+// A heap record whose sub-styles say it owns none; its other bytes are left
+// for UnpackStyle to fill.
+Style* NewUnpackedStyle() {
+  auto* style = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
+  ThrowIfNull(style, __LINE__, kUnit);
+  style->styleSubCount = 0;
+  std::memset(static_cast<void*>(style->subStyles), 0, sizeof style->subStyles);
+  return style;
+}
+
+// Unpacks into a record from NewUnpackedStyle, every byte of it, making its
+// sub-styles; what it made is the record's from its making on. kInvalid for
+// bytes that do not pack a style.
 void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
   auto* b = reinterpret_cast<uint8_t*>(style);
   auto count = [&]() {
@@ -618,6 +629,7 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
     size_t kept = count();
     if (zeros > kStyleBytes - done || kept > kStyleBytes - done - zeros || kept > size - *at)
       Throw(kInvalid, __LINE__, kUnit);
+    std::memset(b + done, 0, zeros);
     std::memcpy(b + done + zeros, packed + *at, kept);
     *at += kept;
     done += zeros + kept;
@@ -626,9 +638,7 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
   for (int16_t s = 0; s < subCount; s++) {
     if (*at >= size) Throw(kInvalid, __LINE__, kUnit);
     if (packed[(*at)++] == 0) continue;
-    auto* sub = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
-    ThrowIfNull(sub, __LINE__, kUnit);
-    std::memset(static_cast<void*>(sub), 0, kStyleBytes);
+    Style* sub = NewUnpackedStyle();
     style->subStyles[s] = sub;
     UnpackStyle(packed, size, at, sub);
   }
@@ -664,9 +674,7 @@ Style* CStyleArray::At(int32_t index) {
   if (index < 1 || index > GetCount()) return nullptr;
   if (fHeldIndex == index) return fHeld;
   Forget();
-  fHeld = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
-  ThrowIfNull(fHeld, __LINE__, kUnit);
-  std::memset(static_cast<void*>(fHeld), 0, kStyleBytes);
+  fHeld = NewUnpackedStyle();
   const uint8_t* packed = PointerAt<uint8_t>(this, index);
   uint32_t length = 0;
   std::memcpy(&length, packed, 4);
