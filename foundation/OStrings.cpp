@@ -276,6 +276,16 @@ char* NumberToText(char* dest, int64_t value, int16_t radix, int16_t zero, int16
   }
   char digits[64];
   int count = 0;
+  // Decimal, nearly every number written, by a constant divisor.
+  if (radix == 10) {
+    do {
+      digits[count++] = static_cast<char>(zero + static_cast<int>(magnitude % 10));
+      magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0) *out++ = digits[--count];
+    *out = 0;
+    return dest;
+  }
   do {
     int d = static_cast<int>(magnitude % static_cast<uint64_t>(radix));
     int c = zero + d;

@@ -542,6 +542,10 @@ size_t LastNonzeroByte(uint64_t word) {
 // Zero bytes from at on, up to size.
 size_t ZerosFrom(const uint8_t* b, size_t at, size_t size) {
   size_t end = at;
+  // Long runs a line at a time: most of a record is zeros.
+  while (end + 32 <= size &&
+         (Word(b + end) | Word(b + end + 8) | Word(b + end + 16) | Word(b + end + 24)) == 0)
+    end += 32;
   while (end + 8 <= size && Word(b + end) == 0) end += 8;
   while (end < size && b[end] == 0) end++;
   return end - at;
@@ -559,16 +563,34 @@ size_t EightZerosFrom(const uint8_t* b, size_t at, size_t size) {
   return size;
 }
 
+// The record's bytes before its sub-style pointers; those and what follows
+// them pack as zeros.
+constexpr size_t kStyleHeldBytes = offsetof(Style, subStyles);
+static_assert(kStyleHeldBytes + sizeof(Style::subStyles) == kStyleBytes, "the pointers end the record");
+
+// As EightZerosFrom over the record with its pointers as zeros, from the
+// bytes before them: the record ends in more than eight zero bytes.
+size_t EightZerosInStyle(const uint8_t* b, size_t at) {
+  if (at >= kStyleHeldBytes) return at;
+  const size_t found = EightZerosFrom(b, at, kStyleHeldBytes);
+  if (found < kStyleHeldBytes) return found;
+  // None within the held bytes: the first that runs on into the pointers,
+  // after the last nonzero byte of the last eight.
+  size_t start = kStyleHeldBytes >= 7 && kStyleHeldBytes - 7 > at ? kStyleHeldBytes - 7 : at;
+  for (size_t i = kStyleHeldBytes; i > start; i--) {
+    if (b[i - 1] != 0) return i;
+  }
+  return start;
+}
+
 void PackStyle(const Style* style, std::string* packed) {
-  Style bytes;
-  std::memcpy(static_cast<void*>(&bytes), style, kStyleBytes);
-  std::memset(static_cast<void*>(bytes.subStyles), 0, sizeof bytes.subStyles);
-  const auto* b = reinterpret_cast<const uint8_t*>(&bytes);
+  const auto* b = reinterpret_cast<const uint8_t*>(style);
   for (size_t at = 0; at < kStyleBytes;) {
-    const size_t zeros = ZerosFrom(b, at, kStyleBytes);
+    size_t zeros = at < kStyleHeldBytes ? ZerosFrom(b, at, kStyleHeldBytes) : 0;
+    if (at + zeros >= kStyleHeldBytes) zeros = kStyleBytes - at;
     // Bytes are kept up to the next eight zero bytes, or to the record's end.
     const size_t first = at + zeros;
-    const size_t kept = EightZerosFrom(b, first, kStyleBytes) - first;
+    const size_t kept = EightZerosInStyle(b, first) - first;
     PutCount(packed, zeros);
     PutCount(packed, kept);
     packed->append(reinterpret_cast<const char*>(b + first), kept);
@@ -581,8 +603,19 @@ void PackStyle(const Style* style, std::string* packed) {
   }
 }
 
-// Unpacks into the cleared record, making its sub-styles; what it made is
-// the record's from its making on. kInvalid for bytes that do not pack a style.
+// A heap record whose sub-styles say it owns none; its other bytes are left
+// for UnpackStyle to fill.
+Style* NewUnpackedStyle() {
+  auto* style = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
+  ThrowIfNull(style, __LINE__, kUnit);
+  style->styleSubCount = 0;
+  std::memset(static_cast<void*>(style->subStyles), 0, sizeof style->subStyles);
+  return style;
+}
+
+// Unpacks into a record from NewUnpackedStyle, every byte of it, making its
+// sub-styles; what it made is the record's from its making on. kInvalid for
+// bytes that do not pack a style.
 void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
   auto* b = reinterpret_cast<uint8_t*>(style);
   auto count = [&]() {
@@ -596,6 +629,7 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
     size_t kept = count();
     if (zeros > kStyleBytes - done || kept > kStyleBytes - done - zeros || kept > size - *at)
       Throw(kInvalid, __LINE__, kUnit);
+    std::memset(b + done, 0, zeros);
     std::memcpy(b + done + zeros, packed + *at, kept);
     *at += kept;
     done += zeros + kept;
@@ -604,9 +638,7 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
   for (int16_t s = 0; s < subCount; s++) {
     if (*at >= size) Throw(kInvalid, __LINE__, kUnit);
     if (packed[(*at)++] == 0) continue;
-    auto* sub = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
-    ThrowIfNull(sub, __LINE__, kUnit);
-    std::memset(static_cast<void*>(sub), 0, kStyleBytes);
+    Style* sub = NewUnpackedStyle();
     style->subStyles[s] = sub;
     UnpackStyle(packed, size, at, sub);
   }
@@ -642,9 +674,7 @@ Style* CStyleArray::At(int32_t index) {
   if (index < 1 || index > GetCount()) return nullptr;
   if (fHeldIndex == index) return fHeld;
   Forget();
-  fHeld = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
-  ThrowIfNull(fHeld, __LINE__, kUnit);
-  std::memset(static_cast<void*>(fHeld), 0, kStyleBytes);
+  fHeld = NewUnpackedStyle();
   const uint8_t* packed = PointerAt<uint8_t>(this, index);
   uint32_t length = 0;
   std::memcpy(&length, packed, 4);

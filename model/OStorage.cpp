@@ -208,6 +208,8 @@ int16_t CStream::GetContent(char** text, int32_t* length) {
 }
 
 int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, FieldArgs args) {
+  xmlAttrPtr from = fReadFrom && element && fReadFrom->parent == element ? fReadFrom : nullptr;
+  fReadFrom = nullptr;
   if (text && element) {
     xmlChar* content = xmlNodeGetContent(element);
     if (content && *content) {
@@ -231,7 +233,7 @@ int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, Field
   if (fields && element) {
     // The attributes stand in the order the list wrote them, so each search
     // starts after the last one found.
-    xmlAttrPtr cursor = element->properties;
+    xmlAttrPtr cursor = from ? from : element->properties;
     ApplyList(fields, args, true, [this, &cursor](const FieldStep& step) {
       xmlAttrPtr found = FindAttribute(element, step.name, &cursor);
       if (!found) return;
@@ -289,21 +291,27 @@ uint32_t NameHash(const char* name) {
   return hash;
 }
 
-// Puts an attribute into a table of names that has a free slot.
-void InsertName(std::vector<xmlAttrPtr>& names, xmlAttrPtr attribute) {
+// Puts an attribute, whose name has that hash, into a table of names that
+// has a free slot.
+void InsertName(std::vector<xmlAttrPtr>& names, xmlAttrPtr attribute, uint32_t hash) {
   size_t mask = names.size() - 1;
-  size_t slot = NameHash(reinterpret_cast<const char*>(attribute->name)) & mask;
+  size_t slot = hash & mask;
   while (names[slot]) slot = (slot + 1) & mask;
   names[slot] = attribute;
+}
+
+void InsertName(std::vector<xmlAttrPtr>& names, xmlAttrPtr attribute) {
+  InsertName(names, attribute, NameHash(reinterpret_cast<const char*>(attribute->name)));
 }
 
 // Below this many attributes a name is looked up by walking them.
 constexpr int32_t kFewNames = 8;
 
-// A table of the element's named attributes, twice their number of slots or more.
+// A table of the element's named attributes, four times their number of
+// slots or more, so that it is made again only once they have doubled.
 void IndexNames(xmlNodePtr element, std::vector<xmlAttrPtr>* names, int32_t count) {
   size_t slots = 32;
-  while (slots < size_t(2 * (count + 1))) slots *= 2;
+  while (slots < size_t(4 * (count + 1))) slots *= 2;
   names->assign(slots, nullptr);
   for (xmlAttrPtr a = element->properties; a; a = a->next) {
     if (a->name) InsertName(*names, a);
@@ -343,13 +351,14 @@ void CStream::SetAttribute(const char* name, const char* value) {
     fGeneration = generation;
   }
   xmlAttrPtr known = nullptr;
+  const uint32_t hash = fNames.empty() ? 0 : NameHash(name);
   if (fNames.empty()) {
     for (xmlAttrPtr a = element->properties; a && !known; a = a->next) {
       if (!a->ns && a->name && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) known = a;
     }
   } else {
     size_t mask = fNames.size() - 1;
-    for (size_t slot = NameHash(name) & mask; fNames[slot] && !known; slot = (slot + 1) & mask) {
+    for (size_t slot = hash & mask; fNames[slot] && !known; slot = (slot + 1) & mask) {
       xmlAttrPtr a = fNames[slot];
       if (!a->ns && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) known = a;
     }
@@ -386,7 +395,7 @@ void CStream::SetAttribute(const char* name, const char* value) {
   } else if (2 * fNameCount > int32_t(fNames.size())) {
     IndexNames(element, &fNames, fNameCount);
   } else {
-    InsertName(fNames, added);
+    InsertName(fNames, added, hash);
   }
 }
 

@@ -194,6 +194,10 @@ class CStream : public CBase {
   virtual int16_t Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args = {});
   // From first along its siblings: the first element named name exactly.
   virtual xmlNodePtr FindChild(xmlNodePtr first, const char* name);
+  // Where the next Read looks for its first field: an attribute of the
+  // element that the caller holds, no attribute before which has that field's
+  // name (null for the first attribute). Read forgets it.
+  void ReadFrom(xmlAttrPtr attribute) { fReadFrom = attribute; }
 
   xmlNodePtr element;
 
@@ -207,6 +211,7 @@ class CStream : public CBase {
   void Release();
 
   bool fHolds = false;
+  xmlAttrPtr fReadFrom = nullptr;
 
   // The attributes of the element that Write last set, by name (open
   // addressing, a power of two of slots), and the last of them, as they were

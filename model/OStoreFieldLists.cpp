@@ -2,6 +2,7 @@
 // text of each field's value written and read.
 #include "model/OStoreFieldLists.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -166,7 +167,18 @@ bool Accepts(char letter, const FieldArg& arg, bool reading) {
 
 }  // namespace
 
-bool TakesArgument(char letter) { return std::strchr("bdhluvprsBCHPRSVWt", letter) != nullptr && letter; }
+namespace {
+
+// The letters that take an argument, as a table of all 256.
+constexpr auto kArgumentLetters = [] {
+  std::array<bool, 256> letters{};
+  for (const char* c = "bdhluvprsBCHPRSVWt"; *c; c++) letters[uint8_t(*c)] = true;
+  return letters;
+}();
+
+}  // namespace
+
+bool TakesArgument(char letter) { return kArgumentLetters[uint8_t(letter)]; }
 
 namespace {
 
@@ -339,13 +351,23 @@ int64_t SignedNumber(const char* text, int16_t radix) {
 
 // Splits a composite value at the letters of its set: the pieces in order,
 // missing ones 0.
+// Pieces are cut as strtok_r cuts them: runs of separators are skipped, and
+// the separator that ends a piece becomes its end.
 void SplitComposite(char* value, const char* separators, int32_t* members, int count) {
   for (int i = 0; i < count; i++) members[i] = 0;
-  char* cursor = nullptr;
-  char* piece = strtok_r(value, separators, &cursor);
-  for (int i = 0; i < count && piece; i++) {
+  uint64_t set[4] = {};
+  for (const char* c = separators; *c; c++) set[uint8_t(*c) >> 6] |= uint64_t(1) << (uint8_t(*c) & 63);
+  auto separates = [&set](char c) { return (set[uint8_t(c) >> 6] >> (uint8_t(c) & 63)) & 1; };
+  char* cursor = value;
+  for (int i = 0; i < count; i++) {
+    while (*cursor && separates(*cursor)) cursor++;
+    if (!*cursor) break;
+    char* piece = cursor;
+    while (*cursor && !separates(*cursor)) cursor++;
+    const bool last = *cursor == 0;
+    if (!last) *cursor++ = 0;
     members[i] = int32_t(SignedNumber(piece, 10));
-    piece = strtok_r(nullptr, separators, &cursor);
+    if (last) break;
   }
 }
 

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "model/OFieldDescriptions.h"
 #include "model/OStorage.h"
@@ -170,15 +173,80 @@ inline bool NamesAttribute(const char* fields, const char* name) {
   return std::strncmp(fields, name, length) == 0 && fields[length] == ' ';
 }
 
+// The keys of one table by attribute name (open addressing over twice as many
+// slots as keys), made once: a key names the attribute its field list begins
+// with. Of two keys of one name the first is found, as a walk of the table
+// finds it.
+template <typename Block, size_t N>
+class KeyIndex {
+ public:
+  explicit KeyIndex(const std::array<RecordKey<Block>, N>& keys) : fKeys(&keys) {
+    for (size_t i = 0; i < N; i++) {
+      const char* fields = keys[i].fields;
+      const char* blank = fields ? std::strchr(fields, ' ') : nullptr;
+      if (!blank) continue;
+      const size_t length = size_t(blank - fields);
+      size_t slot = Hash(fields, length) & kMask;
+      while (fSlots[slot].key) slot = (slot + 1) & kMask;
+      fSlots[slot] = {&keys[i], length};
+    }
+  }
+
+  // Whether the index was made of that table.
+  bool Of(const std::array<RecordKey<Block>, N>& keys) const { return fKeys == &keys; }
+
+  // The first key that names the attribute, or null.
+  const RecordKey<Block>* Find(const char* name) const {
+    const size_t length = std::strlen(name);
+    for (size_t slot = Hash(name, length) & kMask; fSlots[slot].key; slot = (slot + 1) & kMask) {
+      const Slot& s = fSlots[slot];
+      if (s.length == length && std::memcmp(s.key->fields, name, length) == 0) return s.key;
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kSlots = std::bit_ceil(2 * N + 2);
+  static constexpr size_t kMask = kSlots - 1;
+  struct Slot {
+    const RecordKey<Block>* key = nullptr;
+    size_t length = 0;
+  };
+  static size_t Hash(const char* name, size_t length) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; i++) hash = (hash ^ uint8_t(name[i])) * 16777619u;
+    return hash;
+  }
+
+  const std::array<RecordKey<Block>, N>* fKeys;
+  Slot fSlots[kSlots];
+};
+
 // Reads every key of the table, whatever the element's mask says; an absent
 // attribute leaves its field as it was. An element carries few of its keys,
 // so the attributes it has are matched to the keys, not every key looked for.
 template <typename Block, size_t N>
 void ReadKeys(CStream* element, Block* block, const std::array<RecordKey<Block>, N>& keys) {
   if (!element->element) return;
+  static const KeyIndex<Block, N> index(keys);
+  const bool indexed = index.Of(keys);
+  // An attribute is read where it stands, unless one before it may share its
+  // name (with a namespace of its own), which a read from the first finds.
+  bool plain = true;
+  ScopeExit forget([element] { element->ReadFrom(nullptr); });
   for (xmlAttrPtr attribute = element->element->properties; attribute; attribute = attribute->next) {
     if (!attribute->name) continue;
     const char* name = reinterpret_cast<const char*>(attribute->name);
+    if (indexed) {
+      const RecordKey<Block>* key = index.Find(name);
+      if (key) {
+        element->ReadFrom(plain ? attribute : nullptr);
+        element->Read(nullptr, nullptr, key->fields, {key->target(block)});
+        element->ReadFrom(nullptr);
+      }
+      if (attribute->ns) plain = false;
+      continue;
+    }
     for (const RecordKey<Block>& key : keys) {
       if (!NamesAttribute(key.fields, name)) continue;
       element->Read(nullptr, nullptr, key.fields, {key.target(block)});

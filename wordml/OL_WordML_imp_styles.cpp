@@ -306,8 +306,8 @@ void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
 
 // --- Delivery.
 
+// The record comes cleared from NewStyleRecord.
 void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
-  std::memset(static_cast<void*>(record), 0, sizeof *record);
   // The document defaults, then the chain oldest first; a sub-style has no
   // chain but itself.
   TStyle* defaults = fStyleSheet.fStyles ? fStyleSheet.fStyles->defaults : nullptr;

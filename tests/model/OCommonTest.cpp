@@ -2,6 +2,7 @@
 // equality, PrintTo, colour, author, font and style tables, limits, list levels.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -623,6 +624,32 @@ TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
   EXPECT_EQ(styles->At(4), nullptr);
   Dispose(&styles);
   for (Style* style : kept) FreeStyle(style);
+}
+
+// The bytes that end a record before its sub-style pointers, each alone or
+// after a short gap, come back as they were appended.
+TEST(StyleTable, KeepsTheBytesNextToItsSubStylePointers) {
+  constexpr size_t kHeld = offsetof(Style, subStyles);
+  struct Case {
+    size_t before;  // the byte's distance before the pointers
+    size_t gap;     // zeros between it and the byte before it, 0 for none
+  };
+  const Case cases[] = {{1, 0}, {2, 0}, {7, 0}, {8, 0}, {9, 0}, {1, 3}, {1, 7}, {1, 8}, {3, 9}, {8, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " before, gap " << c.gap);
+    Style* style = NewStyle("");
+    std::memset(static_cast<void*>(style), 0, sizeof(Style));
+    auto* bytes = reinterpret_cast<uint8_t*>(style);
+    bytes[kHeld - c.before] = 0x5A;
+    if (c.gap) bytes[kHeld - c.before - c.gap - 1] = 0x3C;
+    Style expected = *style;
+    CStyleArray* styles = new CStyleArray();
+    styles->Append(style);
+    const Style* back = styles->At(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::memcmp(back, &expected, sizeof(Style)), 0);
+    Dispose(&styles);
+  }
 }
 
 // Every table holds at most 32767 entries, the most the intermediate

@@ -247,6 +247,9 @@ TEST_F(FieldListTest, CompositePiecesAreReadInOrderAndMissingOnesAreZero) {
       {"rg7b8", {7, 8, 0}},  // letters next to each other are one separator
       {"g9", {9, 0, 0}},     // only the order of the pieces counts
       {"r-1g70000b0", {65535, 4464, 0}},
+      {"r1g2b", {1, 2, 0}},     // a separator at the end ends nothing more
+      {"r1g2b3r4", {1, 2, 3}},  // pieces past the members are left
+      {"rgb", {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SetAttribute("C", c.value);

@@ -458,6 +458,12 @@ TEST(ReadForm, StoredElementsAreLaidOverTheBlock) {
        }},
       {"text content", "<Form000 XForm_noProof=\"1\">text<FIELD>more</FIELD></Form000>", nullptr,
        [](Form* f) { f->noProof = 1; }},
+      {"a key's name twice, the first with a namespace: the first is read",
+       "<Form000 xmlns:x=\"urn:x\" x:XForm_txtSize=\"5\" XForm_noProof=\"1\" XForm_txtSize=\"7\"/>", nullptr,
+       [](Form* f) {
+         f->txtSize = 5;
+         f->noProof = 1;
+       }},
   };
   for (const Case& c : cases) {
     records_test::ParsedFragment fragment(c.fragment);
