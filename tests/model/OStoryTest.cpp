@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
+#include "model/OFormatFields.h"
 #include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OStoreBlocks.h"
@@ -283,6 +285,42 @@ TEST_F(Diffs, EachChangedFieldSetsItsBit) {
     EXPECT_TRUE(HasParam(&changed, c.bit)) << c.bit;
     EXPECT_EQ(std::popcount(ChangeBitsValue(&changed)), 1) << c.bit;
   }
+}
+
+// A byte past the head of the record that no field of the table covers.
+template <typename Block, size_t N>
+size_t UncoveredByte(const FieldDesc (&fields)[N]) {
+  for (size_t at = offsetof(Block, position) + sizeof(int32_t); at < sizeof(Block); at++) {
+    bool covered = false;
+    for (const FieldDesc& f : fields) covered = covered || (at >= f.offset && at < f.offset + f.size);
+    if (!covered) return at;
+  }
+  return 0;
+}
+
+TEST_F(Diffs, BytesOfNoFieldMakeNoRun) {
+  story.WriteFormRun(&form);
+  story.WriteRuleRun(&rule);
+  Form sameForm = form;
+  std::memset(sameForm.changeBits, 0, 8);
+  size_t formByte = UncoveredByte<Form>(kFormFields);
+  ASSERT_NE(formByte, 0u);
+  reinterpret_cast<uint8_t*>(&sameForm)[formByte] ^= 0x5A;
+  EXPECT_EQ(story.DiffForm(&sameForm), 0);
+  EXPECT_EQ(ChangeBitsValue(&sameForm), 0u);
+
+  Rule sameRule = rule;
+  std::memset(sameRule.changeBits, 0, 8);
+  size_t ruleByte = UncoveredByte<Rule>(kRuleFields);
+  ASSERT_NE(ruleByte, 0u);
+  reinterpret_cast<uint8_t*>(&sameRule)[ruleByte] ^= 0x5A;
+  EXPECT_EQ(story.DiffRule(&sameRule), 0);
+  EXPECT_EQ(ChangeBitsValue(&sameRule), 0u);
+
+  // Past such a byte, a field that differs still sets its bit.
+  sameRule.rows.cells[3].tcW.w = 1440;
+  EXPECT_EQ(story.DiffRule(&sameRule), 1);
+  EXPECT_EQ(ChangeBitsValue(&sameRule), MaskOf(RuleBit::rows));
 }
 
 TEST_F(Diffs, LevelTextsCountByWhereTheyAre) {
