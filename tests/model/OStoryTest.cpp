@@ -287,33 +287,32 @@ TEST_F(Diffs, EachChangedFieldSetsItsBit) {
   }
 }
 
-// A byte past the head of the record that no field of the table covers.
+// A copy of the record with one byte changed that lies past its head and in
+// none of the table's fields; false when every byte is a field's.
 template <typename Block, size_t N>
-size_t UncoveredByte(const FieldDesc (&fields)[N]) {
+bool ChangeByteOfNoField(const Block& record, const FieldDesc (&fields)[N], Block* copy) {
+  *copy = record;
+  std::memset(copy->changeBits, 0, sizeof copy->changeBits);
   for (size_t at = offsetof(Block, position) + sizeof(int32_t); at < sizeof(Block); at++) {
     bool covered = false;
     for (const FieldDesc& f : fields) covered = covered || (at >= f.offset && at < f.offset + f.size);
-    if (!covered) return at;
+    if (!covered) {
+      reinterpret_cast<uint8_t*>(copy)[at] ^= 0x5A;
+      return true;
+    }
   }
-  return 0;
+  return false;
 }
 
 TEST_F(Diffs, BytesOfNoFieldMakeNoRun) {
   story.WriteFormRun(&form);
   story.WriteRuleRun(&rule);
-  Form sameForm = form;
-  std::memset(sameForm.changeBits, 0, 8);
-  size_t formByte = UncoveredByte<Form>(kFormFields);
-  ASSERT_NE(formByte, 0u);
-  reinterpret_cast<uint8_t*>(&sameForm)[formByte] ^= 0x5A;
+  Form sameForm;
+  ASSERT_TRUE(ChangeByteOfNoField(form, kFormFields, &sameForm));
   EXPECT_EQ(story.DiffForm(&sameForm), 0);
   EXPECT_EQ(ChangeBitsValue(&sameForm), 0u);
-
-  Rule sameRule = rule;
-  std::memset(sameRule.changeBits, 0, 8);
-  size_t ruleByte = UncoveredByte<Rule>(kRuleFields);
-  ASSERT_NE(ruleByte, 0u);
-  reinterpret_cast<uint8_t*>(&sameRule)[ruleByte] ^= 0x5A;
+  Rule sameRule;
+  ASSERT_TRUE(ChangeByteOfNoField(rule, kRuleFields, &sameRule));
   EXPECT_EQ(story.DiffRule(&sameRule), 0);
   EXPECT_EQ(ChangeBitsValue(&sameRule), 0u);
 
