@@ -106,23 +106,6 @@ bool DecodeTarget(const char* target, char* decoded, size_t room) {
   return true;
 }
 
-// A part's bytes as the parser reads them, a piece at a time, so that the
-// parser keeps no whole copy of its own beside them.
-struct PartReader {
-  const char* next;
-  size_t left;
-};
-
-int ReadPartPiece(void* context, char* buffer, int room) {
-  auto* reader = static_cast<PartReader*>(context);
-  if (room <= 0) return 0;
-  size_t count = std::min(reader->left, size_t(room));
-  std::memcpy(buffer, reader->next, count);
-  reader->next += count;
-  reader->left -= count;
-  return int(count);
-}
-
 }  // namespace
 
 CRelationship::CRelationship(char* id, char* target, int16_t internalFlag, char* type)
@@ -362,9 +345,8 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
     // A package is someone else's file: no network, no DTD loading, no entity substitution.
     ResetXmlFailure();
     // Short texts are kept inside their nodes.
-    PartReader reader{static_cast<const char*>(bytes), size};
-    parsed =
-        xmlReadIO(ReadPartPiece, nullptr, &reader, nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_COMPACT);
+    parsed = xmlReadMemory(static_cast<const char*>(bytes), static_cast<int>(size), nullptr, nullptr,
+                           XML_PARSE_NONET | XML_PARSE_COMPACT);
     FreeAndNull(&bytes, __LINE__, kUnit);
     ThrowIfXmlFailed();
     ThrowIfNull(parsed, __LINE__, kUnit);
