@@ -344,8 +344,9 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
   try {
     // A package is someone else's file: no network, no DTD loading, no entity substitution.
     ResetXmlFailure();
+    // Short texts are kept inside their nodes.
     parsed = xmlReadMemory(static_cast<const char*>(bytes), static_cast<int>(size), nullptr, nullptr,
-                           XML_PARSE_NONET);
+                           XML_PARSE_NONET | XML_PARSE_COMPACT);
     FreeAndNull(&bytes, __LINE__, kUnit);
     ThrowIfXmlFailed();
     ThrowIfNull(parsed, __LINE__, kUnit);

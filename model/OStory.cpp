@@ -2,6 +2,7 @@
 // detection that decides which runs to store, and loading a story back whole.
 #include "model/OStory.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -115,8 +116,11 @@ constexpr FieldDesc kFormCharFields[] = {
     FieldOfBit(kFormFields, FormBit::txtType),      FieldOfBit(kFormFields, FormBit::picData),
 };
 
+// With whole set, a record alike past its head in every byte (the common
+// case, and a Rule is some 11 KB) is told so by one comparison instead of one
+// a field; any other goes field by field, so padding never counts.
 template <typename Block, size_t N>
-int16_t Diff(Block* block, const Block* current, int16_t first, const FieldDesc (&fields)[N]) {
+int16_t Diff(Block* block, const Block* current, int16_t first, const FieldDesc (&fields)[N], bool whole) {
   if (first == 1) {
     std::memset(block->changeBits, 0xFF, sizeof block->changeBits);
     return 1;
@@ -124,6 +128,9 @@ int16_t Diff(Block* block, const Block* current, int16_t first, const FieldDesc 
   int16_t answer = block->uniqueBits != current->uniqueBits ? 1 : 0;
   const uint8_t* a = reinterpret_cast<const uint8_t*>(block);
   const uint8_t* b = reinterpret_cast<const uint8_t*>(current);
+  static_assert(offsetof(Block, position) == offsetof(Block, uniqueBits) + sizeof(int32_t));
+  constexpr size_t kBody = offsetof(Block, position) + sizeof(int32_t);
+  if (whole && std::memcmp(a + kBody, b + kBody, sizeof(Block) - kBody) == 0) return answer;
   for (const FieldDesc& f : fields) {
     if (std::memcmp(a + f.offset, b + f.offset, f.size) != 0) {
       SetParam(block, f.bit);
@@ -332,7 +339,8 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
       // ones, and the Form differs from it at most in what this loop sets.
       // A mark or a field starts a run even where it equals the run before
       // (two bookmarks that start at one place, two links side by side).
-      bool newRun = i == 0 ? DiffForm(form) != 0 : Diff(form, &fForm, fFirstForm, kFormCharFields) != 0;
+      bool newRun =
+          i == 0 ? DiffForm(form) != 0 : Diff(form, &fForm, fFirstForm, kFormCharFields, false) != 0;
       if (i == 0 && !newRun && IsOwnRunChunk(form->txtData)) {
         SetParam(form, FormBit::txtData);
         newRun = true;
@@ -355,11 +363,11 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
 
 // --- Runs.
 
-int16_t CStory::DiffForm(Form* form) { return Diff(form, &fForm, fFirstForm, kFormFields); }
+int16_t CStory::DiffForm(Form* form) { return Diff(form, &fForm, fFirstForm, kFormFields, true); }
 
-int16_t CStory::DiffRule(Rule* rule) { return Diff(rule, &fRule, fFirstRule, kRuleFields); }
+int16_t CStory::DiffRule(Rule* rule) { return Diff(rule, &fRule, fFirstRule, kRuleFields, true); }
 
-int16_t CStory::DiffPage(Page* page) { return Diff(page, &fPage, fFirstPage, kPageFields); }
+int16_t CStory::DiffPage(Page* page) { return Diff(page, &fPage, fFirstPage, kPageFields, true); }
 
 void CStory::WriteGathered(int32_t count) {
   int32_t status = fText->Write(gStoryText, count, nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
+#include "model/OFormatFields.h"
 #include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OStoreBlocks.h"
@@ -285,6 +287,41 @@ TEST_F(Diffs, EachChangedFieldSetsItsBit) {
     EXPECT_TRUE(HasParam(&changed, c.bit)) << c.bit;
     EXPECT_EQ(std::popcount(ChangeBitsValue(&changed)), 1) << c.bit;
   }
+}
+
+// A copy of the record with one byte changed that lies past its head and in
+// none of the table's fields; false when every byte is a field's.
+template <typename Block, size_t N>
+bool ChangeByteOfNoField(const Block& record, const FieldDesc (&fields)[N], Block* copy) {
+  *copy = record;
+  std::memset(copy->changeBits, 0, sizeof copy->changeBits);
+  for (size_t at = offsetof(Block, position) + sizeof(int32_t); at < sizeof(Block); at++) {
+    bool covered = false;
+    for (const FieldDesc& f : fields) covered = covered || (at >= f.offset && at < f.offset + f.size);
+    if (!covered) {
+      reinterpret_cast<uint8_t*>(copy)[at] ^= 0x5A;
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(Diffs, BytesOfNoFieldMakeNoRun) {
+  story.WriteFormRun(&form);
+  story.WriteRuleRun(&rule);
+  Form sameForm;
+  ASSERT_TRUE(ChangeByteOfNoField(form, kFormFields, &sameForm));
+  EXPECT_EQ(story.DiffForm(&sameForm), 0);
+  EXPECT_EQ(ChangeBitsValue(&sameForm), 0u);
+  Rule sameRule;
+  ASSERT_TRUE(ChangeByteOfNoField(rule, kRuleFields, &sameRule));
+  EXPECT_EQ(story.DiffRule(&sameRule), 0);
+  EXPECT_EQ(ChangeBitsValue(&sameRule), 0u);
+
+  // Past such a byte, a field that differs still sets its bit.
+  sameRule.rows.cells[3].tcW.w = 1440;
+  EXPECT_EQ(story.DiffRule(&sameRule), 1);
+  EXPECT_EQ(ChangeBitsValue(&sameRule), MaskOf(RuleBit::rows));
 }
 
 TEST_F(Diffs, LevelTextsCountByWhereTheyAre) {
