@@ -21,9 +21,11 @@
 #include "app/Orvex.h"
 #include "engine/OTranslatorRegistry.h"
 #include "foundation/OAlloc.h"
+#include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "platform/win32.h"
+#include "tests/app/BatchTestSupport.h"
 #include "tests/support/Png.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WindowDriver.h"
@@ -364,6 +366,41 @@ TEST_F(PrefCaptureTest, ThePagesTurnByTheKeysOfTheTabStrip) {
   CPrefWindow* window = new CPrefWindow(&record);
   Dispose(&window);
   EXPECT_TRUE(Unguard());
+}
+
+// The summary of a batch in which two of four files could not be converted,
+// as a real batch shows it, with the sentence on the failures and the log.
+TEST_F(WindowCaptureTest, TheSummaryOfABatchWithFailures) {
+  NEED_DISPLAY(display_);
+  TempHome home;
+  PrepareBatchState(home);
+  InitLogFolder();
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  const fs::path sample = fs::path(QB_SOURCE_DIR) / "samples" / "Sample.docx";
+  fs::create_directories(home.Join("x"));
+  CTypeArray inputs, outputs;
+  for (const char* name : {"a.docx", "gone.docx", "b.docx", "missing.docx"}) {
+    std::string path = home.Join(std::string("x/") + name);
+    if (name[0] == 'a' || name[0] == 'b') fs::copy_file(sample, path);
+    FileRecord record;
+    record.InitFromPath(path.c_str());
+    inputs.AddRecord(&record, 1);
+  }
+  gPreferences.notifyFlags = 2;
+  gPreferences.logMode = 1;
+  ScriptCapture(driver, "MessageWindow", "MessageWindow-summary-with-failures", {5903, 5900, 5901}, 5903,
+                [](WindowDriver& d, HWND dialog, const Capture&) {
+                  EXPECT_EQ(d.Text(dialog, 0), "Convert Succeeded...");
+                  std::string text = d.Text(dialog, 5901);
+                  EXPECT_EQ(text.rfind("2 files were converted to RTF format.", 0), 0u) << text;
+                  EXPECT_NE(text.find("\n\n2 files could not be converted; the log '"), std::string::npos)
+                      << text;
+                });
+  EXPECT_EQ(ConvertFiles(&inputs, &outputs), 0);
+  EXPECT_TRUE(Unguard());
+  EXPECT_EQ(outputs.GetCount(), 2);
+  ASSERT_EQ(driver.Modals().size(), 1u);
+  SetDefaultPreferences(&gPreferences);
 }
 
 TEST_F(WindowCaptureTest, TheAboutWindow) {
