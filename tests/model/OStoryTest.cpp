@@ -13,7 +13,7 @@
 
 #include "engine/OEngine.h"
 #include "foundation/OFail.h"
-#include "model/OFormatFields.h"
+#include "model/OFieldDescriptions.h"
 #include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OStoreBlocks.h"
