@@ -696,7 +696,6 @@ HWND SetFocus(HWND window) {
 HWND GetFocus() { return FindWindow(gFocus) ? gFocus : nullptr; }
 
 BOOL BringWindowToTop(HWND window) { return Checked(window) ? TRUE : FALSE; }
-BOOL SetForegroundWindow(HWND window) { return Checked(window) ? TRUE : FALSE; }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return Deliver(window, message, wParam, lParam);

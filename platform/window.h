@@ -340,7 +340,6 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT fl
 HWND SetFocus(HWND window);
 HWND GetFocus();
 BOOL BringWindowToTop(HWND window);
-BOOL SetForegroundWindow(HWND window);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
