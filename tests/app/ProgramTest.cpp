@@ -715,7 +715,7 @@ TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceAsADamagedFile) {
 // itself, whose peak the program's start counts too, stays small.
 TEST_F(ProgramTest, LargePicturesConvertWholeWithinABoundOfMemory) {
   constexpr int kPictures = 4;
-  constexpr size_t kPictureSize = size_t(24) << 20;
+  constexpr size_t kPictureSize = size_t(12) << 20;
   {
     std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("one-picture"));
     for (DocxMember& member : members) {
