@@ -381,6 +381,9 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       CFile intermediateFile(&intermediate.name, intermediate.folder, kAnyFileType, kAnyFileType, 1, 0,
                              GENERIC_READ, 0);
       intermediateFile.Delete();
+      DeletePictureFiles();
+    } else {
+      KeepPictureFiles();
     }
     FreeAndNull(&taken, __LINE__, kUnit);
     if (failed && failure.fCode != kSilentAbort && failure.fCode != kHandedToOtherApplication)

@@ -14,6 +14,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OShell.h"
 #include "foundation/OrvexFolders.h"
+#include "model/OPicture.h"
 #include "model/OProgress.h"
 #include "model/OStorage.h"
 #include "model/OStory.h"
@@ -406,7 +407,10 @@ void CExportEngine::Export() {
     double end = GetTickTime();
     if (log) log->PrintLineRes(kElapsedLogLine, (end - start) / 1000.0);
     Dispose(&storage);
-    if (deleteIntermediate == 1) intermediateFile->Delete();
+    if (deleteIntermediate == 1) {
+      intermediateFile->Delete();
+      DeletePictureFiles();
+    }
     done = 1;
   } catch (const CFail& fail) {
     CFail::Trace(fail);

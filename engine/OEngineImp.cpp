@@ -13,6 +13,7 @@
 #include "foundation/ORelationship.h"
 #include "foundation/OShell.h"
 #include "foundation/OrvexFolders.h"
+#include "model/OPicture.h"
 #include "model/OProgress.h"
 #include "model/OStorage.h"
 #include "model/OrvexTask.h"
@@ -232,6 +233,7 @@ void CImportEngine::Import() {
     if (opened) translator->Close();
     if (madeRegistry) Dispose(&translator);
     if (intermediateFile) intermediateFile->Delete();
+    DeletePictureFiles();
     Dispose(&sourceFile);
     Dispose(&intermediateFile);
     RethrowAsFailure(__LINE__, kUnit);

@@ -301,6 +301,27 @@ int16_t CRelationshipsTable::ReadTarget(const char* id, int16_t* internal, char*
   return status == 0 ? 1 : 0;
 }
 
+int16_t CRelationshipsTable::ReadTargetPieces(const char* id,
+                                              const std::function<bool(const uint8_t*, uint32_t)>& take,
+                                              uint64_t* size) {
+  *size = 0;
+  int16_t internal = 0;
+  char* target = nullptr;
+  if (!GetTarget(id, &internal, &target) || !internal) return 0;
+  char path[kMemberPathMax + 1];
+  if (!ResolveMember(target, path) || !package) return 0;
+  int16_t status = 0;
+  try {
+    status = package->ReadEntryPieces(path, take, size);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    status = fail.fCode;
+  }
+  // Memory that ran out is no fault of the part.
+  if (status == kNoMemory) Throw(kNoMemory, __LINE__, kUnit);
+  return status == 0 ? 1 : 0;
+}
+
 int16_t CRelationshipsTable::ParseTarget(const char* id, int16_t* internal, char** target,
                                          xmlDocPtr* document, xmlNodePtr* root) {
   *document = nullptr;

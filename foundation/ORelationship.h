@@ -25,6 +25,7 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "foundation/OArray.h"
 #include "foundation/OUnzip.h"
@@ -78,6 +79,11 @@ class CRelationshipsTable : public CArray {
   // buffer); the flag and target are set whenever the Id is known. A part
   // that could not be read for want of memory raises kNoMemory.
   virtual int16_t ReadTarget(const char* id, int16_t* internal, char** target, void** buffer, uint32_t* size);
+  // As ReadTarget, the part handed to take in pieces as
+  // CUnzipper::ReadEntryPieces hands them, *size being the member's recorded
+  // size before the first piece: 1 when it was read to its end.
+  int16_t ReadTargetPieces(const char* id, const std::function<bool(const uint8_t*, uint32_t)>& take,
+                           uint64_t* size);
   // 1 when the Id is known and its part parsed (the caller frees the document).
   virtual int16_t ParseTarget(const char* id, int16_t* internal, char** target, xmlDocPtr* document,
                               xmlNodePtr* root);

@@ -2,9 +2,13 @@
 #include "model/OPicture.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "foundation/OArrays.h"
 #include "foundation/OEscape.h"
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
 #include "model/OPictureBytes.h"
 
 static const char kUnit[] = "OPicture";
@@ -13,6 +17,22 @@ namespace {
 
 const char kPictureData[] = "PIC-DATA";
 const char kShapeText[] = "RTF-DATA";
+
+// The side files made since DeletePictureFiles or KeepPictureFiles, by name.
+std::vector<std::string>& PictureFiles() {
+  static std::vector<std::string> files;
+  return files;
+}
+
+CFile* OpenPictureFile(const char* name, uint32_t access) {
+  return new CFile(name, gTempFolder, kAnyFileType, kAnyFileType, 1, 0, access, access);
+}
+
+// A name that Restore takes: one of gTempFolder's own files, no path.
+bool IsPictureFileName(const char* name) {
+  return name && name[0] && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
+         !std::strchr(name, kPathSeparator);
+}
 
 // A heap copy of length bytes, with room for extra zero bytes after them.
 template <typename T>
@@ -86,7 +106,8 @@ CPicture::CPicture()
       fPictureLength(0),
       fRTFLength(0),
       fPictureData(nullptr),
-      fRTFData(nullptr) {}
+      fRTFData(nullptr),
+      fPictureFile(nullptr) {}
 
 CPicture::CPicture(CStream* element) : CPicture() { Restore(element); }
 
@@ -104,6 +125,11 @@ CPicture::CPicture(const CPicture& other) : CPicture() {
     if (other.fPictureLength > 0 && other.fPictureData) {
       fPictureData = CopyBytes<uint8_t>(other.fPictureData, other.fPictureLength, 0);
       fPictureLength = other.fPictureLength;
+    } else if (other.fPictureLength > 0 && other.fPictureFile) {
+      // The copy reads the same side file, which the conversion owns.
+      fPictureFile = DuplicateString(other.fPictureFile);
+      ThrowIfNull(fPictureFile, __LINE__, kUnit);
+      fPictureLength = other.fPictureLength;
     }
     if (other.fRTFLength > 0 && other.fRTFData) {
       fRTFData = CopyBytes<char>(other.fRTFData, other.fRTFLength, 1);
@@ -113,6 +139,7 @@ CPicture::CPicture(const CPicture& other) : CPicture() {
     FreeAndNull(&fName, __LINE__, kUnit);
     FreeAndNull(&fPictureData, __LINE__, kUnit);
     FreeAndNull(&fRTFData, __LINE__, kUnit);
+    FreeAndNull(&fPictureFile, __LINE__, kUnit);
     throw;
   }
 }
@@ -121,6 +148,7 @@ CPicture::~CPicture() {
   FreeAndNull(&fName, __LINE__, kUnit);
   FreeAndNull(&fPictureData, __LINE__, kUnit);
   FreeAndNull(&fRTFData, __LINE__, kUnit);
+  FreeAndNull(&fPictureFile, __LINE__, kUnit);
 }
 
 const char* CPicture::GetName() { return fName; }
@@ -134,9 +162,75 @@ int32_t CPicture::GetRTFDataLength() { return fRTFLength; }
 uint8_t* CPicture::GetPictureData() { return fPictureData; }
 char* CPicture::GetRTFData() { return fRTFData; }
 
+bool CPicture::HasPictureBytes() const { return fPictureLength > 0 && (fPictureData || fPictureFile); }
+
+void CPicture::ReadPictureBytes(const std::function<void(const uint8_t*, int32_t)>& take) const {
+  if (!HasPictureBytes()) return;
+  if (fPictureData) {
+    take(fPictureData, fPictureLength);
+    return;
+  }
+  CFile* file = OpenPictureFile(fPictureFile, GENERIC_READ);
+  uint8_t* piece = nullptr;
+  ScopeExit release([&] {
+    FreeAndNull(&piece, __LINE__, kUnit);
+    Dispose(&file);
+  });
+  ThrowIfError(file->Open(), __LINE__, kUnit);
+  uint32_t size = 0;
+  ThrowIfError(file->GetSize(&size), __LINE__, kUnit);
+  if (size != uint32_t(fPictureLength)) Throw(kInvalid, __LINE__, kUnit);
+  const int32_t room = fPictureLength < kInlinePictureBytes ? fPictureLength : kInlinePictureBytes;
+  piece = static_cast<uint8_t*>(NewBlock(uint64_t(room), __LINE__, kUnit));
+  ThrowIfNull(piece, __LINE__, kUnit);
+  for (int32_t done = 0; done < fPictureLength;) {
+    const int32_t step = fPictureLength - done < room ? fPictureLength - done : room;
+    ThrowIfError(file->Read(piece, uint32_t(step), FILE_BEGIN, done), __LINE__, kUnit);
+    take(piece, step);
+    done += step;
+  }
+}
+
+void CPicture::SetPictureFile(const char* name, int32_t length) {
+  char* copy = DuplicateString(name);
+  ThrowIfNull(copy, __LINE__, kUnit);
+  FreeAndNull(&fPictureData, __LINE__, kUnit);
+  FreeAndNull(&fPictureFile, __LINE__, kUnit);
+  fPictureFile = copy;
+  fPictureLength = length > 0 ? length : 0;
+}
+
+CFile* CreatePictureFile() {
+  CFile* file =
+      new CFile(kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
+  try {
+    ThrowIfError(file->Create(0), __LINE__, kUnit);
+    char name[256];
+    UniNameToC(file->GetName(), name);
+    PictureFiles().emplace_back(name);
+    ThrowIfError(file->Open(), __LINE__, kUnit);
+  } catch (...) {
+    Dispose(&file);
+    throw;
+  }
+  return file;
+}
+
+void DeletePictureFiles() {
+  for (const std::string& name : PictureFiles()) {
+    CFile* file = OpenPictureFile(name.c_str(), GENERIC_READ);
+    file->Delete();
+    Dispose(&file);
+  }
+  PictureFiles().clear();
+}
+
+void KeepPictureFiles() { PictureFiles().clear(); }
+
 void CPicture::SetPictureData(const void* data, int32_t length, const Rect* rect, const Rect* originalRect,
                               const Rect* cropRect, int16_t compressed) {
   FreeAndNull(&fPictureData, __LINE__, kUnit);
+  FreeAndNull(&fPictureFile, __LINE__, kUnit);
   fPictureLength = 0;
   if (data && length > 0) {
     if (compressed == 1) {
@@ -173,7 +267,16 @@ int16_t CPicture::Restore(CStream* element) {
     return fail.fCode;
   }
   int32_t length = 0;
-  uint8_t* bytes = RestoreChild(element, kPictureData, &length);
+  char* file = nullptr;
+  try {
+    ThrowIfError(element->Read(nullptr, nullptr, "fPictureFile %r fPictureLength %l", {&file, &length}),
+                 __LINE__, kUnit);
+    if (IsPictureFileName(file) && length > 0) SetPictureFile(file, length);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  FreeAndNull(&file, __LINE__, kUnit);
+  uint8_t* bytes = fPictureFile ? nullptr : RestoreChild(element, kPictureData, &length);
   if (bytes) {
     FreeAndNull(&fPictureData, __LINE__, kUnit);
     fPictureData = bytes;
@@ -201,7 +304,13 @@ int16_t CPicture::Store(CStream* element) {
                                   {&fFlag, &fType, &fRect, &fOriginalRect, &fCropRect}),
                    __LINE__, kUnit);
     }
-    if (fPictureLength > 0 && fPictureData) StoreChild(element, kPictureData, fPictureData, fPictureLength);
+    if (fPictureLength > 0 && fPictureData) {
+      StoreChild(element, kPictureData, fPictureData, fPictureLength);
+    } else if (fPictureLength > 0 && fPictureFile) {
+      ThrowIfError(
+          element->Write(nullptr, 0, "fPictureFile %r fPictureLength %l", {fPictureFile, &fPictureLength}),
+          __LINE__, kUnit);
+    }
     if (fRTFLength > 0 && fRTFData) StoreChild(element, kShapeText, fRTFData, fRTFLength);
   } catch (const CFail& fail) {
     CFail::Trace(fail);

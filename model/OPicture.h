@@ -2,7 +2,10 @@
 // their kind, three rectangles and the RTF shape text made at import. The
 // picture owns its name and both blocks. It is stored as one element of the
 // intermediate XML: its attributes, a "PIC-DATA" child with the picture bytes
-// and an "RTF-DATA" child with the shape text, both in Base64.
+// and an "RTF-DATA" child with the shape text, both in Base64. Picture bytes
+// of more than kInlinePictureBytes are kept instead in a side file of their
+// own in gTempFolder, which the element names: they travel from the package
+// to the output in pieces, never held whole.
 //
 // The import from a w:pict, w:object or w:drawing element is declared here and
 // defined by topic: OPictureImport.cpp (the driver, shape ids, picture bytes),
@@ -12,12 +15,29 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OFile.h"
 #include "model/OCommon.h"
 #include "model/OPictureBytes.h"
 #include "model/OPictureKinds.h"
 #include "model/OStorage.h"
+
+// The most picture bytes held in memory and in the intermediate document; a
+// larger picture's go to a side file.
+constexpr int32_t kInlinePictureBytes = int32_t(1) << 20;
+
+// The side files of the current conversion. DeletePictureFiles deletes every
+// side file made since the last of these calls, with the intermediate
+// document; KeepPictureFiles forgets them, leaving them beside a document
+// that is kept (the temporary folder is emptied when the program ends).
+void DeletePictureFiles();
+void KeepPictureFiles();
+// A new side file in gTempFolder, made exclusively, open for writing and noted
+// for DeletePictureFiles; the caller disposes of the object. Raises the
+// failure that kept it from being made.
+CFile* CreatePictureFile();
 
 // The value of a conversion's plainPicture for a plain inline picture: the
 // picture keeps only its bytes and frame, no shape text. The picture count is
@@ -65,6 +85,16 @@ class CPicture : public CBase {
   virtual int32_t GetRTFDataLength();
   virtual uint8_t* GetPictureData();
   virtual char* GetRTFData();
+  // Whether the picture has bytes, in memory or in a side file.
+  bool HasPictureBytes() const;
+  // Hands the picture bytes to take in order, in pieces of at most
+  // kInlinePictureBytes; nothing without bytes. Raises the failure of a side
+  // file that cannot be read whole (kInvalid when it is not as long as the
+  // picture), and kNoMemory.
+  void ReadPictureBytes(const std::function<void(const uint8_t*, int32_t)>& take) const;
+  // Takes the side file (a name in gTempFolder, made by the import) of length
+  // bytes as the picture bytes, in place of any others.
+  void SetPictureFile(const char* name, int32_t length);
 
   // Takes a copy of length bytes (inflated from the zlib format when compressed
   // is 1) as the picture bytes, and the three rectangles. Data that do not
@@ -176,10 +206,13 @@ class CPicture : public CBase {
   Rect fRect;              // frame, twips
   Rect fOriginalRect;      // {0, 0, height, width} of the picture itself, else fRect
   Rect fCropRect;          // crop amounts, low 16 bits of 16.16 values
-  int32_t fPictureLength;  // 0 exactly when fPictureData is null
+  int32_t fPictureLength;  // 0 exactly when fPictureData and fPictureFile are null
   int32_t fRTFLength;      // without the NUL; 0 exactly when fRTFData is null
   uint8_t* fPictureData;
   char* fRTFData;  // RTF shape text followed by a NUL
+  // Name in gTempFolder of the side file that holds the picture bytes, or
+  // null; fPictureData is then null.
+  char* fPictureFile;
 };
 
 // The first child of node that is an element; null when none.

@@ -63,6 +63,54 @@ void ReplaceBytes(uint8_t** data, int32_t* length, uint8_t* bytes, uint32_t coun
   *length = bytes ? int32_t(count) : 0;
 }
 
+// Reads the part of the relationship id: a part of at most
+// kInlinePictureBytes replaces *data; a larger one is copied in pieces to a
+// side file that the picture takes, *data then freed. The kind and size come
+// from the part's first bytes. 1 when the part was read.
+int16_t ReadPicturePart(CPicture* picture, const char* id, uint8_t** data, int32_t* length,
+                        PictureSize* size) {
+  if (!gRelationshipsTable) return 0;
+  uint64_t recorded = 0;
+  uint8_t* head = nullptr;  // the whole part, or a side file's first bytes
+  uint32_t headRoom = 0, headLength = 0;
+  CFile* file = nullptr;
+  ScopeExit release([&] {
+    FreeAndNull(&head, __LINE__, kUnit);
+    Dispose(&file);
+  });
+  auto take = [&](const uint8_t* piece, uint32_t count) {
+    if (!head) {
+      // The recorded size, which bounds what is inflated, decides the form.
+      headRoom =
+          recorded < uint64_t(kInlinePictureBytes) ? uint32_t(recorded) : uint32_t(kInlinePictureBytes);
+      head = static_cast<uint8_t*>(NewBlock(headRoom, __LINE__, kUnit));
+      ThrowIfNull(head, __LINE__, kUnit);
+      if (recorded > uint64_t(kInlinePictureBytes)) file = CreatePictureFile();
+    }
+    const uint32_t kept = count < headRoom - headLength ? count : headRoom - headLength;
+    std::memcpy(head + headLength, piece, kept);
+    headLength += kept;
+    if (file) ThrowIfError(file->Write(piece, count, FILE_CURRENT, 0), __LINE__, kUnit);
+    return true;
+  };
+  if (gRelationshipsTable->ReadTargetPieces(id, take, &recorded) != 1 || !head) return 0;
+  if (file) {
+    ThrowIfError(file->Close(), __LINE__, kUnit);
+    char name[256];
+    UniNameToC(file->GetName(), name);
+    FreeAndNull(data, __LINE__, kUnit);
+    *length = 0;
+    picture->SetPictureFile(name, int32_t(recorded));
+    picture->SniffPictureKind(head, int32_t(headLength), size);
+    return 1;
+  }
+  FreeAndNull(&picture->fPictureFile, __LINE__, kUnit);
+  ReplaceBytes(data, length, head, headLength);
+  head = nullptr;
+  picture->SniffPictureKind(*data, *length, size);
+  return 1;
+}
+
 }  // namespace
 
 xmlNode* FirstElementChild(xmlNode* node) {
@@ -234,15 +282,7 @@ void CPicture::GetVmlPicture(xmlNode* node, uint8_t** data, int32_t* length, cha
   if (!found || !id) return;
   char relationship[kStringAttrMax + 1];
   std::strcpy(relationship, id);
-  int16_t internal = 0;
-  char* target = nullptr;
-  uint8_t* bytes = nullptr;
-  uint32_t count = 0;
-  if (gRelationshipsTable && gRelationshipsTable->ReadTarget(relationship, &internal, &target,
-                                                             reinterpret_cast<void**>(&bytes), &count) == 1) {
-    ReplaceBytes(data, length, bytes, count);
-    SniffPictureKind(*data, *length, size);
-  }
+  ReadPicturePart(this, relationship, data, length, size);
 }
 
 int16_t CPicture::ReadBlip(xmlNode* blip, uint8_t** data, int32_t* length, char*, PictureSize* size,
@@ -252,16 +292,7 @@ int16_t CPicture::ReadBlip(xmlNode* blip, uint8_t** data, int32_t* length, char*
   if (!found || !id) return 0;
   char relationship[kStringAttrMax + 1];
   std::strcpy(relationship, id);
-  int16_t internal = 0;
-  char* target = nullptr;
-  uint8_t* bytes = nullptr;
-  uint32_t count = 0;
-  if (!gRelationshipsTable || gRelationshipsTable->ReadTarget(relationship, &internal, &target,
-                                                              reinterpret_cast<void**>(&bytes), &count) != 1)
-    return 0;
-  ReplaceBytes(data, length, bytes, count);
-  if (*length > 0) SniffPictureKind(*data, *length, size);
-  return 1;
+  return ReadPicturePart(this, relationship, data, length, size);
 }
 
 void CPicture::GetDrawingPicture(xmlNode* node, uint8_t** data, int32_t* length, char* name,
@@ -296,6 +327,7 @@ void CPicture::ParseXML(xmlNode* node) {
   std::memset(&state, 0, sizeof state);
   uint8_t* bytes = nullptr;
   int32_t byteCount = 0;
+  bool accepted = false;
   try {
     state.shapeText = NewText(kShapeTextCapacity);
     state.propertyText = NewText(kPropertyTextCapacity);
@@ -324,7 +356,8 @@ void CPicture::ParseXML(xmlNode* node) {
       PictureSize size;
       ClearSize(&size);
       GetPicture(node, &bytes, &byteCount, name, &size, 0);
-      if (bytes && byteCount > 0) {
+      const bool inFile = fPictureFile && !(bytes && byteCount > 0);
+      if ((bytes && byteCount > 0) || inFile) {
         Rect own = SizeRect(size);
         bool ownSize =
             plainPicture ? (own.bottom != 0 && own.right != 0) : (own.bottom != 0 || own.right != 0);
@@ -337,14 +370,23 @@ void CPicture::ParseXML(xmlNode* node) {
           fOriginalRect = ownSize ? own : fRect;
         }
         fCropRect = state.cropRect;
-        FreeAndNull(&fPictureData, __LINE__, kUnit);
-        fPictureData = bytes;
-        fPictureLength = byteCount;
-        bytes = nullptr;
+        if (!inFile) {
+          FreeAndNull(&fPictureData, __LINE__, kUnit);
+          FreeAndNull(&fPictureFile, __LINE__, kUnit);
+          fPictureData = bytes;
+          fPictureLength = byteCount;
+          bytes = nullptr;
+        }
+        accepted = true;
       }
     }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
+  }
+  // A side file taken before a failure is no picture's.
+  if (!accepted && fPictureFile) {
+    FreeAndNull(&fPictureFile, __LINE__, kUnit);
+    fPictureLength = 0;
   }
   FreeAndNull(&bytes, __LINE__, kUnit);
   FreeAndNull(&state.shapeText, __LINE__, kUnit);

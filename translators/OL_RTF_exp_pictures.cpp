@@ -166,16 +166,17 @@ void CRTFFile::WritePicture(CPicture* picture, int16_t kind) {
   if (cropped) Write("\\piccropt%d\\piccropb%d\\piccropl%d\\piccropr%d", top, bottom, left, right);
   Write("\\picwgoal%d\\pichgoal%d \r\n", int(ow), int(oh));
 
-  const uint8_t* bytes = picture->GetPictureData();
-  const int32_t length = bytes ? picture->GetPictureDataLength() : 0;
-  if (length > 0) {
+  if (picture->HasPictureBytes()) {
     static const char kHex[] = "0123456789abcdef";
     GatheredBytes digits(this, 2 * kLineBytes + 8);
-    for (int32_t i = 0; i < length; i++) {
-      digits.Add(kHex[bytes[i] >> 4]);
-      digits.Add(kHex[bytes[i] & 0xF]);
-      if (digits.Used() > kLineBytes) digits.LineEnd();
-    }
+    // The lines run on across the pieces.
+    picture->ReadPictureBytes([&digits](const uint8_t* bytes, int32_t length) {
+      for (int32_t i = 0; i < length; i++) {
+        digits.Add(kHex[bytes[i] >> 4]);
+        digits.Add(kHex[bytes[i] & 0xF]);
+        if (digits.Used() > kLineBytes) digits.LineEnd();
+      }
+    });
     digits.Flush();
   }
   Write("}");
@@ -187,7 +188,7 @@ void CRTFFile::WriteShapePicture(CPicture* picture) {
   if (length <= 0) return;
 
   int32_t insertion = -1;
-  if (picture->GetPictureDataLength() > 0 && picture->GetPictureData()) {
+  if (picture->HasPictureBytes()) {
     for (const char* property : kPictureProperties) {
       const int32_t at = FindWithin(text, length, 0, property);
       if (at >= 0) {

@@ -709,4 +709,46 @@ TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceAsADamagedFile) {
   }
 }
 
+// Pictures of many MiB each pass from the package to the RTF in pieces:
+// their bytes come out exactly, and memory does not grow with their size.
+// The pictures are one member that each reads on its own, so that the test
+// itself, whose peak the program's start counts too, stays small.
+TEST_F(ProgramTest, LargePicturesConvertWholeWithinABoundOfMemory) {
+  constexpr int kPictures = 4;
+  constexpr size_t kPictureSize = size_t(12) << 20;
+  {
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("one-picture"));
+    for (DocxMember& member : members) {
+      const bool document = member.name == "word/document.xml";
+      if (!document && member.name != "word/_rels/document.xml.rels") continue;
+      // The picture's paragraph or relationship, once for each picture.
+      const size_t from = member.bytes.find(document ? "<w:p>" : "<Relationship ");
+      const size_t to = document ? member.bytes.find("</w:p>") + 6 : member.bytes.find("/>", from) + 2;
+      const std::string one = member.bytes.substr(from, to - from);
+      std::string all;
+      for (int i = 1; i <= kPictures; i++)
+        all += std::regex_replace(one, std::regex("rId1"), "rId" + std::to_string(i));
+      member.bytes.replace(from, to - from, all);
+    }
+    members.push_back({"word/media/image1.png", DocxFixture::PngOfZeros(640, 480, kPictureSize)});
+    DocxFixture fixture;
+    fs::copy_file(fixture.Pack("pictures.docx", members), s.Work() / "pictures.docx");
+  }
+  RunResult run = s.Run({"pictures.docx"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string picture = DocxFixture::PngOfZeros(640, 480, kPictureSize);
+  std::string rtf = ReadFile(s.Work() / "pictures.rtf");
+  for (int i = 0; i < kPictures; i++) {
+    SCOPED_TRACE(i);
+    const size_t at = rtf.find("{\\pict");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(DocxFixture::PictureBytes(rtf) == picture);
+    rtf.erase(0, at + 1);
+  }
+#ifndef __SANITIZE_ADDRESS__
+  // Held whole, each picture took some four times its size.
+  EXPECT_LT(run.peakKiB, 100 * 1024);
+#endif
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "model/OPicture.h"
 #include "tests/engine/RoadTestSupport.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/Golden.h"
@@ -963,6 +964,72 @@ TEST_F(WholeRoad, ParagraphsOfTwoFormatsEachEndingASectionKeepTheirOwn) {
   size_t sections = 0;
   for (const RtfWord& word : rtf.Words()) sections += word.name == "sect" ? 1 : 0;
   EXPECT_EQ(sections, size_t(kParagraphs - 1)) << data;
+}
+
+// A picture past the size that the intermediate document holds goes through
+// a side file of its own: its bytes reach the RTF exactly as a small one's
+// do, and the side file goes with the intermediate document whether the
+// conversion succeeds, fails or is stopped.
+TEST_F(WholeRoad, ALargePictureReachesTheRtfWholeAndLeavesNoSideFile) {
+  struct Case {
+    const char* name;
+    size_t size;  // of the picture member
+  };
+  const Case cases[] = {{"small", 1000},
+                        {"inline-limit", size_t(kInlinePictureBytes)},
+                        {"large", size_t(kInlinePictureBytes) * 3 + 17}};
+  std::string smallHeader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = DocxFixture::PngOfZeros(300, 150, c.size);
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("one-picture"));
+    members.push_back({"word/media/image1.png", picture});
+    const std::string name = std::string(c.name) + ".docx";
+    inputs.RemoveAll();
+    Input(Copy(packages.Pack(name, members), name));
+    ASSERT_EQ(Convert(kRtfTarget), 0);
+    const std::string rtf = ReadFile(docs + c.name + ".rtf");
+    std::string header;
+    EXPECT_TRUE(DocxFixture::PictureBytes(rtf, &header) == picture) << header;
+    if (smallHeader.empty()) smallHeader = header;
+    EXPECT_EQ(header, smallHeader);
+    EXPECT_NE(header.find("\\pngblip"), std::string::npos) << header;
+    EXPECT_EQ(FilesIn(gTempFolder), std::vector<std::string>{}) << gTempFolder;
+  }
+
+  // Stopped at each of its polls in turn, until one runs to its end.
+  const std::string picture = DocxFixture::PngOfZeros(300, 150, size_t(kInlinePictureBytes) * 2);
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("one-picture"));
+  members.push_back({"word/media/image1.png", picture});
+  const std::string stopped = packages.Pack("stopped.docx", members);
+  static int stopAt = 0;
+  shell.progressMaker = []() -> CProgressSink* { return new RecordingProgress(stopAt); };
+  bool completed = false;
+  for (stopAt = 1; stopAt < 200 && !completed; stopAt++) {
+    SCOPED_TRACE(stopAt);
+    fs::remove(docs + "stopped.rtf");
+    inputs.RemoveAll();
+    Input(Copy(stopped, "stopped.docx"));
+    params.targetIndex = kRtfTarget;
+    outputs.RemoveAll();
+    RunImportTask(&params, 1);
+    completed = fs::exists(docs + "stopped.rtf");
+    EXPECT_EQ(FilesIn(gTempFolder), std::vector<std::string>{}) << gTempFolder;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(stopAt, 2) << "no stop came before the end";
+
+  // An export that fails: a folder has the output's name.
+  fs::create_directories(docs + "failed.rtf");
+  inputs.RemoveAll();
+  Input(Copy(stopped, "failed.docx"));
+  std::string destination = docs;
+  params.destinationFolder = destination.data();
+  params.uniqueNames = 0;
+  params.quiet = 1;
+  EXPECT_EQ(Convert(kRtfTarget), 0);
+  EXPECT_TRUE(Written().empty());
+  EXPECT_EQ(FilesIn(gTempFolder), std::vector<std::string>{}) << gTempFolder;
 }
 
 }  // namespace

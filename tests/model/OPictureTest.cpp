@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -235,6 +236,104 @@ TEST(CPicture, SetPictureDataCopiesOrInflates) {
   picture.SetPictureData(packed.data(), int32_t(packedLength), &r, &r, &r, 1);
   EXPECT_EQ(picture.GetPictureData(), nullptr);
   EXPECT_EQ(InflateBuffer(packed.data(), zeros.data(), int32_t(packedLength), 10), -1);
+}
+
+// A picture whose bytes are in a side file of the temporary folder.
+class SideFilePicture : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(home.Join("temp"));
+    std::snprintf(gTempFolder, sizeof gTempFolder, "%s/", home.Join("temp").c_str());
+  }
+  void TearDown() override {
+    KeepPictureFiles();
+    gTempFolder[0] = 0;
+  }
+  // A side file made as the import makes one, holding bytes.
+  std::string SideFile(const std::vector<uint8_t>& bytes) {
+    CFile* file = CreatePictureFile();
+    EXPECT_EQ(file->Write(bytes.data(), uint32_t(bytes.size()), FILE_CURRENT, 0), 0);
+    EXPECT_EQ(file->Close(), 0);
+    char name[256];
+    UniNameToC(file->GetName(), name);
+    Dispose(&file);
+    return name;
+  }
+  // The bytes the picture hands over, and the size of its largest piece.
+  static std::vector<uint8_t> Handed(const CPicture& picture, int32_t* largest) {
+    std::vector<uint8_t> all;
+    *largest = 0;
+    picture.ReadPictureBytes([&](const uint8_t* bytes, int32_t length) {
+      all.insert(all.end(), bytes, bytes + length);
+      if (length > *largest) *largest = length;
+    });
+    return all;
+  }
+
+  TempHome home;
+};
+
+TEST_F(SideFilePicture, IsStoredByNameAndReadBackInPieces) {
+  const std::vector<uint8_t> bytes = SomeBytes(size_t(kInlinePictureBytes) * 2 + 5);
+  CPicture picture;
+  picture.SetPictureFile(SideFile(bytes).c_str(), int32_t(bytes.size()));
+  CStorage storage(nullptr, 1);
+  CStream element(storage.GetRootStream(), "Picture000000", 1);
+  ASSERT_EQ(picture.Store(&element), 0);
+  EXPECT_EQ(element.element->children, nullptr);
+  EXPECT_TRUE(HasAttribute(element, "fPictureFile"));
+
+  CPicture restored(&element);
+  CPicture copy(restored);
+  for (const CPicture* each : {&restored, &copy}) {
+    EXPECT_TRUE(each->HasPictureBytes());
+    int32_t largest = 0;
+    EXPECT_TRUE(Handed(*each, &largest) == bytes);
+    EXPECT_EQ(largest, kInlinePictureBytes);
+  }
+  // The conversion's side files go together, whoever reads them.
+  DeletePictureFiles();
+  EXPECT_TRUE(std::filesystem::is_empty(home.Join("temp")));
+  EXPECT_THROW(restored.ReadPictureBytes([](const uint8_t*, int32_t) {}), CFail);
+}
+
+TEST_F(SideFilePicture, ARestoredNameOutsideTheTemporaryFolderOrALengthThatDoesNotMatchGivesNoBytes) {
+  const std::vector<uint8_t> bytes = SomeBytes(64);
+  const std::string side = SideFile(bytes);
+  std::filesystem::create_directories(home.Join("temp/sub"));
+  struct Case {
+    std::string name;
+    int32_t length;
+    bool taken;  // restored as the picture's bytes
+    bool reads;  // and read back whole
+  };
+  const Case cases[] = {
+      {side, 64, true, true},
+      {side, 65, true, false},
+      {side, 0, false, false},
+      {"../" + side, 64, false, false},
+      {"sub/" + side, 64, false, false},
+      {home.Join("temp/") + side, 64, false, false},
+      {"..", 64, false, false},
+      {"", 64, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + std::to_string(c.length));
+    CStorage storage(nullptr, 1);
+    CStream element(storage.GetRootStream(), "Picture000000", 1);
+    const int16_t type = kPicturePng;
+    ASSERT_EQ(element.Write(nullptr, 0, "fType %d fPictureFile %r fPictureLength %l",
+                            {&type, c.name.c_str(), &c.length}),
+              0);
+    CPicture restored(&element);
+    EXPECT_EQ(restored.HasPictureBytes(), c.taken);
+    int32_t largest = 0;
+    if (c.reads) {
+      EXPECT_TRUE(Handed(restored, &largest) == bytes);
+    } else if (c.taken) {
+      EXPECT_THROW(Handed(restored, &largest), CFail);
+    }
+  }
 }
 
 TEST(DuplicateForm, GivesTheCopyAPictureOfItsOwn) {

@@ -134,3 +134,36 @@ std::string DocxFixture::ReadMember(const std::string& package, const char* memb
   unzClose(zip);
   return bytes;
 }
+
+std::string DocxFixture::PngOfZeros(uint32_t width, uint32_t height, size_t size) {
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+  };
+  std::string png = "\x89PNG\r\n\x1A\n" + be32(13) + "IHDR" + be32(width) + be32(height) +
+                    std::string("\x08\x02\x00\x00\x00", 5) + be32(0);
+  if (png.size() < size) png.resize(size, '\0');
+  return png;
+}
+
+std::string DocxFixture::PictureBytes(const std::string& rtf, std::string* header) {
+  const size_t group = rtf.find("{\\pict");
+  if (group == std::string::npos) return "";
+  const size_t space = rtf.find(' ', group);
+  const size_t end = rtf.find('}', group);
+  if (space == std::string::npos || end == std::string::npos || space > end) return "";
+  if (header) *header = rtf.substr(group, space - group);
+  std::string bytes;
+  int high = -1;
+  for (size_t i = space + 1; i < end; i++) {
+    const char c = rtf[i];
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) continue;
+    if (high < 0) {
+      high = digit;
+    } else {
+      bytes.push_back(char(high << 4 | digit));
+      high = -1;
+    }
+  }
+  return bytes;
+}

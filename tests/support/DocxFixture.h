@@ -43,6 +43,15 @@ class DocxFixture {
   // package or the member cannot be read.
   static std::string ReadMember(const std::string& package, const char* member);
 
+  // A PNG of width x height pixels as a picture member: its signature and
+  // header chunk, then zeros up to size bytes, so that a large picture zips
+  // to little.
+  static std::string PngOfZeros(uint32_t width, uint32_t height, size_t size);
+  // The bytes that the first \pict group of an RTF text holds in
+  // hexadecimal, with "{\pict" to the space before them as header; empty
+  // when there is no group.
+  static std::string PictureBytes(const std::string& rtf, std::string* header = nullptr);
+
 #ifdef QB_SOURCE_DIR
   // The unpacked fixture tests/fixtures/docx/NAME of the source tree.
   static std::string FixtureFolder(const std::string& name) {
