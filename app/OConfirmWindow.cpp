@@ -16,7 +16,11 @@ constexpr int32_t kDontAskItem = 6004;
 }  // namespace
 
 CConfirmWindow::CConfirmWindow(const char* question, int16_t* answerWord, int16_t* flag)
-    : CWindow(nullptr, MainWindowHandle()), answer(answerWord), dontAsk(flag), closeRequested(0), text(question) {
+    : CWindow(nullptr, MainWindowHandle()),
+      answer(answerWord),
+      dontAsk(flag),
+      closeRequested(0),
+      text(question) {
   DialogBoxParamA(gInstance, "ConfirmWindow", owner, SharedDialogProc, reinterpret_cast<LPARAM>(this));
 }
 

@@ -12,8 +12,8 @@
 
 #include "engine/OEngineShell.h"
 #include "foundation/OStrings.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OProgress.h"
 #include "model/OrvexTask.h"
 #include "platform/win32.h"

@@ -24,4 +24,6 @@ void EditPreferences() {
 
 void OnAbout() { ShowAbout(); }
 
-void OnTest() { AlertText(nullptr, "%s", (AlertStyle(kTestCaptionText) << 16) | kAlertTitleId, kNothingToTest); }
+void OnTest() {
+  AlertText(nullptr, "%s", (AlertStyle(kTestCaptionText) << 16) | kAlertTitleId, kNothingToTest);
+}

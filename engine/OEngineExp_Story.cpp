@@ -254,9 +254,8 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
           int32_t n = RunLength(loaded.text, end, position);
           if (n <= 0) break;
           for (int32_t consumed = 0; consumed < n;) {
-            int32_t step =
-                EmitRun(loaded.text, n - consumed, position + consumed, loaded.forms, loaded.rules,
-                        loaded.pages, story, block, target);
+            int32_t step = EmitRun(loaded.text, n - consumed, position + consumed, loaded.forms, loaded.rules,
+                                   loaded.pages, story, block, target);
             if (step <= 0) Throw(kInvalid, __LINE__, kUnit);
             consumed += step;
           }

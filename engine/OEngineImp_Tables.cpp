@@ -11,9 +11,9 @@
 #include "foundation/OFail.h"
 #include "model/OPicture.h"
 #include "model/OTheme.h"
-#include "records/OStoryRecordHelpers.h"
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
+#include "records/OStoryRecordHelpers.h"
 #include "records/OStoryRule.h"
 
 static const char kUnit[] = "OEngineImp";

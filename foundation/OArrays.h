@@ -15,21 +15,21 @@ constexpr uint32_t kFileKind = 0;
 constexpr uint32_t kFolderKind = 3;
 
 struct FileRecord {
-  UniName name;            // last component; empty for a path ending in a separator
-  FileTypeCode type;       // '????' for a file, '****' for a folder
-  FileTypeCode creator;    // as type
-  uint8_t info[80];        // zero; nothing fills it
-  int16_t importResult;    // -1 registered, 0 imported, else the failure code
-  int16_t exportResult;    // -1 registered, 0 exported, else the failure code
-  int16_t hidden;          // 1 when the file system marks the item hidden
-  char* labelRef;          // refers to label, set with it; nothing reads it
-  uint32_t size;           // low 32 bits of the size; 0 for a folder
-  uint32_t creationTime;   // seconds, as the file layer gives them
-  uint32_t accessTime;     // seconds, as the file layer gives them
-  uint32_t kindAndId;      // bits 0-4 kind, bit 5 kept as it is, bits 6-31 list id
-  char label[512];         // for a file inside a dropped folder: that folder's parent
-  char folder[512];        // folder of the item, ending with the path separator
-  char status[256];        // status text of the conversion
+  UniName name;           // last component; empty for a path ending in a separator
+  FileTypeCode type;      // '????' for a file, '****' for a folder
+  FileTypeCode creator;   // as type
+  uint8_t info[80];       // zero; nothing fills it
+  int16_t importResult;   // -1 registered, 0 imported, else the failure code
+  int16_t exportResult;   // -1 registered, 0 exported, else the failure code
+  int16_t hidden;         // 1 when the file system marks the item hidden
+  char* labelRef;         // refers to label, set with it; nothing reads it
+  uint32_t size;          // low 32 bits of the size; 0 for a folder
+  uint32_t creationTime;  // seconds, as the file layer gives them
+  uint32_t accessTime;    // seconds, as the file layer gives them
+  uint32_t kindAndId;     // bits 0-4 kind, bit 5 kept as it is, bits 6-31 list id
+  char label[512];        // for a file inside a dropped folder: that folder's parent
+  char folder[512];       // folder of the item, ending with the path separator
+  char status[256];       // status text of the conversion
 
   uint32_t Kind() const { return kindAndId & 0x1F; }
   void SetKind(uint32_t kind) { kindAndId = (kindAndId & ~0x1Fu) | (kind & 0x1F); }

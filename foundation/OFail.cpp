@@ -39,10 +39,17 @@ void CFail::TraceLevel2(const CFail&) {}
 
 void CFail::Trace(const CFail& fail) {
   switch (gFailTraceLevel) {
-    case 0: TraceLevel0(fail); break;
-    case 1: TraceLevel1(fail); break;
-    case 2: TraceLevel2(fail); break;
-    default: break;
+    case 0:
+      TraceLevel0(fail);
+      break;
+    case 1:
+      TraceLevel1(fail);
+      break;
+    case 2:
+      TraceLevel2(fail);
+      break;
+    default:
+      break;
   }
 }
 

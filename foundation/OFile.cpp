@@ -49,8 +49,8 @@ bool IdentifyFile(const char* path, FileIdentity* identity) {
   identity->volume = information.dwVolumeSerialNumber;
   identity->index = (uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
   identity->size = (uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-  identity->written =
-      (uint64_t(information.ftLastWriteTime.dwHighDateTime) << 32) | information.ftLastWriteTime.dwLowDateTime;
+  identity->written = (uint64_t(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                      information.ftLastWriteTime.dwLowDateTime;
   return true;
 }
 

@@ -120,8 +120,8 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
 
 CUnzipper::CUnzipper(const char* path, uint64_t budget) : archive(nullptr), fBudget(budget) {
   if (path && ReadWhole(path, &fHeld.bytes)) {
-    zlib_filefunc64_def functions = {OpenHeld, ReadHeld, WriteHeld, TellHeld, SeekHeld,
-                                     CloseHeld, ErrorHeld, &fHeld};
+    zlib_filefunc64_def functions = {OpenHeld, ReadHeld,  WriteHeld, TellHeld,
+                                     SeekHeld, CloseHeld, ErrorHeld, &fHeld};
     archive = unzOpen2_64(path, &functions);
   } else if (path) {
     archive = unzOpen64(path);

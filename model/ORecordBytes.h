@@ -20,7 +20,8 @@ inline uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   size_t i = 0;
   if (size >= 64) {
-    uint64_t lanes[4] = {hash, hash ^ 0x9E3779B97F4A7C15ull, hash ^ 0xC2B2AE3D27D4EB4Full, hash ^ 0x165667B19E3779F9ull};
+    uint64_t lanes[4] = {hash, hash ^ 0x9E3779B97F4A7C15ull, hash ^ 0xC2B2AE3D27D4EB4Full,
+                         hash ^ 0x165667B19E3779F9ull};
     for (; i + 32 <= size; i += 32) {
       for (int lane = 0; lane < 4; lane++) {
         uint64_t word;

@@ -276,9 +276,8 @@ int16_t CStream::Write(const UniChar* text, int32_t count, const char* fields, F
     }
   }
   if (fields) {
-    ApplyList(fields, args, false, [this](const FieldStep& step) {
-      SetAttribute(step.name, FormatField(step));
-    });
+    ApplyList(fields, args, false,
+              [this](const FieldStep& step) { SetAttribute(step.name, FormatField(step)); });
   }
   return 0;
 }

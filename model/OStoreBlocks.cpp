@@ -70,7 +70,9 @@ class CGranules {
   }
 
  private:
-  size_t SlotOf(uintptr_t granule) const { return size_t((granule * 0x9E3779B97F4A7C15ull) >> fShift) & fMask; }
+  size_t SlotOf(uintptr_t granule) const {
+    return size_t((granule * 0x9E3779B97F4A7C15ull) >> fShift) & fMask;
+  }
   void Grow() {
     std::vector<uintptr_t> old = std::move(fSlots);
     size_t size = old.empty() ? 64 : 2 * old.size();

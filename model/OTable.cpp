@@ -39,8 +39,7 @@ int32_t NextChangeFrom(const CRunTable<Block>& table, int32_t position, Block* f
 
 }  // namespace
 
-CTable::CTable(CStory* story)
-    : story(story), text(nullptr), charCount(0) {}
+CTable::CTable(CStory* story) : story(story), text(nullptr), charCount(0) {}
 
 CTable::~CTable() { Release(); }
 

@@ -24,7 +24,7 @@ struct alignas(std::max_align_t) BlockHeader {
 };
 
 constexpr uint32_t kBlockMagic = 0x51424850;  // marks a live block
-int gProcessHeapTag;                            // its address is the heap handle
+int gProcessHeapTag;                          // its address is the heap handle
 thread_local DWORD gLastError = ERROR_SUCCESS;
 
 BlockHeader* HeaderOf(LPCVOID block) {

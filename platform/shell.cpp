@@ -1,8 +1,6 @@
 // Shell services of the platform layer over POSIX and the XDG conventions.
 #include "platform/shell.h"
 
-#include "platform/window.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/kernel.h"
-#include "platform/resources.h"
-#include "platform/types.h"
 #include "platform/registry.h"
+#include "platform/resources.h"
 #include "platform/shell.h"
+#include "platform/types.h"
 #include "platform/window.h"

@@ -5,8 +5,8 @@
 #include "translators/OL_RTF_exp.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -971,7 +971,8 @@ CRTFSharedForm* CRTFExtruder::SharedForm() {
     return own;
   }
   int16_t found = 0;
-  while (found < kRTFRecentForms && recentForms[found] && !SameFormat(recentForms[found]->form, form)) found++;
+  while (found < kRTFRecentForms && recentForms[found] && !SameFormat(recentForms[found]->form, form))
+    found++;
   if (found == kRTFRecentForms || !recentForms[found]) {
     // The one the writer's stories took last, or a new one that becomes it.
     CRTFSharedForm* last = rtfFile ? rtfFile->lastForm : nullptr;

@@ -399,7 +399,7 @@ class CRTFBuffer : public CBase {
   int16_t length;
   int16_t reversed;
   std::u16string text;  // at most kRTFBufferUnits units, as many as were appended
-  int32_t run;  // the story's count of runs taken when the buffer began: its run
+  int32_t run;          // the story's count of runs taken when the buffer began: its run
 };
 
 // The right-to-left embedding levels of a story. Pushes past its 2048 levels

@@ -14,7 +14,8 @@ struct Row {
 };
 
 TEST(DdeCommand, GrammarTable) {
-  const std::string longPath = "/" + std::string(200, 'p') + "/" + std::string(200, 'p') + "/" + std::string(198, 'p');
+  const std::string longPath =
+      "/" + std::string(200, 'p') + "/" + std::string(200, 'p') + "/" + std::string(198, 'p');
   const std::string edgePath = "/" + std::string(255, 'q') + "/" + std::string(254, 'r');  // 511 bytes
   const std::string longName = "/d/" + std::string(300, 'n');
   const std::string edgeName = "/d/" + std::string(255, 'n');

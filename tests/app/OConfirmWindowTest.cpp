@@ -39,11 +39,21 @@ TEST(OConfirmWindowTest, AnswerAndFlagFollowTheClicks) {
       EXPECT_FALSE(d.Checked(dialog, 6004));
       for (Act act : row.acts) {
         switch (act) {
-          case Act::Tick: d.Tick(dialog, 6004); break;
-          case Act::Yes: d.Click(dialog, 6002); break;
-          case Act::No: d.Click(dialog, 6003); break;
-          case Act::Enter: d.Key(dialog, VK_RETURN); break;
-          case Act::CloseBox: d.CloseBox(dialog); break;
+          case Act::Tick:
+            d.Tick(dialog, 6004);
+            break;
+          case Act::Yes:
+            d.Click(dialog, 6002);
+            break;
+          case Act::No:
+            d.Click(dialog, 6003);
+            break;
+          case Act::Enter:
+            d.Key(dialog, VK_RETURN);
+            break;
+          case Act::CloseBox:
+            d.CloseBox(dialog);
+            break;
         }
       }
     });

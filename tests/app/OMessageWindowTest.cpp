@@ -57,11 +57,21 @@ class OMessageWindowTest : public testing::Test {
   int16_t Run(AlertStyle style, Ending ending, const char* text = "text", const char* detail = "") {
     driver.ScriptDialog("MessageWindow", [ending](WindowDriver& d, HWND dialog) {
       switch (ending) {
-        case Ending::First: d.Click(dialog, 5903); break;
-        case Ending::Second: d.Click(dialog, 5904); break;
-        case Ending::Third: d.Click(dialog, 5905); break;
-        case Ending::Enter: d.Key(dialog, VK_RETURN); break;
-        case Ending::CloseBox: d.CloseBox(dialog); break;
+        case Ending::First:
+          d.Click(dialog, 5903);
+          break;
+        case Ending::Second:
+          d.Click(dialog, 5904);
+          break;
+        case Ending::Third:
+          d.Click(dialog, 5905);
+          break;
+        case Ending::Enter:
+          d.Key(dialog, VK_RETURN);
+          break;
+        case Ending::CloseBox:
+          d.CloseBox(dialog);
+          break;
       }
     });
     int16_t answer = -1;

@@ -94,9 +94,9 @@ TEST(ProgressSink, AStatusAlreadyShownIsNotShownAgain) {
   sink.SetStatusOnce(10214, 43);
   sink.ClearStatus();
   sink.SetStatusOnce(10214, 43);
-  EXPECT_EQ(sink.shown, (std::vector<std::string>{"Reading source data... 42%", "Reading source data... 43%",
-                                                  "Other", "Reading source data... 43%", "",
-                                                  "Reading source data... 43%"}));
+  EXPECT_EQ(sink.shown,
+            (std::vector<std::string>{"Reading source data... 42%", "Reading source data... 43%", "Other",
+                                      "Reading source data... 43%", "", "Reading source data... 43%"}));
 }
 
 TEST(ProgressSink, KeepsItsLinesAndStopUntilCleared) {

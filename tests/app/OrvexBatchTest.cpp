@@ -228,7 +228,9 @@ TEST_F(BatchTest, ABatchThatConvertedNothingSaysHowManyFailed) {
     int16_t notify;
     std::vector<std::string> texts;  // every window shown, in order
   } cases[] = {
-      {"two failed", {"x/gone.docx", "x/missing.docx"}, 3,
+      {"two failed",
+       {"x/gone.docx", "x/missing.docx"},
+       3,
        {"No file was converted.\n\n2 files could not be converted."}},
       {"two failed, summary off", {"x/gone.docx", "x/missing.docx"}, 0, {}},
       {"one failed", {"x/gone.docx"}, 2, {}},

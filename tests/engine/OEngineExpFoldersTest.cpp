@@ -11,8 +11,8 @@
 
 #include "engine/OEngineShell.h"
 #include "foundation/OFail.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OrvexTask.h"
 #include "tests/support/TempHome.h"
 

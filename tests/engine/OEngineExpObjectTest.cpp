@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/OEngineShell.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OPicture.h"
 #include "model/OStorage.h"
 #include "model/OrvexTask.h"

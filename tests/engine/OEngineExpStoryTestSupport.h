@@ -262,8 +262,7 @@ class StoryExportTest : public ::testing::Test {
     rules.Append(rule);
     pages.Append(page);
     UniChar text[1] = {unit};
-    return (through ? through : engine)
-        ->EmitRun(text, 1, 0, forms, rules, pages, story, &block, target);
+    return (through ? through : engine)->EmitRun(text, 1, 0, forms, rules, pages, story, &block, target);
   }
 
   // The main story, exported as ReadDocument exports it.

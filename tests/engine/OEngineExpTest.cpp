@@ -8,8 +8,8 @@
 
 #include "engine/OEngineExp.h"
 #include "engine/OEngineShell.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OCommon.h"
 #include "model/OrvexTask.h"
 #include "tests/support/RecordingShell.h"

@@ -1,10 +1,10 @@
 // Heap blocks and objects: the sizes of blocks, resizing, duplicates, an
 // impossible size, and Dispose through the virtual destructor.
-#include "foundation/OAlloc.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "foundation/OAlloc.h"
 
 namespace {
 
@@ -58,9 +58,7 @@ TEST(HeapBlocks, DuplicatesCopyTheWholeBlock) {
   EXPECT_EQ(DuplicateString(nullptr), nullptr);
 }
 
-TEST(HeapBlocks, AnImpossibleSizeGivesNull) {
-  EXPECT_EQ(NewBlock(UINT64_MAX, __LINE__, "test"), nullptr);
-}
+TEST(HeapBlocks, AnImpossibleSizeGivesNull) { EXPECT_EQ(NewBlock(UINT64_MAX, __LINE__, "test"), nullptr); }
 
 struct Counted : CBase {
   explicit Counted(int* deaths) : fDeaths(deaths) {}

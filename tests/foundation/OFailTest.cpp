@@ -1,10 +1,10 @@
 // Failures: the 16 bits of code and line kept, the unit name after the last
 // colon in its own buffer, the raisers, and a rethrow that arrives unchanged.
-#include "foundation/OFail.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "foundation/OFail.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "platform/resources.h"
 #include "tests/support/TempHome.h"
 

@@ -10,8 +10,8 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "platform/kernel.h"
 #include "tests/support/TempHome.h"
 

@@ -15,8 +15,8 @@
 #include "foundation/ORelationship.h"
 #include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/XmlMessageRecord.h"
 
@@ -118,22 +118,22 @@ TEST_F(PackageTest, MembersAreReadWholeOrRefused) {
     SCOPED_TRACE(large ? "read from its file" : "read into memory");
     std::string longText = LongText();
     std::string padding = large ? std::string(size_t(kHeldPackageSize) + 1, 'p') : std::string("p");
-    std::string path =
-        fixture.Pack(large ? "large.docx" : "members.docx", {
-                                         {"padding.bin", padding, DocxMember::kStored},
-                                         {"word/document.xml", "<w:document/>"},
-                                         {"stored.xml", "<stored/>", DocxMember::kStored},
-                                         {"long.txt", longText},
-                                         {"empty-stored", "", DocxMember::kStored},
-                                         {"empty-deflated", ""},
-                                         {"crc-stored", "checked", DocxMember::kStored, true},
-                                         {"crc-deflated", "checked as well", DocxMember::kDeflated, true},
-                                         {"ends-early", "recorded longer than it is"},
-                                         {"ends-early-stored", "recorded longer", DocxMember::kStored},
-                                         {"goes-on", "recorded shorter than it is"},
-                                         {"twice.xml", "<first/>"},
-                                         {"twice.xml", "<second/>"},
-                                     });
+    std::string path = fixture.Pack(large ? "large.docx" : "members.docx",
+                                    {
+                                        {"padding.bin", padding, DocxMember::kStored},
+                                        {"word/document.xml", "<w:document/>"},
+                                        {"stored.xml", "<stored/>", DocxMember::kStored},
+                                        {"long.txt", longText},
+                                        {"empty-stored", "", DocxMember::kStored},
+                                        {"empty-deflated", ""},
+                                        {"crc-stored", "checked", DocxMember::kStored, true},
+                                        {"crc-deflated", "checked as well", DocxMember::kDeflated, true},
+                                        {"ends-early", "recorded longer than it is"},
+                                        {"ends-early-stored", "recorded longer", DocxMember::kStored},
+                                        {"goes-on", "recorded shorter than it is"},
+                                        {"twice.xml", "<first/>"},
+                                        {"twice.xml", "<second/>"},
+                                    });
     SetRecordedSize(path, "ends-early", 26 + 100);
     SetRecordedSize(path, "ends-early-stored", 15 + 1);
     SetRecordedSize(path, "goes-on", 20);

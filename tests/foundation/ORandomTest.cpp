@@ -1,11 +1,11 @@
 // The random number generator: ranges kept, sequences set by the seed alone,
 // the known values of the standard seed, and the shared RandomInt instance.
-#include "foundation/ORandom.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+
+#include "foundation/ORandom.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "foundation/OFail.h"
 #include "foundation/OShell.h"
 #include "foundation/OStrings.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "platform/shell.h"
 #include "tests/support/TempHome.h"
 

@@ -1,7 +1,5 @@
 // The search trees: the language-tag tree with its lenient, seven-character
 // keys, and the number-range tree checked against a reference map.
-#include "foundation/OTrees.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OTrees.h"
 #include "foundation/OXml.h"
 
 namespace {

@@ -86,9 +86,11 @@ void CodePages(const uint8_t* data, size_t size, uint8_t roomByte) {
     for (int16_t direction : {kToUnicode, kFromUnicode}) {
       CUnicode converter(encoding, direction);
       Room out(room);
-      int32_t written = converter.Convert(data, static_cast<int32_t>(size), out.bytes, static_cast<int32_t>(room));
+      int32_t written =
+          converter.Convert(data, static_cast<int32_t>(size), out.bytes, static_cast<int32_t>(room));
       Check(written >= 0 && static_cast<size_t>(written) <= room, "conversion within its room");
-      if (size > 0) converter.ConvertChar(direction == kToUnicode ? data[0] : data[0] | (data[size - 1] << 8));
+      if (size > 0)
+        converter.ConvertChar(direction == kToUnicode ? data[0] : data[0] | (data[size - 1] << 8));
     }
     const char* charset = CharsetOfEncoding(encoding);
     for (bool toUnicode : {true, false}) {
@@ -126,12 +128,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 2;
   try {
     switch (codec % 6) {
-      case 0: Escape(data, size, static_cast<int16_t>(parameter & 0x1F)); break;
-      case 1: Unescape(data, size); break;
-      case 2: Base64RoundTrip(data, size); break;
-      case 3: Base64Decode(data, size); break;
-      case 4: CodePages(data, size, parameter); break;
-      case 5: Utf(data, size, parameter); break;
+      case 0:
+        Escape(data, size, static_cast<int16_t>(parameter & 0x1F));
+        break;
+      case 1:
+        Unescape(data, size);
+        break;
+      case 2:
+        Base64RoundTrip(data, size);
+        break;
+      case 3:
+        Base64Decode(data, size);
+        break;
+      case 4:
+        CodePages(data, size, parameter);
+        break;
+      case 5:
+        Utf(data, size, parameter);
+        break;
     }
   } catch (const CFail&) {
     // Exhausted memory is an ordinary result.

@@ -71,7 +71,8 @@ bool Pack(const std::string& path, const std::vector<Member>& members) {
     if (zipOpenNewFileInZip(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                             Z_BEST_SPEED) != ZIP_OK ||
         (!member.bytes.empty() &&
-         zipWriteInFileInZip(zip, member.bytes.data(), static_cast<unsigned>(member.bytes.size())) != ZIP_OK) ||
+         zipWriteInFileInZip(zip, member.bytes.data(), static_cast<unsigned>(member.bytes.size())) !=
+             ZIP_OK) ||
         zipCloseFileInZip(zip) != ZIP_OK) {
       ok = false;
       break;

@@ -90,7 +90,8 @@ FuzzHome& Home() {
     fs::create_directories(folder);
     setenv(f.variable, folder.c_str(), 1);
   }
-  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR"})
+  for (const char* v :
+       {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR"})
     unsetenv(v);
   fs::create_directories(home.docs);
   fs::create_directories(home.scratch);

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OCommonDump.h"
 #include "model/OrvexTask.h"
 #include "tests/support/Golden.h"

@@ -191,7 +191,8 @@ TEST_F(FieldListTest, NamesOfListsParsedAtEachUseAreEachTheirOwn) {
     view.Write(nullptr, 0, fields.c_str(), {&value});
   }
   EXPECT_EQ(AttributeCount(), kLists);
-  for (int i : {0, 4095, 4096, 4097, 4999}) EXPECT_EQ(Attribute(("Name" + std::to_string(i)).c_str()), std::to_string(i));
+  for (int i : {0, 4095, 4096, 4097, 4999})
+    EXPECT_EQ(Attribute(("Name" + std::to_string(i)).c_str()), std::to_string(i));
   // The tree's names are its dictionary's, as the parser's are.
   for (xmlAttrPtr a = view.element->properties; a; a = a->next)
     ASSERT_EQ(xmlDictOwns(view.element->doc->dict, a->name), 1) << a->name;
@@ -215,7 +216,8 @@ TEST_F(FieldListTest, EqualShortValuesShareOneStringOfTheDictionary) {
   for (int i = 0; i < 8; i++) {
     EXPECT_STREQ(reinterpret_cast<const char*>(contents[size_t(i)]), values[i]) << i;
     for (int j = 0; j < i; j++)
-      EXPECT_EQ(contents[size_t(i)] == contents[size_t(j)], std::strcmp(values[i], values[j]) == 0) << i << " " << j;
+      EXPECT_EQ(contents[size_t(i)] == contents[size_t(j)], std::strcmp(values[i], values[j]) == 0)
+          << i << " " << j;
   }
 }
 

@@ -17,8 +17,8 @@
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
 #include "model/OrvexTask.h"
@@ -583,13 +583,16 @@ TEST_F(StorageTest, FreeingATreeTellsTheHookOfEveryAttributeAndText) {
       CStorage storage(nullptr, 1);
       CStream first(storage.GetRootStream(), "First", 1);
       int32_t number = -7;
-      first.Write(nullptr, 0, "A %l B %s C %s", {&number, "a long value that the dictionary does not hold, well past forty bytes", ""});
+      first.Write(nullptr, 0, "A %l B %s C %s",
+                  {&number, "a long value that the dictionary does not hold, well past forty bytes", ""});
       CStream second(storage.GetRootStream(), "Second", 1);
       second.Write(nullptr, 0, "D %l E %l F %s", {&number, &number, "x"});
       xmlNodeAddContent(second.element, reinterpret_cast<const xmlChar*>("text"));
       if (c.foreign) {
-        xmlNsPtr ns = xmlNewNs(second.element, reinterpret_cast<const xmlChar*>("urn:x"), reinterpret_cast<const xmlChar*>("x"));
-        xmlNewNsProp(second.element, ns, reinterpret_cast<const xmlChar*>("g"), reinterpret_cast<const xmlChar*>("1"));
+        xmlNsPtr ns = xmlNewNs(second.element, reinterpret_cast<const xmlChar*>("urn:x"),
+                               reinterpret_cast<const xmlChar*>("x"));
+        xmlNewNsProp(second.element, ns, reinterpret_cast<const xmlChar*>("g"),
+                     reinterpret_cast<const xmlChar*>("1"));
       }
     }
     xmlDeregisterNodeDefault(gPreviousDeregister);
@@ -603,8 +606,14 @@ TEST_F(StorageTest, FreeingATreeTellsTheHookOfEveryAttributeAndText) {
 // for nodes it never makes itself (a namespace, a comment), which the library
 // writes.
 TEST_F(StorageTest, TheSavedFileIsWhatTheLibrarySavesOfTheSameTree) {
-  const char* kValues[] = {"", "plain", "<a & b> \"q\" 'a'", "line\nfeed\rreturn\ttab", "caf\xC3\xA9 \xE2\x82\xAC",
-                           "&amp; already", "]]>", "\x7F\x01"};
+  const char* kValues[] = {"",
+                           "plain",
+                           "<a & b> \"q\" 'a'",
+                           "line\nfeed\rreturn\ttab",
+                           "caf\xC3\xA9 \xE2\x82\xAC",
+                           "&amp; already",
+                           "]]>",
+                           "\x7F\x01"};
   struct Case {
     const char* name;
     bool foreign;  // with nodes the store does not make
@@ -621,21 +630,27 @@ TEST_F(StorageTest, TheSavedFileIsWhatTheLibrarySavesOfTheSameTree) {
         view.Write(nullptr, 0, fields.c_str(), {kValues[i]});
         xmlNodePtr child = xmlNewChild(view.element, nullptr, reinterpret_cast<const xmlChar*>("T"), nullptr);
         xmlNodeAddContent(child, reinterpret_cast<const xmlChar*>(kValues[i]));
-        xmlNewProp(child, reinterpret_cast<const xmlChar*>("raw"), reinterpret_cast<const xmlChar*>(kValues[i]));
+        xmlNewProp(child, reinterpret_cast<const xmlChar*>("raw"),
+                   reinterpret_cast<const xmlChar*>(kValues[i]));
       }
       xmlNewChild(view.element, nullptr, reinterpret_cast<const xmlChar*>("Empty"), nullptr);
       xmlNodeAddContent(view.element, reinterpret_cast<const xmlChar*>("tail <&>\r\n\"\t"));
       if (c.foreign) {
-        xmlNsPtr ns = xmlNewNs(view.element, reinterpret_cast<const xmlChar*>("urn:x"), reinterpret_cast<const xmlChar*>("x"));
-        xmlNewNsProp(view.element, ns, reinterpret_cast<const xmlChar*>("a"), reinterpret_cast<const xmlChar*>("1"));
+        xmlNsPtr ns = xmlNewNs(view.element, reinterpret_cast<const xmlChar*>("urn:x"),
+                               reinterpret_cast<const xmlChar*>("x"));
+        xmlNewNsProp(view.element, ns, reinterpret_cast<const xmlChar*>("a"),
+                     reinterpret_cast<const xmlChar*>("1"));
         xmlAddChild(view.element, xmlNewComment(reinterpret_cast<const xmlChar*>(" note ")));
       }
       ASSERT_GE(xmlSaveFileEnc(library.c_str(), storage.document, "UTF-8"), 0);
     }
     std::string saved = ReadFile(path);
     EXPECT_EQ(saved, ReadFile(library));
-    EXPECT_NE(saved.find("<T raw=\"&lt;a &amp; b&gt; &quot;q&quot; 'a'\">&lt;a &amp; b&gt; \"q\" 'a'</T>"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("<T raw=\"line&#10;feed&#13;return&#9;tab\">line\nfeed&#13;return\ttab</T>"), std::string::npos)
+    EXPECT_NE(saved.find("<T raw=\"&lt;a &amp; b&gt; &quot;q&quot; 'a'\">&lt;a &amp; b&gt; \"q\" 'a'</T>"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("<T raw=\"line&#10;feed&#13;return&#9;tab\">line\nfeed&#13;return\ttab</T>"),
+              std::string::npos)
         << saved;
   }
 }
@@ -718,13 +733,18 @@ TEST_F(KeptEntriesTest, EveryEntryReadsBackAsItWasWritten) {
       int32_t number = int32_t(i);
       entry.Write(nullptr, 0, "N %l", {&number});
       for (const auto& [name, value] : entries[i].attributes)
-        xmlSetProp(entry.element, reinterpret_cast<const xmlChar*>(name.c_str()), reinterpret_cast<const xmlChar*>(value.c_str()));
-      xmlNodePtr child = xmlNewChild(entry.element, nullptr, reinterpret_cast<const xmlChar*>("row007"), nullptr);
-      if (!entries[i].text.empty()) xmlNodeAddContent(child, reinterpret_cast<const xmlChar*>(entries[i].text.c_str()));
+        xmlSetProp(entry.element, reinterpret_cast<const xmlChar*>(name.c_str()),
+                   reinterpret_cast<const xmlChar*>(value.c_str()));
+      xmlNodePtr child =
+          xmlNewChild(entry.element, nullptr, reinterpret_cast<const xmlChar*>("row007"), nullptr);
+      if (!entries[i].text.empty())
+        xmlNodeAddContent(child, reinterpret_cast<const xmlChar*>(entries[i].text.c_str()));
       xmlNewChild(child, nullptr, reinterpret_cast<const xmlChar*>("Inner"), nullptr);
       if (entries[i].foreign) {
-        xmlNsPtr ns = xmlNewNs(entry.element, reinterpret_cast<const xmlChar*>("urn:x"), reinterpret_cast<const xmlChar*>("x"));
-        xmlNewNsProp(entry.element, ns, reinterpret_cast<const xmlChar*>("g"), reinterpret_cast<const xmlChar*>("3"));
+        xmlNsPtr ns = xmlNewNs(entry.element, reinterpret_cast<const xmlChar*>("urn:x"),
+                               reinterpret_cast<const xmlChar*>("x"));
+        xmlNewNsProp(entry.element, ns, reinterpret_cast<const xmlChar*>("g"),
+                     reinterpret_cast<const xmlChar*>("3"));
       }
       entry.Keep();
       ASSERT_EQ(entry.element->properties, nullptr) << i << " kept as its text";
@@ -754,7 +774,8 @@ TEST_F(KeptEntriesTest, EveryEntryReadsBackAsItWasWritten) {
     ASSERT_NE(child->last, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char*>(child->last->name), "Inner");
     if (entries[i].foreign) {
-      xmlChar* g = xmlGetNsProp(entry.element, reinterpret_cast<const xmlChar*>("g"), reinterpret_cast<const xmlChar*>("urn:x"));
+      xmlChar* g = xmlGetNsProp(entry.element, reinterpret_cast<const xmlChar*>("g"),
+                                reinterpret_cast<const xmlChar*>("urn:x"));
       ASSERT_NE(g, nullptr);
       EXPECT_STREQ(reinterpret_cast<char*>(g), "3");
       xmlFree(g);

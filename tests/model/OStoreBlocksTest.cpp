@@ -89,7 +89,8 @@ TEST(StoreBlocks, StoresLetGoInAnyOrderLeaveTheOthersBlocksOwned) {
       bool living = stores[i] != nullptr;
       for (void* block : blocks[i]) {
         if (CStoreBlocks::Owns(block) != living) {
-          ADD_FAILURE() << "store " << i << (living ? " lost a block" : " still owns a block") << " after " << gone;
+          ADD_FAILURE() << "store " << i << (living ? " lost a block" : " still owns a block") << " after "
+                        << gone;
           break;
         }
       }

@@ -10,8 +10,8 @@
 
 #include "foundation/OLanguage.h"
 #include "foundation/ORandom.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OProgress.h"
 #include "model/OStorage.h"
 #include "model/OStory.h"

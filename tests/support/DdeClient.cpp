@@ -71,8 +71,8 @@ std::string RunConversation(const std::string& path, const DdeClientPlan& plan, 
                             std::vector<int>* held) {
   // Result text: reached, connect, then each reply.
   std::string out;
-  if (plan.asUser >= 0 && (::setgid(static_cast<gid_t>(plan.asUser)) != 0 ||
-                           ::setuid(static_cast<uid_t>(plan.asUser)) != 0)) {
+  if (plan.asUser >= 0 &&
+      (::setgid(static_cast<gid_t>(plan.asUser)) != 0 || ::setuid(static_cast<uid_t>(plan.asUser)) != 0)) {
     return "0 -1";
   }
   for (int i = 0; i < plan.silentPeers; ++i) {
@@ -200,7 +200,6 @@ std::string DdeExecuteFrame(const std::string& data) {
   for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
   return frame + data;
 }
-
 
 DdeClient::DdeClient(const std::string& socketPath, const DdeClientPlan& plan) {
   int fds[2];

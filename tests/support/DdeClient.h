@@ -42,8 +42,8 @@ struct DdeClientPlan {
 };
 
 struct DdeClientResult {
-  bool reached = false;    // the socket accepted the connection
-  int32_t connect = -1;    // the connect reply: 1, 0, or -1 when none came
+  bool reached = false;          // the socket accepted the connection
+  int32_t connect = -1;          // the connect reply: 1, 0, or -1 when none came
   std::vector<int64_t> replies;  // each command's reply value, -1 when none came
   int closedByService = 0;       // held or trickling connections that the service closed within 30 s
 };

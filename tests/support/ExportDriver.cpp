@@ -13,8 +13,8 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OStrings.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OrvexTask.h"
 #include "tests/support/TranslatorTables.h"
 

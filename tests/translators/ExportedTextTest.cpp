@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "model/OItemCodes.h"
 #include "tests/support/ExportDriver.h"
 #include "tests/support/RtfReader.h"
-#include "model/OItemCodes.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "model/OrvexTask.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "foundation/OArrays.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TranslatorTables.h"

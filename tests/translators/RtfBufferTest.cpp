@@ -183,7 +183,8 @@ TEST_F(RtfBufferTest, RunsThatDifferOnlyInTheirIdAndPositionShareOneForm) {
     story->TakeRun();
   }
   ASSERT_EQ(story->BufferCount(), 6);
-  for (int32_t i = 3; i <= 6; i++) EXPECT_EQ(story->BufferAt(i)->GetForm(), story->BufferAt(i - 2)->GetForm()) << i;
+  for (int32_t i = 3; i <= 6; i++)
+    EXPECT_EQ(story->BufferAt(i)->GetForm(), story->BufferAt(i - 2)->GetForm()) << i;
   EXPECT_NE(story->BufferAt(2)->GetForm(), story->BufferAt(1)->GetForm());
   story->Flush(1);
   RtfReader reader("{\\rtf1 " + Output() + "}");

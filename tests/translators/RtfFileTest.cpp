@@ -178,8 +178,8 @@ TEST_F(RtfFileTest, FormattedTextsAreWhatTheLibraryFormats) {
   writer->Write("\\'%02x %lld", 0xAB, 1234567890123LL);
   writer->Write("[%s]", null);
   char expected[256];
-  std::snprintf(expected, sizeof expected, "\\li%d\\ri%d%s%s|%%|%d\\'%02x %lld[%s]", -720, INT32_MIN, "\\f", "",
-                INT32_MAX, 0xAB, 1234567890123LL, "(null)");
+  std::snprintf(expected, sizeof expected, "\\li%d\\ri%d%s%s|%%|%d\\'%02x %lld[%s]", -720, INT32_MIN, "\\f",
+                "", INT32_MAX, 0xAB, 1234567890123LL, "(null)");
   EXPECT_EQ(Output(), expected);
 }
 

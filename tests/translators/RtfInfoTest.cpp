@@ -4,8 +4,8 @@
 #include <regex>
 #include <string>
 
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OrvexTask.h"
 #include "tests/translators/RtfHeaderFixture.h"
 

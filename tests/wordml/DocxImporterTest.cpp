@@ -215,8 +215,9 @@ TEST_F(DocxImporterTest, ADocumentWithoutBodyFailsWithNoMemoryAndIsReleasedWhole
 TEST_F(DocxImporterTest, APackageReadPastItsBudgetEndsTheImportAsADamagedFile) {
   std::string picture(4096, 'p');
   std::string path = packages.Pack(
-      "budget.docx", {{"word/document.xml", WordDocument("<w:body><w:p><w:r><w:t>a</w:t></w:r></w:p></w:body>")},
-                      {"word/media/image1.png", picture}});
+      "budget.docx",
+      {{"word/document.xml", WordDocument("<w:body><w:p><w:r><w:t>a</w:t></w:r></w:p></w:body>")},
+       {"word/media/image1.png", picture}});
   for (bool spent : {false, true}) {
     SCOPED_TRACE(spent ? "spent" : "within the budget");
     ImportDriver driver;

@@ -284,15 +284,18 @@ TEST(NumberingWithout, ManyIdsFindTheirFirstEntries) {
 TEST(NumberingWithout, AlikeLevelsOfManyDefinitionsShareTheirRecords) {
   auto level = [](int ilvl, const std::string& text, int left) {
     return "<w:lvl w:ilvl=\"" + std::to_string(ilvl) + "\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"" +
-           text + "\"/><w:pPr><w:ind w:left=\"" + std::to_string(left) + "\" w:hanging=\"360\"/></w:pPr></w:lvl>";
+           text + "\"/><w:pPr><w:ind w:left=\"" + std::to_string(left) +
+           "\" w:hanging=\"360\"/></w:pPr></w:lvl>";
   };
   std::string xml;
   for (int i = 0; i < 3; i++)
     xml += "<w:abstractNum w:abstractNumId=\"" + std::to_string(i) + "\">" + level(0, "%1.", 720) +
            level(1, i == 2 ? "%2)" : "%2.", 1440) + "</w:abstractNum>";
   for (int i = 0; i < 2; i++)
-    xml += "<w:num w:numId=\"" + std::to_string(i + 1) + "\"><w:abstractNumId w:val=\"0\"/>"
-           "<w:lvlOverride w:ilvl=\"0\">" + level(0, "(%1)", 360) + "</w:lvlOverride></w:num>";
+    xml += "<w:num w:numId=\"" + std::to_string(i + 1) +
+           "\"><w:abstractNumId w:val=\"0\"/>"
+           "<w:lvlOverride w:ilvl=\"0\">" +
+           level(0, "(%1)", 360) + "</w:lvlOverride></w:num>";
   DirectImporter direct;
   WordFragment numbering(xml);
   direct.importer->ReadNumbering(numbering.Root());

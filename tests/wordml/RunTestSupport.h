@@ -46,8 +46,8 @@ class WordFragment {
 #include <vector>
 
 #include "foundation/OLanguage.h"
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OStory.h"
 #include "model/OrvexTask.h"
 #include "tests/wordml/WordMLTestSupport.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OrvexFolders.h"
 #include "foundation/OXmlErrors.h"
+#include "foundation/OrvexFolders.h"
 #include "model/OrvexTask.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/ImportDriver.h"
