@@ -7,6 +7,8 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/OFail.h"
 #include "foundation/ORandom.h"
@@ -614,9 +616,11 @@ Style* NewUnpackedStyle() {
 }
 
 // Unpacks into a record from NewUnpackedStyle, every byte of it, making its
-// sub-styles; what it made is the record's from its making on. kInvalid for
-// bytes that do not pack a style.
-void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
+// sub-styles; what it made is the record's from its making on. With kept, the
+// record's bytes are all zeros already: only the kept bytes are written, and
+// where they lie goes to kept. kInvalid for bytes that do not pack a style.
+void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
+                 std::vector<std::pair<uint32_t, uint32_t>>* kept = nullptr) {
   auto* b = reinterpret_cast<uint8_t*>(style);
   auto count = [&]() {
     if (size - *at < 2) Throw(kInvalid, __LINE__, kUnit);
@@ -626,13 +630,16 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
   };
   for (size_t done = 0; done < kStyleBytes;) {
     size_t zeros = count();
-    size_t kept = count();
-    if (zeros > kStyleBytes - done || kept > kStyleBytes - done - zeros || kept > size - *at)
+    size_t bytes = count();
+    if (zeros > kStyleBytes - done || bytes > kStyleBytes - done - zeros || bytes > size - *at)
       Throw(kInvalid, __LINE__, kUnit);
-    std::memset(b + done, 0, zeros);
-    std::memcpy(b + done + zeros, packed + *at, kept);
-    *at += kept;
-    done += zeros + kept;
+    if (!kept)
+      std::memset(b + done, 0, zeros);
+    else if (bytes)
+      kept->emplace_back(uint32_t(done + zeros), uint32_t(bytes));
+    std::memcpy(b + done + zeros, packed + *at, bytes);
+    *at += bytes;
+    done += zeros + bytes;
   }
   const int16_t subCount = HeldSubCount(style);
   for (int16_t s = 0; s < subCount; s++) {
@@ -670,17 +677,19 @@ void CStyleArray::Append(Style* style) {
   AppendOwnedRecord(this, block);
 }
 
-Style* CStyleArray::At(int32_t index) {
+const Style* CStyleArray::At(int32_t index) {
   if (index < 1 || index > GetCount()) return nullptr;
   if (fHeldIndex == index) return fHeld;
-  Forget();
-  fHeld = NewUnpackedStyle();
   const uint8_t* packed = PointerAt<uint8_t>(this, index);
   uint32_t length = 0;
   std::memcpy(&length, packed, 4);
   size_t at = 4;
   try {
-    UnpackStyle(packed, length, &at, fHeld);
+    ClearHeld();
+    UnpackStyle(packed, length, &at, fHeld, &fHeldKept);
+  } catch (const std::bad_alloc&) {
+    Forget();
+    Throw(kNoMemory, __LINE__, kUnit);
   } catch (...) {
     Forget();
     throw;
@@ -689,10 +698,30 @@ Style* CStyleArray::At(int32_t index) {
   return fHeld;
 }
 
+void CStyleArray::ClearHeld() {
+  fHeldIndex = 0;
+  if (!fHeld) {
+    fHeld = NewUnpackedStyle();
+    std::memset(static_cast<void*>(fHeld), 0, kStyleBytes);
+    fHeldKept.clear();
+    return;
+  }
+  // The sub-styles go first: their count lies in the kept bytes.
+  const int16_t subCount = HeldSubCount(fHeld);
+  for (int16_t s = 0; s < subCount; s++) {
+    FreeStyle(fHeld->subStyles[s]);
+    fHeld->subStyles[s] = nullptr;
+  }
+  auto* b = reinterpret_cast<uint8_t*>(fHeld);
+  for (const auto& [start, bytes] : fHeldKept) std::memset(b + start, 0, bytes);
+  fHeldKept.clear();
+}
+
 void CStyleArray::Forget() {
   FreeStyle(fHeld);
   fHeld = nullptr;
   fHeldIndex = 0;
+  fHeldKept.clear();
 }
 
 // --- List levels.

@@ -15,6 +15,8 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/OArray.h"
 #include "foundation/OArrays.h"
@@ -700,16 +702,21 @@ class CStyleArray : public CArray {
   virtual void Append(Style* style);
 
   // The style at the 1-based index with its sub-styles, null outside
-  // 1..count. Every call shares one record, which the table owns: it holds
-  // until the next At of the table or its release; changes to it are not kept.
-  Style* At(int32_t index);
+  // 1..count. Every call shares one record, which the table owns and reuses:
+  // it holds until the next At of the table or its release.
+  const Style* At(int32_t index);
 
  private:
+  // Makes the held record all zeros, freeing its sub-styles; makes it first.
+  void ClearHeld();
   // Frees the unpacked record with its sub-styles.
   void Forget();
 
   Style* fHeld;        // the record At unpacked, or null
   int32_t fHeldIndex;  // its index, 0 for none
+  // Where the held record's nonzero bytes may lie (start, count): all else
+  // of it is zeros.
+  std::vector<std::pair<uint32_t, uint32_t>> fHeldKept;
 };
 
 // --- The parameter block.
