@@ -7,7 +7,6 @@
 #include <new>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "foundation/OFail.h"
@@ -615,12 +614,22 @@ Style* NewUnpackedStyle() {
   return style;
 }
 
+// A heap record of zeros.
+Style* NewClearedStyle() {
+  auto* style = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
+  ThrowIfNull(style, __LINE__, kUnit);
+  std::memset(static_cast<void*>(style), 0, kStyleBytes);
+  return style;
+}
+
 // Unpacks into a record from NewUnpackedStyle, every byte of it, making its
 // sub-styles; what it made is the record's from its making on. With kept, the
-// record's bytes are all zeros already: only the kept bytes are written, and
-// where they lie goes to kept. kInvalid for bytes that do not pack a style.
+// record's bytes are all zeros already: only the kept bytes are written, where
+// they lie goes to kept, and the sub-styles' records are taken from spares
+// (records of zeros) while there are any. kInvalid for bytes that do not pack
+// a style.
 void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
-                 std::vector<std::pair<uint32_t, uint32_t>>* kept = nullptr) {
+                 std::vector<HeldStyleBytes>* kept = nullptr, std::vector<Style*>* spares = nullptr) {
   auto* b = reinterpret_cast<uint8_t*>(style);
   auto count = [&]() {
     if (size - *at < 2) Throw(kInvalid, __LINE__, kUnit);
@@ -636,7 +645,7 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
     if (!kept)
       std::memset(b + done, 0, zeros);
     else if (bytes)
-      kept->emplace_back(uint32_t(done + zeros), uint32_t(bytes));
+      kept->push_back({style, uint32_t(done + zeros), uint32_t(bytes)});
     std::memcpy(b + done + zeros, packed + *at, bytes);
     *at += bytes;
     done += zeros + bytes;
@@ -645,9 +654,30 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
   for (int16_t s = 0; s < subCount; s++) {
     if (*at >= size) Throw(kInvalid, __LINE__, kUnit);
     if (packed[(*at)++] == 0) continue;
-    Style* sub = NewUnpackedStyle();
+    Style* sub = nullptr;
+    if (!kept) {
+      sub = NewUnpackedStyle();
+    } else if (spares->empty()) {
+      sub = NewClearedStyle();
+    } else {
+      sub = spares->back();
+      spares->pop_back();
+    }
     style->subStyles[s] = sub;
-    UnpackStyle(packed, size, at, sub);
+    UnpackStyle(packed, size, at, sub, kept, spares);
+  }
+}
+
+// Moves the record's sub-styles, theirs first, to spares, leaving the
+// pointers null; one that does not fit stays where it is.
+void TakeSubStyles(Style* style, std::vector<Style*>* spares) {
+  const int16_t subCount = HeldSubCount(style);
+  for (int16_t s = 0; s < subCount; s++) {
+    Style* sub = style->subStyles[s];
+    if (!sub) continue;
+    TakeSubStyles(sub, spares);
+    spares->push_back(sub);
+    style->subStyles[s] = nullptr;
   }
 }
 
@@ -686,7 +716,7 @@ const Style* CStyleArray::At(int32_t index) {
   size_t at = 4;
   try {
     ClearHeld();
-    UnpackStyle(packed, length, &at, fHeld, &fHeldKept);
+    UnpackStyle(packed, length, &at, fHeld, &fHeldKept, &fSpares);
   } catch (const std::bad_alloc&) {
     Forget();
     Throw(kNoMemory, __LINE__, kUnit);
@@ -701,19 +731,14 @@ const Style* CStyleArray::At(int32_t index) {
 void CStyleArray::ClearHeld() {
   fHeldIndex = 0;
   if (!fHeld) {
-    fHeld = NewUnpackedStyle();
-    std::memset(static_cast<void*>(fHeld), 0, kStyleBytes);
+    fHeld = NewClearedStyle();
     fHeldKept.clear();
     return;
   }
-  // The sub-styles go first: their count lies in the kept bytes.
-  const int16_t subCount = HeldSubCount(fHeld);
-  for (int16_t s = 0; s < subCount; s++) {
-    FreeStyle(fHeld->subStyles[s]);
-    fHeld->subStyles[s] = nullptr;
-  }
-  auto* b = reinterpret_cast<uint8_t*>(fHeld);
-  for (const auto& [start, bytes] : fHeldKept) std::memset(b + start, 0, bytes);
+  // The sub-styles go first: their counts lie in the kept bytes.
+  TakeSubStyles(fHeld, &fSpares);
+  for (const HeldStyleBytes& run : fHeldKept)
+    std::memset(reinterpret_cast<uint8_t*>(run.record) + run.at, 0, run.size);
   fHeldKept.clear();
 }
 
@@ -722,6 +747,8 @@ void CStyleArray::Forget() {
   fHeld = nullptr;
   fHeldIndex = 0;
   fHeldKept.clear();
+  for (Style* spare : fSpares) FreeStyle(spare);
+  fSpares.clear();
 }
 
 // --- List levels.

@@ -15,7 +15,6 @@
 #include <new>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "foundation/OArray.h"
@@ -691,6 +690,13 @@ void FreeStyle(Style* style);
 // Styles, owned with their sub-styles. A record is some 14 KB, most of it
 // zeros: the table keeps each packed (its runs of zero bytes left out) and
 // unpacks one at a time into a record of its own.
+// A run of bytes of a record that a style table holds unpacked.
+struct HeldStyleBytes {
+  Style* record;
+  uint32_t at;
+  uint32_t size;
+};
+
 class CStyleArray : public CArray {
  public:
   CStyleArray();
@@ -707,16 +713,18 @@ class CStyleArray : public CArray {
   const Style* At(int32_t index);
 
  private:
-  // Makes the held record all zeros, freeing its sub-styles; makes it first.
+  // Makes the held record all zeros, its sub-styles spares; makes it if
+  // there is none.
   void ClearHeld();
-  // Frees the unpacked record with its sub-styles.
+  // Frees the unpacked record with its sub-styles, and the spares.
   void Forget();
 
   Style* fHeld;        // the record At unpacked, or null
   int32_t fHeldIndex;  // its index, 0 for none
-  // Where the held record's nonzero bytes may lie (start, count): all else
-  // of it is zeros.
-  std::vector<std::pair<uint32_t, uint32_t>> fHeldKept;
+  // Where the nonzero bytes of the held record and its sub-styles may lie:
+  // all else of them is zeros.
+  std::vector<HeldStyleBytes> fHeldKept;
+  std::vector<Style*> fSpares;  // sub-style records of zeros, for the next At
 };
 
 // --- The parameter block.
