@@ -604,16 +604,6 @@ void PackStyle(const Style* style, std::string* packed) {
   }
 }
 
-// A heap record whose sub-styles say it owns none; its other bytes are left
-// for UnpackStyle to fill.
-Style* NewUnpackedStyle() {
-  auto* style = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
-  ThrowIfNull(style, __LINE__, kUnit);
-  style->styleSubCount = 0;
-  std::memset(static_cast<void*>(style->subStyles), 0, sizeof style->subStyles);
-  return style;
-}
-
 // A heap record of zeros.
 Style* NewClearedStyle() {
   auto* style = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
@@ -622,14 +612,12 @@ Style* NewClearedStyle() {
   return style;
 }
 
-// Unpacks into a record from NewUnpackedStyle, every byte of it, making its
-// sub-styles; what it made is the record's from its making on. With kept, the
-// record's bytes are all zeros already: only the kept bytes are written, where
-// they lie goes to kept, and the sub-styles' records are taken from spares
-// (records of zeros) while there are any. kInvalid for bytes that do not pack
-// a style.
+// Unpacks into a record of zeros, making its sub-styles; what it made is the
+// record's from its making on. Only the kept bytes are written; where they lie
+// goes to kept, and the sub-styles' records are taken from spares (records of
+// zeros) while there are any. kInvalid for bytes that do not pack a style.
 void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
-                 std::vector<HeldStyleBytes>* kept = nullptr, std::vector<Style*>* spares = nullptr) {
+                 std::vector<HeldStyleBytes>* kept, std::vector<Style*>* spares) {
   auto* b = reinterpret_cast<uint8_t*>(style);
   auto count = [&]() {
     if (size - *at < 2) Throw(kInvalid, __LINE__, kUnit);
@@ -642,11 +630,10 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
     size_t bytes = count();
     if (zeros > kStyleBytes - done || bytes > kStyleBytes - done - zeros || bytes > size - *at)
       Throw(kInvalid, __LINE__, kUnit);
-    if (!kept)
-      std::memset(b + done, 0, zeros);
-    else if (bytes)
+    if (bytes) {
       kept->push_back({style, uint32_t(done + zeros), uint32_t(bytes)});
-    std::memcpy(b + done + zeros, packed + *at, bytes);
+      std::memcpy(b + done + zeros, packed + *at, bytes);
+    }
     *at += bytes;
     done += zeros + bytes;
   }
@@ -655,9 +642,7 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
     if (*at >= size) Throw(kInvalid, __LINE__, kUnit);
     if (packed[(*at)++] == 0) continue;
     Style* sub = nullptr;
-    if (!kept) {
-      sub = NewUnpackedStyle();
-    } else if (spares->empty()) {
+    if (spares->empty()) {
       sub = NewClearedStyle();
     } else {
       sub = spares->back();
