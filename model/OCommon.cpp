@@ -7,6 +7,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "foundation/OFail.h"
 #include "foundation/ORandom.h"
@@ -603,20 +604,20 @@ void PackStyle(const Style* style, std::string* packed) {
   }
 }
 
-// A heap record whose sub-styles say it owns none; its other bytes are left
-// for UnpackStyle to fill.
-Style* NewUnpackedStyle() {
+// A heap record of zeros.
+Style* NewClearedStyle() {
   auto* style = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
   ThrowIfNull(style, __LINE__, kUnit);
-  style->styleSubCount = 0;
-  std::memset(static_cast<void*>(style->subStyles), 0, sizeof style->subStyles);
+  std::memset(static_cast<void*>(style), 0, kStyleBytes);
   return style;
 }
 
-// Unpacks into a record from NewUnpackedStyle, every byte of it, making its
-// sub-styles; what it made is the record's from its making on. kInvalid for
-// bytes that do not pack a style.
-void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
+// Unpacks into a record of zeros, making its sub-styles; what it made is the
+// record's from its making on. Only the kept bytes are written; where they lie
+// goes to kept, and the sub-styles' records are taken from spares (records of
+// zeros) while there are any. kInvalid for bytes that do not pack a style.
+void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
+                 std::vector<HeldStyleBytes>* kept, std::vector<Style*>* spares) {
   auto* b = reinterpret_cast<uint8_t*>(style);
   auto count = [&]() {
     if (size - *at < 2) Throw(kInvalid, __LINE__, kUnit);
@@ -626,21 +627,42 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style) {
   };
   for (size_t done = 0; done < kStyleBytes;) {
     size_t zeros = count();
-    size_t kept = count();
-    if (zeros > kStyleBytes - done || kept > kStyleBytes - done - zeros || kept > size - *at)
+    size_t bytes = count();
+    if (zeros > kStyleBytes - done || bytes > kStyleBytes - done - zeros || bytes > size - *at)
       Throw(kInvalid, __LINE__, kUnit);
-    std::memset(b + done, 0, zeros);
-    std::memcpy(b + done + zeros, packed + *at, kept);
-    *at += kept;
-    done += zeros + kept;
+    if (bytes) {
+      kept->push_back({style, uint32_t(done + zeros), uint32_t(bytes)});
+      std::memcpy(b + done + zeros, packed + *at, bytes);
+    }
+    *at += bytes;
+    done += zeros + bytes;
   }
   const int16_t subCount = HeldSubCount(style);
   for (int16_t s = 0; s < subCount; s++) {
     if (*at >= size) Throw(kInvalid, __LINE__, kUnit);
     if (packed[(*at)++] == 0) continue;
-    Style* sub = NewUnpackedStyle();
+    Style* sub = nullptr;
+    if (spares->empty()) {
+      sub = NewClearedStyle();
+    } else {
+      sub = spares->back();
+      spares->pop_back();
+    }
     style->subStyles[s] = sub;
-    UnpackStyle(packed, size, at, sub);
+    UnpackStyle(packed, size, at, sub, kept, spares);
+  }
+}
+
+// Moves the record's sub-styles, theirs first, to spares, leaving the
+// pointers null; one that does not fit stays where it is.
+void TakeSubStyles(Style* style, std::vector<Style*>* spares) {
+  const int16_t subCount = HeldSubCount(style);
+  for (int16_t s = 0; s < subCount; s++) {
+    Style* sub = style->subStyles[s];
+    if (!sub) continue;
+    TakeSubStyles(sub, spares);
+    spares->push_back(sub);
+    style->subStyles[s] = nullptr;
   }
 }
 
@@ -670,17 +692,19 @@ void CStyleArray::Append(Style* style) {
   AppendOwnedRecord(this, block);
 }
 
-Style* CStyleArray::At(int32_t index) {
+const Style* CStyleArray::At(int32_t index) {
   if (index < 1 || index > GetCount()) return nullptr;
   if (fHeldIndex == index) return fHeld;
-  Forget();
-  fHeld = NewUnpackedStyle();
   const uint8_t* packed = PointerAt<uint8_t>(this, index);
   uint32_t length = 0;
   std::memcpy(&length, packed, 4);
   size_t at = 4;
   try {
-    UnpackStyle(packed, length, &at, fHeld);
+    ClearHeld();
+    UnpackStyle(packed, length, &at, fHeld, &fHeldKept, &fSpares);
+  } catch (const std::bad_alloc&) {
+    Forget();
+    Throw(kNoMemory, __LINE__, kUnit);
   } catch (...) {
     Forget();
     throw;
@@ -689,10 +713,27 @@ Style* CStyleArray::At(int32_t index) {
   return fHeld;
 }
 
+void CStyleArray::ClearHeld() {
+  fHeldIndex = 0;
+  if (!fHeld) {
+    fHeld = NewClearedStyle();
+    fHeldKept.clear();
+    return;
+  }
+  // The sub-styles go first: their counts lie in the kept bytes.
+  TakeSubStyles(fHeld, &fSpares);
+  for (const HeldStyleBytes& run : fHeldKept)
+    std::memset(reinterpret_cast<uint8_t*>(run.record) + run.at, 0, run.size);
+  fHeldKept.clear();
+}
+
 void CStyleArray::Forget() {
   FreeStyle(fHeld);
   fHeld = nullptr;
   fHeldIndex = 0;
+  fHeldKept.clear();
+  for (Style* spare : fSpares) FreeStyle(spare);
+  fSpares.clear();
 }
 
 // --- List levels.

@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/OArray.h"
 #include "foundation/OArrays.h"
@@ -689,6 +690,13 @@ void FreeStyle(Style* style);
 // Styles, owned with their sub-styles. A record is some 14 KB, most of it
 // zeros: the table keeps each packed (its runs of zero bytes left out) and
 // unpacks one at a time into a record of its own.
+// A run of bytes of a record that a style table holds unpacked.
+struct HeldStyleBytes {
+  Style* record;
+  uint32_t at;
+  uint32_t size;
+};
+
 class CStyleArray : public CArray {
  public:
   CStyleArray();
@@ -700,16 +708,23 @@ class CStyleArray : public CArray {
   virtual void Append(Style* style);
 
   // The style at the 1-based index with its sub-styles, null outside
-  // 1..count. Every call shares one record, which the table owns: it holds
-  // until the next At of the table or its release; changes to it are not kept.
-  Style* At(int32_t index);
+  // 1..count. Every call shares one record, which the table owns and reuses:
+  // it holds until the next At of the table or its release.
+  const Style* At(int32_t index);
 
  private:
-  // Frees the unpacked record with its sub-styles.
+  // Makes the held record all zeros, its sub-styles spares; makes it if
+  // there is none.
+  void ClearHeld();
+  // Frees the unpacked record with its sub-styles, and the spares.
   void Forget();
 
   Style* fHeld;        // the record At unpacked, or null
   int32_t fHeldIndex;  // its index, 0 for none
+  // Where the nonzero bytes of the held record and its sub-styles may lie:
+  // all else of them is zeros.
+  std::vector<HeldStyleBytes> fHeldKept;
+  std::vector<Style*> fSpares;  // sub-style records of zeros, for the next At
 };
 
 // --- The parameter block.

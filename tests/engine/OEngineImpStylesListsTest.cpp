@@ -142,7 +142,7 @@ TEST(StyleTable, SubStyleCountsTheRecordCannotHoldOrTheFileDoesNotBack) {
       continue;
     }
     ASSERT_EQ(read->styles->GetCount(), 1);
-    Style* style = read->styles->At(1);
+    const Style* style = read->styles->At(1);
     EXPECT_EQ(style->styleSubCount, c.subsRead) << c.subCount;
     for (int16_t i = 0; i < c.subsRead; i++) EXPECT_EQ(style->subStyles[i]->styleIndx, 100 + i);
   }

@@ -590,6 +590,11 @@ TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
   for (int seed = 0; seed < 3; seed++) {
     Style* style = NewStyle(seed == 0 ? "Empty" : "Filled");
     if (seed > 0) fill(style, seed);
+    if (seed == 1) {
+      style->styleSubCount = 2;
+      style->subStyles[1] = NewStyle("lastCol");  // slot 0 stays empty
+      fill(style->subStyles[1], 6);
+    }
     if (seed == 2) {
       style->styleSubCount = 3;
       style->subStyles[0] = NewStyle("firstRow");
@@ -607,7 +612,8 @@ TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
     styles->Append(style);
   }
   ASSERT_EQ(styles->GetCount(), 3);
-  for (int32_t i = 3; i >= 1; i--) {
+  // Each order in which one record follows another, the same one again too.
+  for (int32_t i : {3, 2, 1, 3, 1, 2, 2, 3}) {
     SCOPED_TRACE(i);
     const Style* back = styles->At(i);
     ASSERT_NE(back, nullptr);

@@ -38,7 +38,7 @@ class StyleSheetTest : public WordMLTest {
     WordMLTest::TearDown();
   }
 
-  Style* Entry(int32_t index) { return driver.Block().styles->At(index); }
+  const Style* Entry(int32_t index) { return driver.Block().styles->At(index); }
 
   ImportDriver driver;
   CWinWord2007Importer* importer = nullptr;
