@@ -138,20 +138,19 @@ class Scratch {
     int closedPipe[2] = {-1, -1};
     if (closeStandardStreams) {
       for (int fd = 0; fd <= 2; fd++) posix_spawn_file_actions_addclose(&actions, fd);
+      WriteFile(errorsPath, "");
     } else {
       posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    if (closeStandardStreams) {
-      WriteFile(errorsPath, "");
-    } else if (errorsToClosedPipe) {
-      WriteFile(errorsPath, "");
-      if (pipe(closedPipe) != 0) throw std::runtime_error("cannot make a pipe");
-      close(closedPipe[0]);
-      posix_spawn_file_actions_adddup2(&actions, closedPipe[1], 2);
-      posix_spawn_file_actions_addclose(&actions, closedPipe[1]);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (errorsToClosedPipe) {
+        WriteFile(errorsPath, "");
+        if (pipe(closedPipe) != 0) throw std::runtime_error("cannot make a pipe");
+        close(closedPipe[0]);
+        posix_spawn_file_actions_adddup2(&actions, closedPipe[1], 2);
+        posix_spawn_file_actions_addclose(&actions, closedPipe[1]);
+      } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      }
     }
     pid_t pid = 0;
     int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
