@@ -750,8 +750,8 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
     return nullptr;
   }
   if (answer.cancel) return nullptr;
-  if (answer.hasPath) answer.path = WithoutTrailingSeparators(answer.path);
   if (answer.hasPath) {
+    answer.path = WithoutTrailingSeparators(answer.path);
     size_t slash = answer.path.rfind(kPathSeparator);
     if (slash != std::string::npos) gLastPickFolder = answer.path.substr(0, slash ? slash : 1);
   }
