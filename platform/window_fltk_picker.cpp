@@ -51,15 +51,18 @@ bool gTaken = false;
 std::string gPath;
 UINT_PTR gLook = 0;
 
+// The folder the chooser shows, empty for none.
+std::string ShownFolder() {
+  const char* folder = gChooser->directory();
+  return folder ? folder : "";
+}
+
 // A name in the chooser's folder, or a full path, as a full path without
 // doubled or trailing slashes.
 std::string FullPath(const char* name) {
   if (!name || !name[0]) return "";
   std::string path = name;
-  if (path[0] != kPathSeparator) {
-    const char* folder = gChooser->directory();
-    path = std::string(folder ? folder : "") + kPathSeparator + path;
-  }
+  if (path[0] != kPathSeparator) path = ShownFolder() + kPathSeparator + path;
   std::string clean;
   for (char c : path)
     if (c != kPathSeparator || clean.empty() || clean.back() != kPathSeparator) clean += c;
@@ -154,9 +157,9 @@ void OnList(Fl_Widget* widget, void*) {
       return;
     }
   }
-  std::string before = gChooser->directory() ? gChooser->directory() : "";
+  std::string before = ShownFolder();
   gWidgets.listCallback(widget, gWidgets.listData);
-  if (before != (gChooser->directory() ? gChooser->directory() : "")) Entered(nullptr);
+  if (before != ShownFolder()) Entered(nullptr);
   UpdateOk();
 }
 
