@@ -349,12 +349,16 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
   *root = nullptr;
   void* bytes = nullptr;
   uint32_t size = 0;
+  // The log line of the member, its path as the log shows it.
+  auto logFailure = [&](int16_t code, const char* message) {
+    if (!log) return;
+    char logged[kLoggedPathRoom];
+    log->PrintLineRes(kPartFailedLogLine, EscapeControls(path, logged, sizeof logged), int(code), message);
+  };
   int16_t status = ReadPart(path, &bytes, &size);
   if (status != 0) {
     // An absent member is no failure of the package.
-    char logged[kLoggedPathRoom];
-    if (log && status != UNZ_END_OF_LIST_OF_FILE)
-      log->PrintLineRes(kPartFailedLogLine, EscapeControls(path, logged, sizeof logged), int(status), "");
+    if (status != UNZ_END_OF_LIST_OF_FILE) logFailure(status, "");
     return status;
   }
   xmlDocPtr parsed = nullptr;
@@ -380,10 +384,7 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
     CFail::Trace(fail);
     FreeAndNull(&bytes, __LINE__, kUnit);
     if (parsed) xmlFreeDoc(parsed);
-    char logged[kLoggedPathRoom];
-    if (log)
-      log->PrintLineRes(kPartFailedLogLine, EscapeControls(path, logged, sizeof logged), int(fail.fCode),
-                        XmlFailureMessage());
+    logFailure(fail.fCode, XmlFailureMessage());
     return fail.fCode;
   }
   return 0;

@@ -383,8 +383,7 @@ bool RequirementsKnown(xmlNode* choice, bool shapes = false) {
 bool ShowsNothing(const xmlNode* branch) {
   for (const xmlNode* node = branch->children; node; node = node->next) {
     if (node->type == XML_TEXT_NODE) {
-      for (const xmlChar* c = node->content; c && *c; c++)
-        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
+      if (!xmlIsBlankNode(node)) return false;
     } else if (node->type == XML_ELEMENT_NODE) {
       if (node->properties || !ShowsNothing(node)) return false;
     } else if (node->type != XML_COMMENT_NODE) {
