@@ -210,8 +210,9 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
   if (item->hidden == 1 || (item->name.count > 0 && item->name.units[0] == UniChar('.'))) return;
   // Nothing can be read under a name the code page cannot take, nor under a
   // path too long: the item goes to the batch, which reports it.
-  if (PathTooLong(item)) item->importResult = kPathTooLong;
-  if (item->importResult == kPathTooLong || !IsNameInCodePage(&item->name)) {
+  const bool tooLong = PathTooLong(item);
+  if (tooLong) item->importResult = kPathTooLong;
+  if (tooLong || !IsNameInCodePage(&item->name)) {
     collected->AddRecord(item, 0);
     if (progress) progress->IncrementCount();
     return;

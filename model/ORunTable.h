@@ -27,7 +27,11 @@ class CRunTable {
 
   int32_t Count() const { return int32_t(fRuns.size()); }
   bool Empty() const { return fRuns.empty(); }
-  int32_t Position(int32_t run) const { return fRuns[size_t(run)].position; }
+  int32_t Position(int32_t run) const {
+    int32_t position;
+    std::memcpy(&position, fRuns[size_t(run)].head + offsetof(Block, position), sizeof position);
+    return position;
+  }
 
   // Copies the run whole into format, its own head in it. The copy is
   // shallow: what the record points at stays the table's.
@@ -55,7 +59,6 @@ class CRunTable {
       }
       Run run;
       std::memcpy(run.head, &block, kHeadSize);
-      run.position = block.position;
       run.record = record;
       fRuns.push_back(run);
     } catch (const std::bad_alloc&) {
@@ -85,8 +88,7 @@ class CRunTable {
   static bool Alike(const Block& a, const Block& b) { return RecordsAlike(&a, &b, sizeof(Block), {kHead}); }
 
   struct Run {
-    unsigned char head[kHeadSize];
-    int32_t position;
+    unsigned char head[kHeadSize];  // its change bits, id and start
     int32_t record;
   };
   std::vector<Run> fRuns;

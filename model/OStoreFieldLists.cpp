@@ -165,10 +165,6 @@ bool Accepts(char letter, const FieldArg& arg, bool reading) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The letters that take an argument, as a table of all 256.
 constexpr auto kArgumentLetters = [] {
   std::array<bool, 256> letters{};
