@@ -2,14 +2,15 @@
 // runs are kept as text, each run of a table's cells is a record of thousands
 // of bytes written as hundreds of fields, saved as text, and later built again
 // from that text and read field by field. The cells of one table repeat a few
-// records that differ only in their position, so a story remembers the last
-// few of them with their text: an equal record is kept as sharing the text it
-// gave before, under its own name and at its own position, and a run whose
-// text and the record it is read over match one read before gives that one's
-// record.
+// records that differ only in their position, and many small stories (notes,
+// comments, one-cell tables) begin with the same ones, so the stories
+// remember the last few of them with their text: an equal record is kept as
+// sharing the text it gave before, under its own name and at its own
+// position, and a run whose text and the record it is read over match one
+// read before gives that one's record.
 // Writing a record also enters its colours into the document's tables, so a
-// text written is remembered with the tables it was written for, and only
-// until the next story is made.
+// text written is remembered with the tables it was written for, and a record
+// that shares it enters its colours itself.
 #pragma once
 
 #include <cstddef>

@@ -37,14 +37,49 @@ constexpr int32_t kSentinelPosition = 0x7FFFFFFF;
 constexpr int32_t kTickInterval = 80;
 constexpr int16_t kPreparingStatus = 10216;
 
-// The Rule runs a story wrote or read last as kept text, and the attribute
-// that holds a run's position.
-CRunMemo<Rule>* RuleMemo() {
+// The runs of a kind that stories wrote or read last as kept text.
+template <typename Block>
+CRunMemo<Block>* RunMemo() {
   // Made on first use: its records are large.
-  thread_local std::unique_ptr<CRunMemo<Rule>> memo(new (std::nothrow) CRunMemo<Rule>());
+  thread_local std::unique_ptr<CRunMemo<Block>> memo(new (std::nothrow) CRunMemo<Block>());
   return memo.get();
 }
-constexpr std::string_view kRulePosition = " XRule_position=\"";
+
+// What the run helpers below need of a kind: the attribute that holds a
+// run's position, its record writer and reader, the colours its writer
+// enters, and whether a read keeps the record's heap blocks as they were.
+struct FormRuns {
+  static constexpr std::string_view kPosition = " XForm_position=\"";
+  static int16_t Write(CStream* run, const Form* form, ParamBlock* tables) {
+    return WriteForm(run, form, tables);
+  }
+  static int16_t Read(CStream* run, Form* form) { return ReadForm(run, form); }
+  static void AddColors(const Form* form, ParamBlock* tables) { AddFormColors(form, tables); }
+  static void Copy(Form* to, const Form* from) { CopyForm(to, from); }
+  // A Form's picture is never read.
+  static bool SameHeap(const Form&, const Form&) { return true; }
+};
+struct RuleRuns {
+  static constexpr std::string_view kPosition = " XRule_position=\"";
+  static int16_t Write(CStream* run, const Rule* rule, ParamBlock* tables) {
+    return WriteRule(run, rule, tables);
+  }
+  static int16_t Read(CStream* run, Rule* rule) { return ReadRule(run, rule); }
+  static void AddColors(const Rule* rule, ParamBlock* tables) { AddRuleColors(rule, tables); }
+  static void Copy(Rule* to, const Rule* from) { CopyRule(to, from); }
+  // A run that read a level text of its own is read again each time.
+  static bool SameHeap(const Rule& a, const Rule& b) { return a.level.text == b.level.text; }
+};
+struct PageRuns {
+  static constexpr std::string_view kPosition = " XPage_position=\"";
+  static int16_t Write(CStream* run, const Page* page, ParamBlock* tables) {
+    return WritePage(run, page, tables);
+  }
+  static int16_t Read(CStream* run, Page* page) { return ReadPage(run, page); }
+  static void AddColors(const Page* page, ParamBlock* tables) { AddPageColors(page, tables); }
+  static void Copy(Page* to, const Page* from) { CopyPage(to, from); }
+  static bool SameHeap(const Page&, const Page&) { return true; }
+};
 
 // The story text buffer: AddChunk converts into it, AddText gathers into it.
 UniChar gStoryText[kStoryTextUnits];
@@ -201,9 +236,6 @@ void CStory::ReleaseViews() {
 void CStory::Init(ParamBlock* block, CStream* parent, StoryCallback callback, void* extra, CStory* owner,
                   int16_t kind, int32_t number, int16_t create) {
   fParamBlock = block;
-  // The texts earlier stories wrote entered their colours in tables that may
-  // not be this story's.
-  if (CRunMemo<Rule>* memo = RuleMemo()) memo->ForgetWritten();
   fCallback = callback;
   fParent = parent;
   fOwner = owner;
@@ -393,19 +425,58 @@ bool CStory::KeptRowMarks(const std::vector<int32_t>** cellEnds,
   return true;
 }
 
+namespace {
+
+// Fills the new run with block, or keeps it as sharing the text that an equal
+// record gave before with the same tables, whose colours it enters again;
+// true when it was written. A failure is raised.
+template <typename Runs, typename Block>
+bool StoreRun(CStream* run, const Block& block, ParamBlock* tables, CRunMemo<Block>* memo) {
+  std::shared_ptr<const KeptShape> known;
+  if (memo && run->WouldKeep()) known = memo->Written(block, tables);
+  if (known && run->KeepShaped(std::move(known), block.position)) {
+    if (tables) Runs::AddColors(&block, tables);
+    return false;
+  }
+  ThrowIfError(Runs::Write(run, &block, tables), __LINE__, kUnit);
+  return true;
+}
+
+// Remembers the text that a run written whole is now kept as.
+template <typename Runs, typename Block>
+void RememberRun(const CStream* run, const Block& block, ParamBlock* tables, CRunMemo<Block>* memo) {
+  const std::string* text = memo ? KeptTextOf(run->element) : nullptr;
+  if (!text) return;
+  try {
+    memo->RememberWritten(
+        block, tables,
+        MakeKeptShape(*text, reinterpret_cast<const char*>(run->element->name), Runs::kPosition));
+  } catch (const std::bad_alloc&) {
+    // Only not remembered.
+  }
+}
+
+}  // namespace
+
 void CStory::WriteFormRun(Form* form) {
   CStream* run = nullptr;
   form->position = fCharCount;
+  bool written = false;
+  CRunMemo<Form>* memo = RunMemo<Form>();
   try {
     run = NewRun(fForms, "Formz %l", "Form%03d");
-    ThrowIfError(WriteForm(run, form, fParamBlock), __LINE__, kUnit);
+    written = StoreRun<FormRuns>(run, *form, fParamBlock, memo);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     fMarksKept = false;
+    written = false;
   }
   CopyForm(&fForm, form);
   fFirstForm = 0;
-  if (run) run->Keep();
+  if (run) {
+    run->Keep();
+    if (written) RememberRun<FormRuns>(run, *form, fParamBlock, memo);
+  }
   Dispose(&run);
 }
 
@@ -413,18 +484,12 @@ void CStory::WriteRuleRun(Rule* rule) {
   CStream* run = nullptr;
   rule->position = fCharCount;
   bool written = false;
-  // A record written a moment ago, positions aside, is kept as sharing the
-  // text it gave; not one with a level text, which may have changed where it
-  // stands.
-  CRunMemo<Rule>* memo = rule->level.text ? nullptr : RuleMemo();
+  // A record with a level text is never shared: the text may have changed
+  // where it stands.
+  CRunMemo<Rule>* memo = rule->level.text ? nullptr : RunMemo<Rule>();
   try {
     run = NewRun(fRules, "Rulez %l", "Rule%03d");
-    std::shared_ptr<const KeptShape> known;
-    if (memo && run->WouldKeep()) known = memo->Written(*rule, fParamBlock);
-    if (!known || !run->KeepShaped(std::move(known), rule->position)) {
-      ThrowIfError(WriteRule(run, rule, fParamBlock), __LINE__, kUnit);
-      written = true;
-    }
+    written = StoreRun<RuleRuns>(run, *rule, fParamBlock, memo);
     KeepMark([&] { fRuleMarks.push_back({fCharCount, rule->lastCellOfRow}); });
   } catch (const CFail& fail) {
     CFail::Trace(fail);
@@ -435,15 +500,7 @@ void CStory::WriteRuleRun(Rule* rule) {
   fFirstRule = 0;
   if (run) {
     run->Keep();
-    if (const std::string* text = written && memo ? KeptTextOf(run->element) : nullptr) {
-      try {
-        memo->RememberWritten(
-            *rule, fParamBlock,
-            MakeKeptShape(*text, reinterpret_cast<const char*>(run->element->name), kRulePosition));
-      } catch (const std::bad_alloc&) {
-        // Only not remembered.
-      }
-    }
+    if (written) RememberRun<RuleRuns>(run, *rule, fParamBlock, memo);
   }
   Dispose(&run);
 }
@@ -451,16 +508,22 @@ void CStory::WriteRuleRun(Rule* rule) {
 void CStory::WritePageRun(Page* page) {
   CStream* run = nullptr;
   page->position = fCharCount;
+  bool written = false;
+  CRunMemo<Page>* memo = RunMemo<Page>();
   try {
     run = NewRun(fPages, "Pagez %l", "Page%03d");
-    ThrowIfError(WritePage(run, page, fParamBlock), __LINE__, kUnit);
+    written = StoreRun<PageRuns>(run, *page, fParamBlock, memo);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     fMarksKept = false;
+    written = false;
   }
   CopyPage(&fPage, page);
   fFirstPage = 0;
-  if (run) run->Keep();
+  if (run) {
+    run->Keep();
+    if (written) RememberRun<PageRuns>(run, *page, fParamBlock, memo);
+  }
   Dispose(&run);
 }
 
@@ -603,42 +666,42 @@ bool ReadRun(xmlNodePtr node, Block* block, int16_t (*reader)(CStream*, Block*))
   return read;
 }
 
-// The same for a Rule run, from what was read before when the run is kept as
-// a text that gave a record over the same one before.
-void ReadRuleRunOf(xmlNodePtr node, Rule* rule) {
+// The same, from what was read before when the run is kept as a text that
+// gave a record over the same one before.
+template <typename Runs, typename Block>
+void ReadKeptRun(xmlNodePtr node, Block* block) {
   std::string_view name = node ? reinterpret_cast<const char*>(node->name) : "";
   const std::string* text = KeptTextOf(node);
   int32_t position = 0;
   const KeptShape* shape = KeptShapeOf(node, &position);
-  CRunMemo<Rule>* memo = RuleMemo();
+  CRunMemo<Block>* memo = RunMemo<Block>();
   RunText parts;
   if (shape) {
     parts = shape->parts;
     parts.position = position;
   }
-  if (!memo || (!shape && (!text || !parts.Split(*text, name, kRulePosition)))) {
-    ReadRun(node, rule, ReadRule);
+  if (!memo || (!shape && (!text || !parts.Split(*text, name, Runs::kPosition)))) {
+    ReadRun(node, block, Runs::Read);
     return;
   }
-  if (const Rule* known = memo->Read(parts, *rule)) {
-    CopyRule(rule, known);
-    rule->position = parts.position;
+  if (const Block* known = memo->Read(parts, *block)) {
+    Runs::Copy(block, known);
+    block->position = parts.position;
     return;
   }
   // Reading the run may let go of its text.
-  std::unique_ptr<Rule> before;
+  std::unique_ptr<Block> before;
   std::string kept;
   try {
-    before = std::make_unique<Rule>();
-    CopyRule(before.get(), rule);
+    before = std::make_unique<Block>();
+    Runs::Copy(before.get(), block);
     kept = shape ? parts.Join(name, position) : *text;
   } catch (const std::bad_alloc&) {
     before.reset();
   }
-  // A run that read a level text of its own is read again each time.
-  if (ReadRun(node, rule, ReadRule) && before && rule->level.text == before->level.text) {
+  if (ReadRun(node, block, Runs::Read) && before && Runs::SameHeap(*block, *before)) {
     try {
-      memo->RememberRead(std::move(kept), name, kRulePosition, *before, *rule);
+      memo->RememberRead(std::move(kept), name, Runs::kPosition, *before, *block);
     } catch (const std::bad_alloc&) {
       // Only not remembered.
     }
@@ -652,21 +715,21 @@ void CStory::ReadFormRun(Form* form, int32_t index, int16_t clear) {
   form->picData = nullptr;
   char name[32];
   FormatText(name, sizeof name, "Form%03d", int(index));
-  ReadRun(FindRun(fForms, name, &fLastForm), form, ReadForm);
+  ReadKeptRun<FormRuns>(FindRun(fForms, name, &fLastForm), form);
 }
 
 void CStory::ReadRuleRun(Rule* rule, int32_t index, int16_t clear) {
   if (clear == 1) std::memset(rule, 0, sizeof *rule);
   char name[32];
   FormatText(name, sizeof name, "Rule%03d", int(index));
-  ReadRuleRunOf(FindRun(fRules, name, &fLastRule), rule);
+  ReadKeptRun<RuleRuns>(FindRun(fRules, name, &fLastRule), rule);
 }
 
 void CStory::ReadPageRun(Page* page, int32_t index, int16_t clear) {
   if (clear == 1) std::memset(page, 0, sizeof *page);
   char name[32];
   FormatText(name, sizeof name, "Page%03d", int(index));
-  ReadRun(FindRun(fPages, name, &fLastPage), page, ReadPage);
+  ReadKeptRun<PageRuns>(FindRun(fPages, name, &fLastPage), page);
 }
 
 CPicture* CStory::ReadPicture(int32_t number) {

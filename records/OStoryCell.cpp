@@ -47,6 +47,11 @@ void AddBorderColors(const TblBorders* borders, ParamBlock* doc) {
   }
 }
 
+void AddCellColors(const Cell* cell, ParamBlock* doc) {
+  AddBorderColors(&cell->tcBorders, doc);
+  AddShadingColors(&cell->shd, doc);
+}
+
 int16_t WriteCell(CStream* parent, const char* name, const Cell* cell, ParamBlock* doc) {
   try {
     CStream element(parent, name, 1);
@@ -59,10 +64,7 @@ int16_t WriteCell(CStream* parent, const char* name, const Cell* cell, ParamBloc
       CStream margins(&element, "TCMAR", 1);
       WriteMargins(&margins, &cell->tcMar);
     }
-    if (doc) {
-      AddBorderColors(&cell->tcBorders, doc);
-      AddShadingColors(&cell->shd, doc);
-    }
+    if (doc) AddCellColors(cell, doc);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;

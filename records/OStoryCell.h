@@ -31,3 +31,5 @@ void ReadMargins(CStream* view, TblMargins* margins);
 // AddBorderColor of the six borders in their held order: top, left, bottom,
 // right, insideH, insideV.
 void AddBorderColors(const TblBorders* borders, ParamBlock* doc);
+// The colours WriteCell enters once the cell is written.
+void AddCellColors(const Cell* cell, ParamBlock* doc);

@@ -54,6 +54,14 @@ const char kListEntryName[] = "FFDDLIST%03d";
 
 }  // namespace
 
+void AddFormColors(const Form* form, ParamBlock* doc) {
+  if (HasParam(form, FormBit::txtFore) == 1) AddColor(&form->txtFore, doc);
+  if (HasParam(form, FormBit::txtBack) == 1) AddColor(&form->txtBack, doc);
+  if (HasParam(form, FormBit::border) == 1) AddBorderColor(&form->border, doc);
+  if (HasParam(form, FormBit::shading) == 1) AddShadingColors(&form->shading, doc);
+  if (HasParam(form, FormBit::underlineColor) == 1) AddColor(&form->underlineColor, doc);
+}
+
 int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
   ChildView child;
   Store write{&child};
@@ -81,13 +89,7 @@ int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
         }
       }
     }
-    if (doc) {
-      if (HasParam(form, FormBit::txtFore) == 1) AddColor(&form->txtFore, doc);
-      if (HasParam(form, FormBit::txtBack) == 1) AddColor(&form->txtBack, doc);
-      if (HasParam(form, FormBit::border) == 1) AddBorderColor(&form->border, doc);
-      if (HasParam(form, FormBit::shading) == 1) AddShadingColors(&form->shading, doc);
-      if (HasParam(form, FormBit::underlineColor) == 1) AddColor(&form->underlineColor, doc);
-    }
+    if (doc) AddFormColors(form, doc);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;

@@ -13,6 +13,9 @@
 // doc's colour table. 0, or the code of the failure that ended the write (what
 // was written before it stays).
 int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc);
+// The colours WriteForm enters into doc's colour table, in its order, for a
+// form whose text is had without writing it.
+void AddFormColors(const Form* form, ParamBlock* doc);
 // Lays the element of node over form: a field whose attribute or child is
 // absent keeps its value, and picData is never touched. A missing child is
 // passed over; the drop-down entries stop at the first missing one and at the

@@ -121,6 +121,12 @@ const PageChild* ChildOfBit(int16_t bit) {
 
 }  // namespace
 
+void AddPageColors(const Page* page, ParamBlock* document) {
+  for (const auto& border : kPageBorders) {
+    if (HasParam(page, border.bit) == 1) AddBorderColor(&(page->*border.border), document);
+  }
+}
+
 int16_t WritePage(CStream* element, const Page* page, ParamBlock* document) {
   ChildView child;
   try {
@@ -138,11 +144,7 @@ int16_t WritePage(CStream* element, const Page* page, ParamBlock* document) {
         Dispose(&child.view);
       }
     }
-    if (document) {
-      for (const auto& border : kPageBorders) {
-        if (HasParam(page, border.bit) == 1) AddBorderColor(&(page->*border.border), document);
-      }
-    }
+    if (document) AddPageColors(page, document);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;

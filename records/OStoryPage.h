@@ -14,6 +14,9 @@
 // borders written go into its colour table, top, left, bottom, right. 0, or the
 // code of the failure that ended the write (what was written before it stays).
 int16_t WritePage(CStream* element, const Page* page, ParamBlock* document);
+// The colours WritePage enters into document's colour table, in its order,
+// for a page whose text is had without writing it.
+void AddPageColors(const Page* page, ParamBlock* document);
 // Lays the element over page: a field whose attribute or child is absent keeps
 // its value; a missing child is passed over. 0, or the code of the failure that
 // ended the reading of the attributes (no child is read then).

@@ -214,7 +214,27 @@ void ReadRows(CStream* node, Rows* rows) {
   }
 }
 
+// The colours WriteRule enters once the rule is written, after its cells'.
+void AddParagraphColors(const Rule* rule, ParamBlock* doc) {
+  if (IsSet(rule, RuleBit::shading)) AddShadingColors(&rule->shading, doc);
+  const Border* borders[] = {&rule->borderTop, &rule->borderLeft, &rule->borderBottom, &rule->borderRight,
+                             &rule->borderBetween};
+  for (int16_t i = 0; i < 5; i++) {
+    if (IsSet(rule, int16_t(RuleBit::borderTop + i))) AddBorderColor(borders[i], doc);
+  }
+  // The table's own shading is never written as a colour, so it is not entered.
+  if (IsSet(rule, RuleBit::rows)) AddBorderColors(&rule->rows.tblBorders, doc);
+}
+
 }  // namespace
+
+void AddRuleColors(const Rule* rule, ParamBlock* doc) {
+  if (IsSet(rule, RuleBit::rows)) {
+    AddCellColors(&rule->rows.defaultCell, doc);
+    for (int16_t i = 0; i < rule->rows.rows && i < kMaxCells; i++) AddCellColors(&rule->rows.cells[i], doc);
+  }
+  AddParagraphColors(rule, doc);
+}
 
 int16_t WriteRule(CStream* node, const Rule* rule, ParamBlock* doc) {
   try {
@@ -229,16 +249,7 @@ int16_t WriteRule(CStream* node, const Rule* rule, ParamBlock* doc) {
     if (IsSet(rule, RuleBit::tabs)) WriteTabs(node, &rule->tabs);
     if (IsSet(rule, RuleBit::rows)) WriteRows(node, &rule->rows, doc);
 
-    if (doc) {
-      if (IsSet(rule, RuleBit::shading)) AddShadingColors(&rule->shading, doc);
-      const Border* borders[] = {&rule->borderTop, &rule->borderLeft, &rule->borderBottom, &rule->borderRight,
-                                 &rule->borderBetween};
-      for (int16_t i = 0; i < 5; i++) {
-        if (IsSet(rule, int16_t(RuleBit::borderTop + i))) AddBorderColor(borders[i], doc);
-      }
-      // The table's own shading is never written as a colour, so it is not entered.
-      if (IsSet(rule, RuleBit::rows)) AddBorderColors(&rule->rows.tblBorders, doc);
-    }
+    if (doc) AddParagraphColors(rule, doc);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;

@@ -19,6 +19,9 @@
 // shading never). 0, or the code of the failure that ended the write (what was
 // written before it stays). A failing cell does not end the write.
 int16_t WriteRule(CStream* node, const Rule* rule, ParamBlock* doc);
+// The colours a whole WriteRule enters into doc's colour table, in its order
+// (the cells' first), for a rule whose text is had without writing it.
+void AddRuleColors(const Rule* rule, ParamBlock* doc);
 
 // Lays the element of node over rule: every key and child is looked up, and an
 // absent attribute or child leaves its fields as the caller set them. Counts
