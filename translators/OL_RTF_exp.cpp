@@ -837,8 +837,6 @@ CRTFExtruder::CRTFExtruder(CRTFFile* file, ParamBlock* block)
       bookmarks(nullptr),
       recentForms(),
       recentRule(nullptr) {
-  std::memset(static_cast<void*>(&form), 0, sizeof form);
-  std::memset(static_cast<void*>(&page), 0, sizeof page);
   buffers = new (std::nothrow) CArray(0, kPointerSize);
   embeddings = new (std::nothrow) CRTFStack();
   bookmarks = new (std::nothrow) CArray(0, kPointerSize);
@@ -873,17 +871,33 @@ CRTFExtruder::~CRTFExtruder() {
   Dispose(&bookmarks);
   for (CRTFSharedForm*& recent : recentForms) Release(&recent);
   Release(&recentRule);
-  ReleaseForm(&form);
+  Rest();
+}
+
+CRTFExtruder::WorkingFormats& CRTFExtruder::Working() {
+  if (!working) {
+    working.reset(new (std::nothrow) WorkingFormats);
+    ThrowIfNull(working.get(), __LINE__, kUnit);
+    std::memset(static_cast<void*>(working.get()), 0, sizeof(WorkingFormats));
+  }
+  return *working;
+}
+
+void CRTFExtruder::Rest() {
+  if (!working) return;
+  ReleaseForm(&working->form);
+  working.reset();
 }
 
 // The run's rule is read where the request block holds it: only the buffers
 // its text makes keep copies of it, shared among them (a Rule is some 11 KB).
 void CRTFExtruder::TakeRun() {
+  Form& form = Working().form;
   pending = 0;
   runCount++;
   ReleaseForm(&form);
   DuplicateForm(&form, &paramBlock->form);
-  if (sectionPending == 1) CopyPage(&page, &paramBlock->page);
+  if (sectionPending == 1) CopyPage(&Working().page, &paramBlock->page);
   inCell = paramBlock->rule.cellOfRow == 1 ? 1 : 0;
   if (paramBlock->rule.lastCellOfRow == 1) pending = 1;
   AppendRunText();
@@ -895,7 +909,7 @@ void CRTFExtruder::AppendRunText() {
   if (!text || count <= 0) return;
   if (count > kRunTextUnits) count = kRunTextUnits;
   bool startNew = true;
-  const int16_t language = GetHintLanguage(&form);
+  const int16_t language = GetHintLanguage(&Working().form);
   const int16_t rightToLeft = (language == 0x401 || language == 0x40D) ? 1 : 0;
   for (int32_t i = 0; i < count; i++) {
     UniChar c = text[i];
@@ -965,6 +979,7 @@ bool SameFormat(const Form& a, const Form& b) {
 }  // namespace
 
 CRTFSharedForm* CRTFExtruder::SharedForm() {
+  const Form& form = Working().form;
   if (form.picData) {
     auto* own = new (std::nothrow) CRTFSharedForm(&form);
     ThrowIfNull(own, __LINE__, kUnit);
@@ -1139,6 +1154,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   if (rowKeeper.keep) rtfFile->rowCounter = 0;
   // The working form owns the duplicate of the last run taken; from here on it
   // only refers to the buffers' pictures.
+  Form& form = Working().form;
   ReleaseForm(&form);
   pending = 1;
   const int32_t count = buffers->GetCount();
@@ -1157,7 +1173,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       pending = 1;
     }
     if (sectionPending == 1) {
-      rtfFile->WriteSection(&page, sectionBreak);
+      rtfFile->WriteSection(&Working().page, sectionBreak);
       sectionPending = 0;
       sectionBreak = 0;
     }
@@ -1200,6 +1216,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   // A story other than the main one is written whole by this call.
   if (storyKind != kMainStory) CloseFields();
   form.picData = nullptr;
+  if (storyKind != kMainStory) Rest();
   current = nullptr;
   if (freeBuffers == 1) {
     for (int32_t i = 1; i <= buffers->GetCount(); i++) {
@@ -1351,6 +1368,8 @@ void CRTFExporter::WriteRun() {
 }
 
 void CRTFExporter::EndHeaderStory() {
+  // The story waits whole to be written.
+  if (current && current != mainStory) current->Rest();
   current = nullptr;
   paramBlock->request = kRequestDone;
 }

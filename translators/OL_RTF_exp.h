@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,19 @@ class CRTFExtruder : public CBase {
 
   // Ends the story's writing: every open field closed, the field state cleared.
   void CloseFields();
+  // The working formats: the form, and the page taken from the request block
+  // at the first run after a section break (read only by Flush after such a
+  // copy). Made, zeroed, when first used.
+  struct WorkingFormats {
+    Form form;
+    Page page;
+  };
+  WorkingFormats& Working();
+  // Lets go of the working formats, and of the picture the form owns: a story
+  // other than the main one needs them only while it takes its runs and while
+  // it is written, and thousands of them may wait to be written.
+  void Rest();
+  bool HoldsWorkingFormats() const { return working != nullptr; }
   // Writes the field of the run whose first buffer is at index, from the text
   // of all its buffers but a closing break item, and the pieces of its result
   // that later field-run buffers hold; gives the index of its last buffer
@@ -470,8 +484,6 @@ class CRTFExtruder : public CBase {
   CRTFStack* embeddings;
   CRTFFile* rtfFile;
   CArray* buffers;
-  Form form;
-  Page page;
   int16_t pending;
   int16_t groupOpen;
   RTFFieldNesting fieldNesting;
@@ -495,6 +507,8 @@ class CRTFExtruder : public CBase {
   void StartBookmark(const UniChar* name, int16_t length);
   // Ends the open bookmark of that name (the latest one with a null name).
   void EndBookmark(const UniChar* name = nullptr, int16_t length = 0);
+
+  std::unique_ptr<WorkingFormats> working;  // see Working
 };
 
 // A header or footer story: its kind (0 first page, 1 default or odd, 2 even)

@@ -134,7 +134,7 @@ int32_t CRTFExtruder::WriteFieldRun(int32_t index) {
   const int32_t count = BufferCount();
   RunText run(this, index);
   int32_t last = run.last;
-  if (rtfFile->OpenField(&form, run.text.units, run.count) == 0) return last;
+  if (rtfFile->OpenField(&Working().form, run.text.units, run.count) == 0) return last;
   // The story cuts a field run where its formats change (a script of its
   // own, for one): the later pieces of the result go inside the field, each
   // in its own formats.

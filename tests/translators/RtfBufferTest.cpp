@@ -279,7 +279,7 @@ TEST_F(RtfBufferTest, ATextBoxWrittenTwiceKeepsItsBuffersAndPicture) {
   story->Flush(0);
   story->Flush(0);
   EXPECT_EQ(story->BufferCount(), 2);
-  EXPECT_EQ(story->form.picData, nullptr);
+  EXPECT_FALSE(story->HoldsWorkingFormats());
   RtfReader reader("{\\rtf1 " + Output() + "}");
   ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
   EXPECT_EQ(reader.BodyText(), "boxed\nboxed\n");

@@ -279,7 +279,7 @@ TEST(RtfExporter, PicturesOfHeldAndStreamedStoriesAreReleasedOnce) {
     EXPECT_NE(story->BufferAt(1)->GetPicture(), &picture);
     story->Flush(0);
     story->Flush(0);
-    EXPECT_EQ(story->form.picData, nullptr);
+    EXPECT_FALSE(story->HoldsWorkingFormats());
   };
   ASSERT_EQ(driver.Run(), 0);
   EXPECT_EQ(ReadOutput(driver).BodyText(), "after\nend\ncaption\ncaption\n");
