@@ -650,12 +650,37 @@ TEST_F(ProgramTest, AShownIntermediateDocumentOutlivesTheProgram) {
   EXPECT_GT(fs::last_write_time(documents[0]), fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
+const char kWordNamespace[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+
+// The minimal fixture with body as its main part and, when part is given,
+// stories as that member beside it under the relationship type; packed into
+// the folder as name.
+void PackStories(const fs::path& folder, const char* name, const std::string& body,
+                 const char* part = nullptr, const char* type = nullptr, const std::string& stories = "") {
+  DocxFixture fixture;
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+  const std::string relationships =
+      "<?xml version=\"1.0\"?><Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+      (part ? std::string(
+                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                  "relationships/") +
+                  type + "\" Target=\"" + part + "\"/>"
+            : std::string()) +
+      "</Relationships>";
+  for (DocxMember& member : members) {
+    if (member.name == "word/document.xml") member.bytes = body;
+    if (member.name == "word/_rels/document.xml.rels") member.bytes = relationships;
+  }
+  if (part) members.push_back({std::string("word/") + part, stories});
+  fs::copy_file(fixture.Pack(name, members), folder / name);
+}
+
 // Stories of a kind are numbered in 16 bits: a document with 32768
 // footnotes or comments is refused with the message of a damaged file as soon
 // as its parts are read, before a story of it is imported.
 TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceAsADamagedFile) {
-  const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
-  const std::string r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string w = kWordNamespace;
   struct Case {
     const char* name;
     const char* part;     // the member, beside the main part
@@ -682,19 +707,7 @@ TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceAsADamagedFile) {
     }
     stories += "</w:" + std::string(c.element) + "s>";
     body += "</w:p></w:body></w:document>";
-    DocxFixture fixture;
-    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
-    const std::string relationships =
-        "<?xml version=\"1.0\"?><Relationships "
-        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-        "Type=\"" +
-        r + c.type + "\" Target=\"" + c.part + "\"/></Relationships>";
-    for (DocxMember& member : members) {
-      if (member.name == "word/document.xml") member.bytes = body;
-      if (member.name == "word/_rels/document.xml.rels") member.bytes = relationships;
-    }
-    members.push_back({std::string("word/") + c.part, stories});
-    fs::copy_file(fixture.Pack(c.name, members), s.Work() / c.name);
+    PackStories(s.Work(), c.name, body, c.part, c.type, stories);
     RunResult run = s.Run({c.name});
     ASSERT_EQ(run.status, 2) << run.errors;
     EXPECT_FALSE(run.timedOut);
@@ -705,6 +718,72 @@ TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceAsADamagedFile) {
     // Importing every story before the count was checked took some 400 MB;
     // the sanitizer's own memory would blur the bound.
     EXPECT_LT(run.peakKiB, 300 * 1024);
+#endif
+  }
+}
+
+// Many small stories of one kind, near the limit, each begin with the same
+// formats: they convert whole, every story in its place, and their formats
+// are not held once for each of them.
+TEST_F(ProgramTest, ManySmallStoriesConvertWholeWithinABoundOfMemory) {
+#ifdef __SANITIZE_ADDRESS__
+  // Only the result is checked there.
+  constexpr int kStories = 1000;
+#else
+  constexpr int kStories = 8000;
+#endif
+  const std::string w = kWordNamespace;
+  struct Case {
+    const char* name;
+    const char* part;  // the stories' member, null for tables in the main part
+    const char* type;
+    const char* element;
+    const char* reference;
+    const char* mark;  // what the RTF holds once for each story
+  };
+  const Case cases[] = {
+      {"footnotes.docx", "footnotes.xml", "footnotes", "footnote", "footnoteReference", "{\\footnote"},
+      {"comments.docx", "comments.xml", "comments", "comment", "commentReference", "{\\*\\annotation"},
+      {"tables.docx", nullptr, nullptr, nullptr, nullptr, "\\row "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string stories;
+    std::string body = "<?xml version=\"1.0\"?><w:document " + w + "><w:body>";
+    for (int i = 0; i < kStories; i++) {
+      const std::string id = std::to_string(i + 1), text = "story " + std::to_string(i);
+      const std::string paragraph = "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+      if (!c.part) {
+        body += "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + paragraph +
+                "</w:tc></w:tr></w:tbl><w:p/>";
+        continue;
+      }
+      stories += "<w:" + std::string(c.element) + " w:id=\"" + id + "\" w:author=\"A\">" + paragraph +
+                 "</w:" + c.element + ">";
+      body += "<w:p><w:r><w:t>t" + id + "</w:t></w:r><w:r><w:" + c.reference + " w:id=\"" + id +
+              "\"/></w:r></w:p>";
+    }
+    body += "</w:body></w:document>";
+    if (c.part)
+      stories = "<?xml version=\"1.0\"?><w:" + std::string(c.element) + "s " + w + ">" + stories +
+                "</w:" + c.element + "s>";
+    PackStories(s.Work(), c.name, body, c.part, c.type, stories);
+    RunResult run = s.Run({c.name});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string rtf = ReadFile(s.Work() / fs::path(c.name).replace_extension(".rtf"));
+    // Every story's text, in order.
+    size_t at = 0, marks = 0;
+    for (int i = 0; i < kStories; i++) {
+      at = rtf.find(" story " + std::to_string(i) + "}", at);
+      ASSERT_NE(at, std::string::npos) << i;
+    }
+    for (size_t m = rtf.find(c.mark); m != std::string::npos; m = rtf.find(c.mark, m + 1)) marks++;
+    EXPECT_EQ(marks, size_t(kStories));
+#ifndef __SANITIZE_ADDRESS__
+    // Each story's runs kept the text of their formats, and each note that
+    // waited for its reference held working formats of its own: some 125 to
+    // 140 MB.
+    EXPECT_LT(run.peakKiB, 100 * 1024);
 #endif
   }
 }
