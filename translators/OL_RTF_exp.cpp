@@ -1452,10 +1452,12 @@ void CRTFExporter::WriteSectionFooters(int32_t sectionId, int16_t facing) {
   WriteSectionStories(footers, sectionId, facing, 1);
 }
 
-void CRTFExporter::WriteNextNote(CArray* list) {
-  if (!list || list->GetCount() == 0) return;
-  CRTFExtruder* note = PointerAt<CRTFExtruder>(list, 1);
-  list->RemoveAt(1, 1);
+void CRTFExporter::WriteNextNote(CArray* list, int32_t* next) {
+  if (!list || *next > list->GetCount()) return;
+  CRTFExtruder* note = PointerAt<CRTFExtruder>(list, *next);
+  CRTFExtruder* const written = nullptr;
+  list->SetAt(*next, &written, 1);
+  (*next)++;
   try {
     note->Flush(1);
     if (note->groupOpen == 1) {
@@ -1470,8 +1472,8 @@ void CRTFExporter::WriteNextNote(CArray* list) {
   Dispose(&note);
 }
 
-void CRTFExporter::WriteNextComment() { WriteNextNote(comments); }
+void CRTFExporter::WriteNextComment() { WriteNextNote(comments, &nextComment); }
 
-void CRTFExporter::WriteNextFootnote() { WriteNextNote(footnotes); }
+void CRTFExporter::WriteNextFootnote() { WriteNextNote(footnotes, &nextFootnote); }
 
-void CRTFExporter::WriteNextEndnote() { WriteNextNote(endnotes); }
+void CRTFExporter::WriteNextEndnote() { WriteNextNote(endnotes, &nextEndnote); }

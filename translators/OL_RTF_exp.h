@@ -601,10 +601,17 @@ class CRTFExporter : public CExporter {
   int16_t pageSeen;  // 1 once any story's run gave page
 
  private:
+  // The notes of each list not yet written start here (1-based).
+  int32_t nextFootnote = 1;
+  int32_t nextEndnote = 1;
+  int32_t nextComment = 1;
+
   template <typename List, typename Story>
   void BeginHeldStory(List** list);
-  // Writes and forgets the oldest note of the list.
-  void WriteNextNote(CArray* list);
+  // Writes and forgets the oldest note of the list, the one at *next; it
+  // leaves a null entry, so that taking the first of thousands of notes
+  // never moves the others.
+  void WriteNextNote(CArray* list, int32_t* next);
   void WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing, int16_t footer);
 };
 
