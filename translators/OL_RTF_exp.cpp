@@ -342,7 +342,7 @@ CRTFFile::CRTFFile(ParamBlock* block, CFile* outputFile)
 
 CRTFFile::~CRTFFile() {
   Release(&lastRule);
-  Release(&lastForm);
+  for (CRTFSharedForm*& last : lastForms) Release(&last);
   Dispose(&listFlow);
   // The body holds the document's text: it does not outlive the writer.
   if (body) body->Delete();
@@ -976,6 +976,26 @@ bool SameFormat(const Form& a, const Form& b) {
   return std::memcmp(x, y, kAt) == 0 && std::memcmp(x + kAfter, y + kAfter, sizeof(Form) - kAfter) == 0;
 }
 
+// The one of the recent records that formats like form, moved to the front;
+// null when there is none.
+CRTFSharedForm* FindRecent(CRTFSharedForm* (&recent)[kRTFRecentForms], const Form& form) {
+  int16_t found = 0;
+  while (found < kRTFRecentForms && recent[found] && !SameFormat(recent[found]->form, form)) found++;
+  if (found == kRTFRecentForms || !recent[found]) return nullptr;
+  CRTFSharedForm* shared = recent[found];
+  for (int16_t i = found; i > 0; i--) recent[i] = recent[i - 1];
+  recent[0] = shared;
+  return shared;
+}
+
+// Puts shared, one holder more, first among the recent records; the last
+// one drops out.
+void PutRecent(CRTFSharedForm* (&recent)[kRTFRecentForms], CRTFSharedForm* shared) {
+  Release(&recent[kRTFRecentForms - 1]);
+  for (int16_t i = kRTFRecentForms - 1; i > 0; i--) recent[i] = recent[i - 1];
+  recent[0] = Hold(shared);
+}
+
 }  // namespace
 
 CRTFSharedForm* CRTFExtruder::SharedForm() {
@@ -985,30 +1005,16 @@ CRTFSharedForm* CRTFExtruder::SharedForm() {
     ThrowIfNull(own, __LINE__, kUnit);
     return own;
   }
-  int16_t found = 0;
-  while (found < kRTFRecentForms && recentForms[found] && !SameFormat(recentForms[found]->form, form))
-    found++;
-  if (found == kRTFRecentForms || !recentForms[found]) {
-    // The one the writer's stories took last, or a new one that becomes it.
-    CRTFSharedForm* last = rtfFile ? rtfFile->lastForm : nullptr;
-    CRTFSharedForm* fresh = last && SameFormat(last->form, form) ? last : nullptr;
-    if (!fresh) {
-      fresh = new (std::nothrow) CRTFSharedForm(&form);
-      ThrowIfNull(fresh, __LINE__, kUnit);
-      if (rtfFile) {
-        Release(&rtfFile->lastForm);
-        rtfFile->lastForm = Hold(fresh);
-      }
-    }
-    found = kRTFRecentForms - 1;
-    Release(&recentForms[found]);
-    recentForms[found] = Hold(fresh);
+  if (CRTFSharedForm* shared = FindRecent(recentForms, form)) return shared;
+  // One the writer's stories took lately, or a new one that becomes the latest.
+  CRTFSharedForm* fresh = rtfFile ? FindRecent(rtfFile->lastForms, form) : nullptr;
+  if (!fresh) {
+    fresh = new (std::nothrow) CRTFSharedForm(&form);
+    ThrowIfNull(fresh, __LINE__, kUnit);
+    if (rtfFile) PutRecent(rtfFile->lastForms, fresh);
   }
-  // The one found moves to the front.
-  CRTFSharedForm* shared = recentForms[found];
-  for (int16_t i = found; i > 0; i--) recentForms[i] = recentForms[i - 1];
-  recentForms[0] = shared;
-  return shared;
+  PutRecent(recentForms, fresh);
+  return fresh;
 }
 
 CRTFSharedRule* CRTFExtruder::SharedRule() {

@@ -252,9 +252,10 @@ class CRTFFile : public CBase {
   // The paragraph format that the stories' buffers took last, held here so
   // that the many stories of one format (notes, comments) share it.
   CRTFSharedRule* lastRule = nullptr;
-  // Likewise the character format of a buffer that the stories made last
-  // (never one with a picture).
-  CRTFSharedForm* lastForm = nullptr;
+  // Likewise the character formats of the buffers that the stories made
+  // last, latest first (never one with a picture): the notes of a document
+  // alternate between their marks and their text.
+  CRTFSharedForm* lastForms[kRTFRecentForms] = {};
   // Made at the first numbered paragraph, or the first that leaves a list.
   CRTFListFlow* listFlow = nullptr;
   // listFlow, made when there is none yet.
