@@ -1191,6 +1191,67 @@ TEST_F(KeptRuns, AStoryWritingARecordAgainEntersItsColoursInFreshTables) {
   EXPECT_GE(FindColor(&rule.borderTop.borderTint, &holder.block), 1);
 }
 
+// Many small stories (notes, comments, one-cell tables) begin alike: the
+// first runs of each after the first share the text that the first gave,
+// and every story saves and loads as without keeping.
+TEST_F(KeptRuns, StoriesOfADocumentShareTheTextOfTheirEqualRuns) {
+  constexpr int32_t kStories = 3;
+  auto child = [](const xmlNode* parent, const char* name) -> const xmlNode* {
+    for (const xmlNode* node = parent ? parent->children : nullptr; node; node = node->next)
+      if (node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0)
+        return node;
+    return nullptr;
+  };
+  const char* const names[] = {"plain.xml", "kept.xml"};
+  for (int keep = 0; keep < 2; keep++) {
+    SetEntriesKeptAfter(keep ? 0 : kEntriesKeptAfter);
+    CStorage storage(home.Join(names[keep]), 1);
+    CStream sheet(storage.GetRootStream(), "Sheet000", 1);
+    for (int32_t number = 0; number < kStories; number++) {
+      CStory story(&holder.block, &sheet, nullptr, nullptr, kCommentStory, number, 1);
+      Form form;
+      Rule rule = RuleOf(100, 0);
+      Page page;
+      InitForm(&form);
+      InitPage(&page, 2);
+      form.txtFore = {0x1234, 0x5678, 0x9ABC};
+      story.AddText(u"ab", 2, &form, &rule, &page, 0);
+    }
+    if (!keep) continue;
+    const struct {
+      const char* container;
+      const char* run;
+    } runs[] = {{"FORM", "Form000"}, {"RULE", "Rule000"}, {"PAGE", "Page000"}};
+    for (const char* name : {"commentStory0001", "commentStory0002"}) {
+      for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(name) + " " + run.run);
+        int32_t position = -1;
+        EXPECT_NE(KeptShapeOf(child(child(child(sheet.element, name), run.container), run.run), &position),
+                  nullptr);
+        EXPECT_EQ(position, 0);
+      }
+    }
+  }
+  const std::string plain = ReadBack(home.Join("plain.xml"));
+  EXPECT_EQ(ReadBack(home.Join("kept.xml")), plain);
+
+  CStorage parsed(home.Join("kept.xml"), 0);
+  CStream sheet(parsed.GetRootStream(), "Sheet000", 0);
+  for (int32_t number = 0; number < kStories; number++) {
+    SCOPED_TRACE(number);
+    CStory story(nullptr, &sheet, nullptr, nullptr, kCommentStory, number, 0);
+    LoadedStory loaded;
+    loaded.Load(story);
+    EXPECT_EQ(loaded.Text(), u"ab");
+    ASSERT_EQ(loaded.nForms, 2);
+    ASSERT_EQ(loaded.nRules, 2);
+    ASSERT_EQ(loaded.nPages, 2);
+    EXPECT_EQ(loaded.forms[0].txtFore.red, 0x1234);
+    EXPECT_EQ(loaded.rules[0].indentLeft, 100);
+    EXPECT_EQ(loaded.rules[0].position, 0);
+  }
+}
+
 TEST_F(KeptRuns, RecordsWithLevelTextsAreWrittenWhole) {
   UniChar mine[] = u"Qz";
   UniChar other[] = u"Ok";
