@@ -263,6 +263,7 @@ class TParagraphsArray : public CArray {
   struct HeldChild {
     xmlNode* node;
     int32_t paragraphs;
+    int32_t firstPicture;  // 1-based, in the story's pictures
     int32_t pictures;
   };
   BodyPieces* fPieces = nullptr;  // not owned; null for a story held whole
@@ -290,8 +291,10 @@ class TPicturesArray : public CArray {
   virtual int16_t AddPicture(xmlNode* element, CPicture* picture);
   // The picture made from the element, or null.
   virtual CPicture* FindPicture(const xmlNode* element);
-  // Frees the first count pictures.
-  void DropFirst(int32_t count);
+  // The count pictures from the 1-based first on are found by their
+  // elements no more, which are freed; the pictures stay with the story's
+  // chunks.
+  void ForgetElements(int32_t first, int32_t count);
 };
 
 // --- The importer.

@@ -239,7 +239,8 @@ bool TParagraphsArray::TakeChild() {
       if (paragraphs > 0) {
         const int32_t pictures = fImporter->fStory.fPictures ? fImporter->fStory.fPictures->GetCount() : 0;
         fImporter->CollectPictures(child, 0);
-        fHeld[fHeldCount++] = {child, paragraphs, fImporter->fStory.fPictures->GetCount() - pictures};
+        fHeld[fHeldCount++] = {child, paragraphs, pictures + 1,
+                               fImporter->fStory.fPictures->GetCount() - pictures};
         held = true;
       }
     } catch (...) {
@@ -298,7 +299,8 @@ void TParagraphsArray::LetGo() {
   fCursor -= gone.paragraphs;
   fHeld[0] = fHeld[1];
   fHeldCount--;
-  if (fImporter->fStory.fPictures) fImporter->fStory.fPictures->DropFirst(gone.pictures);
+  if (fImporter->fStory.fPictures)
+    fImporter->fStory.fPictures->ForgetElements(gone.firstPicture, gone.pictures);
   // What remembers nodes by their address forgets those of the child.
   if (fImporter->fTables.fTableRows) fImporter->fTables.fTableRows->ForgetNodes();
   if (fImporter->fTables.fTable) fImporter->fTables.fTable->SetTable(nullptr, nullptr);
@@ -386,14 +388,9 @@ int16_t TPicturesArray::AddPicture(xmlNode* element, CPicture* picture) {
   return 1;
 }
 
-void TPicturesArray::DropFirst(int32_t count) {
-  if (count <= 0) return;
-  if (count > GetCount()) count = GetCount();
-  for (int32_t i = 1; i <= count; i++) {
-    Entry* entry = static_cast<Entry*>(GetItemPtr(i));
-    Dispose(&entry->picture);
-  }
-  CArray::RemoveAt(1, count);
+void TPicturesArray::ForgetElements(int32_t first, int32_t count) {
+  for (int32_t i = first; i >= 1 && i < first + count && i <= GetCount(); i++)
+    static_cast<Entry*>(GetItemPtr(i))->element = nullptr;
 }
 
 CPicture* TPicturesArray::FindPicture(const xmlNode* element) {

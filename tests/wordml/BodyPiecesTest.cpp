@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <map>
 
+#include "model/OProgress.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
+
+using enum ImportRequest;
 
 namespace {
 
@@ -220,6 +223,50 @@ TEST_F(BodyPiecesTest, APartThatBreaksHalfWayFailsAsAWholeOneDoes) {
     DrainBoth(packages.Pack("broken.docx", {{"word/document.xml", part}}));
     EXPECT_NE(wholeStatus, 0);
     EXPECT_EQ(piecesStatus, wholeStatus);
+  }
+}
+
+// Stops at the poll of that count.
+struct StopAt : CProgressSink {
+  void ShowStatus(const char*) override {}
+  int16_t PumpOnce() override { return ++polls == stopAt ? 1 : 0; }
+  int polls = 0;
+  int stopAt = -1;
+};
+
+// Both readings of a body read in pieces poll Stop as they go through its
+// children: a Stop abandons the document silently, whenever it comes.
+TEST_F(BodyPiecesTest, StopDuringEitherReadingAbandonsTheDocumentSilently) {
+  AllInPieces all;
+  std::string body;
+  for (int i = 0; i < 10000; i++) body += "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
+  const std::string path = packages.Pack("stop.docx", {{"word/document.xml", Document(body)}});
+  {
+    ImportDriver driver;
+    StopAt stop;
+    stop.stopAt = 2;
+    driver.Block().progress = &stop;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    EXPECT_EQ(driver.BeginDocument(importer, path), kSilentAbort);
+    EXPECT_EQ(stop.polls, 2);
+    driver.Block().progress = nullptr;
+    driver.Send(importer, kEndDocument, 0);
+    Dispose(&importer);
+  }
+  for (int stopAt : {1, 2, 5000}) {
+    SCOPED_TRACE(stopAt);
+    ImportDriver driver;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    ASSERT_EQ(driver.BeginDocument(importer, path), 0);
+    StopAt stop;
+    stop.stopAt = stopAt;
+    driver.Block().progress = &stop;
+    if (driver.BeginStory(importer, kMainStory)) driver.ReadStory(importer, kMainStory);
+    EXPECT_EQ(driver.Status(), kSilentAbort);
+    EXPECT_EQ(stop.polls, stopAt);
+    driver.Block().progress = nullptr;
+    driver.Send(importer, kEndDocument, 0);
+    Dispose(&importer);
   }
 }
 
