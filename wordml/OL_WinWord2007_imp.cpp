@@ -6,7 +6,10 @@
 // document properties lie at their fixed names. A missing main part, one that
 // does not parse, a root other than w:document and a body-less document are
 // fatal, as a damaged file; every other part is optional, and one that cannot
-// be read is passed over without a message (the package logs it).
+// be read is passed over without a message (the package logs it). A main
+// part that inflates past gBodyPiecesSize has its body read in pieces, twice:
+// here for what the other parts and stories need of it, then by the main
+// story.
 #include "wordml/OL_WinWord2007_imp.h"
 
 #include <cstdint>

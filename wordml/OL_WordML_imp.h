@@ -5,7 +5,9 @@
 //
 // The lists hold pointers into the parsed trees and copy nothing; the trees
 // outlive them (the main tree until kEndDocument, the others until the
-// importer is destroyed). FindSection keeps its answers in the _private field
+// importer is destroyed). A main part past gBodyPiecesSize keeps no body
+// children in its tree: the main story reads them again, a child or two at
+// a time (BodyPieces). FindSection keeps its answers in the _private field
 // of the nodes it has looked at, so a sibling group is walked once.
 #pragma once
 
