@@ -19,7 +19,7 @@ class CRelationshipsTable;
 #ifdef QB_BODY_PIECES_SIZE
 constexpr uint64_t kBodyPiecesSize = QB_BODY_PIECES_SIZE;
 #else
-constexpr uint64_t kBodyPiecesSize = uint64_t(4) << 20;
+constexpr uint64_t kBodyPiecesSize = uint64_t(1) << 20;
 #endif
 extern uint64_t gBodyPiecesSize;
 

@@ -203,7 +203,15 @@ bool TParagraphsArray::TakeChild() {
   BodyPieces* pieces = fPieces;
   while (!pieces->fEnded) {
     ReportNode();
-    xmlNode* child = pieces->fReader->Next();
+    xmlNode* child = nullptr;
+    try {
+      child = pieces->fReader->Next();
+    } catch (const CFail& fail) {
+      // The first reading read the same bytes: the package changed meanwhile.
+      if (fail.fCode == kNoMemory) throw;
+      CFail::Trace(fail);
+      Throw(kNoTranslator, __LINE__, kUnit);
+    }
     if (!child) {
       pieces->fEnded = true;
       if (gCollection.progress) gCollection.progress->ClearStatus();

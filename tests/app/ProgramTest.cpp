@@ -778,7 +778,7 @@ TEST_F(ProgramTest, ALargeBodyIsReadInPiecesWithinABoundOfMemory) {
     }
     part += "</w:body></w:document>";
     // Past the size from which a body is read in pieces.
-    ASSERT_GT(part.size(), size_t(4) << 20);
+    ASSERT_GT(part.size(), size_t(1) << 20);
     DocxFixture fixture;
     std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
     for (DocxMember& member : members)
