@@ -155,6 +155,8 @@ CUnzipper::CUnzipper(const char* path, uint64_t budget) : archive(nullptr), fBud
 bool CUnzipper::HasMember(const char* name) const { return name && fPositions.count(name) > 0; }
 
 CUnzipper::~CUnzipper() {
+  for (CMemberPieces* reader : fReaders) reader->Detach();
+  fReaders.clear();
   if (!archive) return;
   unzCloseCurrentFile(archive);
   unzClose(archive);
@@ -243,6 +245,11 @@ int16_t CUnzipper::OpenPieces(const char* name, CMemberPieces** reader) {
     pieces->fRoom = pieces->fSize < kReadStep ? uint32_t(pieces->fSize) : kReadStep;
     pieces->fPiece = static_cast<uint8_t*>(NewBlock(pieces->fRoom, __LINE__, kUnit));
     ThrowIfNull(pieces->fPiece, __LINE__, kUnit);
+    try {
+      fReaders.push_back(pieces);
+    } catch (const std::bad_alloc&) {
+      Throw(kNoMemory, __LINE__, kUnit);
+    }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     Dispose(&pieces);
@@ -253,8 +260,18 @@ int16_t CUnzipper::OpenPieces(const char* name, CMemberPieces** reader) {
 }
 
 CMemberPieces::~CMemberPieces() {
+  if (fOwner) {
+    std::vector<CMemberPieces*>& readers = fOwner->fReaders;
+    readers.erase(std::remove(readers.begin(), readers.end(), this), readers.end());
+  }
+  Detach();
   FreeAndNull(&fPiece, __LINE__, kUnit);
+}
+
+void CMemberPieces::Detach() {
+  fOwner = nullptr;
   if (!fArchive) return;
+  if (fStatus == 0) fStatus = kInvalid;
   unzCloseCurrentFile(fArchive);
   unzClose(fArchive);
   fArchive = nullptr;

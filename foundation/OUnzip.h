@@ -24,8 +24,8 @@ class CUnzipper;
 
 // One member read in pieces as the reader asks for them (CUnzipper::OpenPieces),
 // through a handle on the package of its own, so that other members can be
-// read meanwhile. What it inflates counts against its package's budget; it
-// must not outlive its package.
+// read meanwhile. What it inflates counts against its package's budget; a
+// package closed before its reader ends it (its reads then fail, kInvalid).
 class CMemberPieces : public CBase {
  public:
   ~CMemberPieces() override;
@@ -48,6 +48,8 @@ class CMemberPieces : public CBase {
  private:
   friend class CUnzipper;
   CMemberPieces() = default;
+  // Closes the handle: the package goes.
+  void Detach();
 
   CUnzipper* fOwner = nullptr;
   unzFile fArchive = nullptr;
@@ -121,6 +123,7 @@ class CUnzipper : public CBase {
   // ReadEntry.
   uint64_t OpenMember(unzFile on, const char* name);
   std::string fPath;
+  std::vector<CMemberPieces*> fReaders;  // open, not owned
   // Where each member's directory entry stands, by name (the first of a
   // name), gathered when the package is opened.
   std::unordered_map<std::string, unz64_file_pos> fPositions;

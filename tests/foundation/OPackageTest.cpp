@@ -318,6 +318,14 @@ TEST_F(PackageTest, AMemberPulledInPiecesComesWholeBesideOtherReads) {
   EXPECT_EQ(zip.OpenPieces("long.txt", &reader), kInvalid);
   EXPECT_EQ(reader, nullptr);
   EXPECT_TRUE(zip.Spent());
+
+  // A package closed before its reader ends the reading.
+  CUnzipper* closing = new CUnzipper(path.c_str());
+  ASSERT_EQ(closing->OpenPieces("short.xml", &reader), 0);
+  Dispose(&closing);
+  EXPECT_EQ(reader->Next(&piece, &length), kInvalid);
+  EXPECT_EQ(length, 0u);
+  Dispose(&reader);
 }
 
 // The check of a part's root reads up to the first element only: what
