@@ -225,7 +225,8 @@ bool TParagraphsArray::TakeChild() {
           GiveId(properties, pieces->fSections[pieces->fSectionAt].id);
         pieces->fSectionAt++;
       });
-      if (fImporter->fStories.fTextBoxes)
+      // Once the body's boxes are met, no child holds one.
+      if (fImporter->fStories.fTextBoxes && pieces->fBoxAt < pieces->fBoxes)
         fImporter->fStories.fTextBoxes->RenameLike(child, &pieces->fBoxAt, pieces->fBoxes);
       const int64_t ordinal = ++pieces->fOrdinal;
       while (pieces->fEndAt < pieces->fEnds.size() && pieces->fEnds[pieces->fEndAt].first < ordinal)
