@@ -349,12 +349,7 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
   *root = nullptr;
   void* bytes = nullptr;
   uint32_t size = 0;
-  // The log line of the member, its path as the log shows it.
-  auto logFailure = [&](int16_t code, const char* message) {
-    if (!log) return;
-    char logged[kLoggedPathRoom];
-    log->PrintLineRes(kPartFailedLogLine, EscapeControls(path, logged, sizeof logged), int(code), message);
-  };
+  auto logFailure = [&](int16_t code, const char* message) { LogPartFailure(path, code, message); };
   int16_t status = ReadPart(path, &bytes, &size);
   if (status != 0) {
     // An absent member is no failure of the package.
@@ -388,6 +383,22 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
     return fail.fCode;
   }
   return 0;
+}
+
+void CRelationshipsTable::LogPartFailure(const char* path, int16_t code, const char* message) {
+  if (!log) return;
+  // The member's path as the log shows it.
+  char logged[kLoggedPathRoom];
+  log->PrintLineRes(kPartFailedLogLine, EscapeControls(path, logged, sizeof logged), int(code), message);
+}
+
+int16_t CRelationshipsTable::OpenPartPieces(const char* path, CMemberPieces** reader) {
+  *reader = nullptr;
+  if (!package) return kInvalid;
+  int16_t status = package->OpenPieces(path, reader);
+  // An absent member is no failure of the package.
+  if (status != 0 && status != UNZ_END_OF_LIST_OF_FILE) LogPartFailure(path, status, "");
+  return status;
 }
 
 int16_t CRelationshipsTable::CheckPartRoot(const char* path, const char* prefix, const char* name) {

@@ -102,6 +102,13 @@ class CRelationshipsTable : public CArray {
   // ParsePart gives it). The member is inflated and parsed only up to that element,
   // without a message, and no tree of the rest is built.
   int16_t CheckPartRoot(const char* path, const char* prefix, const char* name);
+  // The member opened for reading in pieces (CUnzipper::OpenPieces): 0 with
+  // *reader, the caller's, else the failure's code (kInvalid without a
+  // package), written to the log unless the member is absent.
+  int16_t OpenPartPieces(const char* path, CMemberPieces** reader);
+  // Writes the failure of the member to the log, when there is one, as
+  // ParsePart writes it.
+  void LogPartFailure(const char* path, int16_t code, const char* message);
 
   // The member path of an internal target into path (kMemberPathMax + 1
   // bytes): 1, or 0 when it is empty, climbs out of the package or does not fit.

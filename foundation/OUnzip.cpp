@@ -58,30 +58,32 @@ bool PackageFits(unzFile archive, std::unordered_map<std::string, unz64_file_pos
 }
 
 // The archive's reading over the bytes of a package read whole: the opaque
-// value and the stream are the held bytes.
+// value and the stream are a cursor over the held bytes.
+using HeldCursor = CMemberPieces::Cursor;
+
 voidpf OpenHeld(voidpf opaque, const void*, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-  auto* held = static_cast<CUnzipper::Held*>(opaque);
+  auto* held = static_cast<HeldCursor*>(opaque);
   held->at = 0;
   return held;
 }
 
 uLong ReadHeld(voidpf, voidpf stream, void* buffer, uLong size) {
-  auto* held = static_cast<CUnzipper::Held*>(stream);
-  uint64_t length = held->bytes.size();
+  auto* held = static_cast<HeldCursor*>(stream);
+  uint64_t length = held->bytes->size();
   uLong taken = held->at >= length ? 0 : uLong(std::min<uint64_t>(size, length - held->at));
-  if (taken) std::memcpy(buffer, held->bytes.data() + held->at, taken);
+  if (taken) std::memcpy(buffer, held->bytes->data() + held->at, taken);
   held->at += taken;
   return taken;
 }
 
 uLong WriteHeld(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T TellHeld(voidpf, voidpf stream) { return static_cast<CUnzipper::Held*>(stream)->at; }
+ZPOS64_T TellHeld(voidpf, voidpf stream) { return static_cast<HeldCursor*>(stream)->at; }
 
 long SeekHeld(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* held = static_cast<CUnzipper::Held*>(stream);
-  uint64_t length = held->bytes.size();
+  auto* held = static_cast<HeldCursor*>(stream);
+  uint64_t length = held->bytes->size();
   uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
                   : origin == ZLIB_FILEFUNC_SEEK_CUR ? held->at
                   : origin == ZLIB_FILEFUNC_SEEK_END ? length
@@ -93,6 +95,16 @@ long SeekHeld(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 
 int CloseHeld(voidpf, voidpf) { return 0; }
 int ErrorHeld(voidpf, voidpf) { return 0; }
+
+// An archive over the held bytes when there are any, else over the file.
+unzFile OpenArchive(const char* path, HeldCursor* held) {
+  if (!held->bytes->empty()) {
+    zlib_filefunc64_def functions = {OpenHeld, ReadHeld,  WriteHeld, TellHeld,
+                                     SeekHeld, CloseHeld, ErrorHeld, held};
+    return unzOpen2_64(path, &functions);
+  }
+  return unzOpen64(path);
+}
 
 // The whole file when it holds at most kHeldPackageSize bytes; false to read
 // it from the file.
@@ -119,14 +131,18 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 CUnzipper::CUnzipper(const char* path, uint64_t budget) : archive(nullptr), fBudget(budget) {
-  if (path && ReadWhole(path, &fHeld.bytes)) {
-    zlib_filefunc64_def functions = {OpenHeld, ReadHeld,  WriteHeld, TellHeld,
-                                     SeekHeld, CloseHeld, ErrorHeld, &fHeld};
-    archive = unzOpen2_64(path, &functions);
-  } else if (path) {
-    archive = unzOpen64(path);
+  if (path) {
+    ReadWhole(path, &fHeld.bytes);
+    archive = OpenArchive(path, &fCursor);
   }
   if (!archive) Throw(kNoMemory, __LINE__, kUnit);
+  try {
+    fPath = path;
+  } catch (const std::bad_alloc&) {
+    unzClose(archive);
+    archive = nullptr;
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
   // A package that would take more than the limit is refused whole, before
   // any member is inflated.
   if (!PackageFits(archive, &fPositions)) {
@@ -139,6 +155,8 @@ CUnzipper::CUnzipper(const char* path, uint64_t budget) : archive(nullptr), fBud
 bool CUnzipper::HasMember(const char* name) const { return name && fPositions.count(name) > 0; }
 
 CUnzipper::~CUnzipper() {
+  for (CMemberPieces* reader : fReaders) reader->Detach();
+  fReaders.clear();
   if (!archive) return;
   unzCloseCurrentFile(archive);
   unzClose(archive);
@@ -153,27 +171,12 @@ int16_t CUnzipper::ReadEntryPieces(const char* name,
   bool opened = false;
   int16_t status = 0;
   try {
-    // Found as unzLocateFile finds it, with its codes, without walking the
-    // directory again for each member.
-    if (std::strlen(name) >= kNameLimit) Throw(UNZ_PARAMERROR, __LINE__, kUnit);
-    auto found = fPositions.find(name);
-    if (found == fPositions.end()) Throw(UNZ_END_OF_LIST_OF_FILE, __LINE__, kUnit);
-    ThrowIfError(unzGoToFilePos64(archive, &found->second), __LINE__, kUnit);
-    unz_file_info64 info;
-    ThrowIfError(unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0), __LINE__,
-                 kUnit);
-    uint64_t wanted = info.uncompressed_size;
-    if (wanted == 0 || wanted > kMaxMemberSize) Throw(kInvalid, __LINE__, kUnit);
-    if (wanted > fBudget - fInflated) {
-      fSpent = true;
-      Throw(kInvalid, __LINE__, kUnit);
-    }
+    uint64_t wanted = OpenMember(archive, name);
+    opened = true;
     if (size) *size = wanted;
     uint32_t room = wanted < kReadStep ? uint32_t(wanted) : kReadStep;
     piece = static_cast<uint8_t*>(NewBlock(room, __LINE__, kUnit));
     ThrowIfNull(piece, __LINE__, kUnit);
-    ThrowIfError(unzOpenCurrentFile(archive), __LINE__, kUnit);
-    opened = true;
     bool more = true;
     for (uint64_t done = 0; done < wanted && more;) {
       uint32_t step = wanted - done < room ? uint32_t(wanted - done) : room;
@@ -198,6 +201,111 @@ int16_t CUnzipper::ReadEntryPieces(const char* name,
   }
   FreeAndNull(&piece, __LINE__, kUnit);
   return status;
+}
+
+uint64_t CUnzipper::OpenMember(unzFile on, const char* name) {
+  // Found as unzLocateFile finds it, with its codes, without walking the
+  // directory again for each member.
+  if (std::strlen(name) >= kNameLimit) Throw(UNZ_PARAMERROR, __LINE__, kUnit);
+  auto found = fPositions.find(name);
+  if (found == fPositions.end()) Throw(UNZ_END_OF_LIST_OF_FILE, __LINE__, kUnit);
+  ThrowIfError(unzGoToFilePos64(on, &found->second), __LINE__, kUnit);
+  unz_file_info64 info;
+  ThrowIfError(unzGetCurrentFileInfo64(on, &info, nullptr, 0, nullptr, 0, nullptr, 0), __LINE__, kUnit);
+  uint64_t wanted = info.uncompressed_size;
+  if (wanted == 0 || wanted > kMaxMemberSize) Throw(kInvalid, __LINE__, kUnit);
+  if (wanted > fBudget - fInflated) {
+    fSpent = true;
+    Throw(kInvalid, __LINE__, kUnit);
+  }
+  ThrowIfError(unzOpenCurrentFile(on), __LINE__, kUnit);
+  return wanted;
+}
+
+uint64_t CUnzipper::MemberSize(const char* name) {
+  if (!archive || !name) return 0;
+  auto found = fPositions.find(name);
+  if (found == fPositions.end() || unzGoToFilePos64(archive, &found->second) != UNZ_OK) return 0;
+  unz_file_info64 info;
+  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return 0;
+  return info.uncompressed_size;
+}
+
+int16_t CUnzipper::OpenPieces(const char* name, CMemberPieces** reader) {
+  *reader = nullptr;
+  if (!archive || !name) return kInvalid;
+  CMemberPieces* pieces = nullptr;
+  try {
+    pieces = new CMemberPieces();
+    pieces->fOwner = this;
+    pieces->fCursor.bytes = &fHeld.bytes;
+    pieces->fArchive = OpenArchive(fPath.c_str(), &pieces->fCursor);
+    if (!pieces->fArchive) Throw(kNoMemory, __LINE__, kUnit);
+    pieces->fSize = OpenMember(pieces->fArchive, name);
+    pieces->fRoom = pieces->fSize < kReadStep ? uint32_t(pieces->fSize) : kReadStep;
+    pieces->fPiece = static_cast<uint8_t*>(NewBlock(pieces->fRoom, __LINE__, kUnit));
+    ThrowIfNull(pieces->fPiece, __LINE__, kUnit);
+    try {
+      fReaders.push_back(pieces);
+    } catch (const std::bad_alloc&) {
+      Throw(kNoMemory, __LINE__, kUnit);
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    Dispose(&pieces);
+    return fail.fCode;
+  }
+  *reader = pieces;
+  return 0;
+}
+
+CMemberPieces::~CMemberPieces() {
+  if (fOwner) {
+    std::vector<CMemberPieces*>& readers = fOwner->fReaders;
+    readers.erase(std::remove(readers.begin(), readers.end(), this), readers.end());
+  }
+  Detach();
+  FreeAndNull(&fPiece, __LINE__, kUnit);
+}
+
+void CMemberPieces::Detach() {
+  fOwner = nullptr;
+  if (!fArchive) return;
+  if (fStatus == 0) fStatus = kInvalid;
+  unzCloseCurrentFile(fArchive);
+  unzClose(fArchive);
+  fArchive = nullptr;
+}
+
+int16_t CMemberPieces::Next(const uint8_t** piece, uint32_t* length) {
+  *piece = nullptr;
+  *length = 0;
+  if (fStatus != 0) return fStatus;
+  if (!fArchive) return 0;
+  try {
+    if (fDone < fSize) {
+      uint32_t step = fSize - fDone < fRoom ? uint32_t(fSize - fDone) : fRoom;
+      int got = unzReadCurrentFile(fArchive, fPiece, step);
+      // A member that ends before its recorded size, or a damaged one.
+      if (got <= 0) Throw(kInvalid, __LINE__, kUnit);
+      fDone += uint32_t(got);
+      fOwner->fInflated += uint32_t(got);
+      *piece = fPiece;
+      *length = uint32_t(got);
+      return 0;
+    }
+    // Everything was read, so minizip compares the CRC-32 here.
+    int closed = unzCloseCurrentFile(fArchive);
+    unzClose(fArchive);
+    fArchive = nullptr;
+    ThrowIfError(closed, __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    fStatus = fail.fCode;
+    *piece = nullptr;
+    *length = 0;
+  }
+  return fStatus;
 }
 
 int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {

@@ -20,6 +20,47 @@
 
 #include "foundation/OAlloc.h"
 
+class CUnzipper;
+
+// One member read in pieces as the reader asks for them (CUnzipper::OpenPieces),
+// through a handle on the package of its own, so that other members can be
+// read meanwhile. What it inflates counts against its package's budget; a
+// package closed before its reader ends it (its reads then fail, kInvalid).
+class CMemberPieces : public CBase {
+ public:
+  ~CMemberPieces() override;
+  CMemberPieces(const CMemberPieces&) = delete;
+  CMemberPieces& operator=(const CMemberPieces&) = delete;
+
+  // The next piece of at most 1 MiB, valid until the next call: 0, with
+  // *length 0 once the member is read to its end (the CRC-32 then compared);
+  // else the codes of CUnzipper::ReadEntry, and every later call fails too.
+  int16_t Next(const uint8_t** piece, uint32_t* length);
+  // The member's recorded size.
+  uint64_t Size() const { return fSize; }
+
+  // Where an archive's reading of a package's held bytes stands.
+  struct Cursor {
+    const std::vector<uint8_t>* bytes = nullptr;
+    uint64_t at = 0;
+  };
+
+ private:
+  friend class CUnzipper;
+  CMemberPieces() = default;
+  // Closes the handle: the package goes.
+  void Detach();
+
+  CUnzipper* fOwner = nullptr;
+  unzFile fArchive = nullptr;
+  Cursor fCursor;  // over the package's held bytes, when it is held
+  uint8_t* fPiece = nullptr;
+  uint32_t fRoom = 0;
+  uint64_t fSize = 0;
+  uint64_t fDone = 0;
+  int16_t fStatus = 0;
+};
+
 // The largest member that is read into memory.
 constexpr uint64_t kMaxMemberSize = uint64_t(256) << 20;
 // The most that all members of one package may inflate to together, pictures
@@ -57,6 +98,11 @@ class CUnzipper : public CBase {
   // call.
   int16_t ReadEntryPieces(const char* name, const std::function<bool(const uint8_t*, uint32_t)>& take,
                           uint64_t* size = nullptr);
+  // Opens the member for reading in pieces: 0 with *reader (the caller's),
+  // else the codes of ReadEntry with *reader null.
+  int16_t OpenPieces(const char* name, CMemberPieces** reader);
+  // The member's recorded size, 0 when the archive has no such member.
+  uint64_t MemberSize(const char* name);
   // Whether the archive has a member of that name (case counts).
   bool HasMember(const char* name) const;
   // Whether a read was refused because it would have taken the package past
@@ -65,20 +111,26 @@ class CUnzipper : public CBase {
 
   unzFile archive;
 
-  // The bytes of a package read whole, and where the archive's reading of
-  // them stands.
+  // The bytes of a package read whole.
   struct Held {
     std::vector<uint8_t> bytes;
-    uint64_t at = 0;
   };
 
  private:
+  friend class CMemberPieces;
+  // Finds the member, checks its size against the limits and the budget and
+  // opens it on the archive: its recorded size, or a raise with the codes of
+  // ReadEntry.
+  uint64_t OpenMember(unzFile on, const char* name);
+  std::string fPath;
+  std::vector<CMemberPieces*> fReaders;  // open, not owned
   // Where each member's directory entry stands, by name (the first of a
   // name), gathered when the package is opened.
   std::unordered_map<std::string, unz64_file_pos> fPositions;
   // A package of at most kHeldPackageSize bytes is read whole when it is
   // opened, and its members from these bytes; a larger one from its file.
   Held fHeld;
+  CMemberPieces::Cursor fCursor{&fHeld.bytes, 0};
   // The bytes that the reads of this package may inflate, and have so far.
   uint64_t fBudget;
   uint64_t fInflated = 0;

@@ -515,6 +515,18 @@ int32_t GetOrMakeId(xmlNode* element) {
   return id;
 }
 
+void GiveId(xmlNode* element, int32_t id) {
+  if (!element || element->type != XML_ELEMENT_NODE || id < kFirstId) return;
+  CNumTree* ids = IdsOf(element->doc);
+  if (ids) {
+    ids->Remove(static_cast<uint32_t>(id));
+    ids->Add(static_cast<uint32_t>(id), static_cast<uint32_t>(id), reinterpret_cast<TreeValue>(element));
+  }
+  char text[16];
+  DecimalToText(id, text);
+  xmlSetProp(element, X(kIdAttribute), X(text));
+}
+
 // --- CKeptDocument.
 
 bool CKeptDocument::Keep(const char* path, const char* part, xmlDocPtr document) {

@@ -163,6 +163,11 @@ int32_t GetTextInt(const xmlNode* node);
 // through libxml2's node-deregistration hook, which this unit installs (and
 // chains) on its first use. 0 for a null element or a node that is not one.
 int32_t GetOrMakeId(xmlNode* element);
+// Gives the element that identity (from 32767 on) as GetOrMakeId would
+// have, so that another reading of the same element, in a tree of its own,
+// keeps the first reading's number; an element of the document that held the
+// number loses it.
+void GiveId(xmlNode* element, int32_t id);
 
 // A parsed document kept for the next reader of the file it came from, so
 // that the file is not parsed again: handed over only while the file is as it

@@ -6,7 +6,10 @@
 // document properties lie at their fixed names. A missing main part, one that
 // does not parse, a root other than w:document and a body-less document are
 // fatal, as a damaged file; every other part is optional, and one that cannot
-// be read is passed over without a message (the package logs it).
+// be read is passed over without a message (the package logs it). A main
+// part that inflates past gBodyPiecesSize has its body read in pieces, twice:
+// here for what the other parts and stories need of it, then by the main
+// story.
 #include "wordml/OL_WinWord2007_imp.h"
 
 #include <cstdint>
@@ -16,7 +19,9 @@
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
+#include "model/OProgress.h"
 #include "model/OTheme.h"
+#include "wordml/OL_WordML_imp_body_reader.h"
 
 static const char kUnit[] = "OL_WinWord2007(imp)";
 
@@ -96,41 +101,72 @@ void CollectPartStories(TNodesArray* list, PartStories how, xmlDocPtr document, 
   settle();
 }
 
-// The walk of CollectHeaderFooterRefs; *headerType is the type of the
-// reference read last.
-void CollectReferences(CWinWord2007Importer* importer, xmlNode* first, int32_t* headerType) {
-  for (xmlNode* node = first; node; node = node->next) {
-    if (!IsElement(node, "w", "sectPr")) {
-      if (node->children) CollectReferences(importer, node->children, headerType);
-      continue;
-    }
-    int32_t sectionId = GetOrMakeId(node);
-    for (xmlNode* child = node->children; child; child = child->next) {
-      TNodesArray* list = nullptr;
-      const char* element = nullptr;
-      if (IsElement(child, "w", "headerReference")) {
-        list = importer->fStories.fHeaders;
-        element = "hdr";
-      } else if (IsElement(child, "w", "footerReference")) {
-        list = importer->fStories.fFooters;
-        element = "ftr";
-      } else {
-        continue;
-      }
-      HeaderTypeOf(GetStringAttr(child, "type", nullptr), kReferenceTypes, 3, headerType);
-      const char* value = GetStringAttr(child, "id", nullptr);
-      if (!value) continue;
-      char id[kStringAttrMax + 1];
-      std::snprintf(id, sizeof id, "%s", value);
-      int16_t internal = 0;
-      char* target = nullptr;
-      xmlDocPtr document = nullptr;
-      xmlNodePtr root = nullptr;
-      if (!gRelationshipsTable->ParseTarget(id, &internal, &target, &document, &root)) continue;
-      CollectPartStories(list, PartStories::kParts, document, root, target, *headerType, sectionId, element);
-    }
+// One header or footer reference of the section of that id, by its
+// attributes (null when absent); *headerType is the type of the reference
+// read last.
+void CollectReference(CWinWord2007Importer* importer, bool footer, const char* type, const char* value,
+                      int32_t sectionId, int32_t* headerType) {
+  TNodesArray* list = footer ? importer->fStories.fFooters : importer->fStories.fHeaders;
+  const char* element = footer ? "ftr" : "hdr";
+  HeaderTypeOf(type, kReferenceTypes, 3, headerType);
+  if (!value) return;
+  char id[kStringAttrMax + 1];
+  std::snprintf(id, sizeof id, "%s", value);
+  int16_t internal = 0;
+  char* target = nullptr;
+  xmlDocPtr document = nullptr;
+  xmlNodePtr root = nullptr;
+  if (!gRelationshipsTable->ParseTarget(id, &internal, &target, &document, &root)) return;
+  CollectPartStories(list, PartStories::kParts, document, root, target, *headerType, sectionId, element);
+}
+
+// Each header and footer reference among the children of a w:sectPr, in
+// order: visit(child, footer).
+template <typename Visit>
+void ForEachReference(xmlNode* properties, const Visit& visit) {
+  for (xmlNode* child = properties->children; child; child = child->next) {
+    if (IsElement(child, "w", "headerReference"))
+      visit(child, false);
+    else if (IsElement(child, "w", "footerReference"))
+      visit(child, true);
   }
 }
+
+// The header and footer references of one w:sectPr.
+void CollectSectionReferences(CWinWord2007Importer* importer, xmlNode* node, int32_t* headerType) {
+  int32_t sectionId = GetOrMakeId(node);
+  ForEachReference(node, [&](xmlNode* child, bool footer) {
+    const char* type = GetStringAttr(child, "type", nullptr);
+    char typeText[kStringAttrMax + 1];
+    if (type) std::snprintf(typeText, sizeof typeText, "%s", type);
+    CollectReference(importer, footer, type ? typeText : nullptr, GetStringAttr(child, "id", nullptr),
+                     sectionId, headerType);
+  });
+}
+
+// The walk of CollectHeaderFooterRefs.
+void CollectReferences(CWinWord2007Importer* importer, xmlNode* first, int32_t* headerType) {
+  for (xmlNode* node = first; node; node = node->next) {
+    if (IsElement(node, "w", "sectPr"))
+      CollectSectionReferences(importer, node, headerType);
+    else if (node->children)
+      CollectReferences(importer, node->children, headerType);
+  }
+}
+
+// A deep copy of the node in the document, hung under the keeper.
+xmlNode* KeepCopy(xmlNode* node, xmlDocPtr document, xmlNode* keeper) {
+  xmlNode* copy = xmlDocCopyNode(node, document, 1);
+  ThrowIfNull(copy, __LINE__, kUnit);
+  if (!xmlAddChild(keeper, copy)) {
+    xmlFreeNode(copy);
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  return copy;
+}
+
+// Body children read between two polls of Stop.
+constexpr int64_t kChildrenBetweenPolls = 4096;
 
 }  // namespace
 
@@ -141,6 +177,9 @@ CBaseTranslator* NewWinWord2007Importer(TranslatorDescriptor* descriptor) {
 CWinWord2007Importer::CWinWord2007Importer(TranslatorDescriptor* descriptor) : CWordMLImporter(descriptor) {}
 
 CWinWord2007Importer::~CWinWord2007Importer() {
+  // A body read in pieces is read from the package: let go of it first.
+  if (fStory.fParagraphs) fStory.fParagraphs->Clear();
+  fTree.fPieces.reset();
   if (gRelationshipsTable) gRelationshipsTable->Close();
 }
 
@@ -171,13 +210,17 @@ void CWinWord2007Importer::BeginDocument() {
   SplitMainPart(mainPart, fTree.fPartFolder, mainName);
   std::snprintf(package->baseDirectory, sizeof package->baseDirectory, "%s", fTree.fPartFolder);
   package->LoadRelationships(mainName);
-  if (package->ParsePart(mainPart, &fTree.fDocument, &fTree.fRoot) != 0) {
-    // As the check finds it: a damaged file, which no importer reads.
-    Throw(kNoTranslator, __LINE__, kUnit);
+  if (package->package && package->package->MemberSize(mainPart) > gBodyPiecesSize) {
+    ReadBodyInPieces(mainPart, mainName);
+  } else {
+    if (package->ParsePart(mainPart, &fTree.fDocument, &fTree.fRoot) != 0) {
+      // As the check finds it: a damaged file, which no importer reads.
+      Throw(kNoTranslator, __LINE__, kUnit);
+    }
+    if (!IsElement(fTree.fRoot, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
+    fTree.fBody = FindElement(fTree.fRoot->children, "w", "body", 0);
+    ThrowIfNull(fTree.fBody, __LINE__, kUnit);
   }
-  if (!IsElement(fTree.fRoot, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
-  fTree.fBody = FindElement(fTree.fRoot->children, "w", "body", 0);
-  ThrowIfNull(fTree.fBody, __LINE__, kUnit);
 
   ReadDocumentSettings();
   SetDefaultThemeLanguages();
@@ -232,8 +275,13 @@ void CWinWord2007Importer::BeginDocument() {
 
   // Text boxes of the body, then of the headers and footers: each takes the
   // relationships of the part it stands in.
-  fStories.fTextBoxes = new TNodesArray();
-  fStories.fTextBoxes->CollectTextBoxes(fTree.fBody, mainName);
+  if (fTree.fPieces) {
+    // The first reading listed the body's.
+    fTree.fPieces->fBoxes = fStories.fTextBoxes->GetCount();
+  } else {
+    fStories.fTextBoxes = new TNodesArray();
+    fStories.fTextBoxes->CollectTextBoxes(fTree.fBody, mainName);
+  }
   for (TNodesArray* parts : {fStories.fHeaders, fStories.fFooters})
     for (int32_t i = 1; i <= parts->GetCount(); i++) {
       TNode* part = parts->At(i);
@@ -249,7 +297,109 @@ void CWinWord2007Importer::CollectHeaderFooterRefs(xmlNode* first) {
   // A reference without a usable type takes the type of the one read before
   // it; the first such one is a default reference.
   int32_t headerType = 1;
+  if (fTree.fPieces && first == fTree.fBody) {
+    for (const BodyPieces::Section& section : fTree.fPieces->fSections)
+      for (const BodyPieces::Reference& reference : section.references)
+        CollectReference(this, reference.footer, reference.typed ? reference.type.c_str() : nullptr,
+                         reference.named ? reference.id.c_str() : nullptr, section.id, &headerType);
+    return;
+  }
   CollectReferences(this, first, &headerType);
+}
+
+void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* mainName) {
+  auto pieces = std::make_unique<BodyPieces>();
+  std::snprintf(pieces->fPart, sizeof pieces->fPart, "%s", mainPart);
+  CBodyReader* reader = new CBodyReader();
+  ScopeExit release([&] { Dispose(&reader); });
+  // As the check finds it: a damaged file, which no importer reads.
+  if (reader->Open(gRelationshipsTable, mainPart) != 0) Throw(kNoTranslator, __LINE__, kUnit);
+  fStories.fTextBoxes = new TNodesArray();
+  CProgressSink* progress = paramBlock ? paramBlock->progress : nullptr;
+  xmlNode* keeper = nullptr;
+  xmlNode* bodySection = nullptr;
+  bool bodySectionSeen = false;
+  int64_t lastEnd = 0;
+  for (int64_t ordinal = 1;; ordinal++) {
+    xmlNode* child = nullptr;
+    try {
+      child = reader->Next();
+      if (!keeper && reader->Document()) keeper = reader->Keeper();
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+      Throw(kNoTranslator, __LINE__, kUnit);
+    }
+    if (!child) break;
+    try {
+      xmlDocPtr document = reader->Document();
+      CollectAuthors(child);
+      // A child with text boxes is kept whole, for their stories; of the
+      // others only the section properties, and what holds them when the
+      // child ends a section.
+      xmlNode* kept = HoldsTextBox(child) ? KeepCopy(child, document, keeper) : nullptr;
+      xmlNode* read = kept ? kept : child;
+      xmlNode* ending = IsElement(read, "w", "p") ? FindElement(read->children, "w", "sectPr", 1) : nullptr;
+      // Children before this one that it governs read its properties before
+      // they are read again.
+      const bool governsOthers = ending && ordinal - 1 > lastEnd;
+      const bool bodyOwn = !bodySectionSeen && IsElement(read, "w", "sectPr");
+      ForEachSectionProperties(read, [&](xmlNode* properties) {
+        BodyPieces::Section section;
+        section.id = GetOrMakeId(properties);
+        ForEachReference(properties, [&](xmlNode* reference, bool footer) {
+          BodyPieces::Reference entry;
+          entry.footer = footer ? 1 : 0;
+          if (const char* type = GetStringAttr(reference, "type", nullptr)) {
+            entry.typed = 1;
+            entry.type = type;
+          }
+          if (const char* id = GetStringAttr(reference, "id", nullptr)) {
+            entry.named = 1;
+            entry.id = id;
+          }
+          section.references.push_back(std::move(entry));
+        });
+        xmlNode* copy = nullptr;
+        if (properties == ending) {
+          xmlNode* holder = !governsOthers ? nullptr
+                            : kept         ? ending->parent
+                                           : KeepCopy(ending->parent, document, keeper);
+          if (holder && !kept) copy = FindElement(holder->children, "w", "sectPr", 0);
+          pieces->fEnds.emplace_back(ordinal, holder);
+        }
+        // The first one sets the document's first page; the body's own
+        // governs what no paragraph's does.
+        if (!copy && !kept && (pieces->fSections.empty() || bodyOwn))
+          copy = KeepCopy(properties, document, keeper);
+        if (copy) GiveId(copy, section.id);
+        if (bodyOwn) {
+          bodySectionSeen = true;
+          bodySection = copy ? copy : properties;
+        }
+        pieces->fSections.push_back(std::move(section));
+      });
+      if (ending) lastEnd = ordinal;
+      if (kept) fStories.fTextBoxes->CollectTextBoxes(kept, mainName);
+    } catch (...) {
+      xmlFreeNode(child);
+      throw;
+    }
+    xmlFreeNode(child);
+    if (progress && ordinal % kChildrenBetweenPolls == 0 && progress->PumpOnce())
+      Throw(kSilentAbort, __LINE__, kUnit);
+  }
+  fTree.fDocument = reader->TakeDocument();
+  fTree.fRoot = fTree.fDocument ? xmlDocGetRootElement(fTree.fDocument) : nullptr;
+  if (!IsElement(fTree.fRoot, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
+  fTree.fBody = reader->Body();
+  ThrowIfNull(fTree.fBody, __LINE__, kUnit);
+  // What was kept becomes the body's content, in document order.
+  while (xmlNode* node = keeper ? keeper->children : nullptr) {
+    xmlUnlinkNode(node);
+    xmlAddChild(fTree.fBody, node);
+  }
+  SetBodySectionProperties(fTree.fBody, bodySection);
+  fTree.fPieces = std::move(pieces);
 }
 
 // --- Document properties and settings: "docProps/app.xml" and

@@ -23,6 +23,12 @@ class CWinWord2007Importer : public CWordMLImporter {
   // The header and footer stories of every w:sectPr below first and its siblings.
   virtual void CollectHeaderFooterRefs(xmlNode* first);
 
+  // The first reading of a main part read in pieces: the tree without the
+  // body's children, and in fTree.fPieces what the later steps and the main
+  // story need of them (copies of the section properties, of the children
+  // with text boxes, whose boxes are listed); their authors are collected.
+  // Fails as a main part that does not parse.
+  void ReadBodyInPieces(const char* mainPart, const char* mainName);
   // A w:themeFontLang: each language it gives replaces (and frees) the one held.
   void ReadThemeLanguages(xmlNode* element);
 };

@@ -10,6 +10,7 @@
 #include "foundation/ORelationship.h"
 #include "model/OPicture.h"
 #include "model/OStory.h"
+#include "wordml/OL_WordML_imp_body_reader.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
@@ -55,6 +56,7 @@ CWordMLImporter::~CWordMLImporter() {
   Dispose(&fStyleSheet.fStyles);
   Dispose(&fStory.fPictures);
   Dispose(&fTables.fTableRows);
+  // The paragraphs hold children of a body read in pieces: before its reader.
   Dispose(&fStory.fParagraphs);
   Dispose(&fStories.fHeaders);
   Dispose(&fStories.fFooters);
@@ -70,6 +72,7 @@ CWordMLImporter::~CWordMLImporter() {
   FreeAndNull(&fSettings.fThemeLangBidi, __LINE__, kUnit);
   FreeAndNull(&fChunk.fControl, __LINE__, kUnit);
   FreeAndNull(&fChunk.fItems, __LINE__, kUnit);
+  fTree.fPieces.reset();
   if (fTree.fDocument) xmlFreeDoc(fTree.fDocument);
   fTree.fDocument = nullptr;
 }
@@ -140,6 +143,8 @@ void CWordMLImporter::BeginGraphicStory() {
 void CWordMLImporter::EndMainStory() { paramBlock->request = kRequestDone; }
 
 void CWordMLImporter::EndDocument() {
+  if (fStory.fParagraphs) fStory.fParagraphs->Clear();
+  fTree.fPieces.reset();
   if (fTree.fDocument) xmlFreeDoc(fTree.fDocument);
   fTree.fDocument = nullptr;
   fTree.fRoot = fTree.fBody = nullptr;
@@ -155,7 +160,21 @@ void CWordMLImporter::BeginStory(TNode* node) {
   if (node->fPartName) LoadPartRelationships(fTree.fPartFolder, node->fPartName);
   ThrowIfNull(fStory.fParagraphs, __LINE__, kUnit);
   fStory.fParagraphs->Clear();
-  fStory.fParagraphs->CollectParagraphs(node->fNode, 0);
+  // A body read in pieces is read again, child by child, as the story goes.
+  BodyPieces* pieces = node->fNode == fTree.fBody ? fTree.fPieces.get() : nullptr;
+  if (pieces) {
+    Dispose(&pieces->fReader);
+    pieces->fOrdinal = 0;
+    pieces->fSectionAt = pieces->fEndAt = 0;
+    pieces->fBoxAt = 0;
+    pieces->fEnded = false;
+    pieces->fReader = new CBodyReader();
+    // The first reading read the same bytes: a failure now is the package's.
+    if (pieces->fReader->Open(gRelationshipsTable, pieces->fPart) != 0) Throw(kNoTranslator, __LINE__, kUnit);
+    fStory.fParagraphs->ReadBody(pieces);
+  } else {
+    fStory.fParagraphs->CollectParagraphs(node->fNode, 0);
+  }
   fStory.fParagraphs->Finish();
   fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
       fCursor.fHyperlink = nullptr;
@@ -169,8 +188,11 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fChunkDefaults.reset();
   Dispose(&fStory.fPictures);
   // The story's own pictures: the roots after it (the part's other notes or
-  // comments) have theirs.
-  CollectPictures(node->fNode, 0);
+  // comments) have theirs. A body read in pieces has them child by child.
+  if (pieces)
+    fStory.fPictures = new TPicturesArray();
+  else
+    CollectPictures(node->fNode, 0);
 }
 
 int16_t CWordMLImporter::NextRun(int32_t* emptyParagraph, int32_t* lastRun, xmlNode** section, xmlNode** row,

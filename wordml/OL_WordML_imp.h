@@ -5,7 +5,9 @@
 //
 // The lists hold pointers into the parsed trees and copy nothing; the trees
 // outlive them (the main tree until kEndDocument, the others until the
-// importer is destroyed). FindSection keeps its answers in the _private field
+// importer is destroyed). A main part past gBodyPiecesSize keeps no body
+// children in its tree: the main story reads them again, a child or two at
+// a time (BodyPieces). FindSection keeps its answers in the _private field
 // of the nodes it has looked at, so a sibling group is walked once.
 #pragma once
 
@@ -13,7 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/OArray.h"
 #include "model/OCommon.h"
@@ -21,6 +27,7 @@
 #include "translators/OImporter.h"
 
 class CWordMLImporter;
+class CBodyReader;
 class TStyle;
 class TStylesArray;
 class TListDefsArray;
@@ -102,6 +109,10 @@ class TNodesArray : public CArray {
   // in the tree by one of no other box, so that the shape's reference and its
   // story still meet.
   void NameTextBoxes();
+  // Gives the text boxes of node and below it, met again in another reading,
+  // the ids that the list's boxes from *ordinal + 1 on hold where theirs
+  // differ; *ordinal counts the boxes met, up to limit.
+  void RenameLike(xmlNode* node, int32_t* ordinal, int32_t limit);
   virtual TNode* Rewind();
   // The next node, or null once every node was handed out.
   virtual TNode* Next();
@@ -110,6 +121,50 @@ class TNodesArray : public CArray {
   TNode* At(int32_t index);
 
   int32_t fCursor;
+};
+
+// 1 when node or an element below it is a text box that CollectTextBoxes lists.
+int16_t HoldsTextBox(xmlNode* node);
+
+// What the first reading of a body read in pieces keeps for the main story,
+// which reads the body again (OL_WinWord2007_imp.cpp fills it,
+// OL_WordML_imp_story_items.cpp reads it). The copies lie under the body of
+// the importer's tree, which keeps none of its own children.
+struct BodyPieces {
+  BodyPieces() = default;
+  ~BodyPieces();
+  BodyPieces(const BodyPieces&) = delete;
+  BodyPieces& operator=(const BodyPieces&) = delete;
+
+  // A header or footer reference of a w:sectPr, as its attributes give it.
+  struct Reference {
+    int16_t footer = 0;
+    int16_t typed = 0;  // with a "type"
+    int16_t named = 0;  // with an "id"
+    std::string type;
+    std::string id;
+  };
+  // Each w:sectPr in document order: its id and references.
+  struct Section {
+    int32_t id = 0;
+    std::vector<Reference> references;
+  };
+
+  char fPart[256] = {};  // the main part's member path
+  std::vector<Section> fSections;
+  // The ordinal (from 1) of each body child that ends a section, in order,
+  // with a copy of the element that holds its w:sectPr when children before
+  // it are governed by it; null when the child alone is, which then has it.
+  std::vector<std::pair<int64_t, xmlNode*>> fEnds;
+  int32_t fBoxes = 0;  // the body's text boxes: the first of the list
+
+  // The main story's reading and where it stands.
+  CBodyReader* fReader = nullptr;  // owned
+  int64_t fOrdinal = 0;
+  size_t fSectionAt = 0;
+  size_t fEndAt = 0;
+  int32_t fBoxAt = 0;
+  bool fEnded = false;
 };
 
 // --- Paragraphs and runs of the story being delivered.
@@ -186,6 +241,11 @@ class TParagraphsArray : public CArray {
 
   // The paragraph element at the 1-based index, unchecked.
   xmlNode* NodeAt(int32_t index);
+  // After Clear: the story is the body read in pieces, its children taken
+  // from the reader as the cursor reaches them and freed once it has passed
+  // them. The array holds the paragraphs of the child at the cursor and of
+  // the next one that has any.
+  void ReadBody(BodyPieces* pieces);
 
   CWordMLImporter* fImporter;
   int16_t fParagraphDone;
@@ -194,6 +254,23 @@ class TParagraphsArray : public CArray {
  private:
   // The paragraph after the cursor, made when it is not held yet.
   TParagraph* Current();
+  // Lets go of the children the cursor has passed; with the next one they
+  // are two children with paragraphs again, unless the body ends first.
+  void Advance(bool letGo);
+  // Reads children until one with paragraphs is held; false at the body's end.
+  bool TakeChild();
+  // Frees the first child held, its paragraphs and its pictures.
+  void LetGo();
+
+  struct HeldChild {
+    xmlNode* node;
+    int32_t paragraphs;
+    int32_t firstPicture;  // 1-based, in the story's pictures
+    int32_t pictures;
+  };
+  BodyPieces* fPieces = nullptr;  // not owned; null for a story held whole
+  HeldChild fHeld[2] = {};
+  int32_t fHeldCount = 0;
 
   TParagraph* fCurrent = nullptr;
   int32_t fCurrentIndex = 0;  // the 1-based index of fCurrent
@@ -216,6 +293,10 @@ class TPicturesArray : public CArray {
   virtual int16_t AddPicture(xmlNode* element, CPicture* picture);
   // The picture made from the element, or null.
   virtual CPicture* FindPicture(const xmlNode* element);
+  // The count pictures from the 1-based first on are found by their
+  // elements no more, which are freed; the pictures stay with the story's
+  // chunks.
+  void ForgetElements(int32_t first, int32_t count);
 };
 
 // --- The importer.
@@ -223,6 +304,13 @@ class TPicturesArray : public CArray {
 // The first w:sectPr child of a section holder, or null; the body's is looked
 // up once per tree.
 xmlNode* FirstSectionProperties(xmlNode* holder, xmlNode* body);
+// Each w:sectPr at or below node in document order, none looked for inside one.
+void ForEachSectionProperties(xmlNode* node, const std::function<void(xmlNode*)>& visit);
+// A child of a body read in pieces is governed by the holder's w:sectPr, or
+// with null by the body's own.
+void MarkBodyChildSection(xmlNode* child, xmlNode* holder);
+// The body's own w:sectPr is that one (or none, for null).
+void SetBodySectionProperties(xmlNode* body, xmlNode* properties);
 
 extern const NoteFormat kDefaultFootnoteFormat;
 extern const NoteFormat kDefaultEndnoteFormat;
@@ -384,6 +472,8 @@ class CWordMLImporter : public CImporter {
     // The folder of the main part ("word/" unless the package names another),
     // which the part names of stories are relative to.
     char fPartFolder[256];
+    // Null unless the body is read in pieces.
+    std::unique_ptr<BodyPieces> fPieces;
   };
   DocumentTree fTree;
 
@@ -927,6 +1017,9 @@ class TTableRowsArray : public CArray {
   virtual void BeginRow(Rule* rule, Form* form, xmlNode* row);
   // Copies the record into the ParamBlock's Rule.
   virtual void EndRow();
+  // Forgets the row and table read last, whose nodes are freed: the next
+  // row is read whatever its address.
+  void ForgetNodes();
   // Whether the cell ends before the next paragraph, and its row with it.
   virtual void IsCellEnd(xmlNode* cell, xmlNode* next, int16_t* cellEnds, int16_t* rowEnds);
 

@@ -6,6 +6,10 @@
 // over the group, kept in the nodes' _private fields, so the sections of a
 // story cost one walk however many paragraphs and runs ask. The body's own
 // _private keeps its first w:sectPr child.
+//
+// A body read in pieces has its children's answers given to them as they are
+// read, from what the first reading found (MarkBodyChildSection), and the
+// body's own w:sectPr given to the body (SetBodySectionProperties).
 #include "foundation/OXml.h"
 #include "wordml/OL_WordML_imp.h"
 
@@ -31,6 +35,23 @@ void MarkSiblingSections(xmlNode* node, xmlNode* body) {
 }
 
 }  // namespace
+
+void ForEachSectionProperties(xmlNode* node, const std::function<void(xmlNode*)>& visit) {
+  if (IsElement(node, "w", "sectPr")) {
+    visit(node);
+    return;
+  }
+  for (xmlNode* child = node ? node->children : nullptr; child; child = child->next)
+    ForEachSectionProperties(child, visit);
+}
+
+void MarkBodyChildSection(xmlNode* child, xmlNode* holder) {
+  child->_private = holder ? static_cast<void*>(holder) : &gNoSectionMark;
+}
+
+void SetBodySectionProperties(xmlNode* body, xmlNode* properties) {
+  body->_private = properties ? static_cast<void*>(properties) : &gNoSectionMark;
+}
 
 xmlNode* FirstSectionProperties(xmlNode* holder, xmlNode* body) {
   if (!holder) return nullptr;

@@ -146,16 +146,48 @@ bool NameTaken(const BoxName* names, int32_t count, const char* name) {
 
 }  // namespace
 
-void TNodesArray::CollectTextBoxes(xmlNode* first, const char* partName) {
-  for (xmlNode* node = first; node; node = node->next) {
+namespace {
+
+// Each text box among first, its following siblings (with siblings 1) and
+// below them, in the order CollectTextBoxes lists them.
+template <typename Visit>
+void VisitTextBoxes(xmlNode* first, bool siblings, const Visit& visit) {
+  for (xmlNode* node = first; node; node = siblings ? node->next : nullptr) {
     xmlNode* box = nullptr;
     if (IsVmlShapeElement(node) && FindElement(node->children, "v", "textbox", 0))
       box = node;
     else if (IsElement(node, "a", "graphicData"))
       box = DrawingTextBoxShape(node);
-    if (box && TextBoxIdHolder(box)) AppendOwned(this, new TNode(box, nullptr, partName, nullptr, 0, 0));
-    if (node->children) CollectTextBoxes(node->children, partName);
+    if (box && TextBoxIdHolder(box)) visit(box);
+    if (node->children) VisitTextBoxes(node->children, true, visit);
   }
+}
+
+}  // namespace
+
+void TNodesArray::CollectTextBoxes(xmlNode* first, const char* partName) {
+  VisitTextBoxes(first, true,
+                 [&](xmlNode* box) { AppendOwned(this, new TNode(box, nullptr, partName, nullptr, 0, 0)); });
+}
+
+int16_t HoldsTextBox(xmlNode* node) {
+  int16_t holds = 0;
+  VisitTextBoxes(node, false, [&](xmlNode*) { holds = 1; });
+  return holds;
+}
+
+void TNodesArray::RenameLike(xmlNode* node, int32_t* ordinal, int32_t limit) {
+  VisitTextBoxes(node, false, [&](xmlNode* box) {
+    if (*ordinal >= limit || *ordinal >= GetCount()) return;
+    xmlNode* named = TextBoxIdHolder(At(++*ordinal)->fNode);
+    const char* wanted = GetStringAttr(named, "id", nullptr);
+    if (!wanted) return;
+    char id[kStringAttrMax + 1];
+    std::snprintf(id, sizeof id, "%s", wanted);
+    xmlNode* holder = TextBoxIdHolder(box);
+    const char* had = GetStringAttr(holder, "id", nullptr);
+    if (!had || std::strcmp(had, id) != 0) SetStringAttr(holder, "id", id);
+  });
 }
 
 void TNodesArray::NameTextBoxes() {

@@ -9,6 +9,7 @@
 #include "model/OProgress.h"
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_body_reader.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
@@ -25,6 +26,14 @@ CollectionState gCollection = {nullptr, 0, 0};
 
 constexpr int16_t kCollectionStatus[3] = {10211, 10212, 10213};
 constexpr double kReportInterval = 80;
+
+// The progress sink of a top-level collection: the main story's only.
+void BeginCollection(CWordMLImporter* importer) {
+  ParamBlock* block = importer->paramBlock;
+  gCollection.progress = block && block->storyKind == kMainStory ? block->progress : nullptr;
+  gCollection.reports = 0;
+  gCollection.lastReport = 0;
+}
 
 void PollStop() {
   if (gCollection.progress && gCollection.progress->PumpOnce()) Throw(kSilentAbort, __LINE__, kUnit);
@@ -62,6 +71,8 @@ int16_t IsRunItem(const xmlNode* node) {
          IsElement(node, "w", "bookmarkStart") || IsElement(node, "w", "bookmarkEnd") ||
          IsElement(node, "w", "commentRangeStart") || IsElement(node, "w", "commentRangeEnd");
 }
+
+BodyPieces::~BodyPieces() { Dispose(&fReader); }
 
 // --- Runs.
 
@@ -156,12 +167,7 @@ TParagraph* TParagraphsArray::Current() {
 }
 
 void TParagraphsArray::CollectParagraphs(xmlNode* node, int16_t nested) {
-  if (!nested) {
-    ParamBlock* block = fImporter->paramBlock;
-    gCollection.progress = block && block->storyKind == kMainStory ? block->progress : nullptr;
-    gCollection.reports = 0;
-    gCollection.lastReport = 0;
-  }
+  if (!nested) BeginCollection(fImporter);
   PollStop();
   for (xmlNode* item = node; item; item = nested ? item->next : nullptr) {
     ReportNode();
@@ -179,11 +185,152 @@ void TParagraphsArray::Clear() {
   Dispose(&fCurrent);
   fCurrentIndex = 0;
   CArray::RemoveAll();
+  for (int32_t i = 0; i < fHeldCount; i++) {
+    xmlUnlinkNode(fHeld[i].node);
+    xmlFreeNode(fHeld[i].node);
+  }
+  fHeldCount = 0;
+  fPieces = nullptr;
+}
+
+void TParagraphsArray::ReadBody(BodyPieces* pieces) {
+  fPieces = pieces;
+  BeginCollection(fImporter);
+  PollStop();
+}
+
+bool TParagraphsArray::TakeChild() {
+  BodyPieces* pieces = fPieces;
+  while (!pieces->fEnded) {
+    ReportNode();
+    xmlNode* child = nullptr;
+    try {
+      child = pieces->fReader->Next();
+    } catch (const CFail& fail) {
+      // The first reading read the same bytes: the package changed meanwhile.
+      if (fail.fCode == kNoMemory) throw;
+      CFail::Trace(fail);
+      Throw(kNoTranslator, __LINE__, kUnit);
+    }
+    if (!child) {
+      pieces->fEnded = true;
+      if (gCollection.progress) gCollection.progress->ClearStatus();
+      return false;
+    }
+    bool held = false;
+    try {
+      // What the first reading gave: section ids, text box names, sections.
+      ForEachSectionProperties(child, [pieces](xmlNode* properties) {
+        if (pieces->fSectionAt < pieces->fSections.size())
+          GiveId(properties, pieces->fSections[pieces->fSectionAt].id);
+        pieces->fSectionAt++;
+      });
+      // Once the body's boxes are met, no child holds one.
+      if (fImporter->fStories.fTextBoxes && pieces->fBoxAt < pieces->fBoxes)
+        fImporter->fStories.fTextBoxes->RenameLike(child, &pieces->fBoxAt, pieces->fBoxes);
+      const int64_t ordinal = ++pieces->fOrdinal;
+      while (pieces->fEndAt < pieces->fEnds.size() && pieces->fEnds[pieces->fEndAt].first < ordinal)
+        pieces->fEndAt++;
+      xmlNode* holder = nullptr;
+      if (pieces->fEndAt < pieces->fEnds.size()) {
+        holder = pieces->fEnds[pieces->fEndAt].second;
+        if (!holder && pieces->fEnds[pieces->fEndAt].first == ordinal) {
+          xmlNode* properties = FindElement(child->children, "w", "sectPr", 1);
+          if (properties) holder = properties->parent;
+        }
+      }
+      MarkBodyChildSection(child, holder);
+
+      xmlAddChild(pieces->fReader->Holder(), child);
+      const int32_t before = GetCount();
+      CollectParagraphs(child, 1);
+      const int32_t paragraphs = GetCount() - before;
+      if (paragraphs > 0) {
+        const int32_t pictures = fImporter->fStory.fPictures ? fImporter->fStory.fPictures->GetCount() : 0;
+        fImporter->CollectPictures(child, 0);
+        fHeld[fHeldCount++] = {child, paragraphs, pictures + 1,
+                               fImporter->fStory.fPictures->GetCount() - pictures};
+        held = true;
+      }
+    } catch (...) {
+      if (!held) {
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+      }
+      throw;
+    }
+    if (held) return true;
+    xmlUnlinkNode(child);
+    xmlFreeNode(child);
+  }
+  return false;
+}
+
+namespace {
+
+// The bookmark starts of node whose end does not follow inside it: an open
+// bookmark keeps its start, which must outlive the child.
+void KeepOpenBookmarks(xmlNode* node, xmlNode* keeper) {
+  std::vector<xmlNode*> starts;
+  for (xmlNode* n = node; n;) {
+    int16_t found = 0;
+    if (IsElement(n, "w", "bookmarkStart")) {
+      GetIntAttr(n, "id", &found);
+      if (found) starts.push_back(n);
+    } else if (IsElement(n, "w", "bookmarkEnd")) {
+      const int32_t id = GetIntAttr(n, "id", &found);
+      for (size_t i = 0; found && i < starts.size(); i++) {
+        int16_t has = 0;
+        if (starts[i] && GetIntAttr(starts[i], "id", &has) == id) starts[i] = nullptr;
+      }
+    }
+    if (n->children && n->type == XML_ELEMENT_NODE) {
+      n = n->children;
+      continue;
+    }
+    while (n != node && !n->next) n = n->parent;
+    n = n == node ? nullptr : n->next;
+  }
+  for (xmlNode* start : starts) {
+    if (!start) continue;
+    xmlUnlinkNode(start);
+    xmlAddChild(keeper, start);
+  }
+}
+
+}  // namespace
+
+void TParagraphsArray::LetGo() {
+  const HeldChild gone = fHeld[0];
+  Dispose(&fCurrent);
+  fCurrentIndex = 0;
+  CArray::RemoveAt(1, gone.paragraphs);
+  fCursor -= gone.paragraphs;
+  fHeld[0] = fHeld[1];
+  fHeldCount--;
+  if (fImporter->fStory.fPictures)
+    fImporter->fStory.fPictures->ForgetElements(gone.firstPicture, gone.pictures);
+  // What remembers nodes by their address forgets those of the child.
+  if (fImporter->fTables.fTableRows) fImporter->fTables.fTableRows->ForgetNodes();
+  if (fImporter->fTables.fTable) fImporter->fTables.fTable->SetTable(nullptr, nullptr);
+  fImporter->fCursor.fPropertiesParagraph = fImporter->fCursor.fParagraphProperties = nullptr;
+  KeepOpenBookmarks(gone.node, fPieces->fReader->Keeper());
+  xmlUnlinkNode(gone.node);
+  xmlFreeNode(gone.node);
+}
+
+void TParagraphsArray::Advance(bool letGo) {
+  if (!fPieces) return;
+  while (letGo && fHeldCount > 0 && fCursor >= fHeld[0].paragraphs) LetGo();
+  while (fHeldCount < 2 && TakeChild()) {
+  }
 }
 
 void TParagraphsArray::Finish() {}
 
 int16_t TParagraphsArray::PeekNextParagraph(xmlNode** paragraph) {
+  // The paragraph delivered last is still being read.
+  Advance(false);
   int64_t position = fParagraphDone ? int64_t(fCursor) : int64_t(fCursor) + 1;
   if (position < GetCount()) {
     *paragraph = NodeAt(int32_t(position) + 1);
@@ -198,7 +345,7 @@ int16_t TParagraphsArray::NextItem(int32_t* emptyParagraph, int32_t* lastRun, xm
   *emptyParagraph = 0;
   *lastRun = 0;
   *section = *row = *cell = *paragraph = *run = nullptr;
-  while (fCursor < GetCount()) {
+  for (Advance(true); fCursor < GetCount(); Advance(true)) {
     TParagraph* current = Current();
     TRun* item = current->NextRun(emptyParagraph, lastRun);
     if (!item) {  // its runs are used up
@@ -248,6 +395,11 @@ int16_t TPicturesArray::AddPicture(xmlNode* element, CPicture* picture) {
   const Entry entry = {element, picture};
   InsertAt(GetCount() + 1, &entry, 1);
   return 1;
+}
+
+void TPicturesArray::ForgetElements(int32_t first, int32_t count) {
+  for (int32_t i = first; i >= 1 && i < first + count && i <= GetCount(); i++)
+    static_cast<Entry*>(GetItemPtr(i))->element = nullptr;
 }
 
 CPicture* TPicturesArray::FindPicture(const xmlNode* element) {

@@ -78,6 +78,12 @@ void TTableRowsArray::ResetTableRecord() {
   fCleared = true;
 }
 
+void TTableRowsArray::ForgetNodes() {
+  RemoveAll();
+  fExceptions.RemoveAll();
+  fReadRow = fGridTable = fGridFirst = fGrid = fProperties = nullptr;
+}
+
 void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
   // Outside a table the record is cleared once for all the paragraphs that
   // follow: only a row changes it.

@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
+#include <cctype>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -831,3 +832,59 @@ TEST_F(ProgramTest, LargePicturesConvertWholeWithinABoundOfMemory) {
 }
 
 }  // namespace
+
+// A main part of several MiB has its body read in pieces: memory follows its
+// largest paragraph, not the part, for empty paragraphs as much as for
+// paragraphs that each end a section, and the RTF has every one of them.
+// The program's start counts the test's own memory too: the documents are
+// made and the programs run before any RTF is read.
+TEST_F(ProgramTest, ALargeBodyIsReadInPiecesWithinABoundOfMemory) {
+  constexpr int kEmpty = 1000000;
+  constexpr int kSections = 20000;
+  const char* const names[] = {"empty.docx", "sections.docx"};
+  for (const char* name : names) {
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    std::string part = "<?xml version=\"1.0\"?><w:document " + w + "><w:body>";
+    if (name == names[0]) {
+      for (int i = 0; i < kEmpty; i++) part += "<w:p/>";
+    } else {
+      for (int i = 0; i < kSections; i++)
+        part +=
+            "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" "
+            "w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" "
+            "w:gutter=\"0\"/></w:sectPr></w:pPr><w:r><w:t>p" +
+            std::to_string(i) + "</w:t></w:r></w:p>";
+    }
+    part += "</w:body></w:document>";
+    // Past the size from which a body is read in pieces.
+    ASSERT_GT(part.size(), size_t(1) << 20);
+    DocxFixture fixture;
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+    for (DocxMember& member : members)
+      if (member.name == "word/document.xml") member.bytes = part;
+    fs::copy_file(fixture.Pack(name, members), s.Work() / name);
+  }
+  std::vector<RunResult> runs;
+  for (const char* name : names) runs.push_back(s.Run({name}));
+  for (size_t i = 0; i < runs.size(); i++) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_EQ(runs[i].status, 0) << runs[i].errors;
+#ifndef __SANITIZE_ADDRESS__
+    // The part parsed whole took some 120 MB and more; the sanitizer's own
+    // memory would blur the bound.
+    EXPECT_LT(runs[i].peakKiB, 90 * 1024);
+#endif
+  }
+  // Every empty paragraph ends with its mark.
+  const std::string empty = ReadFile(s.Work() / "empty.rtf");
+  int marks = 0;
+  for (size_t at = empty.find("\\par"); at != std::string::npos; at = empty.find("\\par", at + 1))
+    if (at + 4 < empty.size() && !std::isalpha(static_cast<unsigned char>(empty[at + 4]))) marks++;
+  EXPECT_EQ(marks, kEmpty);
+  RtfReader rtf(ReadFile(s.Work() / "sections.rtf"));
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  EXPECT_EQ(rtf.Count("sect"), kSections - 1);
+  std::string text;
+  for (int i = 0; i < kSections; i++) text += "p" + std::to_string(i) + "\n";
+  EXPECT_EQ(rtf.BodyText(), text);
+}

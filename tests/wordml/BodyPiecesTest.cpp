@@ -1,0 +1,273 @@
+// A main part read in pieces gives the importer's requests the very chunks
+// that the whole tree gives: every fixture, and bodies whose shapes the
+// reading in pieces must carry across its children (sections that end
+// before the paragraphs they govern are read again, a body that ends with
+// its w:sectPr, alternatives among the body's children, text boxes whose ids
+// repeat or are missing, bookmarks and fields across paragraphs, a section
+// ended inside a cell), and a part that breaks half-way fails alike.
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "model/OProgress.h"
+#include "tests/wordml/RunTestSupport.h"
+#include "wordml/OL_WordML_imp_body_reader.h"
+
+using enum ImportRequest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every body read in pieces while it lives.
+class AllInPieces {
+ public:
+  AllInPieces() : fSize(gBodyPiecesSize) { gBodyPiecesSize = 0; }
+  ~AllInPieces() { gBodyPiecesSize = fSize; }
+  AllInPieces(const AllInPieces&) = delete;
+  AllInPieces& operator=(const AllInPieces&) = delete;
+
+ private:
+  uint64_t fSize;
+};
+
+// Ids are drawn at random: two readings agree when each id of one stands
+// where one id of the other stands.
+class IdPairs {
+ public:
+  void Match(int32_t a, int32_t b, const char* what) {
+    auto [at, added] = fPairs.emplace(a, b);
+    EXPECT_EQ(at->second, b) << what << " id " << a;
+    auto [back, addedBack] = fBack.emplace(b, a);
+    EXPECT_EQ(back->second, a) << what << " id " << b;
+  }
+
+ private:
+  std::map<int32_t, int32_t> fPairs, fBack;
+};
+
+// The block with its id zeroed, compared byte for byte; the ids paired.
+// Font ids are drawn at random too.
+void PairFonts(Form* a, Form* b, IdPairs* ids) {
+  for (int16_t Form::*font : {&Form::txtFontAscii, &Form::txtFontHAnsi, &Form::txtFontEa, &Form::txtFontCs}) {
+    ids->Match(a->*font, b->*font, "font");
+    a->*font = b->*font = 0;
+  }
+  // Each reading makes pictures of its own.
+  EXPECT_EQ(a->picData == nullptr, b->picData == nullptr);
+  a->picData = b->picData = nullptr;
+}
+void PairFonts(Rule*, Rule*, IdPairs*) {}
+void PairFonts(Page*, Page*, IdPairs*) {}
+
+template <typename Block>
+void CompareBlocks(const Block* a, const Block* b, IdPairs* ids, const char* what) {
+  ASSERT_EQ(a == nullptr, b == nullptr) << what;
+  if (!a) return;
+  ids->Match(a->uniqueBits, b->uniqueBits, what);
+  Block x = *a, y = *b;
+  x.uniqueBits = y.uniqueBits = 0;
+  PairFonts(&x, &y, ids);
+  std::string differ;
+  for (size_t i = 0; i < sizeof x; i++)
+    if (reinterpret_cast<const uint8_t*>(&x)[i] != reinterpret_cast<const uint8_t*>(&y)[i])
+      differ += " " + std::to_string(i);
+  EXPECT_EQ(differ, "") << what;
+}
+
+void CompareStories(const std::vector<ImportStory>& whole, const std::vector<ImportStory>& pieces) {
+  ASSERT_EQ(whole.size(), pieces.size());
+  IdPairs ids;
+  for (size_t s = 0; s < whole.size(); s++) {
+    SCOPED_TRACE(s);
+    const ImportStory& a = whole[s];
+    const ImportStory& b = pieces[s];
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.storyType, b.storyType);
+    EXPECT_EQ(a.storyName, b.storyName);
+    EXPECT_EQ(a.endStatus, b.endStatus);
+    if (a.kind == kHeaderStory || a.kind == kFooterStory) ids.Match(a.storyMark, b.storyMark, "section mark");
+    ASSERT_EQ(a.chunks.size(), b.chunks.size());
+    for (size_t c = 0; c < a.chunks.size(); c++) {
+      SCOPED_TRACE(c);
+      EXPECT_EQ(ImportDriver::Describe(a.chunks[c].units), ImportDriver::Describe(b.chunks[c].units));
+      EXPECT_EQ(a.chunks[c].txtData, b.chunks[c].txtData);
+      CompareBlocks(a.chunks[c].page.get(), b.chunks[c].page.get(), &ids, "page");
+      CompareBlocks(a.chunks[c].rule.get(), b.chunks[c].rule.get(), &ids, "rule");
+      CompareBlocks(a.chunks[c].form.get(), b.chunks[c].form.get(), &ids, "form");
+    }
+  }
+}
+
+class BodyPiecesTest : public RunTest {
+ protected:
+  // Drains the package whole and in pieces: the statuses, and the two
+  // drivers when both read it.
+  void DrainBoth(const std::string& path) {
+    // One driver at a time holds the program's package object.
+    pieces.reset();
+    {
+      std::unique_ptr<ImportDriver> driver(new ImportDriver());
+      CWinWord2007Importer* importer = NewDocxImporter();
+      wholeStatus = driver->Drain(importer, path);
+      Dispose(&importer);
+      whole = std::move(driver->stories);
+    }
+    {
+      AllInPieces all;
+      pieces.reset(new ImportDriver());
+      CWinWord2007Importer* importer = NewDocxImporter();
+      piecesStatus = pieces->Drain(importer, path);
+      Dispose(&importer);
+    }
+  }
+  void ExpectAlike(const std::string& path) {
+    DrainBoth(path);
+    EXPECT_EQ(wholeStatus, piecesStatus);
+    if (wholeStatus == 0 && piecesStatus == 0) CompareStories(whole, pieces->stories);
+  }
+
+  std::vector<ImportStory> whole;
+  std::unique_ptr<ImportDriver> pieces;
+  int16_t wholeStatus = -1, piecesStatus = -1;
+};
+
+TEST_F(BodyPiecesTest, EveryFixtureGivesTheSameChunks) {
+  const fs::path folder = fs::path(DocxFixture::FixtureFolder("minimal")).parent_path();
+  int fixtures = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_directory() || !fs::exists(entry.path() / "word")) continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    ExpectAlike(packages.PackFixture(name));
+    EXPECT_EQ(wholeStatus, 0);
+    fixtures++;
+  }
+  EXPECT_GT(fixtures, 10);
+}
+
+TEST_F(BodyPiecesTest, BodiesWhoseShapesCrossTheirChildrenGiveTheSameChunks) {
+  const std::string section =
+      "<w:sectPr><w:pgSz w:w=\"10000\" w:h=\"15000\"/><w:type w:val=\"nextPage\"/></w:sectPr>";
+  const std::string wide = "<w:sectPr><w:pgSz w:w=\"13000\" w:h=\"15000\"/></w:sectPr>";
+  auto shape = [](const char* id, const char* text) {
+    std::string attribute = id ? std::string(" id=\"") + id + "\"" : "";
+    return "<w:r><w:pict><v:shape" + attribute +
+           " style=\"width:50pt;height:20pt\"><v:textbox><w:txbxContent><w:p><w:r><w:t>" + text +
+           "</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+  };
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      // Sections that govern paragraphs read before them, and one paragraph alone.
+      {"sections ahead",
+       "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></"
+       "w:tr></w:tbl>"
+       "<w:p><w:pPr>" +
+           section + "</w:pPr><w:r><w:t>b</w:t></w:r></w:p><w:p><w:pPr>" + wide +
+           "</w:pPr></w:p><w:p><w:r><w:t>d</w:t></w:r></w:p><w:p/>" + wide},
+      // A body without w:sectPr, and one whose w:sectPr is not its last child.
+      {"no body section",
+       "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:pPr>" + section + "</w:pPr></w:p><w:p/>"},
+      {"section then more",
+       "<w:p><w:r><w:t>a</w:t></w:r></w:p>" + section + "<w:p><w:r><w:t>b</w:t></w:r></w:p>"},
+      // A paragraph in a cell that ends a section.
+      {"section in a cell", "<w:tbl><w:tr><w:tc><w:p><w:pPr>" + section +
+                                "</w:pPr><w:r><w:t>c</w:t></w:r></w:p><w:p><w:r><w:t>d</w:t></w:r></w:p></"
+                                "w:tc></w:tr></w:tbl><w:p/>" +
+                                wide},
+      // Alternatives as children of the body.
+      {"alternatives",
+       "<mc:AlternateContent><mc:Choice Requires=\"unknown\"><w:p><w:r><w:t>no</w:t></w:r></w:p></mc:Choice>"
+       "<mc:Fallback><w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:pPr>" +
+           section +
+           "</w:pPr><w:r><w:t>two</w:t></w:r></w:p></mc:Fallback></mc:AlternateContent><w:p><w:r><w:t>three</"
+           "w:t></w:r></w:p>" +
+           wide},
+      // Text boxes whose ids repeat, are missing or stand alone, in several children.
+      {"text boxes", "<w:p>" + shape("same", "one") + "</w:p><w:p>" + shape("same", "two") +
+                         shape(nullptr, "three") + "</w:p><w:p>" + shape("alone", "four") +
+                         "</w:p><w:p><w:pPr>" + section + "</w:pPr>" + shape(nullptr, "five") + "</w:p>" +
+                         wide},
+      // Bookmarks and a field whose parts lie in different children.
+      {"bookmarks and fields",
+       "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"across\"/><w:r><w:t>a</w:t></w:r>"
+       "<w:bookmarkStart w:id=\"2\" w:name=\"here\"/><w:bookmarkEnd w:id=\"2\"/>"
+       "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r></w:p>"
+       "<w:p><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r></w:p>"
+       "<w:tbl><w:tr><w:tc><w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p></w:tc></w:tr></w:tbl>"
+       "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>"},
+      // White space and comments between the body's children.
+      {"white space", "\n  <w:p><w:r><w:t>a</w:t></w:r></w:p>\n  <!-- note -->\n  <w:p/>\n  " + wide + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectAlike(packages.Pack("cross.docx", {{"word/document.xml", Document(c.body)}}));
+    EXPECT_EQ(wholeStatus, 0);
+  }
+}
+
+TEST_F(BodyPiecesTest, APartThatBreaksHalfWayFailsAsAWholeOneDoes) {
+  std::string body;
+  for (int i = 0; i < 2000; i++) body += "<w:p><w:r><w:t>text</w:t></w:r></w:p>";
+  const std::string broken[] = {
+      Document(body).substr(0, Document(body).size() / 2),
+      Document(body + "<w:p></w:r></w:p>"),
+      std::string("<?xml version=\"1.0\"?><w:other ") + kWordNamespaces + "><w:body>" + body +
+          "</w:body></w:other>",
+      std::string("<?xml version=\"1.0\"?><w:document ") + kWordNamespaces + ">" + body + "</w:document>",
+  };
+  for (const std::string& part : broken) {
+    SCOPED_TRACE(part.substr(part.size() - 40));
+    DrainBoth(packages.Pack("broken.docx", {{"word/document.xml", part}}));
+    EXPECT_NE(wholeStatus, 0);
+    EXPECT_EQ(piecesStatus, wholeStatus);
+  }
+}
+
+// Stops at the poll of that count.
+struct StopAt : CProgressSink {
+  void ShowStatus(const char*) override {}
+  int16_t PumpOnce() override { return ++polls == stopAt ? 1 : 0; }
+  int polls = 0;
+  int stopAt = -1;
+};
+
+// Both readings of a body read in pieces poll Stop as they go through its
+// children: a Stop abandons the document silently, whenever it comes.
+TEST_F(BodyPiecesTest, StopDuringEitherReadingAbandonsTheDocumentSilently) {
+  AllInPieces all;
+  std::string body;
+  for (int i = 0; i < 10000; i++) body += "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
+  const std::string path = packages.Pack("stop.docx", {{"word/document.xml", Document(body)}});
+  {
+    ImportDriver driver;
+    StopAt stop;
+    stop.stopAt = 2;
+    driver.Block().progress = &stop;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    EXPECT_EQ(driver.BeginDocument(importer, path), kSilentAbort);
+    EXPECT_EQ(stop.polls, 2);
+    driver.Block().progress = nullptr;
+    driver.Send(importer, kEndDocument, 0);
+    Dispose(&importer);
+  }
+  for (int stopAt : {1, 2, 5000}) {
+    SCOPED_TRACE(stopAt);
+    ImportDriver driver;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    ASSERT_EQ(driver.BeginDocument(importer, path), 0);
+    StopAt stop;
+    stop.stopAt = stopAt;
+    driver.Block().progress = &stop;
+    if (driver.BeginStory(importer, kMainStory)) driver.ReadStory(importer, kMainStory);
+    EXPECT_EQ(driver.Status(), kSilentAbort);
+    EXPECT_EQ(stop.polls, stopAt);
+    driver.Block().progress = nullptr;
+    driver.Send(importer, kEndDocument, 0);
+    Dispose(&importer);
+  }
+}
+
+}  // namespace

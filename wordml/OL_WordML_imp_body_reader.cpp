@@ -1,0 +1,198 @@
+// CBodyReader: a main part parsed in slices, its body handed out child by
+// child.
+#include "wordml/OL_WordML_imp_body_reader.h"
+
+#include <libxml/SAX2.h>
+
+#include <cstdio>
+#include <new>
+
+#include "foundation/OFail.h"
+#include "foundation/ORelationship.h"
+#include "foundation/OXml.h"
+#include "foundation/OXmlErrors.h"
+
+static const char kUnit[] = "OL_WordML(imp)";
+
+uint64_t gBodyPiecesSize = kBodyPiecesSize;
+
+namespace {
+
+// Bytes handed to the parser at a time: what one slice completes is queued
+// before the next is parsed.
+constexpr uint32_t kSlice = 64u << 10;
+
+// The parser's failures show nothing: the importer decides.
+class QuietParse {
+ public:
+  QuietParse() : fQuiet(gQuiet) { gQuiet = 1; }
+  ~QuietParse() { gQuiet = fQuiet; }
+  QuietParse(const QuietParse&) = delete;
+  QuietParse& operator=(const QuietParse&) = delete;
+
+ private:
+  int16_t fQuiet;
+};
+
+}  // namespace
+
+CBodyReader::~CBodyReader() {
+  for (size_t i = fQueueAt; i < fQueue.size(); i++) xmlFreeNode(fQueue[i]);
+  if (fHolder) xmlFreeNode(fHolder);
+  if (fKeeper) xmlFreeNode(fKeeper);
+  if (fContext) {
+    if (fContext->myDoc) xmlFreeDoc(fContext->myDoc);
+    fContext->myDoc = nullptr;
+    xmlFreeParserCtxt(fContext);
+  }
+  Dispose(&fPieces);
+}
+
+int16_t CBodyReader::Open(CRelationshipsTable* package, const char* path) {
+  if (!package || !path) return kInvalid;
+  fPackage = package;
+  std::snprintf(fPath, sizeof fPath, "%s", path);
+  int16_t status = package->OpenPartPieces(path, &fPieces);
+  if (status != 0) return status;
+  ResetXmlFailure();
+  fContext = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, fPath);
+  if (!fContext) return kNoMemory;
+  // A package is someone else's file: no network, no DTD loading, no entity
+  // substitution; short texts are kept inside their nodes.
+  xmlCtxtUseOptions(fContext, XML_PARSE_NONET | XML_PARSE_COMPACT);
+  fContext->_private = this;
+  fContext->sax->startElementNs = StartElement;
+  fContext->sax->endElementNs = EndElement;
+  return 0;
+}
+
+uint64_t CBodyReader::Size() const { return fPieces ? fPieces->Size() : 0; }
+
+xmlDocPtr CBodyReader::Document() const { return fContext ? fContext->myDoc : nullptr; }
+
+xmlDocPtr CBodyReader::TakeDocument() {
+  xmlDocPtr document = Document();
+  if (fContext) fContext->myDoc = nullptr;
+  fParsed = true;
+  return document;
+}
+
+void CBodyReader::StartElement(void* context, const xmlChar* localname, const xmlChar* prefix,
+                               const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                               int attributeCount, int defaulted, const xmlChar** attributes) {
+  xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                        defaulted, attributes);
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  auto* reader = static_cast<CBodyReader*>(parser->_private);
+  xmlNode* node = parser->node;
+  if (reader->fBody || !node || !parser->myDoc) return;
+  if (node->parent == xmlDocGetRootElement(parser->myDoc) && IsElement(node, "w", "body"))
+    reader->fBody = node;
+}
+
+void CBodyReader::EndElement(void* context, const xmlChar* localname, const xmlChar* prefix,
+                             const xmlChar* uri) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  auto* reader = static_cast<CBodyReader*>(parser->_private);
+  xmlNode* ended = parser->node;
+  xmlSAX2EndElementNs(context, localname, prefix, uri);
+  if (!reader->fBody || reader->fBodyEnded || !ended) return;
+  if (ended == reader->fBody) {
+    reader->fBodyEnded = true;
+  } else if (ended->parent != reader->fBody) {
+    return;
+  }
+  // Every child of the body is complete: the parser appends after them only.
+  ResolveAlternateContent(reader->fBody);
+  reader->Drain();
+  if (reader->fFull) xmlStopParser(parser);
+}
+
+void CBodyReader::Drain() {
+  while (xmlNode* child = fBody->children) {
+    xmlUnlinkNode(child);
+    if (child->type != XML_ELEMENT_NODE) {
+      xmlFreeNode(child);
+      continue;
+    }
+    try {
+      fQueue.push_back(child);
+    } catch (const std::bad_alloc&) {
+      xmlFreeNode(child);
+      fFull = true;
+    }
+  }
+}
+
+void CBodyReader::Fail(int16_t code, const char* message) {
+  fParsed = true;
+  if (fPackage) fPackage->LogPartFailure(fPath, code, message);
+  Throw(code, __LINE__, kUnit);
+}
+
+bool CBodyReader::Feed() {
+  if (fParsed || !fContext) return false;
+  QuietParse quiet;
+  if (fPieceAt >= fPieceLength) {
+    int16_t status = fPieces->Next(&fPiece, &fPieceLength);
+    fPieceAt = 0;
+    if (status != 0) Fail(status, "");
+  }
+  int failed = 0;
+  if (fPieceLength == 0) {
+    failed = xmlParseChunk(fContext, nullptr, 0, 1);
+    fParsed = true;
+  } else {
+    uint32_t length = fPieceLength - fPieceAt < kSlice ? fPieceLength - fPieceAt : kSlice;
+    failed = xmlParseChunk(fContext, reinterpret_cast<const char*>(fPiece) + fPieceAt, int(length), 0);
+    fPieceAt += length;
+  }
+  if (fFull) Fail(kNoMemory, "");
+  if (failed || !fContext->wellFormed) {
+    try {
+      ThrowIfXmlFailed();
+    } catch (const CFail& fail) {
+      Fail(fail.fCode, XmlFailureMessage());
+    }
+    Fail(kSilentAbort, XmlFailureMessage());
+  }
+  if (fParsed) {
+    xmlNode* root = fContext->myDoc ? xmlDocGetRootElement(fContext->myDoc) : nullptr;
+    if (!root) Fail(kNoMemory, XmlFailureMessage());
+    // The root's other children, and a body that an alternative held.
+    ResolveAlternateContent(root);
+    if (!fBody) {
+      fBody = FindElement(root->children, "w", "body", 0);
+      if (fBody) Drain();
+      if (fFull) Fail(kNoMemory, "");
+    }
+  }
+  return true;
+}
+
+xmlNode* CBodyReader::Next() {
+  while (fQueueAt >= fQueue.size()) {
+    fQueue.clear();
+    fQueueAt = 0;
+    if (!Feed()) return nullptr;
+  }
+  return fQueue[fQueueAt++];
+}
+
+xmlNode* CBodyReader::FreeElement() {
+  xmlDocPtr document = Document();
+  ThrowIfNull(document, __LINE__, kUnit);
+  xmlNode* element = xmlNewDocNode(document, nullptr, reinterpret_cast<const xmlChar*>("held"), nullptr);
+  ThrowIfNull(element, __LINE__, kUnit);
+  return element;
+}
+
+xmlNode* CBodyReader::Holder() {
+  if (!fHolder) fHolder = FreeElement();
+  return fHolder;
+}
+
+xmlNode* CBodyReader::Keeper() {
+  if (!fKeeper) fKeeper = FreeElement();
+  return fKeeper;
+}

@@ -1,0 +1,84 @@
+// The body of a large main part read in pieces: a push parser builds the
+// part's tree, but each child of w:body that it completes is taken out of the
+// body and handed out alone, so that the tree keeps the root, its other
+// children and an empty body, and memory follows the largest child.
+#pragma once
+
+#include <libxml/parser.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/OAlloc.h"
+
+class CMemberPieces;
+class CRelationshipsTable;
+
+// Main parts that inflate to more than this are read in pieces; smaller ones
+// are parsed whole. Tests lower gBodyPiecesSize to read every part in pieces.
+#ifdef QB_BODY_PIECES_SIZE
+constexpr uint64_t kBodyPiecesSize = QB_BODY_PIECES_SIZE;
+#else
+constexpr uint64_t kBodyPiecesSize = uint64_t(1) << 20;
+#endif
+extern uint64_t gBodyPiecesSize;
+
+class CBodyReader : public CBase {
+ public:
+  CBodyReader() = default;
+  ~CBodyReader() override;
+  CBodyReader(const CBodyReader&) = delete;
+  CBodyReader& operator=(const CBodyReader&) = delete;
+
+  // Opens the member: 0, or the failure's code (logged as ParsePart logs it).
+  int16_t Open(CRelationshipsTable* package, const char* path);
+  // The member's recorded size.
+  uint64_t Size() const;
+  // The body's next element child, its alternatives resolved and taken out
+  // of the tree: the caller frees it (xmlFreeNode). Null once the body has
+  // ended; the rest of the part is then parsed and its other alternatives
+  // resolved. A part that does not parse raises kSilentAbort, one that cannot
+  // be read its reading's code, each logged as ParsePart logs it.
+  xmlNode* Next();
+
+  // The tree as parsed so far; its body is the first w:body child of the
+  // root, null until it has begun.
+  xmlDocPtr Document() const;
+  xmlNode* Body() const { return fBody; }
+  // The tree, the caller's from here on; the reader reads no more.
+  xmlDocPtr TakeDocument();
+  // Two elements of the reader's document outside its tree, freed with the
+  // reader, that the caller may hang nodes under: the holder takes the
+  // children being read, the keeper what must outlive them.
+  xmlNode* Holder();
+  xmlNode* Keeper();
+
+ private:
+  static void StartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                           int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
+                           const xmlChar** attributes);
+  static void EndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
+  // Takes every child out of the body: the elements into the queue.
+  void Drain();
+  // Hands the parser its next slice; false once the part is parsed.
+  bool Feed();
+  // The part's failure: logged, then raised.
+  [[noreturn]] void Fail(int16_t code, const char* message);
+  xmlNode* FreeElement();
+
+  CRelationshipsTable* fPackage = nullptr;
+  char fPath[256] = {};
+  CMemberPieces* fPieces = nullptr;
+  xmlParserCtxtPtr fContext = nullptr;
+  xmlNode* fBody = nullptr;
+  bool fBodyEnded = false;
+  bool fParsed = false;
+  bool fFull = false;  // memory ran out inside a callback
+  std::vector<xmlNode*> fQueue;
+  size_t fQueueAt = 0;
+  const uint8_t* fPiece = nullptr;
+  uint32_t fPieceLength = 0;
+  uint32_t fPieceAt = 0;
+  xmlNode* fHolder = nullptr;
+  xmlNode* fKeeper = nullptr;
+};
