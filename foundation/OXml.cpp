@@ -56,7 +56,34 @@ CNumTree* gDocumentlessIds = nullptr;  // elements that belong to no document
 bool gHookInstalled = false;
 xmlDeregisterNodeFunc gPreviousHook = nullptr;
 
+// The tree of numbers given in that document, or null when none was given.
+CNumTree* GivenIdsOf(const xmlDoc* doc) {
+  if (!doc) return gDocumentlessIds;
+  for (GivenIds* entry = gGivenIds; entry; entry = entry->next)
+    if (entry->doc == doc) return entry->ids;
+  return nullptr;
+}
+
+// An element freed on its own (a piece of a body read in pieces) takes its
+// number with it, so that the numbers follow the elements alive.
+void ForgetElement(xmlNode* element) {
+  for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+    if (attribute->ns || !attribute->name || std::strcmp(C(attribute->name), kIdAttribute) != 0) continue;
+    CNumTree* ids = GivenIdsOf(element->doc);
+    xmlChar* tag = ids ? xmlNodeListGetString(element->doc, attribute->children, 1) : nullptr;
+    if (!tag) return;
+    const int32_t value = ParseInt(C(tag), ParseWhole(C(tag)), 0);
+    xmlFree(tag);
+    TreeValue owner = 0;
+    if (value >= kFirstId && ids->Find(static_cast<uint32_t>(value), &owner) == kTreeDone &&
+        owner == reinterpret_cast<TreeValue>(element))
+      ids->Remove(static_cast<uint32_t>(value));
+    return;
+  }
+}
+
 void ForgetDocument(xmlNode* node) {
+  if (node && node->type == XML_ELEMENT_NODE && node->properties) ForgetElement(node);
   if (node && (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE)) {
     for (GivenIds** link = &gGivenIds; *link; link = &(*link)->next) {
       GivenIds* entry = *link;

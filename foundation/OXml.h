@@ -159,8 +159,9 @@ int32_t GetTextInt(const xmlNode* node);
 // the tree exists. No two elements of one document get the same number: a tag
 // that the element carries but that was not given to it here (one that came
 // with the parsed document, a copy's, a declared default) is replaced by a new
-// one. The numbers given out are remembered per document until xmlFreeDoc,
-// through libxml2's node-deregistration hook, which this unit installs (and
+// one. The numbers given out are remembered per document until xmlFreeDoc
+// (an element freed before takes its own with it), through libxml2's
+// node-deregistration hook, which this unit installs (and
 // chains) on its first use. 0 for a null element or a node that is not one.
 int32_t GetOrMakeId(xmlNode* element);
 // Gives the element that identity (from 32767 on) as GetOrMakeId would
