@@ -265,6 +265,8 @@ class CTextView {
  private:
   // Appends text, or takes it next (or fails).
   void Step(const char* text);
+  // Takes text next, or fails.
+  void Take(const char* text);
 
   std::string* fText;  // written to; null when reading
   const char** fAt;    // reading: the place in the text

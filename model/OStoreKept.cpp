@@ -659,14 +659,18 @@ CTextView::~CTextView() {
 
 void CTextView::Step(const char* text) {
   if (*fFailed) return;
-  if (fText) {
-    try {
-      fText->append(text);
-    } catch (const std::bad_alloc&) {
-      *fFailed = true;
-    }
+  if (!fText) {
+    Take(text);
     return;
   }
+  try {
+    fText->append(text);
+  } catch (const std::bad_alloc&) {
+    *fFailed = true;
+  }
+}
+
+void CTextView::Take(const char* text) {
   const char* at = *fAt;
   for (; *text; text++, at++) {
     if (at == fEnd || *at != *text) {
@@ -684,12 +688,12 @@ int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields,
     // A name the saved text would give a namespace, or a text to read, is not
     // for this view.
     if (std::strchr(step.name, ':') || (!fText && std::strchr("prs", step.letter))) *fFailed = true;
-    Step(" ");
-    Step(step.name);
-    Step("=\"");
     if (*fFailed) return;
     if (fText) {
       try {
+        fText->push_back(' ');
+        fText->append(step.name);
+        fText->append("=\"");
         AppendEscaped(reinterpret_cast<const xmlChar*>(FormatField(step)), true, fText);
         fText->push_back('"');
       } catch (const std::bad_alloc&) {
@@ -697,6 +701,10 @@ int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields,
       }
       return;
     }
+    Take(" ");
+    if (!*fFailed) Take(step.name);
+    if (!*fFailed) Take("=\"");
+    if (*fFailed) return;
     const char* start = *fAt;
     const char* quote = static_cast<const char*>(std::memchr(start, '"', size_t(fEnd - start)));
     char value[512];
