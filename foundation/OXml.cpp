@@ -129,7 +129,7 @@ bool InNamespace(const xmlNs* ns, const char* key) {
   const char* uri = C(ns->href);
   for (int16_t i = 0; i < kXmlNamespaceCount; i++) {
     const XmlNamespace& row = kXmlNamespaces[i];
-    if (std::strcmp(row.key, key) == 0 && std::strcmp(row.uri, uri) == 0) return true;
+    if (row.key[0] == key[0] && std::strcmp(row.key, key) == 0 && std::strcmp(row.uri, uri) == 0) return true;
   }
   return false;
 }
@@ -151,6 +151,20 @@ xmlChar* AttributeValue(const xmlNode* node, const char* name) {
   if (!attribute) return nullptr;
   xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
   return value ? value : xmlStrdup(X(""));
+}
+
+// The value of the attribute of that name, null when it is absent: read in
+// place when it is one text, as nearly every value is, else a copy into *copy
+// (xmlFree) that the caller lets go of.
+const char* ValueOf(const xmlNode* node, const char* name, xmlChar** copy) {
+  *copy = nullptr;
+  xmlAttr* attribute = FindAttribute(node, name);
+  if (!attribute) return nullptr;
+  const xmlNode* only = attribute->children;
+  if (!only) return "";
+  if (only->type == XML_TEXT_NODE && !only->next && only->content) return C(only->content);
+  *copy = AttributeValue(node, name);
+  return C(*copy);
 }
 
 }  // namespace
@@ -206,11 +220,10 @@ int16_t CompareNames(const char* a, const char* b) {
   }
 }
 
-int16_t IsElement(const xmlNode* node, const char* prefix, const char* name) {
+int16_t IsElementNamed(const xmlNode* node, const char* prefix, const char* name) {
   if (!node || node->type != XML_ELEMENT_NODE) return 0;
   // The name first: it tells most elements apart at once, where the
-  // namespace is looked up in the table. Most differ in their first
-  // letter, told here without the call.
+  // namespace is looked up in the table.
   const char* own = C(node->name);
   if (name && own && *name != '-' && *own != '-' && Fold(*name) != Fold(*own)) return 0;
   if (CompareNames(name, own) != 0) return 0;
@@ -298,14 +311,15 @@ int32_t ParseInt(const char* text, int16_t length, int16_t hexadecimal) {
 int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found) {
   if (found) *found = 0;
   if (!node || !name) return 0;
-  xmlChar* value = AttributeValue(node, name);
+  xmlChar* copy = nullptr;
+  const char* value = ValueOf(node, name, &copy);
   if (!value) return 0;
   if (found) *found = 1;
   int16_t result = 0;
   for (const char* word : kTrueWords) {
-    if (CompareNames(C(value), word) == 0) result = 1;
+    if (CompareNames(value, word) == 0) result = 1;
   }
-  xmlFree(value);
+  if (copy) xmlFree(copy);
   return result;
 }
 
@@ -320,27 +334,29 @@ void SetStringAttr(xmlNode* node, const char* name, const char* value) {
 char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found) {
   if (found) *found = 0;
   if (!node || !name) return nullptr;
-  xmlChar* value = AttributeValue(node, name);
+  xmlChar* copy = nullptr;
+  const char* value = ValueOf(node, name, &copy);
   if (!value) return nullptr;
   if (found) *found = 1;
   char* result = nullptr;
-  size_t n = std::strlen(C(value));
+  size_t n = std::strlen(value);
   if (n <= size_t(kStringAttrMax)) {
     std::memcpy(gAttrBuffer, value, n + 1);
     result = gAttrBuffer;
   }
-  xmlFree(value);
+  if (copy) xmlFree(copy);
   return result;
 }
 
 int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found) {
   if (found) *found = 0;
   if (!node || !name) return 0;
-  xmlChar* value = AttributeValue(node, name);
+  xmlChar* copy = nullptr;
+  const char* value = ValueOf(node, name, &copy);
   if (!value) return 0;
   if (found) *found = 1;
-  int32_t result = ParseInt(C(value), ParseWhole(C(value)), 0);
-  xmlFree(value);
+  int32_t result = ParseInt(value, ParseWhole(value), 0);
+  if (copy) xmlFree(copy);
   return result;
 }
 

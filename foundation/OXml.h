@@ -50,9 +50,22 @@ extern const char kShapesNamespaceUri[];
 // The key of the namespace whose URI is uri; null when the table has none.
 const char* NamespaceKey(const xmlChar* uri);
 
+// IsElement past its first look: the names compared whole, then the namespace.
+int16_t IsElementNamed(const xmlNode* node, const char* prefix, const char* name);
+
 // 1 when node is an element with that local name and, when prefix is not null,
-// in the namespace of that key; 0 otherwise.
-int16_t IsElement(const xmlNode* node, const char* prefix, const char* name);
+// in the namespace of that key; 0 otherwise. Inline, since it is asked of
+// every sibling of a walk and most are told apart by their first letter:
+// letters that differ with case aside (and neither a '-', which is passed
+// over) tell the names apart.
+inline int16_t IsElement(const xmlNode* node, const char* prefix, const char* name) {
+  if (!node || node->type != XML_ELEMENT_NODE) return 0;
+  if (name && node->name) {
+    const uint8_t a = static_cast<uint8_t>(name[0]), b = node->name[0];
+    if ((a | 0x20) != (b | 0x20) && a != '-' && b != '-') return 0;
+  }
+  return IsElementNamed(node, prefix, name);
+}
 // IsElement, and its "val" attribute is absent or reads true.
 int16_t IsElementOn(const xmlNode* node, const char* prefix, const char* name);
 

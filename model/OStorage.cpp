@@ -349,17 +349,28 @@ void CStream::SetAttribute(const char* name, const char* value) {
     fNamed = element;
     fGeneration = generation;
   }
+  // With a dictionary the name's copy in it is had first: an attribute cut
+  // from the blocks holds that very copy, so only the others are compared by
+  // their text.
+  const bool dictionary = state && element->doc->dict;
+  const xmlChar* dictName = dictionary ? DictName(element->doc, state, name) : nullptr;
+  auto named = [dictName, name](xmlAttrPtr a) {
+    if (a->ns || !a->name) return false;
+    if (a->name == dictName) return true;
+    if (dictName && CStoreBlocks::Owns(a)) return false;
+    return std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0;
+  };
   xmlAttrPtr known = nullptr;
   const uint32_t hash = fNames.empty() ? 0 : NameHash(name);
   if (fNames.empty()) {
     for (xmlAttrPtr a = element->properties; a && !known; a = a->next) {
-      if (!a->ns && a->name && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) known = a;
+      if (named(a)) known = a;
     }
   } else {
     size_t mask = fNames.size() - 1;
     for (size_t slot = hash & mask; fNames[slot] && !known; slot = (slot + 1) & mask) {
       xmlAttrPtr a = fNames[slot];
-      if (!a->ns && std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) known = a;
+      if (named(a)) known = a;
     }
   }
   if (known) {
@@ -373,7 +384,7 @@ void CStream::SetAttribute(const char* name, const char* value) {
   }
   // A new attribute goes after the last, linked here.
   xmlAttrPtr first = element->properties;
-  xmlAttrPtr added = NewAttribute(element, state, name);
+  xmlAttrPtr added = dictionary ? NewNamedAttribute(element, dictName) : NewAttribute(element, state, name);
   if (added && !SetValue(added, text)) {
     FreeMadeAttribute(added);
     added = nullptr;

@@ -171,6 +171,11 @@ class CStream : public CBase {
   // that text, sharing the text with the others of that shape. False, with
   // the element as it was, when Keep would not keep it now.
   bool KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t position);
+  // Keeps the element, which holds nothing yet, as text, the element's own
+  // saved text (see CTextView): what Keep makes of the element written to
+  // hold what text says. False, with the element as it was, when Keep would
+  // not keep it now.
+  bool KeepText(std::string text);
 
   // Unlinks the element and its subtree: it is neither found nor saved. The
   // detached subtree is kept until the document is freed, so the view and any
@@ -221,6 +226,56 @@ class CStream : public CBase {
   xmlAttrPtr fLast = nullptr;
   int32_t fNameCount = 0;
   std::vector<xmlAttrPtr> fNames;
+};
+
+// An element written straight as its saved text, as Keep would keep the
+// element written with CStream: its attributes through field lists, as
+// CStream::Write sets them, then its children, each a view of its own that
+// ends its element when it goes. A writer serves both when it is a template
+// of its view; it writes each name once per element. Content, attributes
+// after a child and any failure make the text unusable (the root's failed),
+// never a half text that looks whole.
+// The same view reads such a text by writing it once more: the writer that
+// made it runs with the record to fill, and each field list it writes takes
+// the next attributes of the text, which must bear the list's names in its
+// order, into the fields the writer gives (the record's own). Only numbers
+// and composites are read; a text of any other form fails the reading, after
+// which what was read is only what reading the element would have read into
+// the same fields.
+class CTextView {
+ public:
+  // Writing: the element name, starting text; *failed says whether anything
+  // went wrong in it or any of its children, its end included.
+  CTextView(std::string* text, const char* name, bool* failed);
+  // Reading: the element name at the start of text; *failed as in writing,
+  // and also when the text holds more than the element.
+  CTextView(const std::string& text, const char* name, bool* failed);
+  // A new last child of parent's element, as CStream's create 1 makes one
+  // (reading: the next child, which must be named name).
+  CTextView(CTextView* parent, const char* name, int16_t create);
+  // Ends the element.
+  ~CTextView();
+  CTextView(const CTextView&) = delete;
+  CTextView& operator=(const CTextView&) = delete;
+
+  // Appends one attribute per field of the list, escaped as saving escapes
+  // it, or reads them; raises what CStream::Write raises for a wrong list.
+  int16_t Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args = {});
+
+ private:
+  // Appends text, or takes it next (or fails).
+  void Step(const char* text);
+  // Takes text next, or fails.
+  void Take(const char* text);
+
+  std::string* fText;  // written to; null when reading
+  const char** fAt;    // reading: the place in the text
+  const char* fEnd;
+  const char* fName;
+  bool fStartOpen = true;  // no child yet: the start tag takes attributes
+  bool* fFailed;
+  const char* fCursor = nullptr;  // the root's place, reading
+  bool fRoot = false;
 };
 
 // The child elements of one element by name, gathered once, so that a reader

@@ -284,7 +284,8 @@ namespace {
 constexpr int kSharedValue = 40;
 constexpr size_t kMostShared = 8192;
 
-// The document dictionary's copy of an attribute name, or null.
+}  // namespace
+
 const xmlChar* DictName(xmlDocPtr doc, StoreState* state, const char* name) {
   auto& slot = state->names[SlotOf(reinterpret_cast<uintptr_t>(name))];
   if (slot.given == name && std::strcmp(reinterpret_cast<const char*>(slot.name), name) == 0)
@@ -293,8 +294,6 @@ const xmlChar* DictName(xmlDocPtr doc, StoreState* state, const char* name) {
   if (found) slot = {name, found};
   return found;
 }
-
-}  // namespace
 
 // A new attribute of element, not yet linked among its attributes, without a
 // value: what xmlNewProp makes, its name from the document's dictionary.

@@ -100,6 +100,10 @@ struct StoreState {
 StoreState* StateOf(xmlDocPtr doc, bool make);
 // A new element of doc, appended to parent's children when there is a parent.
 xmlNodePtr NewElement(xmlDocPtr doc, xmlNodePtr parent, const char* name);
+// The copy of an attribute name in the dictionary of doc, which has one, or
+// null when it cannot be had. Every attribute cut from the blocks holds such
+// a copy as its name.
+const xmlChar* DictName(xmlDocPtr doc, StoreState* state, const char* name);
 // A new attribute of element, not yet linked among its attributes, without a
 // value: what xmlNewProp makes, its name from the document's dictionary.
 xmlAttrPtr NewAttribute(xmlNodePtr element, StoreState* state, const char* name);

@@ -15,6 +15,7 @@
 
 #include "foundation/OFail.h"
 #include "model/OStoreBlocks.h"
+#include "model/OStoreFieldLists.h"
 #include "platform/kernel.h"
 
 static const char kUnit[] = "OStorage";
@@ -142,34 +143,41 @@ void AppendEscaped(const xmlChar* text, bool attribute, std::string* out) {
 // Appends node as saving writes it, for the nodes the store makes: elements
 // and attributes without namespaces, and texts. False, with nothing appended,
 // for a tree that holds anything else.
+bool PlainText(const xmlNode* text) { return text->type == XML_TEXT_NODE && text->name == xmlStringText; }
+
+// Appends the start tag of such an element, without its end ("/>" or ">");
+// false, with out left half written, for any other.
+bool AppendStartTag(const xmlNode* element, std::string* out) {
+  if (element->type != XML_ELEMENT_NODE || element->ns || element->nsDef) return false;
+  out->push_back('<');
+  out->append(reinterpret_cast<const char*>(element->name));
+  for (const xmlAttr* a = element->properties; a; a = a->next) {
+    if (a->type != XML_ATTRIBUTE_NODE || a->ns) return false;
+    out->push_back(' ');
+    out->append(reinterpret_cast<const char*>(a->name));
+    out->append("=\"");
+    for (const xmlNode* text = a->children; text; text = text->next) {
+      if (!PlainText(text)) return false;
+      AppendEscaped(text->content, true, out);
+    }
+    out->push_back('"');
+  }
+  return true;
+}
+
 bool AppendPlain(const xmlNode* node, std::string* out) {
   const size_t start = out->size();
-  auto plainText = [](const xmlNode* text) {
-    return text->type == XML_TEXT_NODE && text->name == xmlStringText;
-  };
   auto append = [&](const xmlNode* element, auto& self) -> bool {
-    if (element->type != XML_ELEMENT_NODE || element->ns || element->nsDef) return false;
+    if (element->type != XML_ELEMENT_NODE) return false;
     if (const KeptEntry* kept = KeptOf(element); kept && !kept->expanded) return false;
-    out->push_back('<');
-    out->append(reinterpret_cast<const char*>(element->name));
-    for (const xmlAttr* a = element->properties; a; a = a->next) {
-      if (a->type != XML_ATTRIBUTE_NODE || a->ns) return false;
-      out->push_back(' ');
-      out->append(reinterpret_cast<const char*>(a->name));
-      out->append("=\"");
-      for (const xmlNode* text = a->children; text; text = text->next) {
-        if (!plainText(text)) return false;
-        AppendEscaped(text->content, true, out);
-      }
-      out->push_back('"');
-    }
+    if (!AppendStartTag(element, out)) return false;
     if (!element->children) {
       out->append("/>");
       return true;
     }
     out->push_back('>');
     for (const xmlNode* child = element->children; child; child = child->next) {
-      if (plainText(child))
+      if (PlainText(child))
         AppendEscaped(child->content, false, out);
       else if (!self(child, self))
         return false;
@@ -223,16 +231,23 @@ bool Serialize(xmlNodePtr node, Sink* sink) {
   }
   if (node->type != XML_ELEMENT_NODE || !HasKept(node)) return DumpNode(node, out);
   // An element with kept entries below: its start tag is that of a copy
-  // without content ("<name .../>"), then its children, then its end tag.
-  xmlNodePtr shell = xmlDocCopyNode(node, node->doc, 2);
-  if (!shell) return false;
-  std::string tag;
-  bool dumped = DumpNode(shell, &tag);
-  xmlFreeNode(shell);
-  if (!dumped || tag.size() < 2 || tag.compare(tag.size() - 2, 2, "/>") != 0) return false;
-  tag.resize(tag.size() - 2);
-  out->append(tag);
-  out->push_back('>');
+  // without content ("<name .../>"), then its children, then its end tag. A
+  // plain one's is written as that copy's would be.
+  const size_t start = out->size();
+  if (AppendStartTag(node, out)) {
+    out->push_back('>');
+  } else {
+    out->resize(start);
+    xmlNodePtr shell = xmlDocCopyNode(node, node->doc, 2);
+    if (!shell) return false;
+    std::string tag;
+    bool dumped = DumpNode(shell, &tag);
+    xmlFreeNode(shell);
+    if (!dumped || tag.size() < 2 || tag.compare(tag.size() - 2, 2, "/>") != 0) return false;
+    tag.resize(tag.size() - 2);
+    out->append(tag);
+    out->push_back('>');
+  }
   for (xmlNodePtr child = node->children; child; child = child->next) {
     if (!Serialize(child, sink)) return false;
     sink->Pass(false);
@@ -560,19 +575,151 @@ bool CStream::WouldKeep() const {
   return state && !state->reading && state->attributes >= gKeepAfter;
 }
 
-bool CStream::KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t position) {
-  if (!shape || !WouldKeep() || element->properties || element->children) return false;
+namespace {
+
+// Keeps an element that holds nothing as the entry fill makes; false when
+// there is no room.
+template <typename Fill>
+bool KeepEmptyAs(xmlNodePtr element, Fill fill) {
   try {
     auto kept = std::make_unique<KeptEntry>();
-    kept->shape = std::move(shape);
-    kept->position = position;
+    fill(kept.get());
     element->_private = kept.release();
     StateOf(element->doc, false)->keptAny = true;
-    fNamed = nullptr;
     return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+}  // namespace
+
+bool CStream::KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t position) {
+  if (!shape || !WouldKeep() || element->properties || element->children) return false;
+  if (!KeepEmptyAs(element, [&](KeptEntry* kept) {
+        kept->shape = std::move(shape);
+        kept->position = position;
+      }))
+    return false;
+  fNamed = nullptr;
+  return true;
+}
+
+bool CStream::KeepText(std::string text) {
+  if (!WouldKeep() || element->properties || element->children) return false;
+  if (!KeepEmptyAs(element, [&](KeptEntry* kept) {
+        kept->text = std::move(text);
+        kept->text.shrink_to_fit();
+      }))
+    return false;
+  fNamed = nullptr;
+  return true;
+}
+
+// --- CTextView.
+
+CTextView::CTextView(std::string* text, const char* name, bool* failed)
+    : fText(text), fAt(nullptr), fEnd(nullptr), fName(name), fFailed(failed), fRoot(true) {
+  Step("<");
+  Step(name);
+}
+
+CTextView::CTextView(const std::string& text, const char* name, bool* failed)
+    : fText(nullptr),
+      fAt(&fCursor),
+      fEnd(text.data() + text.size()),
+      fName(name),
+      fFailed(failed),
+      fCursor(text.data()),
+      fRoot(true) {
+  Step("<");
+  Step(name);
+}
+
+CTextView::CTextView(CTextView* parent, const char* name, int16_t)
+    : fText(parent->fText), fAt(parent->fAt), fEnd(parent->fEnd), fName(name), fFailed(parent->fFailed) {
+  if (parent->fStartOpen) {
+    parent->fStartOpen = false;
+    Step(">");
+  }
+  Step("<");
+  Step(name);
+}
+
+CTextView::~CTextView() {
+  if (fStartOpen) {
+    Step("/>");
+  } else {
+    Step("</");
+    Step(fName);
+    Step(">");
+  }
+  if (fRoot && !fText && *fAt != fEnd) *fFailed = true;
+}
+
+void CTextView::Step(const char* text) {
+  if (*fFailed) return;
+  if (!fText) {
+    Take(text);
+    return;
+  }
+  try {
+    fText->append(text);
+  } catch (const std::bad_alloc&) {
+    *fFailed = true;
+  }
+}
+
+void CTextView::Take(const char* text) {
+  const char* at = *fAt;
+  for (; *text; text++, at++) {
+    if (at == fEnd || *at != *text) {
+      *fFailed = true;
+      return;
+    }
+  }
+  *fAt = at;
+}
+
+int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args) {
+  if ((text && count > 0) || (fields && !fStartOpen)) *fFailed = true;
+  if (!fields || *fFailed) return 0;
+  ApplyList(fields, args, false, [this](const FieldStep& step) {
+    // A name the saved text would give a namespace, or a text to read, is not
+    // for this view.
+    if (std::strchr(step.name, ':') || (!fText && std::strchr("prs", step.letter))) *fFailed = true;
+    if (*fFailed) return;
+    if (fText) {
+      try {
+        fText->push_back(' ');
+        fText->append(step.name);
+        fText->append("=\"");
+        AppendEscaped(reinterpret_cast<const xmlChar*>(FormatField(step)), true, fText);
+        fText->push_back('"');
+      } catch (const std::bad_alloc&) {
+        *fFailed = true;
+      }
+      return;
+    }
+    Take(" ");
+    if (!*fFailed) Take(step.name);
+    if (!*fFailed) Take("=\"");
+    if (*fFailed) return;
+    const char* start = *fAt;
+    const char* quote = static_cast<const char*>(std::memchr(start, '"', size_t(fEnd - start)));
+    char value[512];
+    size_t length = quote ? size_t(quote - start) : 0;
+    if (!quote || length >= sizeof value || std::memchr(start, '&', length) ||
+        std::memchr(start, '<', length)) {
+      *fFailed = true;
+      return;
+    }
+    std::memcpy(value, start, length);
+    value[length] = 0;
+    *fAt = quote + 1;
+    ReadField(step, value);
+  });
+  return 0;
 }
 
 const std::string* KeptTextOf(const xmlNode* node) {

@@ -19,23 +19,43 @@ constexpr CellKey kAllCellKeys[] = {Key<&Cell::attributes>(kAlwaysKey, "XRow_att
 constexpr auto kCellKeys = AttributeKeys<CountAttributeKeys(kAllCellKeys)>(kAllCellKeys);
 
 // Borders is a TblBorders or a const one; so Margins below.
-template <typename Borders>
-void TransferBorders(CStream* view, Borders* b) {
+template <typename Borders, typename View>
+void TransferBorders(View* view, Borders* b) {
   TransferFields(view, b,
                  "XTblBorders_left %B XTblBorders_right %B XTblBorders_top %B XTblBorders_bottom %B "
                  "XTblBorders_insideH %B XTblBorders_insideV %B",
                  {&b->left, &b->right, &b->top, &b->bottom, &b->insideH, &b->insideV});
 }
 
-template <typename Margins>
-void TransferMargins(CStream* view, Margins* m) {
+template <typename Margins, typename View>
+void TransferMargins(View* view, Margins* m) {
   TransferFields(view, m, "XTblMargins_left %W XTblMargins_right %W XTblMargins_top %W XTblMargins_bottom %W",
                  {&m->left, &m->right, &m->top, &m->bottom});
+}
+
+// The cell's element with its attributes and children, on either view.
+template <typename View>
+void WriteCellElement(View* parent, const char* name, const Cell* cell) {
+  View element(parent, name, 1);
+  for (const CellKey& key : kCellKeys) element.Write(nullptr, 0, key.fields, {key.source(cell)});
+  {
+    View borders(&element, "TCBORDERS", 1);
+    TransferBorders(&borders, &cell->tcBorders);
+  }
+  {
+    View margins(&element, "TCMAR", 1);
+    TransferMargins(&margins, &cell->tcMar);
+  }
 }
 
 }  // namespace
 
 void WriteBorders(CStream* view, const TblBorders* borders) { TransferBorders(view, borders); }
+void WriteBorders(CTextView* view, const TblBorders* borders) { TransferBorders(view, borders); }
+void WriteMargins(CTextView* view, const TblMargins* margins) { TransferMargins(view, margins); }
+void WriteCell(CTextView* parent, const char* name, const Cell* cell) {
+  WriteCellElement(parent, name, cell);
+}
 void ReadBorders(CStream* view, TblBorders* borders) { TransferBorders(view, borders); }
 void WriteMargins(CStream* view, const TblMargins* margins) { TransferMargins(view, margins); }
 void ReadMargins(CStream* view, TblMargins* margins) { TransferMargins(view, margins); }
@@ -47,29 +67,25 @@ void AddBorderColors(const TblBorders* borders, ParamBlock* doc) {
   }
 }
 
-void AddCellColors(const Cell* cell, ParamBlock* doc) {
-  AddBorderColors(&cell->tcBorders, doc);
-  AddShadingColors(&cell->shd, doc);
-}
-
-int16_t WriteCell(CStream* parent, const char* name, const Cell* cell, ParamBlock* doc) {
+int16_t AddCellColors(const Cell* cell, ParamBlock* doc) {
   try {
-    CStream element(parent, name, 1);
-    for (const CellKey& key : kCellKeys) element.Write(nullptr, 0, key.fields, {key.source(cell)});
-    {
-      CStream borders(&element, "TCBORDERS", 1);
-      WriteBorders(&borders, &cell->tcBorders);
-    }
-    {
-      CStream margins(&element, "TCMAR", 1);
-      WriteMargins(&margins, &cell->tcMar);
-    }
-    if (doc) AddCellColors(cell, doc);
+    AddBorderColors(&cell->tcBorders, doc);
+    AddShadingColors(&cell->shd, doc);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;
   }
   return 0;
+}
+
+int16_t WriteCell(CStream* parent, const char* name, const Cell* cell, ParamBlock* doc) {
+  try {
+    WriteCellElement(parent, name, cell);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return fail.fCode;
+  }
+  return doc ? AddCellColors(cell, doc) : 0;
 }
 
 int16_t ReadCell(CStream* parent, const char* name, Cell* cell) {

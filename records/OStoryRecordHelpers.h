@@ -19,8 +19,8 @@
 // Writes the list with the values of a const record, or reads it into a
 // writable one (an absent attribute leaves its field as it was). The record is
 // only there to say which; args refer to its fields.
-template <typename Record>
-void TransferFields(CStream* view, Record*, const char* fields, FieldArgs args) {
+template <typename Record, typename View = CStream>
+void TransferFields(View* view, Record*, const char* fields, FieldArgs args) {
   if constexpr (std::is_const_v<Record>) {
     view->Write(nullptr, 0, fields, args);
   } else {

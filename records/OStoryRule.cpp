@@ -1,6 +1,9 @@
 // WriteRule and ReadRule.
 #include "records/OStoryRule.h"
 
+#include <new>
+#include <string>
+
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "model/OParamBlock.h"
@@ -68,12 +71,13 @@ constexpr RowsKey kAllRowsKeys[] = {
 #undef QB_ROWS_CHILD
 constexpr auto kRowsKeys = AttributeKeys<CountAttributeKeys(kAllRowsKeys)>(kAllRowsKeys);
 
-void WriteRowsKeys(CStream* view, const Rows* rows) {
+template <typename View>
+void WriteRowsKeys(View* view, const Rows* rows) {
   for (const RowsKey& key : kRowsKeys) view->Write(nullptr, 0, key.fields, {key.source(rows)});
 }
 
-template <typename PlacementRecord>
-void TransferPlacement(CStream* view, PlacementRecord* p) {
+template <typename PlacementRecord, typename View>
+void TransferPlacement(View* view, PlacementRecord* p) {
   TransferFields(
       view, p,
       "XTblPlacement_floatingTable %d XTblPlacement_leftFromText %l XTblPlacement_rightFromText %l "
@@ -108,8 +112,9 @@ void WriteTabs(CStream* node, const Tabs* tabs) {
   }
 }
 
-void WriteGrid(CStream* rowsView, const TblGrid* grid) {
-  CStream view(rowsView, "TBLGRID", 1);
+template <typename View>
+void WriteGrid(View* rowsView, const TblGrid* grid) {
+  View view(rowsView, "TBLGRID", 1);
   view.Write(nullptr, 0, "XTblGrid_numOfColumns %d", {&grid->numOfColumns});
   for (int16_t i = 0; i < grid->numOfColumns && i < kMaxGridColumns; i++) {
     char key[40];
@@ -118,29 +123,68 @@ void WriteGrid(CStream* rowsView, const TblGrid* grid) {
   }
 }
 
-void WriteRows(CStream* node, const Rows* rows, ParamBlock* doc) {
-  CStream view(node, "ROWSARRAY", 1);
-  WriteRowsKeys(&view, rows);
-  WriteGrid(&view, &rows->tblGrid);
-  {
-    CStream placement(&view, "TBLPPR", 1);
-    TransferPlacement(&placement, &rows->tblpPr);
-  }
-  {
-    CStream borders(&view, "TBLBORDERS", 1);
-    WriteBorders(&borders, &rows->tblBorders);
-  }
-  {
-    CStream margins(&view, "TBLCELLMAR", 1);
-    WriteMargins(&margins, &rows->tblCellMar);
-  }
-  // A cell that fails is left as far as it got; the next one follows.
-  WriteCell(&view, "DEFROW", &rows->defaultCell, doc);
+// The cells of the row definition in order, the default one first: each
+// given its element name.
+template <typename EachCell>
+void ForEachCell(const Rows* rows, EachCell each) {
+  each("DEFROW", &rows->defaultCell);
   for (int16_t i = 0; i < rows->rows && i < kMaxCells; i++) {
     char name[16];
     FormatText(name, sizeof name, "row%03d", i);
-    WriteCell(&view, name, &rows->cells[i], doc);
+    each(name, &rows->cells[i]);
   }
+}
+
+// The row definition's element on either view; cell writes whatever a cell
+// is on that view.
+template <typename View, typename WriteOneCell>
+void WriteRowsElement(View* view, const Rows* rows, WriteOneCell cell) {
+  WriteRowsKeys(view, rows);
+  WriteGrid(view, &rows->tblGrid);
+  {
+    View placement(view, "TBLPPR", 1);
+    TransferPlacement(&placement, &rows->tblpPr);
+  }
+  {
+    View borders(view, "TBLBORDERS", 1);
+    WriteBorders(&borders, &rows->tblBorders);
+  }
+  {
+    View margins(view, "TBLCELLMAR", 1);
+    WriteMargins(&margins, &rows->tblCellMar);
+  }
+  ForEachCell(rows, cell);
+}
+
+// In a large document the element is kept as its text from the start, written
+// straight as that text (most of a table style's record is its row
+// definition), and the cells' colours are registered as the cells' writes
+// would register them. False, with nothing changed, when it is not.
+bool KeepRowsAsText(CStream* view, const Rows* rows, ParamBlock* doc) {
+  if (!view->WouldKeep()) return false;
+  std::string text;
+  bool failed = false;
+  try {
+    CTextView element(&text, "ROWSARRAY", &failed);
+    WriteRowsElement(&element, rows,
+                     [&element](const char* name, const Cell* cell) { WriteCell(&element, name, cell); });
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (failed || !view->KeepText(std::move(text))) return false;
+  if (doc) ForEachCell(rows, [doc](const char*, const Cell* cell) { AddCellColors(cell, doc); });
+  return true;
+}
+
+void WriteRows(CStream* node, const Rows* rows, ParamBlock* doc) {
+  CStream view(node, "ROWSARRAY", 1);
+  if (KeepRowsAsText(&view, rows, doc)) return;
+  // A cell that fails is left as far as it got; the next one follows.
+  WriteRowsElement(&view, rows,
+                   [&view, doc](const char* name, const Cell* cell) { WriteCell(&view, name, cell, doc); });
 }
 
 // --- Reading; each part runs in a failure scope of its own, and a child
@@ -189,7 +233,31 @@ void ReadGrid(CStream* rowsView, TblGrid* grid) {
   }
 }
 
+// A row definition kept as the text KeepRowsAsText wrote is read by writing
+// it again over the record; false when the text is not of that form, which
+// is then read as any element is.
+bool ReadRowsText(CStream* node, Rows* rows) {
+  xmlNodePtr element =
+      node && node->element ? node->FindChild(node->element->children, "ROWSARRAY") : nullptr;
+  const std::string* text = KeptTextOf(element);
+  if (!text) return false;
+  bool failed = false;
+  try {
+    CTextView view(*text, "ROWSARRAY", &failed);
+    WriteRowsElement(&view, rows,
+                     [&view](const char* name, const Cell* cell) { WriteCell(&view, name, cell); });
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return false;
+  }
+  if (failed) return false;
+  if (rows->rows > kMaxCells) rows->rows = kMaxCells;
+  if (rows->tblGrid.numOfColumns > kMaxGridColumns) rows->tblGrid.numOfColumns = kMaxGridColumns;
+  return true;
+}
+
 void ReadRows(CStream* node, Rows* rows) {
+  if (ReadRowsText(node, rows)) return;
   FoundChild found(node, "ROWSARRAY");
   if (!found) return;
   CStream* view = &found.view;

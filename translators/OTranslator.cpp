@@ -165,6 +165,10 @@ class Candidate {
 
   bool KindMatches(const FileKind& kind) const;
   bool SignatureMatches(const TranslatorDescriptor* descriptor);
+  // A record of the file as the file layer reports it for a content check,
+  // each check a copy of its own: the file's attributes are read once for
+  // all the rows.
+  void CheckRecord(FileRecord* record);
 
   const UniName* fName;
   const char* fFolder;
@@ -173,6 +177,8 @@ class Candidate {
   bool EnsureOpen();
 
   UniName fNoName = {};
+  FileRecord fRecord;
+  bool fRecordRead = false;
   CFile* fFile = nullptr;
   bool fOpen = false;
   uint32_t fSize = 0;
@@ -196,6 +202,14 @@ bool Candidate::KindMatches(const FileKind& kind) const {
       std::strncmp(kind.extension, fExtension, sizeof kind.extension) != 0)
     return false;
   return true;
+}
+
+void Candidate::CheckRecord(FileRecord* record) {
+  if (!fRecordRead) {
+    fRecord.InitFromName(fName, fFolder);
+    fRecordRead = true;
+  }
+  std::memcpy(static_cast<void*>(record), &fRecord, sizeof *record);
 }
 
 bool Candidate::EnsureOpen() {
@@ -246,7 +260,7 @@ static bool RowMatches(CTranslator* translator, int32_t index, const TranslatorD
   if (!descriptor->checkFile) return true;
   try {
     FileRecord record;
-    record.InitFromName(candidate->fName, candidate->fFolder);
+    candidate->CheckRecord(&record);
     return translator->RunCheckFile(index, &record) == 0;
   } catch (const CFail& fail) {
     CFail::Trace(fail);

@@ -6,6 +6,7 @@
 // document defaults are known.
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/OAlloc.h"
@@ -56,6 +57,26 @@ bool IsSymbolFontName(const char* name) {
   return false;
 }
 
+// The answer for a font of the table, remembered for the last few fonts
+// looked up: runs name the same few fonts over and over. The answer goes
+// with the name, which is checked, so a slot whose font has gone is only
+// looked up again.
+bool IsSymbolFont(const Font* font) {
+  struct Answer {
+    const Font* font = nullptr;
+    char name[sizeof Font::fontPCName] = {};
+    bool symbol = false;
+  };
+  static thread_local Answer answers[8];
+  Answer& answer = answers[(reinterpret_cast<uintptr_t>(font) >> 4) & 7];
+  if (answer.font == font && std::strcmp(answer.name, font->fontPCName) == 0) return answer.symbol;
+  answer.font = font;
+  std::memcpy(answer.name, font->fontPCName, sizeof answer.name);
+  answer.name[sizeof answer.name - 1] = 0;
+  answer.symbol = IsSymbolFontName(answer.name);
+  return answer.symbol;
+}
+
 void MarkSymbolFont(Font* font) {
   font->fontCharset = kSymbolCharset;
   font->fontFamily = kTechnicalFamily;
@@ -80,7 +101,7 @@ int32_t CWordMLImporter::GetFontIndex(const char* name) {
   // A font that the list leaves out is added by its name alone, which then
   // tells whether it holds symbols.
   Font* font = FontById(int16_t(id), paramBlock);
-  if (font && IsSymbolFontName(font->fontPCName)) MarkSymbolFont(font);
+  if (font && IsSymbolFont(font)) MarkSymbolFont(font);
   return id;
 }
 

@@ -321,6 +321,37 @@ TEST(GetStringAttr, SharedBufferOf2048Bytes) {
   EXPECT_EQ(found, 0);
 }
 
+// A value is read whole whatever nodes hold it: one text, none (an empty
+// value), or several around an entity reference, which reads as its text.
+TEST(GetAttr, ValuesOfOneTextNoneOrSeveralNodes) {
+  Parsed part("<!DOCTYPE r [<!ENTITY e '2'>]><r one='12' none='' several='1&e;3' flag='o&e;'/>");
+  xmlAttr* several = xmlHasProp(part.Root(), reinterpret_cast<const xmlChar*>("several"));
+  ASSERT_NE(several, nullptr);
+  ASSERT_NE(several->children, nullptr);
+  ASSERT_NE(several->children->next, nullptr);  // the case below is the one meant
+  struct Case {
+    const char* name;
+    const char* text;
+    int32_t number;
+  };
+  const Case cases[] = {{"one", "12", 12}, {"none", "", 0}, {"several", "123", 123}};
+  for (const Case& c : cases) {
+    int16_t found = 0;
+    char* text = GetStringAttr(part.Root(), c.name, &found);
+    ASSERT_NE(text, nullptr) << c.name;
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(found, 1) << c.name;
+    found = 0;
+    EXPECT_EQ(GetIntAttr(part.Root(), c.name, &found), c.number) << c.name;
+    EXPECT_EQ(found, 1) << c.name;
+  }
+  int16_t found = 0;
+  EXPECT_EQ(GetBoolAttr(part.Root(), "flag", &found), 0);  // "o2"
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(GetBoolAttr(part.Root(), "none", &found), 0);
+  EXPECT_EQ(found, 1);
+}
+
 TEST(GetIntAttr, DecimalValues) {
   Parsed part("<r a='-40' b='12pt' c='x' d='0x10' f='99999999999999999999999999' g='-2147483649'/>");
   struct Case {

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -562,6 +564,83 @@ TEST_F(RuleTest, CountsPastTheRecordAreWrittenAsHeldWithTheEntriesItHolds) {
     }
     EXPECT_EQ(cellNames.back(), c.cellChildren ? "row064" : "DEFROW");
   }
+}
+
+// In a large document the row definition is kept as its text from the start:
+// the saved file, the colours entered and the record read back from the tree
+// the next storage takes are those of the row definition written as elements,
+// whatever its counts.
+TEST_F(RuleTest, ARowDefinitionKeptAsTextFromTheStartSavesAndReadsAsItsElementsDo) {
+  TempHome home;
+  Distinct d;
+  Rule rule = FullRule(d);
+  rule.rows.rows = 3;
+  struct Case {
+    int16_t columns, cells;
+  } cases[] = {{3, 3}, {kMaxGridColumns, kMaxCells}, {80, 70}, {0, 0}, {-1, -1}};
+  ScopeExit restore([] { SetEntriesKeptAfter(kEntriesKeptAfter); });
+  for (const Case& c : cases) {
+    rule.rows.tblGrid.numOfColumns = c.columns;
+    rule.rows.rows = c.cells;
+    std::string saved[2];
+    std::vector<int> reds[2];
+    Rule back[2];
+    for (int kept = 0; kept < 2; kept++) {
+      SetEntriesKeptAfter(kept ? 0 : kEntriesKeptAfter);
+      std::string path = home.Join(kept ? "kept.xml" : "elements.xml");
+      Document doc;
+      {
+        CStorage out(path, 1);
+        CStream element(out.GetRootStream(), "Rule000", 1);
+        ASSERT_EQ(WriteRule(&element, &rule, doc.block), 0);
+        xmlNodePtr rows = element.FindChild(element.element->children, "ROWSARRAY");
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(KeptTextOf(rows) != nullptr, kept == 1) << c.cells;
+        ASSERT_EQ(out.Save(), 0);
+      }
+      reds[kept] = doc.Reds();
+      std::ifstream file(path, std::ios::binary);
+      saved[kept].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      CStorage in(path, 0);
+      CStream element(in.GetRootStream(), "Rule000", 0);
+      back[kept] = ClearedRule();
+      EXPECT_EQ(ReadRule(&element, &back[kept]), 0);
+      ASSERT_NE(back[kept].level.text, nullptr);
+      FreeAndNull(&back[kept].level.text, __LINE__, "test");
+    }
+    EXPECT_EQ(saved[1], saved[0]) << c.cells;
+    EXPECT_FALSE(reds[0].empty());
+    EXPECT_EQ(reds[1], reds[0]) << c.cells;
+    EXPECT_EQ(std::memcmp(&back[1].rows, &back[0].rows, sizeof(Rows)), 0) << c.cells;
+    EXPECT_TRUE(SameRule(back[1], back[0])) << c.cells;
+  }
+}
+
+// A row definition kept as a text of another form (its keys in another order,
+// one of them missing) is read as its element is.
+TEST_F(RuleTest, ARowDefinitionKeptAsTextOfAnotherFormReadsAsItsElementDoes) {
+  Rule read[2];
+  ScopeExit restore([] { SetEntriesKeptAfter(kEntriesKeptAfter); });
+  for (int kept = 0; kept < 2; kept++) {
+    SetEntriesKeptAfter(kept ? 0 : kEntriesKeptAfter);
+    CStorage storage(std::string(), 1);
+    CStream rule(storage.GetRootStream(), "Rule000", 1);
+    int16_t rows = 1, jc = 2;
+    {
+      CStream array(&rule, "ROWSARRAY", 1);
+      array.Write(nullptr, 0, "XRows_jc %d XRows_rows %d", {&jc, &rows});
+      CStream cell(&array, "row000", 1);
+      cell.Write(nullptr, 0, "XRow_gridSpan %d", {&jc});
+      array.Keep();
+      EXPECT_EQ(KeptTextOf(array.element) != nullptr, kept == 1);
+    }
+    read[kept] = ClearedRule();
+    EXPECT_EQ(ReadRule(&rule, &read[kept]), 0);
+  }
+  EXPECT_EQ(read[1].rows.jc, 2);
+  EXPECT_EQ(read[1].rows.rows, 1);
+  EXPECT_EQ(read[1].rows.cells[0].gridSpan, 2);
+  EXPECT_TRUE(SameRule(read[1], read[0]));
 }
 
 TEST_F(RuleTest, ReadingStopsAtTheRoomOfTheRecord) {

@@ -443,6 +443,51 @@ TEST_F(IdentifyTest, AFatalXmlErrorOfACheckIsSilentAndRulesOutItsRowOnly) {
   ResetXmlFailure();
 }
 
+// Records what each check is given, then spoils the record it was handed.
+struct SeenRecord {
+  uint32_t size;
+  uint32_t kind;
+  std::string path;
+};
+std::vector<SeenRecord> gSeenRecords;
+
+class CRecordSpoilingImporter : public CImporter {
+ public:
+  using CImporter::CImporter;
+  void CheckFile(FileRecord* record, const char*) override {
+    gSeenRecords.push_back({record->size, record->Kind(), record->FullPath()});
+    record->size = 0;
+    record->SetKind(0);
+    record->folder[0] = 0;
+  }
+};
+
+CBaseTranslator* NewRecordSpoilingImporter(TranslatorDescriptor* descriptor) {
+  return new (std::nothrow) CRecordSpoilingImporter(descriptor);
+}
+
+TEST_F(IdentifyTest, EveryContentCheckIsGivenTheFileAsTheFileLayerReportsIt) {
+  gSeenRecords.clear();
+  FakeTable fake({{true, true}, {false, false}, {true, true}, {true, true}});
+  for (size_t i = 0; i < fake.fEntries.size() - 1; i++) {
+    fake.fEntries[i].factory = NewRecordSpoilingImporter;
+    fake.fDescriptors[i].checkFile = 1;
+  }
+  CImporterTable translator(fake.Table());
+  Write("seven", "1234567");
+  UniName name = Name("seven");
+  FileRecord fresh;
+  fresh.InitFromName(&name, fFolder.c_str());
+  const std::string path = fresh.FullPath();
+  EXPECT_EQ(Identify(&translator, "seven", 0), 0);
+  ASSERT_EQ(gSeenRecords.size(), 3u);  // the row whose kind does not match is not checked
+  for (const SeenRecord& seen : gSeenRecords) {
+    EXPECT_EQ(seen.size, 7u);
+    EXPECT_EQ(seen.kind, fresh.Kind());
+    EXPECT_EQ(seen.path, path);
+  }
+}
+
 // A check that raises something other than a CFail leaves the flag at 0.
 class CThrowingImporter : public CImporter {
  public:
