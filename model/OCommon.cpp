@@ -165,6 +165,32 @@ Rule* CopyRule(Rule* dst, const Rule* src) { return CopyWhole(dst, src); }
 Page* CopyPage(Page* dst, const Page* src) { return CopyWhole(dst, src); }
 Rule* DuplicateRule(Rule* dst, const Rule* src) { return CopyRule(dst, src); }
 
+namespace {
+
+// The cells of rows in use, held to 0..kMaxCells.
+size_t CellsInUse(const Rows* rows) {
+  return rows->rows < 0 ? 0 : rows->rows > kMaxCells ? size_t(kMaxCells) : size_t(rows->rows);
+}
+
+}  // namespace
+
+size_t BytesInUse(const Rule* rule) {
+  return offsetof(Rule, rows.cells) + CellsInUse(&rule->rows) * sizeof(Cell);
+}
+
+Rule* CopyRuleOver(Rule* dst, const Rule* src) {
+  size_t had = BytesInUse(dst);
+  size_t used = BytesInUse(src);
+  std::memcpy(static_cast<void*>(dst), src, used);
+  if (had > used) std::memset(reinterpret_cast<unsigned char*>(dst) + used, 0, had - used);
+  return dst;
+}
+
+void ClearCellsPastCount(Rows* rows) {
+  size_t used = CellsInUse(rows);
+  std::memset(static_cast<void*>(rows->cells + used), 0, (size_t(kMaxCells) - used) * sizeof(Cell));
+}
+
 Head* CopyHead(Head* dst, const Head* src) {
   *dst = *src;
   for (char* text : {dst->originalFileType, dst->originalFileName, dst->originalTitle, dst->originalSubject,
@@ -188,6 +214,12 @@ int16_t EqualRects(const Rect* a, const Rect* b) { return EqualWhole(a, b); }
 int16_t EqualBorders(const Border* a, const Border* b) { return EqualWhole(a, b); }
 int16_t EqualShadings(const Shading* a, const Shading* b) { return EqualWhole(a, b); }
 int16_t EqualRevisions(const Revision* a, const Revision* b) { return EqualWhole(a, b); }
+
+int16_t EqualRules(const Rule* a, const Rule* b) {
+  size_t used = BytesInUse(a);
+  if (BytesInUse(b) != used) return 0;
+  return std::memcmp(a, b, used) == 0 ? 1 : 0;
+}
 int16_t EqualLevels(const Level* a, const Level* b) { return EqualWhole(a, b); }
 int16_t EqualColumns(const Page* a, const Page* b) { return EqualWhole(&a->columnsDesc, &b->columnsDesc); }
 int16_t EqualFields(const Field* a, const Field* b) { return EqualWhole(a, b); }

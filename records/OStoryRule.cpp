@@ -193,6 +193,11 @@ void ReadRows(CStream* node, Rows* rows) {
   FoundChild found(node, "ROWSARRAY");
   if (!found) return;
   CStream* view = &found.view;
+  // However far the keys are read, the cells past the count are zeros.
+  ScopeExit cleared([rows] {
+    if (rows->rows > kMaxCells) rows->rows = kMaxCells;
+    ClearCellsPastCount(rows);
+  });
   ReadKeys(view, rows, kRowsKeys);
   if (rows->rows > kMaxCells) rows->rows = kMaxCells;
   ReadPart([&] { ReadGrid(view, &rows->tblGrid); });
