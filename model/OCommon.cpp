@@ -172,23 +172,30 @@ size_t CellsInUse(const Rows* rows) {
   return rows->rows < 0 ? 0 : rows->rows > kMaxCells ? size_t(kMaxCells) : size_t(rows->rows);
 }
 
+size_t RowsBytesInUse(const Rows* rows) { return offsetof(Rows, cells) + CellsInUse(rows) * sizeof(Cell); }
+
 }  // namespace
 
-size_t BytesInUse(const Rule* rule) {
-  return offsetof(Rule, rows.cells) + CellsInUse(&rule->rows) * sizeof(Cell);
-}
+size_t BytesInUse(const Rule* rule) { return offsetof(Rule, rows) + RowsBytesInUse(&rule->rows); }
 
-Rule* CopyRuleOver(Rule* dst, const Rule* src) {
-  size_t had = BytesInUse(dst);
-  size_t used = BytesInUse(src);
+Rows* CopyRowsOver(Rows* dst, const Rows* src) {
+  size_t had = RowsBytesInUse(dst);
+  size_t used = RowsBytesInUse(src);
   std::memcpy(static_cast<void*>(dst), src, used);
   if (had > used) std::memset(reinterpret_cast<unsigned char*>(dst) + used, 0, had - used);
   return dst;
 }
 
-void ClearCellsPastCount(Rows* rows) {
+Rule* CopyRuleOver(Rule* dst, const Rule* src) {
+  std::memcpy(static_cast<void*>(dst), src, offsetof(Rule, rows));
+  CopyRowsOver(&dst->rows, &src->rows);
+  return dst;
+}
+
+void ClearCellsPastCount(Rows* rows, int16_t upTo) {
   size_t used = CellsInUse(rows);
-  std::memset(static_cast<void*>(rows->cells + used), 0, (size_t(kMaxCells) - used) * sizeof(Cell));
+  size_t end = upTo < 0 ? 0 : upTo > kMaxCells ? size_t(kMaxCells) : size_t(upTo);
+  if (end > used) std::memset(static_cast<void*>(rows->cells + used), 0, (end - used) * sizeof(Cell));
 }
 
 Head* CopyHead(Head* dst, const Head* src) {

@@ -302,8 +302,8 @@ struct Rows {
 // Its fields' change bits and kinds: model/OFieldDescriptions.h.
 // The cells of rows past its count (held to 0..65) are zeros in every Rule:
 // whatever ends a row definition or reads one back clears them
-// (ClearCellsPastCount), so that a Rule's copies and comparisons need go no
-// further than its cells in use.
+// (CopyRowsOver, ClearCellsPastCount), so that a Rule's copies and
+// comparisons need go no further than its cells in use.
 struct Rule {
   uint8_t changeBits[8];
   int32_t uniqueBits;
@@ -467,8 +467,11 @@ Rule* DuplicateRule(Rule* dst, const Rule* src);
 // The same bytes as CopyRule onto a Rule that dst holds already (one made by
 // InitRule or a copy, or read); only the cells in use of either are touched.
 Rule* CopyRuleOver(Rule* dst, const Rule* src);
-// Zeros in the cells past the count (all of them for a count below 0).
-void ClearCellsPastCount(Rows* rows);
+// The same for the row definitions of two Rules.
+Rows* CopyRowsOver(Rows* dst, const Rows* src);
+// Zeros in the cells from the count up to upTo (both held to 0..65): past the
+// count, where the cells up to upTo were the ones in use.
+void ClearCellsPastCount(Rows* rows, int16_t upTo = kMaxCells);
 // The bytes of a record from its start to the end of what it holds: the whole
 // record, for a Rule the end of its cells in use (zeros follow).
 inline size_t BytesInUse(const Form*) { return sizeof(Form); }

@@ -151,13 +151,9 @@ void TTableRowsArray::LayTableStyle(Rule* rule, Form* form) {
   FreeAndNull(&styleId, __LINE__, kUnit);
 }
 
-void TTableRowsArray::EndRow() {
-  Rows* rows = &fOwner->paramBlock->rule.rows;
-  CopyRows(rows, &fRecord);
-  // The record's cells past its count are laid ready for the next row; a
-  // Rule's are zeros.
-  ClearCellsPastCount(rows);
-}
+// The record's cells past its count, laid ready for the next row, stay in
+// it: a Rule's are zeros.
+void TTableRowsArray::EndRow() { CopyRowsOver(&fOwner->paramBlock->rule.rows, &fRecord); }
 
 void TTableRowsArray::IsCellEnd(xmlNode* cell, xmlNode* next, int16_t* cellEnds, int16_t* rowEnds) {
   *cellEnds = 0;

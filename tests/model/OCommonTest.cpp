@@ -293,21 +293,29 @@ TEST(Copies, CopyRuleOverGivesEveryByteOfCopyRule) {
 }
 
 TEST(Copies, CellsPastTheCountAreCleared) {
-  for (int16_t count : {-1, 0, 1, 64, 65, 66}) {
+  const struct {
+    int16_t count;
+    int16_t upTo;
+    int16_t first;  // the first cell cleared
+    int16_t end;    // past the last
+  } cases[] = {
+      {-1, kMaxCells, 0, 65},  {0, kMaxCells, 0, 65},   {1, kMaxCells, 1, 65}, {64, kMaxCells, 64, 65},
+      {65, kMaxCells, 65, 65}, {66, kMaxCells, 65, 65}, {2, 5, 2, 5},          {5, 2, 5, 5},
+      {-3, 4, 0, 4},           {3, -1, 3, 3},           {3, 90, 3, 65}};
+  for (const auto& c : cases) {
     Rows rows;
     std::memset(&rows, 0x5A, sizeof rows);
-    rows.rows = count;
-    ClearCellsPastCount(&rows);
-    int16_t used = count < 0 ? 0 : count > kMaxCells ? kMaxCells : count;
+    rows.rows = c.count;
+    ClearCellsPastCount(&rows, c.upTo);
     const Cell zero{};
     for (int16_t i = 0; i < kMaxCells; i++) {
       const Cell& cell = rows.cells[i];
-      if (i < used)
-        EXPECT_EQ(cell.vAlign, 0x5A5A) << count << " " << i;
+      if (i >= c.first && i < c.end)
+        EXPECT_EQ(std::memcmp(&cell, &zero, sizeof cell), 0) << c.count << " " << c.upTo << " " << i;
       else
-        EXPECT_EQ(std::memcmp(&cell, &zero, sizeof cell), 0) << count << " " << i;
+        EXPECT_EQ(cell.vAlign, 0x5A5A) << c.count << " " << c.upTo << " " << i;
     }
-    EXPECT_EQ(rows.rows, count);
+    EXPECT_EQ(rows.rows, c.count);
   }
 }
 
