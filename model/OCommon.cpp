@@ -174,21 +174,24 @@ size_t CellsInUse(const Rows* rows) {
 
 size_t RowsBytesInUse(const Rows* rows) { return offsetof(Rows, cells) + CellsInUse(rows) * sizeof(Cell); }
 
+// The first used bytes of src onto dst, and zeros in what dst held past them
+// up to had: a whole copy, where both are zeros past what they hold.
+void CopyOver(void* dst, const void* src, size_t had, size_t used) {
+  std::memcpy(dst, src, used);
+  if (had > used) std::memset(static_cast<unsigned char*>(dst) + used, 0, had - used);
+}
+
 }  // namespace
 
 size_t BytesInUse(const Rule* rule) { return offsetof(Rule, rows) + RowsBytesInUse(&rule->rows); }
 
 Rows* CopyRowsOver(Rows* dst, const Rows* src) {
-  size_t had = RowsBytesInUse(dst);
-  size_t used = RowsBytesInUse(src);
-  std::memcpy(static_cast<void*>(dst), src, used);
-  if (had > used) std::memset(reinterpret_cast<unsigned char*>(dst) + used, 0, had - used);
+  CopyOver(dst, src, RowsBytesInUse(dst), RowsBytesInUse(src));
   return dst;
 }
 
 Rule* CopyRuleOver(Rule* dst, const Rule* src) {
-  std::memcpy(static_cast<void*>(dst), src, offsetof(Rule, rows));
-  CopyRowsOver(&dst->rows, &src->rows);
+  CopyOver(dst, src, BytesInUse(dst), BytesInUse(src));
   return dst;
 }
 
