@@ -230,6 +230,7 @@ int16_t EqualRules(const Rule* a, const Rule* b) {
   if (BytesInUse(b) != used) return 0;
   return std::memcmp(a, b, used) == 0 ? 1 : 0;
 }
+
 int16_t EqualLevels(const Level* a, const Level* b) { return EqualWhole(a, b); }
 int16_t EqualColumns(const Page* a, const Page* b) { return EqualWhole(&a->columnsDesc, &b->columnsDesc); }
 int16_t EqualFields(const Field* a, const Field* b) { return EqualWhole(a, b); }

@@ -487,6 +487,7 @@ int16_t EqualRects(const Rect* a, const Rect* b);
 int16_t EqualBorders(const Border* a, const Border* b);
 int16_t EqualShadings(const Shading* a, const Shading* b);
 int16_t EqualRevisions(const Revision* a, const Revision* b);
+// The whole width too: past the cells in use both are zeros.
 int16_t EqualRules(const Rule* a, const Rule* b);
 // The text pointer counts: the same text in two buffers differs.
 int16_t EqualLevels(const Level* a, const Level* b);
