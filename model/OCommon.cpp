@@ -165,6 +165,42 @@ Rule* CopyRule(Rule* dst, const Rule* src) { return CopyWhole(dst, src); }
 Page* CopyPage(Page* dst, const Page* src) { return CopyWhole(dst, src); }
 Rule* DuplicateRule(Rule* dst, const Rule* src) { return CopyRule(dst, src); }
 
+namespace {
+
+// The cells of rows in use, held to 0..kMaxCells.
+size_t CellsInUse(const Rows* rows) {
+  return rows->rows < 0 ? 0 : rows->rows > kMaxCells ? size_t(kMaxCells) : size_t(rows->rows);
+}
+
+size_t RowsBytesInUse(const Rows* rows) { return offsetof(Rows, cells) + CellsInUse(rows) * sizeof(Cell); }
+
+// The first used bytes of src onto dst, and zeros in what dst held past them
+// up to had: a whole copy, where both are zeros past what they hold.
+void CopyOver(void* dst, const void* src, size_t had, size_t used) {
+  std::memcpy(dst, src, used);
+  if (had > used) std::memset(static_cast<unsigned char*>(dst) + used, 0, had - used);
+}
+
+}  // namespace
+
+size_t BytesInUse(const Rule* rule) { return offsetof(Rule, rows) + RowsBytesInUse(&rule->rows); }
+
+Rows* CopyRowsOver(Rows* dst, const Rows* src) {
+  CopyOver(dst, src, RowsBytesInUse(dst), RowsBytesInUse(src));
+  return dst;
+}
+
+Rule* CopyRuleOver(Rule* dst, const Rule* src) {
+  CopyOver(dst, src, BytesInUse(dst), BytesInUse(src));
+  return dst;
+}
+
+void ClearCellsPastCount(Rows* rows, int16_t upTo) {
+  size_t used = CellsInUse(rows);
+  size_t end = upTo < 0 ? 0 : upTo > kMaxCells ? size_t(kMaxCells) : size_t(upTo);
+  if (end > used) std::memset(static_cast<void*>(rows->cells + used), 0, (end - used) * sizeof(Cell));
+}
+
 Head* CopyHead(Head* dst, const Head* src) {
   *dst = *src;
   for (char* text : {dst->originalFileType, dst->originalFileName, dst->originalTitle, dst->originalSubject,
@@ -188,6 +224,13 @@ int16_t EqualRects(const Rect* a, const Rect* b) { return EqualWhole(a, b); }
 int16_t EqualBorders(const Border* a, const Border* b) { return EqualWhole(a, b); }
 int16_t EqualShadings(const Shading* a, const Shading* b) { return EqualWhole(a, b); }
 int16_t EqualRevisions(const Revision* a, const Revision* b) { return EqualWhole(a, b); }
+
+int16_t EqualRules(const Rule* a, const Rule* b) {
+  size_t used = BytesInUse(a);
+  if (BytesInUse(b) != used) return 0;
+  return std::memcmp(a, b, used) == 0 ? 1 : 0;
+}
+
 int16_t EqualLevels(const Level* a, const Level* b) { return EqualWhole(a, b); }
 int16_t EqualColumns(const Page* a, const Page* b) { return EqualWhole(&a->columnsDesc, &b->columnsDesc); }
 int16_t EqualFields(const Field* a, const Field* b) { return EqualWhole(a, b); }

@@ -300,6 +300,10 @@ struct Rows {
 };
 
 // Its fields' change bits and kinds: model/OFieldDescriptions.h.
+// The cells of rows past its count (held to 0..65) are zeros in every Rule:
+// whatever ends a row definition or reads one back clears them
+// (CopyRowsOver, ClearCellsPastCount), so that a Rule's copies and
+// comparisons need go no further than its cells in use.
 struct Rule {
   uint8_t changeBits[8];
   int32_t uniqueBits;
@@ -460,6 +464,19 @@ Rule* CopyRule(Rule* dst, const Rule* src);
 Page* CopyPage(Page* dst, const Page* src);
 // A Rule owns nothing: the same as CopyRule.
 Rule* DuplicateRule(Rule* dst, const Rule* src);
+// The same bytes as CopyRule onto a Rule that dst holds already (one made by
+// InitRule or a copy, or read); only the cells in use of either are touched.
+Rule* CopyRuleOver(Rule* dst, const Rule* src);
+// The same for the row definitions of two Rules.
+Rows* CopyRowsOver(Rows* dst, const Rows* src);
+// Zeros in the cells from the count up to upTo (both held to 0..65): past the
+// count, where the cells up to upTo were the ones in use.
+void ClearCellsPastCount(Rows* rows, int16_t upTo = kMaxCells);
+// The bytes of a record from its start to the end of what it holds: the whole
+// record, for a Rule the end of its cells in use (zeros follow).
+inline size_t BytesInUse(const Form*) { return sizeof(Form); }
+size_t BytesInUse(const Rule* rule);
+inline size_t BytesInUse(const Page*) { return sizeof(Page); }
 // Deletes the picture (picData becomes null); nothing else.
 Form* ReleaseForm(Form* form);
 Rule* ReleaseRule(Rule* rule);
@@ -470,6 +487,8 @@ int16_t EqualRects(const Rect* a, const Rect* b);
 int16_t EqualBorders(const Border* a, const Border* b);
 int16_t EqualShadings(const Shading* a, const Shading* b);
 int16_t EqualRevisions(const Revision* a, const Revision* b);
+// The whole width too: past the cells in use both are zeros.
+int16_t EqualRules(const Rule* a, const Rule* b);
 // The text pointer counts: the same text in two buffers differs.
 int16_t EqualLevels(const Level* a, const Level* b);
 // The column widths and spaces of two pages.

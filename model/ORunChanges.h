@@ -10,9 +10,10 @@
 // The run table as the story loader hands it out: the runs in text order, then
 // a sentinel whose position is 0x7FFFFFFF, counted too.
 // Copies the run in effect at position (the last one starting at or before it)
-// into format and returns the characters left until the next run starts. An
-// empty table, or no later run, gives 0x7FFFFFFF and leaves format untouched.
-// The copy is shallow: a Form's picture is shared with the table.
+// into format, which holds a record of its kind already (CRunTable::CopyTo),
+// and returns the characters left until the next run starts. An empty table,
+// or no later run, gives 0x7FFFFFFF and leaves format untouched. The copy is
+// shallow: a Form's picture is shared with the table.
 int32_t NextFormChange(const CRunTable<Form>& forms, int32_t position, Form* format);
 int32_t NextRuleChange(const CRunTable<Rule>& rules, int32_t position, Rule* format);
 int32_t NextPageChange(const CRunTable<Page>& pages, int32_t position, Page* format);

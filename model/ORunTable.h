@@ -6,10 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "foundation/OFail.h"
+#include "model/OCommon.h"
 #include "model/ORecordBytes.h"
 
 // The runs of one kind in text order, each its own head (change bits, id and
@@ -33,11 +35,17 @@ class CRunTable {
     return position;
   }
 
-  // Copies the run whole into format, its own head in it. The copy is
-  // shallow: what the record points at stays the table's.
+  // Copies the run whole into format, its own head in it; format holds a
+  // record of its kind already (cleared, initialised or copied), so that a
+  // Rule's cells past both counts are left as the zeros they are. The copy
+  // is shallow: what the record points at stays the table's.
   void CopyTo(int32_t run, Block* format) const {
     const Run& entry = fRuns[size_t(run)];
-    std::memcpy(static_cast<void*>(format), fRecords[size_t(entry.record)].get(), sizeof(Block));
+    const Block* record = fRecords[size_t(entry.record)].get();
+    if constexpr (std::is_same_v<Block, Rule>)
+      CopyRuleOver(format, record);
+    else
+      std::memcpy(static_cast<void*>(format), record, sizeof(Block));
     std::memcpy(static_cast<void*>(format), entry.head, kHeadSize);
   }
 
@@ -82,10 +90,14 @@ class CRunTable {
                 offsetof(Block, uniqueBits) == sizeof(Block::changeBits) &&
                 offsetof(Block, position) == offsetof(Block, uniqueBits) + sizeof(int32_t));
   static constexpr size_t kHeadSize = offsetof(Block, position) + sizeof(int32_t);
-  // Runs are alike in every byte but their heads.
+  // Runs are alike in every byte but their heads; past what a record holds
+  // (BytesInUse) there are zeros only, and alike records hold as much.
   static constexpr ByteSpan kHead = {0, kHeadSize};
-  static uint64_t Hash(const Block& block) { return HashRecord(&block, sizeof(Block), {kHead}); }
-  static bool Alike(const Block& a, const Block& b) { return RecordsAlike(&a, &b, sizeof(Block), {kHead}); }
+  static uint64_t Hash(const Block& block) { return HashRecord(&block, BytesInUse(&block), {kHead}); }
+  static bool Alike(const Block& a, const Block& b) {
+    size_t used = BytesInUse(&a);
+    return BytesInUse(&b) == used && RecordsAlike(&a, &b, used, {kHead});
+  }
 
   struct Run {
     unsigned char head[kHeadSize];  // its change bits, id and start

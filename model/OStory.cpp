@@ -2,6 +2,7 @@
 // detection that decides which runs to store, and loading a story back whole.
 #include "model/OStory.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -153,7 +154,8 @@ constexpr FieldDesc kFormCharFields[] = {
 
 // With whole set, a record alike past its head in every byte (the common
 // case, and a Rule is some 11 KB) is told so by one comparison instead of one
-// a field; any other goes field by field, so padding never counts.
+// a field, as far as either holds anything (BytesInUse); any other goes field
+// by field, so padding never counts.
 template <typename Block, size_t N>
 int16_t Diff(Block* block, const Block* current, int16_t first, const FieldDesc (&fields)[N], bool whole) {
   if (first == 1) {
@@ -165,7 +167,8 @@ int16_t Diff(Block* block, const Block* current, int16_t first, const FieldDesc 
   const uint8_t* b = reinterpret_cast<const uint8_t*>(current);
   static_assert(offsetof(Block, position) == offsetof(Block, uniqueBits) + sizeof(int32_t));
   constexpr size_t kBody = offsetof(Block, position) + sizeof(int32_t);
-  if (whole && std::memcmp(a + kBody, b + kBody, sizeof(Block) - kBody) == 0) return answer;
+  const size_t used = std::max(BytesInUse(block), BytesInUse(current));
+  if (whole && std::memcmp(a + kBody, b + kBody, used - kBody) == 0) return answer;
   for (const FieldDesc& f : fields) {
     if (std::memcmp(a + f.offset, b + f.offset, f.size) != 0) {
       SetParam(block, f.bit);
@@ -496,7 +499,7 @@ void CStory::WriteRuleRun(Rule* rule) {
     fMarksKept = false;
     written = false;
   }
-  CopyRule(&fRule, rule);
+  CopyRuleOver(&fRule, rule);
   fFirstRule = 0;
   if (run) {
     run->Keep();

@@ -261,6 +261,13 @@ void ReadRows(CStream* node, Rows* rows) {
   FoundChild found(node, "ROWSARRAY");
   if (!found) return;
   CStream* view = &found.view;
+  // However far the keys are read, the cells past the count are zeros, as
+  // they were past the one before.
+  const int16_t before = rows->rows;
+  ScopeExit cleared([rows, before] {
+    if (rows->rows > kMaxCells) rows->rows = kMaxCells;
+    ClearCellsPastCount(rows, before);
+  });
   ReadKeys(view, rows, kRowsKeys);
   if (rows->rows > kMaxCells) rows->rows = kMaxCells;
   ReadPart([&] { ReadGrid(view, &rows->tblGrid); });

@@ -26,8 +26,10 @@ void AddRuleColors(const Rule* rule, ParamBlock* doc);
 // Lays the element of node over rule: every key and child is looked up, and an
 // absent attribute or child leaves its fields as the caller set them. Counts
 // above the record's room are cut to it (65 tab stops, 64 grid columns, 65
-// cells); no more entries are read. 0, or the code of the failure that stopped
-// the reading of the element's own attributes (the children are then not read).
+// cells); no more entries are read. A row definition read over one of more
+// cells clears the cells past its count: rule holds a Rule already, whose are
+// zeros. 0, or the code of the failure that stopped the reading of the
+// element's own attributes (the children are then not read).
 //
 // The level text: when LEVEL has text, a new heap block of UTF-16 units (not
 // terminated) replaces the address in rule->level.text, which is neither read

@@ -1019,10 +1019,10 @@ CRTFSharedForm* CRTFExtruder::SharedForm() {
 
 CRTFSharedRule* CRTFExtruder::SharedRule() {
   const Rule& rule = paramBlock->rule;
-  if (!recentRule || std::memcmp(&recentRule->rule, &rule, sizeof rule) != 0) {
+  if (!recentRule || !EqualRules(&recentRule->rule, &rule)) {
     // The one the writer's stories took last, or a new one that becomes it.
     CRTFSharedRule* last = rtfFile ? rtfFile->lastRule : nullptr;
-    CRTFSharedRule* shared = last && std::memcmp(&last->rule, &rule, sizeof rule) == 0 ? last : nullptr;
+    CRTFSharedRule* shared = last && EqualRules(&last->rule, &rule) ? last : nullptr;
     if (!shared) {
       shared = new (std::nothrow) CRTFSharedRule(&rule);
       ThrowIfNull(shared, __LINE__, kUnit);

@@ -54,6 +54,6 @@ void CWordMLImporter::LayChunkDefaults() {
     return;
   }
   CopyPage(&paramBlock->page, &fChunkDefaults->page);
-  CopyRule(&paramBlock->rule, &fChunkDefaults->rule);
+  CopyRuleOver(&paramBlock->rule, &fChunkDefaults->rule);
   CopyForm(&paramBlock->form, &fChunkDefaults->form);
 }

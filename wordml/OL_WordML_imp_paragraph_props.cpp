@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "foundation/OFail.h"
 #include "foundation/OUnicode.h"
@@ -228,6 +231,51 @@ void MergeTabStops(Tabs* to, const Tabs* from, const NamedBits* named) {
 constexpr uint64_t kRuleBitSets = (uint64_t(1) << RuleBit::borderType) |
                                   (uint64_t(1) << RuleBit::keepandPageBreak) | (uint64_t(1) << RuleBit::tabs);
 
+// The Rule an element's own settings are read into: InitRule's, with no
+// change bit. The records are kept, one a depth of readings within readings
+// (a list level read on the way), and laid afresh over what they held, so that
+// a paragraph clears no more of one than its cells in use.
+class TOwnLayer {
+ public:
+  TOwnLayer() {
+    try {
+      if (fDepth == fHeld.size()) {
+        auto made = std::make_unique<Rule>();
+        CopyRule(made.get(), &Start());
+        fHeld.push_back(std::move(made));
+      } else {
+        CopyRuleOver(fHeld[fDepth].get(), &Start());
+      }
+    } catch (const std::bad_alloc&) {
+      Throw(kNoMemory, __LINE__, kUnit);
+    }
+    fRule = fHeld[fDepth++].get();
+  }
+  ~TOwnLayer() { fDepth--; }
+  TOwnLayer(const TOwnLayer&) = delete;
+  TOwnLayer& operator=(const TOwnLayer&) = delete;
+
+  Rule& operator*() const { return *fRule; }
+
+ private:
+  static const Rule& Start() {
+    static const Rule start = [] {
+      Rule rule;
+      InitRule(&rule);
+      std::memset(rule.changeBits, 0, sizeof rule.changeBits);
+      return rule;
+    }();
+    return start;
+  }
+
+  Rule* fRule;
+  static thread_local std::vector<std::unique_ptr<Rule>> fHeld;
+  static thread_local size_t fDepth;
+};
+
+thread_local std::vector<std::unique_ptr<Rule>> TOwnLayer::fHeld;
+thread_local size_t TOwnLayer::fDepth = 0;
+
 }  // namespace
 
 void AddClearedTab(NamedBits* named, int16_t position) {
@@ -294,9 +342,8 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
   if (reset == 1) std::memset(rule->changeBits, 0, sizeof rule->changeBits);
   rule->uniqueBits = GetOrMakeId(element);
   // The element's own settings are read into a layer of their own, laid last.
-  Rule own;
-  InitRule(&own);
-  std::memset(own.changeBits, 0, sizeof own.changeBits);
+  TOwnLayer layer;
+  Rule& own = *layer;
   NamedBits named = {};
   xmlNode* styleElement = nullptr;
   xmlNode* listReference = nullptr;
@@ -424,7 +471,14 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* hold
 }
 
 void CWordMLImporter::MergeRule(Rule* destination, const Rule* source, const NamedBits* named) {
-  MergeMarkedFields(destination, source, kRuleFields, std::size(kRuleFields), named ? kRuleBitSets : 0);
+  // The row definition goes over as far as the cells in use of either.
+  constexpr uint64_t kRowsBit = uint64_t(1) << RuleBit::rows;
+  MergeMarkedFields(destination, source, kRuleFields, std::size(kRuleFields),
+                    (named ? kRuleBitSets : 0) | kRowsBit);
+  if (HasParam(source, RuleBit::rows) == 1) {
+    CopyRowsOver(&destination->rows, &source->rows);
+    SetParam(destination, RuleBit::rows);
+  }
   if (!named) return;
   if (HasParam(source, RuleBit::borderType) == 1 && named->borders != 0) {
     MergeNamed(&destination->borderType, source->borderType, named->borders);

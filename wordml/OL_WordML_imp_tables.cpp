@@ -157,7 +157,9 @@ void TTableRowsArray::LayTableStyle(Rule* rule, Form* form) {
   FreeAndNull(&styleId, __LINE__, kUnit);
 }
 
-void TTableRowsArray::EndRow() { CopyRows(&fOwner->paramBlock->rule.rows, &fRecord); }
+// The record's cells past its count, laid ready for the next row, stay in
+// it: a Rule's are zeros.
+void TTableRowsArray::EndRow() { CopyRowsOver(&fOwner->paramBlock->rule.rows, &fRecord); }
 
 void TTableRowsArray::IsCellEnd(xmlNode* cell, xmlNode* next, int16_t* cellEnds, int16_t* rowEnds) {
   *cellEnds = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,6 +263,82 @@ TEST(Copies, CopyEveryByteAndShareThePointers) {
   Field field;
   CopyField(&field, &src->field);
   EXPECT_TRUE(EqualFields(&field, &src->field));
+}
+
+// A Rule of count cells in use, each of them and the head filled from seed;
+// past them zeros, as in every Rule.
+std::unique_ptr<Rule> RuleOfCells(int16_t count, uint8_t seed) {
+  auto rule = std::make_unique<Rule>();
+  InitRule(rule.get());
+  std::memset(rule->tabs.tab, seed, sizeof rule->tabs.tab);
+  rule->rows.rows = count;
+  for (int16_t i = 0; i < count && i < kMaxCells; i++)
+    std::memset(&rule->rows.cells[i], uint8_t(seed + i), sizeof(Cell));
+  return rule;
+}
+
+TEST(Copies, CopyRuleOverGivesEveryByteOfCopyRule) {
+  const struct {
+    int16_t had;
+    int16_t copied;
+  } cases[] = {{0, 0}, {0, 3}, {3, 0}, {2, 5}, {5, 2}, {65, 1}, {1, 65}, {-4, 2}, {2, -4}, {80, 0}, {0, 80}};
+  for (const auto& c : cases) {
+    auto src = RuleOfCells(c.copied, 0x21);
+    auto dst = RuleOfCells(c.had, 0x52);
+    auto whole = std::make_unique<Rule>();
+    CopyRule(whole.get(), src.get());
+    EXPECT_EQ(CopyRuleOver(dst.get(), src.get()), dst.get());
+    EXPECT_EQ(std::memcmp(dst.get(), whole.get(), sizeof(Rule)), 0) << c.had << " " << c.copied;
+  }
+}
+
+TEST(Copies, CellsPastTheCountAreCleared) {
+  const struct {
+    int16_t count;
+    int16_t upTo;
+    int16_t first;  // the first cell cleared
+    int16_t end;    // past the last
+  } cases[] = {
+      {-1, kMaxCells, 0, 65},  {0, kMaxCells, 0, 65},   {1, kMaxCells, 1, 65}, {64, kMaxCells, 64, 65},
+      {65, kMaxCells, 65, 65}, {66, kMaxCells, 65, 65}, {2, 5, 2, 5},          {5, 2, 5, 5},
+      {-3, 4, 0, 4},           {3, -1, 3, 3},           {3, 90, 3, 65}};
+  for (const auto& c : cases) {
+    Rows rows;
+    std::memset(&rows, 0x5A, sizeof rows);
+    rows.rows = c.count;
+    ClearCellsPastCount(&rows, c.upTo);
+    const Cell zero{};
+    for (int16_t i = 0; i < kMaxCells; i++) {
+      const Cell& cell = rows.cells[i];
+      if (i >= c.first && i < c.end)
+        EXPECT_EQ(std::memcmp(&cell, &zero, sizeof cell), 0) << c.count << " " << c.upTo << " " << i;
+      else
+        EXPECT_EQ(cell.vAlign, 0x5A5A) << c.count << " " << c.upTo << " " << i;
+    }
+    EXPECT_EQ(rows.rows, c.count);
+  }
+}
+
+TEST(Equality, RulesCompareAsFarAsTheirCellsInUse) {
+  auto a = RuleOfCells(3, 0x21);
+  auto b = RuleOfCells(3, 0x21);
+  EXPECT_EQ(EqualRules(a.get(), b.get()), 1);
+  b->rows.cells[2].vAlign++;  // the last cell in use counts
+  EXPECT_EQ(EqualRules(a.get(), b.get()), 0);
+  b = RuleOfCells(3, 0x21);
+  b->tabs.tab[0].tabIndent++;
+  EXPECT_EQ(EqualRules(a.get(), b.get()), 0);
+  // Counts that differ, even where one is past the cells or below 0.
+  for (int16_t count : {2, 4, 66, -1}) {
+    b = RuleOfCells(3, 0x21);
+    b->rows.rows = count;
+    ClearCellsPastCount(&b->rows);
+    EXPECT_EQ(EqualRules(a.get(), b.get()), 0) << count;
+    EXPECT_EQ(EqualRules(b.get(), a.get()), 0) << count;
+  }
+  auto c = RuleOfCells(66, 0x21);
+  auto d = RuleOfCells(65, 0x21);
+  EXPECT_EQ(EqualRules(c.get(), d.get()), 0);
 }
 
 TEST(Equality, ComparesWholeRecords) {

@@ -259,7 +259,11 @@ TEST_F(Diffs, EachChangedFieldSetsItsBit) {
       {20, [](Rule* r) { r->lastCellOfRow = 1; }},
       {35, [](Rule* r) { r->borderBetween.borderSize = 4; }},
       {39, [](Rule* r) { r->tabs.tab[64].tabIndent = 1; }},
-      {40, [](Rule* r) { r->rows.cells[64].vAlign = 2; }},
+      {40,
+       [](Rule* r) {
+         r->rows.rows = kMaxCells;
+         r->rows.cells[64].vAlign = 2;
+       }},
   };
   for (const RuleCase& c : ruleCases) {
     Rule changed = rule;
@@ -319,6 +323,7 @@ TEST_F(Diffs, BytesOfNoFieldMakeNoRun) {
   EXPECT_EQ(ChangeBitsValue(&sameRule), 0u);
 
   // Past such a byte, a field that differs still sets its bit.
+  sameRule.rows.rows = 4;
   sameRule.rows.cells[3].tcW.w = 1440;
   EXPECT_EQ(story.DiffRule(&sameRule), 1);
   EXPECT_EQ(ChangeBitsValue(&sameRule), MaskOf(RuleBit::rows));
@@ -792,6 +797,33 @@ TEST_F(Loading, AMissingRunKeepsThePreviousValues) {
   EXPECT_EQ(loaded.forms[2].styleTag, 4);
   EXPECT_EQ(loaded.forms[2].position, 2);
   EXPECT_EQ(loaded.forms[2].txtFore.red, 0);
+}
+
+TEST_F(Loading, RulesReadBackHaveZerosPastTheirCellsInUse) {
+  // Rows of three cells, one and none, each run read over the one before.
+  const int16_t counts[] = {3, 1, 0, 2};
+  for (int16_t count : counts) {
+    rule.rows.rows = count;
+    for (int16_t i = 0; i < count; i++) rule.rows.cells[i].tcW = {3, int32_t(1000 * (i + 1) + count)};
+    ClearCellsPastCount(&rule.rows);
+    Add(u"a");
+  }
+  LoadedStory loaded;
+  loaded.Load(story);
+  ASSERT_EQ(loaded.nRules, int32_t(std::size(counts)) + 1);
+  // The records as the table holds them, not copies of them.
+  ASSERT_EQ(loaded.ruleRuns.RecordCount(), int32_t(std::size(counts)) + 1);
+  const Cell zero{};
+  for (size_t run = 0; run < std::size(counts); run++) {
+    const Rows& rows = loaded.ruleRuns.Record(int32_t(run)).rows;
+    EXPECT_EQ(rows.rows, counts[run]) << run;
+    for (int16_t i = 0; i < kMaxCells; i++) {
+      if (i < counts[run])
+        EXPECT_EQ(rows.cells[i].tcW.w, 1000 * (i + 1) + counts[run]) << run << " " << i;
+      else
+        EXPECT_EQ(std::memcmp(&rows.cells[i], &zero, sizeof(Cell)), 0) << run << " " << i;
+    }
+  }
 }
 
 TEST_F(Loading, RunCountsAreCheckedBeforeTheySizeAnything) {

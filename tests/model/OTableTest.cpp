@@ -41,6 +41,8 @@ class TableBuilder {
     rule.rows.rows = int16_t(cells.size());
     rule.rows.styleTag = styleTag;
     for (size_t i = 0; i < cells.size() && i < size_t(kMaxCells); i++) rule.rows.cells[i].vAlign = int16_t(i);
+    // As the importer ends a row: no cell of a longer row before stays past the count.
+    ClearCellsPastCount(&rule.rows);
     Put(kCellEnd, 1);
   }
 
@@ -126,6 +128,7 @@ TEST_F(TableWalk, ARowWalkedAgainFindsTheSameRuns) {
     for (int32_t c = 0; c < count; c++) {
       Form form;
       Rule rule;
+      InitRule(&rule);
       EXPECT_EQ(cells[c].formDistance, NextFormChange(table.forms, cells[c].start, &form));
       EXPECT_EQ(cells[c].ruleDistance, NextRuleChange(table.rules, cells[c].start, &rule));
       distances.back().insert(distances.back().end(), {cells[c].formDistance, cells[c].ruleDistance});

@@ -420,7 +420,11 @@ TEST_F(RuleTest, MissingChildrenOfTheTabsAndTheRowDefinitionKeepTheirParts) {
   EXPECT_EQ(std::memcmp(&back.rows.tblGrid, &source.rows.tblGrid, sizeof(TblGrid)), 0);
   EXPECT_EQ(std::memcmp(&back.rows.tblBorders, &source.rows.tblBorders, sizeof(TblBorders)), 0);
   EXPECT_EQ(std::memcmp(&back.rows.cells[0], &source.rows.cells[0], sizeof(Cell)), 0);
-  EXPECT_EQ(std::memcmp(&back.rows.cells[1], &before.rows.cells[1], (kMaxCells - 1) * sizeof(Cell)), 0);
+  EXPECT_EQ(std::memcmp(&back.rows.cells[1], &before.rows.cells[1], sizeof(Cell)), 0);
+  // Past the count the cells are zeros, whatever the record held before.
+  const Cell zero{};
+  for (int16_t i = 2; i < kMaxCells; i++)
+    EXPECT_EQ(std::memcmp(&back.rows.cells[i], &zero, sizeof(Cell)), 0) << i;
   EXPECT_EQ(std::memcmp(&back.frame, &before.frame, sizeof(Frame)), 0);
   EXPECT_EQ(std::memcmp(&back.level, &before.level, sizeof(Level)), 0);
 }

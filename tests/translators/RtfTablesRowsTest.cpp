@@ -27,11 +27,13 @@ Rows PlainRows() {
   return rows;
 }
 
-// Cells 0 .. count-1 on a grid whose right edges are 2000, 4000, 6000 ...
+// Cells 0 .. count-1 on a grid whose right edges are 2000, 4000, 6000 ...;
+// the cells past them are zeros, as in every Rule.
 void GridOf(Rows* rows, int16_t columns, int16_t count) {
   rows->tblGrid.numOfColumns = columns;
   for (int16_t i = 0; i < columns; i++) rows->tblGrid.columnRightPos[i] = int16_t(2000 * (i + 1));
   rows->rows = count;
+  ClearCellsPastCount(rows);
 }
 
 // The parameters of every \cellx in order.

@@ -4,6 +4,7 @@
 // paragraph that ends a row.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -143,6 +144,11 @@ TEST_F(TableStreamTest, FixturesGiveCellAndRowEnds) {
       if (!inTable) {
         EXPECT_EQ(rule.rows.rows, 0) << "outside the table the row definition is reset";
       }
+      // The cells a row end lays ready for the next row stay in the importer.
+      const Cell zero{};
+      for (int16_t cell = rule.rows.rows < 0 ? 0 : rule.rows.rows; cell < kMaxCells; cell++)
+        EXPECT_EQ(std::memcmp(&rule.rows.cells[cell], &zero, sizeof zero), 0)
+            << "chunk " << i << " cell " << cell;
     }
     c.rows(rowEnds);
   }
