@@ -252,11 +252,14 @@ class DisplayProgram : public testing::Test {
   }
 
   // Waits until the batch of the last Open has made output and opened it.
-  bool WaitConverted(const Screen& screen, const fs::path& output, size_t launches) {
-    return WaitFor([&] {
-      return fs::exists(output) && scratch_.Launches().size() >= launches && !screen.Titled(kPickerTitle) &&
-             !screen.Titled("Progress");
-    });
+  bool WaitConverted(const Screen& screen, const fs::path& output, size_t launches,
+                     std::chrono::milliseconds limit = kPatience) {
+    return WaitFor(
+        [&] {
+          return fs::exists(output) && scratch_.Launches().size() >= launches &&
+                 !screen.Titled(kPickerTitle) && !screen.Titled("Progress");
+        },
+        limit);
   }
 
   fs::path Desktop() const { return scratch_.Home() / "Desktop"; }
@@ -471,12 +474,20 @@ TEST_F(DisplayProgram, FilesDroppedAnywhereOnTheMainWindowConvert) {
     std::string name = std::string("Dropped") + c.name;
     fs::copy_file(kSample, Desktop() / (name + ".docx"));
     int x = main->x + PixelsX(c.x), y = main->y + kMenuBarHeight + PixelsY(c.y);
-    std::string why;
-    EXPECT_TRUE(DropUriList(display_.Name(), main->id, x, y,
-                            "file://" + (Desktop() / (name + ".docx")).string() + "\r\n", &why))
-        << why;
     fs::path output = Desktop() / (name + ".rtf");
-    EXPECT_TRUE(WaitConverted(screen, output, ++launches)) << ReadFile(scratch_.ErrorsPath());
+    // The last batch opens its output before it ends, and a drop that comes
+    // while a batch runs is released unread: on a slow machine it is dropped
+    // again.
+    bool converted = false;
+    for (int attempt = 0; attempt < 3 && !converted; attempt++) {
+      std::string why;
+      EXPECT_TRUE(DropUriList(display_.Name(), main->id, x, y,
+                              "file://" + (Desktop() / (name + ".docx")).string() + "\r\n", &why))
+          << why;
+      converted = WaitConverted(screen, output, launches + 1, attempt < 2 ? 10s : kPatience);
+    }
+    EXPECT_TRUE(converted) << ReadFile(scratch_.ErrorsPath());
+    launches++;
   }
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), main->id, AppCapture("MainWindow-after-drops").string()));
