@@ -244,7 +244,8 @@ void CImportEngine::ReportProgress(int32_t done, int32_t total) {
   if (progressWindow) {
     progressWindow->SetProgress(done, total);
     if (done > total) {
-      progressWindow->SetStatus(kVerifyingStatus);
+      // Said once: a length estimated short passes its total at every chunk.
+      progressWindow->SetStatusOnce(kVerifyingStatus, 0);
     } else {
       int64_t percent = total > 0 ? int64_t(done) * 100 / total : 100;
       progressWindow->SetStatusOnce(kReadingStatus, int32_t(percent));

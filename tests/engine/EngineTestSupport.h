@@ -77,7 +77,10 @@ class RecordingProgress : public CProgressSink {
   void SetProgress(int32_t done, int32_t total) override {
     Note("SetProgress:" + std::to_string(done) + "," + std::to_string(total));
   }
-  void ShowStatus(const char* text) override { Note(std::string("Status:") + text); }
+  void ShowStatus(const char* text) override {
+    CProgressSink::ShowStatus(text);
+    Note(std::string("Status:") + text);
+  }
   void ClearStop() override {
     CProgressSink::ClearStop();
     Note("ClearStop");

@@ -232,6 +232,22 @@ TEST_F(ImportEngineTest, ReportProgressShowsThePercentageOrTheCheck) {
   }
 }
 
+TEST_F(ImportEngineTest, TheCheckIsShownOnceWhileTheProgressStaysPastItsTotal) {
+  RecordingProgress progress;
+  FileRecord record = RecordOf(Doc("a.docx"));
+  CImportEngine engine(&progress, registry, &record, &record, nullptr, -1, 0, 0, 0, 1, nullptr, nullptr);
+  for (int32_t done : {100, 150, 200}) engine.ReportProgress(done, 50);
+  engine.ReportProgress(25, 50);
+  engine.ReportProgress(300, 50);
+  const std::vector<std::string> expected = {
+      "SetProgress:100,50", "Status:Verifying data integrity...",
+      "SetProgress:150,50", "SetProgress:200,50",
+      "SetProgress:25,50",  "Status:Reading source data... 50%",
+      "SetProgress:300,50", "Status:Verifying data integrity...",
+  };
+  EXPECT_EQ(progress.calls, expected);
+}
+
 struct Callback {
   static int32_t Record(int16_t kind, intptr_t a, intptr_t b, intptr_t data) {
     auto* calls = reinterpret_cast<std::vector<std::vector<intptr_t>>*>(data);
