@@ -358,9 +358,7 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
   }
   xmlDocPtr parsed = nullptr;
   // A part that does not parse shows nothing: its reader decides.
-  const int16_t quiet = gQuiet;
-  gQuiet = 1;
-  ScopeExit loud([&] { gQuiet = quiet; });
+  CQuietXml quiet;
   try {
     // A package is someone else's file: no network, no DTD loading, no entity substitution.
     ResetXmlFailure();
@@ -406,9 +404,7 @@ int16_t CRelationshipsTable::CheckPartRoot(const char* path, const char* prefix,
   // Bytes handed to the parser at a time: the first element comes within the
   // first few, and what follows it in a slice is all that is parsed past it.
   constexpr uint32_t kSlice = 4096;
-  const int16_t quiet = gQuiet;
-  gQuiet = 1;
-  ScopeExit loud([&] { gQuiet = quiet; });
+  CQuietXml quiet;
   xmlParserCtxtPtr context = nullptr;
   ScopeExit release([&] {
     if (!context) return;

@@ -10,6 +10,19 @@
 // 1 while a file's kind is being identified: XML errors then show nothing.
 extern int16_t gQuiet;
 
+// Keeps the parser's failures quiet for its scope, then sets gQuiet back as it
+// was: the caller of a parse that shows nothing decides what to say.
+class CQuietXml {
+ public:
+  CQuietXml() : fWas(gQuiet) { gQuiet = 1; }
+  ~CQuietXml() { gQuiet = fWas; }
+  CQuietXml(const CQuietXml&) = delete;
+  CQuietXml& operator=(const CQuietXml&) = delete;
+
+ private:
+  int16_t fWas;
+};
+
 // Forgets a recorded fatal error; a parser's caller calls it before parsing.
 void ResetXmlFailure();
 // After the parser has returned: raises kSilentAbort when a fatal error was

@@ -22,18 +22,6 @@ namespace {
 // before the next is parsed.
 constexpr uint32_t kSlice = 64u << 10;
 
-// The parser's failures show nothing: the importer decides.
-class QuietParse {
- public:
-  QuietParse() : fQuiet(gQuiet) { gQuiet = 1; }
-  ~QuietParse() { gQuiet = fQuiet; }
-  QuietParse(const QuietParse&) = delete;
-  QuietParse& operator=(const QuietParse&) = delete;
-
- private:
-  int16_t fQuiet;
-};
-
 }  // namespace
 
 CBodyReader::~CBodyReader() {
@@ -132,7 +120,7 @@ void CBodyReader::Fail(int16_t code, const char* message) {
 
 bool CBodyReader::Feed() {
   if (fParsed || !fContext) return false;
-  QuietParse quiet;
+  CQuietXml quiet;
   if (fPieceAt >= fPieceLength) {
     int16_t status = fPieces->Next(&fPiece, &fPieceLength);
     fPieceAt = 0;
