@@ -179,13 +179,9 @@ int16_t CUnzipper::ReadEntryPieces(const char* name,
     ThrowIfNull(piece, __LINE__, kUnit);
     bool more = true;
     for (uint64_t done = 0; done < wanted && more;) {
-      uint32_t step = wanted - done < room ? uint32_t(wanted - done) : room;
-      int got = unzReadCurrentFile(archive, piece, step);
-      // A member that ends before its recorded size, or a damaged one.
-      if (got <= 0) Throw(kInvalid, __LINE__, kUnit);
-      done += uint32_t(got);
-      fInflated += uint32_t(got);
-      more = take(piece, uint32_t(got));
+      uint32_t got = InflateStep(archive, piece, room, wanted - done);
+      done += got;
+      more = take(piece, got);
     }
     opened = false;
     if (more) {
@@ -220,6 +216,15 @@ uint64_t CUnzipper::OpenMember(unzFile on, const char* name) {
   }
   ThrowIfError(unzOpenCurrentFile(on), __LINE__, kUnit);
   return wanted;
+}
+
+uint32_t CUnzipper::InflateStep(unzFile on, uint8_t* piece, uint32_t room, uint64_t left) {
+  uint32_t step = left < room ? uint32_t(left) : room;
+  int got = unzReadCurrentFile(on, piece, step);
+  // A member that ends before its recorded size, or a damaged one.
+  if (got <= 0) Throw(kInvalid, __LINE__, kUnit);
+  fInflated += uint32_t(got);
+  return uint32_t(got);
 }
 
 uint64_t CUnzipper::MemberSize(const char* name) {
@@ -284,14 +289,10 @@ int16_t CMemberPieces::Next(const uint8_t** piece, uint32_t* length) {
   if (!fArchive) return 0;
   try {
     if (fDone < fSize) {
-      uint32_t step = fSize - fDone < fRoom ? uint32_t(fSize - fDone) : fRoom;
-      int got = unzReadCurrentFile(fArchive, fPiece, step);
-      // A member that ends before its recorded size, or a damaged one.
-      if (got <= 0) Throw(kInvalid, __LINE__, kUnit);
-      fDone += uint32_t(got);
-      fOwner->fInflated += uint32_t(got);
+      uint32_t got = fOwner->InflateStep(fArchive, fPiece, fRoom, fSize - fDone);
+      fDone += got;
       *piece = fPiece;
-      *length = uint32_t(got);
+      *length = got;
       return 0;
     }
     // Everything was read, so minizip compares the CRC-32 here.

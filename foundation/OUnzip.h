@@ -122,6 +122,10 @@ class CUnzipper : public CBase {
   // opens it on the archive: its recorded size, or a raise with the codes of
   // ReadEntry.
   uint64_t OpenMember(unzFile on, const char* name);
+  // Inflates the next bytes of the member open on the archive into piece, at
+  // most room of the left ones, and counts them against the budget: how many,
+  // or a raise when the member ends before its recorded size or is damaged.
+  uint32_t InflateStep(unzFile on, uint8_t* piece, uint32_t room, uint64_t left);
   std::string fPath;
   std::vector<CMemberPieces*> fReaders;  // open, not owned
   // Where each member's directory entry stands, by name (the first of a
