@@ -67,8 +67,12 @@ CNumTree* GivenIdsOf(const xmlDoc* doc) {
 // An element freed on its own (a piece of a body read in pieces) takes its
 // number with it, so that the numbers follow the elements alive.
 void ForgetElement(xmlNode* element) {
+  // Called for every element freed: most documents were given no number.
+  if (!gGivenIds && !gDocumentlessIds) return;
   for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-    if (attribute->ns || !attribute->name || std::strcmp(C(attribute->name), kIdAttribute) != 0) continue;
+    if (attribute->ns || !attribute->name || attribute->name[0] != kIdAttribute[0] ||
+        std::strcmp(C(attribute->name), kIdAttribute) != 0)
+      continue;
     CNumTree* ids = GivenIdsOf(element->doc);
     xmlChar* tag = ids ? xmlNodeListGetString(element->doc, attribute->children, 1) : nullptr;
     if (!tag) return;
