@@ -13,6 +13,7 @@
 #include "foundation/OUnzip.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/support/DocxFixture.h"
+#include "tests/support/RtfGolden.h"
 #include "tests/support/RtfReader.h"
 
 namespace {
@@ -99,7 +100,8 @@ TEST_F(ProgramTest, RelativeArgumentsConvertBesideThemselvesAndAreOpened) {
   ASSERT_EQ(second.status, 0) << second.errors;
   EXPECT_TRUE(fs::is_regular_file(s.Work() / "a1.rtf"));
   EXPECT_TRUE(fs::is_regular_file(s.Work() / "sub/b1.rtf"));
-  EXPECT_EQ(ReadFile(s.Work() / "a1.rtf"), ReadFile(s.Work() / "a.rtf"));
+  // The two runs may straddle a minute: the times of writing are set aside.
+  EXPECT_EQ(WithFixedTimes(ReadFile(s.Work() / "a1.rtf")), WithFixedTimes(ReadFile(s.Work() / "a.rtf")));
   EXPECT_EQ(s.Launches().size(), 4u);
 }
 
