@@ -3,6 +3,8 @@
 #include "engine/OEngineImp.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "engine/OEngine.h"
 #include "engine/OEngineShell.h"
@@ -272,8 +274,92 @@ int16_t SubStylesWritten(const Style* style) {
 
 }  // namespace
 
+namespace {
+
+// The name of a style element, "STYLE%03d" of its index.
+struct StyleName {
+  char text[16];
+  explicit StyleName(int16_t index) { FormatText(text, sizeof text, "STYLE%03d", int(index)); }
+};
+
+// The style's element on a text view, its sub-styles nested. Writing, style
+// is the record; reading, target is that same record, cleared, and each
+// sub-style is made as its element comes, the count saying which the record
+// holds. False when a format failed; the view says whether the text did.
+bool StyleText(CTextView* element, const Style* style, Style* target) {
+  int16_t subCount = target ? 0 : SubStylesWritten(style);
+  const int16_t* count = target ? &style->styleSubCount : &subCount;
+  element->Write(
+      nullptr, 0, kStyleFields,
+      {&style->styleAttr, &style->styleType, &style->styleFlag, &style->styleIndx, &style->styleSort,
+       &style->styleBits, &style->styleBase, &style->styleNext, &style->styleLink, &style->styleName, count});
+  {
+    CTextView child(element, "styleForm", 1);
+    if ((target ? ReadForm(&child, &target->form) : WriteForm(&child, &style->form)) != 0) return false;
+  }
+  {
+    CTextView child(element, "styleRule", 1);
+    if ((target ? ReadRule(&child, &target->rule) : WriteRule(&child, &style->rule)) != 0) return false;
+  }
+  {
+    CTextView child(element, "stylePage", 1);
+    if ((target ? ReadPage(&child, &target->page) : WritePage(&child, &style->page)) != 0) return false;
+  }
+  if (target) {
+    // The record has room for nine; a negative count has none.
+    subCount = target->styleSubCount;
+    if (subCount > kMaxSubStyles) subCount = kMaxSubStyles;
+    if (subCount < 0) subCount = 0;
+    target->styleSubCount = 0;
+  }
+  for (int16_t i = 0; i < subCount; i++) {
+    CTextView child(element, StyleName(i).text, 1);
+    const Style* sub = style->subStyles[i];
+    Style* subTarget = nullptr;
+    if (target) {
+      subTarget = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, kUnit));
+      if (!subTarget) return false;
+      std::memset(static_cast<void*>(subTarget), 0, sizeof(Style));
+      target->subStyles[i] = subTarget;
+      target->styleSubCount = int16_t(i + 1);
+      sub = subTarget;
+    }
+    if (!StyleText(&child, sub, subTarget)) return false;
+  }
+  return true;
+}
+
+// The colours a whole WriteStyle enters, in its order.
+void AddStyleColors(const Style* style, ParamBlock* doc) {
+  AddFormColors(&style->form, doc);
+  AddRuleColors(&style->rule, doc);
+  AddPageColors(&style->page, doc);
+  int16_t subCount = SubStylesWritten(style);
+  for (int16_t i = 0; i < subCount; i++) AddStyleColors(style->subStyles[i], doc);
+}
+
+// The style's element is kept as its text from the start, written straight
+// as that text, which saves as the elements would; false, with nothing
+// changed, when it cannot be (a level text, say).
+bool KeepStyleAsText(CStream* element, const Style* style, ParamBlock* doc) {
+  std::string text;
+  bool failed = false;
+  try {
+    CTextView view(&text, reinterpret_cast<const char*>(element->element->name), &failed);
+    if (!StyleText(&view, style, nullptr)) failed = true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (failed || !element->KeepText(std::move(text), true)) return false;
+  if (doc) AddStyleColors(style, doc);
+  return true;
+}
+
+}  // namespace
+
 void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* doc) {
-  CStream element(parent, FormatText(nullptr, 0, "STYLE%03d", int(index)), 1);
+  CStream element(parent, StyleName(index).text, 1);
+  if (KeepStyleAsText(&element, style, doc)) return;
   {
     CStream child(&element, "styleForm", 1);
     WriteForm(&child, &style->form, doc);
@@ -292,6 +378,17 @@ void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* 
                  &style->styleSort, &style->styleBits, &style->styleBase, &style->styleNext,
                  &style->styleLink, &style->styleName, &subCount});
   for (int16_t i = 0; i < subCount; i++) WriteStyle(&element, i, style->subStyles[i], doc);
+}
+
+bool ReadStyleText(const std::string& text, const char* name, Style* style) {
+  bool failed = false;
+  try {
+    CTextView view(text, name, &failed);
+    if (!StyleText(&view, style, style)) failed = true;
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  return !failed;
 }
 
 void WriteLevel(CStream* parent, int16_t index, const ListLevel* level, ParamBlock* doc) {

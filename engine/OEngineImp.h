@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
@@ -90,6 +91,11 @@ inline constexpr char kLevelFields[] =
 // "styleRule" and "stylePage", then at most 9 sub-styles, nested the same way.
 // The colours of the formats go to doc's colour table when doc is given.
 void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* doc);
+// Reads a style element kept as its text, as WriteStyle writes it, into the
+// cleared style (sub-styles made as they come, the count saying which the
+// record holds). False when the text is not of that form: the record may then
+// hold part of it, and is to be freed or cleared.
+bool ReadStyleText(const std::string& text, const char* name, Style* style);
 // Writes the level as the element "LEVEL%03d" of the index under parent: its
 // text, its eighteen fields as attributes, and the Form and Rule of its
 // levelStyle as "levelForm" and "levelRule".

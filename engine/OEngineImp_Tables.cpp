@@ -4,6 +4,7 @@
 // the children through one index of the container, so a table reads in
 // n log n, and rebuild each entry in its written place.
 #include <cstring>
+#include <string>
 
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
@@ -75,6 +76,14 @@ Record* NewCleared() {
   ThrowIfNull(record, __LINE__, kUnit);
   std::memset(static_cast<void*>(record), 0, sizeof(Record));
   return record;
+}
+
+// A style read in part given back to its cleared state: its sub-styles go.
+void ClearStyle(Style* style) {
+  for (int16_t j = 0; j < style->styleSubCount && j < kMaxSubStyles; j++) {
+    if (style->subStyles[j]) FreeStyle(style->subStyles[j]);
+  }
+  std::memset(static_cast<void*>(style), 0, sizeof(Style));
 }
 
 template <typename Record>
@@ -278,16 +287,33 @@ void WriteStyleTable(CStream* document, ParamBlock* block) {
 
 void ReadStyleTable(CStream* document, ParamBlock* block) {
   ThrowIfNull(block->styles, __LINE__, kUnit);
-  ReadTable(document, "STYLES", "styleLength %l", "STYLE%03d", [&](CStream* entry, int16_t) {
+  CStream table(document, "STYLES", 0);
+  int32_t count = 0;
+  table.Read(nullptr, nullptr, "styleLength %l", {&count});
+  int16_t n = EntryCount(count);
+  if (n == 0) return;
+  CChildIndex children(&table);
+  for (int16_t i = 0; i < n; i++) {
+    EntryName name("STYLE%03d", i);
+    xmlNodePtr node = children.Find(name.text);
+    ThrowIfNull(node, __LINE__, kUnit);
     Style* style = NewCleared<Style>();
     try {
-      ReadStyleElement(entry, style);
+      // An entry kept as the text its writer made is read from that text; one
+      // of another form is read as its element.
+      const std::string* text = KeptTextOf(node);
+      if (!text || !ReadStyleText(*text, name.text, style)) {
+        ClearStyle(style);
+        CStream entry(nullptr, nullptr, 0);
+        entry.Attach(node);
+        ReadStyleElement(&entry, style);
+      }
     } catch (...) {
       FreeStyle(style);
       throw;
     }
     block->styles->Append(style);
-  });
+  }
 }
 
 void ReadStyle(CStream* parent, int16_t index, Style* style) {

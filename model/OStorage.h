@@ -174,8 +174,9 @@ class CStream : public CBase {
   // Keeps the element, which holds nothing yet, as text, the element's own
   // saved text (see CTextView): what Keep makes of the element written to
   // hold what text says. False, with the element as it was, when Keep would
-  // not keep it now.
-  bool KeepText(std::string text);
+  // not keep it now. With anySize, it is kept however small the tree is yet,
+  // for an entry whose text is had more cheaply than its elements.
+  bool KeepText(std::string text, bool anySize = false);
 
   // Unlinks the element and its subtree: it is neither found nor saved. The
   // detached subtree is kept until the document is freed, so the view and any
@@ -238,8 +239,9 @@ class CStream : public CBase {
 // The same view reads such a text by writing it once more: the writer that
 // made it runs with the record to fill, and each field list it writes takes
 // the next attributes of the text, which must bear the list's names in its
-// order, into the fields the writer gives (the record's own). Only numbers
-// and composites are read; a text of any other form fails the reading, after
+// order, into the fields the writer gives (the record's own). Only numbers,
+// composites and character arrays ("%s") whose values hold no reference are
+// read; a text of any other form fails the reading, after
 // which what was read is only what reading the element would have read into
 // the same fields.
 class CTextView {

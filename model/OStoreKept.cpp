@@ -568,11 +568,19 @@ bool SaveWithKeptEntries(xmlDocPtr document, const char* path, bool* exhausted) 
 
 using namespace store;
 
-bool CStream::WouldKeep() const {
-  xmlNodePtr node = element;
+namespace {
+
+// Whether the element could be kept as its text now, at any size of the tree.
+bool Keepable(xmlNodePtr node) {
   if (!node || node->type != XML_ELEMENT_NODE || !node->parent || KeptOf(node)) return false;
   StoreState* state = StateOf(node->doc, false);
-  return state && !state->reading && state->attributes >= gKeepAfter;
+  return state && !state->reading;
+}
+
+}  // namespace
+
+bool CStream::WouldKeep() const {
+  return Keepable(element) && StateOf(element->doc, false)->attributes >= gKeepAfter;
 }
 
 namespace {
@@ -605,8 +613,8 @@ bool CStream::KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t positio
   return true;
 }
 
-bool CStream::KeepText(std::string text) {
-  if (!WouldKeep() || element->properties || element->children) return false;
+bool CStream::KeepText(std::string text, bool anySize) {
+  if (!(anySize ? Keepable(element) : WouldKeep()) || element->properties || element->children) return false;
   if (!KeepEmptyAs(element, [&](KeptEntry* kept) {
         kept->text = std::move(text);
         kept->text.shrink_to_fit();
@@ -687,7 +695,7 @@ int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields,
   ApplyList(fields, args, false, [this](const FieldStep& step) {
     // A name the saved text would give a namespace, or a text to read, is not
     // for this view.
-    if (std::strchr(step.name, ':') || (!fText && std::strchr("prs", step.letter))) *fFailed = true;
+    if (std::strchr(step.name, ':') || (!fText && std::strchr("pr", step.letter))) *fFailed = true;
     if (*fFailed) return;
     if (fText) {
       try {

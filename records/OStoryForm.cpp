@@ -62,39 +62,69 @@ void AddFormColors(const Form* form, ParamBlock* doc) {
   if (HasParam(form, FormBit::underlineColor) == 1) AddColor(&form->underlineColor, doc);
 }
 
+namespace {
+
+// The form's attributes and children on either view.
+template <typename View>
+void WriteFormElement(View* node, const Form* form) {
+  for (const FormKey& key : kFormKeys) {
+    if (key.bit == kAlways || HasParam(form, key.bit) == 1)
+      node->Write(nullptr, 0, key.fields, {key.source(form)});
+  }
+  if (HasParam(form, FormBit::field) == 1) {
+    View child(node, "FIELD", 1);
+    FieldFields(Put<View>{&child}, &form->field);
+  }
+  if (HasParam(form, FormBit::ffData) == 1) {
+    {
+      View child(node, "FFDATA", 1);
+      FFDataFields(Put<View>{&child}, &form->ffData);
+    }
+    if (form->fieldType == kDropDownField) {
+      // The count comes from the document: never past the twelve entries.
+      for (int16_t i = 0; i < form->ffData.dd_listEntryNum && i < kMaxDropDownEntries; i++) {
+        char name[16];
+        FormatText(name, sizeof name, kListEntryName, i);
+        View child(node, name, 1);
+        ListEntryFields(Put<View>{&child}, &form->ffData, i);
+      }
+    }
+  }
+}
+
+// The drop-down entries a reader keeps.
+void CutListEntries(Form* form) {
+  FFData* data = &form->ffData;
+  if (data->dd_listEntryNum > kMaxDropDownEntries) data->dd_listEntryNum = kMaxDropDownEntries;
+}
+
+}  // namespace
+
 int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
-  ChildView child;
-  Store write{&child};
   try {
-    for (const FormKey& key : kFormKeys) {
-      if (key.bit == kAlways || HasParam(form, key.bit) == 1) {
-        node->Write(nullptr, 0, key.fields, {key.source(form)});
-      }
-    }
-    if (HasParam(form, FormBit::field) == 1) {
-      child.Append(node, "FIELD");
-      FieldFields(write, &form->field);
-      Dispose(&child.view);
-    }
-    if (HasParam(form, FormBit::ffData) == 1) {
-      child.Append(node, "FFDATA");
-      FFDataFields(write, &form->ffData);
-      Dispose(&child.view);
-      if (form->fieldType == kDropDownField) {
-        // The count comes from the document: never past the twelve entries.
-        for (int16_t i = 0; i < form->ffData.dd_listEntryNum && i < kMaxDropDownEntries; i++) {
-          child.Append(node, FormatText(nullptr, 0, kListEntryName, i));
-          ListEntryFields(write, &form->ffData, i);
-          Dispose(&child.view);
-        }
-      }
-    }
+    WriteFormElement(node, form);
     if (doc) AddFormColors(form, doc);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;
   }
   return 0;
+}
+
+int16_t WriteForm(CTextView* node, const Form* form) {
+  try {
+    WriteFormElement(node, form);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return fail.fCode;
+  }
+  return 0;
+}
+
+int16_t ReadForm(CTextView* node, Form* form) {
+  int16_t result = WriteForm(node, form);
+  CutListEntries(form);
+  return result;
 }
 
 int16_t ReadForm(CStream* node, Form* form) {
@@ -113,7 +143,7 @@ int16_t ReadForm(CStream* node, Form* form) {
     // no list child, so the first lookup ends the loop). The count may come
     // from the document: it is kept within the entries the record holds.
     FFData* data = &form->ffData;
-    if (data->dd_listEntryNum > kMaxDropDownEntries) data->dd_listEntryNum = kMaxDropDownEntries;
+    CutListEntries(form);
     ReadPart([&] {
       for (int16_t i = 0; i < data->dd_listEntryNum; i++) {
         FoundChild entry(node, FormatText(nullptr, 0, kListEntryName, i));

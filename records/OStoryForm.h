@@ -22,3 +22,11 @@ void AddFormColors(const Form* form, ParamBlock* doc);
 // twelve the record holds, and a larger count is brought down to twelve. 0, or
 // the code of the failure that ended the reading of the attributes.
 int16_t ReadForm(CStream* node, Form* form);
+
+// The form's element on the text of an entry kept as its text from the start
+// (see CTextView): WriteForm writes it or, on a reading view, reads it into
+// the form it is given; ReadForm reads it so and cuts the drop-down count as
+// the element's reader does. No colour is entered; a failure leaves the text
+// unusable. 0, or the code of the failure that ended it.
+int16_t WriteForm(CTextView* node, const Form* form);
+int16_t ReadForm(CTextView* node, Form* form);

@@ -2,6 +2,8 @@
 // serve both directions, so the two can never disagree on a key or a field.
 #include "records/OStoryPage.h"
 
+#include <type_traits>
+
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "model/OParamBlock.h"
@@ -77,12 +79,13 @@ void PageNumberFields(Apply apply, PageRecord* page) {
 struct PageChild {
   int16_t bit;
   const char* name;
-  void (*write)(Store store, const Page* page);
+  void (*write)(Put<CStream> put, const Page* page);
+  void (*writeText)(Put<CTextView> put, const Page* page);
   void (*read)(Load load, Page* page);
 };
 
 #define QB_PAGE_CHILD(bit, name, fields) \
-  { bit, name, &fields<Store, const Page>, &fields<Load, Page> }
+  { bit, name, &fields<Put<CStream>, const Page>, &fields<Put<CTextView>, const Page>, &fields<Load, Page> }
 
 // In the order in which the reader looks them up; the writer goes by bit.
 constexpr PageChild kPageChildren[] = {
@@ -127,23 +130,48 @@ void AddPageColors(const Page* page, ParamBlock* document) {
   }
 }
 
-int16_t WritePage(CStream* element, const Page* page, ParamBlock* document) {
-  ChildView child;
-  try {
-    for (const PageKey& key : kPageKeys) {
-      if (key.bit == kAlways) element->Write(nullptr, 0, key.fields, {key.source(page)});
+namespace {
+
+template <typename View>
+void WriteChild(View* element, const PageChild* part, const Page* page) {
+  // Always a new element, after those written before it.
+  View child(element, part->name, 1);
+  if constexpr (std::is_same_v<View, CTextView>)
+    part->writeText(Put<CTextView>{&child}, page);
+  else
+    part->write(Put<CStream>{&child}, page);
+}
+
+// The page's attributes and children on either view.
+template <typename View>
+void WritePageElement(View* element, const Page* page) {
+  for (const PageKey& key : kPageKeys) {
+    if (key.bit == kAlways) element->Write(nullptr, 0, key.fields, {key.source(page)});
+  }
+  // A text has its attributes before its first child; the saved element has
+  // them in its start tag whatever the order they were set in.
+  constexpr bool kText = std::is_same_v<View, CTextView>;
+  for (int16_t n = 0; n <= PageBit::kLast; n++) {
+    if (HasParam(page, n) != 1) continue;
+    if (const PageKey* key = KeyOfBit(n)) {
+      element->Write(nullptr, 0, key->fields, {key->source(page)});
+    } else if (const PageChild* part = ChildOfBit(n); part && !kText) {
+      WriteChild(element, part, page);
     }
+  }
+  if constexpr (kText) {
     for (int16_t n = 0; n <= PageBit::kLast; n++) {
-      if (HasParam(page, n) != 1) continue;
-      if (const PageKey* key = KeyOfBit(n)) {
-        element->Write(nullptr, 0, key->fields, {key->source(page)});
-      } else if (const PageChild* part = ChildOfBit(n)) {
-        // Always a new element, after those written before it.
-        child.Append(element, part->name);
-        part->write(Store{&child}, page);
-        Dispose(&child.view);
-      }
+      if (HasParam(page, n) != 1 || KeyOfBit(n)) continue;
+      if (const PageChild* part = ChildOfBit(n)) WriteChild(element, part, page);
     }
+  }
+}
+
+}  // namespace
+
+int16_t WritePage(CStream* element, const Page* page, ParamBlock* document) {
+  try {
+    WritePageElement(element, page);
     if (document) AddPageColors(page, document);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
@@ -151,6 +179,18 @@ int16_t WritePage(CStream* element, const Page* page, ParamBlock* document) {
   }
   return 0;
 }
+
+int16_t WritePage(CTextView* element, const Page* page) {
+  try {
+    WritePageElement(element, page);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return fail.fCode;
+  }
+  return 0;
+}
+
+int16_t ReadPage(CTextView* element, Page* page) { return WritePage(element, page); }
 
 int16_t ReadPage(CStream* element, Page* page) {
   try {

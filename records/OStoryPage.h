@@ -21,3 +21,8 @@ void AddPageColors(const Page* page, ParamBlock* document);
 // its value; a missing child is passed over. 0, or the code of the failure that
 // ended the reading of the attributes (no child is read then).
 int16_t ReadPage(CStream* element, Page* page);
+
+// The page's element on the text of an entry kept as its text from the start,
+// as WriteForm and ReadForm take a form's (records/OStoryForm.h).
+int16_t WritePage(CTextView* element, const Page* page);
+int16_t ReadPage(CTextView* element, Page* page);

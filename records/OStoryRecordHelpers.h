@@ -54,23 +54,12 @@ struct FoundChild {
   explicit operator bool() const { return view.element != nullptr; }
 };
 
-// The one child view a writer holds at a time, released on every way out.
-struct ChildView {
-  CStream* view = nullptr;
-
-  ~ChildView() { Dispose(&view); }
-
-  // Appends a new child of that name to parent and holds it.
-  void Append(CStream* parent, const char* name) {
-    Dispose(&view);
-    view = new CStream(parent, name, 1);
-  }
-};
-
-// Writes or reads one field list on a view.
-struct Store {
-  ChildView* child;
-  void operator()(const char* fields, FieldArgs args) const { child->view->Write(nullptr, 0, fields, args); }
+// Writes one field list on a view (a CStream, or a CTextView, which also
+// reads it), or reads one on an element.
+template <typename View>
+struct Put {
+  View* view;
+  void operator()(const char* fields, FieldArgs args) const { view->Write(nullptr, 0, fields, args); }
 };
 
 struct Load {

@@ -30,8 +30,8 @@ bool IsSet(const Rule* rule, int16_t bit) { return HasParam(rule, bit) == 1; }
 // --- The records of the children; each takes a const record to write, a
 // writable one to read.
 
-template <typename FrameRecord>
-void TransferFrame(CStream* view, FrameRecord* f) {
+template <typename FrameRecord, typename View>
+void TransferFrame(View* view, FrameRecord* f) {
   TransferFields(
       view, f,
       "XFrame_width %d XFrame_height %d XFrame_horizPosFrameReference %d XFrame_horizPosDistance %d "
@@ -49,8 +49,8 @@ void TransferFrame(CStream* view, FrameRecord* f) {
 constexpr char kLevelFields[] =
     "XLevel_ls %l XLevel_ilvl %d XLevel_wTabBefore %d XLevel_wTabAfter %d XLevel_font %s";
 
-template <typename TabRecord>
-void TransferTab(CStream* view, TabRecord* t) {
+template <typename TabRecord, typename View>
+void TransferTab(View* view, TabRecord* t) {
   TransferFields(view, t, "XTab_tabJust %d XTab_tabLead %d XTab_tabIndent %d XTab_decAlign %d",
                  {&t->tabJust, &t->tabLead, &t->tabIndent, &t->decAlign});
 }
@@ -95,19 +95,21 @@ void ColumnKey(char (&key)[40], int16_t i) {
 
 // --- Writing.
 
-void WriteLevel(CStream* node, const Level* level) {
-  CStream view(node, "LEVEL", 1);
+template <typename View>
+void WriteLevel(View* node, const Level* level) {
+  View view(node, "LEVEL", 1);
   view.Write(level->text, level->textLength, kLevelFields,
              {&level->ls, &level->ilvl, &level->wTabBefore, &level->wTabAfter, &level->font});
 }
 
-void WriteTabs(CStream* node, const Tabs* tabs) {
-  CStream view(node, "TABSARRAY", 1);
+template <typename View>
+void WriteTabs(View* node, const Tabs* tabs) {
+  View view(node, "TABSARRAY", 1);
   view.Write(nullptr, 0, "XTabs_tabs %d", {&tabs->count});
   for (int16_t i = 0; i < tabs->count && i < kMaxTabs; i++) {
     char name[16];
     FormatText(name, sizeof name, "tab%03d", i);
-    CStream tab(&view, name, 1);
+    View tab(&view, name, 1);
     TransferTab(&tab, &tabs->tab[i]);
   }
 }
@@ -311,25 +313,63 @@ void AddRuleColors(const Rule* rule, ParamBlock* doc) {
   AddParagraphColors(rule, doc);
 }
 
+namespace {
+
+// The rule's attributes and children on either view; the row definition as
+// rows writes it.
+template <typename View, typename WriteRowsOn>
+void WriteRuleElement(View* node, const Rule* rule, WriteRowsOn rows) {
+  for (const RuleKey& key : kRuleKeys) {
+    if (key.bit == kAlways || IsSet(rule, key.bit)) node->Write(nullptr, 0, key.fields, {key.source(rule)});
+  }
+  if (IsSet(rule, RuleBit::frame)) {
+    View frame(node, "FRAME", 1);
+    TransferFrame(&frame, &rule->frame);
+  }
+  if (IsSet(rule, RuleBit::level)) WriteLevel(node, &rule->level);
+  if (IsSet(rule, RuleBit::tabs)) WriteTabs(node, &rule->tabs);
+  if (IsSet(rule, RuleBit::rows)) rows();
+}
+
+}  // namespace
+
 int16_t WriteRule(CStream* node, const Rule* rule, ParamBlock* doc) {
   try {
-    for (const RuleKey& key : kRuleKeys) {
-      if (key.bit == kAlways || IsSet(rule, key.bit)) node->Write(nullptr, 0, key.fields, {key.source(rule)});
-    }
-    if (IsSet(rule, RuleBit::frame)) {
-      CStream frame(node, "FRAME", 1);
-      TransferFrame(&frame, &rule->frame);
-    }
-    if (IsSet(rule, RuleBit::level)) WriteLevel(node, &rule->level);
-    if (IsSet(rule, RuleBit::tabs)) WriteTabs(node, &rule->tabs);
-    if (IsSet(rule, RuleBit::rows)) WriteRows(node, &rule->rows, doc);
-
+    WriteRuleElement(node, rule, [&] { WriteRows(node, &rule->rows, doc); });
     if (doc) AddParagraphColors(rule, doc);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;
   }
   return 0;
+}
+
+int16_t WriteRule(CTextView* node, const Rule* rule) {
+  try {
+    WriteRuleElement(node, rule, [&] {
+      CTextView view(node, "ROWSARRAY", 1);
+      WriteRowsElement(&view, &rule->rows,
+                       [&view](const char* name, const Cell* cell) { WriteCell(&view, name, cell); });
+    });
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return fail.fCode;
+  }
+  return 0;
+}
+
+int16_t ReadRule(CTextView* node, Rule* rule) {
+  const int16_t cells = rule->rows.rows;
+  int16_t result = WriteRule(node, rule);
+  // The counts as the element's reader cuts them, where it reads them.
+  if (IsSet(rule, RuleBit::tabs) && rule->tabs.count > kMaxTabs) rule->tabs.count = kMaxTabs;
+  if (IsSet(rule, RuleBit::rows)) {
+    Rows* rows = &rule->rows;
+    if (rows->rows > kMaxCells) rows->rows = kMaxCells;
+    if (rows->tblGrid.numOfColumns > kMaxGridColumns) rows->tblGrid.numOfColumns = kMaxGridColumns;
+    ClearCellsPastCount(rows, cells);
+  }
+  return result;
 }
 
 int16_t ReadRule(CStream* node, Rule* rule) {

@@ -38,3 +38,10 @@ void AddRuleColors(const Rule* rule, ParamBlock* doc);
 // caller's to free (FreeAndNull) once, when no Rule that shares the address is
 // used any more. Copies of a Rule share the block and own nothing.
 int16_t ReadRule(CStream* node, Rule* rule);
+
+// The rule's element on the text of an entry kept as its text from the start,
+// as WriteForm and ReadForm take a form's (records/OStoryForm.h); ReadRule
+// cuts the counts and clears the cells past the count as the element's
+// reader does. A level text cannot be on such a text.
+int16_t WriteRule(CTextView* node, const Rule* rule);
+int16_t ReadRule(CTextView* node, Rule* rule);

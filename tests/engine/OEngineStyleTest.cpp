@@ -32,10 +32,16 @@ std::vector<std::string> ChildNames(xmlNodePtr node) {
   return names;
 }
 
+// The child as a view of the store sees it: an entry kept as its text is
+// given its attributes and children again.
 xmlNodePtr Child(xmlNodePtr node, const char* name) {
   for (xmlNodePtr child = node->children; child; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(child->name), name) == 0)
+    if (child->type == XML_ELEMENT_NODE &&
+        std::strcmp(reinterpret_cast<const char*>(child->name), name) == 0) {
+      CStream view(nullptr, nullptr, 0);
+      view.Attach(child);
       return child;
+    }
   }
   return nullptr;
 }
