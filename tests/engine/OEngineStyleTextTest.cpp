@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/OEngine.h"
@@ -47,11 +48,23 @@ Style* NewFilledStyle(const Fill& fill, const char* name) {
   style->rule.level.textLength = 0;
   style->form.fieldType = fill.fieldType;
   style->form.ffData.dd_listEntryNum = fill.entries;
+  FFData* data = &style->form.ffData;
   FillText(style->form.field.fldData, sizeof style->form.field.fldData, "PAGE \\* MERGEFORMAT");
-  FillText(style->form.ffData.name, sizeof style->form.ffData.name, "Check(1)");
-  for (auto& entry : style->form.ffData.dd_listEntry) FillText(entry, sizeof entry, "one & two");
+  for (auto [text, room] : {std::pair<char*, size_t>{data->ti_defaultText, sizeof data->ti_defaultText},
+                            {data->ti_format, sizeof data->ti_format},
+                            {data->ti_maxLength, sizeof data->ti_maxLength},
+                            {data->cb_checkBoxSize, sizeof data->cb_checkBoxSize},
+                            {data->entryMacro, sizeof data->entryMacro},
+                            {data->exitMacro, sizeof data->exitMacro},
+                            {data->name, sizeof data->name}}) {
+    FillText(text, room, "Check(1)");
+  }
+  for (auto& entry : data->dd_listEntry) FillText(entry, sizeof entry, "one & two");
   FillText(style->rule.level.font, sizeof style->rule.level.font, "Symbol");
-  FillText(style->page.footnote.separator, sizeof style->page.footnote.separator, "-");
+  for (NoteFormat* note : {&style->page.footnote, &style->page.endnote}) {
+    FillText(note->separator, sizeof note->separator, "-");
+    FillText(note->separatorContinuous, sizeof note->separatorContinuous, "--");
+  }
   style->rule.tabs.count = fill.tabs;
   style->rule.rows.rows = fill.cells;
   style->rule.rows.tblGrid.numOfColumns = fill.columns;
@@ -151,6 +164,7 @@ TEST(StyleText, SavesEntersAndReadsBackAsItsElementsDo) {
     Document textDoc;
     const std::string path = home.Join("styles.xml");
     std::string saved;
+    std::vector<Style*> textReads;
     {
       CStorage out(path, 1);
       CStream document(out.GetRootStream(), "Velmora", 1);
@@ -168,6 +182,14 @@ TEST(StyleText, SavesEntersAndReadsBackAsItsElementsDo) {
         }
         // The style with a level text is not a text of that form.
         EXPECT_EQ(kept, 2);
+        for (xmlNodePtr node = styles.element->children; node; node = node->next) {
+          if (const std::string* text = KeptTextOf(node)) {
+            Style* read = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, kTest));
+            std::memset(static_cast<void*>(read), 0, sizeof(Style));
+            EXPECT_TRUE(ReadStyleText(*text, reinterpret_cast<const char*>(node->name), read));
+            textReads.push_back(read);
+          }
+        }
         EXPECT_EQ(elements.substr(0, texts.size()), texts);
       }
       ASSERT_EQ(out.Save(), 0);
@@ -214,11 +236,17 @@ TEST(StyleText, SavesEntersAndReadsBackAsItsElementsDo) {
         const Style* right = fromElements.block->styles->At(i);
         EXPECT_TRUE(SameStyle(left, *right)) << i;
       }
+      // Read straight from the texts as the table's reader read them.
+      ASSERT_EQ(textReads.size(), 2u);
+      for (size_t i = 0; i < textReads.size(); i++) {
+        EXPECT_TRUE(SameStyle(*textReads[i], *fromElements.block->styles->At(int32_t(i + 1)))) << i;
+      }
       const Style* first = fromText.block->styles->At(1);
       EXPECT_STREQ(first->styleName, "Grid & Co <1>");
       ASSERT_EQ(first->styleSubCount, 2);
       EXPECT_STREQ(first->subStyles[1]->subStyles[0]->styleName, "inner");
     }
     for (const Style* s : table) FreeFilledStyle(const_cast<Style*>(s));
+    for (Style* read : textReads) FreeStyle(read);
   }
 }
