@@ -702,7 +702,13 @@ int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields,
         fText->push_back(' ');
         fText->append(step.name);
         fText->append("=\"");
-        AppendEscaped(reinterpret_cast<const xmlChar*>(FormatField(step)), true, fText);
+        // Numbers and composites are digits, letters and signs, which
+        // saving leaves as they are.
+        const char* value = FormatField(step);
+        if (std::strchr("prs", step.letter))
+          AppendEscaped(reinterpret_cast<const xmlChar*>(value), true, fText);
+        else
+          fText->append(value);
         fText->push_back('"');
       } catch (const std::bad_alloc&) {
         *fFailed = true;
