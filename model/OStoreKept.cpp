@@ -715,22 +715,23 @@ int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields,
       }
       return;
     }
-    Take(" ");
-    if (!*fFailed) Take(step.name);
-    if (!*fFailed) Take("=\"");
-    if (*fFailed) return;
-    const char* start = *fAt;
-    const char* quote = static_cast<const char*>(std::memchr(start, '"', size_t(fEnd - start)));
+    // ' name="value"', the value without a reference or a "<"; one pass.
+    const char* at = *fAt;
+    bool taken = at != fEnd && *at++ == ' ';
+    for (const char* c = step.name; taken && *c; c++) taken = at != fEnd && *at++ == *c;
+    taken = taken && fEnd - at >= 2 && at[0] == '=' && at[1] == '"';
+    const char* start = taken ? at + 2 : at;
+    at = start;
+    while (taken && at != fEnd && *at != '"') taken = *at != '&' && *at++ != '<';
     char value[512];
-    size_t length = quote ? size_t(quote - start) : 0;
-    if (!quote || length >= sizeof value || std::memchr(start, '&', length) ||
-        std::memchr(start, '<', length)) {
+    const size_t length = size_t(at - start);
+    if (!taken || at == fEnd || length >= sizeof value) {
       *fFailed = true;
       return;
     }
     std::memcpy(value, start, length);
     value[length] = 0;
-    *fAt = quote + 1;
+    *fAt = at + 1;
     ReadField(step, value);
   });
   return 0;
