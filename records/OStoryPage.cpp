@@ -152,7 +152,7 @@ void WritePageElement(View* element, const Page* page) {
   // them in its start tag whatever the order they were set in.
   constexpr bool kText = std::is_same_v<View, CTextView>;
   for (int16_t n = 0; n <= PageBit::kLast; n++) {
-    if (HasParam(page, n) != 1) continue;
+    if (!BitSet(page, n)) continue;
     if (const PageKey* key = KeyOfBit(n)) {
       element->Write(nullptr, 0, key->fields, {key->source(page)});
     } else if (const PageChild* part = ChildOfBit(n); part && !kText) {
@@ -161,7 +161,7 @@ void WritePageElement(View* element, const Page* page) {
   }
   if constexpr (kText) {
     for (int16_t n = 0; n <= PageBit::kLast; n++) {
-      if (HasParam(page, n) != 1 || KeyOfBit(n)) continue;
+      if (!BitSet(page, n) || KeyOfBit(n)) continue;
       if (const PageChild* part = ChildOfBit(n)) WriteChild(element, part, page);
     }
   }

@@ -13,6 +13,7 @@
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
+#include "model/OCommon.h"
 #include "model/OFieldDescriptions.h"
 #include "model/OStorage.h"
 
@@ -26,6 +27,13 @@ void TransferFields(View* view, Record*, const char* fields, FieldArgs args) {
   } else {
     view->Read(nullptr, nullptr, fields, args);
   }
+}
+
+// HasParam(block, bit) == 1, tested in place for the bits a block holds (the
+// writers test every key's); any other bit is HasParam's to refuse.
+inline bool BitSet(const void* block, int32_t bit) {
+  if (bit < 0 || bit > 63) return HasParam(block, bit) == 1;
+  return (static_cast<const uint8_t*>(block)[bit / 8] & (0x80 >> (bit % 8))) != 0;
 }
 
 // Runs one part of a reader: a CFail (a real failure, such as no memory) is

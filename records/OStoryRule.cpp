@@ -25,7 +25,7 @@ constexpr RuleKey kAllRuleKeys[] = {Key<&Rule::changeBits>(kAlways, "XRule_chang
 #undef QB_RULE_KEY
 constexpr auto kRuleKeys = AttributeKeys<CountAttributeKeys(kAllRuleKeys)>(kAllRuleKeys);
 
-bool IsSet(const Rule* rule, int16_t bit) { return HasParam(rule, bit) == 1; }
+bool IsSet(const Rule* rule, int16_t bit) { return BitSet(rule, bit); }
 
 // --- The records of the children; each takes a const record to write, a
 // writable one to read.
