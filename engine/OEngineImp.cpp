@@ -313,7 +313,9 @@ bool StyleText(CTextView* element, const Style* style, Style* target) {
     target->styleSubCount = 0;
   }
   for (int16_t i = 0; i < subCount; i++) {
-    CTextView child(element, StyleName(i).text, 1);
+    // The view keeps the name until it ends.
+    const StyleName name(i);
+    CTextView child(element, name.text, 1);
     const Style* sub = style->subStyles[i];
     Style* subTarget = nullptr;
     if (target) {

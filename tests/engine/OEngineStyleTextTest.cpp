@@ -245,6 +245,13 @@ TEST(StyleText, SavesEntersAndReadsBackAsItsElementsDo) {
       EXPECT_STREQ(first->styleName, "Grid & Co <1>");
       ASSERT_EQ(first->styleSubCount, 2);
       EXPECT_STREQ(first->subStyles[1]->subStyles[0]->styleName, "inner");
+      // A level text read back is not the table's to free.
+      for (Document* read : {&fromText, &fromElements}) {
+        for (int32_t i = 1; i <= count; i++) {
+          UniChar* text = read->block->styles->At(i)->rule.level.text;
+          FreeAndNull(&text, __LINE__, kTest);
+        }
+      }
     }
     for (const Style* s : table) FreeFilledStyle(const_cast<Style*>(s));
     for (Style* read : textReads) FreeStyle(read);
