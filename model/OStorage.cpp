@@ -489,12 +489,41 @@ void FreeDocument(xmlDocPtr document) {
   xmlFreeDoc(document);
 }
 
+// Writes the document to path: 0, kNoMemory, or kSaveFailed. A document of
+// one element, as the store makes it, is written here, kept entries as they
+// are and the rest as the library saves it; any other as the library saves
+// it.
+int16_t SaveTree(xmlDocPtr document, const char* path) {
+  xmlNodePtr top = xmlDocGetRootElement(document);
+  bool own = top && document->children == top && !top->next && !top->prev && !document->intSubset &&
+             document->standalone < 0;
+  if (own) {
+    bool exhausted = false;
+    if (!SaveWithKeptEntries(document, path, &exhausted)) return exhausted ? kNoMemory : kSaveFailed;
+  } else if (xmlSaveFileEnc(path, document, "UTF-8") < 0) {
+    return kSaveFailed;
+  }
+  return 0;
+}
+
+bool WriteKept(xmlDocPtr document, const char* path) {
+  try {
+    return SaveTree(document, path) == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The tree of the document last saved, kept after its storage is deleted:
 // the export half of the conversion reads that file back at once, and takes
-// the tree instead of parsing what it was saved as.
-CKeptDocument gSaved(FreeDocument);
+// the tree instead of parsing what it was saved as (or before it is written).
+CKeptDocument gSaved(FreeDocument, WriteKept);
 
 }  // namespace
+
+bool SaveKeptTree() { return gSaved.Write(); }
+
+void DropKeptTree(const char* path) { gSaved.Drop(path); }
 
 CStorage::CStorage(CFile* file, int16_t mode)
     : root(nullptr), document(nullptr), rootStream(nullptr), file(file), mode(mode), fPath(nullptr) {
@@ -557,7 +586,12 @@ void CStorage::Open(const char* path) {
 
 CStorage::~CStorage() {
   Save();
-  if (fSaved && document && fPath && gSaved.Keep(fPath, nullptr, document)) document = nullptr;
+  if ((fSaved || fLater) && document && fPath) {
+    if (gSaved.Keep(fPath, nullptr, document, fLater))
+      document = nullptr;
+    else if (fLater)
+      SaveTree(document, fPath);
+  }
   FreeDocument(document);
   document = nullptr;
   root = nullptr;
@@ -567,23 +601,21 @@ CStorage::~CStorage() {
 
 CStream* CStorage::GetRootStream() { return rootStream; }
 
-void CStorage::DontSave() { mode = 0; }
+void CStorage::DontSave() {
+  mode = 0;
+  fLater = false;
+}
 
 int16_t CStorage::Save() {
   if (!document || !fPath || mode != 1) return 0;
   mode = 0;
-  // A document of one element, as the store makes it, is written here, kept
-  // entries as they are and the rest as the library saves it; any other as
-  // the library saves it.
-  xmlNodePtr top = xmlDocGetRootElement(document);
-  bool own = top && document->children == top && !top->next && !top->prev && !document->intSubset &&
-             document->standalone < 0;
-  if (own) {
-    bool exhausted = false;
-    if (!SaveWithKeptEntries(document, fPath, &exhausted)) return exhausted ? kNoMemory : kSaveFailed;
-  } else if (xmlSaveFileEnc(fPath, document, "UTF-8") < 0) {
-    return kSaveFailed;
-  }
-  fSaved = true;
-  return 0;
+  int16_t status = SaveTree(document, fPath);
+  if (status == 0) fSaved = true;
+  return status;
+}
+
+void CStorage::SaveLater() {
+  if (!document || !fPath || mode != 1) return;
+  mode = 0;
+  fLater = true;
 }
