@@ -388,6 +388,8 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       intermediateFile.Delete();
       DeletePictureFiles();
     } else {
+      // A document that stays holds what it was saved as.
+      SaveKeptTree();
       KeepPictureFiles();
     }
     FreeAndNull(&taken, __LINE__, kUnit);
