@@ -873,6 +873,7 @@ TEST_F(KeptEntriesTest, ATreeSavedLaterIsWrittenWhenLetGoAsASaveWritesIt) {
     const char* how;
     std::function<void(const std::string& path)> letGo;
     const char* left;  // what the file holds after, null: what a save writes
+    bool stays = true;  // the file is there after
   } cases[] = {
       {"another document", [&](const std::string&) { CStorage next(PathOf("next.xml").c_str(), 1); },
        nullptr},
@@ -889,6 +890,12 @@ TEST_F(KeptEntriesTest, ATreeSavedLaterIsWrittenWhenLetGoAsASaveWritesIt) {
          CStorage next(PathOf("next.xml").c_str(), 1);
        },
        "changed"},
+      {"its file gone",
+       [&](const std::string& path) {
+         std::remove(path.c_str());
+         CStorage next(PathOf("next.xml").c_str(), 1);
+       },
+       "", false},
       {"its file going",
        [&](const std::string& path) {
          DropKeptTree(path.c_str());
@@ -911,6 +918,8 @@ TEST_F(KeptEntriesTest, ATreeSavedLaterIsWrittenWhenLetGoAsASaveWritesIt) {
       EXPECT_EQ(ReadFile(path), c.left ? c.left : saved);
       { CStorage next(PathOf("next.xml").c_str(), 1); }
       EXPECT_EQ(ReadFile(path), c.left ? c.left : saved);
+      struct stat info {};
+      EXPECT_EQ(stat(path.c_str(), &info) == 0, c.stays);
     }
   }
 
@@ -923,9 +932,9 @@ TEST_F(KeptEntriesTest, ATreeSavedLaterIsWrittenWhenLetGoAsASaveWritesIt) {
   EXPECT_EQ(reader.document, tree);
 }
 
-// A file gone before its storage is deleted cannot be told later: it is
-// written at once, as a save would, and a storage told not to save writes
-// nothing.
+// A file that is not there when its storage is deleted cannot be told later:
+// it is written at once, as a save would, and a storage told not to save
+// writes nothing.
 TEST_F(StorageTest, ASavedLaterStorageWritesAtOnceWhatCannotWaitAndNothingWhenToldNotToSave) {
   std::string path = PathOf("gone.xml");
   {
