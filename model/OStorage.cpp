@@ -61,9 +61,24 @@ constexpr size_t kTextNodeLength = 1024;
 
 void AppendContent(xmlNodePtr element, const xmlChar* bytes, int length) {
   xmlNodePtr last = element->last;
-  if (last && last->type == XML_TEXT_NODE && last->content &&
-      std::strlen(reinterpret_cast<const char*>(last->content)) < kTextNodeLength) {
-    xmlNodeAddContentLen(element, bytes, length);
+  size_t held = last && last->type == XML_TEXT_NODE && last->content
+                    ? std::strlen(reinterpret_cast<const char*>(last->content))
+                    : kTextNodeLength;
+  if (held < kTextNodeLength) {
+    xmlChar* content = last->content;
+    xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
+    // A text of the store's own grows in its block, measured once; one that
+    // the parser shares or holds in the node is the library's to extend.
+    if (last->name != xmlStringText || content == reinterpret_cast<xmlChar*>(&last->properties) ||
+        (dict && xmlDictOwns(dict, content))) {
+      xmlNodeAddContentLen(element, bytes, length);
+      return;
+    }
+    auto* grown = static_cast<xmlChar*>(xmlRealloc(content, held + size_t(length) + 1));
+    if (!grown) Throw(kNoMemory, __LINE__, kUnit);
+    std::memcpy(grown + held, bytes, size_t(length));
+    grown[held + size_t(length)] = 0;
+    last->content = grown;
     return;
   }
   xmlNodePtr text = xmlNewDocTextLen(element->doc, bytes, length);

@@ -141,6 +141,7 @@ TEST_F(StorageTest, ContentThatCannotBeHadRaisesNoMemory) {
   };
   const Case cases[] = {
       {"a new text", [&] { empty.SetContent("xyz", 3); }},
+      {"more text", [&] { filled.SetContent("def", 3); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
