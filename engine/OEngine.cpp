@@ -19,6 +19,7 @@
 #include "foundation/OrvexFolders.h"
 #include "model/OPicture.h"
 #include "model/OProgress.h"
+#include "model/OStorage.h"
 #include "model/OTheme.h"
 #include "platform/kernel.h"
 #include "translators/OTranslator.h"
@@ -324,6 +325,7 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
           new CImportEngine(progress, params.importers, &source, &intermediate, this,
                             int32_t(int16_t(params.importerIndex)), params.hookIndex, params.quiet,
                             params.deleteIntermediate, params.uniqueNames, params.logFile, params.fileList);
+      importEngine->readBack = params.targetIndex != -1 ? 1 : 0;
       importEngine->Run(&listIndex);
 
       CEngineShell* shell = EngineShell();
@@ -337,6 +339,7 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
         char applicationFolder[512];
         if (FindAssociatedApp(0, 0, "xml", &application, applicationFolder) == 0) {
           // The application reads it when it will, maybe after this program has quit.
+          SaveKeptTree();
           KeepShownDocument(&intermediate);
           shown = EngineShell()->OpenDocumentWith(&application, applicationFolder, &intermediate.name,
                                                   intermediate.folder) == 0;
@@ -381,9 +384,12 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
     if (dropIntermediate) {
       CFile intermediateFile(&intermediate.name, intermediate.folder, kAnyFileType, kAnyFileType, 1, 0,
                              GENERIC_READ, 0);
+      DropKeptTree(intermediateFile.FullPath());
       intermediateFile.Delete();
       DeletePictureFiles();
     } else {
+      // A document that stays holds what it was saved as.
+      SaveKeptTree();
       KeepPictureFiles();
     }
     FreeAndNull(&taken, __LINE__, kUnit);

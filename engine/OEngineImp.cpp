@@ -201,8 +201,12 @@ void CImportEngine::Import() {
       case 1:
         storage = new CStorage(intermediateFile, 1);
         ThrowIfError(WriteDocument(), __LINE__, kUnit);
-        // Saved now, so that a file that cannot be written fails the import.
-        ThrowIfError(storage->Save(), __LINE__, kUnit);
+        // Saved now, so that a file that cannot be written fails the import;
+        // a document read back at once is written only when it is needed.
+        if (readBack == 1)
+          storage->SaveLater();
+        else
+          ThrowIfError(storage->Save(), __LINE__, kUnit);
         break;
       case 2:
         Throw(kInvalid, __LINE__, kUnit);

@@ -70,6 +70,9 @@ class CImportEngine : public CBase {
   // The number of the last table story of the document; WriteDocument starts
   // it again, so that every "tableStory%04d" of the sheet is unique.
   int32_t tableStoryCount = 0;
+  // 1: the caller's export reads the intermediate document back at once, in
+  // this process, so its file is written only once someone else needs it.
+  int16_t readBack = 0;
 };
 
 // The field lists of the style and level elements, shared by their writers

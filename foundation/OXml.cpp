@@ -576,7 +576,7 @@ void GiveId(xmlNode* element, int32_t id) {
 
 // --- CKeptDocument.
 
-bool CKeptDocument::Keep(const char* path, const char* part, xmlDocPtr document) {
+bool CKeptDocument::Keep(const char* path, const char* part, xmlDocPtr document, bool unwritten) {
   Forget();
   if (!document || !path) return false;
   try {
@@ -587,6 +587,7 @@ bool CKeptDocument::Keep(const char* path, const char* part, xmlDocPtr document)
     return false;
   }
   fDocument = document;
+  fUnwritten = unwritten;
   return true;
 }
 
@@ -597,12 +598,37 @@ xmlDocPtr CKeptDocument::Take(const char* path, const char* part) {
       now == fIdentity) {
     document = fDocument;
     fDocument = nullptr;
+    fUnwritten = false;
   }
   Forget();
   return document;
 }
 
+int CKeptDocument::WriteOwed() {
+  if (!fDocument || !fUnwritten) return 0;
+  fUnwritten = false;
+  // A file changed or gone since holds what it now holds.
+  FileIdentity now;
+  if (!fWrite || !IdentifyFile(fPath.c_str(), &now) || !(now == fIdentity)) return 0;
+  return fWrite(fDocument, fPath.c_str()) ? 1 : -1;
+}
+
 void CKeptDocument::Forget() {
+  WriteOwed();
   if (fDocument && fRelease) fRelease(fDocument);
   fDocument = nullptr;
+}
+
+bool CKeptDocument::Write() {
+  int written = WriteOwed();
+  // Kept for the file as now written; a file that could not be written, or
+  // cannot be told now, is read as it is.
+  if (written < 0 || (written > 0 && !IdentifyFile(fPath.c_str(), &fIdentity))) Forget();
+  return written >= 0;
+}
+
+void CKeptDocument::Drop(const char* path) {
+  if (!fDocument || !path || fPath != path) return;
+  fUnwritten = false;
+  Forget();
 }

@@ -187,24 +187,42 @@ void GiveId(xmlNode* element, int32_t id);
 // that the file is not parsed again: handed over only while the file is as it
 // was when the document was kept, to the one reader that asks next for that
 // file (and part of it). Whatever the answer, nothing stays kept after a Take.
+// A document may be kept before its file is written: it is written when it is
+// let go (Forget, Keep, a Take that does not hand it over) while its file is
+// still as it was when kept, and never once handed over or dropped.
 class CKeptDocument {
  public:
-  // release frees a document that is let go.
-  explicit CKeptDocument(void (*release)(xmlDocPtr)) : fRelease(release) {}
+  // release frees a document that is let go; write, when given, writes a
+  // document kept unwritten to the file at path (true when it could).
+  explicit CKeptDocument(void (*release)(xmlDocPtr), bool (*write)(xmlDocPtr, const char*) = nullptr)
+      : fRelease(release), fWrite(write) {}
   CKeptDocument(const CKeptDocument&) = delete;
   CKeptDocument& operator=(const CKeptDocument&) = delete;
 
   // Keeps document, taken over, for the file at path and the part named;
   // false, the document still the caller's, when the file cannot be told.
-  bool Keep(const char* path, const char* part, xmlDocPtr document);
+  // unwritten: the file does not hold the document yet.
+  bool Keep(const char* path, const char* part, xmlDocPtr document, bool unwritten = false);
   // The document kept for path and part, handed over, or null.
   xmlDocPtr Take(const char* path, const char* part);
   // Lets go of whatever is kept.
   void Forget();
+  // Writes the document kept unwritten now, while its file is as it was
+  // when kept; it stays kept, for the file as it is then. False when it had
+  // to be written and could not.
+  bool Write();
+  // Lets go of a document kept for path without writing it: its file goes.
+  void Drop(const char* path);
 
  private:
+  // Writes a document kept unwritten while its file is as it was when kept:
+  // 1 written, 0 nothing to write, -1 not written for a failure.
+  int WriteOwed();
+
   void (*fRelease)(xmlDocPtr);
+  bool (*fWrite)(xmlDocPtr, const char*);
   xmlDocPtr fDocument = nullptr;
+  bool fUnwritten = false;
   std::string fPath;
   std::string fPart;
   FileIdentity fIdentity;

@@ -61,9 +61,24 @@ constexpr size_t kTextNodeLength = 1024;
 
 void AppendContent(xmlNodePtr element, const xmlChar* bytes, int length) {
   xmlNodePtr last = element->last;
-  if (last && last->type == XML_TEXT_NODE && last->content &&
-      std::strlen(reinterpret_cast<const char*>(last->content)) < kTextNodeLength) {
-    xmlNodeAddContentLen(element, bytes, length);
+  size_t held = last && last->type == XML_TEXT_NODE && last->content
+                    ? std::strlen(reinterpret_cast<const char*>(last->content))
+                    : kTextNodeLength;
+  if (held < kTextNodeLength) {
+    xmlChar* content = last->content;
+    xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
+    // A text of the store's own grows in its block, measured once; one that
+    // the parser shares or holds in the node is the library's to extend.
+    if (last->name != xmlStringText || content == reinterpret_cast<xmlChar*>(&last->properties) ||
+        (dict && xmlDictOwns(dict, content))) {
+      xmlNodeAddContentLen(element, bytes, length);
+      return;
+    }
+    auto* grown = static_cast<xmlChar*>(xmlRealloc(content, held + size_t(length) + 1));
+    if (!grown) Throw(kNoMemory, __LINE__, kUnit);
+    std::memcpy(grown + held, bytes, size_t(length));
+    grown[held + size_t(length)] = 0;
+    last->content = grown;
     return;
   }
   xmlNodePtr text = xmlNewDocTextLen(element->doc, bytes, length);
@@ -489,12 +504,41 @@ void FreeDocument(xmlDocPtr document) {
   xmlFreeDoc(document);
 }
 
+// Writes the document to path: 0, kNoMemory, or kSaveFailed. A document of
+// one element, as the store makes it, is written here, kept entries as they
+// are and the rest as the library saves it; any other as the library saves
+// it.
+int16_t SaveTree(xmlDocPtr document, const char* path) {
+  xmlNodePtr top = xmlDocGetRootElement(document);
+  bool own = top && document->children == top && !top->next && !top->prev && !document->intSubset &&
+             document->standalone < 0;
+  if (own) {
+    bool exhausted = false;
+    if (!SaveWithKeptEntries(document, path, &exhausted)) return exhausted ? kNoMemory : kSaveFailed;
+  } else if (xmlSaveFileEnc(path, document, "UTF-8") < 0) {
+    return kSaveFailed;
+  }
+  return 0;
+}
+
+bool WriteKept(xmlDocPtr document, const char* path) {
+  try {
+    return SaveTree(document, path) == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The tree of the document last saved, kept after its storage is deleted:
 // the export half of the conversion reads that file back at once, and takes
-// the tree instead of parsing what it was saved as.
-CKeptDocument gSaved(FreeDocument);
+// the tree instead of parsing what it was saved as (or before it is written).
+CKeptDocument gSaved(FreeDocument, WriteKept);
 
 }  // namespace
+
+bool SaveKeptTree() { return gSaved.Write(); }
+
+void DropKeptTree(const char* path) { gSaved.Drop(path); }
 
 CStorage::CStorage(CFile* file, int16_t mode)
     : root(nullptr), document(nullptr), rootStream(nullptr), file(file), mode(mode), fPath(nullptr) {
@@ -557,7 +601,12 @@ void CStorage::Open(const char* path) {
 
 CStorage::~CStorage() {
   Save();
-  if (fSaved && document && fPath && gSaved.Keep(fPath, nullptr, document)) document = nullptr;
+  if ((fSaved || fLater) && document && fPath) {
+    if (gSaved.Keep(fPath, nullptr, document, fLater))
+      document = nullptr;
+    else if (fLater)
+      SaveTree(document, fPath);
+  }
   FreeDocument(document);
   document = nullptr;
   root = nullptr;
@@ -567,23 +616,21 @@ CStorage::~CStorage() {
 
 CStream* CStorage::GetRootStream() { return rootStream; }
 
-void CStorage::DontSave() { mode = 0; }
+void CStorage::DontSave() {
+  mode = 0;
+  fLater = false;
+}
 
 int16_t CStorage::Save() {
   if (!document || !fPath || mode != 1) return 0;
   mode = 0;
-  // A document of one element, as the store makes it, is written here, kept
-  // entries as they are and the rest as the library saves it; any other as
-  // the library saves it.
-  xmlNodePtr top = xmlDocGetRootElement(document);
-  bool own = top && document->children == top && !top->next && !top->prev && !document->intSubset &&
-             document->standalone < 0;
-  if (own) {
-    bool exhausted = false;
-    if (!SaveWithKeptEntries(document, fPath, &exhausted)) return exhausted ? kNoMemory : kSaveFailed;
-  } else if (xmlSaveFileEnc(fPath, document, "UTF-8") < 0) {
-    return kSaveFailed;
-  }
-  fSaved = true;
-  return 0;
+  int16_t status = SaveTree(document, fPath);
+  if (status == 0) fSaved = true;
+  return status;
+}
+
+void CStorage::SaveLater() {
+  if (!document || !fPath || mode != 1) return;
+  mode = 0;
+  fLater = true;
 }

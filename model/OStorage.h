@@ -346,6 +346,12 @@ class CStorage : public CBase {
   // is kept, and the next storage, if it opens that file in mode 0 while the
   // file is as it was saved, takes the tree instead of parsing the file.
   int16_t Save();
+  // Saves as Save does once the file is needed: the storage saves nothing on
+  // destruction and its tree is kept as after Save, but the file is written
+  // only when the tree is let go while the file is as it was left, or by
+  // SaveKeptTree; a storage that takes the tree for the file never has it
+  // written. A file that cannot be told is written on destruction.
+  void SaveLater();
 
   xmlNodePtr root;
   xmlDocPtr document;
@@ -358,4 +364,13 @@ class CStorage : public CBase {
 
   char* fPath;  // heap copy of the file's full path, or null
   bool fSaved = false;
+  bool fLater = false;  // SaveLater: kept unwritten
 };
+
+// Writes the tree that a storage kept unwritten (see SaveLater) to its file
+// now, while the file is as it was left, for a reader by path; the tree stays
+// kept for the file as written. False when it could not be written.
+bool SaveKeptTree();
+// The file at path is about to go: a tree kept unwritten for it is let go
+// and never written.
+void DropKeptTree(const char* path);

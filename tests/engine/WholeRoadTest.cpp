@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <regex>
 
 #include "model/OPicture.h"
 #include "tests/engine/RoadTestSupport.h"
@@ -191,6 +192,32 @@ TEST_F(WholeRoad, AShownIntermediateDocumentStaysOnlyWhenItWasOpened) {
   ASSERT_EQ(Opened(), std::vector<std::string>{"shown.xml"});
   EXPECT_EQ(FilesIn(gTempFolder), std::vector<std::string>{"shown.xml"});
   fs::remove(std::string(gTempFolder) + "shown.xml");
+}
+
+// The application started on the intermediate document finds it whole, as
+// an import alone leaves it, though the export reads the document from memory.
+TEST_F(WholeRoad, AShownIntermediateDocumentHoldsWhatAnImportAloneLeaves) {
+  Input(Fixture("minimal", "shown.docx"));
+  ASSERT_EQ(Convert(-1), 0);
+  std::string kept = std::string(gTempFolder) + "shown.xml";
+  // Each import draws its own unique numbers.
+  auto masked = [](const std::string& xml) {
+    return std::regex_replace(xml, std::regex("(uniqueBits|UniqueID)=\"[0-9]+\""), "$1=\"\"");
+  };
+  std::string imported = masked(ReadFile(kept));
+  fs::remove(kept);
+  ASSERT_NE(imported.find("<Root_Storage><SHEET_0><mainStory"), std::string::npos) << imported;
+
+  shell.settings.showIntermediateXml = 1;
+  shell.settings.openMode = 0;
+  RegisterViewer("application/xml", "*.xml");
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  ASSERT_EQ(Opened(), std::vector<std::string>{"shown.xml"});
+  std::string shown = masked(ReadFile(kept));
+  EXPECT_TRUE(shown == imported) << shown.size() << " bytes shown, " << imported.size() << " imported";
+  RtfReader rtf(ReadFile(docs + "shown.rtf"));
+  EXPECT_NE(rtf.BodyText().find("Hello, "), std::string::npos) << rtf.BodyText();
+  fs::remove(kept);
 }
 
 // Corpus documents with a table and with footnotes, and our own sample with

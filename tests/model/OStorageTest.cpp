@@ -141,6 +141,7 @@ TEST_F(StorageTest, ContentThatCannotBeHadRaisesNoMemory) {
   };
   const Case cases[] = {
       {"a new text", [&] { empty.SetContent("xyz", 3); }},
+      {"more text", [&] { filled.SetContent("def", 3); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -663,9 +664,11 @@ class KeptEntriesTest : public StorageTest {
   ~KeptEntriesTest() override { SetEntriesKeptAfter(kEntriesKeptAfter); }
 
   // A story of a few entries with attributes, children and text that needs
-  // escaping; each entry handed over when keep is set.
-  void WriteStory(const std::string& path, bool keep) {
+  // escaping; each entry handed over when keep is set. later: saved with
+  // SaveLater; the storage's document.
+  xmlDocPtr WriteStory(const std::string& path, bool keep, bool later = false) {
     CStorage storage(path.c_str(), 1);
+    if (later) storage.SaveLater();
     CStream story(storage.GetRootStream(), "mainStory", 1);
     int32_t marker = 7;
     story.Write(nullptr, 0, "StoryType %l", {&marker});
@@ -687,6 +690,7 @@ class KeptEntriesTest : public StorageTest {
       if (keep) entry.Keep();
     }
     CStream after(&story, "PAGE", 1);
+    return storage.document;
   }
 
   int32_t Position(CStream* entry) {
@@ -835,6 +839,123 @@ TEST_F(KeptEntriesTest, AKeptEntryWrittenToAgainStaysInTheTreeAndIsSavedAsChange
   EXPECT_NE(ReadFile(path).find("<RULE><Rule000 XRule_position=\"2\" XRule_more=\"2\"/></RULE>"),
             std::string::npos)
       << ReadFile(path);
+}
+
+// A tree saved later and taken by the next storage of its file is read from
+// memory and never written: the file stays as it was made.
+TEST_F(KeptEntriesTest, ATreeSavedLaterThatTheNextStorageTakesIsNeverWritten) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept entries" : "plain entries");
+    std::string path = PathOf("later.xml");
+    WriteFile(path, "");
+    xmlDocPtr saved = WriteStory(path, keep, true);
+    EXPECT_EQ(ReadFile(path), "");
+    {
+      CStorage reader(path.c_str(), 0);
+      EXPECT_EQ(reader.document, saved);
+      CStream story(reader.GetRootStream(), "mainStory", 0);
+      CStream rules(&story, "RULE", 0);
+      CStream entry(&rules, "Rule002", 0);
+      EXPECT_EQ(Position(&entry), 20);
+    }
+    // Nothing is left to write once the tree went to its reader.
+    { CStorage next(PathOf("next.xml").c_str(), 1); }
+    EXPECT_TRUE(SaveKeptTree());
+    EXPECT_EQ(ReadFile(path), "");
+  }
+}
+
+// A tree saved later that no storage takes is written when it is let go, or
+// when a reader by path needs it, byte for byte as an immediate save writes
+// it, while its file is as it was left; a file changed, gone or about to go
+// is never written.
+TEST_F(KeptEntriesTest, ATreeSavedLaterIsWrittenWhenLetGoAsASaveWritesIt) {
+  struct Case {
+    const char* how;
+    std::function<void(const std::string& path)> letGo;
+    const char* left;  // what the file holds after, null: what a save writes
+    bool stays = true;  // the file is there after
+  } cases[] = {
+      {"another document", [&](const std::string&) { CStorage next(PathOf("next.xml").c_str(), 1); },
+       nullptr},
+      {"a reader of another file",
+       [&](const std::string&) {
+         WriteFile(PathOf("other.xml"), "<?xml version=\"1.0\"?>\n<Root_Storage/>\n");
+         CStorage other(PathOf("other.xml").c_str(), 0);
+       },
+       nullptr},
+      {"a reader by path", [](const std::string&) { EXPECT_TRUE(SaveKeptTree()); }, nullptr},
+      {"its file changed",
+       [&](const std::string& path) {
+         WriteFile(path, "changed");
+         CStorage next(PathOf("next.xml").c_str(), 1);
+       },
+       "changed"},
+      {"its file gone",
+       [&](const std::string& path) {
+         std::remove(path.c_str());
+         CStorage next(PathOf("next.xml").c_str(), 1);
+       },
+       "", false},
+      {"its file going",
+       [&](const std::string& path) {
+         DropKeptTree(path.c_str());
+         CStorage next(PathOf("next.xml").c_str(), 1);
+       },
+       ""},
+  };
+  for (bool keep : {false, true}) {
+    std::string immediate = PathOf("immediate.xml");
+    WriteStory(immediate, keep);
+    std::string saved = ReadFile(immediate);
+    ASSERT_NE(saved.find("<Rule001 XRule_position=\"10\""), std::string::npos) << saved;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.how) + (keep ? ", kept entries" : ", plain entries"));
+      std::string path = PathOf("later.xml");
+      WriteFile(path, "");
+      WriteStory(path, keep, true);
+      EXPECT_EQ(ReadFile(path), "");
+      c.letGo(path);
+      EXPECT_EQ(ReadFile(path), c.left ? c.left : saved);
+      { CStorage next(PathOf("next.xml").c_str(), 1); }
+      EXPECT_EQ(ReadFile(path), c.left ? c.left : saved);
+      struct stat info {};
+      EXPECT_EQ(stat(path.c_str(), &info) == 0, c.stays);
+    }
+  }
+
+  // Written for a reader by path, the tree is still the next storage's.
+  std::string path = PathOf("later.xml");
+  WriteFile(path, "");
+  xmlDocPtr tree = WriteStory(path, false, true);
+  EXPECT_TRUE(SaveKeptTree());
+  CStorage reader(path.c_str(), 0);
+  EXPECT_EQ(reader.document, tree);
+}
+
+// A file that is not there when its storage is deleted cannot be told later:
+// it is written at once, as a save would, and a storage told not to save
+// writes nothing.
+TEST_F(StorageTest, ASavedLaterStorageWritesAtOnceWhatCannotWaitAndNothingWhenToldNotToSave) {
+  std::string path = PathOf("gone.xml");
+  {
+    CStorage storage(path.c_str(), 1);
+    CStream view(storage.GetRootStream(), "Text", 1);
+    view.Write(u"now", 3, nullptr);
+    storage.SaveLater();
+  }
+  EXPECT_EQ(ReadFile(path),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root_Storage><Text>now</Text></Root_Storage>\n");
+
+  std::string unsaved = PathOf("unsaved-later.xml");
+  WriteFile(unsaved, "as made");
+  {
+    CStorage storage(unsaved.c_str(), 1);
+    storage.SaveLater();
+    storage.DontSave();
+  }
+  { CStorage next(PathOf("next.xml").c_str(), 1); }
+  EXPECT_EQ(ReadFile(unsaved), "as made");
 }
 
 }  // namespace
