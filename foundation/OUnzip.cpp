@@ -18,9 +18,6 @@ namespace {
 // The longest member name minizip looks up, plus one.
 constexpr size_t kNameLimit = 256;
 
-// Bytes asked of one unzReadCurrentFile call.
-constexpr uint32_t kReadStep = 1u << 20;
-
 // Whether the member's name ends with ".xml" or ".rels", ASCII case ignored.
 bool IsMarkupName(const char* name) {
   size_t n = std::strlen(name);
@@ -164,9 +161,10 @@ CUnzipper::~CUnzipper() {
 }
 
 int16_t CUnzipper::ReadEntryPieces(const char* name,
-                                   const std::function<bool(const uint8_t*, uint32_t)>& take,
-                                   uint64_t* size) {
+                                   const std::function<bool(const uint8_t*, uint32_t)>& take, uint64_t* size,
+                                   uint32_t pieceSize) {
   if (!archive || !name) return kInvalid;
+  if (pieceSize == 0 || pieceSize > kMaxPieceSize) pieceSize = kMaxPieceSize;
   uint8_t* piece = nullptr;
   bool opened = false;
   int16_t status = 0;
@@ -174,7 +172,7 @@ int16_t CUnzipper::ReadEntryPieces(const char* name,
     uint64_t wanted = OpenMember(archive, name);
     opened = true;
     if (size) *size = wanted;
-    uint32_t room = wanted < kReadStep ? uint32_t(wanted) : kReadStep;
+    uint32_t room = wanted < pieceSize ? uint32_t(wanted) : pieceSize;
     piece = static_cast<uint8_t*>(NewBlock(room, __LINE__, kUnit));
     ThrowIfNull(piece, __LINE__, kUnit);
     bool more = true;
@@ -247,7 +245,7 @@ int16_t CUnzipper::OpenPieces(const char* name, CMemberPieces** reader) {
     pieces->fArchive = OpenArchive(fPath.c_str(), &pieces->fCursor);
     if (!pieces->fArchive) Throw(kNoMemory, __LINE__, kUnit);
     pieces->fSize = OpenMember(pieces->fArchive, name);
-    pieces->fRoom = pieces->fSize < kReadStep ? uint32_t(pieces->fSize) : kReadStep;
+    pieces->fRoom = pieces->fSize < kMaxPieceSize ? uint32_t(pieces->fSize) : kMaxPieceSize;
     pieces->fPiece = static_cast<uint8_t*>(NewBlock(pieces->fRoom, __LINE__, kUnit));
     ThrowIfNull(pieces->fPiece, __LINE__, kUnit);
     try {

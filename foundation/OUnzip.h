@@ -61,6 +61,9 @@ class CMemberPieces : public CBase {
   int16_t fStatus = 0;
 };
 
+// The largest piece that a member is read in.
+constexpr uint32_t kMaxPieceSize = 1u << 20;
+
 // The largest member that is read into memory.
 constexpr uint64_t kMaxMemberSize = uint64_t(256) << 20;
 // The most that all members of one package may inflate to together, pictures
@@ -90,14 +93,14 @@ class CUnzipper : public CBase {
   // kInvalid too for a member that would take the reads of the package past
   // their budget.
   virtual int16_t ReadEntry(const char* name, void** buffer, uint32_t* size);
-  // Reads the member in pieces of at most 1 MiB, in order, handing each to
-  // take, which answers false to stop: the rest is then not inflated and the
-  // CRC-32 not compared. *size, when given, is the member's recorded size
-  // before the first piece. The codes of ReadEntry; a failure that take
-  // raises ends the read with its code. A piece stays valid only during its
-  // call.
+  // Reads the member in pieces of at most pieceSize bytes (kMaxPieceSize for
+  // 0 or more), in order, handing each to take, which answers false to stop:
+  // the rest is then not inflated and the CRC-32 not compared. *size, when
+  // given, is the member's recorded size before the first piece. The codes of
+  // ReadEntry; a failure that take raises ends the read with its code. A
+  // piece stays valid only during its call.
   int16_t ReadEntryPieces(const char* name, const std::function<bool(const uint8_t*, uint32_t)>& take,
-                          uint64_t* size = nullptr);
+                          uint64_t* size = nullptr, uint32_t pieceSize = kMaxPieceSize);
   // Opens the member for reading in pieces: 0 with *reader (the caller's),
   // else the codes of ReadEntry with *reader null.
   int16_t OpenPieces(const char* name, CMemberPieces** reader);

@@ -260,6 +260,43 @@ TEST_F(PackageTest, MembersComeInPiecesWithinThePackagesBudget) {
   EXPECT_TRUE(twice.Spent());
 }
 
+// Asked for smaller pieces, a member comes whole in pieces of that size at
+// most, and a reader that stops after the first spends only that piece of
+// the budget.
+TEST_F(PackageTest, AMemberReadInSmallerPiecesSpendsOnlyWhatWasRead) {
+  std::string longText = LongText();
+  std::string path = fixture.Pack("small-pieces.docx", {{"long.txt", longText}});
+  const uint64_t size = longText.size();
+  constexpr uint32_t kPiece = 512;
+  CUnzipper zip(path.c_str(), size + kPiece);
+
+  int pieces = 0;
+  EXPECT_EQ(zip.ReadEntryPieces(
+                "long.txt",
+                [&](const uint8_t* piece, uint32_t length) {
+                  EXPECT_EQ(Text(piece, length), longText.substr(0, kPiece));
+                  pieces++;
+                  return false;
+                },
+                nullptr, kPiece),
+            0);
+  EXPECT_EQ(pieces, 1);
+
+  // What is left of the budget still holds the whole member, read in small
+  // pieces to its end, with its CRC-32 compared.
+  std::string joined;
+  EXPECT_EQ(zip.ReadEntryPieces(
+                "long.txt",
+                [&](const uint8_t* piece, uint32_t length) {
+                  EXPECT_LE(length, kPiece);
+                  joined.append(reinterpret_cast<const char*>(piece), length);
+                  return true;
+                },
+                nullptr, kPiece),
+            0);
+  EXPECT_EQ(joined, longText);
+  EXPECT_FALSE(zip.Spent());
+}
 // A member pulled in pieces comes whole and in order while other members
 // are read between its pieces; its end compares the CRC-32, and what it
 // inflates counts against the package's budget.
