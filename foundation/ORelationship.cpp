@@ -164,7 +164,8 @@ int16_t CRelationshipsTable::Open(const char* path, const char* directory) {
   if (!path) return 0;
   size_t length = directory ? std::strlen(directory) : 0;
   if (length + 1 >= sizeof baseDirectory) Throw(kInvalid, __LINE__, kUnit);
-  package = new CUnzipper(path);
+  package = gKeptPackage.Take(path);
+  if (!package) package = new CUnzipper(path);
   baseDirectory[0] = 0;
   if (length > 0) {
     std::memcpy(baseDirectory, directory, length);

@@ -333,3 +333,32 @@ int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
   *size = filled;
   return 0;
 }
+
+// --- CKeptPackage.
+
+CKeptPackage gKeptPackage;
+
+CKeptPackage::~CKeptPackage() { Forget(); }
+
+bool CKeptPackage::Keep(CUnzipper* package) {
+  Forget();
+  if (!package || !package->archive || package->fHeld.bytes.empty() || !package->fReaders.empty())
+    return false;
+  fPackage = package;
+  return true;
+}
+
+CUnzipper* CKeptPackage::Take(const char* path) {
+  CUnzipper* package = nullptr;
+  std::vector<uint8_t> now;
+  if (fPackage && path && fPackage->fPath == path && ReadWhole(path, &now) && now == fPackage->fHeld.bytes) {
+    package = fPackage;
+    fPackage = nullptr;
+    package->fInflated = 0;
+    package->fSpent = false;
+  }
+  Forget();
+  return package;
+}
+
+void CKeptPackage::Forget() { Dispose(&fPackage); }

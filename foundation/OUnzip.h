@@ -129,6 +129,7 @@ class CUnzipper : public CBase {
   // most room of the left ones, and counts them against the budget: how many,
   // or a raise when the member ends before its recorded size or is damaged.
   uint32_t InflateStep(unzFile on, uint8_t* piece, uint32_t room, uint64_t left);
+  friend class CKeptPackage;
   std::string fPath;
   std::vector<CMemberPieces*> fReaders;  // open, not owned
   // Where each member's directory entry stands, by name (the first of a
@@ -146,3 +147,32 @@ class CUnzipper : public CBase {
 
 // The largest package read whole into memory when it is opened.
 constexpr uint64_t kHeldPackageSize = 16u << 20;
+
+// A package opened by one reader (a content check) kept for the next that
+// opens the same file, so that its directory is not walked again: handed over
+// only while the file holds the very bytes the package was read from, with its
+// whole budget again, to the one opener that asks next. Only a package read
+// whole into memory is kept. Whatever the answer, nothing stays kept after a
+// Take.
+class CKeptPackage {
+ public:
+  CKeptPackage() = default;
+  ~CKeptPackage();
+  CKeptPackage(const CKeptPackage&) = delete;
+  CKeptPackage& operator=(const CKeptPackage&) = delete;
+
+  // Keeps the package, taken over, in place of any kept before; false, the
+  // package still the caller's, when it was not read whole into memory or
+  // one of its members is being read in pieces.
+  bool Keep(CUnzipper* package);
+  // The package kept for the file at path, handed over, or null.
+  CUnzipper* Take(const char* path);
+  // Lets go of whatever is kept.
+  void Forget();
+
+ private:
+  CUnzipper* fPackage = nullptr;
+};
+
+// The package the last content check opened.
+extern CKeptPackage gKeptPackage;
