@@ -221,6 +221,12 @@ int16_t CompareNames(const char* a, const char* b) {
   if (a == b) return 0;
   if (!a) a = "";
   if (!b) b = "";
+  // Bytes alike and no '-' compare alike folded too: the first difference
+  // is found at once.
+  while (*a == *b && *a && *a != '-') {
+    a++;
+    b++;
+  }
   for (;;) {
     if (*a == '-') a++;
     if (*b == '-') b++;
