@@ -310,24 +310,43 @@ int16_t CMemberPieces::Next(const uint8_t** piece, uint32_t* length) {
 int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
   *buffer = nullptr;
   *size = 0;
+  if (!archive || !name) return kInvalid;
   uint8_t* block = nullptr;
   uint32_t filled = 0;
-  uint64_t wanted = 0;
-  int16_t status = ReadEntryPieces(
-      name,
-      [&](const uint8_t* piece, uint32_t length) {
-        // The recorded size, held to kMaxMemberSize, decides the block.
+  bool opened = false;
+  try {
+    const uint64_t wanted = OpenMember(archive, name);
+    opened = true;
+    // The recorded size, held to kMaxMemberSize, decides the block. A member
+    // of one piece is inflated into it straight; a larger one a piece at a
+    // time, its block taken after the first piece, as ReadEntryPieces reads it.
+    const uint32_t room = wanted < kMaxPieceSize ? uint32_t(wanted) : kMaxPieceSize;
+    uint8_t* piece = nullptr;
+    ScopeExit releasePiece([&] { FreeAndNull(&piece, __LINE__, kUnit); });
+    if (wanted > kMaxPieceSize) {
+      piece = static_cast<uint8_t*>(NewBlock(room, __LINE__, kUnit));
+      ThrowIfNull(piece, __LINE__, kUnit);
+    } else {
+      block = static_cast<uint8_t*>(NewBlock(wanted, __LINE__, kUnit));
+      ThrowIfNull(block, __LINE__, kUnit);
+    }
+    while (filled < wanted) {
+      const uint32_t got = InflateStep(archive, piece ? piece : block + filled, room, wanted - filled);
+      if (piece) {
         if (!block) block = static_cast<uint8_t*>(NewBlock(wanted, __LINE__, kUnit));
         ThrowIfNull(block, __LINE__, kUnit);
-        std::memcpy(block + filled, piece, length);
-        filled += length;
-        return true;
-      },
-      &wanted);
-  if (status != 0) {
+        std::memcpy(block + filled, piece, got);
+      }
+      filled += got;
+    }
+    opened = false;
+    // Everything was read, so minizip compares the CRC-32 here.
+    ThrowIfError(unzCloseCurrentFile(archive), __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    if (opened) unzCloseCurrentFile(archive);
     FreeAndNull(&block, __LINE__, kUnit);
-    *size = 0;
-    return status;
+    return fail.fCode;
   }
   *buffer = block;
   *size = filled;
