@@ -164,7 +164,8 @@ int16_t CRelationshipsTable::Open(const char* path, const char* directory) {
   if (!path) return 0;
   size_t length = directory ? std::strlen(directory) : 0;
   if (length + 1 >= sizeof baseDirectory) Throw(kInvalid, __LINE__, kUnit);
-  package = new CUnzipper(path);
+  package = gKeptPackage.Take(path);
+  if (!package) package = new CUnzipper(path);
   baseDirectory[0] = 0;
   if (length > 0) {
     std::memcpy(baseDirectory, directory, length);
@@ -401,9 +402,10 @@ int16_t CRelationshipsTable::OpenPartPieces(const char* path, CMemberPieces** re
 
 int16_t CRelationshipsTable::CheckPartRoot(const char* path, const char* prefix, const char* name) {
   if (!package) return kInvalid;
-  // Bytes handed to the parser at a time: the first element comes within the
-  // first few, and what follows it in a slice is all that is parsed past it.
-  constexpr uint32_t kSlice = 4096;
+  // Bytes inflated and handed to the parser at a time: the first element
+  // comes within the first few, and what follows it in a slice is all that is
+  // inflated and parsed past it.
+  constexpr uint32_t kSlice = 512;
   CQuietXml quiet;
   xmlParserCtxtPtr context = nullptr;
   ScopeExit release([&] {
@@ -424,18 +426,18 @@ int16_t CRelationshipsTable::CheckPartRoot(const char* path, const char* prefix,
   if (!context) return kNoMemory;
   // A package is someone else's file: no network, no DTD loading, no entity substitution.
   xmlCtxtUseOptions(context, XML_PARSE_NONET);
-  int16_t status = package->ReadEntryPieces(path, [&](const uint8_t* piece, uint32_t length) {
-    for (uint32_t at = 0; at < length; at += kSlice) {
-      int failed = xmlParseChunk(context, reinterpret_cast<const char*>(piece) + at,
-                                 int(std::min(kSlice, length - at)), 0);
-      if (decided()) return false;
-      if (failed) {
-        ThrowIfXmlFailed();
-        Throw(kSilentAbort, __LINE__, kUnit);
-      }
-    }
-    return true;
-  });
+  int16_t status = package->ReadEntryPieces(
+      path,
+      [&](const uint8_t* piece, uint32_t length) {
+        int failed = xmlParseChunk(context, reinterpret_cast<const char*>(piece), int(length), 0);
+        if (decided()) return false;
+        if (failed) {
+          ThrowIfXmlFailed();
+          Throw(kSilentAbort, __LINE__, kUnit);
+        }
+        return true;
+      },
+      nullptr, kSlice);
   if (status == 0 && verdict < 0) {
     xmlParseChunk(context, nullptr, 0, 1);
     if (!decided()) status = XmlFailureMessage()[0] ? kSilentAbort : kNoMemory;

@@ -18,9 +18,6 @@ namespace {
 // The longest member name minizip looks up, plus one.
 constexpr size_t kNameLimit = 256;
 
-// Bytes asked of one unzReadCurrentFile call.
-constexpr uint32_t kReadStep = 1u << 20;
-
 // Whether the member's name ends with ".xml" or ".rels", ASCII case ignored.
 bool IsMarkupName(const char* name) {
   size_t n = std::strlen(name);
@@ -164,9 +161,10 @@ CUnzipper::~CUnzipper() {
 }
 
 int16_t CUnzipper::ReadEntryPieces(const char* name,
-                                   const std::function<bool(const uint8_t*, uint32_t)>& take,
-                                   uint64_t* size) {
+                                   const std::function<bool(const uint8_t*, uint32_t)>& take, uint64_t* size,
+                                   uint32_t pieceSize) {
   if (!archive || !name) return kInvalid;
+  if (pieceSize == 0 || pieceSize > kMaxPieceSize) pieceSize = kMaxPieceSize;
   uint8_t* piece = nullptr;
   bool opened = false;
   int16_t status = 0;
@@ -174,7 +172,7 @@ int16_t CUnzipper::ReadEntryPieces(const char* name,
     uint64_t wanted = OpenMember(archive, name);
     opened = true;
     if (size) *size = wanted;
-    uint32_t room = wanted < kReadStep ? uint32_t(wanted) : kReadStep;
+    uint32_t room = wanted < pieceSize ? uint32_t(wanted) : pieceSize;
     piece = static_cast<uint8_t*>(NewBlock(room, __LINE__, kUnit));
     ThrowIfNull(piece, __LINE__, kUnit);
     bool more = true;
@@ -247,7 +245,7 @@ int16_t CUnzipper::OpenPieces(const char* name, CMemberPieces** reader) {
     pieces->fArchive = OpenArchive(fPath.c_str(), &pieces->fCursor);
     if (!pieces->fArchive) Throw(kNoMemory, __LINE__, kUnit);
     pieces->fSize = OpenMember(pieces->fArchive, name);
-    pieces->fRoom = pieces->fSize < kReadStep ? uint32_t(pieces->fSize) : kReadStep;
+    pieces->fRoom = pieces->fSize < kMaxPieceSize ? uint32_t(pieces->fSize) : kMaxPieceSize;
     pieces->fPiece = static_cast<uint8_t*>(NewBlock(pieces->fRoom, __LINE__, kUnit));
     ThrowIfNull(pieces->fPiece, __LINE__, kUnit);
     try {
@@ -312,26 +310,74 @@ int16_t CMemberPieces::Next(const uint8_t** piece, uint32_t* length) {
 int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
   *buffer = nullptr;
   *size = 0;
+  if (!archive || !name) return kInvalid;
   uint8_t* block = nullptr;
   uint32_t filled = 0;
-  uint64_t wanted = 0;
-  int16_t status = ReadEntryPieces(
-      name,
-      [&](const uint8_t* piece, uint32_t length) {
-        // The recorded size, held to kMaxMemberSize, decides the block.
+  bool opened = false;
+  try {
+    const uint64_t wanted = OpenMember(archive, name);
+    opened = true;
+    // The recorded size, held to kMaxMemberSize, decides the block. A member
+    // of one piece is inflated into it straight; a larger one a piece at a
+    // time, its block taken after the first piece, as ReadEntryPieces reads it.
+    const uint32_t room = wanted < kMaxPieceSize ? uint32_t(wanted) : kMaxPieceSize;
+    uint8_t* piece = nullptr;
+    ScopeExit releasePiece([&] { FreeAndNull(&piece, __LINE__, kUnit); });
+    if (wanted > kMaxPieceSize) {
+      piece = static_cast<uint8_t*>(NewBlock(room, __LINE__, kUnit));
+      ThrowIfNull(piece, __LINE__, kUnit);
+    } else {
+      block = static_cast<uint8_t*>(NewBlock(wanted, __LINE__, kUnit));
+      ThrowIfNull(block, __LINE__, kUnit);
+    }
+    while (filled < wanted) {
+      const uint32_t got = InflateStep(archive, piece ? piece : block + filled, room, wanted - filled);
+      if (piece) {
         if (!block) block = static_cast<uint8_t*>(NewBlock(wanted, __LINE__, kUnit));
         ThrowIfNull(block, __LINE__, kUnit);
-        std::memcpy(block + filled, piece, length);
-        filled += length;
-        return true;
-      },
-      &wanted);
-  if (status != 0) {
+        std::memcpy(block + filled, piece, got);
+      }
+      filled += got;
+    }
+    opened = false;
+    // Everything was read, so minizip compares the CRC-32 here.
+    ThrowIfError(unzCloseCurrentFile(archive), __LINE__, kUnit);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    if (opened) unzCloseCurrentFile(archive);
     FreeAndNull(&block, __LINE__, kUnit);
-    *size = 0;
-    return status;
+    return fail.fCode;
   }
   *buffer = block;
   *size = filled;
   return 0;
 }
+
+// --- CKeptPackage.
+
+CKeptPackage gKeptPackage;
+
+CKeptPackage::~CKeptPackage() { Forget(); }
+
+bool CKeptPackage::Keep(CUnzipper* package) {
+  Forget();
+  if (!package || !package->archive || package->fHeld.bytes.empty() || !package->fReaders.empty())
+    return false;
+  fPackage = package;
+  return true;
+}
+
+CUnzipper* CKeptPackage::Take(const char* path) {
+  CUnzipper* package = nullptr;
+  std::vector<uint8_t> now;
+  if (fPackage && path && fPackage->fPath == path && ReadWhole(path, &now) && now == fPackage->fHeld.bytes) {
+    package = fPackage;
+    fPackage = nullptr;
+    package->fInflated = 0;
+    package->fSpent = false;
+  }
+  Forget();
+  return package;
+}
+
+void CKeptPackage::Forget() { Dispose(&fPackage); }

@@ -61,6 +61,9 @@ class CMemberPieces : public CBase {
   int16_t fStatus = 0;
 };
 
+// The largest piece that a member is read in.
+constexpr uint32_t kMaxPieceSize = 1u << 20;
+
 // The largest member that is read into memory.
 constexpr uint64_t kMaxMemberSize = uint64_t(256) << 20;
 // The most that all members of one package may inflate to together, pictures
@@ -90,14 +93,14 @@ class CUnzipper : public CBase {
   // kInvalid too for a member that would take the reads of the package past
   // their budget.
   virtual int16_t ReadEntry(const char* name, void** buffer, uint32_t* size);
-  // Reads the member in pieces of at most 1 MiB, in order, handing each to
-  // take, which answers false to stop: the rest is then not inflated and the
-  // CRC-32 not compared. *size, when given, is the member's recorded size
-  // before the first piece. The codes of ReadEntry; a failure that take
-  // raises ends the read with its code. A piece stays valid only during its
-  // call.
+  // Reads the member in pieces of at most pieceSize bytes (kMaxPieceSize for
+  // 0 or more), in order, handing each to take, which answers false to stop:
+  // the rest is then not inflated and the CRC-32 not compared. *size, when
+  // given, is the member's recorded size before the first piece. The codes of
+  // ReadEntry; a failure that take raises ends the read with its code. A
+  // piece stays valid only during its call.
   int16_t ReadEntryPieces(const char* name, const std::function<bool(const uint8_t*, uint32_t)>& take,
-                          uint64_t* size = nullptr);
+                          uint64_t* size = nullptr, uint32_t pieceSize = kMaxPieceSize);
   // Opens the member for reading in pieces: 0 with *reader (the caller's),
   // else the codes of ReadEntry with *reader null.
   int16_t OpenPieces(const char* name, CMemberPieces** reader);
@@ -126,6 +129,7 @@ class CUnzipper : public CBase {
   // most room of the left ones, and counts them against the budget: how many,
   // or a raise when the member ends before its recorded size or is damaged.
   uint32_t InflateStep(unzFile on, uint8_t* piece, uint32_t room, uint64_t left);
+  friend class CKeptPackage;
   std::string fPath;
   std::vector<CMemberPieces*> fReaders;  // open, not owned
   // Where each member's directory entry stands, by name (the first of a
@@ -143,3 +147,32 @@ class CUnzipper : public CBase {
 
 // The largest package read whole into memory when it is opened.
 constexpr uint64_t kHeldPackageSize = 16u << 20;
+
+// A package opened by one reader (a content check) kept for the next that
+// opens the same file, so that its directory is not walked again: handed over
+// only while the file holds the very bytes the package was read from, with its
+// whole budget again, to the one opener that asks next. Only a package read
+// whole into memory is kept. Whatever the answer, nothing stays kept after a
+// Take.
+class CKeptPackage {
+ public:
+  CKeptPackage() = default;
+  ~CKeptPackage();
+  CKeptPackage(const CKeptPackage&) = delete;
+  CKeptPackage& operator=(const CKeptPackage&) = delete;
+
+  // Keeps the package, taken over, in place of any kept before; false, the
+  // package still the caller's, when it was not read whole into memory or
+  // one of its members is being read in pieces.
+  bool Keep(CUnzipper* package);
+  // The package kept for the file at path, handed over, or null.
+  CUnzipper* Take(const char* path);
+  // Lets go of whatever is kept.
+  void Forget();
+
+ private:
+  CUnzipper* fPackage = nullptr;
+};
+
+// The package the last content check opened.
+extern CKeptPackage gKeptPackage;

@@ -66,9 +66,7 @@ CNumTree* GivenIdsOf(const xmlDoc* doc) {
 
 // An element freed on its own (a piece of a body read in pieces) takes its
 // number with it, so that the numbers follow the elements alive.
-void ForgetElement(xmlNode* element) {
-  // Called for every element freed: most documents were given no number.
-  if (!gGivenIds && !gDocumentlessIds) return;
+[[gnu::noinline]] void ForgetElement(xmlNode* element) {
   for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
     if (attribute->ns || !attribute->name || attribute->name[0] != kIdAttribute[0] ||
         std::strcmp(C(attribute->name), kIdAttribute) != 0)
@@ -86,16 +84,26 @@ void ForgetElement(xmlNode* element) {
   }
 }
 
+// A document freed takes the numbers given in it along.
+[[gnu::noinline]] void ForgetGivenIds(const xmlDoc* doc) {
+  for (GivenIds** link = &gGivenIds; *link; link = &(*link)->next) {
+    GivenIds* entry = *link;
+    if (entry->doc != doc) continue;
+    *link = entry->next;
+    Dispose(&entry->ids);
+    FreeAndNull(&entry, __LINE__, kUnit);
+    break;
+  }
+}
+
+// The hook sees every node that is freed: what most of them need is told by
+// their kind alone, without a frame of its own.
 void ForgetDocument(xmlNode* node) {
-  if (node && node->type == XML_ELEMENT_NODE && node->properties) ForgetElement(node);
-  if (node && (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE)) {
-    for (GivenIds** link = &gGivenIds; *link; link = &(*link)->next) {
-      GivenIds* entry = *link;
-      if (entry->doc != reinterpret_cast<const xmlDoc*>(node)) continue;
-      *link = entry->next;
-      Dispose(&entry->ids);
-      FreeAndNull(&entry, __LINE__, kUnit);
-      break;
+  if (node) {
+    if (node->type == XML_ELEMENT_NODE) {
+      if (node->properties && (gGivenIds || gDocumentlessIds)) ForgetElement(node);
+    } else if (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE) {
+      if (gGivenIds) ForgetGivenIds(reinterpret_cast<const xmlDoc*>(node));
     }
   }
   if (gPreviousHook) gPreviousHook(node);
@@ -213,6 +221,12 @@ int16_t CompareNames(const char* a, const char* b) {
   if (a == b) return 0;
   if (!a) a = "";
   if (!b) b = "";
+  // Bytes alike and no '-' compare alike folded too: the first difference
+  // is found at once.
+  while (*a == *b && *a && *a != '-') {
+    a++;
+    b++;
+  }
   for (;;) {
     if (*a == '-') a++;
     if (*b == '-') b++;

@@ -197,6 +197,8 @@ void CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) {
   table->FindMainPart(mainPart);
   // The root alone decides; the import parses the part.
   ThrowIfError(table->CheckPartRoot(mainPart, "w", "document"), __LINE__, kUnit);
+  // The import that follows opens the package again.
+  if (gKeptPackage.Keep(table->package)) table->package = nullptr;
 }
 
 void CWinWord2007Importer::BeginDocument() {

@@ -154,10 +154,14 @@ template <typename Visit>
 void VisitTextBoxes(xmlNode* first, bool siblings, const Visit& visit) {
   for (xmlNode* node = first; node; node = siblings ? node->next : nullptr) {
     xmlNode* box = nullptr;
-    if (IsVmlShapeElement(node) && FindElement(node->children, "v", "textbox", 0))
-      box = node;
-    else if (IsElement(node, "a", "graphicData"))
-      box = DrawingTextBoxShape(node);
+    // Shapes are VML elements and drawings DrawingML ones: the namespace
+    // tells the rest (nearly every node, in "w") apart at once.
+    const char* key = node->type == XML_ELEMENT_NODE && node->ns ? NamespaceKey(node->ns->href) : nullptr;
+    if (key && std::strcmp(key, "v") == 0) {
+      if (IsVmlShapeElement(node) && FindElement(node->children, "v", "textbox", 0)) box = node;
+    } else if (key && std::strcmp(key, "a") == 0) {
+      if (IsElement(node, "a", "graphicData")) box = DrawingTextBoxShape(node);
+    }
     if (box && TextBoxIdHolder(box)) visit(box);
     if (node->children) VisitTextBoxes(node->children, true, visit);
   }

@@ -313,7 +313,8 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   TStyle* defaults = fStyleSheet.fStyles ? fStyleSheet.fStyles->defaults : nullptr;
   if (defaults) {
     CopyForm(&record->form, &defaults->form);
-    CopyRule(&record->rule, defaults->GetRule());
+    // Past the cells in use both are zeros: only those need copying.
+    CopyRuleOver(&record->rule, defaults->GetRule());
     CopyPage(&record->page, &defaults->page);
   } else {
     InitForm(&record->form);

@@ -260,6 +260,91 @@ TEST_F(PackageTest, MembersComeInPiecesWithinThePackagesBudget) {
   EXPECT_TRUE(twice.Spent());
 }
 
+// Asked for smaller pieces, a member comes whole in pieces of that size at
+// most, and a reader that stops after the first spends only that piece of
+// the budget.
+TEST_F(PackageTest, AMemberReadInSmallerPiecesSpendsOnlyWhatWasRead) {
+  std::string longText = LongText();
+  std::string path = fixture.Pack("small-pieces.docx", {{"long.txt", longText}});
+  const uint64_t size = longText.size();
+  constexpr uint32_t kPiece = 512;
+  CUnzipper zip(path.c_str(), size + kPiece);
+
+  int pieces = 0;
+  EXPECT_EQ(zip.ReadEntryPieces(
+                "long.txt",
+                [&](const uint8_t* piece, uint32_t length) {
+                  EXPECT_EQ(Text(piece, length), longText.substr(0, kPiece));
+                  pieces++;
+                  return false;
+                },
+                nullptr, kPiece),
+            0);
+  EXPECT_EQ(pieces, 1);
+
+  // What is left of the budget still holds the whole member, read in small
+  // pieces to its end, with its CRC-32 compared.
+  std::string joined;
+  EXPECT_EQ(zip.ReadEntryPieces(
+                "long.txt",
+                [&](const uint8_t* piece, uint32_t length) {
+                  EXPECT_LE(length, kPiece);
+                  joined.append(reinterpret_cast<const char*>(piece), length);
+                  return true;
+                },
+                nullptr, kPiece),
+            0);
+  EXPECT_EQ(joined, longText);
+  EXPECT_FALSE(zip.Spent());
+}
+
+// A package kept for the next opener of its file is handed over once, with its
+// whole budget again and its members as a fresh opening reads them; never for
+// another file, nor once the file holds other bytes.
+TEST_F(PackageTest, AKeptPackageIsHandedOverOnlyWhileItsFileIsUnchanged) {
+  std::string longText = LongText();
+  const std::vector<DocxMember> members = {{"long.txt", longText}, {"short.xml", "<short/>"}};
+  std::string path = fixture.Pack("kept.docx", members);
+  std::string other = fixture.Pack("other.docx", members);
+  const uint64_t size = longText.size();
+  CKeptPackage kept;
+
+  auto* package = new CUnzipper(path.c_str(), size);
+  void* buffer = nullptr;
+  uint32_t got = 0;
+  ASSERT_EQ(package->ReadEntry("long.txt", &buffer, &got), 0);
+  FreeAndNull(&buffer, __LINE__, "OPackageTest");
+  ASSERT_TRUE(kept.Keep(package));
+  CUnzipper* taken = kept.Take(path.c_str());
+  ASSERT_EQ(taken, package);
+  EXPECT_FALSE(taken->Spent());
+  EXPECT_EQ(taken->ReadEntry("long.txt", &buffer, &got), 0);
+  EXPECT_EQ(Text(buffer, got), longText);
+  FreeAndNull(&buffer, __LINE__, "OPackageTest");
+  EXPECT_EQ(taken->ReadEntry("short.xml", &buffer, &got), kInvalid);  // the budget is spent now
+  EXPECT_EQ(kept.Take(path.c_str()), nullptr);
+
+  // Asked for another file, the kept one is let go.
+  ASSERT_TRUE(kept.Keep(taken));
+  EXPECT_EQ(kept.Take(other.c_str()), nullptr);
+  EXPECT_EQ(kept.Take(path.c_str()), nullptr);
+
+  // Written again with other bytes of the same size.
+  ASSERT_TRUE(kept.Keep(new CUnzipper(path.c_str())));
+  std::string changed = longText;
+  changed[0] = 'L';
+  fixture.Pack("kept.docx", {{"long.txt", changed}, {"short.xml", "<short/>"}});
+  EXPECT_EQ(kept.Take(path.c_str()), nullptr);
+
+  // One of its members being read in pieces, a package is not kept.
+  auto* reading = new CUnzipper(path.c_str());
+  CMemberPieces* reader = nullptr;
+  ASSERT_EQ(reading->OpenPieces("long.txt", &reader), 0);
+  EXPECT_FALSE(kept.Keep(reading));
+  Dispose(&reader);
+  Dispose(&reading);
+}
+
 // A member pulled in pieces comes whole and in order while other members
 // are read between its pieces; its end compares the CRC-32, and what it
 // inflates counts against the package's budget.

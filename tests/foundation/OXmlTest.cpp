@@ -59,6 +59,12 @@ TEST(CompareNames, CaseAndDashesAreIgnored) {
       {"abc", "ab", 1},
       {"a--b", "ab", -1},  // one '-' per text per step
       {"a_b", "a-b", -1},
+      // Alike at first, then told apart by their folding or their dashes.
+      {"fontTable", "fontTABLE", 0},
+      {"font-Table", "font-table", 0},
+      {"fontTablea", "fontTable-", 1},
+      {"fontTa-ble", "fontTable", 0},
+      {"fontTabl", "fontTable", -1},
       {"\xe9", "\xc9", 1},  // ASCII letters only fold
       {nullptr, "", 0},
   };

@@ -12,6 +12,7 @@
 #include "model/OProgress.h"
 #include "model/OStory.h"
 #include "platform/kernel.h"
+#include "tests/wordml/RunTestSupport.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
 using enum ImportRequest;
@@ -383,6 +384,42 @@ TEST(StoryRootsTest, AMatchedStoryIsNotSearchedAndOnlyTopLevelMatchesGetTheDocum
   TNodesArray empty;
   EXPECT_EQ(empty.Next(), nullptr);
   EXPECT_EQ(empty.Rewind(), nullptr);
+}
+
+// Text boxes are VML shapes and DrawingML drawings, known by their namespace
+// (transitional or strict) and their names, case and dashes aside.
+TEST(StoryRootsTest, ABodyChildHoldsATextBoxByTheNamespacesAndNamesOfItsShapes) {
+  auto drawing = [](const char* uri) {
+    return std::string(
+               "<w:p><w:r><w:drawing><wp:anchor><wp:docPr id=\"7\" name=\"Box\"/><a:graphic xmlns:a=\"") +
+           uri +
+           "\"><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
+           "<wps:wsp "
+           "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:txbx>"
+           "<w:txbxContent/></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></"
+           "w:p>";
+  };
+  struct Case {
+    std::string child;
+    int16_t holds;
+  };
+  const Case cases[] = {
+      {"<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent/></v:textbox></v:shape></w:pict></w:r></w:p>",
+       1},
+      {"<w:p><w:r><w:pict><v:Round-Rect><v:textbox/></v:Round-Rect></w:pict></w:r></w:p>", 1},
+      {"<w:p><w:r><w:pict><x:shape xmlns:x=\"urn:other\"><v:textbox/></x:shape></w:pict></w:r></w:p>", 0},
+      {"<w:p><w:r><w:pict><v:shape/></w:pict></w:r></w:p>", 0},
+      {drawing("http://schemas.openxmlformats.org/drawingml/2006/main"), 1},
+      {drawing("http://purl.oclc.org/ooxml/drawingml/main"), 1},
+      {drawing("urn:other"), 0},
+      {"<w:p><w:r><w:t>text</w:t></w:r></w:p>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.child);
+    WordFragment fragment(c.child);
+    ASSERT_NE(fragment.First(), nullptr);
+    EXPECT_EQ(HoldsTextBox(fragment.First()), c.holds);
+  }
 }
 
 TEST(StoryRootsTest, NotesWithATypeAreNoStories) {

@@ -154,6 +154,19 @@ TEST_F(FontsAuthorsBackgroundTest, AuthorsComeInBodyOrderThenTheComments) {
   EXPECT_EQ(FindAuthor("Inside", &driver->Block()), -1);
 }
 
+// The elements that name authors are told by their names as every element
+// is, case and dashes aside, whatever letter begins them.
+TEST_F(FontsAuthorsBackgroundTest, AuthorElementsAreToldByTheirNamesCaseAndDashesAside) {
+  Begin(
+      "<w:p><w:DEL w:author=\"Upper\"/><w:In-s w:author=\"Dash\"/><w:Move-To w:author=\"Mixed\"/>"
+      "<w:sect-pr-change w:author=\"Dashes\"/><w:delete w:author=\"Longer\"/><w:de w:author=\"Shorter\"/>"
+      "<w:_del w:author=\"Other\"/><w:1ns w:author=\"Digit\"/><x:del xmlns:x=\"urn:x\" "
+      "w:author=\"Elsewhere\"/>"
+      "<w:tcPrChange w:author=\"Last\"/></w:p>",
+      {});
+  EXPECT_EQ(Authors(), (std::vector<std::string>{"Upper", "Dash", "Mixed", "Dashes", "Last"}));
+}
+
 TEST_F(FontsAuthorsBackgroundTest, TheBackground) {
   struct Case {
     const char* name;

@@ -307,6 +307,32 @@ TEST_F(StyleFragmentTest, AStyleWithoutStylesElementAndTheEmptySheet) {
   EXPECT_EQ(block.page.pageHeight, 15840);
 }
 
+// A delivered entry starts from the document defaults' row definition
+// whole: the cells they hold, their count, and zeros past them.
+TEST_F(StyleFragmentTest, EntriesStartFromTheDefaultsCellsInUse) {
+  Read("<w:style w:styleId=\"T\"><w:rPr><w:b/></w:rPr></w:style>");
+  TStylesArray* styles = direct.importer->fStyleSheet.fStyles;
+  ASSERT_NE(styles, nullptr);
+  Rule* defaults = styles->defaults->EditRule();
+  for (int16_t cells : {int16_t(3), int16_t(0), kMaxCells}) {
+    SCOPED_TRACE(cells);
+    defaults->rows.rows = 0;
+    ClearCellsPastCount(&defaults->rows);
+    defaults->rows.rows = cells;
+    for (int16_t i = 0; i < cells; i++) std::memset(&defaults->rows.cells[i], 0x21 + i, sizeof(Cell));
+    Style record;
+    std::memset(static_cast<void*>(&record), 0, sizeof record);
+    direct.importer->AddStyleEntry(&record, styles->FindById("T"));
+    Rule expected;
+    CopyRule(&expected, defaults);
+    direct.importer->LayStyle(styles->FindById("T"), nullptr, &expected, nullptr);
+    expected.uniqueBits = record.rule.uniqueBits;
+    expected.styleTag = record.rule.styleTag;
+    EXPECT_EQ(record.rule.rows.rows, cells);
+    EXPECT_TRUE(std::memcmp(&record.rule, &expected, sizeof expected) == 0);
+  }
+}
+
 TEST_F(StyleFragmentTest, TheCharacterLayer) {
   Read(
       "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"26\"/></w:rPr></w:rPrDefault></w:docDefaults>"
