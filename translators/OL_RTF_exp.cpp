@@ -744,9 +744,17 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
       break;
   }
   if (!word) return 1;
-  const int32_t length = int32_t(std::strlen(word));
-  WriteBytes(word, length);
-  WriteBytes(" ", 1);
+  // The word and its blank in one write; every word of the tables is short.
+  const size_t length = std::strlen(word);
+  char text[16];
+  if (length + 1 > sizeof text) {
+    WriteBytes(word, int32_t(length));
+    WriteBytes(" ", 1);
+    return int16_t(length);
+  }
+  std::memcpy(text, word, length);
+  text[length] = ' ';
+  WriteBytes(text, int32_t(length + 1));
   return int16_t(length);
 }
 
