@@ -1262,8 +1262,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   if (rowKeeper.keep) rtfFile->rowCounter = 0;
   // The working form owns the duplicate of the last run taken; from here on it
   // only refers to the buffers' pictures.
-  Form& form = Working().form;
-  ReleaseForm(&form);
+  Form& working = Working().form;
+  ReleaseForm(&working);
   pending = 1;
   const int32_t count = buffers->GetCount();
   const bool note = storyKind == kFootnoteStory || storyKind == kEndnoteStory;
@@ -1273,8 +1273,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     if (note && i == count && i > 1 && current->GetLength() == 1 &&
         current->GetText()[0] == kParagraphEndItem)
       break;
-    CopyForm(&form, current->GetForm());
-    // The buffer's rule is read where the buffers share it, not copied.
+    // The buffer's formats are read where the buffers share them, not copied.
+    const Form& form = *current->GetForm();
     const Rule& bufferRule = *current->GetRule();
     if (storyKind != kMainStory && groupOpen == 0) {
       groupOpen = rtfFile->OpenNoteGroup(storyKind);
@@ -1309,6 +1309,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       }
       if (rtfFile->WriteSpecialCharacter(c, &form, &bufferRule, &fieldNesting) == 1) WriteBufferText(current);
     } else if (form.txtData == kFieldRun) {
+      // The field is written from the working form.
+      CopyForm(&working, &form);
       i = WriteFieldRun(i);
     } else {
       WriteBufferText(current);
@@ -1323,7 +1325,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   }
   // A story other than the main one is written whole by this call.
   if (storyKind != kMainStory) CloseFields();
-  form.picData = nullptr;
+  working.picData = nullptr;
   if (storyKind != kMainStory) Rest();
   current = nullptr;
   if (freeBuffers == 1) {
