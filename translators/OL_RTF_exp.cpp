@@ -561,8 +561,9 @@ void CRTFFile::WriteParagraphHeader(CRTFSharedRule* shared) {
   WriteRemembered(&paragraphMemo, 1, shared, [&] { WriteParagraphProperties(rule, 0); });
 }
 
-void CRTFFile::WriteRunHeader(CRTFSharedForm* shared, const Form* form) {
-  if (shared->form.picData || form->picData) {
+void CRTFFile::WriteRunHeader(CRTFSharedForm* shared) {
+  const Form* form = &shared->form;
+  if (form->picData) {
     WriteCharacterProperties(form, 0);
     return;
   }
@@ -1293,7 +1294,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       rtfFile->WriteParagraphHeader(current->rule);
       pending = 0;
     }
-    rtfFile->WriteRunHeader(current->form, &form);
+    rtfFile->WriteRunHeader(current->form);
     const int16_t length = current->GetLength();
     const UniChar* text = current->GetText();
     if (form.txtData == kBookmarkStart) {

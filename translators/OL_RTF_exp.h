@@ -221,10 +221,9 @@ class CRTFFile : public CBase {
   // records. What they write follows from the record and the document's
   // tables alone, so a record written lately is written again from its kept
   // text; a paragraph in a list, whose numbering moves on, and a form with a
-  // picture are always written the long way. form is the run's working copy
-  // of the shared form.
+  // picture are always written the long way.
   void WriteParagraphHeader(CRTFSharedRule* shared);
-  void WriteRunHeader(CRTFSharedForm* shared, const Form* form);
+  void WriteRunHeader(CRTFSharedForm* shared);
   // Closes the run's group unless a field group has just been opened.
   virtual void CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen);
   // The row definition of a table-cell run, "\trowd" to the blank after the
