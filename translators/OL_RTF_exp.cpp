@@ -4,12 +4,16 @@
 // colour and author tables are in OL_RTF_exp_format.cpp.
 #include "translators/OL_RTF_exp.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
+#include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "model/OItemCodes.h"
 #include "model/OPicture.h"
@@ -343,6 +347,8 @@ CRTFFile::CRTFFile(ParamBlock* block, CFile* outputFile)
 CRTFFile::~CRTFFile() {
   Release(&lastRule);
   for (CRTFSharedForm*& last : lastForms) Release(&last);
+  Release(&paragraphMemo.record);
+  for (RTFHeaderMemo<CRTFSharedForm>& memo : runMemos) Release(&memo.record);
   Dispose(&listFlow);
   // The body holds the document's text: it does not outlive the writer.
   if (body) body->Delete();
@@ -458,22 +464,110 @@ void CRTFFile::WriteBytes(const void* bytes, int32_t count) {
   if (count <= 0) return;
   ThrowIfError(file->Write(bytes, uint32_t(count), 1, 0), __LINE__, kUnit);
   CountGroups(static_cast<const char*>(bytes), count);
+  if (captured) {
+    try {
+      captured->append(static_cast<const char*>(bytes), size_t(count));
+    } catch (const std::bad_alloc&) {
+      Throw(kNoMemory, __LINE__, kUnit);
+    }
+  }
 }
+
+namespace {
+
+// The bytes that move the group count: the backslash and the two braces.
+constexpr auto kGroupBytes = [] {
+  std::array<bool, 256> table{};
+  table[uint8_t('\\')] = table[uint8_t('{')] = table[uint8_t('}')] = true;
+  return table;
+}();
+
+// The group count and escape state after bytes, from groups and escaped.
+void CountGroupBytes(const char* bytes, int32_t count, int32_t* groups, int16_t* escaped) {
+  int32_t open = *groups;
+  int16_t pending = *escaped;
+  int32_t i = 0;
+  if (pending && count > 0) {
+    pending = 0;
+    i = 1;
+  }
+  while (i < count) {
+    const char c = bytes[i++];
+    if (!kGroupBytes[uint8_t(c)]) continue;
+    if (c == '{') {
+      open++;
+    } else if (c == '}') {
+      open--;
+    } else if (i < count) {
+      i++;  // the escaped byte
+    } else {
+      pending = 1;
+    }
+  }
+  *groups = open;
+  *escaped = pending;
+}
+
+}  // namespace
 
 void CRTFFile::CountGroups(const char* bytes, int32_t count) {
   const int which = target == kRTFOutput ? 1 : 0;
-  for (int32_t i = 0; i < count; i++) {
-    if (escapePending[which]) {
-      escapePending[which] = 0;
-      continue;
-    }
-    if (bytes[i] == '\\')
-      escapePending[which] = 1;
-    else if (bytes[i] == '{')
-      openGroups[which]++;
-    else if (bytes[i] == '}')
-      openGroups[which]--;
+  CountGroupBytes(bytes, count, &openGroups[which], &escapePending[which]);
+}
+
+void CRTFFile::WriteCounted(const char* bytes, int32_t count, int32_t groups, int16_t escapeAfter) {
+  const int which = target == kRTFOutput ? 1 : 0;
+  CFile* file = which == 1 ? output : body;
+  if (escapePending[which] || !file || count <= 0 || captured) {
+    WriteBytes(bytes, count);
+    return;
   }
+  ThrowIfError(file->Write(bytes, uint32_t(count), 1, 0), __LINE__, kUnit);
+  openGroups[which] += groups;
+  escapePending[which] = escapeAfter;
+}
+
+template <typename Shared, typename Writer>
+void CRTFFile::WriteRemembered(RTFHeaderMemo<Shared>* memos, int16_t count, Shared* shared, Writer write) {
+  for (int16_t found = 0; found < count && memos[found].record; found++) {
+    if (memos[found].record != shared) continue;
+    // Moved to the front, text and all.
+    for (int16_t i = found; i > 0; i--) std::swap(memos[i], memos[i - 1]);
+    const RTFHeaderMemo<Shared>& memo = memos[0];
+    WriteCounted(memo.text.data(), int32_t(memo.text.size()), memo.groups, memo.escapeAfter);
+    return;
+  }
+  std::string text;
+  captured = &text;
+  ScopeExit stop([&] { captured = nullptr; });
+  write();
+  captured = nullptr;
+  Release(&memos[count - 1].record);
+  for (int16_t i = int16_t(count - 1); i > 0; i--) std::swap(memos[i], memos[i - 1]);
+  RTFHeaderMemo<Shared>& memo = memos[0];
+  memo.record = Hold(shared);
+  memo.text = std::move(text);
+  memo.groups = 0;
+  memo.escapeAfter = 0;
+  CountGroupBytes(memo.text.data(), int32_t(memo.text.size()), &memo.groups, &memo.escapeAfter);
+}
+
+void CRTFFile::WriteParagraphHeader(CRTFSharedRule* shared) {
+  const Rule* rule = &shared->rule;
+  if (rule->level.ls != 0) {
+    WriteParagraphProperties(rule, 0);
+    return;
+  }
+  WriteRemembered(&paragraphMemo, 1, shared, [&] { WriteParagraphProperties(rule, 0); });
+}
+
+void CRTFFile::WriteRunHeader(CRTFSharedForm* shared) {
+  const Form* form = &shared->form;
+  if (form->picData) {
+    WriteCharacterProperties(form, 0);
+    return;
+  }
+  WriteRemembered(runMemos, kRTFRecentForms, shared, [&] { WriteCharacterProperties(form, 0); });
 }
 
 void CRTFFile::WriteHeaderStart() {
@@ -550,7 +644,7 @@ void CRTFFile::CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen) {
     *fieldOpen = 0;
     return;
   }
-  Write("}");
+  WriteBytes("}", 1);
 }
 
 int16_t CRTFFile::CharsetOfLanguage(int16_t language, int16_t) {
@@ -651,9 +745,18 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
       break;
   }
   if (!word) return 1;
-  Write("%s", word);
-  Write(" ");
-  return int16_t(std::strlen(word));
+  // The word and its blank in one write; every word of the tables is short.
+  const size_t length = std::strlen(word);
+  char text[16];
+  if (length + 1 > sizeof text) {
+    WriteBytes(word, int32_t(length));
+    WriteBytes(" ", 1);
+    return int16_t(length);
+  }
+  std::memcpy(text, word, length);
+  text[length] = ' ';
+  WriteBytes(text, int32_t(length + 1));
+  return int16_t(length);
 }
 
 void CRTFFile::WriteCommentMark(const Form* form) {
@@ -1160,8 +1263,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   if (rowKeeper.keep) rtfFile->rowCounter = 0;
   // The working form owns the duplicate of the last run taken; from here on it
   // only refers to the buffers' pictures.
-  Form& form = Working().form;
-  ReleaseForm(&form);
+  Form& working = Working().form;
+  ReleaseForm(&working);
   pending = 1;
   const int32_t count = buffers->GetCount();
   const bool note = storyKind == kFootnoteStory || storyKind == kEndnoteStory;
@@ -1171,8 +1274,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     if (note && i == count && i > 1 && current->GetLength() == 1 &&
         current->GetText()[0] == kParagraphEndItem)
       break;
-    CopyForm(&form, current->GetForm());
-    // The buffer's rule is read where the buffers share it, not copied.
+    // The buffer's formats are read where the buffers share them, not copied.
+    const Form& form = *current->GetForm();
     const Rule& bufferRule = *current->GetRule();
     if (storyKind != kMainStory && groupOpen == 0) {
       groupOpen = rtfFile->OpenNoteGroup(storyKind);
@@ -1188,10 +1291,10 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     else
       rtfFile->rowCounter = 0;
     if (pending == 1) {
-      rtfFile->WriteParagraphProperties(&bufferRule, 0);
+      rtfFile->WriteParagraphHeader(current->rule);
       pending = 0;
     }
-    rtfFile->WriteCharacterProperties(&form, 0);
+    rtfFile->WriteRunHeader(current->form);
     const int16_t length = current->GetLength();
     const UniChar* text = current->GetText();
     if (form.txtData == kBookmarkStart) {
@@ -1207,6 +1310,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       }
       if (rtfFile->WriteSpecialCharacter(c, &form, &bufferRule, &fieldNesting) == 1) WriteBufferText(current);
     } else if (form.txtData == kFieldRun) {
+      // The field is written from the working form.
+      CopyForm(&working, &form);
       i = WriteFieldRun(i);
     } else {
       WriteBufferText(current);
@@ -1221,7 +1326,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   }
   // A story other than the main one is written whole by this call.
   if (storyKind != kMainStory) CloseFields();
-  form.picData = nullptr;
+  working.picData = nullptr;
   if (storyKind != kMainStory) Rest();
   current = nullptr;
   if (freeBuffers == 1) {

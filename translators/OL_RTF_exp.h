@@ -113,6 +113,20 @@ class CRTFListFlow : public CBase {
 class CRTFSharedForm;
 class CRTFSharedRule;
 
+// The header text that one shared record of the buffers wrote last, held
+// with the record so that it is written again for the next buffers of that
+// record instead of being formatted again.
+template <typename Shared>
+struct RTFHeaderMemo {
+  Shared* record = nullptr;  // held while its text is kept
+  std::string text;
+  // What the text does to the group count written after a byte that escapes
+  // nothing: the groups it opens less those it closes, and whether its last
+  // byte is an unpaired backslash.
+  int32_t groups = 0;
+  int16_t escapeAfter = 0;
+};
+
 // The fields of one story that are open: begun, with a result begun, and
 // whether the group of the item written last stays open for the field's text.
 // Held by CRTFExtruder (Flush, CloseFields); CRTFFile::WriteSpecialCharacter
@@ -203,6 +217,13 @@ class CRTFFile : public CBase {
   // The run header: with continuation 0 the run's group (or its annotation) and
   // its character style, then every property but the defaults, and the blank.
   virtual void WriteCharacterProperties(const Form* form, int16_t continuation);
+  // The paragraph and run headers (continuation 0) of a buffer's shared
+  // records. What they write follows from the record and the document's
+  // tables alone, so a record written lately is written again from its kept
+  // text; a paragraph in a list, whose numbering moves on, and a form with a
+  // picture are always written the long way.
+  void WriteParagraphHeader(CRTFSharedRule* shared);
+  void WriteRunHeader(CRTFSharedForm* shared);
   // Closes the run's group unless a field group has just been opened.
   virtual void CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen);
   // The row definition of a table-cell run, "\trowd" to the blank after the
@@ -265,9 +286,21 @@ class CRTFFile : public CBase {
   void WriteFormFieldGroup(const Form* form);
   void WriteCommentMark(const Form* form);
   void CountGroups(const char* bytes, int32_t count);
+  // Writes bytes whose effect on the count CountGroups gave as groups and
+  // escapeAfter when it started with no escape pending.
+  void WriteCounted(const char* bytes, int32_t count, int32_t groups, int16_t escapeAfter);
+  // Writes shared's text from memos when one holds it (that one becomes the
+  // first), else by write(), whose bytes then become the first memo's text.
+  template <typename Shared, typename Writer>
+  void WriteRemembered(RTFHeaderMemo<Shared>* memos, int16_t count, Shared* shared, Writer write);
 
   int32_t openGroups[2];     // body, output
   int16_t escapePending[2];  // the last byte written there was an unpaired backslash
+  // While a header is written the long way, every byte written also goes here.
+  std::string* captured = nullptr;
+  RTFHeaderMemo<CRTFSharedRule> paragraphMemo;
+  // Latest first, as the stories' recent forms.
+  RTFHeaderMemo<CRTFSharedForm> runMemos[kRTFRecentForms];
 };
 
 // The words of the fields whose change bits are set, for the style sheet, the

@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/OAlloc.h"
 #include "foundation/OFile.h"
+#include "model/OFieldDescriptions.h"
 #include "model/OItemCodes.h"
+#include "model/OParamBlock.h"
 #include "model/OPicture.h"
 #include "model/OStory.h"
 #include "tests/support/ExportDriver.h"
@@ -310,5 +314,164 @@ TEST(RtfExporter, WithoutAnyRunTheDocumentPropertiesTakeTheBlocksPage) {
   ASSERT_EQ(driver.Run(), 0);
   EXPECT_TRUE(blocks);
 }
+
+// --- Headers written again.
+
+// What sets one paragraph of the cases below apart from the default formats.
+enum class Paragraph { kPlain, kIndented, kStyled, kBold, kRed, kCell, kSectionEnd, kList, kRestartedList };
+
+constexpr ColorRGB kRedColor = {0xFFFF, 0, 0};
+
+ExportRun ParagraphRun(Paragraph kind) {
+  ExportRun run(u"text\r");
+  switch (kind) {
+    case Paragraph::kPlain:
+      break;
+    case Paragraph::kIndented:
+      run.rule.indentLeft = 720;
+      run.rule.spaceAfter = 120;
+      break;
+    case Paragraph::kStyled:
+      run.rule.styleTag = 2;
+      run.form.styleTag = 3;
+      break;
+    case Paragraph::kBold:
+      run.form.txtFace = kBoldFace;
+      break;
+    case Paragraph::kRed:
+      run.form.txtFore = kRedColor;
+      break;
+    case Paragraph::kCell:
+      run.text = u"cell";
+      run.text.push_back(char16_t(kCellEndItem));
+      run.rule.cellOfRow = 1;
+      run.rule.lastCellOfRow = 1;
+      run.rule.rows.rows = 1;
+      break;
+    case Paragraph::kSectionEnd:
+      run.text = u"end";
+      run.text.push_back(char16_t(kSectionBreakItem));
+      run.form.txtData = 2;
+      break;
+    case Paragraph::kList:
+      run.rule.level.ls = 1;
+      break;
+    case Paragraph::kRestartedList:
+      run.rule.level.ls = 4;
+      break;
+  }
+  return run;
+}
+
+// The tables both writers below read: two colours, and lists 1 and 4 of one
+// definition, of which list 4 restarts the numbering.
+void AddTables(ParamBlock* block) {
+  AddColor(&kBlackColor, block);
+  AddColor(&kRedColor, block);
+  block->listDefs = static_cast<ListDef*>(NewBlock(sizeof(ListDef), __LINE__, "RtfExporterTest"));
+  std::memset(static_cast<void*>(block->listDefs), 0, sizeof(ListDef));
+  block->listDefs[0].listDefId = 1;
+  block->listDefCount = 1;
+  block->listOvrs = static_cast<ListOvr*>(NewBlock(2 * sizeof(ListOvr), __LINE__, "RtfExporterTest"));
+  std::memset(static_cast<void*>(block->listOvrs), 0, 2 * sizeof(ListOvr));
+  block->listOvrs[0] = {1, 1, 0, {}, {}};
+  block->listOvrs[1] = {1, 4, 1, {1}, {}};
+  block->listOvrCount = 2;
+}
+
+std::string DocumentOf(const std::vector<Paragraph>& paragraphs) {
+  ExportDriver driver(kRTFTarget);
+  AddTables(driver.Block());
+  ExportStory story = Story(kMainStory, {});
+  for (Paragraph kind : paragraphs) story.runs.push_back(ParagraphRun(kind));
+  driver.AddStory(story);
+  EXPECT_EQ(driver.Run(), 0);
+  return driver.Output();
+}
+
+struct Headers {
+  std::string paragraph;
+  std::string run;
+};
+
+// The headers of those paragraphs formatted one after the other by a writer
+// of their own, in the order the document writes them.
+std::vector<Headers> FormattedHeaders(const std::vector<Paragraph>& paragraphs) {
+  ExportDriver driver(kRTFTarget);
+  AddTables(driver.Block());
+  CFile* output = driver.NewOutputFile("rtf");
+  CRTFFile* writer = new CRTFFile(driver.Block(), output);
+  writer->target = kRTFOutput;
+  std::vector<Headers> headers;
+  size_t written = 0;
+  auto take = [&] {
+    output->Flush();
+    const std::string all = driver.Output();
+    std::string piece = all.substr(written);
+    written = all.size();
+    return piece;
+  };
+  for (Paragraph kind : paragraphs) {
+    const ExportRun run = ParagraphRun(kind);
+    Headers header;
+    writer->WriteParagraphProperties(&run.rule, 0);
+    header.paragraph = take();
+    writer->WriteCharacterProperties(&run.form, 0);
+    header.run = take();
+    headers.push_back(header);
+  }
+  Dispose(&writer);
+  Dispose(&output);
+  return headers;
+}
+
+struct HeaderCase {
+  const char* name;
+  std::vector<Paragraph> paragraphs;
+};
+
+class RtfHeadersWrittenAgain : public ::testing::TestWithParam<HeaderCase> {};
+
+// Each paragraph is two buffers, its text and its break: the paragraph header
+// and the run header, then the text's group, then the run header again (after
+// the row definition that each buffer of a cell has).
+TEST_P(RtfHeadersWrittenAgain, GiveTheBytesTheyAreFormattedTo) {
+  const std::vector<Paragraph>& paragraphs = GetParam().paragraphs;
+  const std::string document = DocumentOf(paragraphs);
+  const std::vector<Headers> headers = FormattedHeaders(paragraphs);
+  ASSERT_EQ(headers.size(), paragraphs.size());
+  size_t at = 0;
+  for (size_t i = 0; i < headers.size(); i++) {
+    at = document.find("\\pard", at);
+    ASSERT_NE(at, std::string::npos) << i << document;
+    const std::string& paragraph = headers[i].paragraph;
+    const std::string& run = headers[i].run;
+    EXPECT_EQ(document.substr(at, paragraph.size() + run.size()), paragraph + run) << i;
+    const size_t closed = document.find('}', at + paragraph.size() + run.size()) + 1;
+    const size_t second = paragraphs[i] == Paragraph::kCell ? document.find("\\cellx", closed) : closed;
+    ASSERT_NE(second, std::string::npos) << i << document;
+    EXPECT_EQ(document.find(run, second),
+              paragraphs[i] == Paragraph::kCell ? document.find(' ', second) + 1 : second)
+        << i << document;
+    at = second;
+  }
+  EXPECT_EQ(document.find("\\pard", at), std::string::npos) << document;
+  RtfReader reader(document);
+  EXPECT_TRUE(reader.Ok()) << reader.ProblemText() << document;
+}
+
+using enum Paragraph;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfHeadersWrittenAgain,
+    ::testing::Values(HeaderCase{"OneFormatThroughout", {kPlain, kPlain, kPlain, kPlain}},
+                      HeaderCase{"AfterOtherProperties", {kPlain, kIndented, kPlain, kIndented, kIndented}},
+                      HeaderCase{"AcrossAStyleChange", {kPlain, kStyled, kStyled, kPlain, kStyled}},
+                      HeaderCase{"RunFormatsThatAlternate",
+                                 {kBold, kPlain, kRed, kBold, kRed, kPlain, kBold}},
+                      HeaderCase{"AfterATable", {kPlain, kCell, kCell, kPlain, kCell, kPlain}},
+                      HeaderCase{"AfterASectionEnd", {kPlain, kSectionEnd, kPlain, kSectionEnd, kPlain}},
+                      HeaderCase{"ListsThatNumberOn", {kList, kList, kRestartedList, kList, kPlain, kList}}),
+    [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
