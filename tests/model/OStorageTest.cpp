@@ -873,7 +873,7 @@ TEST_F(KeptEntriesTest, ATreeSavedLaterIsWrittenWhenLetGoAsASaveWritesIt) {
   struct Case {
     const char* how;
     std::function<void(const std::string& path)> letGo;
-    const char* left;  // what the file holds after, null: what a save writes
+    const char* left;   // what the file holds after, null: what a save writes
     bool stays = true;  // the file is there after
   } cases[] = {
       {"another document", [&](const std::string&) { CStorage next(PathOf("next.xml").c_str(), 1); },
