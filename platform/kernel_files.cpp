@@ -260,7 +260,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Blocking again from here on; the status flags set are those it was opened with.
+  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   auto* object = new FileObject{kFileMagic, fd};
   SetLastError(ERROR_SUCCESS);
   return object;
