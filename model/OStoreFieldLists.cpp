@@ -181,14 +181,28 @@ namespace {
 void Parse(const char* fields, ParsedList* list) {
   list->original = fields;
   list->text = fields;
+  list->heads.clear();
   list->steps.clear();
   Tokens tokens{list->text.data()};
+  std::vector<size_t> starts;
   for (;;) {
     char* name = tokens.Take();
     if (!name) break;
     char* conversion = tokens.Take();
     if (!conversion || std::strlen(conversion) != 2) break;
-    list->steps.emplace_back(name, conversion[1]);
+    if (!TakesArgument(conversion[1])) continue;
+    starts.push_back(list->heads.size());
+    list->heads.push_back(' ');
+    list->heads.append(name);
+    list->heads.append("=\"");
+    list->steps.push_back(
+        FieldStep{name, conversion[1], nullptr, nullptr, 0, std::strchr(name, ':') != nullptr});
+  }
+  // The heads are pointed at once all are in place.
+  for (size_t i = 0; i < starts.size(); i++) {
+    size_t end = i + 1 < starts.size() ? starts[i + 1] : list->heads.size();
+    list->steps[i].head = list->heads.data() + starts[i];
+    list->steps[i].headLength = end - starts[i];
   }
 }
 
@@ -231,11 +245,10 @@ const ParsedList& ParsedFields(const char* fields) {
 // changes nothing.
 const ParsedList& CheckedList(const char* fields, FieldArgs args, bool reading) {
   const ParsedList& list = ParsedFields(fields);
+  if (args.size() < list.steps.size()) Throw(kInvalid, __LINE__, kUnit);
   const FieldArg* arg = args.begin();
-  for (const auto& [name, letter] : list.steps) {
-    if (!TakesArgument(letter)) continue;
-    if (arg == args.end() || !Accepts(letter, *arg, reading)) Throw(kInvalid, __LINE__, kUnit);
-    arg++;
+  for (const FieldStep& step : list.steps) {
+    if (!Accepts(step.letter, *arg++, reading)) Throw(kInvalid, __LINE__, kUnit);
   }
   return list;
 }
