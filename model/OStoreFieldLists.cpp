@@ -36,9 +36,9 @@ GrowableBuffer gValue = {nullptr, 0};
 constexpr size_t kWorkBufferSize = 16384;
 constexpr size_t kValueBufferSize = 1024;
 
-// Room for at least need bytes; raises kNoMemory when the block cannot grow.
-char* Reserve(GrowableBuffer* buffer, size_t need, size_t initial) {
-  if (buffer->data && buffer->size >= need) return buffer->data;
+// Room for at least need bytes, once the block is too small; raises
+// kNoMemory when it cannot grow.
+char* Grow(GrowableBuffer* buffer, size_t need, size_t initial) {
   size_t size = buffer->size ? buffer->size : initial;
   while (size < need) size *= 2;
   void* block =
@@ -47,6 +47,12 @@ char* Reserve(GrowableBuffer* buffer, size_t need, size_t initial) {
   buffer->data = static_cast<char*>(block);
   buffer->size = size;
   return buffer->data;
+}
+
+// Room for at least need bytes.
+inline char* Reserve(GrowableBuffer* buffer, size_t need, size_t initial) {
+  if (buffer->data && buffer->size >= need) return buffer->data;
+  return Grow(buffer, need, initial);
 }
 
 // Pieces short enough that the escaper's buffer holds their escaped form
@@ -176,6 +182,12 @@ constexpr auto kArgumentLetters = [] {
 
 bool TakesArgument(char letter) { return kArgumentLetters[uint8_t(letter)]; }
 
+uint32_t NameHash(const char* name) {
+  uint32_t hash = 2166136261u;
+  for (const char* c = name; *c; c++) hash = (hash ^ uint8_t(*c)) * 16777619u;
+  return hash;
+}
+
 namespace {
 
 void Parse(const char* fields, ParsedList* list) {
@@ -195,8 +207,8 @@ void Parse(const char* fields, ParsedList* list) {
     list->heads.push_back(' ');
     list->heads.append(name);
     list->heads.append("=\"");
-    list->steps.push_back(
-        FieldStep{name, conversion[1], nullptr, nullptr, 0, std::strchr(name, ':') != nullptr});
+    list->steps.push_back(FieldStep{name, conversion[1], nullptr, nullptr, 0,
+                                    std::strchr(name, ':') != nullptr, NameHash(name)});
   }
   // The heads are pointed at once all are in place.
   for (size_t i = 0; i < starts.size(); i++) {
@@ -255,23 +267,35 @@ const ParsedList& CheckedList(const char* fields, FieldArgs args, bool reading) 
 
 namespace {
 
-// The composites: format text, letter set, and member count.
+// The composites: format text, letter set, and member count; the letters
+// also as a set of bytes.
 struct CompositeForm {
   char letter;
   const char* format;
   const char* separators;
+  int count;
+  std::array<uint64_t, 4> set;
 };
 
+constexpr CompositeForm Composite(char letter, const char* format, const char* separators) {
+  CompositeForm form{letter, format, separators, 0, {}};
+  for (const char* c = separators; *c; c++) {
+    form.count++;
+    form.set[uint8_t(*c) >> 6] |= uint64_t(1) << (uint8_t(*c) & 63);
+  }
+  return form;
+}
+
 constexpr CompositeForm kComposites[] = {
-    {'B', "s%dt%dr%dg%db%dp%d", "strgbp"},
-    {'C', "r%dg%db%d", "rgb"},
-    {'H', "h%dv%d", "hv"},
-    {'P', "v%dh%d", "vh"},
-    {'R', "t%dl%db%dr%d", "tlbr"},
-    {'S', "t%dr%dg%db%ds%dh%dc%d", "trgbshc"},
-    {'V', "i%dt%da%dd%ld", "itad"},
-    {'W', "t%dw%d", "tw"},
-    {'t', "a%dr%d", "ar"},
+    Composite('B', "s%dt%dr%dg%db%dp%d", "strgbp"),
+    Composite('C', "r%dg%db%d", "rgb"),
+    Composite('H', "h%dv%d", "hv"),
+    Composite('P', "v%dh%d", "vh"),
+    Composite('R', "t%dl%db%dr%d", "tlbr"),
+    Composite('S', "t%dr%dg%db%ds%dh%dc%d", "trgbshc"),
+    Composite('V', "i%dt%da%dd%ld", "itad"),
+    Composite('W', "t%dw%d", "tw"),
+    Composite('t', "a%dr%d", "ar"),
 };
 
 const CompositeForm* FindComposite(char letter) {
@@ -362,10 +386,10 @@ int64_t SignedNumber(const char* text, int16_t radix) {
 // missing ones 0.
 // Pieces are cut as strtok_r cuts them: runs of separators are skipped, and
 // the separator that ends a piece becomes its end.
-void SplitComposite(char* value, const char* separators, int32_t* members, int count) {
+void SplitComposite(char* value, const CompositeForm& form, int32_t* members) {
+  const int count = form.count;
   for (int i = 0; i < count; i++) members[i] = 0;
-  uint64_t set[4] = {};
-  for (const char* c = separators; *c; c++) set[uint8_t(*c) >> 6] |= uint64_t(1) << (uint8_t(*c) & 63);
+  const std::array<uint64_t, 4>& set = form.set;
   auto separates = [&set](char c) { return (set[uint8_t(c) >> 6] >> (uint8_t(c) & 63)) & 1; };
   char* cursor = value;
   for (int i = 0; i < count; i++) {
@@ -382,8 +406,7 @@ void SplitComposite(char* value, const char* separators, int32_t* members, int c
 
 void ReadComposite(char letter, char* value, void* address) {
   int32_t m[7];
-  const CompositeForm* form = FindComposite(letter);
-  SplitComposite(value, form->separators, m, int(std::strlen(form->separators)));
+  SplitComposite(value, *FindComposite(letter), m);
   switch (letter) {
     case 'B': {
       Border b;

@@ -22,7 +22,8 @@ namespace store {
 
 // One field of a list that takes an argument: its attribute name, its letter,
 // the text ' name="' that starts it in a saved element (head, of headLength
-// bytes), whether the name has a prefix (a ':'), and its argument.
+// bytes), whether the name has a prefix (a ':'), the name's NameHash, and its
+// argument.
 struct FieldStep {
   const char* name;
   char letter;
@@ -30,7 +31,11 @@ struct FieldStep {
   const char* head;
   size_t headLength;
   bool prefixed;
+  uint32_t hash;
 };
+
+// The hash by which a stream's table of names finds an attribute's name.
+uint32_t NameHash(const char* name);
 
 // A field list as the grammar reads it: a name, a two-character conversion,
 // and so on; a name without a conversion or a conversion of another length
