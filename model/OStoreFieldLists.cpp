@@ -129,46 +129,55 @@ struct Tokens {
 };
 
 // The letters that take an argument, and the kinds each accepts.
-bool Accepts(char letter, const FieldArg& arg, bool reading) {
-  if (reading && !arg.fWritable) return false;
+bool AcceptsKind(char letter, FieldArg::Kind kind, bool reading) {
   switch (letter) {
     case 'b':
     case 'h':
     case 'u':
-      return arg.fKind == FieldArg::kUInt32;
+      return kind == FieldArg::kUInt32;
     case 'd':
-      return arg.fKind == FieldArg::kInt16 || arg.fKind == FieldArg::kUInt16;
+      return kind == FieldArg::kInt16 || kind == FieldArg::kUInt16;
     case 'l':
-      return arg.fKind == FieldArg::kInt32;
+      return kind == FieldArg::kInt32;
     case 'v':
-      return arg.fKind == FieldArg::kUInt64 || arg.fKind == FieldArg::kMaskBytes;
+      return kind == FieldArg::kUInt64 || kind == FieldArg::kMaskBytes;
     case 'p':
-      return arg.fKind == FieldArg::kPascal;
+      return kind == FieldArg::kPascal;
     case 'r':
-      return arg.fKind == FieldArg::kHeapText || (!reading && arg.fKind == FieldArg::kText);
+      return kind == FieldArg::kHeapText || (!reading && kind == FieldArg::kText);
     case 's':
-      return arg.fKind == FieldArg::kCharArray || (!reading && arg.fKind == FieldArg::kText);
+      return kind == FieldArg::kCharArray || (!reading && kind == FieldArg::kText);
     case 'B':
-      return arg.fKind == FieldArg::kBorder;
+      return kind == FieldArg::kBorder;
     case 'C':
-      return arg.fKind == FieldArg::kColor;
+      return kind == FieldArg::kColor;
     case 'H':
-      return arg.fKind == FieldArg::kRowHeight;
+      return kind == FieldArg::kRowHeight;
     case 'P':
-      return arg.fKind == FieldArg::kPoint;
+      return kind == FieldArg::kPoint;
     case 'R':
-      return arg.fKind == FieldArg::kRect;
+      return kind == FieldArg::kRect;
     case 'S':
-      return arg.fKind == FieldArg::kShading;
+      return kind == FieldArg::kShading;
     case 'V':
-      return arg.fKind == FieldArg::kRevision;
+      return kind == FieldArg::kRevision;
     case 'W':
-      return arg.fKind == FieldArg::kTableWidth;
+      return kind == FieldArg::kTableWidth;
     case 't':
-      return arg.fKind == FieldArg::kMacFace;
+      return kind == FieldArg::kMacFace;
     default:
       return false;
   }
+}
+
+// The kinds a letter accepts, as a mask of bits by kind.
+static_assert(FieldArg::kMacFace < 32, "every kind has its bit");
+uint32_t AcceptedKinds(char letter, bool reading) {
+  uint32_t mask = 0;
+  for (int kind = 0; kind <= FieldArg::kMacFace; kind++) {
+    if (AcceptsKind(letter, FieldArg::Kind(kind), reading)) mask |= uint32_t(1) << kind;
+  }
+  return mask;
 }
 
 // The letters that take an argument, as a table of all 256.
@@ -208,7 +217,8 @@ void Parse(const char* fields, ParsedList* list) {
     list->heads.append(name);
     list->heads.append("=\"");
     list->steps.push_back(FieldStep{name, conversion[1], nullptr, nullptr, 0,
-                                    std::strchr(name, ':') != nullptr, NameHash(name)});
+                                    std::strchr(name, ':') != nullptr, NameHash(name),
+                                    AcceptedKinds(conversion[1], false), AcceptedKinds(conversion[1], true)});
   }
   // The heads are pointed at once all are in place.
   for (size_t i = 0; i < starts.size(); i++) {
@@ -260,7 +270,9 @@ const ParsedList& CheckedList(const char* fields, FieldArgs args, bool reading) 
   if (args.size() < list.steps.size()) Throw(kInvalid, __LINE__, kUnit);
   const FieldArg* arg = args.begin();
   for (const FieldStep& step : list.steps) {
-    if (!Accepts(step.letter, *arg++, reading)) Throw(kInvalid, __LINE__, kUnit);
+    const FieldArg& given = *arg++;
+    const uint32_t kinds = reading ? (given.fWritable ? step.readKinds : 0) : step.writeKinds;
+    if (!((kinds >> given.fKind) & 1)) Throw(kInvalid, __LINE__, kUnit);
   }
   return list;
 }

@@ -22,8 +22,9 @@ namespace store {
 
 // One field of a list that takes an argument: its attribute name, its letter,
 // the text ' name="' that starts it in a saved element (head, of headLength
-// bytes), whether the name has a prefix (a ':'), the name's NameHash, and its
-// argument.
+// bytes), whether the name has a prefix (a ':'), the name's NameHash, the
+// argument kinds its letter accepts for writing and for reading (bits by
+// kind), and its argument.
 struct FieldStep {
   const char* name;
   char letter;
@@ -32,6 +33,8 @@ struct FieldStep {
   size_t headLength;
   bool prefixed;
   uint32_t hash;
+  uint32_t writeKinds;
+  uint32_t readKinds;
 };
 
 // The hash by which a stream's table of names finds an attribute's name.
