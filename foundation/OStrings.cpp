@@ -278,6 +278,11 @@ char* NumberToText(char* dest, int64_t value, int16_t radix, int16_t zero, int16
   int count = 0;
   // Decimal, nearly every number written, by a constant divisor.
   if (radix == 10) {
+    if (magnitude < 10) {
+      *out++ = static_cast<char>(zero + static_cast<int>(magnitude));
+      *out = 0;
+      return dest;
+    }
     do {
       digits[count++] = static_cast<char>(zero + static_cast<int>(magnitude % 10));
       magnitude /= 10;
@@ -322,6 +327,11 @@ int64_t TextToNumber(const char* text, int16_t radix, int16_t zero, int16_t* sig
     p++;
   }
   uint64_t value = 0;
+  // Decimal, nearly every number read: only the ten digits go on.
+  if (radix == 10 && zero == '0') {
+    for (; static_cast<unsigned>(*p - '0') <= 9; p++) value = value * 10 + static_cast<uint64_t>(*p - '0');
+    return static_cast<int64_t>(value);
+  }
   for (; *p; p++) {
     int digit = *p - zero;
     if (digit > 9) {

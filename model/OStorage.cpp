@@ -291,19 +291,12 @@ int16_t CStream::Write(const UniChar* text, int32_t count, const char* fields, F
     }
   }
   if (fields) {
-    ApplyList(fields, args, false,
-              [this](const FieldStep& step) { SetAttribute(step.name, FormatField(step)); });
+    ApplyList(fields, args, false, [this](const FieldStep& step) { SetAttribute(step, FormatField(step)); });
   }
   return 0;
 }
 
 namespace {
-
-uint32_t NameHash(const char* name) {
-  uint32_t hash = 2166136261u;
-  for (const char* c = name; *c; c++) hash = (hash ^ uint8_t(*c)) * 16777619u;
-  return hash;
-}
 
 // Puts an attribute, whose name has that hash, into a table of names that
 // has a free slot.
@@ -334,12 +327,13 @@ void IndexNames(xmlNodePtr element, std::vector<xmlAttrPtr>* names, int32_t coun
 
 }  // namespace
 
-void CStream::SetAttribute(const char* name, const char* value) {
+void CStream::SetAttribute(const FieldStep& field, const char* value) {
+  const char* name = field.name;
   const auto* key = reinterpret_cast<const xmlChar*>(name);
   const auto* text = reinterpret_cast<const xmlChar*>(value);
   // A prefixed name is looked up through its namespace, which only
   // xmlSetProp does.
-  if (std::strchr(name, ':')) {
+  if (field.prefixed) {
     ThrowIfNull(xmlSetProp(element, key, text), __LINE__, kUnit);
     fNamed = nullptr;
     return;
@@ -376,7 +370,7 @@ void CStream::SetAttribute(const char* name, const char* value) {
     return std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0;
   };
   xmlAttrPtr known = nullptr;
-  const uint32_t hash = fNames.empty() ? 0 : NameHash(name);
+  const uint32_t hash = field.hash;
   if (fNames.empty()) {
     for (xmlAttrPtr a = element->properties; a && !known; a = a->next) {
       if (named(a)) known = a;

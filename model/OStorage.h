@@ -136,6 +136,9 @@ typedef std::initializer_list<FieldArg> FieldArgs;
 
 class CChildIndex;
 struct KeptShape;
+namespace store {
+struct FieldStep;
+}
 
 class CStream : public CBase {
  public:
@@ -210,8 +213,9 @@ class CStream : public CBase {
  private:
   // Sets one attribute as xmlSetProp does (an attribute of that name is
   // replaced, a new one goes after the others), without walking the element's
-  // attributes for each: a record of rule writes about a hundred.
-  void SetAttribute(const char* name, const char* value);
+  // attributes for each: a record of rule writes about a hundred. The field
+  // gives the name, whether it is prefixed, and its hash.
+  void SetAttribute(const store::FieldStep& field, const char* value);
 
   // Lets go of a kept entry this view holds expanded.
   void Release();

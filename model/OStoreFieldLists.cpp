@@ -36,9 +36,9 @@ GrowableBuffer gValue = {nullptr, 0};
 constexpr size_t kWorkBufferSize = 16384;
 constexpr size_t kValueBufferSize = 1024;
 
-// Room for at least need bytes; raises kNoMemory when the block cannot grow.
-char* Reserve(GrowableBuffer* buffer, size_t need, size_t initial) {
-  if (buffer->data && buffer->size >= need) return buffer->data;
+// Room for at least need bytes, once the block is too small; raises
+// kNoMemory when it cannot grow.
+char* Grow(GrowableBuffer* buffer, size_t need, size_t initial) {
   size_t size = buffer->size ? buffer->size : initial;
   while (size < need) size *= 2;
   void* block =
@@ -47,6 +47,12 @@ char* Reserve(GrowableBuffer* buffer, size_t need, size_t initial) {
   buffer->data = static_cast<char*>(block);
   buffer->size = size;
   return buffer->data;
+}
+
+// Room for at least need bytes.
+inline char* Reserve(GrowableBuffer* buffer, size_t need, size_t initial) {
+  if (buffer->data && buffer->size >= need) return buffer->data;
+  return Grow(buffer, need, initial);
 }
 
 // Pieces short enough that the escaper's buffer holds their escaped form
@@ -123,46 +129,55 @@ struct Tokens {
 };
 
 // The letters that take an argument, and the kinds each accepts.
-bool Accepts(char letter, const FieldArg& arg, bool reading) {
-  if (reading && !arg.fWritable) return false;
+bool AcceptsKind(char letter, FieldArg::Kind kind, bool reading) {
   switch (letter) {
     case 'b':
     case 'h':
     case 'u':
-      return arg.fKind == FieldArg::kUInt32;
+      return kind == FieldArg::kUInt32;
     case 'd':
-      return arg.fKind == FieldArg::kInt16 || arg.fKind == FieldArg::kUInt16;
+      return kind == FieldArg::kInt16 || kind == FieldArg::kUInt16;
     case 'l':
-      return arg.fKind == FieldArg::kInt32;
+      return kind == FieldArg::kInt32;
     case 'v':
-      return arg.fKind == FieldArg::kUInt64 || arg.fKind == FieldArg::kMaskBytes;
+      return kind == FieldArg::kUInt64 || kind == FieldArg::kMaskBytes;
     case 'p':
-      return arg.fKind == FieldArg::kPascal;
+      return kind == FieldArg::kPascal;
     case 'r':
-      return arg.fKind == FieldArg::kHeapText || (!reading && arg.fKind == FieldArg::kText);
+      return kind == FieldArg::kHeapText || (!reading && kind == FieldArg::kText);
     case 's':
-      return arg.fKind == FieldArg::kCharArray || (!reading && arg.fKind == FieldArg::kText);
+      return kind == FieldArg::kCharArray || (!reading && kind == FieldArg::kText);
     case 'B':
-      return arg.fKind == FieldArg::kBorder;
+      return kind == FieldArg::kBorder;
     case 'C':
-      return arg.fKind == FieldArg::kColor;
+      return kind == FieldArg::kColor;
     case 'H':
-      return arg.fKind == FieldArg::kRowHeight;
+      return kind == FieldArg::kRowHeight;
     case 'P':
-      return arg.fKind == FieldArg::kPoint;
+      return kind == FieldArg::kPoint;
     case 'R':
-      return arg.fKind == FieldArg::kRect;
+      return kind == FieldArg::kRect;
     case 'S':
-      return arg.fKind == FieldArg::kShading;
+      return kind == FieldArg::kShading;
     case 'V':
-      return arg.fKind == FieldArg::kRevision;
+      return kind == FieldArg::kRevision;
     case 'W':
-      return arg.fKind == FieldArg::kTableWidth;
+      return kind == FieldArg::kTableWidth;
     case 't':
-      return arg.fKind == FieldArg::kMacFace;
+      return kind == FieldArg::kMacFace;
     default:
       return false;
   }
+}
+
+// The kinds a letter accepts, as a mask of bits by kind.
+static_assert(FieldArg::kMacFace < 32, "every kind has its bit");
+uint32_t AcceptedKinds(char letter, bool reading) {
+  uint32_t mask = 0;
+  for (int kind = 0; kind <= FieldArg::kMacFace; kind++) {
+    if (AcceptsKind(letter, FieldArg::Kind(kind), reading)) mask |= uint32_t(1) << kind;
+  }
+  return mask;
 }
 
 // The letters that take an argument, as a table of all 256.
@@ -176,19 +191,40 @@ constexpr auto kArgumentLetters = [] {
 
 bool TakesArgument(char letter) { return kArgumentLetters[uint8_t(letter)]; }
 
+uint32_t NameHash(const char* name) {
+  uint32_t hash = 2166136261u;
+  for (const char* c = name; *c; c++) hash = (hash ^ uint8_t(*c)) * 16777619u;
+  return hash;
+}
+
 namespace {
 
 void Parse(const char* fields, ParsedList* list) {
   list->original = fields;
   list->text = fields;
+  list->heads.clear();
   list->steps.clear();
   Tokens tokens{list->text.data()};
+  std::vector<size_t> starts;
   for (;;) {
     char* name = tokens.Take();
     if (!name) break;
     char* conversion = tokens.Take();
     if (!conversion || std::strlen(conversion) != 2) break;
-    list->steps.emplace_back(name, conversion[1]);
+    if (!TakesArgument(conversion[1])) continue;
+    starts.push_back(list->heads.size());
+    list->heads.push_back(' ');
+    list->heads.append(name);
+    list->heads.append("=\"");
+    list->steps.push_back(FieldStep{name, conversion[1], nullptr, nullptr, 0,
+                                    std::strchr(name, ':') != nullptr, NameHash(name),
+                                    AcceptedKinds(conversion[1], false), AcceptedKinds(conversion[1], true)});
+  }
+  // The heads are pointed at once all are in place.
+  for (size_t i = 0; i < starts.size(); i++) {
+    size_t end = i + 1 < starts.size() ? starts[i + 1] : list->heads.size();
+    list->steps[i].head = list->heads.data() + starts[i];
+    list->steps[i].headLength = end - starts[i];
   }
 }
 
@@ -231,34 +267,47 @@ const ParsedList& ParsedFields(const char* fields) {
 // changes nothing.
 const ParsedList& CheckedList(const char* fields, FieldArgs args, bool reading) {
   const ParsedList& list = ParsedFields(fields);
+  if (args.size() < list.steps.size()) Throw(kInvalid, __LINE__, kUnit);
   const FieldArg* arg = args.begin();
-  for (const auto& [name, letter] : list.steps) {
-    if (!TakesArgument(letter)) continue;
-    if (arg == args.end() || !Accepts(letter, *arg, reading)) Throw(kInvalid, __LINE__, kUnit);
-    arg++;
+  for (const FieldStep& step : list.steps) {
+    const FieldArg& given = *arg++;
+    const uint32_t kinds = reading ? (given.fWritable ? step.readKinds : 0) : step.writeKinds;
+    if (!((kinds >> given.fKind) & 1)) Throw(kInvalid, __LINE__, kUnit);
   }
   return list;
 }
 
 namespace {
 
-// The composites: format text, letter set, and member count.
+// The composites: format text, letter set, and member count; the letters
+// also as a set of bytes.
 struct CompositeForm {
   char letter;
   const char* format;
   const char* separators;
+  int count;
+  std::array<uint64_t, 4> set;
 };
 
+constexpr CompositeForm Composite(char letter, const char* format, const char* separators) {
+  CompositeForm form{letter, format, separators, 0, {}};
+  for (const char* c = separators; *c; c++) {
+    form.count++;
+    form.set[uint8_t(*c) >> 6] |= uint64_t(1) << (uint8_t(*c) & 63);
+  }
+  return form;
+}
+
 constexpr CompositeForm kComposites[] = {
-    {'B', "s%dt%dr%dg%db%dp%d", "strgbp"},
-    {'C', "r%dg%db%d", "rgb"},
-    {'H', "h%dv%d", "hv"},
-    {'P', "v%dh%d", "vh"},
-    {'R', "t%dl%db%dr%d", "tlbr"},
-    {'S', "t%dr%dg%db%ds%dh%dc%d", "trgbshc"},
-    {'V', "i%dt%da%dd%ld", "itad"},
-    {'W', "t%dw%d", "tw"},
-    {'t', "a%dr%d", "ar"},
+    Composite('B', "s%dt%dr%dg%db%dp%d", "strgbp"),
+    Composite('C', "r%dg%db%d", "rgb"),
+    Composite('H', "h%dv%d", "hv"),
+    Composite('P', "v%dh%d", "vh"),
+    Composite('R', "t%dl%db%dr%d", "tlbr"),
+    Composite('S', "t%dr%dg%db%ds%dh%dc%d", "trgbshc"),
+    Composite('V', "i%dt%da%dd%ld", "itad"),
+    Composite('W', "t%dw%d", "tw"),
+    Composite('t', "a%dr%d", "ar"),
 };
 
 const CompositeForm* FindComposite(char letter) {
@@ -349,10 +398,10 @@ int64_t SignedNumber(const char* text, int16_t radix) {
 // missing ones 0.
 // Pieces are cut as strtok_r cuts them: runs of separators are skipped, and
 // the separator that ends a piece becomes its end.
-void SplitComposite(char* value, const char* separators, int32_t* members, int count) {
+void SplitComposite(char* value, const CompositeForm& form, int32_t* members) {
+  const int count = form.count;
   for (int i = 0; i < count; i++) members[i] = 0;
-  uint64_t set[4] = {};
-  for (const char* c = separators; *c; c++) set[uint8_t(*c) >> 6] |= uint64_t(1) << (uint8_t(*c) & 63);
+  const std::array<uint64_t, 4>& set = form.set;
   auto separates = [&set](char c) { return (set[uint8_t(c) >> 6] >> (uint8_t(c) & 63)) & 1; };
   char* cursor = value;
   for (int i = 0; i < count; i++) {
@@ -369,8 +418,7 @@ void SplitComposite(char* value, const char* separators, int32_t* members, int c
 
 void ReadComposite(char letter, char* value, void* address) {
   int32_t m[7];
-  const CompositeForm* form = FindComposite(letter);
-  SplitComposite(value, form->separators, m, int(std::strlen(form->separators)));
+  SplitComposite(value, *FindComposite(letter), m);
   switch (letter) {
     case 'B': {
       Border b;

@@ -20,22 +20,36 @@
 
 namespace store {
 
-// One field of a list: its attribute name, its letter and its argument (null
-// for a letter that takes none).
+// One field of a list that takes an argument: its attribute name, its letter,
+// the text ' name="' that starts it in a saved element (head, of headLength
+// bytes), whether the name has a prefix (a ':'), the name's NameHash, the
+// argument kinds its letter accepts for writing and for reading (bits by
+// kind), and its argument.
 struct FieldStep {
   const char* name;
   char letter;
   const FieldArg* arg;
+  const char* head;
+  size_t headLength;
+  bool prefixed;
+  uint32_t hash;
+  uint32_t writeKinds;
+  uint32_t readKinds;
 };
+
+// The hash by which a stream's table of names finds an attribute's name.
+uint32_t NameHash(const char* name);
 
 // A field list as the grammar reads it: a name, a two-character conversion,
 // and so on; a name without a conversion or a conversion of another length
-// ends the list. The steps' names point into text, the list with its tokens
-// ended by NULs.
+// ends the list. Its steps are the fields whose letter takes an argument, in
+// order (their arg null); their names point into text, the list with its
+// tokens ended by NULs, and their heads into heads.
 struct ParsedList {
   std::string original;
   std::string text;
-  std::vector<std::pair<const char*, char>> steps;
+  std::string heads;
+  std::vector<FieldStep> steps;
 };
 
 bool TakesArgument(char letter);
@@ -49,9 +63,9 @@ template <typename Apply>
 void ApplyList(const char* fields, FieldArgs args, bool reading, Apply apply) {
   const ParsedList& list = CheckedList(fields, args, reading);
   const FieldArg* arg = args.begin();
-  for (const auto& [name, letter] : list.steps) {
-    if (!TakesArgument(letter)) continue;
-    apply(FieldStep{name, letter, arg++});
+  for (FieldStep step : list.steps) {
+    step.arg = arg++;
+    apply(step);
   }
 }
 

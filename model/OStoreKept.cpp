@@ -7,6 +7,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -695,17 +696,15 @@ int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields,
   ApplyList(fields, args, false, [this](const FieldStep& step) {
     // A name the saved text would give a namespace, or a text to read, is not
     // for this view.
-    if (std::strchr(step.name, ':') || (!fText && std::strchr("pr", step.letter))) *fFailed = true;
+    if (step.prefixed || (!fText && (step.letter == 'p' || step.letter == 'r'))) *fFailed = true;
     if (*fFailed) return;
     if (fText) {
       try {
-        fText->push_back(' ');
-        fText->append(step.name);
-        fText->append("=\"");
+        fText->append(step.head, step.headLength);
         // Numbers and composites are digits, letters and signs, which
         // saving leaves as they are.
         const char* value = FormatField(step);
-        if (std::strchr("prs", step.letter))
+        if (step.letter == 'p' || step.letter == 'r' || step.letter == 's')
           AppendEscaped(reinterpret_cast<const xmlChar*>(value), true, fText);
         else
           fText->append(value);
@@ -717,10 +716,9 @@ int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields,
     }
     // ' name="value"', the value without a reference or a "<"; one pass.
     const char* at = *fAt;
-    bool taken = at != fEnd && *at++ == ' ';
-    for (const char* c = step.name; taken && *c; c++) taken = at != fEnd && *at++ == *c;
-    taken = taken && fEnd - at >= 2 && at[0] == '=' && at[1] == '"';
-    const char* start = taken ? at + 2 : at;
+    bool taken =
+        fEnd - at >= std::ptrdiff_t(step.headLength) && std::memcmp(at, step.head, step.headLength) == 0;
+    const char* start = taken ? at + step.headLength : at;
     at = start;
     while (taken && at != fEnd && *at != '"') taken = *at != '&' && *at++ != '<';
     char value[512];

@@ -470,4 +470,92 @@ TEST_F(FieldListTest, AttributesSetThroughAnotherViewOrDirectlyAreReplacedNotRep
   EXPECT_EQ(Attributes(second.element), "Z=1 Y=2 ");
 }
 
+// A list is taken as its text reads at each use, whatever address it comes
+// at and whatever was parsed there before; its arguments are checked at each
+// use too.
+TEST_F(FieldListTest, AListIsTakenAsItReadsAtEachUseWithTheArgumentsItIsGiven) {
+  char list[32];
+  int16_t small = -5;
+  uint16_t wide = 65535;
+  int32_t large = -70000;
+  std::strcpy(list, "A %d B %l");
+  view.Write(nullptr, 0, list, {&small, &large});
+  // The same text with arguments of other kinds its letters accept.
+  view.Write(nullptr, 0, list, {&wide, &large});
+  std::strcpy(list, "C %d A %s");
+  view.Write(nullptr, 0, list, {&small, "text"});
+  EXPECT_EQ(Attributes(view.element), "A=text B=-70000 C=-5 ");
+  // Now a list whose letter the argument does not match.
+  std::strcpy(list, "D %l");
+  EXPECT_EQ(CodeOf([&] { view.Write(nullptr, 0, list, {&small}); }), kInvalid);
+  std::strcpy(list, "D %d");
+  EXPECT_EQ(CodeOf([&] { view.Write(nullptr, 0, list, {&small}); }), 0);
+  EXPECT_EQ(Attribute("D"), "-5");
+  // A list one letter short of its arguments, then the same list whole.
+  std::strcpy(list, "E %d F");
+  view.Write(nullptr, 0, list, {&small, &small});
+  EXPECT_EQ(Attribute("F"), "<absent>");
+  std::strcpy(list, "E %d F %u");
+  EXPECT_EQ(CodeOf([&] { view.Write(nullptr, 0, list, {&small, &small}); }), kInvalid);
+  EXPECT_EQ(Attribute("F"), "<absent>");
+}
+
+// A text view writes each field as ' name="value"' and reads it back only
+// where the text bears that very name next.
+TEST_F(FieldListTest, ATextViewReadsBackOnlyTheNamesItsListGivesInOrder) {
+  int16_t size = 24, mode = -3;
+  ColorRGB color = {1, 200, 65535};
+  char face[16] = "Serif";
+  std::string text;
+  bool failed = false;
+  {
+    CTextView root(&text, "Style", &failed);
+    root.Write(nullptr, 0, "Size %d SizeMode %d Fore %C Face %s", {&size, &mode, &color, &face});
+  }
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(text, "<Style Size=\"24\" SizeMode=\"-3\" Fore=\"r1g200b65535\" Face=\"Serif\"/>");
+
+  struct Case {
+    const char* list;
+    bool fails;
+  } cases[] = {
+      {"Size %d SizeMode %d Fore %C Face %s", false},
+      {"Size %d Size %d Fore %C Face %s", true},              // a name the start of the next
+      {"Size %d SizeModeX %d Fore %C Face %s", true},         // a name longer than the text's
+      {"Siz %d SizeMode %d Fore %C Face %s", true},           // a name shorter than the text's
+      {"SizeMode %d Size %d Fore %C Face %s", true},          // another order
+      {"Size %d SizeMode %d Fore %C Face %s Back %d", true},  // past the end of the element
+  };
+  for (const Case& c : cases) {
+    int16_t readSize = 0, readMode = 0, extra = 0;
+    ColorRGB readColor = {0, 0, 0};
+    char readFace[16] = "";
+    bool readFailed = false;
+    {
+      CTextView root(text, "Style", &readFailed);
+      root.Write(nullptr, 0, c.list, {&readSize, &readMode, &readColor, &readFace, &extra});
+    }
+    EXPECT_EQ(readFailed, c.fails) << c.list;
+    if (c.fails) continue;
+    EXPECT_EQ(readSize, 24);
+    EXPECT_EQ(readMode, -3);
+    EXPECT_EQ(readColor.green, 200);
+    EXPECT_EQ(readColor.blue, 65535);
+    EXPECT_STREQ(readFace, "Serif");
+  }
+
+  // A prefixed name is not for a text view; a wrong list raises as a stream's does.
+  std::string other;
+  bool otherFailed = false;
+  {
+    CTextView root(&other, "Style", &otherFailed);
+    root.Write(nullptr, 0, "w:Size %d", {&size});
+  }
+  EXPECT_TRUE(otherFailed);
+  otherFailed = false;
+  other.clear();
+  CTextView root(&other, "Style", &otherFailed);
+  EXPECT_EQ(CodeOf([&] { root.Write(nullptr, 0, "Size %l", {&size}); }), kInvalid);
+}
+
 }  // namespace
