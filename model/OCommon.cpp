@@ -627,18 +627,21 @@ size_t EightZerosInStyle(const uint8_t* b, size_t at) {
   return start;
 }
 
-void PackStyle(const Style* style, std::string* packed) {
+// Packs the record and its sub-styles; where the record's own nonzero bytes
+// lie goes to kept when it is given: all else of its held bytes is zeros.
+void PackStyle(const Style* style, std::string* packed, std::vector<HeldStyleBytes>* kept = nullptr) {
   const auto* b = reinterpret_cast<const uint8_t*>(style);
   for (size_t at = 0; at < kStyleBytes;) {
     size_t zeros = at < kStyleHeldBytes ? ZerosFrom(b, at, kStyleHeldBytes) : 0;
     if (at + zeros >= kStyleHeldBytes) zeros = kStyleBytes - at;
     // Bytes are kept up to the next eight zero bytes, or to the record's end.
     const size_t first = at + zeros;
-    const size_t kept = EightZerosInStyle(b, first) - first;
+    const size_t bytes = EightZerosInStyle(b, first) - first;
     PutCount(packed, zeros);
-    PutCount(packed, kept);
-    packed->append(reinterpret_cast<const char*>(b + first), kept);
-    at += zeros + kept;
+    PutCount(packed, bytes);
+    packed->append(reinterpret_cast<const char*>(b + first), bytes);
+    if (kept && bytes) kept->push_back({const_cast<Style*>(style), uint32_t(first), uint32_t(bytes)});
+    at += zeros + bytes;
   }
   const int16_t subCount = HeldSubCount(style);
   for (int16_t s = 0; s < subCount; s++) {
@@ -720,10 +723,24 @@ CStyleArray::~CStyleArray() {
 
 void CStyleArray::Append(Style* style) {
   ScopeExit release([&] { FreeStyle(style); });
+  Pack(style, nullptr);
+}
+
+void CStyleArray::AppendAndClear(Style* style) {
+  std::vector<HeldStyleBytes> kept;
+  Pack(style, &kept);
+  const int16_t subCount = HeldSubCount(style);
+  for (int16_t s = 0; s < subCount; s++) FreeStyle(style->subStyles[s]);
+  std::memset(static_cast<void*>(style->subStyles), 0, sizeof style->subStyles);
+  auto* b = reinterpret_cast<uint8_t*>(style);
+  for (const HeldStyleBytes& run : kept) std::memset(b + run.at, 0, run.size);
+}
+
+void CStyleArray::Pack(const Style* style, std::vector<HeldStyleBytes>* kept) {
   if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
   std::string packed(4, 0);
   try {
-    PackStyle(style, &packed);
+    PackStyle(style, &packed, kept);
   } catch (const std::bad_alloc&) {
     Throw(kNoMemory, __LINE__, kUnit);
   }

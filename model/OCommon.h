@@ -725,6 +725,10 @@ class CStyleArray : public CArray {
   // them from the call on, also when it raises (kTableFull past
   // kMaxTableEntries styles).
   virtual void Append(Style* style);
+  // Packs the record with its sub-styles as Append does, then frees the
+  // sub-styles and leaves the record all zeros, its caller's still. When it
+  // raises, the record is as it was.
+  void AppendAndClear(Style* style);
 
   // The style at the 1-based index with its sub-styles, null outside
   // 1..count. Every call shares one record, which the table owns and reuses:
@@ -735,6 +739,9 @@ class CStyleArray : public CArray {
   // Makes the held record all zeros, its sub-styles spares; makes it if
   // there is none.
   void ClearHeld();
+  // Appends the record's packed bytes; where its own nonzero bytes lie goes
+  // to kept when it is given.
+  void Pack(const Style* style, std::vector<HeldStyleBytes>* kept);
   // Frees the unpacked record with its sub-styles, and the spares.
   void Forget();
 

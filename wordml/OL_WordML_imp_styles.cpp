@@ -383,14 +383,12 @@ void CWordMLImporter::LinkNumberingStyles() {
     }
   }
   ThrowIfNullInvalid(paramBlock->styles, __LINE__, kUnit);
+  if (fStyleSheet.fStyles->GetCount() == 0) return;
+  // One record serves every entry; the table gives it back as zeros.
+  Style* record = NewStyleRecord();
+  ScopeExit release([&] { FreeStyleRecord(record); });
   for (int32_t i = 1; i <= fStyleSheet.fStyles->GetCount(); i++) {
-    Style* record = NewStyleRecord();
-    try {
-      AddStyleEntry(record, fStyleSheet.fStyles->At(i));
-    } catch (...) {
-      FreeStyleRecord(record);
-      throw;
-    }
-    AddStyle(record, paramBlock);
+    AddStyleEntry(record, fStyleSheet.fStyles->At(i));
+    paramBlock->styles->AppendAndClear(record);
   }
 }

@@ -735,6 +735,80 @@ TEST(StyleTable, KeepsTheBytesNextToItsSubStylePointers) {
   }
 }
 
+// A record appended and cleared, then filled again for the next entry, packs
+// as a new record would: a record with more cells, sub-styles or bytes up to
+// its sub-style pointers before one with fewer leaves nothing behind.
+TEST(StyleTable, AppendAndClearLeavesZerosAndPacksAsAppendDoes) {
+  constexpr size_t kHeld = offsetof(Style, subStyles);
+  struct Case {
+    const char* name;
+    int16_t cells;     // rows.rows, each cell in use nonzero
+    int16_t subCount;  // sub-styles made, each with bytes of its own
+    bool lastHeld;     // the byte before the sub-style pointers set
+  };
+  const Case cases[] = {{"wide", kMaxCells, 3, true},
+                        {"narrow", 2, 0, false},
+                        {"plain", 0, 1, false},
+                        {"two", 1, 2, true},
+                        {"none", 0, 0, false}};
+  // The case's record filled into a record of zeros.
+  auto fillInto = [](Style* style, const Case& c) {
+    InitForm(&style->form);
+    InitRule(&style->rule);
+    InitPage(&style->page, 2);
+    std::strcpy(style->styleName, c.name);
+    style->rule.rows.rows = c.cells;
+    for (int16_t i = 0; i < c.cells; i++) style->rule.rows.cells[i].tcW.w = int32_t(100 + i);
+    if (c.lastHeld) reinterpret_cast<uint8_t*>(style)[kHeld - 1] = 0x5A;
+    style->styleSubCount = c.subCount;
+    for (int16_t s = 0; s < c.subCount; s++) {
+      style->subStyles[s] = NewStyle("sub");
+      style->subStyles[s]->styleIndx = s + 7;
+    }
+  };
+  auto sameBytes = [](const Style* a, const Style* b) {
+    Style x = *a;
+    Style y = *b;
+    std::memset(static_cast<void*>(x.subStyles), 0, sizeof x.subStyles);
+    std::memset(static_cast<void*>(y.subStyles), 0, sizeof y.subStyles);
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  };
+  auto* zeros = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
+  std::memset(static_cast<void*>(zeros), 0, sizeof(Style));
+  Style* reused = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
+  std::memset(static_cast<void*>(reused), 0, sizeof(Style));
+  CStyleArray* cleared = new CStyleArray();
+  CStyleArray* appended = new CStyleArray();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fillInto(reused, c);
+    cleared->AppendAndClear(reused);
+    EXPECT_EQ(std::memcmp(reused, zeros, sizeof(Style)), 0);
+    Style* fresh = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
+    std::memset(static_cast<void*>(fresh), 0, sizeof(Style));
+    fillInto(fresh, c);
+    appended->Append(fresh);
+  }
+  ASSERT_EQ(cleared->GetCount(), appended->GetCount());
+  for (int32_t i = 1; i <= cleared->GetCount(); i++) {
+    SCOPED_TRACE(i);
+    Style expected = *appended->At(i);
+    std::vector<Style> expectedSubs;
+    for (int16_t s = 0; s < expected.styleSubCount; s++) expectedSubs.push_back(*expected.subStyles[s]);
+    const Style* back = cleared->At(i);
+    EXPECT_TRUE(sameBytes(back, &expected));
+    ASSERT_EQ(back->styleSubCount, expected.styleSubCount);
+    for (int16_t s = 0; s < back->styleSubCount; s++) {
+      ASSERT_NE(back->subStyles[s], nullptr) << s;
+      EXPECT_TRUE(sameBytes(back->subStyles[s], &expectedSubs[size_t(s)])) << s;
+    }
+  }
+  Dispose(&cleared);
+  Dispose(&appended);
+  FreeStyle(reused);
+  FreeAndNull(&zeros, __LINE__, "OCommonTest");
+}
+
 // Every table holds at most 32767 entries, the most the intermediate
 // document's tables can: one more is refused as a damaged document is, and
 // an entry that is present already still passes.
