@@ -623,6 +623,15 @@ Style* NewStyle(const char* name) {
   return style;
 }
 
+// Two records alike byte for byte but for their sub-style pointers.
+bool SameBytesButPointers(const Style* a, const Style* b) {
+  Style x = *a;
+  Style y = *b;
+  std::memset(static_cast<void*>(x.subStyles), 0, sizeof x.subStyles);
+  std::memset(static_cast<void*>(y.subStyles), 0, sizeof y.subStyles);
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
 // The leak checker of the sanitizer build sees whether the sub-styles go too.
 TEST(StyleTable, OwnsItsStylesWithTheirSubStyles) {
   CStyleArray* styles = new CStyleArray();
@@ -646,13 +655,6 @@ TEST(StyleTable, OwnsItsStylesWithTheirSubStyles) {
 // The table keeps its records packed: each comes back byte for byte, its
 // sub-styles and the bytes next to its runs of zeros included.
 TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
-  auto sameBytes = [](const Style* a, const Style* b) {
-    Style x = *a;
-    Style y = *b;
-    std::memset(static_cast<void*>(x.subStyles), 0, sizeof x.subStyles);
-    std::memset(static_cast<void*>(y.subStyles), 0, sizeof y.subStyles);
-    return std::memcmp(&x, &y, sizeof x) == 0;
-  };
   std::vector<Style*> kept;
   auto fill = [](Style* style, int seed) {
     auto* bytes = reinterpret_cast<uint8_t*>(style);
@@ -694,12 +696,12 @@ TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
     SCOPED_TRACE(i);
     const Style* back = styles->At(i);
     ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(sameBytes(back, kept[size_t(i - 1)]));
+    EXPECT_TRUE(SameBytesButPointers(back, kept[size_t(i - 1)]));
     for (int s = 0; s < kMaxSubStyles; s++) {
       const Style* expected = kept[size_t(i - 1)]->subStyles[s];
       ASSERT_EQ(back->subStyles[s] == nullptr, expected == nullptr) << s;
       if (expected) {
-        EXPECT_TRUE(sameBytes(back->subStyles[s], expected)) << s;
+        EXPECT_TRUE(SameBytesButPointers(back->subStyles[s], expected)) << s;
       }
     }
   }
@@ -766,13 +768,6 @@ TEST(StyleTable, AppendAndClearLeavesZerosAndPacksAsAppendDoes) {
       style->subStyles[s]->styleIndx = s + 7;
     }
   };
-  auto sameBytes = [](const Style* a, const Style* b) {
-    Style x = *a;
-    Style y = *b;
-    std::memset(static_cast<void*>(x.subStyles), 0, sizeof x.subStyles);
-    std::memset(static_cast<void*>(y.subStyles), 0, sizeof y.subStyles);
-    return std::memcmp(&x, &y, sizeof x) == 0;
-  };
   auto* zeros = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
   std::memset(static_cast<void*>(zeros), 0, sizeof(Style));
   Style* reused = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
@@ -796,11 +791,11 @@ TEST(StyleTable, AppendAndClearLeavesZerosAndPacksAsAppendDoes) {
     std::vector<Style> expectedSubs;
     for (int16_t s = 0; s < expected.styleSubCount; s++) expectedSubs.push_back(*expected.subStyles[s]);
     const Style* back = cleared->At(i);
-    EXPECT_TRUE(sameBytes(back, &expected));
+    EXPECT_TRUE(SameBytesButPointers(back, &expected));
     ASSERT_EQ(back->styleSubCount, expected.styleSubCount);
     for (int16_t s = 0; s < back->styleSubCount; s++) {
       ASSERT_NE(back->subStyles[s], nullptr) << s;
-      EXPECT_TRUE(sameBytes(back->subStyles[s], &expectedSubs[size_t(s)])) << s;
+      EXPECT_TRUE(SameBytesButPointers(back->subStyles[s], &expectedSubs[size_t(s)])) << s;
     }
   }
   Dispose(&cleared);
