@@ -304,7 +304,7 @@ void ReadStyleTable(CStream* document, ParamBlock* block) {
     // An entry kept as the text its writer made is read from that text; one
     // of another form is read as its element.
     const std::string* text = KeptTextOf(node);
-    if (!text || !ReadStyleText(*text, name.text, style)) {
+    if (!text || !ReadStyleText(*text, name.text, style, block->styles)) {
       ClearStyle(style);
       CStream entry(nullptr, nullptr, 0);
       entry.Attach(node);

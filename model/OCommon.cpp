@@ -627,8 +627,8 @@ size_t EightZerosInStyle(const uint8_t* b, size_t at) {
   return start;
 }
 
-// Packs the record and its sub-styles; where the record's own nonzero bytes
-// lie goes to kept when it is given: all else of its held bytes is zeros.
+// Packs the record and its sub-styles; where their nonzero bytes lie goes to
+// kept when it is given: all else of their held bytes is zeros.
 void PackStyle(const Style* style, std::string* packed, std::vector<HeldStyleBytes>* kept = nullptr) {
   const auto* b = reinterpret_cast<const uint8_t*>(style);
   for (size_t at = 0; at < kStyleBytes;) {
@@ -646,7 +646,7 @@ void PackStyle(const Style* style, std::string* packed, std::vector<HeldStyleByt
   const int16_t subCount = HeldSubCount(style);
   for (int16_t s = 0; s < subCount; s++) {
     packed->push_back(style->subStyles[s] ? 1 : 0);
-    if (style->subStyles[s]) PackStyle(style->subStyles[s], packed);
+    if (style->subStyles[s]) PackStyle(style->subStyles[s], packed, kept);
   }
 }
 
@@ -699,6 +699,16 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
   }
 }
 
+// The sub-styles the record holds, theirs too.
+size_t SubStylesWithin(const Style* style) {
+  size_t n = 0;
+  const int16_t subCount = HeldSubCount(style);
+  for (int16_t s = 0; s < subCount; s++) {
+    if (style->subStyles[s]) n += 1 + SubStylesWithin(style->subStyles[s]);
+  }
+  return n;
+}
+
 // Moves the record's sub-styles, theirs first, to spares, leaving the
 // pointers null; one that does not fit stays where it is.
 void TakeSubStyles(Style* style, std::vector<Style*>* spares) {
@@ -729,11 +739,28 @@ void CStyleArray::Append(Style* style) {
 void CStyleArray::AppendAndClear(Style* style) {
   std::vector<HeldStyleBytes> kept;
   Pack(style, &kept);
-  const int16_t subCount = HeldSubCount(style);
-  for (int16_t s = 0; s < subCount; s++) FreeStyle(style->subStyles[s]);
+  // The spares take the sub-styles without raising; their counts lie in the
+  // kept bytes, which are cleared after.
+  try {
+    fSpares.reserve(fSpares.size() + SubStylesWithin(style));
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  TakeSubStyles(style, &fSpares);
   std::memset(static_cast<void*>(style->subStyles), 0, sizeof style->subStyles);
-  auto* b = reinterpret_cast<uint8_t*>(style);
-  for (const HeldStyleBytes& run : kept) std::memset(b + run.at, 0, run.size);
+  for (const HeldStyleBytes& run : kept)
+    std::memset(reinterpret_cast<uint8_t*>(run.record) + run.at, 0, run.size);
+}
+
+Style* CStyleArray::TakeCleared() {
+  if (!fSpares.empty()) {
+    Style* spare = fSpares.back();
+    fSpares.pop_back();
+    return spare;
+  }
+  auto* style = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
+  if (style) std::memset(static_cast<void*>(style), 0, kStyleBytes);
+  return style;
 }
 
 void CStyleArray::Pack(const Style* style, std::vector<HeldStyleBytes>* kept) {

@@ -351,7 +351,8 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   int32_t count = style->subStyles->GetCount();
   if (count > kMaxSubStyles) count = kMaxSubStyles;
   for (int32_t i = 0; i < count; i++) {
-    Style* sub = NewStyleRecord();
+    Style* sub = paramBlock->styles ? paramBlock->styles->TakeCleared() : NewStyleRecord();
+    ThrowIfNull(sub, __LINE__, kUnit);
     record->subStyles[i] = sub;
     record->styleSubCount = int16_t(i + 1);
     AddStyleEntry(sub, style->subStyles->SubStyleAt(i));

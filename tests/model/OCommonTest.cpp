@@ -753,8 +753,11 @@ TEST(StyleTable, AppendAndClearLeavesZerosAndPacksAsAppendDoes) {
                         {"plain", 0, 1, false},
                         {"two", 1, 2, true},
                         {"none", 0, 0, false}};
-  // The case's record filled into a record of zeros.
-  auto fillInto = [](Style* style, const Case& c) {
+  auto* zeros = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
+  std::memset(static_cast<void*>(zeros), 0, sizeof(Style));
+  // The case's record filled into a record of zeros, its sub-styles made by
+  // make, a sub-style of its own in the first.
+  auto fillInto = [&](Style* style, const Case& c, const std::function<Style*()>& make) {
     InitForm(&style->form);
     InitRule(&style->rule);
     InitPage(&style->page, 2);
@@ -764,39 +767,58 @@ TEST(StyleTable, AppendAndClearLeavesZerosAndPacksAsAppendDoes) {
     if (c.lastHeld) reinterpret_cast<uint8_t*>(style)[kHeld - 1] = 0x5A;
     style->styleSubCount = c.subCount;
     for (int16_t s = 0; s < c.subCount; s++) {
-      style->subStyles[s] = NewStyle("sub");
-      style->subStyles[s]->styleIndx = s + 7;
+      Style* sub = make();
+      ASSERT_NE(sub, nullptr);
+      EXPECT_EQ(std::memcmp(sub, zeros, sizeof(Style)), 0) << s;
+      style->subStyles[s] = sub;
+      InitRule(&sub->rule);
+      sub->rule.rows.rows = int16_t(c.cells / 2);
+      for (int16_t i = 0; i < c.cells / 2; i++) sub->rule.rows.cells[i].gridSpan = int16_t(i + 1);
+      sub->styleIndx = s + 7;
+      if (s == 0) {
+        sub->styleSubCount = 1;
+        sub->subStyles[0] = make();
+        ASSERT_NE(sub->subStyles[0], nullptr);
+        std::strcpy(sub->subStyles[0]->styleName, c.name);
+      }
     }
   };
-  auto* zeros = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
-  std::memset(static_cast<void*>(zeros), 0, sizeof(Style));
   Style* reused = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
   std::memset(static_cast<void*>(reused), 0, sizeof(Style));
   CStyleArray* cleared = new CStyleArray();
   CStyleArray* appended = new CStyleArray();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fillInto(reused, c);
+    fillInto(reused, c, [&] { return cleared->TakeCleared(); });
     cleared->AppendAndClear(reused);
     EXPECT_EQ(std::memcmp(reused, zeros, sizeof(Style)), 0);
     Style* fresh = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
     std::memset(static_cast<void*>(fresh), 0, sizeof(Style));
-    fillInto(fresh, c);
+    fillInto(fresh, c, [] {
+      auto* sub = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
+      std::memset(static_cast<void*>(sub), 0, sizeof(Style));
+      return sub;
+    });
     appended->Append(fresh);
   }
   ASSERT_EQ(cleared->GetCount(), appended->GetCount());
   for (int32_t i = 1; i <= cleared->GetCount(); i++) {
     SCOPED_TRACE(i);
-    Style expected = *appended->At(i);
-    std::vector<Style> expectedSubs;
-    for (int16_t s = 0; s < expected.styleSubCount; s++) expectedSubs.push_back(*expected.subStyles[s]);
-    const Style* back = cleared->At(i);
-    EXPECT_TRUE(SameBytesButPointers(back, &expected));
-    ASSERT_EQ(back->styleSubCount, expected.styleSubCount);
-    for (int16_t s = 0; s < back->styleSubCount; s++) {
-      ASSERT_NE(back->subStyles[s], nullptr) << s;
-      EXPECT_TRUE(SameBytesButPointers(back->subStyles[s], &expectedSubs[size_t(s)])) << s;
-    }
+    // Each record of the tree, depth first.
+    std::vector<Style> expectedTree;
+    std::function<void(const Style*, std::vector<Style>*)> flatten = [&](const Style* style,
+                                                                         std::vector<Style>* out) {
+      out->push_back(*style);
+      for (int16_t s = 0; s < style->styleSubCount; s++) {
+        if (style->subStyles[s]) flatten(style->subStyles[s], out);
+      }
+    };
+    flatten(appended->At(i), &expectedTree);
+    std::vector<Style> backTree;
+    flatten(cleared->At(i), &backTree);
+    ASSERT_EQ(backTree.size(), expectedTree.size());
+    for (size_t r = 0; r < backTree.size(); r++)
+      EXPECT_TRUE(SameBytesButPointers(&backTree[r], &expectedTree[r])) << r;
   }
   Dispose(&cleared);
   Dispose(&appended);
