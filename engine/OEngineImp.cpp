@@ -289,8 +289,8 @@ struct StyleName {
 // The style's element on a text view, its sub-styles nested. Writing, style
 // is the record; reading, target is that same record, cleared, and each
 // sub-style is made as its element comes (taken from records' cleared ones
-// when it is given), the count saying which the record holds. False when a format failed; the view says
-// whether the text did.
+// when it is given), the count saying which the record holds. False when a
+// format failed; the view says whether the text did.
 bool StyleText(CTextView* element, const Style* style, Style* target, CStyleArray* records) {
   int16_t subCount = target ? 0 : SubStylesWritten(style);
   const int16_t* count = target ? &style->styleSubCount : &subCount;

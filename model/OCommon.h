@@ -742,8 +742,8 @@ class CStyleArray : public CArray {
   // Makes the held record all zeros, its sub-styles spares; makes it if
   // there is none.
   void ClearHeld();
-  // Appends the record's packed bytes; where its own nonzero bytes lie goes
-  // to kept when it is given.
+  // Appends the record's packed bytes; where the nonzero bytes of it and its
+  // sub-styles lie goes to kept when it is given.
   void Pack(const Style* style, std::vector<HeldStyleBytes>* kept);
   // Frees the unpacked record with its sub-styles, and the spares.
   void Forget();
