@@ -288,9 +288,10 @@ struct StyleName {
 
 // The style's element on a text view, its sub-styles nested. Writing, style
 // is the record; reading, target is that same record, cleared, and each
-// sub-style is made as its element comes, the count saying which the record
-// holds. False when a format failed; the view says whether the text did.
-bool StyleText(CTextView* element, const Style* style, Style* target) {
+// sub-style is made as its element comes (taken from records' cleared ones
+// when it is given), the count saying which the record holds. False when a
+// format failed; the view says whether the text did.
+bool StyleText(CTextView* element, const Style* style, Style* target, CStyleArray* records) {
   int16_t subCount = target ? 0 : SubStylesWritten(style);
   const int16_t* count = target ? &style->styleSubCount : &subCount;
   element->Write(
@@ -323,14 +324,18 @@ bool StyleText(CTextView* element, const Style* style, Style* target) {
     const Style* sub = style->subStyles[i];
     Style* subTarget = nullptr;
     if (target) {
-      subTarget = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, kUnit));
+      if (records) {
+        subTarget = records->TakeCleared();
+      } else {
+        subTarget = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, kUnit));
+        if (subTarget) std::memset(static_cast<void*>(subTarget), 0, sizeof(Style));
+      }
       if (!subTarget) return false;
-      std::memset(static_cast<void*>(subTarget), 0, sizeof(Style));
       target->subStyles[i] = subTarget;
       target->styleSubCount = int16_t(i + 1);
       sub = subTarget;
     }
-    if (!StyleText(&child, sub, subTarget)) return false;
+    if (!StyleText(&child, sub, subTarget, records)) return false;
   }
   return true;
 }
@@ -352,7 +357,7 @@ bool KeepStyleAsText(CStream* element, const Style* style, ParamBlock* doc) {
   bool failed = false;
   try {
     CTextView view(&text, reinterpret_cast<const char*>(element->element->name), &failed);
-    if (!StyleText(&view, style, nullptr)) failed = true;
+    if (!StyleText(&view, style, nullptr, nullptr)) failed = true;
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -386,11 +391,11 @@ void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* 
   for (int16_t i = 0; i < subCount; i++) WriteStyle(&element, i, style->subStyles[i], doc);
 }
 
-bool ReadStyleText(const std::string& text, const char* name, Style* style) {
+bool ReadStyleText(const std::string& text, const char* name, Style* style, CStyleArray* records) {
   bool failed = false;
   try {
     CTextView view(text, name, &failed);
-    if (!StyleText(&view, style, style)) failed = true;
+    if (!StyleText(&view, style, style, records)) failed = true;
   } catch (const std::bad_alloc&) {
     failed = true;
   }

@@ -96,9 +96,10 @@ inline constexpr char kLevelFields[] =
 void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* doc);
 // Reads a style element kept as its text, as WriteStyle writes it, into the
 // cleared style (sub-styles made as they come, the count saying which the
-// record holds). False when the text is not of that form: the record may then
-// hold part of it, and is to be freed or cleared.
-bool ReadStyleText(const std::string& text, const char* name, Style* style);
+// record holds; from records' cleared ones when it is given). False when the
+// text is not of that form: the record may then hold part of it, and is to be
+// freed or cleared.
+bool ReadStyleText(const std::string& text, const char* name, Style* style, CStyleArray* records = nullptr);
 // Writes the level as the element "LEVEL%03d" of the index under parent: its
 // text, its eighteen fields as attributes, and the Form and Rule of its
 // levelStyle as "levelForm" and "levelRule".

@@ -293,26 +293,24 @@ void ReadStyleTable(CStream* document, ParamBlock* block) {
   int16_t n = EntryCount(count);
   if (n == 0) return;
   CChildIndex children(&table);
+  // One record of zeros is read into for every entry; the table gives it back
+  // as zeros.
+  Style* style = NewCleared<Style>();
+  ScopeExit release([&] { FreeStyle(style); });
   for (int16_t i = 0; i < n; i++) {
     EntryName name("STYLE%03d", i);
     xmlNodePtr node = children.Find(name.text);
     ThrowIfNull(node, __LINE__, kUnit);
-    Style* style = NewCleared<Style>();
-    try {
-      // An entry kept as the text its writer made is read from that text; one
-      // of another form is read as its element.
-      const std::string* text = KeptTextOf(node);
-      if (!text || !ReadStyleText(*text, name.text, style)) {
-        ClearStyle(style);
-        CStream entry(nullptr, nullptr, 0);
-        entry.Attach(node);
-        ReadStyleElement(&entry, style);
-      }
-    } catch (...) {
-      FreeStyle(style);
-      throw;
+    // An entry kept as the text its writer made is read from that text; one
+    // of another form is read as its element.
+    const std::string* text = KeptTextOf(node);
+    if (!text || !ReadStyleText(*text, name.text, style, block->styles)) {
+      ClearStyle(style);
+      CStream entry(nullptr, nullptr, 0);
+      entry.Attach(node);
+      ReadStyleElement(&entry, style);
     }
-    block->styles->Append(style);
+    block->styles->AppendAndClear(style);
   }
 }
 

@@ -627,23 +627,26 @@ size_t EightZerosInStyle(const uint8_t* b, size_t at) {
   return start;
 }
 
-void PackStyle(const Style* style, std::string* packed) {
+// Packs the record and its sub-styles; where their nonzero bytes lie goes to
+// kept when it is given: all else of their held bytes is zeros.
+void PackStyle(const Style* style, std::string* packed, std::vector<HeldStyleBytes>* kept = nullptr) {
   const auto* b = reinterpret_cast<const uint8_t*>(style);
   for (size_t at = 0; at < kStyleBytes;) {
     size_t zeros = at < kStyleHeldBytes ? ZerosFrom(b, at, kStyleHeldBytes) : 0;
     if (at + zeros >= kStyleHeldBytes) zeros = kStyleBytes - at;
     // Bytes are kept up to the next eight zero bytes, or to the record's end.
     const size_t first = at + zeros;
-    const size_t kept = EightZerosInStyle(b, first) - first;
+    const size_t bytes = EightZerosInStyle(b, first) - first;
     PutCount(packed, zeros);
-    PutCount(packed, kept);
-    packed->append(reinterpret_cast<const char*>(b + first), kept);
-    at += zeros + kept;
+    PutCount(packed, bytes);
+    packed->append(reinterpret_cast<const char*>(b + first), bytes);
+    if (kept && bytes) kept->push_back({const_cast<Style*>(style), uint32_t(first), uint32_t(bytes)});
+    at += zeros + bytes;
   }
   const int16_t subCount = HeldSubCount(style);
   for (int16_t s = 0; s < subCount; s++) {
     packed->push_back(style->subStyles[s] ? 1 : 0);
-    if (style->subStyles[s]) PackStyle(style->subStyles[s], packed);
+    if (style->subStyles[s]) PackStyle(style->subStyles[s], packed, kept);
   }
 }
 
@@ -696,6 +699,16 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
   }
 }
 
+// The sub-styles the record holds, theirs too.
+size_t SubStylesWithin(const Style* style) {
+  size_t n = 0;
+  const int16_t subCount = HeldSubCount(style);
+  for (int16_t s = 0; s < subCount; s++) {
+    if (style->subStyles[s]) n += 1 + SubStylesWithin(style->subStyles[s]);
+  }
+  return n;
+}
+
 // Moves the record's sub-styles, theirs first, to spares, leaving the
 // pointers null; one that does not fit stays where it is.
 void TakeSubStyles(Style* style, std::vector<Style*>* spares) {
@@ -720,10 +733,41 @@ CStyleArray::~CStyleArray() {
 
 void CStyleArray::Append(Style* style) {
   ScopeExit release([&] { FreeStyle(style); });
+  Pack(style, nullptr);
+}
+
+void CStyleArray::AppendAndClear(Style* style) {
+  std::vector<HeldStyleBytes> kept;
+  Pack(style, &kept);
+  // The spares take the sub-styles without raising; their counts lie in the
+  // kept bytes, which are cleared after.
+  try {
+    fSpares.reserve(fSpares.size() + SubStylesWithin(style));
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  TakeSubStyles(style, &fSpares);
+  std::memset(static_cast<void*>(style->subStyles), 0, sizeof style->subStyles);
+  for (const HeldStyleBytes& run : kept)
+    std::memset(reinterpret_cast<uint8_t*>(run.record) + run.at, 0, run.size);
+}
+
+Style* CStyleArray::TakeCleared() {
+  if (!fSpares.empty()) {
+    Style* spare = fSpares.back();
+    fSpares.pop_back();
+    return spare;
+  }
+  auto* style = static_cast<Style*>(NewBlock(kStyleBytes, __LINE__, kUnit));
+  if (style) std::memset(static_cast<void*>(style), 0, kStyleBytes);
+  return style;
+}
+
+void CStyleArray::Pack(const Style* style, std::vector<HeldStyleBytes>* kept) {
   if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
   std::string packed(4, 0);
   try {
-    PackStyle(style, &packed);
+    PackStyle(style, &packed, kept);
   } catch (const std::bad_alloc&) {
     Throw(kNoMemory, __LINE__, kUnit);
   }

@@ -725,6 +725,13 @@ class CStyleArray : public CArray {
   // them from the call on, also when it raises (kTableFull past
   // kMaxTableEntries styles).
   virtual void Append(Style* style);
+  // Packs the record with its sub-styles as Append does, then leaves the
+  // record all zeros, its caller's still, and keeps its sub-styles, cleared,
+  // for TakeCleared. When it raises, the record is as it was.
+  void AppendAndClear(Style* style);
+  // A heap record of zeros, one the table kept if it has any: the caller's
+  // from then on. Null when there is no memory.
+  Style* TakeCleared();
 
   // The style at the 1-based index with its sub-styles, null outside
   // 1..count. Every call shares one record, which the table owns and reuses:
@@ -735,6 +742,9 @@ class CStyleArray : public CArray {
   // Makes the held record all zeros, its sub-styles spares; makes it if
   // there is none.
   void ClearHeld();
+  // Appends the record's packed bytes; where the nonzero bytes of it and its
+  // sub-styles lie goes to kept when it is given.
+  void Pack(const Style* style, std::vector<HeldStyleBytes>* kept);
   // Frees the unpacked record with its sub-styles, and the spares.
   void Forget();
 

@@ -2,6 +2,7 @@
 // the document-table functions.
 #include "model/OParamBlock.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -54,8 +55,22 @@ void CBaseTask::ClearBuffers() {
 
 ParamBlock::ParamBlock() { std::memset(static_cast<void*>(&file), 0, sizeof file); }
 
+namespace {
+
+// The format blocks lie side by side, their initialisers clearing each whole.
+constexpr size_t kFormatsAt = offsetof(ParamBlock, form);
+constexpr size_t kFormatsEnd = offsetof(ParamBlock, page) + sizeof(Page);
+static_assert(offsetof(ParamBlock, rule) == kFormatsAt + sizeof(Form) &&
+                  offsetof(ParamBlock, page) == offsetof(ParamBlock, rule) + sizeof(Rule),
+              "the format blocks leave no gap");
+
+}  // namespace
+
 void InitParamBlock(CBaseTask* task, ParamBlock* block) {
-  std::memset(static_cast<void*>(block), 0, sizeof *block);
+  // The format blocks are cleared once, by their initialisers.
+  auto* bytes = reinterpret_cast<unsigned char*>(block);
+  std::memset(bytes, 0, kFormatsAt);
+  std::memset(bytes + kFormatsEnd, 0, sizeof *block - kFormatsEnd);
   block->textEncoding = kUTF16Encoding;
   InitForm(&block->form);
   InitRule(&block->rule);

@@ -351,7 +351,8 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   int32_t count = style->subStyles->GetCount();
   if (count > kMaxSubStyles) count = kMaxSubStyles;
   for (int32_t i = 0; i < count; i++) {
-    Style* sub = NewStyleRecord();
+    Style* sub = paramBlock->styles ? paramBlock->styles->TakeCleared() : NewStyleRecord();
+    ThrowIfNull(sub, __LINE__, kUnit);
     record->subStyles[i] = sub;
     record->styleSubCount = int16_t(i + 1);
     AddStyleEntry(sub, style->subStyles->SubStyleAt(i));
@@ -383,14 +384,12 @@ void CWordMLImporter::LinkNumberingStyles() {
     }
   }
   ThrowIfNullInvalid(paramBlock->styles, __LINE__, kUnit);
+  if (fStyleSheet.fStyles->GetCount() == 0) return;
+  // One record serves every entry; the table gives it back as zeros.
+  Style* record = NewStyleRecord();
+  ScopeExit release([&] { FreeStyleRecord(record); });
   for (int32_t i = 1; i <= fStyleSheet.fStyles->GetCount(); i++) {
-    Style* record = NewStyleRecord();
-    try {
-      AddStyleEntry(record, fStyleSheet.fStyles->At(i));
-    } catch (...) {
-      FreeStyleRecord(record);
-      throw;
-    }
-    AddStyle(record, paramBlock);
+    AddStyleEntry(record, fStyleSheet.fStyles->At(i));
+    paramBlock->styles->AppendAndClear(record);
   }
 }

@@ -623,6 +623,15 @@ Style* NewStyle(const char* name) {
   return style;
 }
 
+// Two records alike byte for byte but for their sub-style pointers.
+bool SameBytesButPointers(const Style* a, const Style* b) {
+  Style x = *a;
+  Style y = *b;
+  std::memset(static_cast<void*>(x.subStyles), 0, sizeof x.subStyles);
+  std::memset(static_cast<void*>(y.subStyles), 0, sizeof y.subStyles);
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
 // The leak checker of the sanitizer build sees whether the sub-styles go too.
 TEST(StyleTable, OwnsItsStylesWithTheirSubStyles) {
   CStyleArray* styles = new CStyleArray();
@@ -646,13 +655,6 @@ TEST(StyleTable, OwnsItsStylesWithTheirSubStyles) {
 // The table keeps its records packed: each comes back byte for byte, its
 // sub-styles and the bytes next to its runs of zeros included.
 TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
-  auto sameBytes = [](const Style* a, const Style* b) {
-    Style x = *a;
-    Style y = *b;
-    std::memset(static_cast<void*>(x.subStyles), 0, sizeof x.subStyles);
-    std::memset(static_cast<void*>(y.subStyles), 0, sizeof y.subStyles);
-    return std::memcmp(&x, &y, sizeof x) == 0;
-  };
   std::vector<Style*> kept;
   auto fill = [](Style* style, int seed) {
     auto* bytes = reinterpret_cast<uint8_t*>(style);
@@ -694,12 +696,12 @@ TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
     SCOPED_TRACE(i);
     const Style* back = styles->At(i);
     ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(sameBytes(back, kept[size_t(i - 1)]));
+    EXPECT_TRUE(SameBytesButPointers(back, kept[size_t(i - 1)]));
     for (int s = 0; s < kMaxSubStyles; s++) {
       const Style* expected = kept[size_t(i - 1)]->subStyles[s];
       ASSERT_EQ(back->subStyles[s] == nullptr, expected == nullptr) << s;
       if (expected) {
-        EXPECT_TRUE(sameBytes(back->subStyles[s], expected)) << s;
+        EXPECT_TRUE(SameBytesButPointers(back->subStyles[s], expected)) << s;
       }
     }
   }
@@ -733,6 +735,95 @@ TEST(StyleTable, KeepsTheBytesNextToItsSubStylePointers) {
     EXPECT_EQ(std::memcmp(back, &expected, sizeof(Style)), 0);
     Dispose(&styles);
   }
+}
+
+// A record appended and cleared, then filled again for the next entry, packs
+// as a new record would: a record with more cells, sub-styles or bytes up to
+// its sub-style pointers before one with fewer leaves nothing behind.
+TEST(StyleTable, AppendAndClearLeavesZerosAndPacksAsAppendDoes) {
+  constexpr size_t kHeld = offsetof(Style, subStyles);
+  struct Case {
+    const char* name;
+    int16_t cells;     // rows.rows, each cell in use nonzero
+    int16_t subCount;  // sub-styles made, each with bytes of its own
+    bool lastHeld;     // the byte before the sub-style pointers set
+  };
+  const Case cases[] = {{"wide", kMaxCells, 3, true},
+                        {"narrow", 2, 0, false},
+                        {"plain", 0, 1, false},
+                        {"two", 1, 2, true},
+                        {"none", 0, 0, false}};
+  auto* zeros = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
+  std::memset(static_cast<void*>(zeros), 0, sizeof(Style));
+  // The case's record filled into a record of zeros, its sub-styles made by
+  // make, a sub-style of its own in the first.
+  auto fillInto = [&](Style* style, const Case& c, const std::function<Style*()>& make) {
+    InitForm(&style->form);
+    InitRule(&style->rule);
+    InitPage(&style->page, 2);
+    std::strcpy(style->styleName, c.name);
+    style->rule.rows.rows = c.cells;
+    for (int16_t i = 0; i < c.cells; i++) style->rule.rows.cells[i].tcW.w = int32_t(100 + i);
+    if (c.lastHeld) reinterpret_cast<uint8_t*>(style)[kHeld - 1] = 0x5A;
+    style->styleSubCount = c.subCount;
+    for (int16_t s = 0; s < c.subCount; s++) {
+      Style* sub = make();
+      ASSERT_NE(sub, nullptr);
+      EXPECT_EQ(std::memcmp(sub, zeros, sizeof(Style)), 0) << s;
+      style->subStyles[s] = sub;
+      InitRule(&sub->rule);
+      sub->rule.rows.rows = int16_t(c.cells / 2);
+      for (int16_t i = 0; i < c.cells / 2; i++) sub->rule.rows.cells[i].gridSpan = int16_t(i + 1);
+      sub->styleIndx = s + 7;
+      if (s == 0) {
+        sub->styleSubCount = 1;
+        sub->subStyles[0] = make();
+        ASSERT_NE(sub->subStyles[0], nullptr);
+        std::strcpy(sub->subStyles[0]->styleName, c.name);
+      }
+    }
+  };
+  Style* reused = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
+  std::memset(static_cast<void*>(reused), 0, sizeof(Style));
+  CStyleArray* cleared = new CStyleArray();
+  CStyleArray* appended = new CStyleArray();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fillInto(reused, c, [&] { return cleared->TakeCleared(); });
+    cleared->AppendAndClear(reused);
+    EXPECT_EQ(std::memcmp(reused, zeros, sizeof(Style)), 0);
+    Style* fresh = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
+    std::memset(static_cast<void*>(fresh), 0, sizeof(Style));
+    fillInto(fresh, c, [] {
+      auto* sub = static_cast<Style*>(NewBlock(sizeof(Style), __LINE__, "OCommonTest"));
+      std::memset(static_cast<void*>(sub), 0, sizeof(Style));
+      return sub;
+    });
+    appended->Append(fresh);
+  }
+  ASSERT_EQ(cleared->GetCount(), appended->GetCount());
+  for (int32_t i = 1; i <= cleared->GetCount(); i++) {
+    SCOPED_TRACE(i);
+    // Each record of the tree, depth first.
+    std::vector<Style> expectedTree;
+    std::function<void(const Style*, std::vector<Style>*)> flatten = [&](const Style* style,
+                                                                         std::vector<Style>* out) {
+      out->push_back(*style);
+      for (int16_t s = 0; s < style->styleSubCount; s++) {
+        if (style->subStyles[s]) flatten(style->subStyles[s], out);
+      }
+    };
+    flatten(appended->At(i), &expectedTree);
+    std::vector<Style> backTree;
+    flatten(cleared->At(i), &backTree);
+    ASSERT_EQ(backTree.size(), expectedTree.size());
+    for (size_t r = 0; r < backTree.size(); r++)
+      EXPECT_TRUE(SameBytesButPointers(&backTree[r], &expectedTree[r])) << r;
+  }
+  Dispose(&cleared);
+  Dispose(&appended);
+  FreeStyle(reused);
+  FreeAndNull(&zeros, __LINE__, "OCommonTest");
 }
 
 // Every table holds at most 32767 entries, the most the intermediate
