@@ -100,24 +100,14 @@ void CutListEntries(Form* form) {
 }  // namespace
 
 int16_t WriteForm(CStream* node, const Form* form, ParamBlock* doc) {
-  try {
+  return CodeOf([&] {
     WriteFormElement(node, form);
     if (doc) AddFormColors(form, doc);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    return fail.fCode;
-  }
-  return 0;
+  });
 }
 
 int16_t WriteForm(CTextView* node, const Form* form) {
-  try {
-    WriteFormElement(node, form);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    return fail.fCode;
-  }
-  return 0;
+  return CodeOf([&] { WriteFormElement(node, form); });
 }
 
 int16_t ReadForm(CTextView* node, Form* form) {
@@ -127,7 +117,7 @@ int16_t ReadForm(CTextView* node, Form* form) {
 }
 
 int16_t ReadForm(CStream* node, Form* form) {
-  try {
+  return CodeOf([&] {
     // Every key, whatever changeBits says; picData has none.
     ReadKeys(node, form, kFormKeys);
 
@@ -150,9 +140,5 @@ int16_t ReadForm(CStream* node, Form* form) {
         ListEntryFields(Load{&entry.view}, data, i);
       }
     });
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    return fail.fCode;
-  }
-  return 0;
+  });
 }

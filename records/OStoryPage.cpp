@@ -170,30 +170,20 @@ void WritePageElement(View* element, const Page* page) {
 }  // namespace
 
 int16_t WritePage(CStream* element, const Page* page, ParamBlock* document) {
-  try {
+  return CodeOf([&] {
     WritePageElement(element, page);
     if (document) AddPageColors(page, document);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    return fail.fCode;
-  }
-  return 0;
+  });
 }
 
 int16_t WritePage(CTextView* element, const Page* page) {
-  try {
-    WritePageElement(element, page);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    return fail.fCode;
-  }
-  return 0;
+  return CodeOf([&] { WritePageElement(element, page); });
 }
 
 int16_t ReadPage(CTextView* element, Page* page) { return WritePage(element, page); }
 
 int16_t ReadPage(CStream* element, Page* page) {
-  try {
+  return CodeOf([&] {
     // Every key and every child, whatever changeBits says.
     ReadKeys(element, page, kPageKeys);
     for (const PageChild& part : kPageChildren) {
@@ -202,9 +192,5 @@ int16_t ReadPage(CStream* element, Page* page) {
         if (FoundChild child(element, part.name); child) part.read(Load{&child.view}, page);
       });
     }
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    return fail.fCode;
-  }
-  return 0;
+  });
 }

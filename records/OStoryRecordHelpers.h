@@ -47,6 +47,19 @@ void ReadPart(Part read) {
   }
 }
 
+// Runs a whole writer or reader: 0, or the code of the CFail it raised,
+// traced.
+template <typename Body>
+int16_t CodeOf(Body body) {
+  try {
+    body();
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return fail.fCode;
+  }
+  return 0;
+}
+
 // The unit the format-record routines raise with.
 inline constexpr char kStoryRecordsUnit[] = "OStory";
 

@@ -334,28 +334,20 @@ void WriteRuleElement(View* node, const Rule* rule, WriteRowsOn rows) {
 }  // namespace
 
 int16_t WriteRule(CStream* node, const Rule* rule, ParamBlock* doc) {
-  try {
+  return CodeOf([&] {
     WriteRuleElement(node, rule, [&] { WriteRows(node, &rule->rows, doc); });
     if (doc) AddParagraphColors(rule, doc);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    return fail.fCode;
-  }
-  return 0;
+  });
 }
 
 int16_t WriteRule(CTextView* node, const Rule* rule) {
-  try {
+  return CodeOf([&] {
     WriteRuleElement(node, rule, [&] {
       CTextView view(node, "ROWSARRAY", 1);
       WriteRowsElement(&view, &rule->rows,
                        [&view](const char* name, const Cell* cell) { WriteCell(&view, name, cell); });
     });
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    return fail.fCode;
-  }
-  return 0;
+  });
 }
 
 int16_t ReadRule(CTextView* node, Rule* rule) {
@@ -373,7 +365,7 @@ int16_t ReadRule(CTextView* node, Rule* rule) {
 }
 
 int16_t ReadRule(CStream* node, Rule* rule) {
-  try {
+  return CodeOf([&] {
     ReadKeys(node, rule, kRuleKeys);
     ReadPart([&] {
       if (FoundChild frame(node, "FRAME"); frame) TransferFrame(&frame.view, &rule->frame);
@@ -381,9 +373,5 @@ int16_t ReadRule(CStream* node, Rule* rule) {
     ReadPart([&] { ReadLevel(node, &rule->level); });
     ReadPart([&] { ReadTabs(node, &rule->tabs); });
     ReadPart([&] { ReadRows(node, &rule->rows); });
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    return fail.fCode;
-  }
-  return 0;
+  });
 }
