@@ -108,13 +108,20 @@ void CProgWindow::ShowFile(const char* text) {
 void CProgWindow::ResetProgress() {
   CProgressSink::ResetProgress();
   SendMessageA(GetItem(kBarItem), PBM_SETPOS, 0, 0);
+  fBarStep = 0;
 }
 
 void CProgWindow::SetProgress(int32_t done, int32_t total) {
   CProgressSink::SetProgress(done, total);
+  // Called for every chunk: the bar is moved when its range changes, at its
+  // ends and by a thousandth of its range.
+  int64_t step = total > 0 ? int64_t(done) * 1000 / total : int64_t(done);
+  if (fBarStep >= 0 && total == fBarTotal && step == fBarStep && done != 0 && done != total) return;
   HWND bar = GetItem(kBarItem);
-  SendMessageA(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
+  if (total != fBarTotal || fBarStep < 0) SendMessageA(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
   SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(done), 0);
+  fBarTotal = total;
+  fBarStep = step;
 }
 
 void CProgWindow::ShowStatus(const char* text) {
@@ -125,6 +132,12 @@ void CProgWindow::ShowStatus(const char* text) {
 int16_t CProgWindow::Poll() { return PumpOnce(); }
 
 int16_t CProgWindow::PumpOnce() {
+  if (!(GetQueueStatus(QS_POSTMESSAGE) >> 16)) {
+    DWORD now = GetTickCount();
+    if (fPumped && now - fLastPump < kPumpInterval) return StopSignal() != 0 ? 1 : fStop;
+    fPumped = true;
+    fLastPump = now;
+  }
   MSG msg;
   if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);

@@ -47,9 +47,21 @@ class CProgWindow : public CWindow, public CProgressSink {
   virtual int16_t Poll();
   // Takes and dispatches at most one pending message of the thread (a quit
   // message taken here is lost: the program's end follows its quit flag);
-  // answers 1 once Stop was pressed, until ClearStop.
+  // answers 1 once Stop was pressed, until ClearStop. Polls come several
+  // times a paragraph, so the display, the timers and the descriptors are
+  // looked at only when kPumpInterval passed since they last were; a posted
+  // message is taken at once.
   int16_t PumpOnce() override;
+  static constexpr DWORD kPumpInterval = 10;
   // The window's own attention call: flashes the owner's taskbar button (the
   // window's own without an owner) and brings the window to the top.
   void Alert() override;
+
+ private:
+  bool fPumped = false;
+  DWORD fLastPump = 0;
+  // What the bar was last given: its range, and its position in thousandths
+  // of that range, a closer step not showing.
+  int32_t fBarTotal = 0;
+  int64_t fBarStep = -1;
 };

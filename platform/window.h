@@ -381,6 +381,12 @@ constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
 BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last);
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
+// What waits in the queue, asked without taking anything or looking at the
+// display: QS_POSTMESSAGE (when flags ask for it) in the high word while
+// posted messages wait, and in the low word too, since nothing here tells
+// what came since the last look.
+constexpr UINT QS_POSTMESSAGE = 0x0008;
+DWORD GetQueueStatus(UINT flags);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);

@@ -352,6 +352,11 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   return TRUE;
 }
 
+DWORD GetQueueStatus(UINT flags) {
+  DWORD waiting = (flags & QS_POSTMESSAGE) && !gQueue.empty() ? QS_POSTMESSAGE : 0;
+  return waiting << 16 | waiting;
+}
+
 BOOL TranslateMessage(const MSG* msg) {
   return msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) ? TRUE : FALSE;
 }

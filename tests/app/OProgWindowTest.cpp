@@ -150,6 +150,66 @@ TEST_F(ProgWindowTest, LongTextsAreCutTo255Characters) {
   EXPECT_EQ(Text(kStatus), std::string(255, 'n'));
 }
 
+// The bar is moved by thousandths of its range; its ends and a new range
+// always show.
+TEST_F(ProgWindowTest, TheBarShowsItsEndsAndEveryThousandthOfItsRange) {
+  struct Step {
+    int32_t done, total;
+    int position, end;
+  };
+  const Step steps[] = {
+      {0, 1000000, 0, 1000000},
+      {999, 1000000, 0, 1000000},
+      {1000, 1000000, 1000, 1000000},
+      {1999, 1000000, 1000, 1000000},
+      {1000000, 1000000, 1000000, 1000000},
+      {5, 10, 5, 10},
+      {6, 10, 6, 10},
+      {6, 20, 6, 20},
+      {30, 20, 20, 20},
+  };
+  for (const Step& step : steps) {
+    progress->SetProgress(step.done, step.total);
+    EXPECT_EQ(Position(), step.position) << step.done << "/" << step.total;
+    EXPECT_EQ(RangeEnd(), step.end) << step.done << "/" << step.total;
+  }
+  progress->ResetProgress();
+  EXPECT_EQ(Position(), 0);
+  progress->SetProgress(1, 20);
+  EXPECT_EQ(Position(), 1);
+}
+
+DWORD gPollNow = 0;
+int gPollTimerCalls = 0;
+
+// Polls come many times a millisecond: between two looks at the display and
+// the timers a poll costs a clock reading, but a posted message is taken at
+// once, and a press on Stop is answered by the next poll.
+TEST_F(ProgWindowTest, APollLooksAtTimersEveryIntervalAndTakesAPostedMessageAtOnce) {
+  gPollNow = 4995;
+  gPollTimerCalls = 0;
+  SetTickCountSource([]() -> DWORD { return gPollNow; });
+  UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { gPollTimerCalls++; });
+  ASSERT_NE(timer, 0u);
+  gPollNow = 5000;
+  EXPECT_EQ(progress->PumpOnce(), 0);
+  gPollNow = 5005;  // the timer is due
+  EXPECT_EQ(progress->PumpOnce(), 0);
+  EXPECT_EQ(gPollTimerCalls, 0);
+  PostMessageA(progress->window, WM_NULL, 0, 0);
+  EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE) >> 16, QS_POSTMESSAGE);
+  EXPECT_EQ(progress->PumpOnce(), 0);
+  EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE), 0u);
+  EXPECT_EQ(gPollTimerCalls, 0);
+  gPollNow = 5000 + CProgWindow::kPumpInterval;
+  EXPECT_EQ(progress->PumpOnce(), 0);
+  EXPECT_EQ(gPollTimerCalls, 1);
+  driver.Click(progress->window, kStop);
+  EXPECT_EQ(progress->PumpOnce(), 1);
+  KillTimer(nullptr, timer);
+  SetTickCountSource(nullptr);
+}
+
 TEST_F(ProgWindowTest, TheBarTakesItsRangeAndAResetKeepsIt) {
   progress->SetProgress(50, 200);
   EXPECT_EQ(Position(), 50);
