@@ -210,9 +210,21 @@ int CompareStringA(LCID, DWORD flags, LPCSTR a, int lengthA, LPCSTR b, int lengt
 
 namespace {
 
+// The coarse clock, where it ticks at least every 10 ms: the tick count is
+// polled many times a millisecond during a conversion, and the coarse clock
+// is several times cheaper to read than the precise one.
+clockid_t TickClock() {
+  struct timespec resolution;
+  bool coarse = clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) == 0 && resolution.tv_sec == 0 &&
+                resolution.tv_nsec <= 10 * 1000 * 1000;
+  return coarse ? CLOCK_MONOTONIC_COARSE : CLOCK_MONOTONIC;
+}
+
+const clockid_t gTickClock = TickClock();
+
 uint64_t MonotonicMilliseconds() {
   struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(gTickClock, &now);
   return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
 }
 

@@ -245,7 +245,8 @@ BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAcce
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 // --- Time. Milliseconds since the process started, in 32 bits (it wraps after
-// about 49.7 days).
+// about 49.7 days), read from the system's coarse clock where that ticks at
+// least every 10 ms: the count moves in steps of that clock.
 DWORD GetTickCount();
 
 // Test hook: while set, GetTickCount answers what the source answers. Passing
