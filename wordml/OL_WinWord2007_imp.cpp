@@ -316,12 +316,17 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
   ScopeExit release([&] { Dispose(&reader); });
   // As the check finds it: a damaged file, which no importer reads.
   if (reader->Open(gRelationshipsTable, mainPart) != 0) Throw(kNoTranslator, __LINE__, kUnit);
+  reader->PassEmptyParagraphs();
   fStories.fTextBoxes = new TNodesArray();
   CProgressSink* progress = paramBlock ? paramBlock->progress : nullptr;
   xmlNode* keeper = nullptr;
   xmlNode* bodySection = nullptr;
   bool bodySectionSeen = false;
   int64_t lastEnd = 0;
+  auto poll = [&](int64_t ordinal) {
+    if (progress && ordinal % kChildrenBetweenPolls == 0 && progress->PumpOnce())
+      Throw(kSilentAbort, __LINE__, kUnit);
+  };
   for (int64_t ordinal = 1;; ordinal++) {
     xmlNode* child = nullptr;
     try {
@@ -332,6 +337,11 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
       Throw(kNoTranslator, __LINE__, kUnit);
     }
     if (!child) break;
+    // A paragraph passed over holds nothing read here.
+    if (child == reader->PassedChild()) {
+      poll(ordinal);
+      continue;
+    }
     try {
       xmlDocPtr document = reader->Document();
       CollectAuthors(child);
@@ -387,8 +397,7 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
       throw;
     }
     xmlFreeNode(child);
-    if (progress && ordinal % kChildrenBetweenPolls == 0 && progress->PumpOnce())
-      Throw(kSilentAbort, __LINE__, kUnit);
+    poll(ordinal);
   }
   fTree.fDocument = reader->TakeDocument();
   fTree.fRoot = fTree.fDocument ? xmlDocGetRootElement(fTree.fDocument) : nullptr;

@@ -5,6 +5,7 @@
 #include <libxml/SAX2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "foundation/OFail.h"
@@ -25,7 +26,8 @@ constexpr uint32_t kSlice = 64u << 10;
 }  // namespace
 
 CBodyReader::~CBodyReader() {
-  for (size_t i = fQueueAt; i < fQueue.size(); i++) xmlFreeNode(fQueue[i]);
+  for (size_t i = fQueueAt; i < fQueue.size(); i++)
+    if (fQueue[i] != &fPassedChild) xmlFreeNode(fQueue[i]);
   if (fHolder) xmlFreeNode(fHolder);
   if (fKeeper) xmlFreeNode(fKeeper);
   if (fContext) {
@@ -54,6 +56,24 @@ int16_t CBodyReader::Open(CRelationshipsTable* package, const char* path) {
   return 0;
 }
 
+void CBodyReader::PassEmptyParagraphs() {
+  if (!fContext || fPassing) return;
+  fPassing = true;
+  xmlSAXHandler* sax = fContext->sax;
+  fContent = *sax;
+  // The parser tells blanks apart only when their handlers differ.
+  const bool sameBlanks = sax->ignorableWhitespace == sax->characters;
+  if (sax->characters) sax->characters = Characters;
+  if (sameBlanks)
+    sax->ignorableWhitespace = sax->characters;
+  else if (sax->ignorableWhitespace)
+    sax->ignorableWhitespace = Blanks;
+  if (sax->cdataBlock) sax->cdataBlock = Data;
+  if (sax->comment) sax->comment = Comment;
+  if (sax->processingInstruction) sax->processingInstruction = Instruction;
+  if (sax->reference) sax->reference = Reference;
+}
+
 uint64_t CBodyReader::Size() const { return fPieces ? fPieces->Size() : 0; }
 
 xmlDocPtr CBodyReader::Document() const { return fContext ? fContext->myDoc : nullptr; }
@@ -68,10 +88,19 @@ xmlDocPtr CBodyReader::TakeDocument() {
 void CBodyReader::StartElement(void* context, const xmlChar* localname, const xmlChar* prefix,
                                const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
                                int attributeCount, int defaulted, const xmlChar** attributes) {
-  xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
-                        defaulted, attributes);
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   auto* reader = static_cast<CBodyReader*>(parser->_private);
+  if (reader->fPassing) {
+    if (reader->fHeldBack.localname) {
+      reader->BuildHeldBack();
+    } else if (parser == reader->fContext && reader->fBody && parser->node == reader->fBody &&
+               reader->MayHoldBack(localname, uri, namespaceCount, attributeCount)) {
+      reader->fHeldBack = {localname, prefix, uri, parser->input ? parser->input->line : 0};
+      return;
+    }
+  }
+  xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                        defaulted, attributes);
   xmlNode* node = parser->node;
   if (reader->fBody || !node || !parser->myDoc) return;
   if (node->parent == xmlDocGetRootElement(parser->myDoc) && IsElement(node, "w", "body"))
@@ -82,6 +111,17 @@ void CBodyReader::EndElement(void* context, const xmlChar* localname, const xmlC
                              const xmlChar* uri) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   auto* reader = static_cast<CBodyReader*>(parser->_private);
+  if (reader->fHeldBack.localname) {
+    // Nothing came between its tags: it is passed over, never built.
+    reader->fHeldBack = {};
+    try {
+      reader->fQueue.push_back(&reader->fPassedChild);
+    } catch (const std::bad_alloc&) {
+      reader->fFull = true;
+      xmlStopParser(parser);
+    }
+    return;
+  }
   xmlNode* ended = parser->node;
   xmlSAX2EndElementNs(context, localname, prefix, uri);
   if (!reader->fBody || reader->fBodyEnded || !ended) return;
@@ -94,6 +134,58 @@ void CBodyReader::EndElement(void* context, const xmlChar* localname, const xmlC
   ResolveAlternateContent(reader->fBody);
   reader->Drain();
   if (reader->fFull) xmlStopParser(parser);
+}
+
+CBodyReader* CBodyReader::Built(void* context) {
+  auto* reader = static_cast<CBodyReader*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+  if (reader->fHeldBack.localname) reader->BuildHeldBack();
+  return reader;
+}
+
+void CBodyReader::Characters(void* context, const xmlChar* text, int length) {
+  Built(context)->fContent.characters(context, text, length);
+}
+
+void CBodyReader::Blanks(void* context, const xmlChar* text, int length) {
+  Built(context)->fContent.ignorableWhitespace(context, text, length);
+}
+
+void CBodyReader::Data(void* context, const xmlChar* text, int length) {
+  Built(context)->fContent.cdataBlock(context, text, length);
+}
+
+void CBodyReader::Comment(void* context, const xmlChar* text) {
+  Built(context)->fContent.comment(context, text);
+}
+
+void CBodyReader::Instruction(void* context, const xmlChar* target, const xmlChar* data) {
+  Built(context)->fContent.processingInstruction(context, target, data);
+}
+
+void CBodyReader::Reference(void* context, const xmlChar* name) {
+  Built(context)->fContent.reference(context, name);
+}
+
+bool CBodyReader::MayHoldBack(const xmlChar* localname, const xmlChar* uri, int namespaceCount,
+                              int attributeCount) {
+  if (namespaceCount != 0 || attributeCount != 0 || !uri || !localname || localname[0] != 'p' || localname[1])
+    return false;
+  if (uri == fWordUri) return true;
+  const char* key = NamespaceKey(uri);
+  if (!key || std::strcmp(key, "w") != 0) return false;
+  // The parser's dictionary gives one namespace one pointer.
+  fWordUri = uri;
+  return true;
+}
+
+void CBodyReader::BuildHeldBack() {
+  const HeldBack held = fHeldBack;
+  fHeldBack = {};
+  xmlSAX2StartElementNs(fContext, held.localname, held.prefix, held.uri, 0, nullptr, 0, 0, nullptr);
+  // The line of its start tag, as the parser numbers them.
+  xmlNode* node = fContext->node;
+  if (node && node != fBody && fContext->linenumbers)
+    node->line = uint16_t(held.line < 65535 ? held.line : 65535);
 }
 
 void CBodyReader::Drain() {
