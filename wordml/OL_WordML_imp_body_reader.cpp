@@ -51,17 +51,12 @@ int16_t CBodyReader::Open(CRelationshipsTable* package, const char* path) {
   // substitution; short texts are kept inside their nodes.
   xmlCtxtUseOptions(fContext, XML_PARSE_NONET | XML_PARSE_COMPACT);
   fContext->_private = this;
-  fContext->sax->startElementNs = StartElement;
-  fContext->sax->endElementNs = EndElement;
-  return 0;
-}
-
-void CBodyReader::PassEmptyParagraphs() {
-  if (!fContext || fPassing) return;
-  fPassing = true;
   xmlSAXHandler* sax = fContext->sax;
   fContent = *sax;
-  // The parser tells blanks apart only when their handlers differ.
+  sax->startElementNs = StartElement;
+  sax->endElementNs = EndElement;
+  // Content of a child held back builds it first. The parser tells blanks
+  // apart only when their handlers differ.
   const bool sameBlanks = sax->ignorableWhitespace == sax->characters;
   if (sax->characters) sax->characters = Characters;
   if (sameBlanks)
@@ -72,7 +67,10 @@ void CBodyReader::PassEmptyParagraphs() {
   if (sax->comment) sax->comment = Comment;
   if (sax->processingInstruction) sax->processingInstruction = Instruction;
   if (sax->reference) sax->reference = Reference;
+  return 0;
 }
+
+void CBodyReader::PassEmptyParagraphs() { fPassing = true; }
 
 uint64_t CBodyReader::Size() const { return fPieces ? fPieces->Size() : 0; }
 
@@ -90,14 +88,12 @@ void CBodyReader::StartElement(void* context, const xmlChar* localname, const xm
                                int attributeCount, int defaulted, const xmlChar** attributes) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   auto* reader = static_cast<CBodyReader*>(parser->_private);
-  if (reader->fPassing) {
-    if (reader->fHeldBack.localname) {
-      reader->BuildHeldBack();
-    } else if (parser == reader->fContext && reader->fBody && parser->node == reader->fBody &&
-               reader->MayHoldBack(localname, uri, namespaceCount, attributeCount)) {
-      reader->fHeldBack = {localname, prefix, uri, parser->input ? parser->input->line : 0};
-      return;
-    }
+  if (reader->fHeldBack.localname) {
+    reader->BuildHeldBack();
+  } else if (parser == reader->fContext && reader->fBody && parser->node == reader->fBody &&
+             reader->MayHoldBack(localname, prefix, uri, namespaceCount, attributeCount)) {
+    reader->fHeldBack = {localname, prefix, uri, parser->input ? parser->input->line : 0};
+    return;
   }
   xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
                         defaulted, attributes);
@@ -112,11 +108,15 @@ void CBodyReader::EndElement(void* context, const xmlChar* localname, const xmlC
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   auto* reader = static_cast<CBodyReader*>(parser->_private);
   if (reader->fHeldBack.localname) {
-    // Nothing came between its tags: it is passed over, never built.
+    // Nothing came between its tags: it is passed over, or made alone as
+    // the parser makes it, outside the tree.
+    xmlNode* child = reader->fPassing ? &reader->fPassedChild : reader->EmptyParagraph();
     reader->fHeldBack = {};
     try {
-      reader->fQueue.push_back(&reader->fPassedChild);
+      if (!child) throw std::bad_alloc();
+      reader->fQueue.push_back(child);
     } catch (const std::bad_alloc&) {
+      if (child != &reader->fPassedChild) xmlFreeNode(child);
       reader->fFull = true;
       xmlStopParser(parser);
     }
@@ -166,16 +166,32 @@ void CBodyReader::Reference(void* context, const xmlChar* name) {
   Built(context)->fContent.reference(context, name);
 }
 
-bool CBodyReader::MayHoldBack(const xmlChar* localname, const xmlChar* uri, int namespaceCount,
-                              int attributeCount) {
+bool CBodyReader::MayHoldBack(const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                              int namespaceCount, int attributeCount) {
   if (namespaceCount != 0 || attributeCount != 0 || !uri || !localname || localname[0] != 'p' || localname[1])
     return false;
-  if (uri == fWordUri) return true;
+  if (uri == fParagraphUri && prefix == fParagraphPrefix) return true;
+  // The parser's dictionary gives a name one pointer, and the namespaces
+  // in scope of the body's children stay as they are.
   const char* key = NamespaceKey(uri);
-  if (!key || std::strcmp(key, "w") != 0) return false;
-  // The parser's dictionary gives one namespace one pointer.
-  fWordUri = uri;
+  xmlDocPtr document = fContext->myDoc;
+  if (!key || std::strcmp(key, "w") != 0 || !document || !fContext->dictNames ||
+      document->dict != fContext->dict)
+    return false;
+  xmlNs* ns = xmlSearchNs(document, fBody, prefix);
+  if (!ns || !xmlStrEqual(ns->href, uri)) return false;
+  fParagraphUri = uri;
+  fParagraphPrefix = prefix;
+  fParagraphNs = ns;
   return true;
+}
+
+xmlNode* CBodyReader::EmptyParagraph() {
+  // The name is the dictionary's: the node does not free it.
+  xmlNode* node =
+      xmlNewDocNodeEatName(fContext->myDoc, fParagraphNs, const_cast<xmlChar*>(fHeldBack.localname), nullptr);
+  if (node && fContext->linenumbers) node->line = uint16_t(fHeldBack.line < 65535 ? fHeldBack.line : 65535);
+  return node;
 }
 
 void CBodyReader::BuildHeldBack() {
@@ -189,8 +205,11 @@ void CBodyReader::BuildHeldBack() {
 }
 
 void CBodyReader::Drain() {
-  while (xmlNode* child = fBody->children) {
-    xmlUnlinkNode(child);
+  xmlNode* next = fBody->children;
+  fBody->children = fBody->last = nullptr;
+  while (xmlNode* child = next) {
+    next = child->next;
+    child->parent = child->next = child->prev = nullptr;
     if (child->type != XML_ELEMENT_NODE) {
       xmlFreeNode(child);
       continue;

@@ -1,9 +1,9 @@
 // The body of a large main part read in pieces: a push parser builds the
 // part's tree, but each child of w:body that it completes is taken out of the
 // body and handed out alone, so that the tree keeps the root, its other
-// children and an empty body, and memory follows the largest child. A
-// reading that asks for it has the body's empty paragraphs passed over,
-// never built.
+// children and an empty body, and memory follows the largest child. The
+// body's empty paragraphs are made outside the tree, or, for a reading that
+// asks for it, passed over.
 #pragma once
 
 #include <libxml/parser.h>
@@ -34,8 +34,9 @@ class CBodyReader : public CBase {
 
   // Opens the member: 0, or the failure's code (logged as ParsePart logs it).
   int16_t Open(CRelationshipsTable* package, const char* path);
-  // From here on a child that is a w:p without attributes and with nothing
-  // between its tags is not built: Next hands it out as PassedChild().
+  // A child that is a w:p without attributes and with nothing between its
+  // tags is made alone, as the parser would make it. From here on it is not
+  // made at all: Next hands it out as PassedChild().
   void PassEmptyParagraphs();
   // The member's recorded size.
   uint64_t Size() const;
@@ -66,7 +67,7 @@ class CBodyReader : public CBase {
                            int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
                            const xmlChar** attributes);
   static void EndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
-  // Content of a child held back: it is built first.
+  // Content of a child held back: it is built first, then handed on.
   static void Characters(void* context, const xmlChar* text, int length);
   static void Blanks(void* context, const xmlChar* text, int length);
   static void Data(void* context, const xmlChar* text, int length);
@@ -77,8 +78,11 @@ class CBodyReader : public CBase {
   // back built.
   static CBodyReader* Built(void* context);
   // Whether a child of the body that starts so may be held back.
-  bool MayHoldBack(const xmlChar* localname, const xmlChar* uri, int namespaceCount, int attributeCount);
+  bool MayHoldBack(const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaceCount,
+                   int attributeCount);
   void BuildHeldBack();
+  // The child held back, made outside the tree; null without memory.
+  xmlNode* EmptyParagraph();
   // Takes every child out of the body: the elements into the queue.
   void Drain();
   // Hands the parser its next slice; false once the part is parsed.
@@ -97,8 +101,9 @@ class CBodyReader : public CBase {
   bool fFull = false;  // memory ran out inside a callback
   std::vector<xmlNode*> fQueue;
   size_t fQueueAt = 0;
-  // Passing empty paragraphs: the child whose start is held back (its names
-  // are the parser's dictionary's), and the namespace last found to be w's.
+  // The child whose start is held back (its names are the parser's
+  // dictionary's), the names and namespace of the last one, and whether
+  // such children are passed over.
   bool fPassing = false;
   struct HeldBack {
     const xmlChar* localname = nullptr;
@@ -106,7 +111,9 @@ class CBodyReader : public CBase {
     const xmlChar* uri = nullptr;
     int line = 0;
   } fHeldBack;
-  const xmlChar* fWordUri = nullptr;
+  const xmlChar* fParagraphUri = nullptr;
+  const xmlChar* fParagraphPrefix = nullptr;
+  xmlNs* fParagraphNs = nullptr;
   xmlNode fPassedChild{};
   xmlSAXHandler fContent{};  // the parser's own content handlers
   const uint8_t* fPiece = nullptr;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 
+#include "foundation/ORelationship.h"
+#include "foundation/OXml.h"
 #include "model/OProgress.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
@@ -257,6 +259,59 @@ TEST_F(BodyPiecesTest, ParagraphsPassedOverWhileSectionsAreFoundGiveTheSameChunk
     ExpectAlike(packages.Pack("passed.docx", {{"word/document.xml", part}}));
     EXPECT_EQ(wholeStatus, 0);
   }
+}
+
+// An element as text, with its line and namespace.
+std::string Described(xmlNode* node) {
+  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlNodeDump(buffer, node->doc, node, 0, 0);
+  std::string text = reinterpret_cast<const char*>(xmlBufferContent(buffer));
+  xmlBufferFree(buffer);
+  return text + " line " + std::to_string(xmlGetLineNo(node)) + " in " +
+         (node->ns ? reinterpret_cast<const char*>(node->ns->href) : "none");
+}
+
+// The reader hands out the body's children as the whole tree holds them,
+// the empty paragraphs it makes alone among them; passing those over, it
+// hands out the stand-in in their place.
+TEST_F(BodyPiecesTest, TheReaderHandsOutTheChildrenThatTheWholeTreeHolds) {
+  const std::string body =
+      "<w:p/>\n<w:p></w:p><w:p w:rsidR=\"00A1\"/>\n\n<w:p>\n</w:p><w:tbl/><x:p xmlns:x=\"urn:x\"/><w:p/><!-- "
+      "c -->"
+      "<w:p><w:r><w:t>a</w:t></w:r></w:p>\n<w:p/>";
+  const std::string part = Document(body);
+  const std::string path = packages.Pack("reader.docx", {{"word/document.xml", part}});
+  xmlDocPtr whole =
+      xmlReadMemory(part.data(), int(part.size()), "whole", nullptr, XML_PARSE_NONET | XML_PARSE_COMPACT);
+  ASSERT_NE(whole, nullptr);
+  std::vector<xmlNode*> expected;
+  for (xmlNode* n = FindElement(xmlDocGetRootElement(whole)->children, "w", "body", 0)->children; n;
+       n = n->next)
+    if (n->type == XML_ELEMENT_NODE) expected.push_back(n);
+  for (bool passing : {false, true}) {
+    SCOPED_TRACE(passing);
+    CRelationshipsTable table;
+    ASSERT_EQ(table.Open(path.c_str(), nullptr), 0);
+    CBodyReader reader;
+    ASSERT_EQ(reader.Open(&table, "word/document.xml"), 0);
+    if (passing) reader.PassEmptyParagraphs();
+    size_t at = 0, passed = 0;
+    while (xmlNode* child = reader.Next()) {
+      ASSERT_LT(at, expected.size());
+      const std::string want = Described(expected[at++]);
+      if (child == reader.PassedChild()) {
+        EXPECT_EQ(want.substr(0, want.find(' ')), "<w:p/>");
+        passed++;
+        continue;
+      }
+      EXPECT_EQ(Described(child), want);
+      EXPECT_EQ(child->parent, nullptr);
+      xmlFreeNode(child);
+    }
+    EXPECT_EQ(at, expected.size());
+    EXPECT_EQ(passed, passing ? 4u : 0u);
+  }
+  xmlFreeDoc(whole);
 }
 
 TEST_F(BodyPiecesTest, APartThatBreaksHalfWayFailsAsAWholeOneDoes) {
