@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
@@ -355,7 +356,8 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
       // they are read again.
       const bool governsOthers = ending && ordinal - 1 > lastEnd;
       const bool bodyOwn = !bodySectionSeen && IsElement(read, "w", "sectPr");
-      ForEachSectionProperties(read, [&](xmlNode* properties) {
+      // Handed on by reference: the callback is not copied for each child.
+      auto readSection = [&](xmlNode* properties) {
         BodyPieces::Section section;
         section.id = GetOrMakeId(properties);
         ForEachReference(properties, [&](xmlNode* reference, bool footer) {
@@ -389,7 +391,8 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
           bodySection = copy ? copy : properties;
         }
         pieces->fSections.push_back(std::move(section));
-      });
+      };
+      ForEachSectionProperties(read, std::ref(readSection));
       if (ending) lastEnd = ordinal;
       if (kept) fStories.fTextBoxes->CollectTextBoxes(kept, mainName);
     } catch (...) {

@@ -51,23 +51,26 @@ int16_t CBodyReader::Open(CRelationshipsTable* package, const char* path) {
   // substitution; short texts are kept inside their nodes.
   xmlCtxtUseOptions(fContext, XML_PARSE_NONET | XML_PARSE_COMPACT);
   fContext->_private = this;
-  xmlSAXHandler* sax = fContext->sax;
-  fContent = *sax;
-  sax->startElementNs = StartElement;
-  sax->endElementNs = EndElement;
-  // Content of a child held back builds it first. The parser tells blanks
-  // apart only when their handlers differ.
-  const bool sameBlanks = sax->ignorableWhitespace == sax->characters;
-  if (sax->characters) sax->characters = Characters;
-  if (sameBlanks)
-    sax->ignorableWhitespace = sax->characters;
-  else if (sax->ignorableWhitespace)
-    sax->ignorableWhitespace = Blanks;
-  if (sax->cdataBlock) sax->cdataBlock = Data;
-  if (sax->comment) sax->comment = Comment;
-  if (sax->processingInstruction) sax->processingInstruction = Instruction;
-  if (sax->reference) sax->reference = Reference;
+  fContent = *fContext->sax;
+  fContext->sax->endElementNs = EndElement;
+  Stand(false);
   return 0;
+}
+
+void CBodyReader::Stand(bool below) {
+  xmlSAXHandler* sax = fContext->sax;
+  sax->startElementNs = below ? xmlSAX2StartElementNs : StartElement;
+  if (fContent.characters) sax->characters = below ? fContent.characters : Characters;
+  // The parser tells blanks apart only when their handlers differ.
+  if (fContent.ignorableWhitespace == fContent.characters)
+    sax->ignorableWhitespace = sax->characters;
+  else if (fContent.ignorableWhitespace)
+    sax->ignorableWhitespace = below ? fContent.ignorableWhitespace : Blanks;
+  if (fContent.cdataBlock) sax->cdataBlock = below ? fContent.cdataBlock : Data;
+  if (fContent.comment) sax->comment = below ? fContent.comment : Comment;
+  if (fContent.processingInstruction)
+    sax->processingInstruction = below ? fContent.processingInstruction : Instruction;
+  if (fContent.reference) sax->reference = below ? fContent.reference : Reference;
 }
 
 void CBodyReader::PassEmptyParagraphs() { fPassing = true; }
@@ -88,18 +91,17 @@ void CBodyReader::StartElement(void* context, const xmlChar* localname, const xm
                                int attributeCount, int defaulted, const xmlChar** attributes) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   auto* reader = static_cast<CBodyReader*>(parser->_private);
-  if (reader->fHeldBack.localname) {
-    reader->BuildHeldBack();
-  } else if (parser == reader->fContext && reader->fBody && parser->node == reader->fBody &&
-             reader->MayHoldBack(localname, prefix, uri, namespaceCount, attributeCount)) {
-    reader->fHeldBack = {localname, prefix, uri, parser->input ? parser->input->line : 0};
-    return;
-  }
+  if (reader->HoldBack(parser, localname, prefix, uri, namespaceCount, attributeCount)) return;
   xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
                         defaulted, attributes);
   xmlNode* node = parser->node;
-  if (reader->fBody || !node || !parser->myDoc) return;
-  if (node->parent == xmlDocGetRootElement(parser->myDoc) && IsElement(node, "w", "body"))
+  if (!node) return;
+  if (reader->fBody) {
+    // Below a child of the body the parser's own handlers build, until it ends.
+    if (node->parent == reader->fBody && parser == reader->fContext) reader->Stand(true);
+    return;
+  }
+  if (parser->myDoc && node->parent == xmlDocGetRootElement(parser->myDoc) && IsElement(node, "w", "body"))
     reader->fBody = node;
 }
 
@@ -130,6 +132,7 @@ void CBodyReader::EndElement(void* context, const xmlChar* localname, const xmlC
   } else if (ended->parent != reader->fBody) {
     return;
   }
+  reader->Stand(false);
   // Every child of the body is complete: the parser appends after them only.
   ResolveAlternateContent(reader->fBody);
   reader->Drain();
@@ -166,6 +169,19 @@ void CBodyReader::Reference(void* context, const xmlChar* name) {
   Built(context)->fContent.reference(context, name);
 }
 
+bool CBodyReader::HoldBack(xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* prefix,
+                           const xmlChar* uri, int namespaceCount, int attributeCount) {
+  if (fHeldBack.localname) {
+    BuildHeldBack();
+    return false;
+  }
+  if (parser != fContext || !fBody || parser->node != fBody ||
+      !MayHoldBack(localname, prefix, uri, namespaceCount, attributeCount))
+    return false;
+  fHeldBack = {localname, prefix, uri, parser->input ? parser->input->line : 0};
+  return true;
+}
+
 bool CBodyReader::MayHoldBack(const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                               int namespaceCount, int attributeCount) {
   if (namespaceCount != 0 || attributeCount != 0 || !uri || !localname || localname[0] != 'p' || localname[1])
@@ -197,6 +213,7 @@ xmlNode* CBodyReader::EmptyParagraph() {
 void CBodyReader::BuildHeldBack() {
   const HeldBack held = fHeldBack;
   fHeldBack = {};
+  Stand(true);
   xmlSAX2StartElementNs(fContext, held.localname, held.prefix, held.uri, 0, nullptr, 0, 0, nullptr);
   // The line of its start tag, as the parser numbers them.
   xmlNode* node = fContext->node;

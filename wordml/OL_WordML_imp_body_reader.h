@@ -67,6 +67,10 @@ class CBodyReader : public CBase {
                            int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
                            const xmlChar** attributes);
   static void EndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
+  // The handlers for where the parser stands: at the body's level an
+  // element's start is looked at, and the content of a child held back
+  // builds it first; below a child of the body the parser's own build.
+  void Stand(bool below);
   // Content of a child held back: it is built first, then handed on.
   static void Characters(void* context, const xmlChar* text, int length);
   static void Blanks(void* context, const xmlChar* text, int length);
@@ -77,6 +81,10 @@ class CBodyReader : public CBase {
   // The reader whose parser or entity parser calls back, with a child held
   // back built.
   static CBodyReader* Built(void* context);
+  // Builds a child held back, or holds back the element that starts, a
+  // child of the body: whether it was held back.
+  bool HoldBack(xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                int namespaceCount, int attributeCount);
   // Whether a child of the body that starts so may be held back.
   bool MayHoldBack(const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaceCount,
                    int attributeCount);
@@ -115,7 +123,7 @@ class CBodyReader : public CBase {
   const xmlChar* fParagraphPrefix = nullptr;
   xmlNs* fParagraphNs = nullptr;
   xmlNode fPassedChild{};
-  xmlSAXHandler fContent{};  // the parser's own content handlers
+  xmlSAXHandler fContent{};  // the parser's own handlers
   const uint8_t* fPiece = nullptr;
   uint32_t fPieceLength = 0;
   uint32_t fPieceAt = 0;
