@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
@@ -316,12 +317,17 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
   ScopeExit release([&] { Dispose(&reader); });
   // As the check finds it: a damaged file, which no importer reads.
   if (reader->Open(gRelationshipsTable, mainPart) != 0) Throw(kNoTranslator, __LINE__, kUnit);
+  reader->PassEmptyParagraphs();
   fStories.fTextBoxes = new TNodesArray();
   CProgressSink* progress = paramBlock ? paramBlock->progress : nullptr;
   xmlNode* keeper = nullptr;
   xmlNode* bodySection = nullptr;
   bool bodySectionSeen = false;
   int64_t lastEnd = 0;
+  auto poll = [&](int64_t ordinal) {
+    if (progress && ordinal % kChildrenBetweenPolls == 0 && progress->PumpOnce())
+      Throw(kSilentAbort, __LINE__, kUnit);
+  };
   for (int64_t ordinal = 1;; ordinal++) {
     xmlNode* child = nullptr;
     try {
@@ -332,6 +338,11 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
       Throw(kNoTranslator, __LINE__, kUnit);
     }
     if (!child) break;
+    // A paragraph passed over holds nothing read here.
+    if (child == reader->PassedChild()) {
+      poll(ordinal);
+      continue;
+    }
     try {
       xmlDocPtr document = reader->Document();
       CollectAuthors(child);
@@ -345,7 +356,8 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
       // they are read again.
       const bool governsOthers = ending && ordinal - 1 > lastEnd;
       const bool bodyOwn = !bodySectionSeen && IsElement(read, "w", "sectPr");
-      ForEachSectionProperties(read, [&](xmlNode* properties) {
+      // Handed on by reference: the callback is not copied for each child.
+      auto readSection = [&](xmlNode* properties) {
         BodyPieces::Section section;
         section.id = GetOrMakeId(properties);
         ForEachReference(properties, [&](xmlNode* reference, bool footer) {
@@ -379,7 +391,8 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
           bodySection = copy ? copy : properties;
         }
         pieces->fSections.push_back(std::move(section));
-      });
+      };
+      ForEachSectionProperties(read, std::ref(readSection));
       if (ending) lastEnd = ordinal;
       if (kept) fStories.fTextBoxes->CollectTextBoxes(kept, mainName);
     } catch (...) {
@@ -387,8 +400,7 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
       throw;
     }
     xmlFreeNode(child);
-    if (progress && ordinal % kChildrenBetweenPolls == 0 && progress->PumpOnce())
-      Throw(kSilentAbort, __LINE__, kUnit);
+    poll(ordinal);
   }
   fTree.fDocument = reader->TakeDocument();
   fTree.fRoot = fTree.fDocument ? xmlDocGetRootElement(fTree.fDocument) : nullptr;

@@ -5,6 +5,7 @@
 #include <libxml/SAX2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "foundation/OFail.h"
@@ -25,7 +26,8 @@ constexpr uint32_t kSlice = 64u << 10;
 }  // namespace
 
 CBodyReader::~CBodyReader() {
-  for (size_t i = fQueueAt; i < fQueue.size(); i++) xmlFreeNode(fQueue[i]);
+  for (size_t i = fQueueAt; i < fQueue.size(); i++)
+    if (fQueue[i] != &fPassedChild) xmlFreeNode(fQueue[i]);
   if (fHolder) xmlFreeNode(fHolder);
   if (fKeeper) xmlFreeNode(fKeeper);
   if (fContext) {
@@ -49,10 +51,29 @@ int16_t CBodyReader::Open(CRelationshipsTable* package, const char* path) {
   // substitution; short texts are kept inside their nodes.
   xmlCtxtUseOptions(fContext, XML_PARSE_NONET | XML_PARSE_COMPACT);
   fContext->_private = this;
-  fContext->sax->startElementNs = StartElement;
+  fContent = *fContext->sax;
   fContext->sax->endElementNs = EndElement;
+  Stand(false);
   return 0;
 }
+
+void CBodyReader::Stand(bool below) {
+  xmlSAXHandler* sax = fContext->sax;
+  sax->startElementNs = below ? xmlSAX2StartElementNs : StartElement;
+  if (fContent.characters) sax->characters = below ? fContent.characters : Characters;
+  // The parser tells blanks apart only when their handlers differ.
+  if (fContent.ignorableWhitespace == fContent.characters)
+    sax->ignorableWhitespace = sax->characters;
+  else if (fContent.ignorableWhitespace)
+    sax->ignorableWhitespace = below ? fContent.ignorableWhitespace : Blanks;
+  if (fContent.cdataBlock) sax->cdataBlock = below ? fContent.cdataBlock : Data;
+  if (fContent.comment) sax->comment = below ? fContent.comment : Comment;
+  if (fContent.processingInstruction)
+    sax->processingInstruction = below ? fContent.processingInstruction : Instruction;
+  if (fContent.reference) sax->reference = below ? fContent.reference : Reference;
+}
+
+void CBodyReader::PassEmptyParagraphs() { fPassing = true; }
 
 uint64_t CBodyReader::Size() const { return fPieces ? fPieces->Size() : 0; }
 
@@ -68,13 +89,19 @@ xmlDocPtr CBodyReader::TakeDocument() {
 void CBodyReader::StartElement(void* context, const xmlChar* localname, const xmlChar* prefix,
                                const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
                                int attributeCount, int defaulted, const xmlChar** attributes) {
-  xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
-                        defaulted, attributes);
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   auto* reader = static_cast<CBodyReader*>(parser->_private);
+  if (reader->HoldBack(parser, localname, prefix, uri, namespaceCount, attributeCount)) return;
+  xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                        defaulted, attributes);
   xmlNode* node = parser->node;
-  if (reader->fBody || !node || !parser->myDoc) return;
-  if (node->parent == xmlDocGetRootElement(parser->myDoc) && IsElement(node, "w", "body"))
+  if (!node) return;
+  if (reader->fBody) {
+    // Below a child of the body the parser's own handlers build, until it ends.
+    if (node->parent == reader->fBody && parser == reader->fContext) reader->Stand(true);
+    return;
+  }
+  if (parser->myDoc && node->parent == xmlDocGetRootElement(parser->myDoc) && IsElement(node, "w", "body"))
     reader->fBody = node;
 }
 
@@ -82,6 +109,21 @@ void CBodyReader::EndElement(void* context, const xmlChar* localname, const xmlC
                              const xmlChar* uri) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   auto* reader = static_cast<CBodyReader*>(parser->_private);
+  if (reader->fHeldBack.localname) {
+    // Nothing came between its tags: it is passed over, or made alone as
+    // the parser makes it, outside the tree.
+    xmlNode* child = reader->fPassing ? &reader->fPassedChild : reader->EmptyParagraph();
+    reader->fHeldBack = {};
+    try {
+      if (!child) throw std::bad_alloc();
+      reader->fQueue.push_back(child);
+    } catch (const std::bad_alloc&) {
+      if (child != &reader->fPassedChild) xmlFreeNode(child);
+      reader->fFull = true;
+      xmlStopParser(parser);
+    }
+    return;
+  }
   xmlNode* ended = parser->node;
   xmlSAX2EndElementNs(context, localname, prefix, uri);
   if (!reader->fBody || reader->fBodyEnded || !ended) return;
@@ -90,15 +132,101 @@ void CBodyReader::EndElement(void* context, const xmlChar* localname, const xmlC
   } else if (ended->parent != reader->fBody) {
     return;
   }
+  reader->Stand(false);
   // Every child of the body is complete: the parser appends after them only.
   ResolveAlternateContent(reader->fBody);
   reader->Drain();
   if (reader->fFull) xmlStopParser(parser);
 }
 
+CBodyReader* CBodyReader::Built(void* context) {
+  auto* reader = static_cast<CBodyReader*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+  if (reader->fHeldBack.localname) reader->BuildHeldBack();
+  return reader;
+}
+
+void CBodyReader::Characters(void* context, const xmlChar* text, int length) {
+  Built(context)->fContent.characters(context, text, length);
+}
+
+void CBodyReader::Blanks(void* context, const xmlChar* text, int length) {
+  Built(context)->fContent.ignorableWhitespace(context, text, length);
+}
+
+void CBodyReader::Data(void* context, const xmlChar* text, int length) {
+  Built(context)->fContent.cdataBlock(context, text, length);
+}
+
+void CBodyReader::Comment(void* context, const xmlChar* text) {
+  Built(context)->fContent.comment(context, text);
+}
+
+void CBodyReader::Instruction(void* context, const xmlChar* target, const xmlChar* data) {
+  Built(context)->fContent.processingInstruction(context, target, data);
+}
+
+void CBodyReader::Reference(void* context, const xmlChar* name) {
+  Built(context)->fContent.reference(context, name);
+}
+
+bool CBodyReader::HoldBack(xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* prefix,
+                           const xmlChar* uri, int namespaceCount, int attributeCount) {
+  if (fHeldBack.localname) {
+    BuildHeldBack();
+    return false;
+  }
+  if (parser != fContext || !fBody || parser->node != fBody ||
+      !MayHoldBack(localname, prefix, uri, namespaceCount, attributeCount))
+    return false;
+  fHeldBack = {localname, prefix, uri, parser->input ? parser->input->line : 0};
+  return true;
+}
+
+bool CBodyReader::MayHoldBack(const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                              int namespaceCount, int attributeCount) {
+  if (namespaceCount != 0 || attributeCount != 0 || !uri || !localname || localname[0] != 'p' || localname[1])
+    return false;
+  if (uri == fParagraphUri && prefix == fParagraphPrefix) return true;
+  // The parser's dictionary gives a name one pointer, and the namespaces
+  // in scope of the body's children stay as they are.
+  const char* key = NamespaceKey(uri);
+  xmlDocPtr document = fContext->myDoc;
+  if (!key || std::strcmp(key, "w") != 0 || !document || !fContext->dictNames ||
+      document->dict != fContext->dict)
+    return false;
+  xmlNs* ns = xmlSearchNs(document, fBody, prefix);
+  if (!ns || !xmlStrEqual(ns->href, uri)) return false;
+  fParagraphUri = uri;
+  fParagraphPrefix = prefix;
+  fParagraphNs = ns;
+  return true;
+}
+
+xmlNode* CBodyReader::EmptyParagraph() {
+  // The name is the dictionary's: the node does not free it.
+  xmlNode* node =
+      xmlNewDocNodeEatName(fContext->myDoc, fParagraphNs, const_cast<xmlChar*>(fHeldBack.localname), nullptr);
+  if (node && fContext->linenumbers) node->line = uint16_t(fHeldBack.line < 65535 ? fHeldBack.line : 65535);
+  return node;
+}
+
+void CBodyReader::BuildHeldBack() {
+  const HeldBack held = fHeldBack;
+  fHeldBack = {};
+  Stand(true);
+  xmlSAX2StartElementNs(fContext, held.localname, held.prefix, held.uri, 0, nullptr, 0, 0, nullptr);
+  // The line of its start tag, as the parser numbers them.
+  xmlNode* node = fContext->node;
+  if (node && node != fBody && fContext->linenumbers)
+    node->line = uint16_t(held.line < 65535 ? held.line : 65535);
+}
+
 void CBodyReader::Drain() {
-  while (xmlNode* child = fBody->children) {
-    xmlUnlinkNode(child);
+  xmlNode* next = fBody->children;
+  fBody->children = fBody->last = nullptr;
+  while (xmlNode* child = next) {
+    next = child->next;
+    child->parent = child->next = child->prev = nullptr;
     if (child->type != XML_ELEMENT_NODE) {
       xmlFreeNode(child);
       continue;

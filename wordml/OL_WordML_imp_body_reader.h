@@ -1,7 +1,9 @@
 // The body of a large main part read in pieces: a push parser builds the
 // part's tree, but each child of w:body that it completes is taken out of the
 // body and handed out alone, so that the tree keeps the root, its other
-// children and an empty body, and memory follows the largest child.
+// children and an empty body, and memory follows the largest child. The
+// body's empty paragraphs are made outside the tree, or, for a reading that
+// asks for it, passed over.
 #pragma once
 
 #include <libxml/parser.h>
@@ -32,6 +34,10 @@ class CBodyReader : public CBase {
 
   // Opens the member: 0, or the failure's code (logged as ParsePart logs it).
   int16_t Open(CRelationshipsTable* package, const char* path);
+  // A child that is a w:p without attributes and with nothing between its
+  // tags is made alone, as the parser would make it. From here on it is not
+  // made at all: Next hands it out as PassedChild().
+  void PassEmptyParagraphs();
   // The member's recorded size.
   uint64_t Size() const;
   // The body's next element child, its alternatives resolved and taken out
@@ -40,6 +46,9 @@ class CBodyReader : public CBase {
   // resolved. A part that does not parse raises kSilentAbort, one that cannot
   // be read its reading's code, each logged as ParsePart logs it.
   xmlNode* Next();
+  // The stand-in Next gives for a child passed over: the caller leaves it be
+  // and does not free it.
+  xmlNode* PassedChild() { return &fPassedChild; }
 
   // The tree as parsed so far; its body is the first w:body child of the
   // root, null until it has begun.
@@ -58,6 +67,30 @@ class CBodyReader : public CBase {
                            int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
                            const xmlChar** attributes);
   static void EndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
+  // The handlers for where the parser stands: at the body's level an
+  // element's start is looked at, and the content of a child held back
+  // builds it first; below a child of the body the parser's own build.
+  void Stand(bool below);
+  // Content of a child held back: it is built first, then handed on.
+  static void Characters(void* context, const xmlChar* text, int length);
+  static void Blanks(void* context, const xmlChar* text, int length);
+  static void Data(void* context, const xmlChar* text, int length);
+  static void Comment(void* context, const xmlChar* text);
+  static void Instruction(void* context, const xmlChar* target, const xmlChar* data);
+  static void Reference(void* context, const xmlChar* name);
+  // The reader whose parser or entity parser calls back, with a child held
+  // back built.
+  static CBodyReader* Built(void* context);
+  // Builds a child held back, or holds back the element that starts, a
+  // child of the body: whether it was held back.
+  bool HoldBack(xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                int namespaceCount, int attributeCount);
+  // Whether a child of the body that starts so may be held back.
+  bool MayHoldBack(const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaceCount,
+                   int attributeCount);
+  void BuildHeldBack();
+  // The child held back, made outside the tree; null without memory.
+  xmlNode* EmptyParagraph();
   // Takes every child out of the body: the elements into the queue.
   void Drain();
   // Hands the parser its next slice; false once the part is parsed.
@@ -76,6 +109,21 @@ class CBodyReader : public CBase {
   bool fFull = false;  // memory ran out inside a callback
   std::vector<xmlNode*> fQueue;
   size_t fQueueAt = 0;
+  // The child whose start is held back (its names are the parser's
+  // dictionary's), the names and namespace of the last one, and whether
+  // such children are passed over.
+  bool fPassing = false;
+  struct HeldBack {
+    const xmlChar* localname = nullptr;
+    const xmlChar* prefix = nullptr;
+    const xmlChar* uri = nullptr;
+    int line = 0;
+  } fHeldBack;
+  const xmlChar* fParagraphUri = nullptr;
+  const xmlChar* fParagraphPrefix = nullptr;
+  xmlNs* fParagraphNs = nullptr;
+  xmlNode fPassedChild{};
+  xmlSAXHandler fContent{};  // the parser's own handlers
   const uint8_t* fPiece = nullptr;
   uint32_t fPieceLength = 0;
   uint32_t fPieceAt = 0;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 
+#include "foundation/ORelationship.h"
+#include "foundation/OXml.h"
 #include "model/OProgress.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
@@ -208,6 +210,110 @@ TEST_F(BodyPiecesTest, BodiesWhoseShapesCrossTheirChildrenGiveTheSameChunks) {
   }
 }
 
+// The first reading passes over a w:p with no attributes and nothing
+// between its tags without building it; one with anything in it is built,
+// and what the passed ones are among (sections that govern them, text boxes,
+// authors) reads as it reads whole.
+TEST_F(BodyPiecesTest, ParagraphsPassedOverWhileSectionsAreFoundGiveTheSameChunks) {
+  const std::string section =
+      "<w:sectPr><w:pgSz w:w=\"10000\" w:h=\"15000\"/><w:type w:val=\"nextPage\"/></w:sectPr>";
+  const std::string wide = "<w:sectPr><w:pgSz w:w=\"13000\" w:h=\"15000\"/></w:sectPr>";
+  const std::string ending = "<w:p><w:pPr>" + section + "</w:pPr></w:p>";
+  const std::string box =
+      "<w:p><w:r><w:pict><v:shape id=\"b\" style=\"width:50pt;height:20pt\"><v:textbox><w:txbxContent><w:p>"
+      "<w:r><w:t>box</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
+  // An entity that holds a section: its second use reaches the parser as a
+  // reference alone.
+  const std::string doctype =
+      "<!DOCTYPE w:document [<!ENTITY s '<w:sectPr><w:pgSz w:w=\"11000\" w:h=\"15000\"/></w:sectPr>'>]>";
+  const struct {
+    const char* name;
+    std::string body;
+    bool withEntity;
+  } cases[] = {
+      {"governed before their section", "<w:p/><w:p></w:p><w:p/>" + ending + "<w:p/><w:p/>" + wide, false},
+      {"between sections", ending + "<w:p/><w:p/>" + ending + "<w:p/>" + ending + wide, false},
+      {"first and last", "<w:p/>" + ending + "<w:p/>", false},
+      {"with a text box", "<w:p/>" + box + "<w:p/>" + ending + "<w:p/>" + wide, false},
+      {"with authors",
+       "<w:p/><w:p><w:ins w:id=\"1\" w:author=\"Ann\"><w:r><w:t>a</w:t></w:r></w:ins></w:p><w:p/>" + ending,
+       false},
+      {"in cells and alternatives",
+       "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><mc:AlternateContent><mc:Choice "
+       "Requires=\"unknown\"><w:p/>"
+       "</mc:Choice><mc:Fallback><w:p/>" +
+           ending + "</mc:Fallback></mc:AlternateContent><w:p/>" + wide,
+       false},
+      // Paragraphs that are built: attributes, names alike but not w:p, content.
+      {"not passed",
+       "<w:p w:rsidR=\"00A1\"/><w:p xmlns:x=\"urn:x\"/><w:P/><w:pPr/><w:p> </w:p><w:p><!-- c --></w:p>"
+       "<w:p><?pi x?></w:p><w:p><![CDATA[x]]></w:p><w:p><w:r/></w:p>" +
+           ending + "<w:sectPr/>",
+       false},
+      {"an entity's section", "<w:p/><w:p>&s;</w:p><w:p/><w:p>&s;</w:p><w:p/>" + wide, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string part = Document(c.body);
+    if (c.withEntity) part.insert(part.find("?>") + 2, doctype);
+    ExpectAlike(packages.Pack("passed.docx", {{"word/document.xml", part}}));
+    EXPECT_EQ(wholeStatus, 0);
+  }
+}
+
+// An element as text, with its line and namespace.
+std::string Described(xmlNode* node) {
+  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlNodeDump(buffer, node->doc, node, 0, 0);
+  std::string text = reinterpret_cast<const char*>(xmlBufferContent(buffer));
+  xmlBufferFree(buffer);
+  return text + " line " + std::to_string(xmlGetLineNo(node)) + " in " +
+         (node->ns ? reinterpret_cast<const char*>(node->ns->href) : "none");
+}
+
+// The reader hands out the body's children as the whole tree holds them,
+// the empty paragraphs it makes alone among them; passing those over, it
+// hands out the stand-in in their place.
+TEST_F(BodyPiecesTest, TheReaderHandsOutTheChildrenThatTheWholeTreeHolds) {
+  const std::string body =
+      "<w:p/>\n<w:p></w:p><w:p w:rsidR=\"00A1\"/>\n\n<w:p>\n</w:p><w:tbl/><x:p xmlns:x=\"urn:x\"/><w:p/><!-- "
+      "c -->"
+      "<w:p><w:r><w:t>a</w:t></w:r></w:p>\n<w:p/>";
+  const std::string part = Document(body);
+  const std::string path = packages.Pack("reader.docx", {{"word/document.xml", part}});
+  xmlDocPtr whole =
+      xmlReadMemory(part.data(), int(part.size()), "whole", nullptr, XML_PARSE_NONET | XML_PARSE_COMPACT);
+  ASSERT_NE(whole, nullptr);
+  std::vector<xmlNode*> expected;
+  for (xmlNode* n = FindElement(xmlDocGetRootElement(whole)->children, "w", "body", 0)->children; n;
+       n = n->next)
+    if (n->type == XML_ELEMENT_NODE) expected.push_back(n);
+  for (bool passing : {false, true}) {
+    SCOPED_TRACE(passing);
+    CRelationshipsTable table;
+    ASSERT_EQ(table.Open(path.c_str(), nullptr), 0);
+    CBodyReader reader;
+    ASSERT_EQ(reader.Open(&table, "word/document.xml"), 0);
+    if (passing) reader.PassEmptyParagraphs();
+    size_t at = 0, passed = 0;
+    while (xmlNode* child = reader.Next()) {
+      ASSERT_LT(at, expected.size());
+      const std::string want = Described(expected[at++]);
+      if (child == reader.PassedChild()) {
+        EXPECT_EQ(want.substr(0, want.find(' ')), "<w:p/>");
+        passed++;
+        continue;
+      }
+      EXPECT_EQ(Described(child), want);
+      EXPECT_EQ(child->parent, nullptr);
+      xmlFreeNode(child);
+    }
+    EXPECT_EQ(at, expected.size());
+    EXPECT_EQ(passed, passing ? 4u : 0u);
+  }
+  xmlFreeDoc(whole);
+}
+
 TEST_F(BodyPiecesTest, APartThatBreaksHalfWayFailsAsAWholeOneDoes) {
   std::string body;
   for (int i = 0; i < 2000; i++) body += "<w:p><w:r><w:t>text</w:t></w:r></w:p>";
@@ -241,14 +347,18 @@ TEST_F(BodyPiecesTest, StopDuringEitherReadingAbandonsTheDocumentSilently) {
   std::string body;
   for (int i = 0; i < 10000; i++) body += "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
   const std::string path = packages.Pack("stop.docx", {{"word/document.xml", Document(body)}});
-  {
+  // Paragraphs that the first reading passes over are polled as it passes.
+  std::string empty;
+  for (int i = 0; i < 10000; i++) empty += "<w:p/>";
+  for (const std::string& first :
+       {path, packages.Pack("empty.docx", {{"word/document.xml", Document(empty)}})}) {
     ImportDriver driver;
     StopAt stop;
     stop.stopAt = 2;
     driver.Block().progress = &stop;
     CWinWord2007Importer* importer = NewDocxImporter();
-    EXPECT_EQ(driver.BeginDocument(importer, path), kSilentAbort);
-    EXPECT_EQ(stop.polls, 2);
+    EXPECT_EQ(driver.BeginDocument(importer, first), kSilentAbort) << first;
+    EXPECT_EQ(stop.polls, 2) << first;
     driver.Block().progress = nullptr;
     driver.Send(importer, kEndDocument, 0);
     Dispose(&importer);
