@@ -891,6 +891,22 @@ void CRTFBuffer::SetLastUnit(UniChar unit) {
   if (length > 0) text[length - 1] = unit;
 }
 
+void CRTFBuffer::Empty() {
+  Release(&form);
+  Release(&rule);
+  length = 0;
+  reversed = 0;
+  text.clear();
+  run = 0;
+}
+
+void CRTFBuffer::Refill(int16_t reversedFlag, CRTFSharedForm* sharedForm, CRTFSharedRule* sharedRule) {
+  Empty();
+  form = Hold(sharedForm);
+  rule = Hold(sharedRule);
+  reversed = reversedFlag;
+}
+
 // --- CRTFStack.
 
 CRTFStack::CRTFStack() : depth(0), overflow(0) {}
@@ -972,6 +988,7 @@ CRTFExtruder::~CRTFExtruder() {
     FreeAndNull(&name, __LINE__, kUnit);
   }
   Dispose(&bookmarks);
+  for (CRTFBuffer*& spare : spares) Dispose(&spare);
   for (CRTFSharedForm*& recent : recentForms) Release(&recent);
   Release(&recentRule);
   Rest();
@@ -986,20 +1003,14 @@ CRTFExtruder::WorkingFormats& CRTFExtruder::Working() {
   return *working;
 }
 
-void CRTFExtruder::Rest() {
-  if (!working) return;
-  ReleaseForm(&working->form);
-  working.reset();
-}
+void CRTFExtruder::Rest() { working.reset(); }
 
-// The run's rule is read where the request block holds it: only the buffers
-// its text makes keep copies of it, shared among them (a Rule is some 11 KB).
+// The run's formats are read where the request block holds them: only the
+// buffers its text makes keep copies of them, shared among them (a Rule is
+// some 11 KB).
 void CRTFExtruder::TakeRun() {
-  Form& form = Working().form;
   pending = 0;
   runCount++;
-  ReleaseForm(&form);
-  DuplicateForm(&form, &paramBlock->form);
   if (sectionPending == 1) CopyPage(&Working().page, &paramBlock->page);
   inCell = paramBlock->rule.cellOfRow == 1 ? 1 : 0;
   if (paramBlock->rule.lastCellOfRow == 1) pending = 1;
@@ -1012,7 +1023,7 @@ void CRTFExtruder::AppendRunText() {
   if (!text || count <= 0) return;
   if (count > kRunTextUnits) count = kRunTextUnits;
   bool startNew = true;
-  const int16_t language = GetHintLanguage(&Working().form);
+  const int16_t language = GetHintLanguage(&paramBlock->form);
   const int16_t rightToLeft = (language == 0x401 || language == 0x40D) ? 1 : 0;
   for (int32_t i = 0; i < count; i++) {
     UniChar c = text[i];
@@ -1102,7 +1113,7 @@ void PutRecent(CRTFSharedForm* (&recent)[kRTFRecentForms], CRTFSharedForm* share
 }  // namespace
 
 CRTFSharedForm* CRTFExtruder::SharedForm() {
-  const Form& form = Working().form;
+  const Form& form = paramBlock->form;
   if (form.picData) {
     auto* own = new (std::nothrow) CRTFSharedForm(&form);
     ThrowIfNull(own, __LINE__, kUnit);
@@ -1146,7 +1157,13 @@ void CRTFExtruder::NewBuffer(int16_t reversedFlag) {
   CRTFBuffer* buffer = nullptr;
   try {
     sharedRule = SharedRule();
-    buffer = new (std::nothrow) CRTFBuffer(reversedFlag, sharedForm, sharedRule);
+    if (spareCount > 0) {
+      buffer = spares[--spareCount];
+      spares[spareCount] = nullptr;
+      buffer->Refill(reversedFlag, sharedForm, sharedRule);
+    } else {
+      buffer = new (std::nothrow) CRTFBuffer(reversedFlag, sharedForm, sharedRule);
+    }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     if (sharedForm->holders == 0) Dispose(&sharedForm);
@@ -1261,10 +1278,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     }
   } rowKeeper{rtfFile, rtfFile->rowCounter, storyKind != kMainStory};
   if (rowKeeper.keep) rtfFile->rowCounter = 0;
-  // The working form owns the duplicate of the last run taken; from here on it
-  // only refers to the buffers' pictures.
+  // The working form only ever refers to the buffers' pictures.
   Form& working = Working().form;
-  ReleaseForm(&working);
   pending = 1;
   const int32_t count = buffers->GetCount();
   const bool note = storyKind == kFootnoteStory || storyKind == kEndnoteStory;
@@ -1330,13 +1345,20 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   if (storyKind != kMainStory) Rest();
   current = nullptr;
   if (freeBuffers == 1) {
-    for (int32_t i = 1; i <= buffers->GetCount(); i++) {
-      CRTFBuffer* buffer = PointerAt<CRTFBuffer>(buffers, i);
-      Dispose(&buffer);
-    }
+    for (int32_t i = 1; i <= buffers->GetCount(); i++) Recycle(PointerAt<CRTFBuffer>(buffers, i));
     buffers->RemoveAll();
   }
   pending = 0;
+}
+
+void CRTFExtruder::Recycle(CRTFBuffer* buffer) {
+  if (!buffer) return;
+  if (spareCount == kRTFSpareBuffers) {
+    Dispose(&buffer);
+    return;
+  }
+  buffer->Empty();
+  spares[spareCount++] = buffer;
 }
 
 // --- Stories with keys.
