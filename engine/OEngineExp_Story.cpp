@@ -389,12 +389,16 @@ int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t posi
           MirrorBrackets(block->text, block->textLength);
         if (descriptor && !descriptor->takesUnicode) EncodeRunText(block);
         ThrowIfNullInvalid(translator, __LINE__, kUnit);
-        ThrowIfError(translator->SendRequest(ExportRequest::kNextRun, block), __LINE__, kUnit);
+        block->keptFormats = uint8_t((forms.Repeated() ? kKeptForm : 0) | (rules.Repeated() ? kKeptRule : 0));
+        int16_t status = translator->SendRequest(ExportRequest::kNextRun, block);
+        block->keptFormats = 0;
+        ThrowIfError(status, __LINE__, kUnit);
       }
     }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     ForgetKept(forms, rules, pages);
+    block->keptFormats = 0;
     if (picture) block->form.picData = nullptr;
     Dispose(&picture);
     throw;

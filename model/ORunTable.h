@@ -41,6 +41,8 @@ class CRunTable {
   // is shallow: what the record points at stays the table's.
   void CopyTo(int32_t run, Block* format) const {
     const Run& entry = fRuns[size_t(run)];
+    fRepeated = fTracking && fKeptIn == format && fKeptRun == run;
+    if (fTracking) fKeptRun = run;
     if (!fTracking || fKeptIn != format || fKeptRecord != entry.record) {
       const Block* record = fRecords[size_t(entry.record)].get();
       if constexpr (std::is_same_v<Block, Rule>)
@@ -60,7 +62,13 @@ class CRunTable {
   // copies only the head when that place is to hold the same record again.
   // Whoever writes to such a format other than through CopyTo calls Forget.
   void Track() { fTracking = true; }
-  void Forget() const { fKeptIn = nullptr; }
+  void Forget() const {
+    fKeptIn = nullptr;
+    fRepeated = false;
+  }
+  // Whether the last CopyTo, tracking, copied the very run its place held
+  // already, so that the place holds what it held before, byte for byte.
+  bool Repeated() const { return fRepeated; }
 
   // Appends a run as block holds it, or raises kNoMemory.
   void Append(const Block& block) {
@@ -123,4 +131,6 @@ class CRunTable {
   bool fTracking = false;
   mutable const Block* fKeptIn = nullptr;  // holds the record fKeptRecord but for its head
   mutable int32_t fKeptRecord = -1;
+  mutable int32_t fKeptRun = -1;
+  mutable bool fRepeated = false;
 };

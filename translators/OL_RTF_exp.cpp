@@ -1011,6 +1011,9 @@ void CRTFExtruder::Rest() { working.reset(); }
 void CRTFExtruder::TakeRun() {
   pending = 0;
   runCount++;
+  formKept = formGiven && (paramBlock->keptFormats & kKeptForm);
+  ruleKept = ruleGiven && (paramBlock->keptFormats & kKeptRule);
+  formGiven = ruleGiven = false;
   if (sectionPending == 1) CopyPage(&Working().page, &paramBlock->page);
   inCell = paramBlock->rule.cellOfRow == 1 ? 1 : 0;
   if (paramBlock->rule.lastCellOfRow == 1) pending = 1;
@@ -1119,20 +1122,33 @@ CRTFSharedForm* CRTFExtruder::SharedForm() {
     ThrowIfNull(own, __LINE__, kUnit);
     return own;
   }
-  if (CRTFSharedForm* shared = FindRecent(recentForms, form)) return shared;
-  // One the writer's stories took lately, or a new one that becomes the latest.
-  CRTFSharedForm* fresh = rtfFile ? FindRecent(rtfFile->lastForms, form) : nullptr;
-  if (!fresh) {
-    fresh = new (std::nothrow) CRTFSharedForm(&form);
-    ThrowIfNull(fresh, __LINE__, kUnit);
-    if (rtfFile) PutRecent(rtfFile->lastForms, fresh);
+  // The one given for the last run, which this run repeats.
+  if (formKept && recentForms[0]) {
+    formGiven = true;
+    return recentForms[0];
   }
-  PutRecent(recentForms, fresh);
-  return fresh;
+  CRTFSharedForm* shared = FindRecent(recentForms, form);
+  if (!shared) {
+    // One the writer's stories took lately, or a new one that becomes the latest.
+    shared = rtfFile ? FindRecent(rtfFile->lastForms, form) : nullptr;
+    if (!shared) {
+      shared = new (std::nothrow) CRTFSharedForm(&form);
+      ThrowIfNull(shared, __LINE__, kUnit);
+      if (rtfFile) PutRecent(rtfFile->lastForms, shared);
+    }
+    PutRecent(recentForms, shared);
+  }
+  formGiven = true;
+  return shared;
 }
 
 CRTFSharedRule* CRTFExtruder::SharedRule() {
   const Rule& rule = paramBlock->rule;
+  // The one given for the last run, which this run repeats.
+  if (ruleKept && recentRule) {
+    ruleGiven = true;
+    return recentRule;
+  }
   if (!recentRule || !EqualRules(&recentRule->rule, &rule)) {
     // The one the writer's stories took last, or a new one that becomes it.
     CRTFSharedRule* last = rtfFile ? rtfFile->lastRule : nullptr;
@@ -1148,6 +1164,7 @@ CRTFSharedRule* CRTFExtruder::SharedRule() {
     Release(&recentRule);
     recentRule = Hold(shared);
   }
+  ruleGiven = true;
   return recentRule;
 }
 

@@ -546,6 +546,13 @@ class CRTFExtruder : public CBase {
   CRTFSharedRule* recentRule;
 
  private:
+  // Whether the first of recentForms, and recentRule, were given for the
+  // last run taken (formGiven, ruleGiven), and so, when the request block
+  // keeps that run's formats, for the run being taken (formKept, ruleKept).
+  bool formGiven = false;
+  bool ruleGiven = false;
+  bool formKept = false;
+  bool ruleKept = false;
   // A written buffer, emptied and kept for the next NewBuffer while there is
   // room among the spares, else disposed.
   void Recycle(CRTFBuffer* buffer);

@@ -180,14 +180,16 @@ TEST(RunTable, RunsAlikeButForTheirHeadsShareARecord) {
 }
 
 // A tracking table copies only the head of a run whose record the format
-// holds already; every copy must still give the bytes of a whole copy.
+// holds already; every copy must still give the bytes of a whole copy, and it
+// repeats a run only when it copies that run into the place again.
 struct TrackedStep {
   int32_t run;
   bool writtenBefore;  // something else wrote to the format first, and said so
+  bool repeated;
 };
 
 TEST(RunTable, ATrackingTableGivesTheBytesOfAWholeCopy) {
-  CRunTable<Rule> rules;
+  CRunTable<Rule> tracking, plain;
   auto records = std::make_unique<Rule[]>(4);
   Rule& wide = records[0];  // three cells
   wide.styleTag = 1;
@@ -201,21 +203,23 @@ TEST(RunTable, ATrackingTableGivesTheBytesOfAWholeCopy) {
   other = wide;
   other.changeBits[3] = 1;
   other.uniqueBits = 42;
-  // Runs: wide, wide (its own head), narrow, wide, the sentinel.
+  // Runs: wide, wide (its own head), narrow, wide.
   const int32_t starts[] = {0, 5, 9, 14};
   const Rule* kinds[] = {&wide, &other, &narrow, &wide};
   for (int32_t i = 0; i < 4; i++) {
     Rule& run = records[3];
     run = *kinds[i];
     run.position = starts[i];
-    rules.Append(run);
+    tracking.Append(run);
+    plain.Append(run);
   }
-  EXPECT_EQ(rules.RecordCount(), 2);
-  rules.Track();
+  EXPECT_EQ(tracking.RecordCount(), 2);
+  tracking.Track();
 
   const TrackedStep steps[] = {
-      {0, false}, {0, false}, {1, false}, {0, false}, {2, false}, {3, false},
-      {3, false}, {1, true},  {1, false}, {0, true},  {2, false}, {0, false},
+      {0, false, false}, {0, false, true},  {1, false, false}, {0, false, false},
+      {2, false, false}, {3, false, false}, {3, false, true},  {1, true, false},
+      {1, false, true},  {0, true, false},  {2, false, false}, {0, false, false},
   };
   auto tracked = std::make_unique<Rule>();
   auto whole = std::make_unique<Rule>();
@@ -225,19 +229,18 @@ TEST(RunTable, ATrackingTableGivesTheBytesOfAWholeCopy) {
       tracked->indentLeft = 720;
       tracked->rows.rows = 2;
       tracked->rows.cells[1].tcW.w = 7;
-      rules.Forget();
+      tracking.Forget();
     }
-    rules.CopyTo(s.run, tracked.get());
+    tracking.CopyTo(s.run, tracked.get());
+    EXPECT_EQ(tracking.Repeated(), s.repeated) << "step " << step;
     std::memset(static_cast<void*>(whole.get()), 0, sizeof(Rule));
-    rules.CopyTo(s.run, whole.get());
-    rules.Forget();
+    plain.CopyTo(s.run, whole.get());
+    EXPECT_FALSE(plain.Repeated());
     EXPECT_EQ(std::memcmp(tracked.get(), whole.get(), sizeof(Rule)), 0) << "step " << step;
-    EXPECT_EQ(tracked->position, starts[s.run]) << "step " << step;
-    // The whole copy took the table's attention; the tracked format is
-    // known again only after a copy into it.
-    rules.CopyTo(s.run, tracked.get());
     step++;
   }
+  tracking.Clear();
+  EXPECT_FALSE(tracking.Repeated());
 }
 
 class IsKindEnabledTest : public ::testing::Test {
