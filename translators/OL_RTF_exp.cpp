@@ -644,7 +644,7 @@ void CRTFFile::CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen) {
     *fieldOpen = 0;
     return;
   }
-  WriteBytes("}", 1);
+  WriteCounted("}", 1, -1, 0);
 }
 
 int16_t CRTFFile::CharsetOfLanguage(int16_t language, int16_t) {
@@ -745,7 +745,8 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
       break;
   }
   if (!word) return 1;
-  // The word and its blank in one write; every word of the tables is short.
+  // The word and its blank in one write; every word of the tables is short,
+  // and its backslashes escape letters, so that it moves no group count.
   const size_t length = std::strlen(word);
   char text[16];
   if (length + 1 > sizeof text) {
@@ -755,7 +756,7 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
   }
   std::memcpy(text, word, length);
   text[length] = ' ';
-  WriteBytes(text, int32_t(length + 1));
+  WriteCounted(text, int32_t(length + 1), 0, 0);
   return int16_t(length);
 }
 
