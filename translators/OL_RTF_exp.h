@@ -482,10 +482,10 @@ class CRTFExtruder : public CBase {
   virtual void AppendChars(const UniChar* units, int32_t count);
   virtual void WriteBufferText(CRTFBuffer* buffer);
   virtual int16_t HasPendingContent();
-  // The shared records of the request block's form and rule for a new
-  // buffer of the run being taken: the
-  // ones given last while they stay the same, so that the runs of a paragraph
-  // hold one Rule and the few forms it alternates between are held once.
+  // The shared records of the request block's form and rule for a new buffer
+  // of the run being taken: the ones given last while they stay the same, so
+  // that the runs of a paragraph hold one Rule and the few forms it
+  // alternates between are held once.
   CRTFSharedForm* SharedForm();
   CRTFSharedRule* SharedRule();
 
@@ -546,6 +546,14 @@ class CRTFExtruder : public CBase {
   CRTFSharedRule* recentRule;
 
  private:
+  // A written buffer, emptied and kept for the next NewBuffer while there is
+  // room among the spares, else disposed.
+  void Recycle(CRTFBuffer* buffer);
+  void StartBookmark(const UniChar* name, int16_t length);
+  // Ends the open bookmark of that name (the latest one with a null name).
+  void EndBookmark(const UniChar* name = nullptr, int16_t length = 0);
+
+  std::unique_ptr<WorkingFormats> working;  // see Working
   // Whether the first of recentForms, and recentRule, were given for the
   // last run taken (formGiven, ruleGiven), and so, when the request block
   // keeps that run's formats, for the run being taken (formKept, ruleKept).
@@ -553,19 +561,10 @@ class CRTFExtruder : public CBase {
   bool ruleGiven = false;
   bool formKept = false;
   bool ruleKept = false;
-  // A written buffer, emptied and kept for the next NewBuffer while there is
-  // room among the spares, else disposed.
-  void Recycle(CRTFBuffer* buffer);
-
   // The main story is written paragraph by paragraph: its buffers are made
   // again from these.
   CRTFBuffer* spares[kRTFSpareBuffers] = {};
   int16_t spareCount = 0;
-  void StartBookmark(const UniChar* name, int16_t length);
-  // Ends the open bookmark of that name (the latest one with a null name).
-  void EndBookmark(const UniChar* name = nullptr, int16_t length = 0);
-
-  std::unique_ptr<WorkingFormats> working;  // see Working
 };
 
 // A header or footer story: its kind (0 first page, 1 default or odd, 2 even)
