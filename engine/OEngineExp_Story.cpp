@@ -145,6 +145,15 @@ void MirrorBrackets(UniChar* text, int32_t length) {
   }
 }
 
+// Something other than the tables wrote to the block's formats (the object
+// rules, a nested story, a target story's chunk): the next run copies its
+// records whole.
+void ForgetKept(const CRunTable<Form>& forms, const CRunTable<Rule>& rules, const CRunTable<Page>& pages) {
+  forms.Forget();
+  rules.Forget();
+  pages.Forget();
+}
+
 bool IsHighSurrogate(UniChar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(UniChar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -232,6 +241,11 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
   try {
     story->Load(&loaded.text, &loaded.length, &loaded.forms, &loaded.rules, &loaded.pages, &block->storyType,
                 &block->storyMark, &block->storyName, main ? progressWindow : nullptr, headerStep);
+    // The block takes the runs' formats from these tables alone; EmitRun
+    // says when anything else wrote to them.
+    loaded.forms.Track();
+    loaded.rules.Track();
+    loaded.pages.Track();
     if (loaded.length > 0) {
       if (main) mainStoryLength = loaded.length;
       block->tableRowCount = story->ReadRowCount();
@@ -353,6 +367,7 @@ int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t posi
       std::memcpy(block->text, text + position, size_t(n) * sizeof(UniChar));
       block->textLength = n;
     } else {
+      ForgetKept(forms, rules, pages);
       int32_t item = int32_t(uint32_t(block->form.txtType) >> 16);
       if (item == kTableItem || item == kCellEndItem || item == kStartTableItem || item == kEndTableItem)
         TableRule(item, text[position], story, block, target);
@@ -367,17 +382,23 @@ int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t posi
 
     if (block->textLength > 0) {
       if (target) {
+        ForgetKept(forms, rules, pages);
         target->AddChunk(block);
       } else {
         if (GetHintLanguage(&block->form) == kMirroredLanguage)
           MirrorBrackets(block->text, block->textLength);
         if (descriptor && !descriptor->takesUnicode) EncodeRunText(block);
         ThrowIfNullInvalid(translator, __LINE__, kUnit);
-        ThrowIfError(translator->SendRequest(ExportRequest::kNextRun, block), __LINE__, kUnit);
+        block->keptFormats = uint8_t((forms.Repeated() ? kKeptForm : 0) | (rules.Repeated() ? kKeptRule : 0));
+        int16_t status = translator->SendRequest(ExportRequest::kNextRun, block);
+        block->keptFormats = 0;
+        ThrowIfError(status, __LINE__, kUnit);
       }
     }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
+    ForgetKept(forms, rules, pages);
+    block->keptFormats = 0;
     if (picture) block->form.picData = nullptr;
     Dispose(&picture);
     throw;

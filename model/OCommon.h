@@ -961,4 +961,11 @@ struct ParamBlock {
   int32_t sheetCount;
   int32_t tableRowCount;
   int16_t passOnValue;  // the export engine's value, carried along; nothing decides by it
+  // While the export engine sends a kNextRun: which of form and rule are, byte
+  // for byte, what its previous kNextRun carried (kKeptForm, kKeptRule); 0 at
+  // every other time.
+  uint8_t keptFormats = 0;
 };
+
+constexpr uint8_t kKeptForm = 0x01;
+constexpr uint8_t kKeptRule = 0x02;

@@ -41,13 +41,34 @@ class CRunTable {
   // is shallow: what the record points at stays the table's.
   void CopyTo(int32_t run, Block* format) const {
     const Run& entry = fRuns[size_t(run)];
-    const Block* record = fRecords[size_t(entry.record)].get();
-    if constexpr (std::is_same_v<Block, Rule>)
-      CopyRuleOver(format, record);
-    else
-      std::memcpy(static_cast<void*>(format), record, sizeof(Block));
+    fRepeated = fTracking && fKeptIn == format && fKeptRun == run;
+    if (fTracking) fKeptRun = run;
+    if (!fTracking || fKeptIn != format || fKeptRecord != entry.record) {
+      const Block* record = fRecords[size_t(entry.record)].get();
+      if constexpr (std::is_same_v<Block, Rule>)
+        CopyRuleOver(format, record);
+      else
+        std::memcpy(static_cast<void*>(format), record, sizeof(Block));
+      if (fTracking) {
+        fKeptIn = format;
+        fKeptRecord = entry.record;
+      }
+    }
     std::memcpy(static_cast<void*>(format), entry.head, kHeadSize);
   }
+
+  // A format that takes run after run of one record needs only their heads:
+  // once tracking, CopyTo remembers where it copied which record last, and
+  // copies only the head when that place is to hold the same record again.
+  // Whoever writes to such a format other than through CopyTo calls Forget.
+  void Track() { fTracking = true; }
+  void Forget() const {
+    fKeptIn = nullptr;
+    fRepeated = false;
+  }
+  // Whether the last CopyTo, tracking, copied the very run its place held
+  // already, so that the place holds what it held before, byte for byte.
+  bool Repeated() const { return fRepeated; }
 
   // Appends a run as block holds it, or raises kNoMemory.
   void Append(const Block& block) {
@@ -79,6 +100,7 @@ class CRunTable {
   const Block& Record(int32_t record) const { return *fRecords[size_t(record)]; }
 
   void Clear() {
+    Forget();
     fRuns.clear();
     fRecords.clear();
     fByHash.clear();
@@ -106,4 +128,9 @@ class CRunTable {
   std::vector<Run> fRuns;
   std::vector<std::unique_ptr<Block>> fRecords;
   std::unordered_multimap<uint64_t, int32_t> fByHash;
+  bool fTracking = false;
+  mutable const Block* fKeptIn = nullptr;  // holds the record fKeptRecord but for its head
+  mutable int32_t fKeptRecord = -1;
+  mutable int32_t fKeptRun = -1;
+  mutable bool fRepeated = false;
 };

@@ -644,7 +644,7 @@ void CRTFFile::CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen) {
     *fieldOpen = 0;
     return;
   }
-  WriteBytes("}", 1);
+  WriteCounted("}", 1, -1, 0);
 }
 
 int16_t CRTFFile::CharsetOfLanguage(int16_t language, int16_t) {
@@ -745,7 +745,8 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
       break;
   }
   if (!word) return 1;
-  // The word and its blank in one write; every word of the tables is short.
+  // The word and its blank in one write; every word of the tables is short,
+  // and its backslashes escape letters, so that it moves no group count.
   const size_t length = std::strlen(word);
   char text[16];
   if (length + 1 > sizeof text) {
@@ -755,7 +756,7 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
   }
   std::memcpy(text, word, length);
   text[length] = ' ';
-  WriteBytes(text, int32_t(length + 1));
+  WriteCounted(text, int32_t(length + 1), 0, 0);
   return int16_t(length);
 }
 
@@ -891,6 +892,22 @@ void CRTFBuffer::SetLastUnit(UniChar unit) {
   if (length > 0) text[length - 1] = unit;
 }
 
+void CRTFBuffer::Empty() {
+  Release(&form);
+  Release(&rule);
+  length = 0;
+  reversed = 0;
+  text.clear();
+  run = 0;
+}
+
+void CRTFBuffer::Refill(int16_t reversedFlag, CRTFSharedForm* sharedForm, CRTFSharedRule* sharedRule) {
+  Empty();
+  form = Hold(sharedForm);
+  rule = Hold(sharedRule);
+  reversed = reversedFlag;
+}
+
 // --- CRTFStack.
 
 CRTFStack::CRTFStack() : depth(0), overflow(0) {}
@@ -972,6 +989,7 @@ CRTFExtruder::~CRTFExtruder() {
     FreeAndNull(&name, __LINE__, kUnit);
   }
   Dispose(&bookmarks);
+  for (CRTFBuffer*& spare : spares) Dispose(&spare);
   for (CRTFSharedForm*& recent : recentForms) Release(&recent);
   Release(&recentRule);
   Rest();
@@ -986,20 +1004,17 @@ CRTFExtruder::WorkingFormats& CRTFExtruder::Working() {
   return *working;
 }
 
-void CRTFExtruder::Rest() {
-  if (!working) return;
-  ReleaseForm(&working->form);
-  working.reset();
-}
+void CRTFExtruder::Rest() { working.reset(); }
 
-// The run's rule is read where the request block holds it: only the buffers
-// its text makes keep copies of it, shared among them (a Rule is some 11 KB).
+// The run's formats are read where the request block holds them: only the
+// buffers its text makes keep copies of them, shared among them (a Rule is
+// some 11 KB).
 void CRTFExtruder::TakeRun() {
-  Form& form = Working().form;
   pending = 0;
   runCount++;
-  ReleaseForm(&form);
-  DuplicateForm(&form, &paramBlock->form);
+  formKept = formGiven && (paramBlock->keptFormats & kKeptForm);
+  ruleKept = ruleGiven && (paramBlock->keptFormats & kKeptRule);
+  formGiven = ruleGiven = false;
   if (sectionPending == 1) CopyPage(&Working().page, &paramBlock->page);
   inCell = paramBlock->rule.cellOfRow == 1 ? 1 : 0;
   if (paramBlock->rule.lastCellOfRow == 1) pending = 1;
@@ -1012,7 +1027,7 @@ void CRTFExtruder::AppendRunText() {
   if (!text || count <= 0) return;
   if (count > kRunTextUnits) count = kRunTextUnits;
   bool startNew = true;
-  const int16_t language = GetHintLanguage(&Working().form);
+  const int16_t language = GetHintLanguage(&paramBlock->form);
   const int16_t rightToLeft = (language == 0x401 || language == 0x40D) ? 1 : 0;
   for (int32_t i = 0; i < count; i++) {
     UniChar c = text[i];
@@ -1102,26 +1117,39 @@ void PutRecent(CRTFSharedForm* (&recent)[kRTFRecentForms], CRTFSharedForm* share
 }  // namespace
 
 CRTFSharedForm* CRTFExtruder::SharedForm() {
-  const Form& form = Working().form;
+  const Form& form = paramBlock->form;
   if (form.picData) {
     auto* own = new (std::nothrow) CRTFSharedForm(&form);
     ThrowIfNull(own, __LINE__, kUnit);
     return own;
   }
-  if (CRTFSharedForm* shared = FindRecent(recentForms, form)) return shared;
-  // One the writer's stories took lately, or a new one that becomes the latest.
-  CRTFSharedForm* fresh = rtfFile ? FindRecent(rtfFile->lastForms, form) : nullptr;
-  if (!fresh) {
-    fresh = new (std::nothrow) CRTFSharedForm(&form);
-    ThrowIfNull(fresh, __LINE__, kUnit);
-    if (rtfFile) PutRecent(rtfFile->lastForms, fresh);
+  // The one given for the last run, which this run repeats.
+  if (formKept && recentForms[0]) {
+    formGiven = true;
+    return recentForms[0];
   }
-  PutRecent(recentForms, fresh);
-  return fresh;
+  CRTFSharedForm* shared = FindRecent(recentForms, form);
+  if (!shared) {
+    // One the writer's stories took lately, or a new one that becomes the latest.
+    shared = rtfFile ? FindRecent(rtfFile->lastForms, form) : nullptr;
+    if (!shared) {
+      shared = new (std::nothrow) CRTFSharedForm(&form);
+      ThrowIfNull(shared, __LINE__, kUnit);
+      if (rtfFile) PutRecent(rtfFile->lastForms, shared);
+    }
+    PutRecent(recentForms, shared);
+  }
+  formGiven = true;
+  return shared;
 }
 
 CRTFSharedRule* CRTFExtruder::SharedRule() {
   const Rule& rule = paramBlock->rule;
+  // The one given for the last run, which this run repeats.
+  if (ruleKept && recentRule) {
+    ruleGiven = true;
+    return recentRule;
+  }
   if (!recentRule || !EqualRules(&recentRule->rule, &rule)) {
     // The one the writer's stories took last, or a new one that becomes it.
     CRTFSharedRule* last = rtfFile ? rtfFile->lastRule : nullptr;
@@ -1137,6 +1165,7 @@ CRTFSharedRule* CRTFExtruder::SharedRule() {
     Release(&recentRule);
     recentRule = Hold(shared);
   }
+  ruleGiven = true;
   return recentRule;
 }
 
@@ -1146,7 +1175,13 @@ void CRTFExtruder::NewBuffer(int16_t reversedFlag) {
   CRTFBuffer* buffer = nullptr;
   try {
     sharedRule = SharedRule();
-    buffer = new (std::nothrow) CRTFBuffer(reversedFlag, sharedForm, sharedRule);
+    if (spareCount > 0) {
+      buffer = spares[--spareCount];
+      spares[spareCount] = nullptr;
+      buffer->Refill(reversedFlag, sharedForm, sharedRule);
+    } else {
+      buffer = new (std::nothrow) CRTFBuffer(reversedFlag, sharedForm, sharedRule);
+    }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     if (sharedForm->holders == 0) Dispose(&sharedForm);
@@ -1261,10 +1296,8 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     }
   } rowKeeper{rtfFile, rtfFile->rowCounter, storyKind != kMainStory};
   if (rowKeeper.keep) rtfFile->rowCounter = 0;
-  // The working form owns the duplicate of the last run taken; from here on it
-  // only refers to the buffers' pictures.
+  // The working form only ever refers to the buffers' pictures.
   Form& working = Working().form;
-  ReleaseForm(&working);
   pending = 1;
   const int32_t count = buffers->GetCount();
   const bool note = storyKind == kFootnoteStory || storyKind == kEndnoteStory;
@@ -1330,13 +1363,20 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
   if (storyKind != kMainStory) Rest();
   current = nullptr;
   if (freeBuffers == 1) {
-    for (int32_t i = 1; i <= buffers->GetCount(); i++) {
-      CRTFBuffer* buffer = PointerAt<CRTFBuffer>(buffers, i);
-      Dispose(&buffer);
-    }
+    for (int32_t i = 1; i <= buffers->GetCount(); i++) Recycle(PointerAt<CRTFBuffer>(buffers, i));
     buffers->RemoveAll();
   }
   pending = 0;
+}
+
+void CRTFExtruder::Recycle(CRTFBuffer* buffer) {
+  if (!buffer) return;
+  if (spareCount == kRTFSpareBuffers) {
+    Dispose(&buffer);
+    return;
+  }
+  buffer->Empty();
+  spares[spareCount++] = buffer;
 }
 
 // --- Stories with keys.

@@ -30,6 +30,8 @@ class CRTFExporter;
 
 // Units of one story buffer, and of the embedding stack.
 constexpr int16_t kRTFBufferUnits = 256;
+// The emptied buffers a story keeps for its next ones.
+constexpr int16_t kRTFSpareBuffers = 4;
 constexpr int16_t kRTFStackLevels = 2048;
 // The forms a story keeps at hand for its next buffers.
 constexpr int16_t kRTFRecentForms = 4;
@@ -428,6 +430,10 @@ class CRTFBuffer : public CBase {
   // The caller guarantees room.
   virtual void AppendUnit(UniChar unit);
   virtual void SetLastUnit(UniChar unit);
+  // Empty, holding no formats, as a story keeps it for its next buffer.
+  void Empty();
+  // An emptied buffer begun again, as the constructor begins one.
+  void Refill(int16_t reversedFlag, CRTFSharedForm* sharedForm, CRTFSharedRule* sharedRule);
 
   CRTFSharedForm* form;
   CRTFSharedRule* rule;
@@ -476,25 +482,27 @@ class CRTFExtruder : public CBase {
   virtual void AppendChars(const UniChar* units, int32_t count);
   virtual void WriteBufferText(CRTFBuffer* buffer);
   virtual int16_t HasPendingContent();
-  // The shared records of the working form and rule for a new buffer: the
-  // ones given last while they stay the same, so that the runs of a paragraph
-  // hold one Rule and the few forms it alternates between are held once.
+  // The shared records of the request block's form and rule for a new buffer
+  // of the run being taken: the ones given last while they stay the same, so
+  // that the runs of a paragraph hold one Rule and the few forms it
+  // alternates between are held once.
   CRTFSharedForm* SharedForm();
   CRTFSharedRule* SharedRule();
 
   // Ends the story's writing: every open field closed, the field state cleared.
   void CloseFields();
-  // The working formats: the form, and the page taken from the request block
-  // at the first run after a section break (read only by Flush after such a
-  // copy). Made, zeroed, when first used.
+  // The working formats: the form, a plain copy of the buffer Flush writes
+  // when a field is written from it (it owns no picture), and the page taken
+  // from the request block at the first run after a section break (read only
+  // by Flush after such a copy). Made, zeroed, when first used.
   struct WorkingFormats {
     Form form;
     Page page;
   };
   WorkingFormats& Working();
-  // Lets go of the working formats, and of the picture the form owns: a story
-  // other than the main one needs them only while it takes its runs and while
-  // it is written, and thousands of them may wait to be written.
+  // Lets go of the working formats: a story other than the main one needs
+  // them only while it is written, and thousands of them may wait to be
+  // written.
   void Rest();
   bool HoldsWorkingFormats() const { return working != nullptr; }
   // Writes the field of the run whose first buffer is at index, from the text
@@ -538,11 +546,25 @@ class CRTFExtruder : public CBase {
   CRTFSharedRule* recentRule;
 
  private:
+  // A written buffer, emptied and kept for the next NewBuffer while there is
+  // room among the spares, else disposed.
+  void Recycle(CRTFBuffer* buffer);
   void StartBookmark(const UniChar* name, int16_t length);
   // Ends the open bookmark of that name (the latest one with a null name).
   void EndBookmark(const UniChar* name = nullptr, int16_t length = 0);
 
   std::unique_ptr<WorkingFormats> working;  // see Working
+  // Whether the first of recentForms, and recentRule, were given for the
+  // last run taken (formGiven, ruleGiven), and so, when the request block
+  // keeps that run's formats, for the run being taken (formKept, ruleKept).
+  bool formGiven = false;
+  bool ruleGiven = false;
+  bool formKept = false;
+  bool ruleKept = false;
+  // The main story is written paragraph by paragraph: its buffers are made
+  // again from these.
+  CRTFBuffer* spares[kRTFSpareBuffers] = {};
+  int16_t spareCount = 0;
 };
 
 // A header or footer story: its kind (0 first page, 1 default or odd, 2 even)

@@ -361,6 +361,47 @@ TEST_F(TablesInRuns, PolicyTwoSendsTheTablesPictures) {
   EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run <1> +picture 11", "  run <1> +picture 12", "end 20"}));
 }
 
+// The text before and after a table shares its formats' records; the table
+// story between them writes its own formats into the block, and the run
+// after it gets its own back, whatever the exporter.
+TEST_F(TablesInRuns, TheRunAfterATableStoryHasItsOwnFormatsAgain) {
+  StoryWriter main(&document.sheet, kMainStory, -1);
+  main.form.txtSize = 20;
+  main.Add(u"first\r");
+  main.Add(u"\x0A\r", 0);
+  main.Add(u"more\r");
+  StoryWriter table(main, 0);
+  table.form.txtSize = 30;
+  table.rule.justification = 2;
+  table.page.pageWidth = 5000;
+  table.Add(u"a\x10\x10");
+  const std::string kMain = " [size 20 just 0 width 12240]";
+  const std::string kTable = " [size 30 just 2 width 5000]";
+  struct Case {
+    ExporterShape shape;
+    int16_t policy;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {kRtfShape,
+       0,
+       {"begin 9", "  run first<13>" + kMain, "  run a" + kTable, "  run <16>" + kTable,
+        "  run <16>" + kTable, "  run more<13>" + kMain, "end 20"}},
+      {ExporterShape{0, true, 0, false},
+       4,
+       {"begin 9", "  run first<13>" + kMain, "  run a" + kTable, "  run <13>" + kTable,
+        "  run <13>" + kTable, "  run more<13>" + kMain, "end 20"}},
+  };
+  for (const Case& c : cases) {
+    gTrace.Reset();
+    gTrace.showFormats = true;
+    shell.settings.tablePolicy = c.policy;
+    OpenEngine(c.shape);
+    ExportMain();
+    EXPECT_EQ(gTrace.lines, c.expected) << c.policy;
+  }
+}
+
 TEST_F(TablesInRuns, WithoutTheTableOptionTheItemPasses) {
   WriteDocument(0);
   shell.settings.exportOptions.flags = 0x05;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -176,6 +177,70 @@ TEST(RunTable, RunsAlikeButForTheirHeadsShareARecord) {
   rules.Clear();
   EXPECT_TRUE(rules.Empty());
   EXPECT_EQ(rules.RecordCount(), 0);
+}
+
+// A tracking table copies only the head of a run whose record the format
+// holds already; every copy must still give the bytes of a whole copy, and it
+// repeats a run only when it copies that run into the place again.
+struct TrackedStep {
+  int32_t run;
+  bool writtenBefore;  // something else wrote to the format first, and said so
+  bool repeated;
+};
+
+TEST(RunTable, ATrackingTableGivesTheBytesOfAWholeCopy) {
+  CRunTable<Rule> tracking, plain;
+  auto records = std::make_unique<Rule[]>(4);
+  Rule& wide = records[0];  // three cells
+  wide.styleTag = 1;
+  wide.rows.rows = 3;
+  wide.rows.cells[2].tcW.w = 3000;
+  Rule& narrow = records[1];  // one cell, the others zeros
+  narrow.styleTag = 2;
+  narrow.rows.rows = 1;
+  narrow.rows.cells[0].tcW.w = 100;
+  Rule& other = records[2];  // another run of the wide record, its own head
+  other = wide;
+  other.changeBits[3] = 1;
+  other.uniqueBits = 42;
+  // Runs: wide, wide (its own head), narrow, wide.
+  const int32_t starts[] = {0, 5, 9, 14};
+  const Rule* kinds[] = {&wide, &other, &narrow, &wide};
+  for (int32_t i = 0; i < 4; i++) {
+    Rule& run = records[3];
+    run = *kinds[i];
+    run.position = starts[i];
+    tracking.Append(run);
+    plain.Append(run);
+  }
+  EXPECT_EQ(tracking.RecordCount(), 2);
+  tracking.Track();
+
+  const TrackedStep steps[] = {
+      {0, false, false}, {0, false, true},  {1, false, false}, {0, false, false},
+      {2, false, false}, {3, false, false}, {3, false, true},  {1, true, false},
+      {1, false, true},  {0, true, false},  {2, false, false}, {0, false, false},
+  };
+  auto tracked = std::make_unique<Rule>();
+  auto whole = std::make_unique<Rule>();
+  int step = 0;
+  for (const TrackedStep& s : steps) {
+    if (s.writtenBefore) {
+      tracked->indentLeft = 720;
+      tracked->rows.rows = 2;
+      tracked->rows.cells[1].tcW.w = 7;
+      tracking.Forget();
+    }
+    tracking.CopyTo(s.run, tracked.get());
+    EXPECT_EQ(tracking.Repeated(), s.repeated) << "step " << step;
+    std::memset(static_cast<void*>(whole.get()), 0, sizeof(Rule));
+    plain.CopyTo(s.run, whole.get());
+    EXPECT_FALSE(plain.Repeated());
+    EXPECT_EQ(std::memcmp(tracked.get(), whole.get(), sizeof(Rule)), 0) << "step " << step;
+    step++;
+  }
+  tracking.Clear();
+  EXPECT_FALSE(tracking.Repeated());
 }
 
 class IsKindEnabledTest : public ::testing::Test {

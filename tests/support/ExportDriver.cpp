@@ -129,7 +129,9 @@ int16_t ExportDriver::SendStory(const ExportStory& story) {
     CopyPage(&fBlock->page, &run.page);
     // An exporter that does not take UTF-16 gets the run in its language's code page.
     if (!fDescriptor->takesUnicode) convertRun ? convertRun(fBlock) : EncodeRunText(fBlock);
+    fBlock->keptFormats = run.keptFormats;
     Send(kNextRun, &status);
+    fBlock->keptFormats = 0;
     // The block only borrowed the run's picture.
     fBlock->form.picData = nullptr;
     if (status != 0) return status;

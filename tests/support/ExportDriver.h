@@ -35,6 +35,9 @@ struct ExportRun {
   Form form;
   Rule rule;
   Page page;
+  // What the block says of its formats while the run is sent, as the engine
+  // says it (ParamBlock.keptFormats).
+  uint8_t keptFormats = 0;
 
   // The text with the default formats (Letter paper).
   explicit ExportRun(std::u16string runText = u"");

@@ -474,4 +474,57 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"ListsThatNumberOn", {kList, kList, kRestartedList, kList, kPlain, kList}}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
+// Runs whose block keeps the formats of the run before take the records that
+// run was given, without comparing them; what they write must not change.
+struct KeptCase {
+  const char* name;
+  std::vector<ExportRun> runs;
+};
+
+ExportRun Sized(std::u16string text, int16_t size, int16_t indent = 0) {
+  ExportRun run(std::move(text));
+  run.form.txtSize = size;
+  run.rule.indentLeft = indent;
+  return run;
+}
+
+// The main story of those runs, each saying what the engine would say of its
+// formats: kept where they are the bytes of the run sent before.
+std::string KeptDocument(std::vector<ExportRun> runs, bool kept) {
+  for (size_t i = 1; kept && i < runs.size(); i++) {
+    const ExportRun& before = runs[i - 1];
+    ExportRun& run = runs[i];
+    if (std::memcmp(&run.form, &before.form, sizeof(Form)) == 0) run.keptFormats |= kKeptForm;
+    if (std::memcmp(&run.rule, &before.rule, sizeof(Rule)) == 0) run.keptFormats |= kKeptRule;
+  }
+  ExportDriver driver(kRTFTarget);
+  driver.AddStory(Story(kMainStory, std::move(runs)));
+  EXPECT_EQ(driver.Run(), 0);
+  return driver.Output();
+}
+
+class RtfKeptFormats : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(RtfKeptFormats, WriteWhatComparedFormatsWrite) {
+  const std::string compared = KeptDocument(GetParam().runs, false);
+  const std::string kept = KeptDocument(GetParam().runs, true);
+  EXPECT_EQ(kept, compared);
+  RtfReader reader(kept);
+  EXPECT_TRUE(reader.Ok()) << reader.ProblemText() << kept;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfKeptFormats,
+    ::testing::Values(
+        KeptCase{"OneFormatThroughout", {Sized(u"a\r", 20), Sized(u"b\r", 20), Sized(u"\r", 20)}},
+        // The run before made no buffer, so the records last given are older.
+        KeptCase{"AfterARunOfDroppedUnits", {Sized(u"a", 20), Sized(u"\x1F", 30), Sized(u"y\r", 30)}},
+        KeptCase{"RuleAfterARunOfDroppedUnits",
+                 {Sized(u"a\r", 20, 0), Sized(u"\x1F", 20, 720), Sized(u"y\r", 20, 720)}},
+        KeptCase{"AcrossParagraphsAndChanges",
+                 {Sized(u"a\r", 20), Sized(u"b", 20), Sized(u"c\r", 24, 360), Sized(u"d\r", 24, 360),
+                  Sized(u"e\r", 20)}},
+        KeptCase{"ALongRunOfManyBuffers", {Sized(u"a", 20), Sized(std::u16string(600, u'x') + u"\r", 20)}}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -305,6 +305,33 @@ TEST_P(RtfSpecialTest, WritesItsWordOrHandsTheUnitBack) {
   EXPECT_EQ(Output(), c.written) << c.what;
 }
 
+// Words written with their count worked out beforehand count as the bytes
+// written do, also after an unpaired backslash, and so does a run's closing.
+TEST_P(RtfSpecialTest, MovesTheGroupCountAsItsBytesDo) {
+  const SpecialCase& c = GetParam();
+  Form form;
+  Rule rule;
+  InitForm(&form);
+  InitRule(&rule);
+  form.txtData = c.txtData;
+  form.revision.id = 7;
+  rule.cellOfRow = c.cellOfRow;
+  rule.lastCellOfRow = c.lastCellOfRow;
+  for (const char* before : {"{", "{\\"}) {
+    CRTFFile counted(driver.Block(), nullptr);
+    counted.Write("%s", before);
+    RTFFieldNesting nesting;
+    counted.WriteSpecialCharacter(c.unit, &form, &rule, &nesting);
+    counted.CloseIfPending(0, &nesting.fieldOpen);
+    CRTFFile written(driver.Block(), nullptr);
+    written.Write("%s%s}", before, c.written.c_str());
+    EXPECT_EQ(counted.OpenGroups(kRTFBody), written.OpenGroups(kRTFBody)) << c.what << " after " << before;
+    counted.Write("}");
+    written.Write("}");
+    EXPECT_EQ(counted.OpenGroups(kRTFBody), written.OpenGroups(kRTFBody)) << c.what << " after " << before;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RtfSpecialTest, ::testing::ValuesIn(kSpecialCases));
 
 TEST_F(RtfFileTest, CommentRangesWithoutAnIdAndEmptyCommentMarksWriteNothing) {
