@@ -212,7 +212,12 @@ class TParagraph : public CBase {
 
   virtual TRun* NextRun(int32_t* emptyParagraph, int32_t* lastRun);
 
-  TRunsArray* fRuns;  // null when the paragraph holds no run items
+  // Becomes the paragraph of node, as the constructor makes it.
+  void Read(CWordMLImporter* importer, xmlNode* node);
+  // Lets go of the runs and of every node: the paragraph's tree is freed.
+  void Drop();
+
+  TRunsArray* fRuns;  // null or empty when the paragraph holds no run items
   xmlNode* fSection;
   xmlNode* fRow;
   xmlNode* fCell;
@@ -220,9 +225,9 @@ class TParagraph : public CBase {
 };
 
 // The paragraph elements of the current story, refilled for every story. Only
-// the paragraph at the cursor is held with its runs: it is made when the
-// cursor reaches it and dropped when the cursor moves on, since a story may
-// hold millions of paragraphs.
+// the paragraph at the cursor is held with its runs: one paragraph object is
+// read again for each paragraph the cursor reaches, since a story may hold
+// millions of paragraphs.
 class TParagraphsArray : public CArray {
  public:
   explicit TParagraphsArray(CWordMLImporter* importer);

@@ -21,11 +21,15 @@ struct CollectionState {
   CProgressSink* progress;
   uint16_t reports;
   uint32_t lastReport;  // milliseconds
+  uint32_t lastPoll;    // milliseconds
 };
-CollectionState gCollection = {nullptr, 0, 0};
+CollectionState gCollection = {nullptr, 0, 0, 0};
 
 constexpr int16_t kCollectionStatus[3] = {10211, 10212, 10213};
 constexpr double kReportInterval = 80;
+// Stop is asked for at most this often: asking costs more than visiting a
+// node, and a node's visit is short.
+constexpr double kPollInterval = 10;
 
 // The progress sink of a top-level collection: the main story's only.
 void BeginCollection(CWordMLImporter* importer) {
@@ -33,10 +37,18 @@ void BeginCollection(CWordMLImporter* importer) {
   gCollection.progress = block && block->storyKind == kMainStory ? block->progress : nullptr;
   gCollection.reports = 0;
   gCollection.lastReport = 0;
+  gCollection.lastPoll = 0;
 }
 
 void PollStop() {
   if (gCollection.progress && gCollection.progress->PumpOnce()) Throw(kSilentAbort, __LINE__, kUnit);
+}
+
+// The collection's first poll, at once.
+void StartPolling() {
+  if (!gCollection.progress) return;
+  gCollection.lastPoll = uint32_t(GetTickTime());
+  PollStop();
 }
 
 // Before every node the collection visits.
@@ -48,21 +60,30 @@ void ReportNode() {
     gCollection.lastReport = uint32_t(now);
     gCollection.reports++;
   }
-  PollStop();
+  if (double(gCollection.lastPoll) <= now - kPollInterval) {
+    gCollection.lastPoll = uint32_t(now);
+    PollStop();
+  }
 }
 
-// The outermost element of that name around the node, short of a text box: a
-// paragraph of a table nested in a cell belongs to the outer table's row and
-// cell.
-xmlNode* OutermostAncestor(xmlNode* node, const char* name) {
-  xmlNode* found = nullptr;
-  for (xmlNode* a = FindAncestor(node, "w", name, 1, "v", "textbox"); a;
-       a = FindAncestor(a, "w", name, 1, "v", "textbox"))
-    found = a;
+// The outermost row and cell around the node, short of a text box, in one
+// walk up: a paragraph of a table nested in a cell belongs to the outer
+// table's row and cell.
+struct RowAndCell {
+  xmlNode* row = nullptr;
+  xmlNode* cell = nullptr;
+};
+RowAndCell EnclosingRowAndCell(xmlNode* node) {
+  RowAndCell found;
+  for (xmlNode* a = node ? node->parent : nullptr; a; a = a->parent) {
+    if (IsElement(a, "v", "textbox")) break;
+    if (IsElement(a, "w", "tr"))
+      found.row = a;
+    else if (IsElement(a, "w", "tc"))
+      found.cell = a;
+  }
   return found;
 }
-xmlNode* EnclosingRow(xmlNode* node) { return OutermostAncestor(node, "tr"); }
-xmlNode* EnclosingCell(xmlNode* node) { return OutermostAncestor(node, "tc"); }
 
 }  // namespace
 
@@ -77,11 +98,10 @@ BodyPieces::~BodyPieces() { Dispose(&fReader); }
 // --- Runs.
 
 TRun::TRun(CWordMLImporter* importer, xmlNode* node)
-    : fSection(nullptr),
-      fRow(EnclosingRow(node)),
-      fCell(EnclosingCell(node)),
-      fParagraph(nullptr),
-      fNode(node) {
+    : fSection(nullptr), fRow(nullptr), fCell(nullptr), fParagraph(nullptr), fNode(node) {
+  const RowAndCell enclosing = EnclosingRowAndCell(node);
+  fRow = enclosing.row;
+  fCell = enclosing.cell;
   fParagraph = FindAncestor(node, "w", "p", 0);
   fSection = importer->FindSection(fParagraph);
 }
@@ -123,15 +143,29 @@ TRun* TRunsArray::Next(int32_t* emptyParagraph, int32_t* lastRun) {
 // --- Paragraphs.
 
 TParagraph::TParagraph(CWordMLImporter* importer, xmlNode* node)
-    : fRuns(nullptr), fSection(nullptr), fRow(nullptr), fCell(nullptr), fNode(node) {
-  // A paragraph without run items keeps no array: a document may hold
-  // millions of empty paragraphs.
-  if (node->children) fRuns = new TRunsArray(importer);
+    : fRuns(nullptr), fSection(nullptr), fRow(nullptr), fCell(nullptr), fNode(nullptr) {
+  Read(importer, node);
+}
+
+TParagraph::~TParagraph() { Dispose(&fRuns); }
+
+void TParagraph::Read(CWordMLImporter* importer, xmlNode* node) {
+  fSection = fRow = fCell = nullptr;
+  fNode = node;
+  // The array of the paragraph before is emptied and serves again; an empty
+  // array gives what no array gives.
+  if (fRuns) {
+    fRuns->Clear();
+    fRuns->fCursor = 0;
+  }
   try {
-    if (fRuns) fRuns->CollectRuns(node->children);
-    if (fRuns && fRuns->GetCount() == 0) Dispose(&fRuns);
-    fRow = EnclosingRow(node);
-    fCell = EnclosingCell(node);
+    if (node->children) {
+      if (!fRuns) fRuns = new TRunsArray(importer);
+      fRuns->CollectRuns(node->children);
+    }
+    const RowAndCell enclosing = EnclosingRowAndCell(node);
+    fRow = enclosing.row;
+    fCell = enclosing.cell;
     fSection = importer->FindSection(node);
   } catch (...) {
     Dispose(&fRuns);
@@ -139,7 +173,10 @@ TParagraph::TParagraph(CWordMLImporter* importer, xmlNode* node)
   }
 }
 
-TParagraph::~TParagraph() { Dispose(&fRuns); }
+void TParagraph::Drop() {
+  Dispose(&fRuns);
+  fSection = fRow = fCell = fNode = nullptr;
+}
 
 TRun* TParagraph::NextRun(int32_t* emptyParagraph, int32_t* lastRun) {
   if (!fRuns) {
@@ -158,17 +195,23 @@ xmlNode* TParagraphsArray::NodeAt(int32_t index) { return PointerAt<xmlNode>(thi
 
 TParagraph* TParagraphsArray::Current() {
   int32_t index = fCursor + 1;
-  if (!fCurrent || fCurrentIndex != index) {
-    Dispose(&fCurrent);
+  if (!fCurrent) {
     fCurrent = new TParagraph(fImporter, NodeAt(index));
+    fCurrentIndex = index;
+  } else if (fCurrentIndex != index) {
+    // One paragraph object serves them all in turn.
+    fCurrentIndex = 0;
+    fCurrent->Read(fImporter, NodeAt(index));
     fCurrentIndex = index;
   }
   return fCurrent;
 }
 
 void TParagraphsArray::CollectParagraphs(xmlNode* node, int16_t nested) {
-  if (!nested) BeginCollection(fImporter);
-  PollStop();
+  if (!nested) {
+    BeginCollection(fImporter);
+    StartPolling();
+  }
   for (xmlNode* item = node; item; item = nested ? item->next : nullptr) {
     ReportNode();
     if (IsElement(item, "w", "p") || IsElement(item, "aml", "annotation"))
@@ -196,7 +239,7 @@ void TParagraphsArray::Clear() {
 void TParagraphsArray::ReadBody(BodyPieces* pieces) {
   fPieces = pieces;
   BeginCollection(fImporter);
-  PollStop();
+  StartPolling();
 }
 
 bool TParagraphsArray::TakeChild() {
@@ -247,9 +290,10 @@ bool TParagraphsArray::TakeChild() {
       const int32_t paragraphs = GetCount() - before;
       if (paragraphs > 0) {
         const int32_t pictures = fImporter->fStory.fPictures ? fImporter->fStory.fPictures->GetCount() : 0;
-        fImporter->CollectPictures(child, 0);
-        fHeld[fHeldCount++] = {child, paragraphs, pictures + 1,
-                               fImporter->fStory.fPictures->GetCount() - pictures};
+        // A child without children is a paragraph, not a picture.
+        if (child->children) fImporter->CollectPictures(child, 0);
+        const int32_t after = fImporter->fStory.fPictures ? fImporter->fStory.fPictures->GetCount() : 0;
+        fHeld[fHeldCount++] = {child, paragraphs, pictures + 1, after - pictures};
         held = true;
       }
     } catch (...) {
@@ -302,7 +346,7 @@ void KeepOpenBookmarks(xmlNode* node, xmlNode* keeper) {
 
 void TParagraphsArray::LetGo() {
   const HeldChild gone = fHeld[0];
-  Dispose(&fCurrent);
+  if (fCurrent) fCurrent->Drop();
   fCurrentIndex = 0;
   CArray::RemoveAt(1, gone.paragraphs);
   fCursor -= gone.paragraphs;

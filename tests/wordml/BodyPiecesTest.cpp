@@ -10,6 +10,7 @@
 #include <map>
 
 #include "model/OProgress.h"
+#include "platform/kernel.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
 
@@ -253,6 +254,12 @@ TEST_F(BodyPiecesTest, StopDuringEitherReadingAbandonsTheDocumentSilently) {
     driver.Send(importer, kEndDocument, 0);
     Dispose(&importer);
   }
+  // Stop is polled as time passes: a clock that moves 10 ms at each reading
+  // polls at every child.
+  SetTickCountSource([] {
+    static DWORD clock = 0;
+    return clock += 10;
+  });
   for (int stopAt : {1, 2, 5000}) {
     SCOPED_TRACE(stopAt);
     ImportDriver driver;
@@ -268,6 +275,7 @@ TEST_F(BodyPiecesTest, StopDuringEitherReadingAbandonsTheDocumentSilently) {
     driver.Send(importer, kEndDocument, 0);
     Dispose(&importer);
   }
+  SetTickCountSource(nullptr);
 }
 
 }  // namespace
