@@ -244,7 +244,18 @@ int16_t IsElementNamed(const xmlNode* node, const char* prefix, const char* name
   // namespace is looked up in the table.
   const char* own = C(node->name);
   if (name && own && *name != '-' && *own != '-' && Fold(*name) != Fold(*own)) return 0;
-  if (CompareNames(name, own) != 0) return 0;
+  // Names alike byte for byte are alike: most are, and need no folding.
+  bool alike = name && own;
+  if (alike) {
+    const char* a = name;
+    const char* b = own;
+    while (*a && *a == *b) {
+      a++;
+      b++;
+    }
+    alike = *a == *b;
+  }
+  if (!alike && CompareNames(name, own) != 0) return 0;
   return !prefix || InNamespace(node->ns, prefix) ? 1 : 0;
 }
 

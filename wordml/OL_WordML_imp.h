@@ -249,7 +249,7 @@ class TParagraphsArray : public CArray {
   // After Clear: the story is the body read in pieces, its children taken
   // from the reader as the cursor reaches them and freed once it has passed
   // them. The array holds the paragraphs of the child at the cursor and of
-  // the next one that has any.
+  // the next one that has any, after those of a few children let go.
   void ReadBody(BodyPieces* pieces);
 
   CWordMLImporter* fImporter;
@@ -276,6 +276,9 @@ class TParagraphsArray : public CArray {
   BodyPieces* fPieces = nullptr;  // not owned; null for a story held whole
   HeldChild fHeld[2] = {};
   int32_t fHeldCount = 0;
+  // Entries at the front of the array from children let go, removed in
+  // batches: each removal moves the entries behind them.
+  int32_t fPassed = 0;
 
   TParagraph* fCurrent = nullptr;
   int32_t fCurrentIndex = 0;  // the 1-based index of fCurrent

@@ -233,6 +233,7 @@ void TParagraphsArray::Clear() {
     xmlFreeNode(fHeld[i].node);
   }
   fHeldCount = 0;
+  fPassed = 0;
   fPieces = nullptr;
 }
 
@@ -263,11 +264,12 @@ bool TParagraphsArray::TakeChild() {
     bool held = false;
     try {
       // What the first reading gave: section ids, text box names, sections.
-      ForEachSectionProperties(child, [pieces](xmlNode* properties) {
-        if (pieces->fSectionAt < pieces->fSections.size())
-          GiveId(properties, pieces->fSections[pieces->fSectionAt].id);
-        pieces->fSectionAt++;
-      });
+      if (child->children || IsElement(child, "w", "sectPr"))
+        ForEachSectionProperties(child, [pieces](xmlNode* properties) {
+          if (pieces->fSectionAt < pieces->fSections.size())
+            GiveId(properties, pieces->fSections[pieces->fSectionAt].id);
+          pieces->fSectionAt++;
+        });
       // Once the body's boxes are met, no child holds one.
       if (fImporter->fStories.fTextBoxes && pieces->fBoxAt < pieces->fBoxes)
         fImporter->fStories.fTextBoxes->RenameLike(child, &pieces->fBoxAt, pieces->fBoxes);
@@ -312,6 +314,9 @@ bool TParagraphsArray::TakeChild() {
 
 namespace {
 
+// Entries of children let go that the paragraphs array removes at once.
+constexpr int32_t kPassedBatch = 256;
+
 // The bookmark starts of node whose end does not follow inside it: an open
 // bookmark keeps its start, which must outlive the child.
 void KeepOpenBookmarks(xmlNode* node, xmlNode* keeper) {
@@ -348,8 +353,12 @@ void TParagraphsArray::LetGo() {
   const HeldChild gone = fHeld[0];
   if (fCurrent) fCurrent->Drop();
   fCurrentIndex = 0;
-  CArray::RemoveAt(1, gone.paragraphs);
-  fCursor -= gone.paragraphs;
+  fPassed += gone.paragraphs;
+  if (fPassed >= kPassedBatch) {
+    CArray::RemoveAt(1, fPassed);
+    fCursor -= fPassed;
+    fPassed = 0;
+  }
   fHeld[0] = fHeld[1];
   fHeldCount--;
   if (fImporter->fStory.fPictures)
@@ -365,7 +374,7 @@ void TParagraphsArray::LetGo() {
 
 void TParagraphsArray::Advance(bool letGo) {
   if (!fPieces) return;
-  while (letGo && fHeldCount > 0 && fCursor >= fHeld[0].paragraphs) LetGo();
+  while (letGo && fHeldCount > 0 && fCursor - fPassed >= fHeld[0].paragraphs) LetGo();
   while (fHeldCount < 2 && TakeChild()) {
   }
 }

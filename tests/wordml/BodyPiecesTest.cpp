@@ -201,6 +201,19 @@ TEST_F(BodyPiecesTest, BodiesWhoseShapesCrossTheirChildrenGiveTheSameChunks) {
        "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>"},
       // White space and comments between the body's children.
       {"white space", "\n  <w:p><w:r><w:t>a</w:t></w:r></w:p>\n  <!-- note -->\n  <w:p/>\n  " + wide + "\n"},
+      // Hundreds of children of every shape, let go of as the story goes.
+      {"many children",
+       [&] {
+         std::string body;
+         for (int i = 0; i < 120; i++)
+           body +=
+               "<w:p><w:r><w:t>a" + std::to_string(i) +
+               "</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc><w:tc><w:p/>"
+               "</w:tc></w:tr></w:tbl><w:p/><w:p>" +
+               shape(nullptr, "box") + "</w:p>" +
+               (i % 7 == 0 ? "<w:p><w:pPr>" + section + "</w:pPr></w:p>" : "");
+         return body + wide;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
