@@ -141,7 +141,10 @@ bool InNamespace(const xmlNs* ns, const char* key) {
   const char* uri = C(ns->href);
   for (int16_t i = 0; i < kXmlNamespaceCount; i++) {
     const XmlNamespace& row = kXmlNamespaces[i];
-    if (row.key[0] == key[0] && std::strcmp(row.key, key) == 0 && std::strcmp(row.uri, uri) == 0) return true;
+    // Keys are a letter or three: the first two tell most apart.
+    if (row.key[0] != key[0] || row.key[1] != key[1]) continue;
+    if (key[1] && std::strcmp(row.key + 2, key + 2) != 0) continue;
+    if (std::strcmp(row.uri, uri) == 0) return true;
   }
   return false;
 }

@@ -245,8 +245,8 @@ void TParagraphsArray::ReadBody(BodyPieces* pieces) {
 
 bool TParagraphsArray::TakeChild() {
   BodyPieces* pieces = fPieces;
+  // Each child's collection reports and polls as it visits the child.
   while (!pieces->fEnded) {
-    ReportNode();
     xmlNode* child = nullptr;
     try {
       child = pieces->fReader->Next();
@@ -361,7 +361,7 @@ void TParagraphsArray::LetGo() {
   }
   fHeld[0] = fHeld[1];
   fHeldCount--;
-  if (fImporter->fStory.fPictures)
+  if (fImporter->fStory.fPictures && gone.pictures > 0)
     fImporter->fStory.fPictures->ForgetElements(gone.firstPicture, gone.pictures);
   // What remembers nodes by their address forgets those of the child.
   if (fImporter->fTables.fTableRows) fImporter->fTables.fTableRows->ForgetNodes();
