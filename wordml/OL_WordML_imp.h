@@ -234,7 +234,8 @@ class TParagraphsArray : public CArray {
   ~TParagraphsArray() override;
 
   // With nested 0 the node alone, else the node and its following siblings.
-  // In the main story it shows progress and polls Stop (kSilentAbort).
+  // In the main story it shows progress and polls Stop (kSilentAbort) at
+  // the start and then at most every 10 ms.
   virtual void CollectParagraphs(xmlNode* node, int16_t nested);
   virtual void Clear();
   virtual void Finish();

@@ -314,8 +314,10 @@ bool TParagraphsArray::TakeChild() {
 
 namespace {
 
-// Entries of children let go that the paragraphs array removes at once.
-constexpr int32_t kPassedBatch = 256;
+// Entries of children let go that the paragraphs array removes at once: few
+// enough that an array of empty paragraphs keeps its first step of room,
+// never grown and shrunk again.
+constexpr int32_t kPassedBatch = 16;
 
 // The bookmark starts of node whose end does not follow inside it: an open
 // bookmark keeps its start, which must outlive the child.
@@ -367,7 +369,8 @@ void TParagraphsArray::LetGo() {
   if (fImporter->fTables.fTableRows) fImporter->fTables.fTableRows->ForgetNodes();
   if (fImporter->fTables.fTable) fImporter->fTables.fTable->SetTable(nullptr, nullptr);
   fImporter->fCursor.fPropertiesParagraph = fImporter->fCursor.fParagraphProperties = nullptr;
-  KeepOpenBookmarks(gone.node, fPieces->fReader->Keeper());
+  // A child without children is a paragraph, no bookmark.
+  if (gone.node->children) KeepOpenBookmarks(gone.node, fPieces->fReader->Keeper());
   xmlUnlinkNode(gone.node);
   xmlFreeNode(gone.node);
 }
