@@ -141,7 +141,10 @@ bool InNamespace(const xmlNs* ns, const char* key) {
   const char* uri = C(ns->href);
   for (int16_t i = 0; i < kXmlNamespaceCount; i++) {
     const XmlNamespace& row = kXmlNamespaces[i];
-    if (row.key[0] == key[0] && std::strcmp(row.key, key) == 0 && std::strcmp(row.uri, uri) == 0) return true;
+    // Keys are a letter or three: the first two tell most apart.
+    if (row.key[0] != key[0] || row.key[1] != key[1]) continue;
+    if (key[1] && std::strcmp(row.key + 2, key + 2) != 0) continue;
+    if (std::strcmp(row.uri, uri) == 0) return true;
   }
   return false;
 }
@@ -244,7 +247,18 @@ int16_t IsElementNamed(const xmlNode* node, const char* prefix, const char* name
   // namespace is looked up in the table.
   const char* own = C(node->name);
   if (name && own && *name != '-' && *own != '-' && Fold(*name) != Fold(*own)) return 0;
-  if (CompareNames(name, own) != 0) return 0;
+  // Names alike byte for byte are alike: most are, and need no folding.
+  bool alike = name && own;
+  if (alike) {
+    const char* a = name;
+    const char* b = own;
+    while (*a && *a == *b) {
+      a++;
+      b++;
+    }
+    alike = *a == *b;
+  }
+  if (!alike && CompareNames(name, own) != 0) return 0;
   return !prefix || InNamespace(node->ns, prefix) ? 1 : 0;
 }
 

@@ -55,14 +55,19 @@ int16_t IsElementNamed(const xmlNode* node, const char* prefix, const char* name
 
 // 1 when node is an element with that local name and, when prefix is not null,
 // in the namespace of that key; 0 otherwise. Inline, since it is asked of
-// every sibling of a walk and most are told apart by their first letter:
+// every sibling of a walk and most are told apart by their first two letters:
 // letters that differ with case aside (and neither a '-', which is passed
 // over) tell the names apart.
 inline int16_t IsElement(const xmlNode* node, const char* prefix, const char* name) {
   if (!node || node->type != XML_ELEMENT_NODE) return 0;
   if (name && node->name) {
     const uint8_t a = static_cast<uint8_t>(name[0]), b = node->name[0];
-    if ((a | 0x20) != (b | 0x20) && a != '-' && b != '-') return 0;
+    if (a == '-' || b == '-') return IsElementNamed(node, prefix, name);
+    if ((a | 0x20) != (b | 0x20)) return 0;
+    if (a && b) {
+      const uint8_t a1 = static_cast<uint8_t>(name[1]), b1 = node->name[1];
+      if ((a1 | 0x20) != (b1 | 0x20) && a1 != '-' && b1 != '-') return 0;
+    }
   }
   return IsElementNamed(node, prefix, name);
 }

@@ -212,7 +212,12 @@ class TParagraph : public CBase {
 
   virtual TRun* NextRun(int32_t* emptyParagraph, int32_t* lastRun);
 
-  TRunsArray* fRuns;  // null when the paragraph holds no run items
+  // Becomes the paragraph of node, as the constructor makes it.
+  void Read(CWordMLImporter* importer, xmlNode* node);
+  // Lets go of the runs and of every node: the paragraph's tree is freed.
+  void Drop();
+
+  TRunsArray* fRuns;  // null or empty when the paragraph holds no run items
   xmlNode* fSection;
   xmlNode* fRow;
   xmlNode* fCell;
@@ -220,16 +225,17 @@ class TParagraph : public CBase {
 };
 
 // The paragraph elements of the current story, refilled for every story. Only
-// the paragraph at the cursor is held with its runs: it is made when the
-// cursor reaches it and dropped when the cursor moves on, since a story may
-// hold millions of paragraphs.
+// the paragraph at the cursor is held with its runs: one paragraph object is
+// read again for each paragraph the cursor reaches, since a story may hold
+// millions of paragraphs.
 class TParagraphsArray : public CArray {
  public:
   explicit TParagraphsArray(CWordMLImporter* importer);
   ~TParagraphsArray() override;
 
   // With nested 0 the node alone, else the node and its following siblings.
-  // In the main story it shows progress and polls Stop (kSilentAbort).
+  // In the main story it shows progress and polls Stop (kSilentAbort) at
+  // the start and then at most every 10 ms.
   virtual void CollectParagraphs(xmlNode* node, int16_t nested);
   virtual void Clear();
   virtual void Finish();
@@ -244,7 +250,7 @@ class TParagraphsArray : public CArray {
   // After Clear: the story is the body read in pieces, its children taken
   // from the reader as the cursor reaches them and freed once it has passed
   // them. The array holds the paragraphs of the child at the cursor and of
-  // the next one that has any.
+  // the next one that has any, after those of a few children let go.
   void ReadBody(BodyPieces* pieces);
 
   CWordMLImporter* fImporter;
@@ -271,6 +277,9 @@ class TParagraphsArray : public CArray {
   BodyPieces* fPieces = nullptr;  // not owned; null for a story held whole
   HeldChild fHeld[2] = {};
   int32_t fHeldCount = 0;
+  // Entries at the front of the array from children let go, removed in
+  // batches: each removal moves the entries behind them.
+  int32_t fPassed = 0;
 
   TParagraph* fCurrent = nullptr;
   int32_t fCurrentIndex = 0;  // the 1-based index of fCurrent

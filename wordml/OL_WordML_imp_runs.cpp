@@ -286,7 +286,8 @@ int32_t CWordMLImporter::AppendText(const char* text, int32_t length, int32_t re
 
 int16_t CWordMLImporter::BelongsToStory(xmlNode* node) {
   if (paramBlock->storyKind != kMainStory) return 1;
-  if (FindAncestor(node, "w", "hdr", 0) || FindAncestor(node, "w", "ftr", 0)) return 0;
+  for (xmlNode* a = node ? node->parent : nullptr; a; a = a->parent)
+    if (IsElement(a, "w", "hdr") || IsElement(a, "w", "ftr")) return 0;
   return 1;
 }
 

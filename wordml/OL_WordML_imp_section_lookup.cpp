@@ -65,8 +65,12 @@ xmlNode* FirstSectionProperties(xmlNode* holder, xmlNode* body) {
 
 xmlNode* CWordMLImporter::FindSection(xmlNode* node) {
   if (node) {
-    xmlNode* section = FindAncestor(node, "wx", "sub-section", 0);
-    if (!section) section = FindAncestor(node, "wx", "sect", 0);
+    // A sub-section anywhere above wins over a nearer section: one walk.
+    xmlNode* section = nullptr;
+    for (xmlNode* a = node->parent; a; a = a->parent) {
+      if (IsElement(a, "wx", "sub-section")) return a;
+      if (!section && IsElement(a, "wx", "sect")) section = a;
+    }
     if (section) return section;
     if (node != fTree.fBody) {
       if (!node->_private) MarkSiblingSections(node, fTree.fBody);

@@ -21,11 +21,15 @@ struct CollectionState {
   CProgressSink* progress;
   uint16_t reports;
   uint32_t lastReport;  // milliseconds
+  uint32_t lastPoll;    // milliseconds
 };
-CollectionState gCollection = {nullptr, 0, 0};
+CollectionState gCollection = {nullptr, 0, 0, 0};
 
 constexpr int16_t kCollectionStatus[3] = {10211, 10212, 10213};
 constexpr double kReportInterval = 80;
+// Stop is asked for at most this often: asking costs more than visiting a
+// node, and a node's visit is short.
+constexpr double kPollInterval = 10;
 
 // The progress sink of a top-level collection: the main story's only.
 void BeginCollection(CWordMLImporter* importer) {
@@ -33,10 +37,18 @@ void BeginCollection(CWordMLImporter* importer) {
   gCollection.progress = block && block->storyKind == kMainStory ? block->progress : nullptr;
   gCollection.reports = 0;
   gCollection.lastReport = 0;
+  gCollection.lastPoll = 0;
 }
 
 void PollStop() {
   if (gCollection.progress && gCollection.progress->PumpOnce()) Throw(kSilentAbort, __LINE__, kUnit);
+}
+
+// The collection's first poll, at once.
+void StartPolling() {
+  if (!gCollection.progress) return;
+  gCollection.lastPoll = uint32_t(GetTickTime());
+  PollStop();
 }
 
 // Before every node the collection visits.
@@ -48,21 +60,30 @@ void ReportNode() {
     gCollection.lastReport = uint32_t(now);
     gCollection.reports++;
   }
-  PollStop();
+  if (double(gCollection.lastPoll) <= now - kPollInterval) {
+    gCollection.lastPoll = uint32_t(now);
+    PollStop();
+  }
 }
 
-// The outermost element of that name around the node, short of a text box: a
-// paragraph of a table nested in a cell belongs to the outer table's row and
-// cell.
-xmlNode* OutermostAncestor(xmlNode* node, const char* name) {
-  xmlNode* found = nullptr;
-  for (xmlNode* a = FindAncestor(node, "w", name, 1, "v", "textbox"); a;
-       a = FindAncestor(a, "w", name, 1, "v", "textbox"))
-    found = a;
+// The outermost row and cell around the node, short of a text box, in one
+// walk up: a paragraph of a table nested in a cell belongs to the outer
+// table's row and cell.
+struct RowAndCell {
+  xmlNode* row = nullptr;
+  xmlNode* cell = nullptr;
+};
+RowAndCell EnclosingRowAndCell(xmlNode* node) {
+  RowAndCell found;
+  for (xmlNode* a = node ? node->parent : nullptr; a; a = a->parent) {
+    if (IsElement(a, "v", "textbox")) break;
+    if (IsElement(a, "w", "tr"))
+      found.row = a;
+    else if (IsElement(a, "w", "tc"))
+      found.cell = a;
+  }
   return found;
 }
-xmlNode* EnclosingRow(xmlNode* node) { return OutermostAncestor(node, "tr"); }
-xmlNode* EnclosingCell(xmlNode* node) { return OutermostAncestor(node, "tc"); }
 
 }  // namespace
 
@@ -77,11 +98,10 @@ BodyPieces::~BodyPieces() { Dispose(&fReader); }
 // --- Runs.
 
 TRun::TRun(CWordMLImporter* importer, xmlNode* node)
-    : fSection(nullptr),
-      fRow(EnclosingRow(node)),
-      fCell(EnclosingCell(node)),
-      fParagraph(nullptr),
-      fNode(node) {
+    : fSection(nullptr), fRow(nullptr), fCell(nullptr), fParagraph(nullptr), fNode(node) {
+  const RowAndCell enclosing = EnclosingRowAndCell(node);
+  fRow = enclosing.row;
+  fCell = enclosing.cell;
   fParagraph = FindAncestor(node, "w", "p", 0);
   fSection = importer->FindSection(fParagraph);
 }
@@ -123,15 +143,29 @@ TRun* TRunsArray::Next(int32_t* emptyParagraph, int32_t* lastRun) {
 // --- Paragraphs.
 
 TParagraph::TParagraph(CWordMLImporter* importer, xmlNode* node)
-    : fRuns(nullptr), fSection(nullptr), fRow(nullptr), fCell(nullptr), fNode(node) {
-  // A paragraph without run items keeps no array: a document may hold
-  // millions of empty paragraphs.
-  if (node->children) fRuns = new TRunsArray(importer);
+    : fRuns(nullptr), fSection(nullptr), fRow(nullptr), fCell(nullptr), fNode(nullptr) {
+  Read(importer, node);
+}
+
+TParagraph::~TParagraph() { Dispose(&fRuns); }
+
+void TParagraph::Read(CWordMLImporter* importer, xmlNode* node) {
+  fSection = fRow = fCell = nullptr;
+  fNode = node;
+  // The array of the paragraph before is emptied and serves again; an empty
+  // array gives what no array gives.
+  if (fRuns) {
+    fRuns->Clear();
+    fRuns->fCursor = 0;
+  }
   try {
-    if (fRuns) fRuns->CollectRuns(node->children);
-    if (fRuns && fRuns->GetCount() == 0) Dispose(&fRuns);
-    fRow = EnclosingRow(node);
-    fCell = EnclosingCell(node);
+    if (node->children) {
+      if (!fRuns) fRuns = new TRunsArray(importer);
+      fRuns->CollectRuns(node->children);
+    }
+    const RowAndCell enclosing = EnclosingRowAndCell(node);
+    fRow = enclosing.row;
+    fCell = enclosing.cell;
     fSection = importer->FindSection(node);
   } catch (...) {
     Dispose(&fRuns);
@@ -139,7 +173,10 @@ TParagraph::TParagraph(CWordMLImporter* importer, xmlNode* node)
   }
 }
 
-TParagraph::~TParagraph() { Dispose(&fRuns); }
+void TParagraph::Drop() {
+  Dispose(&fRuns);
+  fSection = fRow = fCell = fNode = nullptr;
+}
 
 TRun* TParagraph::NextRun(int32_t* emptyParagraph, int32_t* lastRun) {
   if (!fRuns) {
@@ -158,17 +195,23 @@ xmlNode* TParagraphsArray::NodeAt(int32_t index) { return PointerAt<xmlNode>(thi
 
 TParagraph* TParagraphsArray::Current() {
   int32_t index = fCursor + 1;
-  if (!fCurrent || fCurrentIndex != index) {
-    Dispose(&fCurrent);
+  if (!fCurrent) {
     fCurrent = new TParagraph(fImporter, NodeAt(index));
+    fCurrentIndex = index;
+  } else if (fCurrentIndex != index) {
+    // One paragraph object serves them all in turn.
+    fCurrentIndex = 0;
+    fCurrent->Read(fImporter, NodeAt(index));
     fCurrentIndex = index;
   }
   return fCurrent;
 }
 
 void TParagraphsArray::CollectParagraphs(xmlNode* node, int16_t nested) {
-  if (!nested) BeginCollection(fImporter);
-  PollStop();
+  if (!nested) {
+    BeginCollection(fImporter);
+    StartPolling();
+  }
   for (xmlNode* item = node; item; item = nested ? item->next : nullptr) {
     ReportNode();
     if (IsElement(item, "w", "p") || IsElement(item, "aml", "annotation"))
@@ -190,19 +233,20 @@ void TParagraphsArray::Clear() {
     xmlFreeNode(fHeld[i].node);
   }
   fHeldCount = 0;
+  fPassed = 0;
   fPieces = nullptr;
 }
 
 void TParagraphsArray::ReadBody(BodyPieces* pieces) {
   fPieces = pieces;
   BeginCollection(fImporter);
-  PollStop();
+  StartPolling();
 }
 
 bool TParagraphsArray::TakeChild() {
   BodyPieces* pieces = fPieces;
+  // Each child's collection reports and polls as it visits the child.
   while (!pieces->fEnded) {
-    ReportNode();
     xmlNode* child = nullptr;
     try {
       child = pieces->fReader->Next();
@@ -220,11 +264,12 @@ bool TParagraphsArray::TakeChild() {
     bool held = false;
     try {
       // What the first reading gave: section ids, text box names, sections.
-      ForEachSectionProperties(child, [pieces](xmlNode* properties) {
-        if (pieces->fSectionAt < pieces->fSections.size())
-          GiveId(properties, pieces->fSections[pieces->fSectionAt].id);
-        pieces->fSectionAt++;
-      });
+      if (child->children || IsElement(child, "w", "sectPr"))
+        ForEachSectionProperties(child, [pieces](xmlNode* properties) {
+          if (pieces->fSectionAt < pieces->fSections.size())
+            GiveId(properties, pieces->fSections[pieces->fSectionAt].id);
+          pieces->fSectionAt++;
+        });
       // Once the body's boxes are met, no child holds one.
       if (fImporter->fStories.fTextBoxes && pieces->fBoxAt < pieces->fBoxes)
         fImporter->fStories.fTextBoxes->RenameLike(child, &pieces->fBoxAt, pieces->fBoxes);
@@ -247,9 +292,10 @@ bool TParagraphsArray::TakeChild() {
       const int32_t paragraphs = GetCount() - before;
       if (paragraphs > 0) {
         const int32_t pictures = fImporter->fStory.fPictures ? fImporter->fStory.fPictures->GetCount() : 0;
-        fImporter->CollectPictures(child, 0);
-        fHeld[fHeldCount++] = {child, paragraphs, pictures + 1,
-                               fImporter->fStory.fPictures->GetCount() - pictures};
+        // A child without children is a paragraph, not a picture.
+        if (child->children) fImporter->CollectPictures(child, 0);
+        const int32_t after = fImporter->fStory.fPictures ? fImporter->fStory.fPictures->GetCount() : 0;
+        fHeld[fHeldCount++] = {child, paragraphs, pictures + 1, after - pictures};
         held = true;
       }
     } catch (...) {
@@ -267,6 +313,11 @@ bool TParagraphsArray::TakeChild() {
 }
 
 namespace {
+
+// Entries of children let go that the paragraphs array removes at once: few
+// enough that an array of empty paragraphs keeps its first step of room,
+// never grown and shrunk again.
+constexpr int32_t kPassedBatch = 16;
 
 // The bookmark starts of node whose end does not follow inside it: an open
 // bookmark keeps its start, which must outlive the child.
@@ -302,26 +353,31 @@ void KeepOpenBookmarks(xmlNode* node, xmlNode* keeper) {
 
 void TParagraphsArray::LetGo() {
   const HeldChild gone = fHeld[0];
-  Dispose(&fCurrent);
+  if (fCurrent) fCurrent->Drop();
   fCurrentIndex = 0;
-  CArray::RemoveAt(1, gone.paragraphs);
-  fCursor -= gone.paragraphs;
+  fPassed += gone.paragraphs;
+  if (fPassed >= kPassedBatch) {
+    CArray::RemoveAt(1, fPassed);
+    fCursor -= fPassed;
+    fPassed = 0;
+  }
   fHeld[0] = fHeld[1];
   fHeldCount--;
-  if (fImporter->fStory.fPictures)
+  if (fImporter->fStory.fPictures && gone.pictures > 0)
     fImporter->fStory.fPictures->ForgetElements(gone.firstPicture, gone.pictures);
   // What remembers nodes by their address forgets those of the child.
   if (fImporter->fTables.fTableRows) fImporter->fTables.fTableRows->ForgetNodes();
   if (fImporter->fTables.fTable) fImporter->fTables.fTable->SetTable(nullptr, nullptr);
   fImporter->fCursor.fPropertiesParagraph = fImporter->fCursor.fParagraphProperties = nullptr;
-  KeepOpenBookmarks(gone.node, fPieces->fReader->Keeper());
+  // A child without children is a paragraph, no bookmark.
+  if (gone.node->children) KeepOpenBookmarks(gone.node, fPieces->fReader->Keeper());
   xmlUnlinkNode(gone.node);
   xmlFreeNode(gone.node);
 }
 
 void TParagraphsArray::Advance(bool letGo) {
   if (!fPieces) return;
-  while (letGo && fHeldCount > 0 && fCursor >= fHeld[0].paragraphs) LetGo();
+  while (letGo && fHeldCount > 0 && fCursor - fPassed >= fHeld[0].paragraphs) LetGo();
   while (fHeldCount < 2 && TakeChild()) {
   }
 }

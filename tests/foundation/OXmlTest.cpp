@@ -117,6 +117,31 @@ TEST(IsElement, NamespaceAndLocalName) {
   EXPECT_EQ(FindAncestor(rebound, "w", "document", 0), part.Root());
 }
 
+// The quick looks at the first letters turn away only names that
+// CompareNames tells apart.
+TEST(IsElement, NamesMatchAsCompareNamesComparesThem) {
+  const char* const own[] = {"p",    "P",           "pPr",        "pict",      "tc", "tr",
+                             "t-c",  "tbl",         "hdr",        "held",      "ab", "a-b",
+                             "a--b", "sub-section", "subSection", "fontTable", "x1", "X_"};
+  const char* const asked[] = {"p",           "P",         "pp",  "pPr",  "pict", "-p",          "p-",
+                               "tc",          "TC",        "t-c", "-tc",  "tr",   "tbl",         "hdr",
+                               "held",        "ab",        "a-b", "a--b", "Ab",   "sub-section", "subsection",
+                               "SUB-SECTION", "fonttable", "x1",  "x_",   "",     "-",           "--"};
+  std::string xml = std::string("<r ") + kW + ">";
+  for (const char* name : own) xml += std::string("<w:") + name + "/>";
+  Parsed part(xml + "</r>");
+  xmlNode* node = part.Root()->children;
+  for (const char* name : own) {
+    ASSERT_NE(node, nullptr);
+    for (const char* ask : asked) {
+      const int16_t expected = CompareNames(ask, name) == 0 ? 1 : 0;
+      EXPECT_EQ(IsElement(node, "w", ask), expected) << name << " / " << ask;
+      EXPECT_EQ(IsElement(node, nullptr, ask), expected) << name << " / " << ask;
+    }
+    node = node->next;
+  }
+}
+
 TEST(NamespaceKey, EveryUriOfTheTableGivesItsKey) {
   for (int16_t i = 0; i < kXmlNamespaceCount; i++) {
     const XmlNamespace& row = kXmlNamespaces[i];

@@ -12,6 +12,7 @@
 #include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
 #include "model/OProgress.h"
+#include "platform/kernel.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
 
@@ -202,6 +203,19 @@ TEST_F(BodyPiecesTest, BodiesWhoseShapesCrossTheirChildrenGiveTheSameChunks) {
        "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>"},
       // White space and comments between the body's children.
       {"white space", "\n  <w:p><w:r><w:t>a</w:t></w:r></w:p>\n  <!-- note -->\n  <w:p/>\n  " + wide + "\n"},
+      // Hundreds of children of every shape, let go of as the story goes.
+      {"many children",
+       [&] {
+         std::string body;
+         for (int i = 0; i < 120; i++)
+           body +=
+               "<w:p><w:r><w:t>a" + std::to_string(i) +
+               "</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc><w:tc><w:p/>"
+               "</w:tc></w:tr></w:tbl><w:p/><w:p>" +
+               shape(nullptr, "box") + "</w:p>" +
+               (i % 7 == 0 ? "<w:p><w:pPr>" + section + "</w:pPr></w:p>" : "");
+         return body + wide;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,6 +377,12 @@ TEST_F(BodyPiecesTest, StopDuringEitherReadingAbandonsTheDocumentSilently) {
     driver.Send(importer, kEndDocument, 0);
     Dispose(&importer);
   }
+  // Stop is polled as time passes: a clock that moves 10 ms at each reading
+  // polls at every child.
+  SetTickCountSource([] {
+    static DWORD clock = 0;
+    return clock += 10;
+  });
   for (int stopAt : {1, 2, 5000}) {
     SCOPED_TRACE(stopAt);
     ImportDriver driver;
@@ -378,6 +398,7 @@ TEST_F(BodyPiecesTest, StopDuringEitherReadingAbandonsTheDocumentSilently) {
     driver.Send(importer, kEndDocument, 0);
     Dispose(&importer);
   }
+  SetTickCountSource(nullptr);
 }
 
 }  // namespace

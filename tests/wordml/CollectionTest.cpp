@@ -152,6 +152,87 @@ TEST(CollectionTest, RowsAndCellsStopAtATextBox) {
   EXPECT_EQ(inBox.fCell, nullptr);
 }
 
+// The outermost (prefix, name) ancestor short of a text box, found ancestor
+// by ancestor.
+xmlNode* OutermostByAncestors(xmlNode* node, const char* name) {
+  xmlNode* found = nullptr;
+  for (xmlNode* a = FindAncestor(node, "w", name, 1, "v", "textbox"); a;
+       a = FindAncestor(a, "w", name, 1, "v", "textbox"))
+    found = a;
+  return found;
+}
+
+// Every paragraph and run of the document, rows, cells, sections and
+// headers one walk up finds as separate searches find them. One paragraph
+// object read again for each paragraph holds what a new one holds.
+TEST(CollectionTest, OneWalkUpFindsWhatSeparateSearchesFind) {
+  const char* const bodies[] = {
+      // Tables nested in cells belong to the outer row and cell.
+      "<w:tbl><w:tr><w:tc><w:p><w:r/></w:p><w:tbl><w:tr><w:tc><w:p><w:hyperlink><w:r/></w:hyperlink></w:p>"
+      "</w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl><w:p/>",
+      // A text box in a cell, a table in the text box.
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:p><w:r/></w:p>"
+      "<w:tbl><w:tr><w:tc><w:p><w:r/></w:p></w:tc></w:tr></w:tbl></w:txbxContent></v:textbox></v:shape>"
+      "</w:pict></w:r></w:p></w:tc></w:tr></w:tbl>",
+      // Sections: a sub-section above wins over a nearer section.
+      "<wx:sub-section><wx:sect><w:p><w:r/></w:p></wx:sect></wx:sub-section>"
+      "<wx:sect><wx:sub-section><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl></wx:sub-section>"
+      "<w:p><w:r/></w:p></wx:sect><w:p/>",
+      // Headers and footers inside section properties, with a table.
+      "<w:p><w:r/></w:p><w:sectPr><w:hdr><w:p><w:r/></w:p></w:hdr><w:ftr><w:tbl><w:tr><w:tc><w:p><w:r/>"
+      "</w:p></w:tc></w:tr></w:tbl></w:ftr></w:sectPr>",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    ParsedImporter doc(BodyDocument(body));
+    CWordMLImporter* importer = doc.importer;
+    ImportDriver driver;
+    importer->paramBlock = &driver.Block();
+    driver.Block().storyKind = kMainStory;
+    std::vector<xmlNode*> paragraphs;
+    std::vector<xmlNode*> runs;
+    for (xmlNode* n = importer->fTree.fRoot; n;) {
+      if (IsElement(n, "w", "p")) paragraphs.push_back(n);
+      if (IsElement(n, "w", "r")) runs.push_back(n);
+      if (n->children) {
+        n = n->children;
+        continue;
+      }
+      while (n && !n->next) n = n->parent;
+      if (n) n = n->next;
+    }
+    auto expectSection = [&](xmlNode* found, xmlNode* paragraph) {
+      xmlNode* section = FindAncestor(paragraph, "wx", "sub-section", 0);
+      if (!section) section = FindAncestor(paragraph, "wx", "sect", 0);
+      if (section) {
+        EXPECT_EQ(found, section);
+      }
+    };
+    TParagraph reused(importer, paragraphs.back());
+    for (xmlNode* paragraph : paragraphs) {
+      TParagraph fresh(importer, paragraph);
+      reused.Read(importer, paragraph);
+      for (const TParagraph* made : {&fresh, &reused}) {
+        EXPECT_EQ(made->fNode, paragraph);
+        EXPECT_EQ(made->fRow, OutermostByAncestors(paragraph, "tr"));
+        EXPECT_EQ(made->fCell, OutermostByAncestors(paragraph, "tc"));
+        EXPECT_EQ(made->fSection, importer->FindSection(paragraph));
+        expectSection(made->fSection, paragraph);
+      }
+      EXPECT_EQ(fresh.fRuns ? fresh.fRuns->GetCount() : 0, reused.fRuns ? reused.fRuns->GetCount() : 0);
+      const bool inHeader = FindAncestor(paragraph, "w", "hdr", 0) || FindAncestor(paragraph, "w", "ftr", 0);
+      EXPECT_EQ(importer->BelongsToStory(paragraph), inHeader ? 0 : 1);
+    }
+    for (xmlNode* node : runs) {
+      TRun run(importer, node);
+      EXPECT_EQ(run.fRow, OutermostByAncestors(node, "tr"));
+      EXPECT_EQ(run.fCell, OutermostByAncestors(node, "tc"));
+      expectSection(run.fSection, run.fParagraph);
+    }
+    importer->paramBlock = nullptr;
+  }
+}
+
 TEST(CollectionTest, PushedBackItemsComeOnceMore) {
   ParsedImporter doc(BodyDocument("<w:p w:id=\"p1\"><w:r w:id=\"r1\"/></w:p><w:p w:id=\"p2\"/>"));
   CWordMLImporter* importer = doc.importer;
@@ -280,13 +361,32 @@ TEST_F(ProgressTest, TheMainStoryCyclesThroughThreeTextsAtMostEvery80Millisecond
                                              ""};
   EXPECT_EQ(sink.texts, expected);
   for (size_t i = 1; i + 1 < sink.times.size(); i++) EXPECT_GT(sink.times[i] - sink.times[i - 1], 80u);
-  // Once per call (the body, its children, the section's children) and once
-  // per node visited (the body, nine paragraphs, the w:sectPr and its reference).
-  EXPECT_EQ(sink.polls, 15);
+  // Once at the start, then at each node visited (the body, nine paragraphs,
+  // the w:sectPr and its reference) that comes 10 ms or more after the last.
+  EXPECT_EQ(sink.polls, 13);
+}
+
+TEST_F(ProgressTest, StopIsPolledAtTheStartThenAtNodesTenMillisecondsApart) {
+  // The clock moves by the step at each reading: once at the start, then
+  // once before each of the twelve nodes.
+  struct Case {
+    DWORD step;
+    int polls;
+  };
+  const Case cases[] = {{50, 13}, {10, 13}, {9, 7}, {5, 7}, {4, 5}, {1, 2}, {0, 1}};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.step);
+    gClockStep = row.step;
+    FakeSink counter;
+    driver.Block().progress = &counter;
+    ASSERT_TRUE(driver.BeginStory(importer, kMainStory));
+    EXPECT_EQ(counter.polls, row.polls);
+  }
+  driver.Block().progress = &sink;
 }
 
 TEST_F(ProgressTest, StopAtAnyPollAbandonsTheStorySilently) {
-  for (int stopAt : {1, 2, 7, 15}) {
+  for (int stopAt : {1, 2, 7, 13}) {
     SCOPED_TRACE(stopAt);
     FakeSink stopper;
     stopper.stopAt = stopAt;
