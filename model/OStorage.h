@@ -269,6 +269,9 @@ class CTextView {
   int16_t Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args = {});
 
  private:
+  // One field of a checked list, appended or read.
+  void WriteField(const store::FieldStep& listed, const FieldArg& given);
+  void ReadField(const store::FieldStep& listed, const FieldArg& given);
   // Appends text, or takes it next (or fails).
   void Step(const char* text);
   // Takes text next, or fails.

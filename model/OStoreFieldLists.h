@@ -69,6 +69,22 @@ void ApplyList(const char* fields, FieldArgs args, bool reading, Apply apply) {
   }
 }
 
+// Whether the letter's value is a text, escaped when saved (p, r, s); the
+// others are numbers and composites, digits, letters and signs.
+inline bool IsText(char letter) { return letter == 'p' || letter == 'r' || letter == 's'; }
+
+// Room for the value text of a field that is not a text.
+constexpr size_t kPlainValueRoom = 128;
+// The value text of a field that is not a text, of that letter and
+// argument, at out (kPlainValueRoom bytes), unterminated, as FormatField
+// gives it; returns its length.
+size_t FormatPlainField(char letter, const FieldArg& arg, char* out);
+// Reads the value of a number (d, l, u, v) or composite field from at, where
+// it stands as FormatPlainField writes it and then its closing quote: that
+// quote's place. Null, with the variable unchanged, for a value of another
+// form or another letter, which ReadField then reads as it reads any.
+const char* ReadPlainField(char letter, const FieldArg& arg, const char* at, const char* end);
+
 // The value text of one field, in the value buffer.
 const char* FormatField(const FieldStep& step);
 // Fills the field's variable from value, which it may change.
