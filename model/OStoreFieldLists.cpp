@@ -232,7 +232,8 @@ void Parse(const char* fields, ParsedList* list) {
 // their number is small (past kMostLists they are parsed at each use).
 constexpr size_t kMostLists = 4096;
 
-const ParsedList& ParsedFields(const char* fields) {
+// A lasting list is kept whatever the number of lists.
+const ParsedList& ParsedFields(const char* fields, bool lasting = false) {
   static std::unordered_map<std::string_view, std::unique_ptr<ParsedList>> parsed;
   static ParsedList scratch;
   // The lists found last by the address they were given at (mostly the
@@ -247,7 +248,7 @@ const ParsedList& ParsedFields(const char* fields) {
       slot = found->second.get();
       return *slot;
     }
-    if (parsed.size() >= kMostLists) {
+    if (parsed.size() >= kMostLists && !lasting) {
       Parse(fields, &scratch);
       return scratch;
     }
@@ -275,6 +276,11 @@ const ParsedList& CheckedList(const char* fields, FieldArgs args, bool reading) 
     if (!((kinds >> given.fKind) & 1)) Throw(kInvalid, __LINE__, kUnit);
   }
   return list;
+}
+
+const FieldStep* KeptStep(const char* fields) {
+  const ParsedList& list = ParsedFields(fields, true);
+  return list.steps.size() == 1 ? &list.steps[0] : nullptr;
 }
 
 namespace {

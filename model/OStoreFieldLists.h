@@ -58,6 +58,10 @@ bool TakesArgument(char letter);
 // the next argument; raises kInvalid otherwise.
 const ParsedList& CheckedList(const char* fields, FieldArgs args, bool reading);
 
+// The one step of a one-field list, parsed once and kept for the run; null
+// for a list of another number of steps. Its kinds are not checked here.
+const FieldStep* KeptStep(const char* fields);
+
 // Applies the list's steps in order, once the whole list is checked.
 template <typename Apply>
 void ApplyList(const char* fields, FieldArgs args, bool reading, Apply apply) {

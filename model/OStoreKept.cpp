@@ -703,18 +703,30 @@ int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields,
   const ParsedList& list = CheckedList(fields, args, false);
   const FieldArg* arg = args.begin();
   for (const FieldStep& listed : list.steps) {
-    const FieldArg& given = *arg++;
-    // A name the saved text would give a namespace, or a text to read, is not
-    // for this view.
-    if (listed.prefixed || (!fText && (listed.letter == 'p' || listed.letter == 'r'))) *fFailed = true;
+    ApplyStep(listed, *arg++);
     if (*fFailed) return 0;
-    if (fText) {
-      WriteField(listed, given);
-    } else {
-      ReadField(listed, given);
-    }
   }
   return 0;
+}
+
+void CTextView::WriteStep(const FieldStep& step, const FieldArg& arg) {
+  if (!fStartOpen) *fFailed = true;
+  if (*fFailed) return;
+  // Checked as CheckedList checks each use of a list.
+  if (!((step.writeKinds >> arg.fKind) & 1)) Throw(kInvalid, __LINE__, kUnit);
+  ApplyStep(step, arg);
+}
+
+void CTextView::ApplyStep(const FieldStep& listed, const FieldArg& given) {
+  // A name the saved text would give a namespace, or a text to read, is not
+  // for this view.
+  if (listed.prefixed || (!fText && (listed.letter == 'p' || listed.letter == 'r'))) *fFailed = true;
+  if (*fFailed) return;
+  if (fText) {
+    WriteField(listed, given);
+  } else {
+    ReadField(listed, given);
+  }
 }
 
 void CTextView::WriteField(const FieldStep& listed, const FieldArg& given) {

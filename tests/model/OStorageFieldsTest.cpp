@@ -9,6 +9,7 @@
 #include "foundation/OFail.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
+#include "model/OStoreFieldLists.h"
 
 namespace {
 
@@ -649,6 +650,50 @@ TEST_F(ViewAgreesTest, ValuesOfAnyFormReadAsAnElementReadsThem) {
                           {"s1t2r3g4b5p6", "st5r6g7b8p9", "s-1t-2r3g4b5p6", "s1t2r3g4b5", "s0t0r0g0b0p0"});
   ExpectSameReads<TableWidth>("N %W", {"t3w108", "w5t3", "t3w", "t-3w-2147483648"});
   ExpectSameReads<Revision>("N %V", {"i1t2a3d4", "i-1t2a-3d-2147483648", "i1t2a3"});
+}
+
+// A one-field list's kept step writes and reads on a text view as the list
+// does, and is checked against its argument at each use.
+TEST_F(ViewAgreesTest, AKeptStepWritesAndReadsAsItsListDoes) {
+  int16_t size = -24;
+  ColorRGB color = {1, 200, 65535};
+  uint64_t mask = 140737756790784;
+  const char* lists[] = {"N %d", "N %C", "N %v"};
+  const FieldArg args[] = {&size, &color, &mask};
+  for (size_t i = 0; i < 3; i++) {
+    const store::FieldStep* step = store::KeptStep(lists[i]);
+    ASSERT_NE(step, nullptr) << lists[i];
+    EXPECT_EQ(store::KeptStep(lists[i]), step) << "parsed once";
+    std::string byList, byStep;
+    bool listFailed = false, stepFailed = false;
+    {
+      CTextView root(&byList, "E", &listFailed);
+      root.Write(nullptr, 0, lists[i], {args[i]});
+    }
+    {
+      CTextView root(&byStep, "E", &stepFailed);
+      root.WriteStep(*step, args[i]);
+    }
+    EXPECT_FALSE(listFailed || stepFailed) << lists[i];
+    EXPECT_EQ(byStep, byList) << lists[i];
+  }
+  int16_t readSize = 0;
+  bool failed = false;
+  {
+    const std::string text = "<E N=\"-24\"/>";
+    CTextView root(text, "E", &failed);
+    root.WriteStep(*store::KeptStep("N %d"), &readSize);
+  }
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(readSize, -24);
+
+  EXPECT_EQ(store::KeptStep("N %d M %d"), nullptr);
+  std::string text;
+  CTextView root(&text, "E", &failed);
+  EXPECT_EQ(CodeOf([&] { root.WriteStep(*store::KeptStep("N %d"), &mask); }), kInvalid);
+  { CTextView child(&root, "F", 1); }
+  root.WriteStep(*store::KeptStep("N %d"), &size);
+  EXPECT_TRUE(failed) << "an attribute after a child";
 }
 
 }  // namespace
