@@ -543,7 +543,7 @@ void StoreMask(void* address, uint64_t value) {
 
 }  // namespace
 
-size_t FormatPlainField(char letter, const FieldArg& arg, char* out) {
+size_t FormatOtherPlainField(char letter, const FieldArg& arg, char* out) {
   const void* address = arg.fAddress;
   switch (letter) {
     case 'b':
@@ -654,7 +654,7 @@ const char* TakeDecimal(const char* at, const char* end, int64_t* number) {
 
 }  // namespace
 
-const char* ReadPlainField(char letter, const FieldArg& arg, const char* at, const char* end) {
+const char* ReadOtherPlainField(char letter, const FieldArg& arg, const char* at, const char* end) {
   // The longest value the reader copies is shorter than this.
   if (end - at > 511) end = at + 511;
   int64_t number = 0;

@@ -82,12 +82,37 @@ constexpr size_t kPlainValueRoom = 128;
 // The value text of a field that is not a text, of that letter and
 // argument, at out (kPlainValueRoom bytes), unterminated, as FormatField
 // gives it; returns its length.
-size_t FormatPlainField(char letter, const FieldArg& arg, char* out);
+size_t FormatOtherPlainField(char letter, const FieldArg& arg, char* out);
+inline size_t FormatPlainField(char letter, const FieldArg& arg, char* out) {
+  // A short of one digit, most of them, at once.
+  if (letter == 'd') {
+    const int value = arg.fKind == FieldArg::kUInt16 ? int(*static_cast<const uint16_t*>(arg.fAddress))
+                                                     : int(*static_cast<const int16_t*>(arg.fAddress));
+    if (value >= 0 && value <= 9) {
+      *out = char('0' + value);
+      return 1;
+    }
+  }
+  return FormatOtherPlainField(letter, arg, out);
+}
+
 // Reads the value of a number (d, l, u, v) or composite field from at, where
 // it stands as FormatPlainField writes it and then its closing quote: that
 // quote's place. Null, with the variable unchanged, for a value of another
 // form or another letter, which ReadField then reads as it reads any.
-const char* ReadPlainField(char letter, const FieldArg& arg, const char* at, const char* end);
+const char* ReadOtherPlainField(char letter, const FieldArg& arg, const char* at, const char* end);
+inline const char* ReadPlainField(char letter, const FieldArg& arg, const char* at, const char* end) {
+  // A short of one digit, most of them, at once.
+  if (letter == 'd' && end - at >= 2 && unsigned(at[0] - '0') <= 9 && at[1] == '"') {
+    const int value = at[0] - '0';
+    if (arg.fKind == FieldArg::kUInt16)
+      *static_cast<uint16_t*>(const_cast<void*>(arg.fAddress)) = uint16_t(value);
+    else
+      *static_cast<int16_t*>(const_cast<void*>(arg.fAddress)) = int16_t(value);
+    return at + 1;
+  }
+  return ReadOtherPlainField(letter, arg, at, end);
+}
 
 // The value text of one field, in the value buffer.
 const char* FormatField(const FieldStep& step);

@@ -624,7 +624,10 @@ TEST_F(ViewAgreesTest, NumbersAndCompositesAreWrittenAsAnElementsAttributes) {
 }
 
 TEST_F(ViewAgreesTest, ValuesOfAnyFormReadAsAnElementReadsThem) {
-  const auto numbers = {"24",
+  const auto numbers = {"7",
+                        "0",
+                        "7x",
+                        "24",
                         "-12",
                         "",
                         "-",
