@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/OAlloc.h"
@@ -276,9 +277,9 @@ class CTextView {
   void WriteField(const store::FieldStep& listed, const FieldArg& given);
   void ReadField(const store::FieldStep& listed, const FieldArg& given);
   // Appends text, or takes it next (or fails).
-  void Step(const char* text);
+  void Step(std::string_view text);
   // Takes text next, or fails.
-  void Take(const char* text);
+  void Take(std::string_view text);
 
   std::string* fText;  // written to; null when reading
   const char** fAt;    // reading: the place in the text

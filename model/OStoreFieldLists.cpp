@@ -611,10 +611,6 @@ void CopyCut(char* dest, size_t room, const char* text) {
   dest[length] = 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Fills a number field's variable from the number read.
 void StoreNumber(char letter, const FieldArg& arg, int64_t number) {
   void* address = const_cast<void*>(arg.fAddress);

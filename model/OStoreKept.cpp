@@ -673,28 +673,26 @@ CTextView::~CTextView() {
   if (fRoot && !fText && *fAt != fEnd) *fFailed = true;
 }
 
-void CTextView::Step(const char* text) {
+void CTextView::Step(std::string_view text) {
   if (*fFailed) return;
   if (!fText) {
     Take(text);
     return;
   }
   try {
-    fText->append(text);
+    fText->append(text.data(), text.size());
   } catch (const std::bad_alloc&) {
     *fFailed = true;
   }
 }
 
-void CTextView::Take(const char* text) {
+void CTextView::Take(std::string_view text) {
   const char* at = *fAt;
-  for (; *text; text++, at++) {
-    if (at == fEnd || *at != *text) {
-      *fFailed = true;
-      return;
-    }
+  if (size_t(fEnd - at) < text.size() || std::memcmp(at, text.data(), text.size()) != 0) {
+    *fFailed = true;
+    return;
   }
-  *fAt = at;
+  *fAt = at + text.size();
 }
 
 int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args) {
