@@ -356,6 +356,8 @@ bool KeepStyleAsText(CStream* element, const Style* style, ParamBlock* doc) {
   std::string text;
   bool failed = false;
   try {
+    // Room for most entries at once; the kept text gives back what it does not use.
+    text.reserve(4096);
     CTextView view(&text, reinterpret_cast<const char*>(element->element->name), &failed);
     if (!StyleText(&view, style, nullptr, nullptr)) failed = true;
   } catch (const std::bad_alloc&) {

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/OAlloc.h"
@@ -267,12 +268,18 @@ class CTextView {
   // Appends one attribute per field of the list, escaped as saving escapes
   // it, or reads them; raises what CStream::Write raises for a wrong list.
   int16_t Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args = {});
+  // The same for a list of one field, given as its step (see store::KeptStep).
+  void WriteStep(const store::FieldStep& step, const FieldArg& arg);
 
  private:
+  // One field of a checked list, appended or read.
+  void ApplyStep(const store::FieldStep& listed, const FieldArg& given);
+  void WriteField(const store::FieldStep& listed, const FieldArg& given);
+  void ReadField(const store::FieldStep& listed, const FieldArg& given);
   // Appends text, or takes it next (or fails).
-  void Step(const char* text);
+  void Step(std::string_view text);
   // Takes text next, or fails.
-  void Take(const char* text);
+  void Take(std::string_view text);
 
   std::string* fText;  // written to; null when reading
   const char** fAt;    // reading: the place in the text

@@ -232,7 +232,8 @@ void Parse(const char* fields, ParsedList* list) {
 // their number is small (past kMostLists they are parsed at each use).
 constexpr size_t kMostLists = 4096;
 
-const ParsedList& ParsedFields(const char* fields) {
+// A lasting list is kept whatever the number of lists.
+const ParsedList& ParsedFields(const char* fields, bool lasting = false) {
   static std::unordered_map<std::string_view, std::unique_ptr<ParsedList>> parsed;
   static ParsedList scratch;
   // The lists found last by the address they were given at (mostly the
@@ -247,7 +248,7 @@ const ParsedList& ParsedFields(const char* fields) {
       slot = found->second.get();
       return *slot;
     }
-    if (parsed.size() >= kMostLists) {
+    if (parsed.size() >= kMostLists && !lasting) {
       Parse(fields, &scratch);
       return scratch;
     }
@@ -275,6 +276,11 @@ const ParsedList& CheckedList(const char* fields, FieldArgs args, bool reading) 
     if (!((kinds >> given.fKind) & 1)) Throw(kInvalid, __LINE__, kUnit);
   }
   return list;
+}
+
+const FieldStep* KeptStep(const char* fields) {
+  const ParsedList& list = ParsedFields(fields, true);
+  return list.steps.size() == 1 ? &list.steps[0] : nullptr;
 }
 
 namespace {
@@ -317,75 +323,107 @@ const CompositeForm* FindComposite(char letter) {
   return nullptr;
 }
 
+// The decimal digits of magnitude at out, unterminated; returns their end.
+// Two digits a step, from the end of their room.
+inline char* PutDigits(char* out, uint64_t magnitude) {
+  if (magnitude < 10) {
+    *out = char('0' + int(magnitude));
+    return out + 1;
+  }
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[20];
+  char* at = digits + sizeof digits;
+  while (magnitude >= 100) {
+    const unsigned pair = unsigned(magnitude % 100) * 2;
+    magnitude /= 100;
+    *--at = kPairs[pair + 1];
+    *--at = kPairs[pair];
+  }
+  if (magnitude >= 10) {
+    const unsigned pair = unsigned(magnitude) * 2;
+    *--at = kPairs[pair + 1];
+    *--at = kPairs[pair];
+  } else {
+    *--at = char('0' + int(magnitude));
+  }
+  const size_t count = size_t(digits + sizeof digits - at);
+  std::memcpy(out, at, count);
+  return out + count;
+}
+
+// A number in decimal as NumberToText writes it with radix 10: a sign for a
+// negative signed value, unsigned ones taken as their 64 bits.
+inline char* PutDecimal(char* out, int64_t value, bool unsignedValue) {
+  uint64_t magnitude = uint64_t(value);
+  if (!unsignedValue && value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return PutDigits(out, magnitude);
+}
+
 // Each of a composite's separators followed by its member in decimal, as its
 // format writes them ("s%dt%d..."): a member is given as printf takes it, an
-// int but for the revision's date, a long.
-void JoinMembers(char* out, const char* separators, std::initializer_list<int64_t> members) {
+// int but for the revision's date, a long. Returns the end, unterminated.
+char* JoinMembers(char* out, const char* separators, std::initializer_list<int64_t> members) {
   const int64_t* member = members.begin();
   for (const char* c = separators; *c && member != members.end(); c++, member++) {
     *out++ = *c;
-    NumberToText(out, *member, 10, '0', 0);
-    out += std::strlen(out);
+    out = PutDecimal(out, *member, false);
   }
-  *out = 0;
+  return out;
 }
 
-// The value text of a composite into the value buffer.
-void FormatComposite(char letter, const void* address) {
-  char* out = Reserve(&gValue, kValueBufferSize, kValueBufferSize);
+// The value text of a composite at out, unterminated; returns its end.
+char* ComposeInto(char letter, const void* address, char* out) {
   const char* separators = FindComposite(letter)->separators;
   switch (letter) {
     case 'B': {
       auto* b = static_cast<const Border*>(address);
-      JoinMembers(out, separators,
-                  {int(b->borderSize), int(b->borderType), int(b->borderTint.red), int(b->borderTint.green),
-                   int(b->borderTint.blue), int(b->borderSpace)});
-      break;
+      return JoinMembers(out, separators,
+                         {int(b->borderSize), int(b->borderType), int(b->borderTint.red),
+                          int(b->borderTint.green), int(b->borderTint.blue), int(b->borderSpace)});
     }
     case 'C': {
       auto* c = static_cast<const ColorRGB*>(address);
-      JoinMembers(out, separators, {int(c->red), int(c->green), int(c->blue)});
-      break;
+      return JoinMembers(out, separators, {int(c->red), int(c->green), int(c->blue)});
     }
     case 'H': {
       auto* h = static_cast<const RowHeight*>(address);
-      JoinMembers(out, separators, {int(h->rule), int(h->value)});
-      break;
+      return JoinMembers(out, separators, {int(h->rule), int(h->value)});
     }
     case 'P': {
       auto* p = static_cast<const Point*>(address);
-      JoinMembers(out, separators, {int(p->v), int(p->h)});
-      break;
+      return JoinMembers(out, separators, {int(p->v), int(p->h)});
     }
     case 'R': {
       auto* r = static_cast<const Rect*>(address);
-      JoinMembers(out, separators, {int(r->top), int(r->left), int(r->bottom), int(r->right)});
-      break;
+      return JoinMembers(out, separators, {int(r->top), int(r->left), int(r->bottom), int(r->right)});
     }
     case 'S': {
       auto* s = static_cast<const Shading*>(address);
-      JoinMembers(
+      return JoinMembers(
           out, separators,
           {int(s->patternType), int(s->patternTint.red), int(s->patternTint.green), int(s->patternTint.blue),
            int(s->patternFill.red), int(s->patternFill.green), int(s->patternFill.blue)});
-      break;
     }
     case 'V': {
       auto* v = static_cast<const Revision*>(address);
-      JoinMembers(out, separators, {int(v->id), int(v->type), int(v->author), long(v->date)});
-      break;
+      return JoinMembers(out, separators, {int(v->id), int(v->type), int(v->author), long(v->date)});
     }
     case 'W': {
       auto* w = static_cast<const TableWidth*>(address);
-      JoinMembers(out, separators, {int(w->type), int(w->w)});
-      break;
+      return JoinMembers(out, separators, {int(w->type), int(w->w)});
     }
     case 't': {
       auto* t = static_cast<const MacFace*>(address);
-      JoinMembers(out, separators, {int(t->a), int(t->r)});
-      break;
+      return JoinMembers(out, separators, {int(t->a), int(t->r)});
     }
   }
+  return out;
 }
 
 int64_t SignedNumber(const char* text, int16_t radix) {
@@ -416,9 +454,8 @@ void SplitComposite(char* value, const CompositeForm& form, int32_t* members) {
   }
 }
 
-void ReadComposite(char letter, char* value, void* address) {
-  int32_t m[7];
-  SplitComposite(value, *FindComposite(letter), m);
+// Fills a composite from its members in order.
+void StoreComposite(char letter, const int32_t* m, void* address) {
   switch (letter) {
     case 'B': {
       Border b;
@@ -486,6 +523,12 @@ void ReadComposite(char letter, char* value, void* address) {
   }
 }
 
+void ReadComposite(char letter, char* value, void* address) {
+  int32_t m[7];
+  SplitComposite(value, *FindComposite(letter), m);
+  StoreComposite(letter, m, address);
+}
+
 uint64_t LoadMask(const void* address) {
   const auto* bytes = static_cast<const uint8_t*>(address);
   uint64_t value = 0;
@@ -500,26 +543,34 @@ void StoreMask(void* address, uint64_t value) {
 
 }  // namespace
 
+size_t FormatOtherPlainField(char letter, const FieldArg& arg, char* out) {
+  const void* address = arg.fAddress;
+  switch (letter) {
+    case 'b':
+      return std::strlen(NumberToText(out, *static_cast<const uint32_t*>(address), 2, '0', 1));
+    case 'h':
+      return std::strlen(NumberToText(out, *static_cast<const uint32_t*>(address), 16, '0', 1));
+    case 'u':
+      return size_t(PutDecimal(out, *static_cast<const uint32_t*>(address), true) - out);
+    case 'd':
+      if (arg.fKind == FieldArg::kUInt16)
+        return size_t(PutDecimal(out, *static_cast<const uint16_t*>(address), true) - out);
+      return size_t(PutDecimal(out, *static_cast<const int16_t*>(address), false) - out);
+    case 'l':
+      return size_t(PutDecimal(out, *static_cast<const int32_t*>(address), false) - out);
+    case 'v':
+      return size_t(PutDecimal(out, int64_t(LoadMask(address)), true) - out);
+    default:
+      return size_t(ComposeInto(letter, address, out) - out);
+  }
+}
+
 // The value text of one field into the value buffer.
 const char* FormatField(const FieldStep& step) {
   const FieldArg& arg = *step.arg;
   const void* address = arg.fAddress;
   char* out = Reserve(&gValue, kValueBufferSize, kValueBufferSize);
   switch (step.letter) {
-    case 'b':
-      return NumberToText(out, *static_cast<const uint32_t*>(address), 2, '0', 1);
-    case 'h':
-      return NumberToText(out, *static_cast<const uint32_t*>(address), 16, '0', 1);
-    case 'u':
-      return NumberToText(out, *static_cast<const uint32_t*>(address), 10, '0', 1);
-    case 'd':
-      if (arg.fKind == FieldArg::kUInt16)
-        return NumberToText(out, *static_cast<const uint16_t*>(address), 10, '0', 1);
-      return NumberToText(out, *static_cast<const int16_t*>(address), 10, '0', 0);
-    case 'l':
-      return NumberToText(out, *static_cast<const int32_t*>(address), 10, '0', 0);
-    case 'v':
-      return NumberToText(out, int64_t(LoadMask(address)), 10, '0', 1);
     case 'p': {
       char text[256];
       PascalToC(text, static_cast<const uint8_t*>(address));
@@ -544,8 +595,9 @@ const char* FormatField(const FieldStep& step) {
       return gValue.data;
     }
     default:
-      FormatComposite(step.letter, address);
-      return gValue.data;
+      static_assert(kPlainValueRoom < kValueBufferSize, "a plain value fits the value buffer");
+      out[FormatPlainField(step.letter, arg, out)] = 0;
+      return out;
   }
 }
 
@@ -559,31 +611,100 @@ void CopyCut(char* dest, size_t room, const char* text) {
   dest[length] = 0;
 }
 
+// Fills a number field's variable from the number read.
+void StoreNumber(char letter, const FieldArg& arg, int64_t number) {
+  void* address = const_cast<void*>(arg.fAddress);
+  switch (letter) {
+    case 'b':
+    case 'h':
+    case 'u':
+      *static_cast<uint32_t*>(address) = uint32_t(number);
+      break;
+    case 'd':
+      if (arg.fKind == FieldArg::kUInt16)
+        *static_cast<uint16_t*>(address) = uint16_t(number);
+      else
+        *static_cast<int16_t*>(address) = int16_t(number);
+      break;
+    case 'l':
+      *static_cast<int32_t*>(address) = int32_t(number);
+      break;
+    case 'v':
+      StoreMask(address, uint64_t(number));
+      break;
+  }
+}
+
+// A decimal number from at as TextToNumber reads one (a sign, then digits, in
+// 64 bits), where it ends with the closing quote; that quote's place, or null
+// when something else comes first.
+const char* TakeDecimal(const char* at, const char* end, int64_t* number) {
+  const bool negative = at != end && *at == '-';
+  if (negative) at++;
+  uint64_t value = 0;
+  for (; at != end && unsigned(*at - '0') <= 9; at++) value = value * 10 + uint64_t(*at - '0');
+  if (at == end || *at != '"') return nullptr;
+  *number = negative ? int64_t(0 - value) : int64_t(value);
+  return at;
+}
+
 }  // namespace
+
+const char* ReadOtherPlainField(char letter, const FieldArg& arg, const char* at, const char* end) {
+  // The longest value the reader copies is shorter than this.
+  if (end - at > 511) end = at + 511;
+  int64_t number = 0;
+  switch (letter) {
+    case 'd':
+    case 'l':
+    case 'u':
+    case 'v':
+      at = TakeDecimal(at, end, &number);
+      if (at) StoreNumber(letter, arg, number);
+      return at;
+    case 'b':
+    case 'h':
+    case 'p':
+    case 'r':
+    case 's':
+      return nullptr;
+    default: {
+      // Each member after its own separator, in order, as the splitter cuts
+      // such a value.
+      const CompositeForm* form = FindComposite(letter);
+      if (!form) return nullptr;
+      int32_t m[7];
+      for (int i = 0; i < form->count; i++) {
+        if (at == end || *at != form->separators[i]) return nullptr;
+        const bool negative = ++at != end && *at == '-';
+        if (negative) at++;
+        // A member without digits is one the splitter would skip.
+        if (at == end || unsigned(*at - '0') > 9) return nullptr;
+        uint64_t value = 0;
+        for (; at != end && unsigned(*at - '0') <= 9; at++) value = value * 10 + uint64_t(*at - '0');
+        m[i] = int32_t(negative ? int64_t(0 - value) : int64_t(value));
+      }
+      if (at == end || *at != '"') return nullptr;
+      StoreComposite(letter, m, const_cast<void*>(arg.fAddress));
+      return at;
+    }
+  }
+}
 
 void ReadField(const FieldStep& step, char* value) {
   void* address = const_cast<void*>(step.arg->fAddress);
   switch (step.letter) {
     case 'b':
-      *static_cast<uint32_t*>(address) = uint32_t(SignedNumber(value, 2));
+      StoreNumber(step.letter, *step.arg, SignedNumber(value, 2));
       break;
     case 'h':
-      *static_cast<uint32_t*>(address) = uint32_t(SignedNumber(value, 16));
+      StoreNumber(step.letter, *step.arg, SignedNumber(value, 16));
       break;
     case 'u':
-      *static_cast<uint32_t*>(address) = uint32_t(SignedNumber(value, 10));
-      break;
     case 'd':
-      if (step.arg->fKind == FieldArg::kUInt16)
-        *static_cast<uint16_t*>(address) = uint16_t(SignedNumber(value, 10));
-      else
-        *static_cast<int16_t*>(address) = int16_t(SignedNumber(value, 10));
-      break;
     case 'l':
-      *static_cast<int32_t*>(address) = int32_t(SignedNumber(value, 10));
-      break;
     case 'v':
-      StoreMask(address, uint64_t(SignedNumber(value, 10)));
+      StoreNumber(step.letter, *step.arg, SignedNumber(value, 10));
       break;
     case 'p':
       CToPascal(static_cast<uint8_t*>(address), UrlUnescape(value));

@@ -58,6 +58,10 @@ bool TakesArgument(char letter);
 // the next argument; raises kInvalid otherwise.
 const ParsedList& CheckedList(const char* fields, FieldArgs args, bool reading);
 
+// The one step of a one-field list, parsed once and kept for the run; null
+// for a list of another number of steps. Its kinds are not checked here.
+const FieldStep* KeptStep(const char* fields);
+
 // Applies the list's steps in order, once the whole list is checked.
 template <typename Apply>
 void ApplyList(const char* fields, FieldArgs args, bool reading, Apply apply) {
@@ -67,6 +71,47 @@ void ApplyList(const char* fields, FieldArgs args, bool reading, Apply apply) {
     step.arg = arg++;
     apply(step);
   }
+}
+
+// Whether the letter's value is a text, escaped when saved (p, r, s); the
+// others are numbers and composites, digits, letters and signs.
+inline bool IsText(char letter) { return letter == 'p' || letter == 'r' || letter == 's'; }
+
+// Room for the value text of a field that is not a text.
+constexpr size_t kPlainValueRoom = 128;
+// The value text of a field that is not a text, of that letter and
+// argument, at out (kPlainValueRoom bytes), unterminated, as FormatField
+// gives it; returns its length.
+size_t FormatOtherPlainField(char letter, const FieldArg& arg, char* out);
+inline size_t FormatPlainField(char letter, const FieldArg& arg, char* out) {
+  // A short of one digit, most of them, at once.
+  if (letter == 'd') {
+    const int value = arg.fKind == FieldArg::kUInt16 ? int(*static_cast<const uint16_t*>(arg.fAddress))
+                                                     : int(*static_cast<const int16_t*>(arg.fAddress));
+    if (value >= 0 && value <= 9) {
+      *out = char('0' + value);
+      return 1;
+    }
+  }
+  return FormatOtherPlainField(letter, arg, out);
+}
+
+// Reads the value of a number (d, l, u, v) or composite field from at, where
+// it stands as FormatPlainField writes it and then its closing quote: that
+// quote's place. Null, with the variable unchanged, for a value of another
+// form or another letter, which ReadField then reads as it reads any.
+const char* ReadOtherPlainField(char letter, const FieldArg& arg, const char* at, const char* end);
+inline const char* ReadPlainField(char letter, const FieldArg& arg, const char* at, const char* end) {
+  // A short of one digit, most of them, at once.
+  if (letter == 'd' && end - at >= 2 && unsigned(at[0] - '0') <= 9 && at[1] == '"') {
+    const int value = at[0] - '0';
+    if (arg.fKind == FieldArg::kUInt16)
+      *static_cast<uint16_t*>(const_cast<void*>(arg.fAddress)) = uint16_t(value);
+    else
+      *static_cast<int16_t*>(const_cast<void*>(arg.fAddress)) = int16_t(value);
+    return at + 1;
+  }
+  return ReadOtherPlainField(letter, arg, at, end);
 }
 
 // The value text of one field, in the value buffer.

@@ -627,6 +627,13 @@ bool CStream::KeepText(std::string text, bool anySize) {
 
 // --- CTextView.
 
+namespace {
+
+// The longest field head a number is written with in one piece.
+constexpr size_t kHeadRoom = 96;
+
+}  // namespace
+
 CTextView::CTextView(std::string* text, const char* name, bool* failed)
     : fText(text), fAt(nullptr), fEnd(nullptr), fName(name), fFailed(failed), fRoot(true) {
   Step("<");
@@ -666,73 +673,113 @@ CTextView::~CTextView() {
   if (fRoot && !fText && *fAt != fEnd) *fFailed = true;
 }
 
-void CTextView::Step(const char* text) {
+void CTextView::Step(std::string_view text) {
   if (*fFailed) return;
   if (!fText) {
     Take(text);
     return;
   }
   try {
-    fText->append(text);
+    fText->append(text.data(), text.size());
   } catch (const std::bad_alloc&) {
     *fFailed = true;
   }
 }
 
-void CTextView::Take(const char* text) {
+void CTextView::Take(std::string_view text) {
   const char* at = *fAt;
-  for (; *text; text++, at++) {
-    if (at == fEnd || *at != *text) {
-      *fFailed = true;
-      return;
-    }
+  if (size_t(fEnd - at) < text.size() || std::memcmp(at, text.data(), text.size()) != 0) {
+    *fFailed = true;
+    return;
   }
-  *fAt = at;
+  *fAt = at + text.size();
 }
 
 int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args) {
   if ((text && count > 0) || (fields && !fStartOpen)) *fFailed = true;
   if (!fields || *fFailed) return 0;
-  ApplyList(fields, args, false, [this](const FieldStep& step) {
-    // A name the saved text would give a namespace, or a text to read, is not
-    // for this view.
-    if (step.prefixed || (!fText && (step.letter == 'p' || step.letter == 'r'))) *fFailed = true;
-    if (*fFailed) return;
-    if (fText) {
-      try {
-        fText->append(step.head, step.headLength);
-        // Numbers and composites are digits, letters and signs, which
-        // saving leaves as they are.
-        const char* value = FormatField(step);
-        if (step.letter == 'p' || step.letter == 'r' || step.letter == 's')
-          AppendEscaped(reinterpret_cast<const xmlChar*>(value), true, fText);
-        else
-          fText->append(value);
-        fText->push_back('"');
-      } catch (const std::bad_alloc&) {
-        *fFailed = true;
-      }
-      return;
-    }
-    // ' name="value"', the value without a reference or a "<"; one pass.
-    const char* at = *fAt;
-    bool taken =
-        fEnd - at >= std::ptrdiff_t(step.headLength) && std::memcmp(at, step.head, step.headLength) == 0;
-    const char* start = taken ? at + step.headLength : at;
-    at = start;
-    while (taken && at != fEnd && *at != '"') taken = *at != '&' && *at++ != '<';
-    char value[512];
-    const size_t length = size_t(at - start);
-    if (!taken || at == fEnd || length >= sizeof value) {
-      *fFailed = true;
-      return;
-    }
-    std::memcpy(value, start, length);
-    value[length] = 0;
-    *fAt = at + 1;
-    ReadField(step, value);
-  });
+  const ParsedList& list = CheckedList(fields, args, false);
+  const FieldArg* arg = args.begin();
+  for (const FieldStep& listed : list.steps) {
+    ApplyStep(listed, *arg++);
+    if (*fFailed) return 0;
+  }
   return 0;
+}
+
+void CTextView::WriteStep(const FieldStep& step, const FieldArg& arg) {
+  if (!fStartOpen) *fFailed = true;
+  if (*fFailed) return;
+  // Checked as CheckedList checks each use of a list.
+  if (!((step.writeKinds >> arg.fKind) & 1)) Throw(kInvalid, __LINE__, kUnit);
+  ApplyStep(step, arg);
+}
+
+void CTextView::ApplyStep(const FieldStep& listed, const FieldArg& given) {
+  // A name the saved text would give a namespace, or a text to read, is not
+  // for this view.
+  if (listed.prefixed || (!fText && (listed.letter == 'p' || listed.letter == 'r'))) *fFailed = true;
+  if (*fFailed) return;
+  if (fText) {
+    WriteField(listed, given);
+  } else {
+    ReadField(listed, given);
+  }
+}
+
+void CTextView::WriteField(const FieldStep& listed, const FieldArg& given) {
+  try {
+    if (!IsText(listed.letter) && listed.headLength <= kHeadRoom) {
+      // Numbers and composites are digits, letters and signs, which saving
+      // leaves as they are: the head, value and quote in one.
+      char field[kHeadRoom + kPlainValueRoom + 1];
+      std::memcpy(field, listed.head, listed.headLength);
+      size_t length = listed.headLength + FormatPlainField(listed.letter, given, field + listed.headLength);
+      field[length++] = '"';
+      fText->append(field, length);
+      return;
+    }
+    FieldStep step = listed;
+    step.arg = &given;
+    fText->append(step.head, step.headLength);
+    const char* value = FormatField(step);
+    if (IsText(step.letter))
+      AppendEscaped(reinterpret_cast<const xmlChar*>(value), true, fText);
+    else
+      fText->append(value);
+    fText->push_back('"');
+  } catch (const std::bad_alloc&) {
+    *fFailed = true;
+  }
+}
+
+void CTextView::ReadField(const FieldStep& listed, const FieldArg& given) {
+  // ' name="value"', the value without a reference or a "<"; one pass.
+  const char* at = *fAt;
+  bool taken =
+      fEnd - at >= std::ptrdiff_t(listed.headLength) && std::memcmp(at, listed.head, listed.headLength) == 0;
+  const char* start = taken ? at + listed.headLength : at;
+  if (taken) {
+    // A number or composite as this view writes it is read where it stands.
+    if (const char* quote = ReadPlainField(listed.letter, given, start, fEnd)) {
+      *fAt = quote + 1;
+      return;
+    }
+  }
+  at = start;
+  while (taken && at != fEnd && *at != '"') taken = *at != '&' && *at++ != '<';
+  char value[512];
+  const size_t length = size_t(at - start);
+  if (!taken || at == fEnd || length >= sizeof value) {
+    *fFailed = true;
+    return;
+  }
+  std::memcpy(value, start, length);
+  value[length] = 0;
+  *fAt = at + 1;
+  FieldStep step = listed;
+  step.arg = &given;
+  store::ReadField(step, value);
 }
 
 const std::string* KeptTextOf(const xmlNode* node) {

@@ -37,7 +37,7 @@ void TransferMargins(View* view, Margins* m) {
 template <typename View>
 void WriteCellElement(View* parent, const char* name, const Cell* cell) {
   View element(parent, name, 1);
-  for (const CellKey& key : kCellKeys) element.Write(nullptr, 0, key.fields, {key.source(cell)});
+  for (const CellKey& key : kCellKeys) WriteKey(&element, kCellKeys, key, cell);
   {
     View borders(&element, "TCBORDERS", 1);
     TransferBorders(&borders, &cell->tcBorders);

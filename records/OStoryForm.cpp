@@ -68,7 +68,7 @@ namespace {
 template <typename View>
 void WriteFormElement(View* node, const Form* form) {
   for (const FormKey& key : kFormKeys) {
-    if (key.bit == kAlways || BitSet(form, key.bit)) node->Write(nullptr, 0, key.fields, {key.source(form)});
+    if (key.bit == kAlways || BitSet(form, key.bit)) WriteKey(node, kFormKeys, key, form);
   }
   if (HasParam(form, FormBit::field) == 1) {
     View child(node, "FIELD", 1);

@@ -146,7 +146,7 @@ void WriteChild(View* element, const PageChild* part, const Page* page) {
 template <typename View>
 void WritePageElement(View* element, const Page* page) {
   for (const PageKey& key : kPageKeys) {
-    if (key.bit == kAlways) element->Write(nullptr, 0, key.fields, {key.source(page)});
+    if (key.bit == kAlways) WriteKey(element, kPageKeys, key, page);
   }
   // A text has its attributes before its first child; the saved element has
   // them in its start tag whatever the order they were set in.
@@ -154,7 +154,7 @@ void WritePageElement(View* element, const Page* page) {
   for (int16_t n = 0; n <= PageBit::kLast; n++) {
     if (!BitSet(page, n)) continue;
     if (const PageKey* key = KeyOfBit(n)) {
-      element->Write(nullptr, 0, key->fields, {key->source(page)});
+      WriteKey(element, kPageKeys, *key, page);
     } else if (const PageChild* part = ChildOfBit(n); part && !kText) {
       WriteChild(element, part, page);
     }

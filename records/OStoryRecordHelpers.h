@@ -16,6 +16,7 @@
 #include "model/OCommon.h"
 #include "model/OFieldDescriptions.h"
 #include "model/OStorage.h"
+#include "model/OStoreFieldLists.h"
 
 // Writes the list with the values of a const record, or reads it into a
 // writable one (an absent attribute leaves its field as it was). The record is
@@ -175,6 +176,39 @@ constexpr std::array<RecordKey<Block>, M> AttributeKeys(const RecordKey<Block> (
   for (const RecordKey<Block>& key : keys)
     if (key.fields) kept[count++] = key;
   return SortedByBit(kept);
+}
+
+// The step of each key of one table, parsed once (see store::KeptStep).
+template <typename Block, size_t N>
+class KeySteps {
+ public:
+  explicit KeySteps(const std::array<RecordKey<Block>, N>& keys) : fKeys(&keys) {
+    for (size_t i = 0; i < N; i++) fSteps[i] = keys[i].fields ? store::KeptStep(keys[i].fields) : nullptr;
+  }
+
+  // Whether the steps were made of that table.
+  bool Of(const std::array<RecordKey<Block>, N>& keys) const { return fKeys == &keys; }
+  const store::FieldStep* operator[](size_t i) const { return fSteps[i]; }
+
+ private:
+  const std::array<RecordKey<Block>, N>* fKeys;
+  const store::FieldStep* fSteps[N];
+};
+
+// Writes one key of the table from a const record, or on a reading text view
+// reads it into a writable one; a text view takes the key's parsed step.
+template <typename View, typename Block, size_t N>
+void WriteKey(View* view, const std::array<RecordKey<Block>, N>& keys, const RecordKey<Block>& key,
+              const Block* block) {
+  if constexpr (std::is_same_v<View, CTextView>) {
+    static const KeySteps<Block, N> steps(keys);
+    const size_t i = size_t(&key - keys.data());
+    if (steps.Of(keys) && i < N && steps[i]) {
+      view->WriteStep(*steps[i], key.source(block));
+      return;
+    }
+  }
+  view->Write(nullptr, 0, key.fields, {key.source(block)});
 }
 
 // True when the field list names the attribute: the name, then a blank.

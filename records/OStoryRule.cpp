@@ -73,7 +73,7 @@ constexpr auto kRowsKeys = AttributeKeys<CountAttributeKeys(kAllRowsKeys)>(kAllR
 
 template <typename View>
 void WriteRowsKeys(View* view, const Rows* rows) {
-  for (const RowsKey& key : kRowsKeys) view->Write(nullptr, 0, key.fields, {key.source(rows)});
+  for (const RowsKey& key : kRowsKeys) WriteKey(view, kRowsKeys, key, rows);
 }
 
 template <typename PlacementRecord, typename View>
@@ -320,7 +320,7 @@ namespace {
 template <typename View, typename WriteRowsOn>
 void WriteRuleElement(View* node, const Rule* rule, WriteRowsOn rows) {
   for (const RuleKey& key : kRuleKeys) {
-    if (key.bit == kAlways || IsSet(rule, key.bit)) node->Write(nullptr, 0, key.fields, {key.source(rule)});
+    if (key.bit == kAlways || IsSet(rule, key.bit)) WriteKey(node, kRuleKeys, key, rule);
   }
   if (IsSet(rule, RuleBit::frame)) {
     View frame(node, "FRAME", 1);

@@ -9,6 +9,7 @@
 #include "foundation/OFail.h"
 #include "model/OCommon.h"
 #include "model/OStorage.h"
+#include "model/OStoreFieldLists.h"
 
 namespace {
 
@@ -556,6 +557,146 @@ TEST_F(FieldListTest, ATextViewReadsBackOnlyTheNamesItsListGivesInOrder) {
   other.clear();
   CTextView root(&other, "Style", &otherFailed);
   EXPECT_EQ(CodeOf([&] { root.Write(nullptr, 0, "Size %l", {&size}); }), kInvalid);
+}
+
+// A text view writes the value text an element's attribute gets, and reads
+// any value text, of the form it writes or not, into what the element's
+// reader makes of it.
+class ViewAgreesTest : public FieldListTest {
+ protected:
+  // The attribute "N" as the element's writer and as a text view give it.
+  template <typename T>
+  void ExpectSameText(const char* list, const T& value) {
+    view.Write(nullptr, 0, list, {&value});
+    std::string text;
+    bool failed = false;
+    {
+      CTextView root(&text, "E", &failed);
+      root.Write(nullptr, 0, list, {&value});
+    }
+    EXPECT_FALSE(failed) << list;
+    EXPECT_EQ(text, "<E N=\"" + Attribute("N") + "\"/>") << list;
+  }
+
+  // The variable as the element's reader and as a text view fill it from
+  // each value text, both starting from the same bytes.
+  template <typename T>
+  void ExpectSameReads(const char* list, std::initializer_list<const char*> values) {
+    for (const char* value : values) {
+      T fromElement, fromView;
+      std::memset(static_cast<void*>(&fromElement), 0x5A, sizeof(T));
+      std::memset(static_cast<void*>(&fromView), 0x5A, sizeof(T));
+      SetAttribute("N", value);
+      view.Read(nullptr, nullptr, list, {&fromElement});
+      bool failed = false;
+      const std::string text = std::string("<E N=\"") + value + "\"/>";
+      {
+        CTextView root(text, "E", &failed);
+        root.Write(nullptr, 0, list, {&fromView});
+      }
+      EXPECT_FALSE(failed) << list << " " << value;
+      EXPECT_EQ(std::memcmp(&fromElement, &fromView, sizeof(T)), 0) << list << " \"" << value << "\"";
+    }
+  }
+};
+
+TEST_F(ViewAgreesTest, NumbersAndCompositesAreWrittenAsAnElementsAttributes) {
+  for (int16_t v : {0, 9, 10, 99, 100, 12345, -1, -10, INT16_MIN, INT16_MAX}) ExpectSameText("N %d", v);
+  for (uint16_t v : {0, 65535}) ExpectSameText("N %d", v);
+  for (int32_t v : {0, 1000000, INT32_MIN, INT32_MAX}) ExpectSameText("N %l", v);
+  for (uint32_t v : {0u, 7u, UINT32_MAX}) {
+    ExpectSameText("N %u", v);
+    ExpectSameText("N %b", v);
+    ExpectSameText("N %h", v);
+  }
+  for (uint64_t v : {uint64_t(0), uint64_t(140737756790784), UINT64_MAX}) ExpectSameText("N %v", v);
+  ExpectSameText("N %B", Border{INT16_MIN, INT16_MAX, {65535, 0, 10}, -1});
+  ExpectSameText("N %S", Shading{-7, {1, 22, 333}, {4444, 55555, 0}});
+  Revision revision;
+  std::memset(&revision, 0, sizeof revision);
+  revision = {INT32_MAX, -1, INT16_MIN, INT32_MIN};
+  ExpectSameText("N %V", revision);
+  TableWidth width;
+  std::memset(&width, 0, sizeof width);
+  width.type = 3;
+  width.w = -108;
+  ExpectSameText("N %W", width);
+}
+
+TEST_F(ViewAgreesTest, ValuesOfAnyFormReadAsAnElementReadsThem) {
+  const auto numbers = {"7",
+                        "0",
+                        "7x",
+                        "24",
+                        "-12",
+                        "",
+                        "-",
+                        "0012",
+                        "12x",
+                        "+5",
+                        "-0",
+                        "70000",
+                        "1 2",
+                        "9-9",
+                        "99999999999999999999999",
+                        "-99999999999999999999"};
+  ExpectSameReads<int16_t>("N %d", numbers);
+  ExpectSameReads<uint16_t>("N %d", numbers);
+  ExpectSameReads<int32_t>("N %l", numbers);
+  ExpectSameReads<uint32_t>("N %u", numbers);
+  ExpectSameReads<uint64_t>("N %v", numbers);
+  ExpectSameReads<uint32_t>("N %b", {"101", "12", "-1", ""});
+  ExpectSameReads<uint32_t>("N %h", {"FF", "ff", "1G", "-A"});
+  ExpectSameReads<ColorRGB>("N %C", {"r1g2b3", "r5", "", "rg7b8", "g9", "r-1g70000b0", "r1g2b", "r1g2b3r4",
+                                     "rgb", "r1gb3", "r1g2b3x", "b1g2r3", "r-g2b3", "r1g2b3 "});
+  ExpectSameReads<Border>("N %B",
+                          {"s1t2r3g4b5p6", "st5r6g7b8p9", "s-1t-2r3g4b5p6", "s1t2r3g4b5", "s0t0r0g0b0p0"});
+  ExpectSameReads<TableWidth>("N %W", {"t3w108", "w5t3", "t3w", "t-3w-2147483648"});
+  ExpectSameReads<Revision>("N %V", {"i1t2a3d4", "i-1t2a-3d-2147483648", "i1t2a3"});
+}
+
+// A one-field list's kept step writes and reads on a text view as the list
+// does, and is checked against its argument at each use.
+TEST_F(ViewAgreesTest, AKeptStepWritesAndReadsAsItsListDoes) {
+  int16_t size = -24;
+  ColorRGB color = {1, 200, 65535};
+  uint64_t mask = 140737756790784;
+  const char* lists[] = {"N %d", "N %C", "N %v"};
+  const FieldArg args[] = {&size, &color, &mask};
+  for (size_t i = 0; i < 3; i++) {
+    const store::FieldStep* step = store::KeptStep(lists[i]);
+    ASSERT_NE(step, nullptr) << lists[i];
+    EXPECT_EQ(store::KeptStep(lists[i]), step) << "parsed once";
+    std::string byList, byStep;
+    bool listFailed = false, stepFailed = false;
+    {
+      CTextView root(&byList, "E", &listFailed);
+      root.Write(nullptr, 0, lists[i], {args[i]});
+    }
+    {
+      CTextView root(&byStep, "E", &stepFailed);
+      root.WriteStep(*step, args[i]);
+    }
+    EXPECT_FALSE(listFailed || stepFailed) << lists[i];
+    EXPECT_EQ(byStep, byList) << lists[i];
+  }
+  int16_t readSize = 0;
+  bool failed = false;
+  {
+    const std::string text = "<E N=\"-24\"/>";
+    CTextView root(text, "E", &failed);
+    root.WriteStep(*store::KeptStep("N %d"), &readSize);
+  }
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(readSize, -24);
+
+  EXPECT_EQ(store::KeptStep("N %d M %d"), nullptr);
+  std::string text;
+  CTextView root(&text, "E", &failed);
+  EXPECT_EQ(CodeOf([&] { root.WriteStep(*store::KeptStep("N %d"), &mask); }), kInvalid);
+  { CTextView child(&root, "F", 1); }
+  root.WriteStep(*store::KeptStep("N %d"), &size);
+  EXPECT_TRUE(failed) << "an attribute after a child";
 }
 
 }  // namespace
