@@ -58,6 +58,14 @@ xmlAttrPtr FindAttribute(xmlNodePtr element, const char* name, xmlAttrPtr* curso
 // appending never measures or copies all that came before. The content and
 // the saved file are the same either way.
 constexpr size_t kTextNodeLength = 1024;
+// A text that grows in its block has room in steps of this many bytes, so
+// that most appends find it already there.
+constexpr size_t kTextRoomStep = 256;
+// The extra mark of a text node whose content is a block the store grew, of
+// RoomFor its length; any other block may hold its text alone.
+constexpr unsigned short kGrownText = 0x4754;
+
+constexpr size_t RoomFor(size_t length) { return (length + kTextRoomStep) / kTextRoomStep * kTextRoomStep; }
 
 void AppendContent(xmlNodePtr element, const xmlChar* bytes, int length) {
   xmlNodePtr last = element->last;
@@ -66,19 +74,26 @@ void AppendContent(xmlNodePtr element, const xmlChar* bytes, int length) {
                     : kTextNodeLength;
   if (held < kTextNodeLength) {
     xmlChar* content = last->content;
-    xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
-    // A text of the store's own grows in its block, measured once; one that
-    // the parser shares or holds in the node is the library's to extend.
-    if (last->name != xmlStringText || content == reinterpret_cast<xmlChar*>(&last->properties) ||
-        (dict && xmlDictOwns(dict, content))) {
-      xmlNodeAddContentLen(element, bytes, length);
-      return;
+    const size_t total = held + size_t(length);
+    if (last->extra != kGrownText) {
+      xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
+      // A text of the store's own grows in its block, measured once; one that
+      // the parser shares or holds in the node is the library's to extend.
+      if (last->name != xmlStringText || content == reinterpret_cast<xmlChar*>(&last->properties) ||
+          (dict && xmlDictOwns(dict, content))) {
+        xmlNodeAddContentLen(element, bytes, length);
+        return;
+      }
     }
-    auto* grown = static_cast<xmlChar*>(xmlRealloc(content, held + size_t(length) + 1));
-    if (!grown) Throw(kNoMemory, __LINE__, kUnit);
-    std::memcpy(grown + held, bytes, size_t(length));
-    grown[held + size_t(length)] = 0;
-    last->content = grown;
+    if (last->extra != kGrownText || RoomFor(total) > RoomFor(held)) {
+      auto* grown = static_cast<xmlChar*>(xmlRealloc(content, RoomFor(total)));
+      if (!grown) Throw(kNoMemory, __LINE__, kUnit);
+      content = grown;
+      last->content = grown;
+      last->extra = kGrownText;
+    }
+    std::memcpy(content + held, bytes, size_t(length));
+    content[total] = 0;
     return;
   }
   xmlNodePtr text = xmlNewDocTextLen(element->doc, bytes, length);

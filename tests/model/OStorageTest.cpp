@@ -647,6 +647,57 @@ void CountFreed(xmlNodePtr node) {
   if (gPreviousDeregister) gPreviousDeregister(node);
 }
 
+// A text grows in room of its own, in steps; pieces that end just before,
+// at and past a step, past a node's length, and a text the parser made first
+// all read and save as the text written.
+TEST_F(StorageTest, TextsGrownPieceByPieceHoldWhatWasWritten) {
+  struct Case {
+    const char* name;
+    bool parsedFirst;  // the element holds a text of the library's before the pieces
+    std::vector<int> pieces;
+  };
+  const Case cases[] = {
+      {"to a step and past it", false, {255, 1, 1}},
+      {"one step whole", false, {256, 256, 1}},
+      {"small pieces across steps", false, {1, 254, 1, 1, 3, 3, 250, 5}},
+      {"up to a node's length", false, {1023, 1, 1}},
+      {"past a node's length", false, {1000, 30, 300, 700, 2}},
+      {"one long piece", false, {5000, 1}},
+      {"after the parser's text", true, {1, 255, 256, 3}},
+  };
+  std::string path = PathOf("grown.xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected = c.parsedFirst ? "parsed" : "";
+    if (c.parsedFirst) {
+      {
+        CStorage storage(path.c_str(), 1);
+        CStream view(storage.GetRootStream(), "Text", 1);
+        view.Write(u"parsed", 6, nullptr);
+      }
+      TakeRoad(Road::kParsedFile, path);
+    }
+    auto grow = [&](CStorage& storage) {
+      CStream view(storage.GetRootStream(), "Text", c.parsedFirst ? 0 : 1);
+      char16_t letter = u'a';
+      for (int piece : c.pieces) {
+        std::u16string text(size_t(piece), letter);
+        view.Write(text.data(), int32_t(text.size()), nullptr);
+        expected += std::string(size_t(piece), char(letter));
+        letter = letter == u'z' ? u'a' : char16_t(letter + 1);
+      }
+      EXPECT_TRUE(Content(view) == expected) << Content(view).size() << " " << expected.size();
+    };
+    if (c.parsedFirst) {
+      CStorage storage(path.c_str(), 0);
+      grow(storage);
+    } else {
+      CStorage storage(nullptr, 1);
+      grow(storage);
+    }
+  }
+}
+
 TEST_F(StorageTest, FreeingATreeTellsTheHookOfEveryAttributeAndText) {
   struct Case {
     bool foreign;
