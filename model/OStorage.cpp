@@ -59,8 +59,9 @@ xmlAttrPtr FindAttribute(xmlNodePtr element, const char* name, xmlAttrPtr* curso
 // the saved file are the same either way.
 constexpr size_t kTextNodeLength = 1024;
 // A text that grows in its block has room in steps of this many bytes, so
-// that most appends find it already there.
-constexpr size_t kTextRoomStep = 256;
+// that most appends find it already there; a node that takes no more gives
+// its room back.
+constexpr size_t kTextRoomStep = 64;
 // The extra mark of a text node whose content is a block the store grew, of
 // RoomFor its length; any other block may hold its text alone.
 constexpr unsigned short kGrownText = 0x4754;
@@ -95,6 +96,11 @@ void AppendContent(xmlNodePtr element, const xmlChar* bytes, int length) {
     std::memcpy(content + held, bytes, size_t(length));
     content[total] = 0;
     return;
+  }
+  if (last && last->type == XML_TEXT_NODE && last->extra == kGrownText) {
+    // A block that cannot shrink keeps its text as it is.
+    if (auto* fitted = static_cast<xmlChar*>(xmlRealloc(last->content, held + 1))) last->content = fitted;
+    last->extra = 0;
   }
   xmlNodePtr text = xmlNewDocTextLen(element->doc, bytes, length);
   // Content is never dropped: a text that cannot be had fails the write.
