@@ -150,6 +150,7 @@ CLanguage::~CLanguage() {
 }
 
 void CLanguage::DisposeTables() {
+  fKnownMade = false;
   DisposeTree(&languages);
   DisposeTree(&exceptions);
   DisposeTree(&blocks);
@@ -204,6 +205,7 @@ void CLanguage::LoadLanguages() {
 
 // "code name; encoding" lines, hexadecimal numbers.
 void CLanguage::LoadExceptions() {
+  fKnownMade = false;
   DisposeTree(&exceptions);
   exceptions = new CNumTree;
   ReadTable(kExceptionTableName, [&](const char* line, const char* end) {
@@ -221,6 +223,7 @@ void CLanguage::LoadExceptions() {
 
 // "first..last; name; encoding" lines, hexadecimal numbers.
 void CLanguage::LoadBlocks() {
+  fKnownMade = false;
   DisposeTree(&blocks);
   blocks = new CNumTree;
   ReadTable(kBlockTableName, [&](const char* line, const char* end) {
@@ -273,14 +276,34 @@ uint32_t CLanguage::ScriptCode(const char* tag) {
   return entry ? MakeScriptCode(entry->scripts[0].code) : MakeScriptCode("Latn");
 }
 
-TextEncoding CLanguage::CharEncoding(UniChar character, int16_t languageId) {
+TextEncoding CLanguage::TableEncoding(UniChar character, bool* byLanguage) {
+  *byLanguage = false;
   TreeValue value = 0;
   if (exceptions && exceptions->Find(character, &value) == kTreeDone)
     return reinterpret_cast<CharRangeEntry*>(value)->value;
   if (!blocks || blocks->Find(character, &value) != kTreeDone) return kWesternEncoding;
   TextEncoding encoding = reinterpret_cast<CharRangeEntry*>(value)->value;
   if (encoding == 0) return kWesternEncoding;
-  if (encoding != kHanEncoding) return encoding;
+  *byLanguage = encoding == kHanEncoding;
+  return encoding;
+}
+
+TextEncoding CLanguage::CharEncoding(UniChar character, int16_t languageId) {
+  bool byLanguage = false;
+  TextEncoding encoding;
+  if (character < kKnownUnits) {
+    if (!fKnownMade) {
+      for (int unit = 0; unit < kKnownUnits; unit++) {
+        fKnown[unit].encoding = TableEncoding(UniChar(unit), &fKnown[unit].byLanguage);
+      }
+      fKnownMade = true;
+    }
+    encoding = fKnown[character].encoding;
+    byLanguage = fKnown[character].byLanguage;
+  } else {
+    encoding = TableEncoding(character, &byLanguage);
+  }
+  if (!byLanguage) return encoding;
   switch (languageId) {
     case 0x404:
       return 0x423;  // traditional Chinese

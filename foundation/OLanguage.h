@@ -85,6 +85,19 @@ class CLanguage : public CBase {
 
  private:
   void DisposeTables();
+  // The encoding the tables give a character; *byLanguage when it is the Han
+  // block's, which the language resolves.
+  TextEncoding TableEncoding(UniChar character, bool* byLanguage);
+
+  // The tables' answers for the units below 0x80, made on first use after the
+  // tables were loaded.
+  struct KnownEncoding {
+    TextEncoding encoding;
+    bool byLanguage;
+  };
+  static constexpr int kKnownUnits = 0x80;
+  KnownEncoding fKnown[kKnownUnits] = {};
+  bool fKnownMade = false;
 };
 
 // The one language object of the run; null until CreateLanguage succeeded.

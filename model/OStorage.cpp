@@ -58,27 +58,54 @@ xmlAttrPtr FindAttribute(xmlNodePtr element, const char* name, xmlAttrPtr* curso
 // appending never measures or copies all that came before. The content and
 // the saved file are the same either way.
 constexpr size_t kTextNodeLength = 1024;
+// A text that may grow in its block has room in steps of this many bytes,
+// so that most appends find it already there; one that takes no more is
+// held in its length alone.
+constexpr size_t kTextRoomStep = 64;
+// The extra mark of a text node whose content is a block the store grew, of
+// RoomFor the length its line holds (below kTextNodeLength); any other block
+// may hold its text alone.
+constexpr unsigned short kGrownText = 0x4754;
+
+constexpr size_t RoomFor(size_t length) { return (length + kTextRoomStep) / kTextRoomStep * kTextRoomStep; }
 
 void AppendContent(xmlNodePtr element, const xmlChar* bytes, int length) {
   xmlNodePtr last = element->last;
-  size_t held = last && last->type == XML_TEXT_NODE && last->content
-                    ? std::strlen(reinterpret_cast<const char*>(last->content))
-                    : kTextNodeLength;
+  const bool lastText = last && last->type == XML_TEXT_NODE && last->content;
+  const bool grownText = lastText && last->extra == kGrownText;
+  size_t held = grownText  ? last->line
+                : lastText ? std::strlen(reinterpret_cast<const char*>(last->content))
+                           : kTextNodeLength;
   if (held < kTextNodeLength) {
     xmlChar* content = last->content;
-    xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
-    // A text of the store's own grows in its block, measured once; one that
-    // the parser shares or holds in the node is the library's to extend.
-    if (last->name != xmlStringText || content == reinterpret_cast<xmlChar*>(&last->properties) ||
-        (dict && xmlDictOwns(dict, content))) {
-      xmlNodeAddContentLen(element, bytes, length);
-      return;
+    if (!grownText) {
+      xmlDictPtr dict = element->doc ? element->doc->dict : nullptr;
+      // A text of the store's own grows in its block, measured once; one that
+      // the parser shares or holds in the node is the library's to extend.
+      if (last->name != xmlStringText || content == reinterpret_cast<xmlChar*>(&last->properties) ||
+          (dict && xmlDictOwns(dict, content))) {
+        xmlNodeAddContentLen(element, bytes, length);
+        return;
+      }
     }
-    auto* grown = static_cast<xmlChar*>(xmlRealloc(content, held + size_t(length) + 1));
-    if (!grown) Throw(kNoMemory, __LINE__, kUnit);
-    std::memcpy(grown + held, bytes, size_t(length));
-    grown[held + size_t(length)] = 0;
-    last->content = grown;
+    const size_t total = held + size_t(length);
+    const bool grows = total < kTextNodeLength;
+    const size_t room = grows ? RoomFor(total) : total + 1;
+    if (!grownText || room > RoomFor(held)) {
+      auto* grown = static_cast<xmlChar*>(xmlRealloc(content, room));
+      if (!grown) Throw(kNoMemory, __LINE__, kUnit);
+      content = grown;
+      last->content = grown;
+    }
+    std::memcpy(content + held, bytes, size_t(length));
+    content[total] = 0;
+    if (grows) {
+      last->extra = kGrownText;
+      last->line = static_cast<unsigned short>(total);
+    } else if (grownText) {
+      last->extra = 0;
+      last->line = 0;
+    }
     return;
   }
   xmlNodePtr text = xmlNewDocTextLen(element->doc, bytes, length);

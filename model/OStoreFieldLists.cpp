@@ -89,12 +89,62 @@ int32_t EncodeLoneUnit(uint16_t unit, char* out) {
   return 3;
 }
 
+// Units below 0x80 are one UTF-8 byte each; these of them stay as they are.
+const std::array<bool, 0x80>& StayingUnits() {
+  static const std::array<bool, 0x80> stays = [] {
+    std::array<bool, 0x80> table{};
+    for (size_t unit = 0; unit < table.size(); unit++)
+      table[unit] = (EscapeClass(uint8_t(unit)) & kEscapeXml) != 0;
+    return table;
+  }();
+  return stays;
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr int32_t kUnitPiece = 4096;
+
+// The escaped form of the units below 0x80 that begin the text, straight into
+// the value buffer and NUL-terminated, as converting and escaping them gives;
+// returns how many units it took, *escaped the bytes written.
+int32_t EscapeLeadingAscii(const UniChar* text, int32_t count, size_t* escaped) {
+  const std::array<bool, 0x80>& stays = StayingUnits();
+  size_t length = 0;
+  int32_t done = 0;
+  Reserve(&gValue, 1, kValueBufferSize);
+  while (done < count) {
+    int32_t piece = count - done < kUnitPiece ? count - done : kUnitPiece;
+    char* start = Reserve(&gValue, length + size_t(piece) * 3 + 1, kValueBufferSize);
+    char* out = start + length;
+    int32_t i = 0;
+    for (; i < piece; i++) {
+      UniChar unit = text[done + i];
+      if (unit >= 0x80) break;
+      if (stays[unit]) {
+        *out++ = char(unit);
+      } else if (unit == u' ') {
+        *out++ = '+';
+      } else {
+        *out++ = '%';
+        *out++ = kHexDigits[unit >> 4];
+        *out++ = kHexDigits[unit & 15];
+      }
+    }
+    length = size_t(out - start);
+    done += i;
+    if (i < piece) break;
+  }
+  gValue.data[length] = 0;
+  *escaped = length;
+  return done;
+}
+
 // Converts count units to UTF-8 in work-buffer pieces and appends each piece's
 // escaped form to the value buffer; returns the escaped length.
 size_t EscapeUnits(const UniChar* text, int32_t count) {
-  char* work = Reserve(&gWork, kWorkBufferSize, kWorkBufferSize);
   size_t escaped = 0;
-  int32_t done = 0;
+  int32_t done = EscapeLeadingAscii(text, count, &escaped);
+  if (done == count) return escaped;
+  char* work = Reserve(&gWork, kWorkBufferSize, kWorkBufferSize);
   while (done < count) {
     int32_t room = int32_t(kWorkBufferSize);
     int32_t inBytes = (count - done) * 2;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
@@ -175,6 +177,27 @@ int16_t Diff(Block* block, const Block* current, int16_t first, const FieldDesc 
       answer = 1;
     }
   }
+  return answer;
+}
+
+// Diff over kFormCharFields alone, each field compared at its constant size,
+// as the character loop asks after a chunk's first character.
+template <size_t I>
+void DiffCharField(Form* form, const uint8_t* a, const uint8_t* b, int16_t* answer) {
+  constexpr FieldDesc kField = kFormCharFields[I];
+  if (std::memcmp(a + kField.offset, b + kField.offset, kField.size) != 0) {
+    SetParam(form, kField.bit);
+    *answer = 1;
+  }
+}
+
+template <size_t... I>
+int16_t DiffCharFields(Form* form, const Form* current, int16_t first, std::index_sequence<I...>) {
+  if (first == 1) return Diff(form, current, first, kFormCharFields, false);
+  int16_t answer = form->uniqueBits != current->uniqueBits ? 1 : 0;
+  const uint8_t* a = reinterpret_cast<const uint8_t*>(form);
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(current);
+  (DiffCharField<I>(form, a, b, &answer), ...);
   return answer;
 }
 
@@ -374,8 +397,9 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
       // ones, and the Form differs from it at most in what this loop sets.
       // A mark or a field starts a run even where it equals the run before
       // (two bookmarks that start at one place, two links side by side).
-      bool newRun =
-          i == 0 ? DiffForm(form) != 0 : Diff(form, &fForm, fFirstForm, kFormCharFields, false) != 0;
+      bool newRun = i == 0 ? DiffForm(form) != 0
+                           : DiffCharFields(form, &fForm, fFirstForm,
+                                            std::make_index_sequence<std::size(kFormCharFields)>()) != 0;
       if (i == 0 && !newRun && IsOwnRunChunk(form->txtData)) {
         SetParam(form, FormBit::txtData);
         newRun = true;

@@ -291,6 +291,53 @@ TEST_F(LanguageTablesTest, CharactersTakeTheirEncoding) {
   EXPECT_EQ(language->ReservedOpB(1, 2, 3, 4), 0);
 }
 
+// Units below 0x80 are answered from the tables as last loaded, whichever
+// of an exception, a block, the Han block or none holds them.
+TEST_F(LanguageTablesTest, UnitsBelow0x80FollowTheTablesLoadedLast) {
+  Write("Quillbarrow.exp", "0021 EXCLAMATION MARK; 503\n0022 QUOTATION MARK; 0\n", 50);
+  Write("Quillbarrow.blk", "0000..001F; Controls; 0\n0030..0039; Digits; 501\n0041..005A; Capitals; FFFF\n",
+        75);
+  CLanguage* language = Load();
+  struct Case {
+    const char* tables;  // the tables loaded when it is asked
+    UniChar character;
+    int16_t languageId;
+    TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"first", u'!', 0x409, 0x503},   // an exception
+      {"first", u'"', 0x409, 0},       // an exception of value 0
+      {"first", u'\r', 0x409, 0x500},  // a block of value 0
+      {"first", u'5', 0x409, 0x501},   // a block
+      {"first", u'A', 0x411, 0x420},   // the Han value: by language
+      {"first", u'Z', 0x404, 0x423},   //
+      {"first", u'a', 0x409, 0x500},   // in no block
+      {"first", 0x7F, 0x409, 0x500},   //
+      {"first", 0x80, 0x409, 0x500},   // past them, from the trees
+      {"blocks again", u'A', 0x411, 0x506},
+      {"blocks again", u'!', 0x409, 0x503},
+      {"blocks again", 0x7F, 0x409, 0x506},
+      {"exceptions again", u'!', 0x409, 0x506},
+      {"exceptions again", u'"', 0x409, 0x506},
+  };
+  std::string loaded = "first";
+  for (const Case& c : cases) {
+    if (loaded != c.tables) {
+      loaded = c.tables;
+      if (loaded == "blocks again") {
+        Write("Quillbarrow.blk", "0000..007F; All; 506\n", 21);
+        language->LoadBlocks();
+      } else {
+        Write("Quillbarrow.exp", "", 0);
+        language->LoadExceptions();
+      }
+    }
+    SCOPED_TRACE(testing::Message() << c.tables << " " << std::hex << int(c.character) << " "
+                                    << c.languageId);
+    EXPECT_EQ(language->CharEncoding(c.character, c.languageId), c.encoding);
+  }
+}
+
 TEST_F(LanguageTablesTest, ANulByteEndsTheText) {
   const char blocks[] =
       "0400..04FF; Cyrillic; 502\n\0"

@@ -6,6 +6,7 @@
 #include <libxml/xmlmemory.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -216,6 +217,81 @@ TEST_F(StorageTest, WritingTextAppendsItsEscapedUtf8) {
   EXPECT_EQ(Content(view), "Plain text, 1+1=2 / a_b-c.d: e@f!#|\\");
   view.Write(u"\"$%&'()*;<>?[]^`{}~", 19, nullptr);
   EXPECT_EQ(Content(view).substr(plain.size()), "%22%24%25%26%27%28%29%2A%3B%3C%3E%3F%5B%5D%5E%60%7B%7D%7E");
+}
+
+namespace {
+
+// The escaped UTF-8 of well-formed text as the intermediate XML keeps it:
+// letters, digits and " !#+,-./:=@\\_|" stay, every other byte is %XX.
+std::string EscapedUtf8(const std::u16string& text) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); i++) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c < 0x80) {
+      bytes += char(c);
+    } else if (c < 0x800) {
+      bytes += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      bytes += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    } else {
+      bytes += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                char(0x80 | (c & 0x3F))};
+    }
+  }
+  std::string escaped;
+  for (unsigned char b : bytes) {
+    if (std::isalnum(b) && b < 0x80) {
+      escaped += char(b);
+    } else if (std::strchr(" !#+,-./:=@\\_|", b) && b != 0) {
+      escaped += char(b);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", b);
+      escaped += hex;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+// Plain ASCII is escaped unit by unit, the rest through UTF-8: both give one
+// text, however they alternate and wherever a long text turns from one to the other.
+TEST_F(StorageTest, TextEscapesAlikeWhereverItTurnsFromAsciiToOtherUnits) {
+  std::u16string everyAscii;
+  for (char16_t c = 0; c < 0x80; c++) everyAscii += c;
+  const std::u16string wide = u"\u00e9\u20ac\U0001F600";
+  struct Case {
+    const char* name;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"every unit below 0x80", everyAscii},
+      {"one paragraph mark", u"\r"},
+      {"past one piece of plain ASCII", std::u16string(4097, u'a') + u"<&"},
+      {"escapes across a piece",
+       [] {
+         std::u16string t;
+         while (t.size() < 9000) t += u"a<\r b";
+         return t;
+       }()},
+      {"other units first", wide + everyAscii},
+      {"other units at the end of a piece", std::u16string(4095, u'x') + wide + u"tail"},
+      {"other units just past a piece", std::u16string(4096, u'%') + wide + u"%"},
+      {"alternating", u"a" + wide + u"b" + wide + u"\r" + wide},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CStorage storage(nullptr, 1);
+    CStream view(storage.GetRootStream(), "Text", 1);
+    view.Write(c.text.data(), int32_t(c.text.size()), nullptr);
+    std::string content = Content(view);
+    std::string expected = EscapedUtf8(c.text);
+    EXPECT_EQ(content.size(), expected.size());
+    EXPECT_TRUE(content == expected) << content.substr(0, 200);
+    EXPECT_TRUE(ReadText(view) == c.text);
+  }
 }
 
 TEST_F(StorageTest, TwoWritesReadBackAsOneText) {
@@ -569,6 +645,57 @@ void CountFreed(xmlNodePtr node) {
   if (node->type == XML_ATTRIBUTE_NODE) gAttributesFreed++;
   if (node->type == XML_TEXT_NODE) gTextsFreed++;
   if (gPreviousDeregister) gPreviousDeregister(node);
+}
+
+// A text grows in room of its own, in steps; pieces that end just before,
+// at and past a step, past a node's length, and a text the parser made first
+// all read and save as the text written.
+TEST_F(StorageTest, TextsGrownPieceByPieceHoldWhatWasWritten) {
+  struct Case {
+    const char* name;
+    bool parsedFirst;  // the element holds a text of the library's before the pieces
+    std::vector<int> pieces;
+  };
+  const Case cases[] = {
+      {"to a step and past it", false, {255, 1, 1}},
+      {"one step whole", false, {256, 256, 1}},
+      {"small pieces across steps", false, {1, 254, 1, 1, 3, 3, 250, 5}},
+      {"up to a node's length", false, {1023, 1, 1}},
+      {"past a node's length", false, {1000, 30, 300, 700, 2}},
+      {"one long piece", false, {5000, 1}},
+      {"after the parser's text", true, {1, 255, 256, 3}},
+  };
+  std::string path = PathOf("grown.xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected = c.parsedFirst ? "parsed" : "";
+    if (c.parsedFirst) {
+      {
+        CStorage storage(path.c_str(), 1);
+        CStream view(storage.GetRootStream(), "Text", 1);
+        view.Write(u"parsed", 6, nullptr);
+      }
+      TakeRoad(Road::kParsedFile, path);
+    }
+    auto grow = [&](CStorage& storage) {
+      CStream view(storage.GetRootStream(), "Text", c.parsedFirst ? 0 : 1);
+      char16_t letter = u'a';
+      for (int piece : c.pieces) {
+        std::u16string text(size_t(piece), letter);
+        view.Write(text.data(), int32_t(text.size()), nullptr);
+        expected += std::string(size_t(piece), char(letter));
+        letter = letter == u'z' ? u'a' : char16_t(letter + 1);
+      }
+      EXPECT_TRUE(Content(view) == expected) << Content(view).size() << " " << expected.size();
+    };
+    if (c.parsedFirst) {
+      CStorage storage(path.c_str(), 0);
+      grow(storage);
+    } else {
+      CStorage storage(nullptr, 1);
+      grow(storage);
+    }
+  }
 }
 
 TEST_F(StorageTest, FreeingATreeTellsTheHookOfEveryAttributeAndText) {

@@ -673,6 +673,44 @@ TEST_F(TextInput, ScriptClassesChooseTheFont) {
   }
 }
 
+// Within one call a character starts a run where it changes what the
+// character loop sets, even where that is its encoding alone.
+TEST_F(TextInput, ACharacterStartsARunWhereItChangesItsEncodingClassOrFont) {
+  struct Run {
+    int32_t position;
+    int32_t txtCode;
+    int16_t txtHint;
+    int16_t txtFontHAnsi;
+  };
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::vector<Run> runs;
+  };
+  const Case cases[] = {
+      {"one encoding", u"ab", {{0, 0x500, 1, 5}}},
+      {"the encoding alone", u"a\u0e28b", {{0, 0x500, 1, 5}, {1, 0x41D, 1, 5}, {2, 0x500, 1, 5}}},
+      {"the encoding in one class", u"\u03a9\u0416\u0416", {{0, 0x503, 2, 7}, {1, 0x502, 2, 7}}},
+      {"class and font", u"a\u0416", {{0, 0x500, 1, 5}, {1, 0x502, 2, 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingStory fresh(nullptr, &doc.sheet);
+    InitForm(&form);
+    form.txtHint = 1;
+    form.txtFontHAnsi = 5;
+    form.txtFontAscii = 7;
+    fresh.AddText(c.text.data(), int32_t(c.text.size()), &form, &rule, &page, 0);
+    ASSERT_EQ(fresh.forms.size(), c.runs.size());
+    for (size_t i = 0; i < c.runs.size(); i++) {
+      EXPECT_EQ(fresh.forms[i].position, c.runs[i].position) << i;
+      EXPECT_EQ(fresh.forms[i].txtCode, c.runs[i].txtCode) << i;
+      EXPECT_EQ(fresh.forms[i].txtHint, c.runs[i].txtHint) << i;
+      EXPECT_EQ(fresh.forms[i].txtFontHAnsi, c.runs[i].txtFontHAnsi) << i;
+    }
+  }
+}
+
 TEST_F(TextInput, TheEncodingComesFromTheLanguageTables) {
   Add(u"A");
   EXPECT_EQ(form.txtCode, int32_t(gLanguage->CharEncoding(u'A', form.txtLangVal)));
