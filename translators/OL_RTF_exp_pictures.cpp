@@ -26,6 +26,26 @@ constexpr int32_t kEndLength = sizeof kTextBoxEnd - 1;
 constexpr int32_t kTextBoxNameRoom = int32_t(sizeof(ParamBlock::storyName));
 // Hexadecimal digits and shape text go out in lines of a little over 128 bytes.
 constexpr int32_t kLineBytes = 128;
+// A picture's bytes: the first two digits past kLineBytes end the line.
+constexpr int32_t kHexLineBytes = kLineBytes / 2 + 1;
+constexpr int32_t kHexLineRoom = 2 * kHexLineBytes + 2;
+constexpr int32_t kHexBlockRoom = 64 * kHexLineRoom;
+
+struct HexPairs {
+  char pairs[256][2];
+};
+
+constexpr HexPairs MakeHexPairs() {
+  HexPairs table{};
+  const char digits[] = "0123456789abcdef";
+  for (int byte = 0; byte < 256; byte++) {
+    table.pairs[byte][0] = digits[byte >> 4];
+    table.pairs[byte][1] = digits[byte & 0xF];
+  }
+  return table;
+}
+
+constexpr HexPairs kHexPairs = MakeHexPairs();
 constexpr int32_t kShapeBlock = 32768;
 
 // The picture properties that take the picture group, in order of preference.
@@ -167,17 +187,28 @@ void CRTFFile::WritePicture(CPicture* picture, int16_t kind) {
   Write("\\picwgoal%d\\pichgoal%d \r\n", int(ow), int(oh));
 
   if (picture->HasPictureBytes()) {
-    static const char kHex[] = "0123456789abcdef";
-    GatheredBytes digits(this, 2 * kLineBytes + 8);
-    // The lines run on across the pieces.
-    picture->ReadPictureBytes([&digits](const uint8_t* bytes, int32_t length) {
+    // Lines of kHexLineBytes bytes, run on across the pieces; the last one
+    // has no CR LF. Digits and line ends open and close no group, so whole
+    // blocks of lines go out as counted bytes.
+    auto* lines = static_cast<char*>(NewBlock(uint64_t(kHexBlockRoom), __LINE__, kUnit));
+    ThrowIfNull(lines, __LINE__, kUnit);
+    ScopeExit release([&] { FreeBlock(lines); });
+    int32_t used = 0, column = 0;
+    picture->ReadPictureBytes([&](const uint8_t* bytes, int32_t length) {
       for (int32_t i = 0; i < length; i++) {
-        digits.Add(kHex[bytes[i] >> 4]);
-        digits.Add(kHex[bytes[i] & 0xF]);
-        if (digits.Used() > kLineBytes) digits.LineEnd();
+        std::memcpy(lines + used, kHexPairs.pairs[bytes[i]], 2);
+        used += 2;
+        if (++column < kHexLineBytes) continue;
+        lines[used++] = '\r';
+        lines[used++] = '\n';
+        column = 0;
+        if (used + kHexLineRoom > kHexBlockRoom) {
+          WriteCounted(lines, used, 0, 0);
+          used = 0;
+        }
       }
     });
-    digits.Flush();
+    WriteCounted(lines, used, 0, 0);
   }
   Write("}");
 }

@@ -150,6 +150,28 @@ TEST_F(RtfWriterTest, PictureBytesGoOutInLinesOf130Digits) {
                           hex.substr(0, 130) + "\r\n" + hex.substr(130) + "\r\n}\r\n");
 }
 
+// Every byte value, lines that end at the end and just before or after it,
+// and pictures of more lines than one write holds.
+TEST_F(RtfWriterTest, EveryLineOfAPicturesBytesHolds130DigitsButTheLast) {
+  for (int count : {1, 64, 65, 66, 129, 256, 4159, 4160, 4161, 65 * 200 + 7}) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    for (int i = 0; i < count; i++) bytes[size_t(i)] = uint8_t(i * 7 + i / 256);
+    CPicture picture;
+    Fill(&picture, kPicturePng, bytes, kNatural, kNatural, kNoRect);
+    const size_t before = Output().size();
+    writer->WritePictureObject(&picture);
+    const std::string hex = Hex(bytes);
+    std::string lines;
+    for (size_t at = 0; at < hex.size(); at += 130) {
+      lines += hex.substr(at, 130);
+      if (at + 130 <= hex.size()) lines += "\r\n";
+    }
+    EXPECT_EQ(Output().substr(before),
+              "{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 \r\n" + lines + "}\r\n")
+        << count;
+  }
+}
+
 TEST_F(RtfWriterTest, AGifKeepsItsBytesUnderThePngWord) {
   CPicture picture;
   const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
