@@ -965,9 +965,10 @@ struct ParamBlock {
   // for byte, what its previous kNextRun carried (kKeptForm, kKeptRule); 0 at
   // every other time.
   uint8_t keptFormats = 0;
-  // While the import engine takes a kNextRun chunk: nonzero when the importer
-  // laid form, rule and page, byte for byte, as it laid them for every other
-  // chunk that carried the same number; 0 at every other time.
+  // Given with a kNextRun chunk by an importer that knows it, else 0, and
+  // cleared by the story that takes the chunk: nonzero when the importer laid
+  // form, rule and page, byte for byte, as for every other chunk that carried
+  // the same number.
   uint32_t laidFormats = 0;
 };
 

@@ -327,6 +327,9 @@ void CStory::StoryHook(void*) {}
 // --- Text input.
 
 void CStory::AddChunk(ParamBlock* block) {
+  // Taken by this chunk alone.
+  const uint32_t laid = block->laidFormats;
+  block->laidFormats = 0;
   const UniChar* text = block->text;
   int32_t length = block->textLength;
   if (block->textEncoding != kUTF16Encoding) {
@@ -348,10 +351,9 @@ void CStory::AddChunk(ParamBlock* block) {
     text = gStoryText;
     length = bytes / 2;
   }
-  uint32_t laid = block->laidFormats;
-  block->laidFormats = 0;
   fSameLaying = laid != 0 && laid == fLaidFormats && !fFirstForm && !fFirstRule && !fFirstPage;
   AddText(text, length, &block->form, &block->rule, &block->page, 0);
+  fSameLaying = false;
   if (length > 0) fLaidFormats = laid;
 }
 
