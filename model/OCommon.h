@@ -965,6 +965,11 @@ struct ParamBlock {
   // for byte, what its previous kNextRun carried (kKeptForm, kKeptRule); 0 at
   // every other time.
   uint8_t keptFormats = 0;
+  // Given with a kNextRun chunk by an importer that knows it, else 0, and
+  // cleared by the story that takes the chunk: nonzero when the importer laid
+  // form, rule and page, byte for byte, as for every other chunk that carried
+  // the same number.
+  uint32_t laidFormats = 0;
 };
 
 constexpr uint8_t kKeptForm = 0x01;

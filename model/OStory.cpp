@@ -327,6 +327,9 @@ void CStory::StoryHook(void*) {}
 // --- Text input.
 
 void CStory::AddChunk(ParamBlock* block) {
+  // Taken by this chunk alone.
+  const uint32_t laid = block->laidFormats;
+  block->laidFormats = 0;
   const UniChar* text = block->text;
   int32_t length = block->textLength;
   if (block->textEncoding != kUTF16Encoding) {
@@ -348,10 +351,19 @@ void CStory::AddChunk(ParamBlock* block) {
     text = gStoryText;
     length = bytes / 2;
   }
+  fSameLaying = laid != 0 && laid == fLaidFormats && !fFirstForm && !fFirstRule && !fFirstPage;
   AddText(text, length, &block->form, &block->rule, &block->page, 0);
+  fSameLaying = false;
+  if (length > 0) fLaidFormats = laid;
 }
 
 void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule, Page* page, int16_t value) {
+  // Past the first character of a chunk laid as the last one, the Rule and
+  // the Page are the current ones and the Form differs from the current one
+  // at most in the character fields, as after the first character.
+  const bool sameLaying = fSameLaying;
+  fSameLaying = false;
+  fLaidFormats = 0;
   int16_t running = int16_t(RandomInt(100, 300));
   if (count > 0) {
     ThrowIfNullInvalid(gLanguage, __LINE__, kUnit);
@@ -397,16 +409,17 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
       // ones, and the Form differs from it at most in what this loop sets.
       // A mark or a field starts a run even where it equals the run before
       // (two bookmarks that start at one place, two links side by side).
-      bool newRun = i == 0 ? DiffForm(form) != 0
-                           : DiffCharFields(form, &fForm, fFirstForm,
-                                            std::make_index_sequence<std::size(kFormCharFields)>()) != 0;
+      const bool whole = i == 0 && !sameLaying;
+      bool newRun = whole ? DiffForm(form) != 0
+                          : DiffCharFields(form, &fForm, fFirstForm,
+                                           std::make_index_sequence<std::size(kFormCharFields)>()) != 0;
       if (i == 0 && !newRun && IsOwnRunChunk(form->txtData)) {
         SetParam(form, FormBit::txtData);
         newRun = true;
       }
       if (newRun) WriteFormRun(form);
-      if (i == 0 && DiffRule(rule)) WriteRuleRun(rule);
-      if (i == 0 && DiffPage(page)) WritePageRun(page);
+      if (whole && DiffRule(rule)) WriteRuleRun(rule);
+      if (whole && DiffPage(page)) WritePageRun(page);
       fCharCount++;
 
       // A full buffer goes to the tree now; the rest follows in the next piece.
@@ -487,6 +500,7 @@ void RememberRun(const CStream* run, const Block& block, ParamBlock* tables, CRu
 
 void CStory::WriteFormRun(Form* form) {
   CStream* run = nullptr;
+  fLaidFormats = 0;
   form->position = fCharCount;
   bool written = false;
   CRunMemo<Form>* memo = RunMemo<Form>();
@@ -509,6 +523,7 @@ void CStory::WriteFormRun(Form* form) {
 
 void CStory::WriteRuleRun(Rule* rule) {
   CStream* run = nullptr;
+  fLaidFormats = 0;
   rule->position = fCharCount;
   bool written = false;
   // A record with a level text is never shared: the text may have changed
@@ -534,6 +549,7 @@ void CStory::WriteRuleRun(Rule* rule) {
 
 void CStory::WritePageRun(Page* page) {
   CStream* run = nullptr;
+  fLaidFormats = 0;
   page->position = fCharCount;
   bool written = false;
   CRunMemo<Page>* memo = RunMemo<Page>();

@@ -192,6 +192,14 @@ class CStory : public CBase {
   std::vector<RuleMark> fRuleMarks;
   bool fMarksKept = true;
 
+  // The laidFormats of the last chunk AddChunk took whose first character was
+  // compared, while the current runs are still what that left; else 0.
+  uint32_t fLaidFormats = 0;
+  // Set by AddChunk for the AddText it calls: the block's formats are laid as
+  // for that chunk, so only the fields AddText sets can differ at the first
+  // character.
+  bool fSameLaying = false;
+
   xmlNodePtr fLastForm;  // the run elements read last, to find the next one
   xmlNodePtr fLastRule;
   xmlNodePtr fLastPage;

@@ -449,8 +449,14 @@ class CWordMLImporter : public CImporter {
   virtual void MergeTableRecord(Rows* destination, const Rows* source);
   // The mask holds the eight change-mask bytes as a record stores them.
   virtual void MergeCellRecord(uint64_t changeMask, Cell* destination, const Cell* source);
-  virtual void ApplySection(xmlNode* section);
+  // Returns the section properties it read, or null.
+  virtual xmlNode* ApplySection(xmlNode* section);
   virtual void ApplyParagraphProperties(xmlNode* paragraph);
+  // Whether ApplyParagraphProperties found properties to read in paragraph.
+  bool ParagraphPropertiesRead(xmlNode* paragraph) const;
+  // The number of the chunks laid from the chunk defaults with only these
+  // section properties (or none) read over them.
+  uint32_t LaidDefaultsNumber(const xmlNode* sectionProperties);
   virtual void ApplyRunProperties(xmlNode* run);
   // kSectionBreakItem with the break kind in the Form's txtData, or
   // kParagraphEndItem for no break.
@@ -649,6 +655,10 @@ class CWordMLImporter : public CImporter {
     Page page;
     Rule rule;
     Form form;
+    // The number of the chunks laid from these alone and the section
+    // properties read over them (ParamBlock.laidFormats); 0 until one is.
+    uint32_t laid = 0;
+    const xmlNode* laidSection = nullptr;
   };
   std::unique_ptr<ChunkDefaults> fChunkDefaults;  // null until the story's first chunk
 

@@ -1,6 +1,7 @@
 // Chunk assembly: each kNextRun request gets the next item of the story as
 // UTF-16 text and item codes, with the Form, Rule and Page in force for it,
 // the section breaks of the main story and the paragraph ends.
+#include <atomic>
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -99,6 +100,10 @@ void CWordMLImporter::ReadNextChunk() {
   if (gRelationshipsTable && gRelationshipsTable->package && gRelationshipsTable->package->Spent())
     Throw(kNoTranslator, __LINE__, kUnit);
   block->textEncoding = kUTF16Encoding;
+  block->laidFormats = 0;
+  // Nonzero while the formats are the defaults with only the section's
+  // properties over them (ParamBlock.laidFormats).
+  uint32_t laid = 0;
   fChunk.fItemCount = 0;
   int16_t pendingBreak = kParagraphEndItem;
   auto append = [this](UniChar unit) { AppendItem(unit); };
@@ -143,6 +148,7 @@ void CWordMLImporter::ReadNextChunk() {
     fCursor.fRun = run;
 
     LayChunkDefaults();
+    laid = 0;
     freshRule = true;
     bool breakCounts = sectionChanged && block->storyKind == kMainStory;
     if (breakCounts) {
@@ -154,7 +160,7 @@ void CWordMLImporter::ReadNextChunk() {
                           &block->form);
     }
 
-    ApplySection(section);
+    xmlNode* sectionProperties = ApplySection(section);
     ApplyParagraphProperties(paragraph);
     ApplyRunProperties(run);
     ApplyNoteReference(paragraph);
@@ -172,6 +178,8 @@ void CWordMLImporter::ReadNextChunk() {
     fStory.fParagraphs->PeekNextParagraph(&next);
 
     if (fCursor.fEmptyParagraph) {
+      if (!breakCounts && !fCursor.fRow && !fCursor.fCell && !run && !ParagraphPropertiesRead(paragraph))
+        laid = LaidDefaultsNumber(sectionProperties);
       // A paragraph that holds section properties ends its section, not a line.
       endParagraph(next, !paragraph || !FindElement(paragraph->children, "w", "sectPr", 1));
       continue;
@@ -202,12 +210,33 @@ void CWordMLImporter::ReadNextChunk() {
     else if (block->rule.justification == 2)
       block->rule.justification = 0;
   }
+  block->laidFormats = laid;
   block->request = kRequestDone;
 }
 
-void CWordMLImporter::ApplySection(xmlNode* section) {
+xmlNode* CWordMLImporter::ApplySection(xmlNode* section) {
   xmlNode* properties = FirstSectionProperties(section, fTree.fBody);
   if (properties) ReadSectionProperties(properties, &paramBlock->page, nullptr, 1);
+  return properties;
+}
+
+bool CWordMLImporter::ParagraphPropertiesRead(xmlNode* paragraph) const {
+  return paragraph && (paragraph != fCursor.fPropertiesParagraph || fCursor.fParagraphProperties);
+}
+
+uint32_t CWordMLImporter::LaidDefaultsNumber(const xmlNode* sectionProperties) {
+  ThrowIfNullInvalid(fChunkDefaults.get(), __LINE__, kUnit);
+  ChunkDefaults& defaults = *fChunkDefaults;
+  if (!defaults.laid || defaults.laidSection != sectionProperties) {
+    // Numbers are drawn for the whole process, so that no two layings that
+    // may differ ever share one.
+    static std::atomic<uint32_t> last{0};
+    uint32_t number = ++last;
+    if (number == 0) number = ++last;
+    defaults.laid = number;
+    defaults.laidSection = sectionProperties;
+  }
+  return defaults.laid;
 }
 
 void CWordMLImporter::ApplyParagraphProperties(xmlNode* paragraph) {

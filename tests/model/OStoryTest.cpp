@@ -430,6 +430,18 @@ class RecordingStory : public CStory {
     CStory::WritePageRun(page);
     pages.push_back(*page);
   }
+  int16_t DiffForm(Form* form) override {
+    wholeDiffs++;
+    return CStory::DiffForm(form);
+  }
+  int16_t DiffRule(Rule* rule) override {
+    wholeDiffs++;
+    return CStory::DiffRule(rule);
+  }
+  int16_t DiffPage(Page* page) override {
+    wholeDiffs++;
+    return CStory::DiffPage(page);
+  }
   void RunsHook(Form* f, int32_t, Rule* r, int32_t, Page* p, int32_t) override {
     hooks++;
     lastHook = {f, r, p};
@@ -439,6 +451,7 @@ class RecordingStory : public CStory {
   std::vector<Rule> rules;
   std::vector<Page> pages;
   int hooks = 0;
+  int wholeDiffs = 0;  // DiffForm, DiffRule and DiffPage calls
   struct {
     Form* f;
     Rule* r;
@@ -781,6 +794,151 @@ TEST_F(Chunks, AChunkThatDoesNotConvertAddsNothing) {
   EXPECT_EQ(StoredText(), "<none>");
   EXPECT_EQ(story.fCharCount, 0);
   EXPECT_EQ(story.hooks, 1);
+}
+
+// Chunks whose formats were laid as an earlier chunk's (ParamBlock.laidFormats)
+// store what they store when nothing is known of them.
+class LaidChunks : public ::testing::Test {
+ protected:
+  // One step on a story: a chunk laid from a laying (with its number, or 0),
+  // or one of the calls that change the current runs outside a chunk.
+  enum class Step { kChunk, kAddText, kWriteForm };
+  struct Action {
+    Step step;
+    int laying;  // index into layings
+    std::u16string text;
+  };
+
+  struct Side {
+    Side(StoryDocument* doc) : story(&holder.block, &doc->sheet) {
+      holder.block.text = holder.task->textBuffer;
+    }
+    BlockHolder holder;
+    RecordingStory story;
+  };
+
+  LaidChunks() {
+    EnsureLanguage();
+    for (Layings& l : layings) {
+      InitForm(&l.form);
+      InitRule(&l.rule);
+      InitPage(&l.page, 2);
+    }
+    layings[1].rule.indentLeft = 720;
+    layings[2].form.txtData = kBookmarkStart;
+    layings[3].page.pageWidth = 11000;
+    layings[3].form.txtFace = 1;
+  }
+
+  void Play(Side* side, const std::vector<Action>& actions, bool numbered) {
+    SeedRandom(1802, 9373);
+    ParamBlock& block = side->holder.block;
+    for (const Action& a : actions) {
+      const Layings& l = layings[a.laying];
+      switch (a.step) {
+        case Step::kChunk:
+          // Laid whole, as the importer lays a chunk.
+          CopyForm(&block.form, &l.form);
+          CopyRule(&block.rule, &l.rule);
+          CopyPage(&block.page, &l.page);
+          std::memcpy(block.text, a.text.data(), a.text.size() * sizeof(UniChar));
+          block.textLength = int32_t(a.text.size());
+          block.textEncoding = kUTF16Encoding;
+          block.laidFormats = numbered ? uint32_t(1000 + a.laying) : 0;
+          side->story.AddChunk(&block);
+          EXPECT_EQ(block.laidFormats, 0u);
+          break;
+        case Step::kAddText: {
+          Form form;
+          Rule rule;
+          Page page;
+          CopyForm(&form, &l.form);
+          CopyRule(&rule, &l.rule);
+          CopyPage(&page, &l.page);
+          side->story.AddText(a.text.data(), int32_t(a.text.size()), &form, &rule, &page, 4);
+          break;
+        }
+        case Step::kWriteForm: {
+          Form form;
+          CopyForm(&form, &l.form);
+          side->story.WriteFormRun(&form);
+          break;
+        }
+      }
+    }
+  }
+
+  template <typename Block>
+  static void ExpectSameRuns(const std::vector<Block>& fast, const std::vector<Block>& slow,
+                             const char* kind) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(fast.size(), slow.size());
+    for (size_t i = 0; i < fast.size(); i++) {
+      EXPECT_EQ(fast[i].position, slow[i].position) << i;
+      EXPECT_EQ(ChangeBitsValue(&fast[i]), ChangeBitsValue(&slow[i])) << i;
+      EXPECT_EQ(std::memcmp(&fast[i], &slow[i], sizeof(Block)), 0) << i;
+    }
+  }
+
+  struct Layings {
+    Form form;
+    Rule rule;
+    Page page;
+  };
+  Layings layings[4];
+  StoryDocument doc;
+};
+
+TEST_F(LaidChunks, StoreTheRunsOfTheLongWay) {
+  const std::u16string cyrillic = u"\u0416";
+  const std::u16string table = {char16_t(kTableItem)};
+  struct Case {
+    const char* name;
+    std::vector<Action> actions;
+  };
+  const std::vector<Case> cases = {
+      {"the first chunk of a story", {{Step::kChunk, 0, u"a"}, {Step::kChunk, 0, u"b"}}},
+      {"a character that changes the encoding",
+       {{Step::kChunk, 0, u"a"}, {Step::kChunk, 0, cyrillic}, {Step::kChunk, 0, u"b"}}},
+      {"another laying between",
+       {{Step::kChunk, 0, u"a"},
+        {Step::kChunk, 1, u"b"},
+        {Step::kChunk, 0, u"c"},
+        {Step::kChunk, 3, u"d"},
+        {Step::kChunk, 0, u"e"}}},
+      {"the engine's own characters between",
+       {{Step::kChunk, 0, u"a"}, {Step::kAddText, 1, table + u"\r"}, {Step::kChunk, 0, u"b"}}},
+      {"a run written between",
+       {{Step::kChunk, 0, u"a"}, {Step::kWriteForm, 3, u""}, {Step::kChunk, 0, u"b"}}},
+      {"marks laid alike",
+       {{Step::kChunk, 2, u"_Toc1"}, {Step::kChunk, 2, u"_Toc1"}, {Step::kChunk, 0, u"a"}}},
+      {"an empty chunk between", {{Step::kChunk, 0, u"a"}, {Step::kChunk, 1, u""}, {Step::kChunk, 0, u"b"}}},
+      {"items", {{Step::kChunk, 0, table}, {Step::kChunk, 0, u"\r"}, {Step::kChunk, 0, u"\x07"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Side fast(&doc);
+    Side slow(&doc);
+    Play(&fast, c.actions, true);
+    Play(&slow, c.actions, false);
+    ExpectSameRuns(fast.story.forms, slow.story.forms, "forms");
+    ExpectSameRuns(fast.story.rules, slow.story.rules, "rules");
+    ExpectSameRuns(fast.story.pages, slow.story.pages, "pages");
+    EXPECT_EQ(Content(fast.story.fText), Content(slow.story.fText));
+    EXPECT_EQ(std::memcmp(&fast.holder.block.form, &slow.holder.block.form, sizeof(Form)), 0);
+  }
+}
+
+TEST_F(LaidChunks, AChunkLaidAsTheLastOneIsNotComparedWhole) {
+  Side side(&doc);
+  Play(&side, {{Step::kChunk, 0, u"a"}}, true);
+  const int after = side.story.wholeDiffs;
+  EXPECT_EQ(after, 3);
+  Play(&side, {{Step::kChunk, 0, u"b"}, {Step::kChunk, 0, u"\r"}}, true);
+  EXPECT_EQ(side.story.wholeDiffs, after);
+  // Another number is compared whole.
+  Play(&side, {{Step::kChunk, 1, u"c"}}, true);
+  EXPECT_EQ(side.story.wholeDiffs, after + 3);
 }
 
 // --- Loading.

@@ -108,6 +108,7 @@ void ImportDriver::ReadStory(CImporter* importer, int16_t kind) {
     int32_t length = fBlock.textLength < kRunTextUnits ? fBlock.textLength : kRunTextUnits;
     chunk.units.assign(reinterpret_cast<const char16_t*>(fBlock.text), size_t(length));
     chunk.txtData = fBlock.form.txtData;
+    chunk.laidFormats = fBlock.laidFormats;
     if (keepFormats) {
       chunk.form = std::make_unique<Form>(fBlock.form);
       chunk.rule = std::make_unique<Rule>(fBlock.rule);

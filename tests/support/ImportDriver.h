@@ -14,7 +14,8 @@
 
 struct ImportChunk {
   std::u16string units;
-  int32_t txtData = 0;  // of the Form
+  int32_t txtData = 0;       // of the Form
+  uint32_t laidFormats = 0;  // of the block
   // The blocks as the chunk came; null when the driver keeps units only.
   std::unique_ptr<Form> form;
   std::unique_ptr<Rule> rule;

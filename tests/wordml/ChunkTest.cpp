@@ -195,4 +195,62 @@ TEST_F(ChunkTest, NoteParagraphsEndWithTheirMarks) {
   }
 }
 
+// Chunks laid from the defaults alone, or with the section's properties over
+// them, carry a number that promises their formats byte for byte.
+TEST_F(WordMLTest, ChunksLaidFromTheDefaultsAloneShareANumber) {
+  struct Case {
+    const char* name;
+    std::string body;
+    // A letter a number, in order of first use; 0 where there is none.
+    const char* laid;
+  };
+  const std::string sectionEnd = "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"11000\"/></w:sectPr></w:pPr></w:p>";
+  const std::vector<Case> cases = {
+      {"empty paragraphs", "<w:p/><w:p/><w:p/>", "AAA"},
+      {"a property read", "<w:p/><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:p><w:p/>", "A0A"},
+      {"a style change", "<w:p><w:pPr><w:pStyle w:val=\"Other\"/></w:pPr></w:p><w:p/>", "0A"},
+      {"runs",
+       "<w:p/><w:p><w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>y</w:t></w:r></w:p><w:p/"
+       ">",
+       "A00A"},
+      {"a table row", "<w:p/><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>", "A00A"},
+      {"a section end",
+       "<w:p/>" + sectionEnd + "<w:p/><w:p/><w:p/><w:sectPr><w:pgSz w:w=\"12000\"/></w:sectPr>", "A0BB"},
+      {"a field",
+       "<w:p/><w:p><w:fldSimple w:instr=\"PAGE\"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p><w:p/>", "A0A"},
+      {"a note reference", "<w:p/><w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p><w:p/>", "A0A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = packages.Pack("laid.docx", {{"word/document.xml", BodyDocument(c.body)}});
+    CWinWord2007Importer* importer = NewDocxImporter();
+    ImportDriver drain;
+    ASSERT_EQ(drain.Drain(importer, path), 0);
+    Dispose(&importer);
+    auto main = StoriesOf(drain, kMainStory);
+    ASSERT_EQ(main.size(), 1u);
+    std::string laid;
+    std::vector<uint32_t> numbers;
+    std::vector<const ImportChunk*> first;
+    for (const ImportChunk& chunk : main[0]->chunks) {
+      if (chunk.laidFormats == 0) {
+        laid += '0';
+        continue;
+      }
+      size_t at = 0;
+      while (at < numbers.size() && numbers[at] != chunk.laidFormats) at++;
+      if (at == numbers.size()) {
+        numbers.push_back(chunk.laidFormats);
+        first.push_back(&chunk);
+      }
+      laid += char('A' + at);
+      // The promise: the formats of the number's first chunk, byte for byte.
+      EXPECT_EQ(std::memcmp(chunk.form.get(), first[at]->form.get(), sizeof(Form)), 0);
+      EXPECT_EQ(std::memcmp(chunk.rule.get(), first[at]->rule.get(), sizeof(Rule)), 0);
+      EXPECT_EQ(std::memcmp(chunk.page.get(), first[at]->page.get(), sizeof(Page)), 0);
+    }
+    EXPECT_EQ(laid, c.laid) << Stream(*main[0]);
+  }
+}
+
 }  // namespace
