@@ -462,7 +462,7 @@ void CRTFFile::WriteBytes(const void* bytes, int32_t count) {
   CFile* file = target == kRTFOutput ? output : body;
   if (!file) Throw(kNotOpen, __LINE__, kUnit);
   if (count <= 0) return;
-  ThrowIfError(file->Write(bytes, uint32_t(count), 1, 0), __LINE__, kUnit);
+  ThrowIfError(file->WriteGathered(bytes, uint32_t(count)), __LINE__, kUnit);
   CountGroups(static_cast<const char*>(bytes), count);
   if (captured) {
     try {
@@ -522,7 +522,7 @@ void CRTFFile::WriteCounted(const char* bytes, int32_t count, int32_t groups, in
     WriteBytes(bytes, count);
     return;
   }
-  ThrowIfError(file->Write(bytes, uint32_t(count), 1, 0), __LINE__, kUnit);
+  ThrowIfError(file->WriteGathered(bytes, uint32_t(count)), __LINE__, kUnit);
   openGroups[which] += groups;
   escapePending[which] = escapeAfter;
 }
@@ -656,9 +656,6 @@ int16_t CRTFFile::CharsetOfLanguage(int16_t language, int16_t) {
 int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule,
                                         RTFFieldNesting* nesting) {
   const char* word = nullptr;
-  for (const ItemWord& w : kItemWords)
-    if (w.unit == unit) word = w.word;
-
   switch (unit) {
     case kPictureItem:
       if (form->picData) WritePictureObject(form->picData);
@@ -742,6 +739,9 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
       return 0;
     }
     default:
+      // The table's items are none of the cases above.
+      for (const ItemWord& w : kItemWords)
+        if (w.unit == unit) word = w.word;
       break;
   }
   if (!word) return 1;
