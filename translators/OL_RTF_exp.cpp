@@ -348,6 +348,8 @@ CRTFFile::~CRTFFile() {
   Release(&lastRule);
   for (CRTFSharedForm*& last : lastForms) Release(&last);
   Release(&paragraphMemo.record);
+  Release(&pairMemo.record);
+  Release(&pairForm);
   for (RTFHeaderMemo<CRTFSharedForm>& memo : runMemos) Release(&memo.record);
   Dispose(&listFlow);
   // The body holds the document's text: it does not outlive the writer.
@@ -568,6 +570,32 @@ void CRTFFile::WriteRunHeader(CRTFSharedForm* shared) {
     return;
   }
   WriteRemembered(runMemos, kRTFRecentForms, shared, [&] { WriteCharacterProperties(form, 0); });
+}
+
+void CRTFFile::WriteHeaders(CRTFSharedRule* rule, CRTFSharedForm* form) {
+  // Each kept text is that of the memo's record, so while both memos are
+  // first and the pair is the same, the pair's text is what they would write.
+  const bool kept = paragraphMemo.record == rule && runMemos[0].record == form;
+  if (kept && pairMemo.record == rule && pairForm == form) {
+    WriteCounted(pairMemo.text.data(), int32_t(pairMemo.text.size()), pairMemo.groups, pairMemo.escapeAfter);
+    return;
+  }
+  WriteParagraphHeader(rule);
+  WriteRunHeader(form);
+  if (paragraphMemo.record != rule || runMemos[0].record != form) return;
+  Release(&pairMemo.record);
+  Release(&pairForm);
+  try {
+    pairMemo.text.assign(paragraphMemo.text).append(runMemos[0].text);
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  pairMemo.groups = 0;
+  pairMemo.escapeAfter = 0;
+  CountGroupBytes(pairMemo.text.data(), int32_t(pairMemo.text.size()), &pairMemo.groups,
+                  &pairMemo.escapeAfter);
+  pairMemo.record = Hold(rule);
+  pairForm = Hold(form);
 }
 
 void CRTFFile::WriteHeaderStart() {
@@ -1324,10 +1352,11 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     else
       rtfFile->rowCounter = 0;
     if (pending == 1) {
-      rtfFile->WriteParagraphHeader(current->rule);
+      rtfFile->WriteHeaders(current->rule, current->form);
       pending = 0;
+    } else {
+      rtfFile->WriteRunHeader(current->form);
     }
-    rtfFile->WriteRunHeader(current->form);
     const int16_t length = current->GetLength();
     const UniChar* text = current->GetText();
     if (form.txtData == kBookmarkStart) {
