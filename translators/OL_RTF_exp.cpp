@@ -73,15 +73,12 @@ struct ItemWord {
   const char* word;
 };
 
+// Each unit once; the paragraph end, the most frequent, first.
 constexpr ItemWord kItemWords[] = {
-    {kFootnoteMarkItem, "\\chftn"},
-    {kEndnoteMarkItem, "\\chftn"},
-    {kLineBreakItem, "\\line"},
-    {kColumnBreakItem, "\\column"},
-    {kPageBreakItem, "\\page"},
-    {kSectionBreakItem, "\\sect"},
-    {kTabItem, "\\tab"},
-    {kParagraphEndItem, "\r\n\\par"},
+    {kParagraphEndItem, "\r\n\\par"}, {kFootnoteMarkItem, "\\chftn"},
+    {kEndnoteMarkItem, "\\chftn"},    {kLineBreakItem, "\\line"},
+    {kColumnBreakItem, "\\column"},   {kPageBreakItem, "\\page"},
+    {kSectionBreakItem, "\\sect"},    {kTabItem, "\\tab"},
 };
 
 constexpr ItemWord kSpecialKindWords[] = {
@@ -768,8 +765,11 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
     }
     default:
       // The table's items are none of the cases above.
-      for (const ItemWord& w : kItemWords)
-        if (w.unit == unit) word = w.word;
+      for (const ItemWord& w : kItemWords) {
+        if (w.unit != unit) continue;
+        word = w.word;
+        break;
+      }
       break;
   }
   if (!word) return 1;
