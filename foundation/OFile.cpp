@@ -21,7 +21,6 @@ const char kTemporaryStem[] = "ktemp_";
 constexpr size_t kNameBytes = 255;  // the longest file name
 constexpr int16_t kProbeNameId = 10712;
 constexpr int kProbeTries = 100;
-constexpr uint32_t kGatherRoom = 0x10000;  // the write block of GatherWrites
 
 char gLineBuffer[kLineRoom];
 const FILETIME kZeroFileTime = {0, 0};

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OStrings.h"
@@ -172,6 +173,17 @@ class CFile : public CBase {
   // Writes what is gathered: 0, or the Windows error (kNotOpen when the file
   // is not open and bytes are waiting). The bytes of a failed write are dropped.
   int32_t Flush();
+  // Write(bytes, count, 1, 0) for the many small writes of a gathering file:
+  // bytes that fit in the block are copied there here, without Write (nor an
+  // override of it); any others go through Write.
+  int32_t WriteGathered(const void* bytes, uint32_t count) {
+    if (gathered && count < kGatherRoom - gatheredCount && fileHandle != INVALID_HANDLE_VALUE) {
+      std::memcpy(gathered + gatheredCount, bytes, count);
+      gatheredCount += count;
+      return 0;
+    }
+    return Write(bytes, count, 1, 0);
+  }
 
   UniName name;
   FileTypeCode type;
@@ -187,7 +199,8 @@ class CFile : public CBase {
   char folder[512];
 
  private:
-  uint8_t* gathered = nullptr;  // the write block of GatherWrites, or null
+  static constexpr uint32_t kGatherRoom = 0x10000;  // the write block of GatherWrites
+  uint8_t* gathered = nullptr;                      // the write block of GatherWrites, or null
   uint32_t gatheredCount = 0;
 
   void Init(FileTypeCode type, FileTypeCode creator, int16_t dataFork, int16_t resourceFork, uint32_t access,

@@ -73,15 +73,12 @@ struct ItemWord {
   const char* word;
 };
 
+// Each unit once; the paragraph end, the most frequent, first.
 constexpr ItemWord kItemWords[] = {
-    {kFootnoteMarkItem, "\\chftn"},
-    {kEndnoteMarkItem, "\\chftn"},
-    {kLineBreakItem, "\\line"},
-    {kColumnBreakItem, "\\column"},
-    {kPageBreakItem, "\\page"},
-    {kSectionBreakItem, "\\sect"},
-    {kTabItem, "\\tab"},
-    {kParagraphEndItem, "\r\n\\par"},
+    {kParagraphEndItem, "\r\n\\par"}, {kFootnoteMarkItem, "\\chftn"},
+    {kEndnoteMarkItem, "\\chftn"},    {kLineBreakItem, "\\line"},
+    {kColumnBreakItem, "\\column"},   {kPageBreakItem, "\\page"},
+    {kSectionBreakItem, "\\sect"},    {kTabItem, "\\tab"},
 };
 
 constexpr ItemWord kSpecialKindWords[] = {
@@ -348,6 +345,8 @@ CRTFFile::~CRTFFile() {
   Release(&lastRule);
   for (CRTFSharedForm*& last : lastForms) Release(&last);
   Release(&paragraphMemo.record);
+  Release(&pairMemo.record);
+  Release(&pairForm);
   for (RTFHeaderMemo<CRTFSharedForm>& memo : runMemos) Release(&memo.record);
   Dispose(&listFlow);
   // The body holds the document's text: it does not outlive the writer.
@@ -462,7 +461,7 @@ void CRTFFile::WriteBytes(const void* bytes, int32_t count) {
   CFile* file = target == kRTFOutput ? output : body;
   if (!file) Throw(kNotOpen, __LINE__, kUnit);
   if (count <= 0) return;
-  ThrowIfError(file->Write(bytes, uint32_t(count), 1, 0), __LINE__, kUnit);
+  ThrowIfError(file->WriteGathered(bytes, uint32_t(count)), __LINE__, kUnit);
   CountGroups(static_cast<const char*>(bytes), count);
   if (captured) {
     try {
@@ -522,7 +521,7 @@ void CRTFFile::WriteCounted(const char* bytes, int32_t count, int32_t groups, in
     WriteBytes(bytes, count);
     return;
   }
-  ThrowIfError(file->Write(bytes, uint32_t(count), 1, 0), __LINE__, kUnit);
+  ThrowIfError(file->WriteGathered(bytes, uint32_t(count)), __LINE__, kUnit);
   openGroups[which] += groups;
   escapePending[which] = escapeAfter;
 }
@@ -568,6 +567,32 @@ void CRTFFile::WriteRunHeader(CRTFSharedForm* shared) {
     return;
   }
   WriteRemembered(runMemos, kRTFRecentForms, shared, [&] { WriteCharacterProperties(form, 0); });
+}
+
+void CRTFFile::WriteHeaders(CRTFSharedRule* rule, CRTFSharedForm* form) {
+  // Each kept text is that of the memo's record, so while both memos are
+  // first and the pair is the same, the pair's text is what they would write.
+  const bool kept = paragraphMemo.record == rule && runMemos[0].record == form;
+  if (kept && pairMemo.record == rule && pairForm == form) {
+    WriteCounted(pairMemo.text.data(), int32_t(pairMemo.text.size()), pairMemo.groups, pairMemo.escapeAfter);
+    return;
+  }
+  WriteParagraphHeader(rule);
+  WriteRunHeader(form);
+  if (paragraphMemo.record != rule || runMemos[0].record != form) return;
+  Release(&pairMemo.record);
+  Release(&pairForm);
+  try {
+    pairMemo.text.assign(paragraphMemo.text).append(runMemos[0].text);
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  pairMemo.groups = 0;
+  pairMemo.escapeAfter = 0;
+  CountGroupBytes(pairMemo.text.data(), int32_t(pairMemo.text.size()), &pairMemo.groups,
+                  &pairMemo.escapeAfter);
+  pairMemo.record = Hold(rule);
+  pairForm = Hold(form);
 }
 
 void CRTFFile::WriteHeaderStart() {
@@ -656,9 +681,6 @@ int16_t CRTFFile::CharsetOfLanguage(int16_t language, int16_t) {
 int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule,
                                         RTFFieldNesting* nesting) {
   const char* word = nullptr;
-  for (const ItemWord& w : kItemWords)
-    if (w.unit == unit) word = w.word;
-
   switch (unit) {
     case kPictureItem:
       if (form->picData) WritePictureObject(form->picData);
@@ -742,6 +764,12 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
       return 0;
     }
     default:
+      // The table's items are none of the cases above.
+      for (const ItemWord& w : kItemWords) {
+        if (w.unit != unit) continue;
+        word = w.word;
+        break;
+      }
       break;
   }
   if (!word) return 1;
@@ -1324,10 +1352,11 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     else
       rtfFile->rowCounter = 0;
     if (pending == 1) {
-      rtfFile->WriteParagraphHeader(current->rule);
+      rtfFile->WriteHeaders(current->rule, current->form);
       pending = 0;
+    } else {
+      rtfFile->WriteRunHeader(current->form);
     }
-    rtfFile->WriteRunHeader(current->form);
     const int16_t length = current->GetLength();
     const UniChar* text = current->GetText();
     if (form.txtData == kBookmarkStart) {

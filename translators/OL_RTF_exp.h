@@ -226,6 +226,9 @@ class CRTFFile : public CBase {
   // picture are always written the long way.
   void WriteParagraphHeader(CRTFSharedRule* shared);
   void WriteRunHeader(CRTFSharedForm* shared);
+  // WriteParagraphHeader then WriteRunHeader: the pair written last, when
+  // both are still written from their kept texts, goes out in one write.
+  void WriteHeaders(CRTFSharedRule* rule, CRTFSharedForm* form);
   // Closes the run's group unless a field group has just been opened.
   virtual void CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen);
   // The row definition of a table-cell run, "\trowd" to the blank after the
@@ -303,6 +306,10 @@ class CRTFFile : public CBase {
   RTFHeaderMemo<CRTFSharedRule> paragraphMemo;
   // Latest first, as the stories' recent forms.
   RTFHeaderMemo<CRTFSharedForm> runMemos[kRTFRecentForms];
+  // The two kept texts of the pair of records WriteHeaders wrote last, one
+  // after the other; both records held.
+  RTFHeaderMemo<CRTFSharedRule> pairMemo;
+  CRTFSharedForm* pairForm = nullptr;
 };
 
 // The words of the fields whose change bits are set, for the style sheet, the

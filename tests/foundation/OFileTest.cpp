@@ -108,48 +108,57 @@ TEST_F(FileTest, OpenReadsAndWritesAtTheGivenOrigins) {
 
 // Writes at the current position, of sizes that fill, cross and pass the
 // gathering block, interleaved with every operation that must see them: a
-// gathering file answers each step as a plain one does and ends with the
-// same bytes.
+// gathering file, written through Write or through WriteGathered, answers
+// each step as a plain one does and ends with the same bytes.
 TEST_F(FileTest, GatheredWritesAnswerAndEndAsPlainWrites) {
   std::string big(70000, 'b');
   std::string fill(65530, 'f');
-  for (int gather = 0; gather < 2; gather++) {
-    const std::string name = gather ? "gathered.bin" : "plain.bin";
+  std::string rest(65534, 'r');
+  enum Mode { kPlain, kGathered, kThroughWriteGathered };
+  std::vector<std::string> plain;
+  for (Mode mode : {kPlain, kGathered, kThroughWriteGathered}) {
+    const std::string name = "file" + std::to_string(int(mode)) + ".bin";
     Put(name, "");
     CFile file(name.c_str(), work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
     ASSERT_EQ(file.Open(), 0);
-    if (gather) file.GatherWrites();
+    if (mode != kPlain) file.GatherWrites();
+    auto write = [&](const void* bytes, uint32_t count, int16_t origin, int32_t offset) {
+      if (mode == kThroughWriteGathered && origin == 1 && offset == 0)
+        return file.WriteGathered(bytes, count);
+      return file.Write(bytes, count, origin, offset);
+    };
     std::vector<std::string> answers;
     auto note = [&](const char* what, int32_t status, uint32_t value) {
       answers.push_back(std::string(what) + " " + std::to_string(status) + " " + std::to_string(value));
     };
     uint32_t value = 0;
-    note("write", file.Write("abc", 3, 1, 0), 0);
+    note("write", write("abc", 3, 1, 0), 0);
     note("tell", file.Tell(&value), value);
-    note("write", file.Write(fill.data(), uint32_t(fill.size()), 1, 0), 0);
-    note("write", file.Write("0123456789", 10, 1, 0), 0);  // crosses the block
+    note("write", write(fill.data(), uint32_t(fill.size()), 1, 0), 0);
+    note("write", write("0123456789", 10, 1, 0), 0);  // crosses the block
     note("size", file.GetSize(&value), value);
-    note("write", file.Write(big.data(), uint32_t(big.size()), 1, 0), 0);  // passes it
-    note("write", file.Write("xy", 2, 1, 0), 0);
+    note("write", write(big.data(), uint32_t(big.size()), 1, 0), 0);  // passes it
+    note("write", write("xy", 2, 1, 0), 0);
+    note("write", write(rest.data(), uint32_t(rest.size()), 1, 0), 0);  // fills it to its end
+    note("size", file.GetSize(&value), value);
     char buffer[4] = {};
     note("read", file.Read(buffer, 2, 0, 1), uint32_t(buffer[0]));
-    note("write", file.Write("Q", 1, 1, 0), 0);  // lands after what was read
+    note("write", write("Q", 1, 1, 0), 0);  // lands after what was read
     note("seek", file.Seek(0, 0), 0);
-    note("write", file.Write("S", 1, 1, 0), 0);
-    note("write", file.Write("E", 1, 2, 0), 0);
-    note("write", file.Write("tail", 4, 1, 0), 0);
+    note("write", write("S", 1, 1, 0), 0);
+    note("write", write("E", 1, 2, 0), 0);
+    note("write", write("tail", 4, 1, 0), 0);
     note("setsize", file.SetSize(5), 0);
-    note("write", file.Write("+", 1, 2, 0), 0);
-    note("write", file.Write("z", 1, 1, 0), 0);
+    note("write", write("+", 1, 2, 0), 0);
+    note("write", write("z", 1, 1, 0), 0);
     note("close", file.Close(), 0);
     answers.push_back(Get(name));
-    static std::vector<std::string> plain;
-    if (!gather)
+    if (mode == kPlain)
       plain = answers;
     else
-      EXPECT_EQ(answers, plain);
+      EXPECT_EQ(answers, plain) << int(mode);
+    EXPECT_EQ(Get(name), "SbcQf+z") << int(mode);
   }
-  EXPECT_EQ(Get("gathered.bin"), "SbcQf+z");
 }
 
 // A write that fails when the gathered bytes reach the file gives the failure
@@ -188,6 +197,8 @@ TEST_F(FileTest, DataOperationsOnAClosedFileAreNotOpen) {
   uint32_t value = 0;
   EXPECT_EQ(file.Read(buffer, 4, 0, 0), kNotOpen);
   EXPECT_EQ(file.Write(buffer, 4, 0, 0), kNotOpen);
+  file.GatherWrites();
+  EXPECT_EQ(file.WriteGathered(buffer, 4), kNotOpen);
   EXPECT_EQ(file.GetSize(&value), kNotOpen);
   EXPECT_EQ(file.SetSize(0), kNotOpen);
   EXPECT_EQ(file.Tell(&value), kNotOpen);

@@ -470,6 +470,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"RunFormatsThatAlternate",
                                  {kBold, kPlain, kRed, kBold, kRed, kPlain, kBold}},
                       HeaderCase{"AfterATable", {kPlain, kCell, kCell, kPlain, kCell, kPlain}},
+                      HeaderCase{"PairsThatComeBack",
+                                 {kPlain, kBold, kPlain, kIndented, kPlain, kStyled, kPlain, kList, kPlain}},
                       HeaderCase{"AfterASectionEnd", {kPlain, kSectionEnd, kPlain, kSectionEnd, kPlain}},
                       HeaderCase{"ListsThatNumberOn", {kList, kList, kRestartedList, kList, kPlain, kList}}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
