@@ -456,7 +456,8 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
     workingRule->level.text = nullptr;
     workingRule->level.textLength = 0;
     CopyForm(&level.levelStyle.form, &working->form);
-    CopyRule(&level.levelStyle.rule, workingRule);
+    // The level's record holds a Rule already: only the cells in use move.
+    CopyRuleOver(&level.levelStyle.rule, workingRule);
     CopyPage(&level.levelStyle.page, &working->page);
     // The level's own settings are what it names when it is laid on a paragraph.
     if (named) named[index] = working->named;

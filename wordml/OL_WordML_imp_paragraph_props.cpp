@@ -300,11 +300,19 @@ void MergeMarkedFields(void* destination, const void* source, const FieldDesc* f
   const auto* from = static_cast<const uint8_t*>(source);
   auto* to = static_cast<uint8_t*>(destination);
   for (size_t i = 0; i < count; i++) {
-    if (fields[i].uses & kNotMerged) continue;
-    if (fields[i].bit < 64 && (leftOut >> fields[i].bit & 1)) continue;
-    if (HasParam(source, fields[i].bit) != 1) continue;
-    std::memmove(to + fields[i].offset, from + fields[i].offset, fields[i].size);
-    SetParam(destination, fields[i].bit);
+    const FieldDesc& field = fields[i];
+    if (field.uses & kNotMerged) continue;
+    // A bit outside the mask raises as HasParam does.
+    if (field.bit < 0 || field.bit > 63) {
+      HasParam(source, field.bit);
+      continue;
+    }
+    if (leftOut >> field.bit & 1) continue;
+    // Bit n is in mask byte n / 8, highest first, as the mask routines lay it.
+    const uint8_t bit = uint8_t(0x80 >> (field.bit % 8));
+    if (!(from[field.bit / 8] & bit)) continue;
+    std::memmove(to + field.offset, from + field.offset, field.size);
+    to[field.bit / 8] |= bit;
   }
 }
 
