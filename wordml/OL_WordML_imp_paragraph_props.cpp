@@ -307,6 +307,8 @@ void MergeMarkedFields(void* destination, const void* source, const FieldDesc* f
   for (int i = 0; i < 8; i++) marked = marked << 8 | from[i];
   for (uint64_t rest = leftOut; rest != 0; rest &= rest - 1)
     marked &= ~(uint64_t(1) << (63 - std::countr_zero(rest)));
+  // Most blocks a style lays mark nothing.
+  if (marked == 0) return;
   for (size_t i = 0; i < count; i++) {
     const FieldDesc& field = fields[i];
     if (field.uses & kNotMerged) continue;

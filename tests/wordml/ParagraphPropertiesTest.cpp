@@ -404,6 +404,7 @@ TEST(ParagraphProperties, MergeMarkedFieldsFollowsTheMaskBits) {
       {"a bit's neighbours stay", {7}, 0, {7}},
       {"the last bit alone", {63}, 0, {63}},
       {"left out by the caller", {0, 8, 63}, (uint64_t(1) << 8) | (uint64_t(1) << 63), {0}},
+      {"every marked bit left out", {8, 63}, (uint64_t(1) << 8) | (uint64_t(1) << 63), {}},
       {"a field not merged", {20, 8}, 0, {8}},
       {"bits of no field", {1, 30, 62}, 0, {}},
   };
