@@ -382,10 +382,11 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
   if (!found || index < 0 || index >= kListLevels) return;
   ListLevel& level = levels->Edit(index);
 
-  // The level's formats are read into a working style over the document defaults.
+  // The level's formats are read into a working style over the document
+  // defaults; its Rule is the level's own, made afresh.
   TStyle* working = new TStyle(0);
   try {
-    Rule* workingRule = working->EditRule();
+    Rule* workingRule = CopyRuleOver(&level.levelStyle.rule, working->GetRule());
     if (TStyle* defaults = fStyleSheet.fStyles ? fStyleSheet.fStyles->defaults : nullptr)
       LayStyle(defaults, &working->page, workingRule, &working->form);
     if (const char* text = GetStringAttr(element, "tplc", &found))
@@ -456,7 +457,6 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
     workingRule->level.text = nullptr;
     workingRule->level.textLength = 0;
     CopyForm(&level.levelStyle.form, &working->form);
-    CopyRule(&level.levelStyle.rule, workingRule);
     CopyPage(&level.levelStyle.page, &working->page);
     // The level's own settings are what it names when it is laid on a paragraph.
     if (named) named[index] = working->named;

@@ -7,6 +7,7 @@
 // its elements. The East
 // Asian line-breaking switches, w:textDirection, w:textAlignment, w:divId and
 // w:cnfStyle are recognised and passed over; positional tabs make no stop.
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -299,12 +300,26 @@ void MergeMarkedFields(void* destination, const void* source, const FieldDesc* f
                        uint64_t leftOut) {
   const auto* from = static_cast<const uint8_t*>(source);
   auto* to = static_cast<uint8_t*>(destination);
+  // The source's mask with bit n at 63 - n, as the mask routines lay it out
+  // (byte n / 8, highest bit first), less the bits left out. The fields lie
+  // past the mask, so the copies leave it as read.
+  uint64_t marked = 0;
+  for (int i = 0; i < 8; i++) marked = marked << 8 | from[i];
+  for (uint64_t rest = leftOut; rest != 0; rest &= rest - 1)
+    marked &= ~(uint64_t(1) << (63 - std::countr_zero(rest)));
+  // Most blocks a style lays mark nothing.
+  if (marked == 0) return;
   for (size_t i = 0; i < count; i++) {
-    if (fields[i].uses & kNotMerged) continue;
-    if (fields[i].bit < 64 && (leftOut >> fields[i].bit & 1)) continue;
-    if (HasParam(source, fields[i].bit) != 1) continue;
-    std::memmove(to + fields[i].offset, from + fields[i].offset, fields[i].size);
-    SetParam(destination, fields[i].bit);
+    const FieldDesc& field = fields[i];
+    if (field.uses & kNotMerged) continue;
+    // A bit outside the mask raises as HasParam does.
+    if (uint32_t(field.bit) > 63) {
+      HasParam(source, field.bit);
+      continue;
+    }
+    if (!(marked >> (63 - field.bit) & 1)) continue;
+    std::memmove(to + field.offset, from + field.offset, field.size);
+    to[field.bit / 8] |= uint8_t(0x80 >> (field.bit % 8));
   }
 }
 

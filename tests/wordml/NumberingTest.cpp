@@ -352,4 +352,46 @@ TEST(NumberingWithout, LevelReferencesOutsideTheNineLevelsMergeNothing) {
   }
 }
 
+TEST(NumberingWithout, ALevelGivenAgainTakesOnlyTheFormatsOfItsLastReading) {
+  const std::string first =
+      "<w:lvl w:ilvl=\"0\"><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/><w:jc w:val=\"right\"/>"
+      "<w:tabs><w:tab w:val=\"left\" w:pos=\"900\"/></w:tabs></w:pPr></w:lvl>";
+  const std::string last = "<w:lvl w:ilvl=\"0\"><w:pPr><w:spacing w:before=\"120\"/></w:pPr></w:lvl>";
+  struct Case {
+    const char* name;
+    std::string again;  // the level given twice
+    std::string once;   // the same level given once, its last reading alone
+    bool override;
+  };
+  const Case cases[] = {
+      {"a definition's level", "<w:abstractNum w:abstractNumId=\"1\">" + first + last + "</w:abstractNum>",
+       "<w:abstractNum w:abstractNumId=\"1\">" + last + "</w:abstractNum>", false},
+      {"an instance's override",
+       "<w:num w:numId=\"1\"><w:lvlOverride w:ilvl=\"0\">" + first + last + "</w:lvlOverride></w:num>",
+       "<w:num w:numId=\"1\"><w:lvlOverride w:ilvl=\"0\">" + last + "</w:lvlOverride></w:num>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = [&](const std::string& xml) {
+      DirectImporter direct;
+      WordFragment numbering(xml);
+      direct.importer->ReadNumbering(numbering.Root());
+      const ParamBlock& block = direct.session.Block();
+      EXPECT_EQ(c.override ? block.listOvrCount : block.listDefCount, 1);
+      Rule rule = {};
+      if ((c.override ? block.listOvrCount : block.listDefCount) == 1)
+        rule = (c.override ? block.listOvrs[0].levels : block.listDefs[0].levels)[0].levelStyle.rule;
+      // The id names the element read, not what it holds.
+      rule.uniqueBits = 0;
+      return rule;
+    };
+    const Rule again = read(c.again);
+    const Rule once = read(c.once);
+    EXPECT_EQ(again.spaceBefore, 120);
+    EXPECT_EQ(again.indentLeft, once.indentLeft);
+    EXPECT_EQ(again.tabs.count, once.tabs.count);
+    EXPECT_EQ(std::memcmp(&again, &once, sizeof again), 0);
+  }
+}
+
 }  // namespace

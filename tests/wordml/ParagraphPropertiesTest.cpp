@@ -1,13 +1,17 @@
 // The paragraph-properties reader against small w:pPr elements: spacing,
 // indents, keep flags, borders, tab stops over inherited ones, list
-// references and their level texts; and MergeRule.
+// references and their level texts; MergeRule and the mask merge under it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "foundation/OFail.h"
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
 #include "tests/wordml/TableTestSupport.h"
@@ -367,6 +371,80 @@ TEST(ParagraphProperties, MergeRuleCopiesWhatTheSourceMarks) {
   EXPECT_EQ(destination.justification, before.justification);
   EXPECT_EQ(destination.uniqueBits, before.uniqueBits);
   EXPECT_EQ(SetBits(&destination), (std::vector<int32_t>{27, 38, 39}));
+}
+
+// A block laid out as the format records are: the eight mask bytes first.
+struct MaskedBlock {
+  uint8_t changeBits[8];
+  int32_t first;   // bit 0, the mask's first byte's high bit
+  int16_t second;  // bit 7, that byte's low bit
+  int32_t third;   // bit 8, the next byte
+  int32_t last;    // bit 63, the mask's last bit
+  int16_t kept;    // bit 20, never merged
+};
+
+const FieldDesc kMaskedFields[] = {
+    {0, "first", offsetof(MaskedBlock, first), sizeof(int32_t), FieldKind::kLong, kEveryUse},
+    {7, "second", offsetof(MaskedBlock, second), sizeof(int16_t), FieldKind::kShort, kEveryUse},
+    {8, "third", offsetof(MaskedBlock, third), sizeof(int32_t), FieldKind::kLong, kEveryUse},
+    {63, "last", offsetof(MaskedBlock, last), sizeof(int32_t), FieldKind::kLong, kEveryUse},
+    {20, "kept", offsetof(MaskedBlock, kept), sizeof(int16_t), FieldKind::kShort, kNotMerged},
+};
+
+TEST(ParagraphProperties, MergeMarkedFieldsFollowsTheMaskBits) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> sourceBits;
+    uint64_t leftOut;
+    std::vector<int32_t> copied;  // bits of the fields that take the source's value
+  };
+  const Case cases[] = {
+      {"no bit, nothing", {}, 0, {}},
+      {"each edge of a mask byte", {0, 7, 8, 63}, 0, {0, 7, 8, 63}},
+      {"a bit's neighbours stay", {7}, 0, {7}},
+      {"the last bit alone", {63}, 0, {63}},
+      {"left out by the caller", {0, 8, 63}, (uint64_t(1) << 8) | (uint64_t(1) << 63), {0}},
+      {"every marked bit left out", {8, 63}, (uint64_t(1) << 8) | (uint64_t(1) << 63), {}},
+      {"a field not merged", {20, 8}, 0, {8}},
+      {"bits of no field", {1, 30, 62}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MaskedBlock source{};
+    MaskedBlock destination{};
+    source.first = 11;
+    source.second = 22;
+    source.third = 33;
+    source.last = 44;
+    source.kept = 55;
+    for (int32_t bit : c.sourceBits) SetParam(&source, bit);
+    MergeMarkedFields(&destination, &source, kMaskedFields, std::size(kMaskedFields), c.leftOut);
+    auto took = [&](int32_t bit) {
+      return std::find(c.copied.begin(), c.copied.end(), bit) != c.copied.end();
+    };
+    EXPECT_EQ(destination.first, took(0) ? 11 : 0);
+    EXPECT_EQ(destination.second, took(7) ? 22 : 0);
+    EXPECT_EQ(destination.third, took(8) ? 33 : 0);
+    EXPECT_EQ(destination.last, took(63) ? 44 : 0);
+    EXPECT_EQ(destination.kept, 0);
+    for (int32_t bit = 0; bit < 64; bit++) EXPECT_EQ(HasParam(&destination, bit), took(bit) ? 1 : 0) << bit;
+  }
+}
+
+TEST(ParagraphProperties, MergeMarkedFieldsRaisesOnABitPastTheMask) {
+  const FieldDesc outside[] = {
+      {64, "first", offsetof(MaskedBlock, first), sizeof(int32_t), FieldKind::kLong, kEveryUse}};
+  MaskedBlock source{};
+  MaskedBlock destination{};
+  std::memset(source.changeBits, 0xFF, sizeof source.changeBits);
+  int16_t code = 0;
+  try {
+    MergeMarkedFields(&destination, &source, outside, std::size(outside));
+  } catch (const CFail& fail) {
+    code = fail.fCode;
+  }
+  EXPECT_EQ(code, kSilentAbort);
+  EXPECT_EQ(destination.first, 0);
 }
 
 }  // namespace
