@@ -289,17 +289,22 @@ const SpecialCase kSpecialCases[] = {
 
 class RtfSpecialTest : public RtfFileTest, public ::testing::WithParamInterface<SpecialCase> {};
 
+// The formats a case's unit is written with.
+void LayCase(const SpecialCase& c, Form* form, Rule* rule) {
+  InitForm(form);
+  InitRule(rule);
+  form->txtData = c.txtData;
+  form->revision.id = 7;
+  rule->cellOfRow = c.cellOfRow;
+  rule->lastCellOfRow = c.lastCellOfRow;
+}
+
 TEST_P(RtfSpecialTest, WritesItsWordOrHandsTheUnitBack) {
   const SpecialCase& c = GetParam();
   ToOutput();
   Form form;
   Rule rule;
-  InitForm(&form);
-  InitRule(&rule);
-  form.txtData = c.txtData;
-  form.revision.id = 7;
-  rule.cellOfRow = c.cellOfRow;
-  rule.lastCellOfRow = c.lastCellOfRow;
+  LayCase(c, &form, &rule);
   RTFFieldNesting nesting;
   EXPECT_EQ(writer->WriteSpecialCharacter(c.unit, &form, &rule, &nesting), c.result) << c.what;
   EXPECT_EQ(Output(), c.written) << c.what;
@@ -311,12 +316,7 @@ TEST_P(RtfSpecialTest, MovesTheGroupCountAsItsBytesDo) {
   const SpecialCase& c = GetParam();
   Form form;
   Rule rule;
-  InitForm(&form);
-  InitRule(&rule);
-  form.txtData = c.txtData;
-  form.revision.id = 7;
-  rule.cellOfRow = c.cellOfRow;
-  rule.lastCellOfRow = c.lastCellOfRow;
+  LayCase(c, &form, &rule);
   for (const char* before : {"{", "{\\"}) {
     CRTFFile counted(driver.Block(), nullptr);
     counted.Write("%s", before);
