@@ -35,6 +35,15 @@ void CopyFolder(char* folder, const char* text) {
   folder[n] = 0;
 }
 
+// Moves the file pointer; from where it stands by nothing it stays, with no
+// call at all.
+int32_t MovePointer(HANDLE handle, int16_t origin, int32_t offset) {
+  if (DWORD(origin) == FILE_CURRENT && offset == 0) return 0;
+  if (SetFilePointer(handle, offset, nullptr, DWORD(origin)) == INVALID_SET_FILE_POINTER)
+    return int32_t(GetLastError());
+  return 0;
+}
+
 }  // namespace
 
 bool IdentifyFile(const char* path, FileIdentity* identity) {
@@ -415,8 +424,7 @@ int32_t CFile::AddResource(const void*, uint32_t, FileTypeCode, int16_t, const u
 int32_t CFile::Read(void* buffer, uint32_t count, int16_t origin, int32_t offset) {
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
   if (int32_t status = Flush(); status != 0) return status;
-  if (SetFilePointer(fileHandle, offset, nullptr, DWORD(origin)) == INVALID_SET_FILE_POINTER)
-    return int32_t(GetLastError());
+  if (int32_t status = MovePointer(fileHandle, origin, offset); status != 0) return status;
   DWORD done = 0;
   if (!ReadFile(fileHandle, buffer, count, &done, nullptr)) return int32_t(GetLastError());
   return 0;
@@ -447,8 +455,7 @@ int32_t CFile::Write(const void* buffer, uint32_t count, int16_t origin, int32_t
     return 0;
   }
   if (int32_t status = Flush(); status != 0) return status;
-  if (SetFilePointer(fileHandle, offset, nullptr, DWORD(origin)) == INVALID_SET_FILE_POINTER)
-    return int32_t(GetLastError());
+  if (int32_t status = MovePointer(fileHandle, origin, offset); status != 0) return status;
   DWORD done = 0;
   if (!WriteFile(fileHandle, buffer, count, &done, nullptr)) return int32_t(GetLastError());
   return 0;
@@ -528,8 +535,7 @@ int32_t CFile::Tell(uint32_t* position) {
 int32_t CFile::Seek(int16_t origin, int32_t offset) {
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
   if (int32_t status = Flush(); status != 0) return status;
-  if (SetFilePointer(fileHandle, offset, nullptr, DWORD(origin)) == INVALID_SET_FILE_POINTER)
-    return int32_t(GetLastError());
+  if (int32_t status = MovePointer(fileHandle, origin, offset); status != 0) return status;
   return 0;
 }
 

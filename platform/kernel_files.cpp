@@ -260,8 +260,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  // Blocking again from here on; the status flags set are those it was opened with.
-  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK kept a FIFO or a device from holding up the open; on the
+  // regular files and folders that pass it changes nothing, so it stays.
   auto* object = new FileObject{kFileMagic, fd};
   SetLastError(ERROR_SUCCESS);
   return object;

@@ -82,10 +82,14 @@ TEST_F(FileTest, OpenReadsAndWritesAtTheGivenOrigins) {
   EXPECT_EQ(std::string(buffer, 3), "234");
   ASSERT_EQ(file.Read(buffer, 2, 1, 1), 0);  // from the current position (5), one on
   EXPECT_EQ(std::string(buffer, 2), "67");
+  // From the current position itself: reads and writes go on where the last ended.
+  ASSERT_EQ(file.Read(buffer, 1, 1, 0), 0);
+  EXPECT_EQ(buffer[0], '8');
+  ASSERT_EQ(file.Write("X", 1, 1, 0), 0);
   // Reading past the end succeeds with what there is; the rest stays.
   std::memset(buffer, '#', sizeof buffer);
   ASSERT_EQ(file.Read(buffer, 8, 2, -3), 0);
-  EXPECT_EQ(std::string(buffer, 8), "789#####");
+  EXPECT_EQ(std::string(buffer, 8), "78X#####");
   uint32_t position = 0;
   ASSERT_EQ(file.Tell(&position), 0);
   EXPECT_EQ(position, 10u);
