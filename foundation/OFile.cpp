@@ -302,6 +302,10 @@ int32_t CFile::Close() {
 int32_t CFile::Delete() {
   // What was gathered for the file goes with it.
   gatheredCount = 0;
+  if (holding) {
+    holding = false;
+    return 0;
+  }
   int32_t status = 0;
   if (fileHandle != INVALID_HANDLE_VALUE) status = Close();
   if (status != 0) return status;
@@ -422,6 +426,9 @@ int32_t CFile::AddResource(const void*, uint32_t, FileTypeCode, int16_t, const u
 // --- Data.
 
 int32_t CFile::Read(void* buffer, uint32_t count, int16_t origin, int32_t offset) {
+  if (holding) {
+    if (int32_t status = Flush(); status != 0) return status;
+  }
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
   if (int32_t status = Flush(); status != 0) return status;
   if (int32_t status = MovePointer(fileHandle, origin, offset); status != 0) return status;
@@ -434,7 +441,44 @@ void CFile::GatherWrites() {
   if (!gathered) gathered = static_cast<uint8_t*>(NewBlock(kGatherRoom, __LINE__, kUnit));
 }
 
+int32_t CFile::HoldUntilFull() {
+  if (isTemporary != 1 || fileHandle != INVALID_HANDLE_VALUE || name.count != 0)
+    return int32_t(ERROR_INVALID_PARAMETER);
+  GatherWrites();
+  if (!gathered) {
+    int32_t status = Create(1);
+    return status != 0 ? status : Open();
+  }
+  holding = true;
+  return 0;
+}
+
+bool CFile::Held(const uint8_t** bytes, uint32_t* count) const {
+  if (!holding) return false;
+  *bytes = gathered;
+  *count = gatheredCount;
+  return true;
+}
+
+int32_t CFile::MakeHeld() {
+  holding = false;
+  // The file is made empty, since creation closes it; the held bytes go out
+  // once it is open.
+  const uint32_t held = gatheredCount;
+  gatheredCount = 0;
+  int32_t status = Create(1);
+  if (status == 0) status = Open();
+  gatheredCount = held;
+  return status;
+}
+
 int32_t CFile::Flush() {
+  if (holding) {
+    if (int32_t status = MakeHeld(); status != 0) {
+      gatheredCount = 0;
+      return status;
+    }
+  }
   if (gatheredCount == 0) return 0;
   uint32_t count = gatheredCount;
   gatheredCount = 0;
@@ -445,7 +489,7 @@ int32_t CFile::Flush() {
 }
 
 int32_t CFile::Write(const void* buffer, uint32_t count, int16_t origin, int32_t offset) {
-  if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
+  if (fileHandle == INVALID_HANDLE_VALUE && !holding) return kNotOpen;
   if (gathered && origin == 1 && offset == 0 && count < kGatherRoom) {
     if (count > kGatherRoom - gatheredCount) {
       if (int32_t status = Flush(); status != 0) return status;
@@ -504,6 +548,9 @@ int32_t CFile::SetTimes(uint32_t* creation, uint32_t* lastAccess) {
 }
 
 int32_t CFile::GetSize(uint32_t* size) {
+  if (holding) {
+    if (int32_t status = Flush(); status != 0) return status;
+  }
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
   if (int32_t status = Flush(); status != 0) return status;
   DWORD value = GetFileSize(fileHandle, nullptr);
@@ -513,6 +560,9 @@ int32_t CFile::GetSize(uint32_t* size) {
 }
 
 int32_t CFile::SetSize(uint32_t size) {
+  if (holding) {
+    if (int32_t status = Flush(); status != 0) return status;
+  }
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
   if (int32_t status = Flush(); status != 0) return status;
   LONG high = 0;
@@ -524,6 +574,10 @@ int32_t CFile::SetSize(uint32_t size) {
 }
 
 int32_t CFile::Tell(uint32_t* position) {
+  if (holding) {
+    *position = gatheredCount;
+    return 0;
+  }
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
   if (int32_t status = Flush(); status != 0) return status;
   DWORD at = SetFilePointer(fileHandle, 0, nullptr, FILE_CURRENT);
@@ -533,6 +587,9 @@ int32_t CFile::Tell(uint32_t* position) {
 }
 
 int32_t CFile::Seek(int16_t origin, int32_t offset) {
+  if (holding) {
+    if (int32_t status = Flush(); status != 0) return status;
+  }
   if (fileHandle == INVALID_HANDLE_VALUE) return kNotOpen;
   if (int32_t status = Flush(); status != 0) return status;
   if (int32_t status = MovePointer(fileHandle, origin, offset); status != 0) return status;

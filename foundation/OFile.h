@@ -173,11 +173,20 @@ class CFile : public CBase {
   // Writes what is gathered: 0, or the Windows error (kNotOpen when the file
   // is not open and bytes are waiting). The bytes of a failed write are dropped.
   int32_t Flush();
+  // For a temporary object not yet made: writes are gathered as above, and
+  // its file is made (created under a free name and opened) only when they
+  // first go out, by a Flush, a write past the block or an operation that
+  // needs the file. Until then Tell answers how many bytes are gathered,
+  // Close keeps them, Delete drops them and Held hands them over. 0, or
+  // the error of making the file when there is no block to hold in.
+  int32_t HoldUntilFull();
+  // While a held file is not made: its gathered bytes, and true.
+  bool Held(const uint8_t** bytes, uint32_t* count) const;
   // Write(bytes, count, 1, 0) for the many small writes of a gathering file:
   // bytes that fit in the block are copied there here, without Write (nor an
   // override of it); any others go through Write.
   int32_t WriteGathered(const void* bytes, uint32_t count) {
-    if (gathered && count < kGatherRoom - gatheredCount && fileHandle != INVALID_HANDLE_VALUE) {
+    if (gathered && count < kGatherRoom - gatheredCount && (fileHandle != INVALID_HANDLE_VALUE || holding)) {
       std::memcpy(gathered + gatheredCount, bytes, count);
       gatheredCount += count;
       return 0;
@@ -202,11 +211,14 @@ class CFile : public CBase {
   static constexpr uint32_t kGatherRoom = 0x10000;  // the write block of GatherWrites
   uint8_t* gathered = nullptr;                      // the write block of GatherWrites, or null
   uint32_t gatheredCount = 0;
+  bool holding = false;  // HoldUntilFull's file is not made yet
 
   void Init(FileTypeCode type, FileTypeCode creator, int16_t dataFork, int16_t resourceFork, uint32_t access,
             uint32_t permission);
   // The full path into out (512 bytes): 0, or the error of a path that names nothing.
   int32_t BuildPath(char* out);
+  // Makes a held file: created under a free temporary name and opened.
+  int32_t MakeHeld();
   CFile* NextChild(bool anyName);
   int32_t WriteLine(const char* format, va_list args);
   // Creates, exclusively, the first of stem + number + extension for the

@@ -328,10 +328,10 @@ CRTFFile::CRTFFile(ParamBlock* block, CFile* outputFile)
       CFile(MakeTypeCode('t', 'e', 'm', 'p'), MakeTypeCode('Q', 'b', 'r', 'w'), 1, 0, access, access);
   ThrowIfNull(body, __LINE__, kUnit);
   try {
-    ThrowIfError(body->Create(1), __LINE__, kUnit);
-    ThrowIfError(body->Open(), __LINE__, kUnit);
-    // The writers hand over a few bytes at a time: they reach the files in blocks.
-    body->GatherWrites();
+    // The writers hand over a few bytes at a time: they reach the files in
+    // blocks, and the body's first block stays in memory, so that a small
+    // document's body makes no file at all.
+    ThrowIfError(body->HoldUntilFull(), __LINE__, kUnit);
     if (output) output->GatherWrites();
   } catch (const CFail& fail) {
     CFail::Trace(fail);
@@ -609,24 +609,30 @@ void CRTFFile::WriteDocumentEnd() {
 
 void CRTFFile::CopyBody() {
   if (!output || !body) Throw(kNotOpen, __LINE__, kUnit);
-  auto* block = static_cast<uint8_t*>(NewBlock(kRTFCopyBlock, __LINE__, kUnit));
-  ThrowIfNull(block, __LINE__, kUnit);
-  try {
-    uint32_t size = 0;
-    ThrowIfError(body->GetSize(&size), __LINE__, kUnit);
-    ThrowIfError(body->Seek(0, 0), __LINE__, kUnit);
-    do {
-      uint32_t n = size < uint32_t(kRTFCopyBlock) ? size : uint32_t(kRTFCopyBlock);
-      ThrowIfError(body->Read(block, n, 1, 0), __LINE__, kUnit);
-      ThrowIfError(output->Write(block, n, 1, 0), __LINE__, kUnit);
-      size -= n;
-    } while (size > 0);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    FreeBlock(block);
-    throw;
+  const uint8_t* held = nullptr;
+  uint32_t heldCount = 0;
+  if (body->Held(&held, &heldCount)) {
+    // A body that never passed its block is in memory still.
+    if (heldCount > 0) ThrowIfError(output->Write(held, heldCount, 1, 0), __LINE__, kUnit);
+  } else {
+    auto* block = static_cast<uint8_t*>(NewBlock(kRTFCopyBlock, __LINE__, kUnit));
+    ThrowIfNull(block, __LINE__, kUnit);
+    ScopeExit release([&] { FreeBlock(block); });
+    try {
+      uint32_t size = 0;
+      ThrowIfError(body->GetSize(&size), __LINE__, kUnit);
+      ThrowIfError(body->Seek(0, 0), __LINE__, kUnit);
+      do {
+        uint32_t n = size < uint32_t(kRTFCopyBlock) ? size : uint32_t(kRTFCopyBlock);
+        ThrowIfError(body->Read(block, n, 1, 0), __LINE__, kUnit);
+        ThrowIfError(output->Write(block, n, 1, 0), __LINE__, kUnit);
+        size -= n;
+      } while (size > 0);
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+      throw;
+    }
   }
-  FreeBlock(block);
   openGroups[1] += openGroups[0];
   openGroups[0] = 0;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +230,57 @@ TEST_F(FileTest, PrintLineAppendsWithCrLfWhereverThePositionIs) {
   // On a closed object the line is lost without a report.
   EXPECT_EQ(file.PrintLine("lost"), 0);
   EXPECT_EQ(Get("log.txt").find("lost"), std::string::npos);
+}
+
+// A held temporary makes its file only when its bytes first go out: by a
+// write past the block, a Flush or an operation that needs the file; Close
+// keeps what it holds and Delete drops it.
+TEST_F(FileTest, AHeldTemporaryIsMadeWhenItsBytesFirstGoOut) {
+  const std::string path = std::string(gTempFolder) + "ktemp_0001";
+  struct Case {
+    const char* what;
+    std::function<void(CFile&)> then;
+    bool made;
+  };
+  const std::string block(65536, 'b');
+  const Case cases[] = {
+      {"nothing more", [](CFile&) {}, false},
+      {"a close", [](CFile& f) { EXPECT_EQ(f.Close(), 0); }, false},
+      {"a flush", [](CFile& f) { EXPECT_EQ(f.Flush(), 0); }, true},
+      {"a write past the block", [&](CFile& f) { EXPECT_EQ(f.Write(block.data(), 65536, 1, 0), 0); }, true},
+      {"a size",
+       [](CFile& f) {
+         uint32_t size = 0;
+         EXPECT_EQ(f.GetSize(&size), 0);
+         EXPECT_EQ(size, 3u);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    CFile file(kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+    ASSERT_EQ(file.HoldUntilFull(), 0) << c.what;
+    ASSERT_EQ(file.Write("abc", 3, 1, 0), 0) << c.what;
+    uint32_t position = 0;
+    ASSERT_EQ(file.Tell(&position), 0);
+    EXPECT_EQ(position, 3u);
+    c.then(file);
+    const uint8_t* held = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(file.Held(&held, &count), !c.made) << c.what;
+    EXPECT_EQ(fs::exists(path), c.made) << c.what;
+    if (c.made) {
+      ASSERT_EQ(file.Flush(), 0);
+      std::ifstream in(path, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes.substr(0, 3), "abc") << c.what;
+    } else {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(held), count), "abc") << c.what;
+    }
+    EXPECT_EQ(file.Delete(), 0) << c.what;
+    EXPECT_FALSE(fs::exists(path)) << c.what;
+  }
+  CFile named("data.bin", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+  EXPECT_EQ(named.HoldUntilFull(), int32_t(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(FileTest, TemporaryNamesTakeTheFirstFreeNumber) {

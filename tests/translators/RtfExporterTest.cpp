@@ -257,7 +257,11 @@ TEST(RtfExporter, TheBodyFileTakesAFreeNameAndLeavesWithTheExporter) {
   driver.AddMainText({u"text\r"});
   std::string bodyPath;
   driver.afterRequest = [&](ExportRequest code, int16_t) {
-    if (code == kBeginDocument) bodyPath = Exporter(driver)->rtfFile->BodyFile()->FullPath();
+    if (code != kBeginDocument) return;
+    // Made here, as a body past its first block makes it.
+    CFile* body = Exporter(driver)->rtfFile->BodyFile();
+    ASSERT_EQ(body->Flush(), 0);
+    bodyPath = body->FullPath();
   };
   ASSERT_EQ(driver.Run(), 0);
   EXPECT_EQ(bodyPath, driver.TempFolder() + "ktemp_0002");

@@ -2,6 +2,7 @@
 // group counting, special characters, fields and bookmarks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -216,17 +217,44 @@ TEST_F(RtfFileTest, CopiesBodiesAroundTheBlockSize) {
 
 TEST_F(RtfFileTest, TheBodyFileLeavesWithTheWriterAndTakesTheFirstFreeName) {
   const std::string first = driver.TempFolder() + "ktemp_0001";
+  ASSERT_EQ(writer->BodyFile()->Flush(), 0);  // the file is made
   EXPECT_EQ(writer->BodyFile()->FullPath(), first);
   Dispose(&writer);
   EXPECT_FALSE(fs::exists(first));
 
   std::ofstream(first).put('x');
   writer = new CRTFFile(driver.Block(), output);
+  ASSERT_EQ(writer->BodyFile()->Flush(), 0);
   const std::string second = driver.TempFolder() + "ktemp_0002";
   EXPECT_EQ(writer->BodyFile()->FullPath(), second);
   Dispose(&writer);
   EXPECT_FALSE(fs::exists(second));
   EXPECT_EQ(ReadFileBytes(first), "x");
+}
+
+// A body that stays within its block makes no file; one that passes it goes
+// through the file. Either way the output takes the same bytes, and the
+// positions the writer asks for count every byte.
+TEST_F(RtfFileTest, ABodyMakesAFileOnlyWhenItPassesItsBlock) {
+  const std::string file = driver.TempFolder() + "ktemp_0001";
+  for (size_t size : {size_t(0), size_t(10), size_t(65535), size_t(65536), size_t(65537), size_t(200000)}) {
+    Dispose(&writer);
+    Dispose(&output);
+    output = driver.NewOutputFile("rtf");
+    writer = new CRTFFile(driver.Block(), output);
+    std::string bytes;
+    for (size_t i = 0; i < size; i++) bytes += char('a' + i % 23);
+    for (size_t at = 0; at < size; at += 1000)
+      writer->WriteBytes(bytes.data() + at, int32_t(std::min<size_t>(1000, size - at)));
+    uint32_t position = 0;
+    ASSERT_EQ(writer->BodyFile()->Tell(&position), 0);
+    EXPECT_EQ(position, size);
+    EXPECT_EQ(fs::exists(file), size > 65536) << size;
+    writer->CopyBody();
+    EXPECT_EQ(Output(), bytes) << size;
+  }
+  Dispose(&writer);
+  EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(RtfFileTest, NoteGroupsOpenOnlyForNotesAndComments) {
