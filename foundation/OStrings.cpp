@@ -262,6 +262,36 @@ int16_t CompareText(const char* a, const char* b, int16_t flag) {
 
 // --- Numbers.
 
+// Two digits a step, from the end of their room.
+char* PutDecimalDigits(char* out, uint64_t magnitude) {
+  if (magnitude < 10) {
+    *out = char('0' + int(magnitude));
+    return out + 1;
+  }
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[20];
+  char* at = digits + sizeof digits;
+  while (magnitude >= 100) {
+    const unsigned pair = unsigned(magnitude % 100) * 2;
+    magnitude /= 100;
+    *--at = kPairs[pair + 1];
+    *--at = kPairs[pair];
+  }
+  if (magnitude >= 10) {
+    const unsigned pair = unsigned(magnitude) * 2;
+    *--at = kPairs[pair + 1];
+    *--at = kPairs[pair];
+  } else {
+    *--at = char('0' + int(magnitude));
+  }
+  const size_t count = size_t(digits + sizeof digits - at);
+  std::memcpy(out, at, count);
+  return out + count;
+}
+
 char* NumberToText(char* dest, int64_t value, int16_t radix, int16_t zero, int16_t unsignedFlag) {
   if (!dest) dest = gTextBuffer;
   char* out = dest;
@@ -276,19 +306,9 @@ char* NumberToText(char* dest, int64_t value, int16_t radix, int16_t zero, int16
   }
   char digits[64];
   int count = 0;
-  // Decimal, nearly every number written, by a constant divisor.
-  if (radix == 10) {
-    if (magnitude < 10) {
-      *out++ = static_cast<char>(zero + static_cast<int>(magnitude));
-      *out = 0;
-      return dest;
-    }
-    do {
-      digits[count++] = static_cast<char>(zero + static_cast<int>(magnitude % 10));
-      magnitude /= 10;
-    } while (magnitude != 0);
-    while (count > 0) *out++ = digits[--count];
-    *out = 0;
+  // Decimal, nearly every number written, two digits a step.
+  if (radix == 10 && zero == '0') {
+    *PutDecimalDigits(out, magnitude) = 0;
     return dest;
   }
   do {

@@ -99,6 +99,8 @@ int16_t CompareText(const char* a, const char* b, int16_t flag);
 
 // --- Numbers.
 char* NumberToText(char* dest, int64_t value, int16_t radix, int16_t zero, int16_t unsignedFlag);
+// The decimal digits of magnitude at out, unterminated; returns their end.
+char* PutDecimalDigits(char* out, uint64_t magnitude);
 char* DecimalToText(int64_t value, char* dest);
 uint8_t* NumberToPascal(uint8_t* dest, int64_t value, int16_t radix, int16_t zero, int16_t unsignedFlag);
 // Exactly width characters and a NUL: dest holds width + 1 bytes.

@@ -373,37 +373,6 @@ const CompositeForm* FindComposite(char letter) {
   return nullptr;
 }
 
-// The decimal digits of magnitude at out, unterminated; returns their end.
-// Two digits a step, from the end of their room.
-inline char* PutDigits(char* out, uint64_t magnitude) {
-  if (magnitude < 10) {
-    *out = char('0' + int(magnitude));
-    return out + 1;
-  }
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char digits[20];
-  char* at = digits + sizeof digits;
-  while (magnitude >= 100) {
-    const unsigned pair = unsigned(magnitude % 100) * 2;
-    magnitude /= 100;
-    *--at = kPairs[pair + 1];
-    *--at = kPairs[pair];
-  }
-  if (magnitude >= 10) {
-    const unsigned pair = unsigned(magnitude) * 2;
-    *--at = kPairs[pair + 1];
-    *--at = kPairs[pair];
-  } else {
-    *--at = char('0' + int(magnitude));
-  }
-  const size_t count = size_t(digits + sizeof digits - at);
-  std::memcpy(out, at, count);
-  return out + count;
-}
-
 // A number in decimal as NumberToText writes it with radix 10: a sign for a
 // negative signed value, unsigned ones taken as their 64 bits.
 inline char* PutDecimal(char* out, int64_t value, bool unsignedValue) {
@@ -412,7 +381,7 @@ inline char* PutDecimal(char* out, int64_t value, bool unsignedValue) {
     *out++ = '-';
     magnitude = 0 - magnitude;
   }
-  return PutDigits(out, magnitude);
+  return PutDecimalDigits(out, magnitude);
 }
 
 // Each of a composite's separators followed by its member in decimal, as its
@@ -685,17 +654,25 @@ void StoreNumber(char letter, const FieldArg& arg, int64_t number) {
   }
 }
 
+// A sign and decimal digits from at, in 64 bits; the place after them, and
+// in *digits whether there were any.
+const char* TakeSigned(const char* at, const char* end, int64_t* number, bool* digits) {
+  const bool negative = at != end && *at == '-';
+  if (negative) at++;
+  const char* first = at;
+  uint64_t value = 0;
+  for (; at != end && unsigned(*at - '0') <= 9; at++) value = value * 10 + uint64_t(*at - '0');
+  *number = negative ? int64_t(0 - value) : int64_t(value);
+  if (digits) *digits = at != first;
+  return at;
+}
+
 // A decimal number from at as TextToNumber reads one (a sign, then digits, in
 // 64 bits), where it ends with the closing quote; that quote's place, or null
 // when something else comes first.
 const char* TakeDecimal(const char* at, const char* end, int64_t* number) {
-  const bool negative = at != end && *at == '-';
-  if (negative) at++;
-  uint64_t value = 0;
-  for (; at != end && unsigned(*at - '0') <= 9; at++) value = value * 10 + uint64_t(*at - '0');
-  if (at == end || *at != '"') return nullptr;
-  *number = negative ? int64_t(0 - value) : int64_t(value);
-  return at;
+  at = TakeSigned(at, end, number, nullptr);
+  return at != end && *at == '"' ? at : nullptr;
 }
 
 }  // namespace
@@ -726,13 +703,12 @@ const char* ReadOtherPlainField(char letter, const FieldArg& arg, const char* at
       int32_t m[7];
       for (int i = 0; i < form->count; i++) {
         if (at == end || *at != form->separators[i]) return nullptr;
-        const bool negative = ++at != end && *at == '-';
-        if (negative) at++;
+        int64_t member = 0;
+        bool digits = false;
+        at = TakeSigned(at + 1, end, &member, &digits);
         // A member without digits is one the splitter would skip.
-        if (at == end || unsigned(*at - '0') > 9) return nullptr;
-        uint64_t value = 0;
-        for (; at != end && unsigned(*at - '0') <= 9; at++) value = value * 10 + uint64_t(*at - '0');
-        m[i] = int32_t(negative ? int64_t(0 - value) : int64_t(value));
+        if (!digits) return nullptr;
+        m[i] = int32_t(member);
       }
       if (at == end || *at != '"') return nullptr;
       StoreComposite(letter, m, const_cast<void*>(arg.fAddress));
