@@ -179,8 +179,10 @@ class CStream : public CBase {
   // saved text (see CTextView): what Keep makes of the element written to
   // hold what text says. False, with the element as it was, when Keep would
   // not keep it now. With anySize, it is kept however small the tree is yet,
-  // for an entry whose text is had more cheaply than its elements.
-  bool KeepText(std::string text, bool anySize = false);
+  // for an entry whose text is had more cheaply than its elements; the
+  // attributes the text holds are then counted toward the tree's size as
+  // writing them would have counted them, when countAttributes is set.
+  bool KeepText(std::string text, bool anySize = false, bool countAttributes = false);
 
   // Unlinks the element and its subtree: it is neither found nor saved. The
   // detached subtree is kept until the document is freed, so the view and any
@@ -325,6 +327,9 @@ class CChildIndex : public CBase {
 // tests set it lower, to take that road with small documents.
 constexpr int64_t kEntriesKeptAfter = 20000;
 void SetEntriesKeptAfter(int64_t attributes);
+// Whether the tree that node stands in has grown to the size at which its
+// writers' entries are kept as their text (see Keep).
+bool InLargeTree(const xmlNode* node);
 // The saved text of an element kept as its own text and not read back now, or
 // null.
 const std::string* KeptTextOf(const xmlNode* node);

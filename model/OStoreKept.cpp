@@ -7,6 +7,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -580,9 +581,12 @@ bool Keepable(xmlNodePtr node) {
 
 }  // namespace
 
-bool CStream::WouldKeep() const {
-  return Keepable(element) && StateOf(element->doc, false)->attributes >= gKeepAfter;
+bool InLargeTree(const xmlNode* node) {
+  const StoreState* state = node ? StateOf(node->doc, false) : nullptr;
+  return state && state->attributes >= gKeepAfter;
 }
+
+bool CStream::WouldKeep() const { return Keepable(element) && InLargeTree(element); }
 
 namespace {
 
@@ -614,13 +618,17 @@ bool CStream::KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t positio
   return true;
 }
 
-bool CStream::KeepText(std::string text, bool anySize) {
+bool CStream::KeepText(std::string text, bool anySize, bool countAttributes) {
   if (!(anySize ? Keepable(element) : WouldKeep()) || element->properties || element->children) return false;
+  // Each attribute's value stands between two quotes; a quote inside a value
+  // is written as a reference.
+  const int64_t attributes = countAttributes ? int64_t(std::count(text.begin(), text.end(), '"') / 2) : 0;
   if (!KeepEmptyAs(element, [&](KeptEntry* kept) {
         kept->text = std::move(text);
         kept->text.shrink_to_fit();
       }))
     return false;
+  StateOf(element->doc, false)->attributes += attributes;
   fNamed = nullptr;
   return true;
 }

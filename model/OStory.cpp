@@ -49,14 +49,17 @@ CRunMemo<Block>* RunMemo() {
 }
 
 // What the run helpers below need of a kind: the attribute that holds a
-// run's position, its record writer and reader, the colours its writer
-// enters, and whether a read keeps the record's heap blocks as they were.
+// run's position, its record writer and reader on an element and on a kept
+// text, the colours its writer enters, and whether a read keeps the record's
+// heap blocks as they were.
 struct FormRuns {
   static constexpr std::string_view kPosition = " XForm_position=\"";
   static int16_t Write(CStream* run, const Form* form, ParamBlock* tables) {
     return WriteForm(run, form, tables);
   }
   static int16_t Read(CStream* run, Form* form) { return ReadForm(run, form); }
+  static int16_t WriteText(CTextView* run, const Form* form) { return WriteForm(run, form); }
+  static int16_t ReadText(CTextView* run, Form* form) { return ReadForm(run, form); }
   static void AddColors(const Form* form, ParamBlock* tables) { AddFormColors(form, tables); }
   static void Copy(Form* to, const Form* from) { CopyForm(to, from); }
   // A Form's picture is never read.
@@ -68,6 +71,8 @@ struct RuleRuns {
     return WriteRule(run, rule, tables);
   }
   static int16_t Read(CStream* run, Rule* rule) { return ReadRule(run, rule); }
+  static int16_t WriteText(CTextView* run, const Rule* rule) { return WriteRule(run, rule); }
+  static int16_t ReadText(CTextView* run, Rule* rule) { return ReadRule(run, rule); }
   static void AddColors(const Rule* rule, ParamBlock* tables) { AddRuleColors(rule, tables); }
   static void Copy(Rule* to, const Rule* from) { CopyRule(to, from); }
   // A run that read a level text of its own is read again each time.
@@ -79,6 +84,8 @@ struct PageRuns {
     return WritePage(run, page, tables);
   }
   static int16_t Read(CStream* run, Page* page) { return ReadPage(run, page); }
+  static int16_t WriteText(CTextView* run, const Page* page) { return WritePage(run, page); }
+  static int16_t ReadText(CTextView* run, Page* page) { return ReadPage(run, page); }
   static void AddColors(const Page* page, ParamBlock* tables) { AddPageColors(page, tables); }
   static void Copy(Page* to, const Page* from) { CopyPage(to, from); }
   static bool SameHeap(const Page&, const Page&) { return true; }
@@ -467,25 +474,45 @@ bool CStory::KeptRowMarks(const std::vector<int32_t>** cellEnds,
 
 namespace {
 
-// Fills the new run with block, or keeps it as sharing the text that an equal
-// record gave before with the same tables, whose colours it enters again;
-// true when it was written. A failure is raised.
+// Keeps the new run, whatever the size of the tree, as the text its element
+// would be saved as, written straight from block; false, with the run as it
+// was, when the text cannot serve (a level text, say).
+template <typename Runs, typename Block>
+bool KeepRunAsText(CStream* run, const Block& block) {
+  std::string text;
+  bool failed = false;
+  try {
+    text.reserve(512);
+    CTextView view(&text, reinterpret_cast<const char*>(run->element->name), &failed);
+    if (Runs::WriteText(&view, &block) != 0) failed = true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return !failed && run->KeepText(std::move(text), true, true);
+}
+
+// Fills the new run with block (as its kept text where it can), or keeps it
+// as sharing the text that an equal record gave before with the same tables;
+// either way its colours are entered. True when it was written. A failure is
+// raised.
 template <typename Runs, typename Block>
 bool StoreRun(CStream* run, const Block& block, ParamBlock* tables, CRunMemo<Block>* memo) {
   std::shared_ptr<const KeptShape> known;
   if (memo && run->WouldKeep()) known = memo->Written(block, tables);
-  if (known && run->KeepShaped(std::move(known), block.position)) {
+  const bool shared = known && run->KeepShaped(std::move(known), block.position);
+  if (shared || KeepRunAsText<Runs>(run, block)) {
     if (tables) Runs::AddColors(&block, tables);
-    return false;
+    return !shared;
   }
   ThrowIfError(Runs::Write(run, &block, tables), __LINE__, kUnit);
   return true;
 }
 
-// Remembers the text that a run written whole is now kept as.
+// Remembers the text that a run written whole is now kept as, once the tree
+// is large enough for its entries to be kept.
 template <typename Runs, typename Block>
 void RememberRun(const CStream* run, const Block& block, ParamBlock* tables, CRunMemo<Block>* memo) {
-  const std::string* text = memo ? KeptTextOf(run->element) : nullptr;
+  const std::string* text = memo && InLargeTree(run->element) ? KeptTextOf(run->element) : nullptr;
   if (!text) return;
   try {
     memo->RememberWritten(
@@ -709,22 +736,42 @@ bool ReadRun(xmlNodePtr node, Block* block, int16_t (*reader)(CStream*, Block*))
   return read;
 }
 
+// The same, from the text a run is kept as when it reads whole as the text its
+// writer writes (see CTextView), else from its element.
+template <typename Runs, typename Block>
+bool ReadRunOrText(xmlNodePtr node, const std::string* text, Block* block) {
+  if (text) {
+    bool failed = false;
+    try {
+      CTextView view(*text, reinterpret_cast<const char*>(node->name), &failed);
+      if (Runs::ReadText(&view, block) != 0) failed = true;
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    // A text the view cannot read leaves only what the element's reader
+    // reads over again.
+    if (!failed) return true;
+  }
+  return ReadRun(node, block, Runs::Read);
+}
+
 // The same, from what was read before when the run is kept as a text that
-// gave a record over the same one before.
+// gave a record over the same one before, in a tree large enough for its
+// entries to be kept.
 template <typename Runs, typename Block>
 void ReadKeptRun(xmlNodePtr node, Block* block) {
   std::string_view name = node ? reinterpret_cast<const char*>(node->name) : "";
   const std::string* text = KeptTextOf(node);
   int32_t position = 0;
   const KeptShape* shape = KeptShapeOf(node, &position);
-  CRunMemo<Block>* memo = RunMemo<Block>();
+  CRunMemo<Block>* memo = InLargeTree(node) ? RunMemo<Block>() : nullptr;
   RunText parts;
   if (shape) {
     parts = shape->parts;
     parts.position = position;
   }
   if (!memo || (!shape && (!text || !parts.Split(*text, name, Runs::kPosition)))) {
-    ReadRun(node, block, Runs::Read);
+    ReadRunOrText<Runs>(node, text, block);
     return;
   }
   if (const Block* known = memo->Read(parts, *block)) {
@@ -742,7 +789,7 @@ void ReadKeptRun(xmlNodePtr node, Block* block) {
   } catch (const std::bad_alloc&) {
     before.reset();
   }
-  if (ReadRun(node, block, Runs::Read) && before && Runs::SameHeap(*block, *before)) {
+  if (ReadRunOrText<Runs>(node, shape ? &kept : text, block) && before && Runs::SameHeap(*block, *before)) {
     try {
       memo->RememberRead(std::move(kept), name, Runs::kPosition, *before, *block);
     } catch (const std::bad_alloc&) {

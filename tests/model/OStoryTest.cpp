@@ -2,9 +2,11 @@
 // text input and runs, chunks, loading with its checks and progress, round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,6 +20,9 @@
 #include "model/OPicture.h"
 #include "model/OStoreBlocks.h"
 #include "model/OStory.h"
+#include "records/OStoryForm.h"
+#include "records/OStoryPage.h"
+#include "records/OStoryRule.h"
 #include "tests/model/StoryTestSupport.h"
 #include "tests/support/TempHome.h"
 
@@ -352,7 +357,7 @@ TEST_F(Diffs, RunsAreNumberedAndPlacedAtTheCharacterCount) {
   EXPECT_EQ(Attribute(story.fForms->element, "Formz"), "1");
   xmlNodePtr run = Child(story.fForms->element, "Form000");
   ASSERT_NE(run, nullptr);
-  EXPECT_EQ(Attribute(run, "XForm_position"), "12");
+  EXPECT_EQ(ViewedAttribute(run, "XForm_position"), "12");
   EXPECT_EQ(std::memcmp(&story.fForm, &form, sizeof form), 0);
 
   for (int i = 1; i < 1001; i++) story.WriteFormRun(&form);
@@ -1509,5 +1514,317 @@ TEST_F(KeptRuns, RecordsWithLevelTextsAreWrittenWhole) {
   EXPECT_NE(kept.find("Wz", last), std::string::npos) << kept.substr(last);
   EXPECT_EQ(kept.find("Qz", last), std::string::npos) << kept.substr(last);
 }
+
+}  // namespace
+
+namespace {
+
+// --- Runs kept as their text from the start: the text is what the element
+// written the long way is saved as, it counts as many attributes toward the
+// tree's size, it enters the same colours, and it loads as that element does.
+
+// A story that records each stored run with the attributes the tree counted
+// for it.
+class CountingStory : public CStory {
+ public:
+  CountingStory(ParamBlock* block, CStream* parent)
+      : CStory(block, parent, nullptr, nullptr, kMainStory, -1, 1) {}
+
+  template <typename Block>
+  struct Stored {
+    Block block;
+    int64_t counted;
+  };
+
+  void WriteFormRun(Form* form) override {
+    int64_t before = Counted();
+    CStory::WriteFormRun(form);
+    forms.push_back({*form, Counted() - before});
+  }
+  void WriteRuleRun(Rule* rule) override {
+    int64_t before = Counted();
+    CStory::WriteRuleRun(rule);
+    rules.push_back({*rule, Counted() - before});
+  }
+  void WritePageRun(Page* page) override {
+    int64_t before = Counted();
+    CStory::WritePageRun(page);
+    pages.push_back({*page, Counted() - before});
+  }
+
+  int64_t Counted() const { return store::StateOf(fStory->element->doc, true)->attributes; }
+
+  std::vector<Stored<Form>> forms;
+  std::vector<Stored<Rule>> rules;
+  std::vector<Stored<Page>> pages;
+};
+
+// The colours the cases use, so that both tables can be asked for each.
+constexpr ColorRGB kPalette[] = {{0xFFFF, 0, 0},      {0, 0x8000, 0},      {0x1234, 0x5678, 0x9ABC},
+                                 {0x0101, 0x0202, 0}, {0xAAAA, 0, 0xBBBB}, {0, 0, 0x4444},
+                                 {0x7777, 0x7777, 0}, {0x3333, 0, 0x3333}};
+
+UniChar gFirstLevelText[] = u"1.";
+UniChar gSecondLevelText[] = u"(a)";
+
+struct TextRunCase {
+  const char* name;
+  // Each step changes the formats; a character is then added with them.
+  std::vector<std::function<void(Form&, Rule&, Page&)>> steps;
+  // Rule runs written as elements (a level text is content, which no kept
+  // text holds), by index.
+  std::vector<size_t> ruleElements;
+};
+
+void PrintTo(const TextRunCase& test, std::ostream* out) { *out << test.name; }
+
+void SetText(char* field, size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+const TextRunCase kTextRunCases[] = {
+    {"CharacterFormats",
+     {[](Form& f, Rule&, Page&) {
+        f.txtSize = 24;
+        f.txtFore = kPalette[0];
+      },
+      [](Form& f, Rule&, Page&) {
+        f.txtFace = 1;
+        f.txtBack = kPalette[1];
+      },
+      [](Form& f, Rule&, Page&) {
+        f.border = {10, 1, kPalette[2], 4};
+        f.shading = {1020, kPalette[3], kPalette[4]};
+        f.underlineColor = kPalette[5];
+      },
+      [](Form& f, Rule&, Page&) { f.txtFore = kPalette[1]; }},
+     {}},
+    {"FieldsAndDropDowns",
+     {[](Form& f, Rule&, Page&) {
+        f.fieldType = 5;
+        SetText(f.field.fldData, sizeof f.field.fldData, " FORMDROPDOWN ");
+        f.ffData.dd_listEntryNum = 3;
+        for (int i = 0; i < 3; i++) SetText(f.ffData.dd_listEntry[i], 32, "entry " + std::to_string(i));
+        SetText(f.ffData.name, sizeof f.ffData.name, "Choice");
+      },
+      [](Form& f, Rule&, Page&) { SetText(f.ffData.dd_listEntry[1], 32, "changed"); },
+      [](Form& f, Rule&, Page&) { f.fieldType = 0; },
+      [](Form& f, Rule&, Page&) { f.ffData.dd_listEntryNum = 2; },
+      [](Form& f, Rule&, Page&) {
+        // A count past the entries the record holds, which reading cuts.
+        f.fieldType = 5;
+        f.ffData.dd_listEntryNum = 20;
+      }},
+     {}},
+    {"TextsThatSavingEscapes",
+     {[](Form& f, Rule&, Page&) {
+        SetText(f.field.fldData, sizeof f.field.fldData, "a \"quoted\" <b> & 'c'\t\r\n caf\xC3\xA9 100%");
+        SetText(f.ffData.ti_defaultText, sizeof f.ffData.ti_defaultText, "<&>");
+      },
+      [](Form& f, Rule&, Page&) {
+        // Escaped, longer than a value the text view reads where it stands.
+        SetText(f.field.fldData, sizeof f.field.fldData, std::string(300, '"') + std::string(200, '\xE9'));
+      },
+      [](Form& f, Rule&, Page&) { SetText(f.field.fldData, sizeof f.field.fldData, "plain"); }},
+     {}},
+    {"ParagraphParts",
+     {[](Form&, Rule& r, Page&) {
+        r.frame.width = 2000;
+        r.frame.dropcapLines = 3;
+        r.tabs.count = 3;
+        for (int16_t i = 0; i < 3; i++) r.tabs.tab[i] = {int16_t(i % 2), 1, int16_t(720 * (i + 1)), 0};
+        r.borderTop = {10, 1, kPalette[2], 4};
+        r.borderBetween = {5, 3, kPalette[6], 0};
+        r.shading = {1020, kPalette[3], kPalette[7]};
+      },
+      [](Form&, Rule& r, Page&) { r.tabs.count = 1; }, [](Form&, Rule& r, Page&) { r.justification = 2; }},
+     {}},
+    {"TableRows",
+     {[](Form&, Rule& r, Page&) {
+        r.rows.rows = 2;
+        r.rows.tblGrid.numOfColumns = 2;
+        r.rows.tblGrid.columnRightPos[0] = 3000;
+        r.rows.tblGrid.columnRightPos[1] = 6000;
+        r.rows.tblBorders.top = {8, 1, kPalette[5], 0};
+        r.rows.defaultCell.shd = {1020, kPalette[0], kPalette[1]};
+        r.rows.cells[0].shd = {1020, kPalette[2], kPalette[3]};
+        r.rows.cells[1].tcW = {3, 3000};
+        r.rows.cells[1].tcBorders.left = {4, 1, kPalette[4], 0};
+      },
+      [](Form&, Rule& r, Page&) {
+        r.rows.rows = 3;
+        r.rows.cells[2].shd = {1020, kPalette[6], kPalette[7]};
+      },
+      [](Form&, Rule& r, Page&) {
+        // The cells past the count are zeros, as in every Rule.
+        r.rows.rows = 1;
+        std::memset(&r.rows.cells[1], 0, 2 * sizeof(Cell));
+      }},
+     {}},
+    {"LevelTexts",
+     {[](Form&, Rule& r, Page&) { r.level = {1, 0, 360, 0, "Symbol", 2, gFirstLevelText}; },
+      [](Form&, Rule& r, Page&) { r.indentLeft = 720; },
+      [](Form&, Rule& r, Page&) {
+        // No text of its own: read over the one before, which has one.
+        r.level.text = nullptr;
+        r.level.textLength = 0;
+        r.level.ilvl = 1;
+      },
+      [](Form&, Rule& r, Page&) {
+        r.level.text = gSecondLevelText;
+        r.level.textLength = 3;
+      },
+      [](Form&, Rule& r, Page&) { r.spaceAfter = 120; }},
+     {0, 3}},
+    {"PageParts",
+     {[](Form&, Rule&, Page& p) {
+        p.columns = 2;
+        p.columnsDesc.columnWidth[0] = 4000;
+        p.columnsDesc.columnSpace[0] = 720;
+        p.lineNumber = {1, 5, 1, 360, 1};
+        p.footnote.hasNotes = 1;
+        SetText(p.footnote.separator, sizeof p.footnote.separator, "<sep & \"rule\">");
+        p.borderTop = {10, 1, kPalette[6], 4};
+      },
+      [](Form&, Rule&, Page& p) {
+        p.endnote.hasNotes = 1;
+        p.pageNumber.startAt = 3;
+        p.borderLeft = {10, 1, kPalette[7], 4};
+      },
+      [](Form&, Rule&, Page& p) { p.pageWidth = 15840; }},
+     {}},
+};
+
+class RunsAsText : public ::testing::TestWithParam<TextRunCase> {
+ protected:
+  RunsAsText() { EnsureLanguage(); }
+
+  // The text an element written the long way with block, under name, is
+  // kept as, and the attributes the tree counted for it; the colours go into
+  // the reference tables.
+  template <typename Block, typename Writer>
+  std::string LongWay(const char* name, const Block& block, Writer write, int64_t* counted) {
+    CStream element(&reference.sheet, name, 1);
+    store::StoreState* state = store::StateOf(element.element->doc, true);
+    const int64_t before = state->attributes;
+    EXPECT_EQ(write(&element, &block, &referenceTables.block), 0);
+    *counted = state->attributes - before;
+    SetEntriesKeptAfter(0);
+    element.Keep();
+    SetEntriesKeptAfter(kEntriesKeptAfter);
+    const std::string* text = KeptTextOf(element.element);
+    return text ? *text : "<not kept>";
+  }
+
+  // Compares each stored run with the element written the long way.
+  template <typename Block, typename Writer>
+  void ExpectLongWayTexts(const std::vector<CountingStory::Stored<Block>>& stored, CStream* container,
+                          const char* format, Writer write, const std::vector<size_t>& elements) {
+    for (size_t i = 0; i < stored.size(); i++) {
+      char name[32];
+      FormatText(name, sizeof name, format, int(i));
+      SCOPED_TRACE(name);
+      xmlNodePtr run = Child(container->element, name);
+      ASSERT_NE(run, nullptr);
+      int64_t counted = 0;
+      std::string expected = LongWay(name, stored[i].block, write, &counted);
+      // The container's count is one more attribute.
+      EXPECT_EQ(stored[i].counted, counted + 1);
+      const bool element = std::find(elements.begin(), elements.end(), i) != elements.end();
+      const std::string* text = KeptTextOf(run);
+      if (element) {
+        EXPECT_EQ(text, nullptr);
+      } else {
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(*text, expected);
+      }
+    }
+  }
+
+  static void Load(const std::string& path, LoadedStory* loaded) {
+    CStorage parsed(path, 0);
+    CStream sheet(parsed.GetRootStream(), "Sheet000", 0);
+    CStory story(nullptr, &sheet, nullptr, nullptr, kMainStory, -1, 0);
+    loaded->Load(story);
+  }
+
+  TempHome home;
+  BlockHolder tables;
+  BlockHolder referenceTables;
+  StoryDocument reference;
+};
+
+TEST_P(RunsAsText, SaveCountColourAndLoadAsTheirElements) {
+  const TextRunCase& test = GetParam();
+  std::string path = home.Join("runs.xml");
+  std::string copy = home.Join("parsed.xml");
+  {
+    CStorage storage(path, 1);
+    CStream sheet(storage.GetRootStream(), "Sheet000", 1);
+    CountingStory story(&tables.block, &sheet);
+    Form form;
+    Rule rule;
+    Page page;
+    InitForm(&form);
+    InitRule(&rule);
+    InitPage(&page, 2);
+    for (const auto& step : test.steps) {
+      step(form, rule, page);
+      story.AddText(u"x", 1, &form, &rule, &page, 0);
+    }
+    ASSERT_EQ(story.forms.size() + story.rules.size() + story.pages.size(), test.steps.size() + 2);
+    ExpectLongWayTexts(story.forms, story.fForms, "Form%03d",
+                       [](CStream* e, const Form* b, ParamBlock* t) { return WriteForm(e, b, t); }, {});
+    ExpectLongWayTexts(
+        story.rules, story.fRules, "Rule%03d",
+        [](CStream* e, const Rule* b, ParamBlock* t) { return WriteRule(e, b, t); }, test.ruleElements);
+    ExpectLongWayTexts(story.pages, story.fPages, "Page%03d",
+                       [](CStream* e, const Page* b, ParamBlock* t) { return WritePage(e, b, t); }, {});
+  }
+  // The same colours, in the same order.
+  EXPECT_EQ(tables.block.colors->GetCount(), referenceTables.block.colors->GetCount());
+  for (const ColorRGB& color : kPalette) {
+    ColorRGB asked = color;
+    EXPECT_EQ(FindColor(&asked, &tables.block), FindColor(&asked, &referenceTables.block));
+  }
+
+  // Parsed from a copy, every run is an element; the storage that takes the
+  // saved tree reads the kept texts.
+  std::filesystem::copy_file(path, copy);
+  LoadedStory fromText, fromElements;
+  Load(path, &fromText);
+  Load(copy, &fromElements);
+  ASSERT_EQ(fromText.Text(), fromElements.Text());
+  ASSERT_EQ(fromText.nForms, fromElements.nForms);
+  ASSERT_EQ(fromText.nRules, fromElements.nRules);
+  ASSERT_EQ(fromText.nPages, fromElements.nPages);
+  for (int32_t i = 0; i < fromText.nForms; i++) {
+    EXPECT_EQ(std::memcmp(&fromText.forms[i], &fromElements.forms[i], sizeof(Form)), 0)
+        << i << ": " << ::testing::PrintToString(fromText.forms[i]) << " vs "
+        << ::testing::PrintToString(fromElements.forms[i]);
+  }
+  for (int32_t i = 0; i < fromText.nRules; i++) {
+    const Level& a = fromText.rules[i].level;
+    const Level& b = fromElements.rules[i].level;
+    ASSERT_EQ(a.text == nullptr, b.text == nullptr) << i;
+    if (a.text) {
+      EXPECT_EQ(std::u16string(a.text, size_t(a.textLength)), std::u16string(b.text, size_t(b.textLength)))
+          << i;
+    }
+    Rule x = WithoutLevelText(fromText.rules[i]);
+    Rule y = WithoutLevelText(fromElements.rules[i]);
+    EXPECT_EQ(std::memcmp(&x, &y, sizeof(Rule)), 0)
+        << i << ": " << ::testing::PrintToString(x) << " vs " << ::testing::PrintToString(y);
+  }
+  for (int32_t i = 0; i < fromText.nPages; i++) {
+    EXPECT_EQ(std::memcmp(&fromText.pages[i], &fromElements.pages[i], sizeof(Page)), 0)
+        << i << ": " << ::testing::PrintToString(fromText.pages[i]) << " vs "
+        << ::testing::PrintToString(fromElements.pages[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunsAsText, ::testing::ValuesIn(kTextRunCases),
+                         [](const ::testing::TestParamInfo<TextRunCase>& info) { return info.param.name; });
 
 }  // namespace

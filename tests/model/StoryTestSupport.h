@@ -133,6 +133,14 @@ inline std::string Attribute(xmlNodePtr element, const char* name) {
   return result;
 }
 
+// The attribute's value as a view attached to the element finds it (an
+// element kept as its text is read back first), or "<none>".
+inline std::string ViewedAttribute(xmlNodePtr element, const char* name) {
+  CStream view(nullptr, nullptr, 0);
+  view.Attach(element);
+  return Attribute(view.element, name);
+}
+
 // The names of the element children, in order.
 inline std::vector<std::string> ChildNames(xmlNodePtr element) {
   std::vector<std::string> names;
