@@ -179,10 +179,10 @@ class CStream : public CBase {
   // saved text (see CTextView): what Keep makes of the element written to
   // hold what text says. False, with the element as it was, when Keep would
   // not keep it now. With anySize, it is kept however small the tree is yet,
-  // for an entry whose text is had more cheaply than its elements; the
-  // attributes the text holds are then counted toward the tree's size as
-  // writing them would have counted them, when countAttributes is set.
-  bool KeepText(std::string text, bool anySize = false, bool countAttributes = false);
+  // for an entry whose text is had more cheaply than its elements.
+  // attributes is what the text's attributes count toward the tree's size
+  // (see CTextView::Attributes), as writing them would have counted them.
+  bool KeepText(std::string text, bool anySize = false, int64_t attributes = 0);
 
   // Unlinks the element and its subtree: it is neither found nor saved. The
   // detached subtree is kept until the document is freed, so the view and any
@@ -272,6 +272,9 @@ class CTextView {
   int16_t Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args = {});
   // The same for a list of one field, given as its step (see store::KeptStep).
   void WriteStep(const store::FieldStep& step, const FieldArg& arg);
+  // Writing: the attributes appended so far to the root's text, its
+  // children's included.
+  int64_t Attributes() const { return *fAttributes; }
 
  private:
   // One field of a checked list, appended or read.
@@ -289,6 +292,8 @@ class CTextView {
   const char* fName;
   bool fStartOpen = true;  // no child yet: the start tag takes attributes
   bool* fFailed;
+  int64_t* fAttributes;  // the root's count
+  int64_t fAttributeCount = 0;
   const char* fCursor = nullptr;  // the root's place, reading
   bool fRoot = false;
 };

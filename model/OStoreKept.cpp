@@ -7,7 +7,6 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -618,11 +617,8 @@ bool CStream::KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t positio
   return true;
 }
 
-bool CStream::KeepText(std::string text, bool anySize, bool countAttributes) {
+bool CStream::KeepText(std::string text, bool anySize, int64_t attributes) {
   if (!(anySize ? Keepable(element) : WouldKeep()) || element->properties || element->children) return false;
-  // Each attribute's value stands between two quotes; a quote inside a value
-  // is written as a reference.
-  const int64_t attributes = countAttributes ? int64_t(std::count(text.begin(), text.end(), '"') / 2) : 0;
   if (!KeepEmptyAs(element, [&](KeptEntry* kept) {
         kept->text = std::move(text);
         kept->text.shrink_to_fit();
@@ -643,7 +639,13 @@ constexpr size_t kHeadRoom = 96;
 }  // namespace
 
 CTextView::CTextView(std::string* text, const char* name, bool* failed)
-    : fText(text), fAt(nullptr), fEnd(nullptr), fName(name), fFailed(failed), fRoot(true) {
+    : fText(text),
+      fAt(nullptr),
+      fEnd(nullptr),
+      fName(name),
+      fFailed(failed),
+      fAttributes(&fAttributeCount),
+      fRoot(true) {
   Step("<");
   Step(name);
 }
@@ -654,6 +656,7 @@ CTextView::CTextView(const std::string& text, const char* name, bool* failed)
       fEnd(text.data() + text.size()),
       fName(name),
       fFailed(failed),
+      fAttributes(&fAttributeCount),
       fCursor(text.data()),
       fRoot(true) {
   Step("<");
@@ -661,7 +664,12 @@ CTextView::CTextView(const std::string& text, const char* name, bool* failed)
 }
 
 CTextView::CTextView(CTextView* parent, const char* name, int16_t)
-    : fText(parent->fText), fAt(parent->fAt), fEnd(parent->fEnd), fName(name), fFailed(parent->fFailed) {
+    : fText(parent->fText),
+      fAt(parent->fAt),
+      fEnd(parent->fEnd),
+      fName(name),
+      fFailed(parent->fFailed),
+      fAttributes(parent->fAttributes) {
   if (parent->fStartOpen) {
     parent->fStartOpen = false;
     Step(">");
@@ -730,6 +738,7 @@ void CTextView::ApplyStep(const FieldStep& listed, const FieldArg& given) {
   if (*fFailed) return;
   if (fText) {
     WriteField(listed, given);
+    ++*fAttributes;
   } else {
     ReadField(listed, given);
   }

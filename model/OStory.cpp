@@ -479,16 +479,23 @@ namespace {
 // was, when the text cannot serve (a level text, say).
 template <typename Runs, typename Block>
 bool KeepRunAsText(CStream* run, const Block& block) {
-  std::string text;
+  // Written where the runs before were, then kept in a string of its size.
+  thread_local std::string written;
   bool failed = false;
+  int64_t attributes = 0;
+  std::string text;
   try {
-    text.reserve(512);
-    CTextView view(&text, reinterpret_cast<const char*>(run->element->name), &failed);
-    if (Runs::WriteText(&view, &block) != 0) failed = true;
+    written.clear();
+    {
+      CTextView view(&written, reinterpret_cast<const char*>(run->element->name), &failed);
+      if (Runs::WriteText(&view, &block) != 0) failed = true;
+      attributes = view.Attributes();
+    }
+    if (!failed) text = written;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return !failed && run->KeepText(std::move(text), true, true);
+  return !failed && run->KeepText(std::move(text), true, attributes);
 }
 
 // Fills the new run with block (as its kept text where it can), or keeps it
