@@ -19,6 +19,7 @@
 #include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OStoreBlocks.h"
+#include "model/OStoreKept.h"
 #include "model/OStory.h"
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
@@ -987,7 +988,9 @@ TEST_F(Loading, AMissingRunKeepsThePreviousValues) {
   xmlNodePtr second = Child(story.fForms->element, "Form001");
   ASSERT_NE(second, nullptr);
   xmlUnlinkNode(second);
-  // The store's attributes are freed by the store, the rest by the library.
+  // The store's attributes and kept text are freed by the store, the rest by
+  // the library.
+  store::ForgetKept(second);
   store::FreeAttributes(second);
   xmlFreeNode(second);
 
