@@ -1,14 +1,18 @@
 // The font, colour, author, background and theme elements of "Velmora",
 // through a real save and parse.
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/OEngineImp.h"
 #include "foundation/OEscape.h"
 #include "foundation/ORandom.h"
 #include "tests/engine/DocumentTestSupport.h"
+#include "tests/records/StoryRecordFixture.h"
 
 namespace {
 
@@ -129,6 +133,104 @@ TEST(FontTable, StoredTextsLongerThanTheirFieldsAreCut) {
   EXPECT_EQ(std::strlen(read->fonts->At(1)->fontPanose), 19u);
   EXPECT_EQ(std::strlen(read->fonts->At(1)->fontPCName), 255u);
   EXPECT_EQ(read->fonts->At(1)->fontMacName[0], 0);
+}
+
+// The fonts of a table written straight as their kept texts, against the same
+// fonts written as elements: the saved document holds the same bytes, and the
+// table reads back the same records from the kept texts as from the file
+// parsed afresh. Texts that need escaping or hold a reference, names of every
+// length up to the field's room and numbers at their limits.
+TEST(FontTable, KeptTextsSaveAndReadBackAsTheirElementsDo) {
+  struct Case {
+    const char* name;
+    const char* pcName;  // null: the field's whole room filled
+    const char* altName;
+    int16_t number;
+  } cases[] = {
+      {"plain", "Times New Roman", "", 0},
+      {"reference", "Tom & Jerry <Bold>", "\"quoted\" 'single'", -1},
+      {"percent and non-ASCII", "100% \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD", "a%20b", INT16_MIN},
+      {"whitespace", "tab\tline\nreturn\r", "  two  spaces ", INT16_MAX},
+      {"full room", nullptr, "x", 7},
+      {"empty", "", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskBlock written;
+    for (int i = 0; i < 3; i++) {
+      Font f = SampleFont(i);
+      if (c.pcName) {
+        std::snprintf(f.fontPCName, sizeof f.fontPCName, "%s", c.pcName);
+      } else {
+        std::memset(f.fontPCName, 'W', sizeof f.fontPCName - 1);
+        f.fontPCName[sizeof f.fontPCName - 1] = 0;
+      }
+      std::snprintf(f.fontAltName, sizeof f.fontAltName, "%s", c.altName);
+      std::snprintf(f.fontMacName, sizeof f.fontMacName, "%s", c.pcName ? c.pcName : "");
+      f.fontMacSize = c.number;
+      f.fontCharset = int16_t(c.number + i);
+      f.fontMacFace = {c.number, -c.number - 1};
+      AddFont(&f, written.block);
+    }
+    const int32_t count = written->fonts->GetCount();
+
+    // As elements: under a parent of no document, which keeps nothing.
+    std::string elements;
+    {
+      CStream detached(nullptr, "Velmora", 1);
+      WriteFontTable(&detached, written.block);
+      ASSERT_NE(detached.element->children, nullptr);
+      for (xmlNodePtr node = detached.element->children->children; node; node = node->next) {
+        EXPECT_EQ(KeptTextOf(node), nullptr);
+        CStream view(nullptr, nullptr, 0);
+        view.element = node;
+        elements += Dump(view);
+      }
+      xmlFreeNode(detached.element);
+    }
+
+    // As texts, in a document that is saved and whose tree is taken again.
+    SavedDocument doc;
+    doc.Write([&](CStream* document) {
+      WriteFontTable(document, written.block);
+      CStream fonts(document, "FONTS", 0);
+      int kept = 0;
+      for (xmlNodePtr node = fonts.element->children; node; node = node->next)
+        if (KeptTextOf(node)) kept++;
+      EXPECT_EQ(kept, count);
+    });
+    const std::string saved = doc.Text();
+    const std::string open = "<FONTS fontLength=\"" + std::to_string(count) + "\">";
+    ASSERT_NE(saved.find(open), std::string::npos) << saved;
+    EXPECT_EQ(saved.substr(saved.find(open) + open.size(), elements.size()), elements);
+
+    const std::string copy = doc.home.Join("parsed.xml");
+    std::filesystem::copy_file(doc.path, copy, std::filesystem::copy_options::overwrite_existing);
+    TaskBlock fromText, fromElements;
+    bool keptText = false, keptElements = false;
+    doc.Read([&](CStream* document) {
+      CStream fonts(document, "FONTS", 0);
+      for (xmlNodePtr node = fonts.element->children; node; node = node->next)
+        if (KeptTextOf(node)) keptText = true;
+      ReadFontTable(document, fromText.block);
+    });
+    {
+      CStorage in(copy, 0);
+      CStream document(in.GetRootStream(), "Velmora", 0);
+      CStream fonts(&document, "FONTS", 0);
+      for (xmlNodePtr node = fonts.element->children; node; node = node->next)
+        if (KeptTextOf(node)) keptElements = true;
+      ReadFontTable(&document, fromElements.block);
+    }
+    EXPECT_TRUE(keptText);
+    EXPECT_FALSE(keptElements);
+    ASSERT_EQ(fromText->fonts->GetCount(), count);
+    ASSERT_EQ(fromElements->fonts->GetCount(), count);
+    for (int32_t i = 1; i <= count; i++) {
+      EXPECT_EQ(std::memcmp(fromText->fonts->At(i), fromElements->fonts->At(i), sizeof(Font)), 0) << i;
+      ExpectFontsEqual(*fromText->fonts->At(i), *written->fonts->At(i));
+    }
+  }
 }
 
 // Appends a colour as the table holds it, without the table's own checks.
