@@ -447,11 +447,8 @@ int16_t CExportEngine::ReadDocument() {
       {
         CStream* sizes = new CStream(sheetStream, "XSize", 0);
         ScopeExit closeSizes([&] { Dispose(&sizes); });
-        for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
-          char fields[32];
-          FormatText(fields, sizeof fields, "XSize_fIndx_%03d %%d", int(kind));
-          sizes->Read(nullptr, nullptr, fields, {&counts[kind]});
-        }
+        for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++)
+          sizes->Read(nullptr, nullptr, StoryCountField(kind), {&counts[kind]});
       }
       block.sheet = 0;
       for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {

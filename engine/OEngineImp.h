@@ -135,6 +135,10 @@ void WriteInfo(CStream* document, const ParamBlock* block);
 // Clears info, then reads it; the mark text keeps at most 254 characters.
 void ReadInfo(CStream* document, Info* info);
 
+// The field list of a sheet's story count of that kind ("XSize_fIndx_001 %d"
+// for headers); kInvalid for a kind that has none.
+const char* StoryCountField(int16_t kind);
+
 // "FONTS": renumbers the fonts first. The reader keeps the stored ids and
 // numbers.
 void WriteFontTable(CStream* document, ParamBlock* block);

@@ -5,7 +5,9 @@
 // the source, and the "XInfo" element that carries the information and the 39
 // head fields in both directions.
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
@@ -37,14 +39,14 @@ void CopyHeadText(char* dest, const char* text) {
 }
 
 // The mark text travels as a plain text: mark holds its characters.
-template <typename InfoRecord, size_t N>
-void TransferInformation(CStream* view, InfoRecord* info, char (*mark)[N]) {
+template <typename View, typename InfoRecord, size_t N>
+void TransferInformation(View* view, InfoRecord* info, char (*mark)[N]) {
   TransferFields(view, info, "XInfo_fVers %d XInfo_fFlag %d XInfo_fMark %s",
                  {&info->fVers, &info->fFlag, mark});
 }
 
-template <typename HeadRecord>
-void TransferHead(CStream* view, HeadRecord* h) {
+template <typename View, typename HeadRecord>
+void TransferHead(View* view, HeadRecord* h) {
   TransferFields(
       view, h,
       "XHead_defaultLanguage %d XHead_defaultTabWidth %d XHead_pageStartNumber %d XHead_mirrorMargins %d "
@@ -102,6 +104,44 @@ void TransferHead(CStream* view, HeadRecord* h) {
        &h->alignTablesRowByRow});
 }
 
+// The element on a text view: writing, from info and mark; reading, into
+// them (a reading view fills the fields it is given to write).
+template <size_t N>
+void InfoText(CTextView* view, const Info* info, char (*mark)[N]) {
+  TransferInformation(view, info, mark);
+  TransferHead(view, &info->head);
+}
+
+// "XInfo" kept as its text from the start, written straight as that text,
+// which saves as the element would; false, with nothing changed, when it
+// cannot be.
+template <size_t N>
+bool KeepInfoAsText(CStream* element, const Info* info, char (*mark)[N]) {
+  std::string text;
+  bool failed = false;
+  try {
+    CTextView view(&text, "XInfo", &failed);
+    InfoText(&view, info, mark);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return !failed && element->KeepText(std::move(text), true);
+}
+
+// "XInfo" kept as that text, read into info and mark; false when the text is
+// not of the form its writer makes, the two then read in part.
+template <size_t N>
+bool ReadInfoText(const std::string& text, Info* info, char (*mark)[N]) {
+  bool failed = false;
+  try {
+    CTextView view(text, "XInfo", &failed);
+    InfoText(&view, info, mark);
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  return !failed;
+}
+
 }  // namespace
 
 void FillOriginalFile(Head* head, CFile* sourceFile, const char* importerName) {
@@ -125,21 +165,44 @@ void WriteInfo(CStream* document, const ParamBlock* block) {
   PascalToC(mark, info.fMark);
 
   CStream element(document, "XInfo", 1);
+  if (KeepInfoAsText(&element, &info, &mark)) return;
   TransferInformation(&element, static_cast<const Info*>(&info), &mark);
   TransferHead(&element, static_cast<const Head*>(&info.head));
 }
 
 void ReadInfo(CStream* document, Info* info) {
   std::memset(static_cast<void*>(info), 0, sizeof *info);
-  CStream element(document, "XInfo", 0);
   // At most 254 characters, which the counted text holds with its NUL.
   char mark[255] = {};
+  // An element kept as the text its writer made is read from that text; one
+  // of another form is read as the element.
+  const xmlNode* node =
+      document && document->element ? document->FindChild(document->element->children, "XInfo") : nullptr;
+  if (const std::string* text = KeptTextOf(node)) {
+    if (ReadInfoText(*text, info, &mark)) {
+      CToPascal(info->fMark, mark);
+      return;
+    }
+    std::memset(static_cast<void*>(info), 0, sizeof *info);
+    std::memset(mark, 0, sizeof mark);
+  }
+  CStream element(document, "XInfo", 0);
   TransferInformation(&element, info, &mark);
   CToPascal(info->fMark, mark);
   TransferHead(&element, &info->head);
 }
 
 // --- The document writer.
+
+const char* StoryCountField(int16_t kind) {
+  static constexpr const char* kFields[] = {
+      "XSize_fIndx_001 %d", "XSize_fIndx_002 %d", "XSize_fIndx_003 %d", "XSize_fIndx_004 %d",
+      "XSize_fIndx_005 %d", "XSize_fIndx_006 %d", "XSize_fIndx_007 %d", "XSize_fIndx_008 %d",
+  };
+  static_assert(std::size(kFields) == size_t(kGraphicStory - kHeaderStory + 1), "one list per kind");
+  if (kind < kHeaderStory || kind > kGraphicStory) Throw(kInvalid, __LINE__, kUnit);
+  return kFields[kind - kHeaderStory];
+}
 
 namespace {
 
@@ -149,11 +212,8 @@ constexpr int32_t kMaxSheets = 0x7FFF;
 // The eight story counts of a sheet: "XSize_fIndx_001" to "XSize_fIndx_008".
 void WriteStoryCounts(CStream* sheet, const int16_t (&counts)[kGraphicStory]) {
   CStream size(sheet, "XSize", 1);
-  char field[32];
-  for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
-    FormatText(field, sizeof field, "XSize_fIndx_%03d %%d", int(kind));
-    size.Write(nullptr, 0, field, {&counts[kind - 1]});
-  }
+  for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++)
+    size.Write(nullptr, 0, StoryCountField(kind), {&counts[kind - 1]});
 }
 
 // A block in a heap block of its own: it is too large for the stack.

@@ -4,12 +4,14 @@
 // the children through one index of the container, so a table reads in
 // n log n, and rebuild each entry in its written place.
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
 #include "foundation/OEscape.h"
 #include "foundation/OFail.h"
+#include "foundation/OStrings.h"
 #include "model/OPicture.h"
 #include "model/OTheme.h"
 #include "records/OStoryForm.h"
@@ -31,10 +33,23 @@ int16_t EntryCount(int32_t count) {
   return count < 0 ? 0 : int16_t(count);
 }
 
-// The name of entry i under a format such as "FONT%03d".
+// The name of entry i under a format such as "FONT%03d". A format that ends
+// in "%03d" is put together here, its digits without the formatter.
 struct EntryName {
   char text[32];
-  EntryName(const char* format, int16_t i) { FormatText(text, sizeof text, format, int(i)); }
+  EntryName(const char* format, int16_t i) {
+    const char* percent = std::strchr(format, '%');
+    const size_t prefix = percent ? size_t(percent - format) : 0;
+    if (i < 0 || !percent || std::strcmp(percent, "%03d") != 0 || prefix + 6 > sizeof text) {
+      FormatText(text, sizeof text, format, int(i));
+      return;
+    }
+    std::memcpy(text, format, prefix);
+    char* at = text + prefix;
+    if (i < 100) *at++ = '0';
+    if (i < 10) *at++ = '0';
+    *PutDecimalDigits(at, uint64_t(i)) = 0;
+  }
 };
 
 // Writes a container with its count ("fontLength %l") and one new child per
@@ -52,21 +67,30 @@ void WriteTable(CStream* document, const char* container, const char* countField
   }
 }
 
-// Finds the container, reads its count (a missing one reads 0) and hands each
-// numbered child to read; a missing child raises kNoMemory.
-template <typename ReadEntry>
-void ReadTable(CStream* document, const char* container, const char* countField, const char* entryFormat,
-               ReadEntry read) {
+// Finds the container, reads its count (a missing one reads 0) and hands the
+// index of its children and the name of each numbered entry to visit.
+template <typename Visit>
+void VisitTable(CStream* document, const char* container, const char* countField, const char* entryFormat,
+                Visit visit) {
   CStream table(document, container, 0);
   int32_t count = 0;
   table.Read(nullptr, nullptr, countField, {&count});
   int16_t n = EntryCount(count);
   if (n == 0) return;
   CChildIndex children(&table);
-  for (int16_t i = 0; i < n; i++) {
-    CStream entry(children, EntryName(entryFormat, i).text);
-    read(&entry, i);
-  }
+  for (int16_t i = 0; i < n; i++) visit(children, EntryName(entryFormat, i).text, i);
+}
+
+// Hands each numbered child of the table to read; a missing child raises
+// kNoMemory.
+template <typename ReadEntry>
+void ReadTable(CStream* document, const char* container, const char* countField, const char* entryFormat,
+               ReadEntry read) {
+  VisitTable(document, container, countField, entryFormat,
+             [&](const CChildIndex& children, const char* name, int16_t i) {
+               CStream entry(children, name);
+               read(&entry, i);
+             });
 }
 
 // A heap record with every byte 0; kNoMemory when there is no room.
@@ -93,8 +117,8 @@ Record* EntryAt(CArray* table, int32_t index) {
 
 // --- Fonts.
 
-template <typename FontRecord>
-void TransferFont(CStream* view, FontRecord* f) {
+template <typename View, typename FontRecord>
+void TransferFont(View* view, FontRecord* f) {
   TransferFields(view, f,
                  "XFont_fontUniqueID %d XFont_fontMacFont %d XFont_fontMacSize %d XFont_fontMacFace %t "
                  "XFont_fontMacFlag %d XFont_fontMacLanguage %d XFont_fontRTFNumber %d XFont_fontFamily %d "
@@ -103,6 +127,35 @@ void TransferFont(CStream* view, FontRecord* f) {
                  {&f->fontUniqueID, &f->fontMacFont, &f->fontMacSize, &f->fontMacFace, &f->fontMacFlag,
                   &f->fontMacLanguage, &f->fontRTFNumber, &f->fontFamily, &f->fontCharset, &f->fontPanose,
                   &f->fontAltName, &f->fontPCName, &f->fontMacName});
+}
+
+// The font's element kept as its text from the start, written straight as
+// that text, which saves as the element would; false, with nothing changed,
+// when it cannot be.
+bool KeepFontAsText(CStream* entry, const Font* font) {
+  std::string text;
+  bool failed = false;
+  try {
+    CTextView view(&text, reinterpret_cast<const char*>(entry->element->name), &failed);
+    TransferFont(&view, font);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return !failed && entry->KeepText(std::move(text), true);
+}
+
+// The font kept as that text, read into the record; false when the text is
+// not of the form its writer makes, the record then read in part.
+bool ReadFontText(const std::string& text, const char* name, Font* font) {
+  bool failed = false;
+  try {
+    // A reading view fills the fields that it is given to write.
+    CTextView view(text, name, &failed);
+    TransferFont(&view, static_cast<const Font*>(font));
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  return !failed;
 }
 
 // --- Styles.
@@ -254,24 +307,37 @@ void ReadLevels(CStream* element, ListLevels* levels, CLevelPool* pool) {
 void WriteFontTable(CStream* document, ParamBlock* block) {
   RenumberFonts(block);
   CFontArray* fonts = block->fonts;
-  WriteTable(
-      document, "FONTS", "fontLength %l", "FONT%03d", fonts ? fonts->GetCount() : 0,
-      [&](CStream* entry, int16_t i) { TransferFont(entry, static_cast<const Font*>(fonts->At(i + 1))); });
+  WriteTable(document, "FONTS", "fontLength %l", "FONT%03d", fonts ? fonts->GetCount() : 0,
+             [&](CStream* entry, int16_t i) {
+               const Font* font = fonts->At(i + 1);
+               if (!KeepFontAsText(entry, font)) TransferFont(entry, font);
+             });
 }
 
 void ReadFontTable(CStream* document, ParamBlock* block) {
   ThrowIfNull(block->fonts, __LINE__, kUnit);
-  ReadTable(document, "FONTS", "fontLength %l", "FONT%03d", [&](CStream* entry, int16_t) {
-    Font* font = NewCleared<Font>();
-    try {
-      TransferFont(entry, font);
-    } catch (...) {
-      FreeAndNull(&font, __LINE__, kUnit);
-      throw;
-    }
-    // As stored: the table's Add would draw a new id.
-    AppendOwnedRecord(block->fonts, font);
-  });
+  VisitTable(document, "FONTS", "fontLength %l", "FONT%03d",
+             [&](const CChildIndex& children, const char* name, int16_t) {
+               xmlNodePtr node = children.Find(name);
+               ThrowIfNull(node, __LINE__, kUnit);
+               Font* font = NewCleared<Font>();
+               try {
+                 // An entry kept as the text its writer made is read from that
+                 // text; one of another form is read as its element.
+                 const std::string* text = KeptTextOf(node);
+                 if (!text || !ReadFontText(*text, name, font)) {
+                   std::memset(static_cast<void*>(font), 0, sizeof *font);
+                   CStream entry(nullptr, nullptr, 0);
+                   entry.Attach(node);
+                   TransferFont(&entry, font);
+                 }
+               } catch (...) {
+                 FreeAndNull(&font, __LINE__, kUnit);
+                 throw;
+               }
+               // As stored: the table's Add would draw a new id.
+               AppendOwnedRecord(block->fonts, font);
+             });
 }
 
 // --- Styles.

@@ -242,6 +242,9 @@ TEST(WriteDocument, TheScriptedDocumentIsTheGoldenFile) {
             (std::vector<std::string>{"XInfo", "FONTS", "STYLES", "LISTS", "COLORS", "AUTHORS", "BACKGROUND",
                                       "THEME"}));
   xmlNodePtr info = Child(Child(root, "Velmora"), "XInfo");
+  // An element kept as its text has its attributes while a view holds it.
+  CStream infoView(nullptr, nullptr, 0);
+  infoView.Attach(info);
   EXPECT_EQ(Attribute(info, "XHead_originalFileName"), "report.docx");
   EXPECT_EQ(Attribute(info, "XHead_originalFileType"), "Word2007");
   EXPECT_EQ(Attribute(info, "XHead_originalFileSize"), "40");

@@ -1,14 +1,19 @@
-// The font, colour, author, background and theme elements of "Velmora",
-// through a real save and parse.
+// The information, font, colour, author, background and theme elements of
+// "Velmora", through a real save and parse.
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
+#include <climits>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/OEngineImp.h"
 #include "foundation/OEscape.h"
 #include "foundation/ORandom.h"
 #include "tests/engine/DocumentTestSupport.h"
+#include "tests/records/StoryRecordFixture.h"
 
 namespace {
 
@@ -129,6 +134,170 @@ TEST(FontTable, StoredTextsLongerThanTheirFieldsAreCut) {
   EXPECT_EQ(std::strlen(read->fonts->At(1)->fontPanose), 19u);
   EXPECT_EQ(std::strlen(read->fonts->At(1)->fontPCName), 255u);
   EXPECT_EQ(read->fonts->At(1)->fontMacName[0], 0);
+}
+
+// One element of "Velmora" written by a writer of the table as elements (under
+// a parent of no document, which keeps nothing) and in a document that is
+// saved, whose tree the next reading takes again with what it kept as text;
+// then read back from that tree and from a copy of the file parsed afresh.
+struct KeptAndElements {
+  // write fills the given "Velmora"; name is the element it writes.
+  KeptAndElements(const char* name, const std::function<void(CStream*)>& write) {
+    {
+      CStream detached(nullptr, "Velmora", 1);
+      write(&detached);
+      CStream element(&detached, name, 0);
+      elements = Dump(element);
+      keptAsElements = HoldsKeptText(element.element);
+      xmlFreeNode(detached.element);
+    }
+    doc.Write([&](CStream* document) {
+      write(document);
+      // Looked at without a view, which would take a kept text back to elements.
+      keptInTree = HoldsKeptText(document->FindChild(document->element->children, name));
+    });
+    saved = doc.Text();
+    copy = doc.home.Join("parsed.xml");
+    std::filesystem::copy_file(doc.path, copy, std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // The saved document holds the elements' bytes where the element begins.
+  bool SavedAsElements() const {
+    const size_t at = saved.find(elements.substr(0, elements.find_first_of(" >")));
+    return at != std::string::npos && saved.compare(at, elements.size(), elements) == 0;
+  }
+
+  // read runs on the tree taken again, then on the file parsed afresh.
+  void Read(const std::function<void(CStream*)>& fromTree, const std::function<void(CStream*)>& fromFile) {
+    doc.Read(fromTree);
+    CStorage in(copy, 0);
+    CStream document(in.GetRootStream(), "Velmora", 0);
+    keptInFile = HoldsKeptText(document.element);
+    fromFile(&document);
+  }
+
+  static bool HoldsKeptText(xmlNodePtr node) {
+    if (KeptTextOf(node)) return true;
+    for (xmlNodePtr child = node ? node->children : nullptr; child; child = child->next)
+      if (HoldsKeptText(child)) return true;
+    return false;
+  }
+
+  SavedDocument doc;
+  std::string elements, saved, copy;
+  bool keptAsElements = true, keptInTree = false, keptInFile = true;
+};
+
+// The fonts of a table written straight as their kept texts save as their
+// elements do, and the table reads back the same records from the kept texts
+// as from the file parsed afresh. Texts that need escaping or hold a
+// reference, names of every length up to the field's room and numbers at
+// their limits.
+TEST(FontTable, KeptTextsSaveAndReadBackAsTheirElementsDo) {
+  struct Case {
+    const char* name;
+    const char* pcName;  // null: the field's whole room filled
+    const char* altName;
+    int16_t number;
+  } cases[] = {
+      {"plain", "Times New Roman", "", 0},
+      {"reference", "Tom & Jerry <Bold>", "\"quoted\" 'single'", -1},
+      {"percent and non-ASCII", "100% \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD", "a%20b", INT16_MIN},
+      {"whitespace", "tab\tline\nreturn\r", "  two  spaces ", INT16_MAX},
+      {"full room", nullptr, "x", 7},
+      {"empty", "", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskBlock written;
+    for (int i = 0; i < 3; i++) {
+      Font f = SampleFont(i);
+      if (c.pcName) {
+        std::snprintf(f.fontPCName, sizeof f.fontPCName, "%s", c.pcName);
+      } else {
+        std::memset(f.fontPCName, 'W', sizeof f.fontPCName - 1);
+        f.fontPCName[sizeof f.fontPCName - 1] = 0;
+      }
+      std::snprintf(f.fontAltName, sizeof f.fontAltName, "%s", c.altName);
+      std::snprintf(f.fontMacName, sizeof f.fontMacName, "%s", c.pcName ? c.pcName : "");
+      f.fontMacSize = c.number;
+      f.fontCharset = int16_t(c.number + i);
+      f.fontMacFace = {c.number, -c.number - 1};
+      AddFont(&f, written.block);
+    }
+    const int32_t count = written->fonts->GetCount();
+
+    KeptAndElements made("FONTS", [&](CStream* document) { WriteFontTable(document, written.block); });
+    EXPECT_FALSE(made.keptAsElements);
+    EXPECT_TRUE(made.keptInTree);
+    EXPECT_TRUE(made.SavedAsElements()) << made.saved;
+    TaskBlock fromText, fromElements;
+    made.Read([&](CStream* document) { ReadFontTable(document, fromText.block); },
+              [&](CStream* document) { ReadFontTable(document, fromElements.block); });
+    EXPECT_FALSE(made.keptInFile);
+    ASSERT_EQ(fromText->fonts->GetCount(), count);
+    ASSERT_EQ(fromElements->fonts->GetCount(), count);
+    for (int32_t i = 1; i <= count; i++) {
+      EXPECT_EQ(std::memcmp(fromText->fonts->At(i), fromElements->fonts->At(i), sizeof(Font)), 0) << i;
+      ExpectFontsEqual(*fromText->fonts->At(i), *written->fonts->At(i));
+    }
+  }
+}
+
+// "XInfo" written straight as its kept text saves as its element does, and
+// reads back the same information and head from the kept text as from the
+// file parsed afresh: texts that need escaping or hold a reference, texts
+// filling their room, the longest mark and numbers at their limits.
+TEST(Information, KeptTextSavesAndReadsBackAsItsElementDoes) {
+  const std::string full(127, 'T'), longMark(254, 'm');
+  struct Case {
+    const char* name;
+    const char* text;  // null: every text fills its room
+    const char* mark;  // null: the longest mark
+    int32_t number;
+  } cases[] = {
+      {"plain", "Report", "", 0},
+      {"reference", "Tom & Jerry <1> \"q\"", "a & b", -1},
+      {"percent and non-ASCII", "100% \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD", "%41", INT32_MIN},
+      {"whitespace", "tab\tline\nreturn\r  ", " ", INT32_MAX},
+      {"full room", nullptr, nullptr, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskBlock written;
+    Head* head = &written->head;
+    const char* text = c.text ? c.text : full.c_str();
+    for (char* field : {head->originalFileType, head->originalFileName, head->originalTitle,
+                        head->originalSubject, head->originalAuthor})
+      std::snprintf(field, sizeof head->originalTitle, "%s", text);
+    head->defaultLanguage = int16_t(c.number);
+    head->defaultTabWidth = int16_t(c.number >> 16);
+    head->originalFileSize = uint32_t(c.number);
+    head->originalFileCrDt = uint32_t(c.number) * 3u;
+    head->numOfPages = c.number;
+    head->numOfCharsWithSpace = -c.number / 2;
+    head->alignTablesRowByRow = 1;
+    head->trackRevisions = int16_t(c.number & 0x7FFF);
+    CToPascal(written->mark, c.mark ? c.mark : longMark.c_str());
+
+    KeptAndElements made("XInfo", [&](CStream* document) {
+      // The tree holds attributes by now, as the sheets written before give it.
+      CStream sheet(document, "SHEET", 1);
+      sheet.Write(nullptr, 0, "count %l", {&c.number});
+      WriteInfo(document, written.block);
+    });
+    EXPECT_FALSE(made.keptAsElements);
+    EXPECT_TRUE(made.keptInTree);
+    EXPECT_TRUE(made.SavedAsElements()) << made.saved;
+    Info fromText, fromElements;
+    made.Read([&](CStream* document) { ReadInfo(document, &fromText); },
+              [&](CStream* document) { ReadInfo(document, &fromElements); });
+    EXPECT_FALSE(made.keptInFile);
+    EXPECT_EQ(std::memcmp(&fromText, &fromElements, sizeof(Info)), 0);
+    EXPECT_EQ(fromText.fVers, kInfoVersion);
+    EXPECT_EQ(std::memcmp(&fromText.head, head, sizeof(Head)), 0);
+    EXPECT_EQ(std::memcmp(fromText.fMark, written->mark, size_t(written->mark[0]) + 1), 0);
+  }
 }
 
 // Appends a colour as the table holds it, without the table's own checks.
