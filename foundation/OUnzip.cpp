@@ -152,6 +152,8 @@ CUnzipper::CUnzipper(const char* path, uint64_t budget) : archive(nullptr), fBud
 bool CUnzipper::HasMember(const char* name) const { return name && fPositions.count(name) > 0; }
 
 CUnzipper::~CUnzipper() {
+  for (auto& parsed : fParsed) xmlFreeDoc(parsed.second);
+  fParsed.clear();
   for (CMemberPieces* reader : fReaders) reader->Detach();
   fReaders.clear();
   if (!archive) return;
@@ -164,6 +166,7 @@ int16_t CUnzipper::ReadEntryPieces(const char* name,
                                    const std::function<bool(const uint8_t*, uint32_t)>& take, uint64_t* size,
                                    uint32_t pieceSize) {
   if (!archive || !name) return kInvalid;
+  if (int16_t status = LookupStatus(name)) return status;
   if (pieceSize == 0 || pieceSize > kMaxPieceSize) pieceSize = kMaxPieceSize;
   uint8_t* piece = nullptr;
   bool opened = false;
@@ -195,6 +198,11 @@ int16_t CUnzipper::ReadEntryPieces(const char* name,
   }
   FreeAndNull(&piece, __LINE__, kUnit);
   return status;
+}
+
+int16_t CUnzipper::LookupStatus(const char* name) const {
+  if (std::strlen(name) >= kNameLimit) return UNZ_PARAMERROR;
+  return fPositions.count(name) > 0 ? 0 : UNZ_END_OF_LIST_OF_FILE;
 }
 
 uint64_t CUnzipper::OpenMember(unzFile on, const char* name) {
@@ -237,6 +245,7 @@ uint64_t CUnzipper::MemberSize(const char* name) {
 int16_t CUnzipper::OpenPieces(const char* name, CMemberPieces** reader) {
   *reader = nullptr;
   if (!archive || !name) return kInvalid;
+  if (int16_t status = LookupStatus(name)) return status;
   CMemberPieces* pieces = nullptr;
   try {
     pieces = new CMemberPieces();
@@ -311,6 +320,7 @@ int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
   *buffer = nullptr;
   *size = 0;
   if (!archive || !name) return kInvalid;
+  if (int16_t status = LookupStatus(name)) return status;
   uint8_t* block = nullptr;
   uint32_t filled = 0;
   bool opened = false;
@@ -351,6 +361,39 @@ int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
   *buffer = block;
   *size = filled;
   return 0;
+}
+
+void CUnzipper::KeepParsed(const char* name, xmlDocPtr document) {
+  if (!document) return;
+  try {
+    for (auto& parsed : fParsed)
+      if (parsed.first == name) {
+        xmlFreeDoc(parsed.second);
+        parsed.second = document;
+        return;
+      }
+    fParsed.emplace_back(name, document);
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next reader parses the member again.
+    xmlFreeDoc(document);
+  }
+}
+
+xmlDocPtr CUnzipper::TakeParsed(const char* name) {
+  if (!name) return nullptr;
+  for (auto at = fParsed.begin(); at != fParsed.end(); ++at) {
+    if (at->first != name) continue;
+    xmlDocPtr document = at->second;
+    fParsed.erase(at);
+    const uint64_t recorded = MemberSize(name);
+    if (recorded > fBudget - fInflated) {
+      xmlFreeDoc(document);
+      return nullptr;
+    }
+    fInflated += recorded;
+    return document;
+  }
+  return nullptr;
 }
 
 // --- CKeptPackage.

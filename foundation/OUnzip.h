@@ -10,6 +10,7 @@
 // again, is held to a budget, kMaxPackageSize unless the opener gives one.
 #pragma once
 
+#include <libxml/tree.h>
 #include <minizip/unzip.h>
 
 #include <cstdint>
@@ -111,6 +112,15 @@ class CUnzipper : public CBase {
   // Whether a read was refused because it would have taken the package past
   // its budget: the package is then taken as damaged.
   bool Spent() const { return fSpent; }
+  // Whether the package was read whole into memory when it was opened.
+  bool HeldWhole() const { return !fHeld.bytes.empty(); }
+  // Keeps the member's parsed tree, taken over, for the next reader that
+  // parses the member, in place of any kept for it; freed with the package.
+  void KeepParsed(const char* name, xmlDocPtr document);
+  // The tree kept for the member, handed over, or null. Its recorded size
+  // counts against the budget as a read of the member does; a tree that does
+  // not fit is let go, and the read that follows fails as it would have.
+  xmlDocPtr TakeParsed(const char* name);
 
   unzFile archive;
 
@@ -121,6 +131,9 @@ class CUnzipper : public CBase {
 
  private:
   friend class CMemberPieces;
+  // 0 for a member that OpenMember may find, else its code: a name too long
+  // (-102) or absent (-100), answered without a raise.
+  int16_t LookupStatus(const char* name) const;
   // Finds the member, checks its size against the limits and the budget and
   // opens it on the archive: its recorded size, or a raise with the codes of
   // ReadEntry.
@@ -143,6 +156,8 @@ class CUnzipper : public CBase {
   uint64_t fBudget;
   uint64_t fInflated = 0;
   bool fSpent = false;
+  // Trees kept by KeepParsed, by member name.
+  std::vector<std::pair<std::string, xmlDocPtr>> fParsed;
 };
 
 // The largest package read whole into memory when it is opened.
