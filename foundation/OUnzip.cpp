@@ -31,7 +31,7 @@ bool IsMarkupName(const char* name) {
 // The sizes the directory records for every member, added up, and those of
 // the markup members; stops as soon as either passes its limit. False for a
 // directory that cannot be walked. Each member's place goes into positions.
-bool PackageFits(unzFile archive, std::unordered_map<std::string, unz64_file_pos>* positions) {
+bool PackageFits(unzFile archive, std::unordered_map<std::string, CUnzipper::MemberPlace>* positions) {
   uint64_t total = 0, markup = 0;
   int status = unzGoToFirstFile(archive);
   while (status == UNZ_OK) {
@@ -42,7 +42,7 @@ bool PackageFits(unzFile archive, std::unordered_map<std::string, unz64_file_pos
     name[sizeof name - 1] = 0;
     unz64_file_pos position;
     if (unzGetFilePos64(archive, &position) != UNZ_OK) return false;
-    positions->emplace(name, position);
+    positions->emplace(name, CUnzipper::MemberPlace{position, info.uncompressed_size});
     if (info.uncompressed_size > kMaxPackageSize - total) return false;
     total += info.uncompressed_size;
     if (IsMarkupName(name)) {
@@ -207,14 +207,12 @@ int16_t CUnzipper::LookupStatus(const char* name) const {
 
 uint64_t CUnzipper::OpenMember(unzFile on, const char* name) {
   // Found as unzLocateFile finds it, with its codes, without walking the
-  // directory again for each member.
+  // directory again for each member; its size as the directory gave it.
   if (std::strlen(name) >= kNameLimit) Throw(UNZ_PARAMERROR, __LINE__, kUnit);
   auto found = fPositions.find(name);
   if (found == fPositions.end()) Throw(UNZ_END_OF_LIST_OF_FILE, __LINE__, kUnit);
-  ThrowIfError(unzGoToFilePos64(on, &found->second), __LINE__, kUnit);
-  unz_file_info64 info;
-  ThrowIfError(unzGetCurrentFileInfo64(on, &info, nullptr, 0, nullptr, 0, nullptr, 0), __LINE__, kUnit);
-  uint64_t wanted = info.uncompressed_size;
+  ThrowIfError(unzGoToFilePos64(on, &found->second.position), __LINE__, kUnit);
+  const uint64_t wanted = found->second.size;
   if (wanted == 0 || wanted > kMaxMemberSize) Throw(kInvalid, __LINE__, kUnit);
   if (wanted > fBudget - fInflated) {
     fSpent = true;
@@ -236,10 +234,7 @@ uint32_t CUnzipper::InflateStep(unzFile on, uint8_t* piece, uint32_t room, uint6
 uint64_t CUnzipper::MemberSize(const char* name) {
   if (!archive || !name) return 0;
   auto found = fPositions.find(name);
-  if (found == fPositions.end() || unzGoToFilePos64(archive, &found->second) != UNZ_OK) return 0;
-  unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return 0;
-  return info.uncompressed_size;
+  return found == fPositions.end() ? 0 : found->second.size;
 }
 
 int16_t CUnzipper::OpenPieces(const char* name, CMemberPieces** reader) {

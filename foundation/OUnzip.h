@@ -124,6 +124,12 @@ class CUnzipper : public CBase {
 
   unzFile archive;
 
+  // Where a member's directory entry stands, and the size it records.
+  struct MemberPlace {
+    unz64_file_pos position;
+    uint64_t size;
+  };
+
   // The bytes of a package read whole.
   struct Held {
     std::vector<uint8_t> bytes;
@@ -147,7 +153,7 @@ class CUnzipper : public CBase {
   std::vector<CMemberPieces*> fReaders;  // open, not owned
   // Where each member's directory entry stands, by name (the first of a
   // name), gathered when the package is opened.
-  std::unordered_map<std::string, unz64_file_pos> fPositions;
+  std::unordered_map<std::string, MemberPlace> fPositions;
   // A package of at most kHeldPackageSize bytes is read whole when it is
   // opened, and its members from these bytes; a larger one from its file.
   Held fHeld;
