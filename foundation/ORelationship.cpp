@@ -159,12 +159,12 @@ int16_t CRelationshipsTable::Close() {
   return 0;
 }
 
-int16_t CRelationshipsTable::Open(const char* path, const char* directory) {
+int16_t CRelationshipsTable::Open(const char* path, const char* directory, CFile* source) {
   Dispose(&package);
   if (!path) return 0;
   size_t length = directory ? std::strlen(directory) : 0;
   if (length + 1 >= sizeof baseDirectory) Throw(kInvalid, __LINE__, kUnit);
-  package = gKeptPackage.Take(path);
+  package = gKeptPackage.Take(path, source);
   if (!package) package = new CUnzipper(path);
   baseDirectory[0] = 0;
   if (length > 0) {

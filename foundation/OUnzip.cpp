@@ -10,6 +10,8 @@
 #include <new>
 
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
+#include "platform/kernel.h"
 
 static const char kUnit[] = "OUnzip";
 
@@ -405,10 +407,31 @@ bool CKeptPackage::Keep(CUnzipper* package) {
   return true;
 }
 
-CUnzipper* CKeptPackage::Take(const char* path) {
+namespace {
+
+// Whether the open file holds the bytes, read whole through it. Each byte
+// starts unlike the one it is compared with, so that a short read never
+// matches.
+bool HoldsBytes(CFile* source, const std::vector<uint8_t>& bytes) {
+  uint32_t size = 0;
+  if (source->GetSize(&size) != 0 || size != bytes.size()) return false;
+  try {
+    std::vector<uint8_t> now(bytes.size());
+    for (size_t i = 0; i < now.size(); i++) now[i] = uint8_t(~bytes[i]);
+    return source->Read(now.data(), size, FILE_BEGIN, 0) == 0 && now == bytes;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+CUnzipper* CKeptPackage::Take(const char* path, CFile* source) {
   CUnzipper* package = nullptr;
   std::vector<uint8_t> now;
-  if (fPackage && path && fPackage->fPath == path && ReadWhole(path, &now) && now == fPackage->fHeld.bytes) {
+  if (fPackage && path && fPackage->fPath == path &&
+      (source ? HoldsBytes(source, fPackage->fHeld.bytes)
+              : ReadWhole(path, &now) && now == fPackage->fHeld.bytes)) {
     package = fPackage;
     fPackage = nullptr;
     package->fInflated = 0;

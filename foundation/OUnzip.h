@@ -21,6 +21,7 @@
 
 #include "foundation/OAlloc.h"
 
+class CFile;
 class CUnzipper;
 
 // One member read in pieces as the reader asks for them (CUnzipper::OpenPieces),
@@ -186,8 +187,9 @@ class CKeptPackage {
   // package still the caller's, when it was not read whole into memory or
   // one of its members is being read in pieces.
   bool Keep(CUnzipper* package);
-  // The package kept for the file at path, handed over, or null.
-  CUnzipper* Take(const char* path);
+  // The package kept for the file at path, handed over, or null. With source,
+  // that file open for reading, the file's bytes are read through it.
+  CUnzipper* Take(const char* path, CFile* source = nullptr);
   // Lets go of whatever is kept.
   void Forget();
 

@@ -225,7 +225,7 @@ void CWinWord2007Importer::BeginDocument() {
   CRelationshipsTable* package = gRelationshipsTable;
   ThrowIfNullInvalid(package, __LINE__, kUnit);
   ThrowIfNullInvalid(file, __LINE__, kUnit);
-  ThrowIfError(package->Open(file->FullPath(), nullptr), __LINE__, kUnit);
+  ThrowIfError(package->Open(file->FullPath(), nullptr, file), __LINE__, kUnit);
   char mainPart[kMemberPathMax + 1];
   char mainName[kMemberPathMax + 1];
   package->FindMainPart(mainPart);

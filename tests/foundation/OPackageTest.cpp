@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
@@ -419,6 +420,47 @@ TEST_F(PackageTest, TheMainPartsSearchKeepsThePackageRelationshipsWhenAsked) {
   EXPECT_EQ(table.FindMainPart(again), 1);
   EXPECT_STREQ(again, found);
   EXPECT_EQ(table.package->TakeParsed("_rels/.rels"), nullptr);
+}
+
+// Compared through the file opened for reading, a kept package is handed
+// over as when its file is read again by path: only while the file holds the
+// very bytes, whatever its size or contents changed to.
+TEST_F(PackageTest, AKeptPackageIsComparedThroughTheOpenFileAsThroughItsPath) {
+  const std::vector<DocxMember> members = {{"a.xml", "<a/>"}, {"b.txt", "bbbb"}};
+  struct Case {
+    const char* name;
+    std::vector<DocxMember> written;  // empty: left as packed
+    bool handed;
+  };
+  const Case cases[] = {
+      {"unchanged", {}, true},
+      {"other bytes of the same size", {{"a.xml", "<b/>"}, {"b.txt", "bbbb"}}, false},
+      {"shorter", {{"a.xml", "<a/>"}, {"b.txt", "bbb"}}, false},
+      {"longer", {{"a.xml", "<a/>"}, {"b.txt", "bbbbb"}}, false},
+  };
+  CKeptPackage kept;
+  for (const Case& c : cases) {
+    for (bool throughFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (throughFile ? ", through the open file" : ", by path"));
+      std::string path = fixture.Pack("compared.docx", members);
+      auto* package = new CUnzipper(path.c_str());
+      ASSERT_TRUE(kept.Keep(package));
+      if (!c.written.empty()) fixture.Pack("compared.docx", c.written);
+      CFile source(path.c_str(), 0, 0, 1, 0, GENERIC_READ, GENERIC_READ);
+      ASSERT_EQ(source.Open(), 0);
+      CUnzipper* taken = kept.Take(path.c_str(), throughFile ? &source : nullptr);
+      EXPECT_EQ(taken == package, c.handed);
+      if (taken) {
+        void* buffer = nullptr;
+        uint32_t got = 0;
+        EXPECT_EQ(taken->ReadEntry("a.xml", &buffer, &got), 0);
+        EXPECT_EQ(Text(buffer, got), "<a/>");
+        FreeAndNull(&buffer, __LINE__, "OPackageTest");
+      }
+      Dispose(&taken);
+      EXPECT_EQ(kept.Take(path.c_str(), &source), nullptr);
+    }
+  }
 }
 
 // A member pulled in pieces comes whole and in order while other members
