@@ -409,16 +409,16 @@ bool CKeptPackage::Keep(CUnzipper* package) {
 
 namespace {
 
-// Whether the open file holds the bytes, read whole through it. Each byte
-// starts unlike the one it is compared with, so that a short read never
-// matches.
+// Whether the open file holds the bytes, read whole through it; a short
+// read, which leaves the file short of its end, never matches.
 bool HoldsBytes(CFile* source, const std::vector<uint8_t>& bytes) {
   uint32_t size = 0;
   if (source->GetSize(&size) != 0 || size != bytes.size()) return false;
   try {
     std::vector<uint8_t> now(bytes.size());
-    for (size_t i = 0; i < now.size(); i++) now[i] = uint8_t(~bytes[i]);
-    return source->Read(now.data(), size, FILE_BEGIN, 0) == 0 && now == bytes;
+    uint32_t at = 0;
+    return source->Read(now.data(), size, FILE_BEGIN, 0) == 0 && source->Tell(&at) == 0 && at == size &&
+           now == bytes;
   } catch (const std::bad_alloc&) {
     return false;
   }
