@@ -8,6 +8,8 @@
 // before its recorded size fails, and a CRC-32 that does not match fails.
 // What the reads of one package inflate, the same member read again counted
 // again, is held to a budget, kMaxPackageSize unless the opener gives one.
+// A tree that one reader parsed from a member can be kept with the package
+// for the next reader of that member, and is spent from the budget then.
 #pragma once
 
 #include <libxml/tree.h>

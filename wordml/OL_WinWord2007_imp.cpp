@@ -186,10 +186,10 @@ CWinWord2007Importer::~CWinWord2007Importer() {
 
 int16_t CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) {
   char name[256];
-  if (!record || !UniNameToC(&record->name, name)[0]) Throw(kFileInaccessible, __LINE__, kUnit);
+  if (!record || !UniNameToC(&record->name, name)[0]) return kFileInaccessible;
   char path[512];
   int length = std::snprintf(path, sizeof path, "%s%s", folder ? folder : "", name);
-  if (length < 0 || size_t(length) >= sizeof path) Throw(kFileInaccessible, __LINE__, kUnit);
+  if (length < 0 || size_t(length) >= sizeof path) return kFileInaccessible;
 
   CRelationshipsTable* table = new CRelationshipsTable();
   ScopeExit release([&] { Dispose(&table); });
