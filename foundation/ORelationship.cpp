@@ -159,12 +159,12 @@ int16_t CRelationshipsTable::Close() {
   return 0;
 }
 
-int16_t CRelationshipsTable::Open(const char* path, const char* directory) {
+int16_t CRelationshipsTable::Open(const char* path, const char* directory, CFile* source) {
   Dispose(&package);
   if (!path) return 0;
   size_t length = directory ? std::strlen(directory) : 0;
   if (length + 1 >= sizeof baseDirectory) Throw(kInvalid, __LINE__, kUnit);
-  package = gKeptPackage.Take(path);
+  package = gKeptPackage.Take(path, source);
   if (!package) package = new CUnzipper(path);
   baseDirectory[0] = 0;
   if (length > 0) {
@@ -257,7 +257,7 @@ CRelationship* CRelationshipsTable::FindByType(const char* kind) {
   return nullptr;
 }
 
-int16_t CRelationshipsTable::FindMainPart(char* path) {
+int16_t CRelationshipsTable::FindMainPart(char* path, bool keep) {
   std::snprintf(path, kMemberPathMax + 1, "%s", kDefaultMainPart);
   xmlDocPtr document = nullptr;
   xmlNodePtr root = nullptr;
@@ -285,7 +285,11 @@ int16_t CRelationshipsTable::FindMainPart(char* path) {
       }
     }
   }
-  xmlFreeDoc(document);
+  // Read only: the tree is as parsed.
+  if (keep && package)
+    package->KeepParsed(kPackageRelationships, document);
+  else
+    xmlFreeDoc(document);
   return found;
 }
 
@@ -348,6 +352,12 @@ int16_t CRelationshipsTable::ReadPart(const char* path, void** buffer, uint32_t*
 int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xmlNodePtr* root) {
   *document = nullptr;
   *root = nullptr;
+  // A tree an earlier reader parsed and kept with the package.
+  if (xmlDocPtr kept = package ? package->TakeParsed(path) : nullptr) {
+    *document = kept;
+    *root = xmlDocGetRootElement(kept);
+    return 0;
+  }
   void* bytes = nullptr;
   uint32_t size = 0;
   auto logFailure = [&](int16_t code, const char* message) { LogPartFailure(path, code, message); };

@@ -67,8 +67,10 @@ class CRelationshipsTable : public CArray {
   virtual int16_t Close();
   // Closes any open package; with a path opens that package (kNoMemory, passed
   // on, when it cannot be) with the base directory "directory/" (the package
-  // root for an empty or null directory). The relationships stay.
-  virtual int16_t Open(const char* path, const char* directory);
+  // root for an empty or null directory). The relationships stay. source: the
+  // file at path open for reading, through which a kept package is compared
+  // with the file (CKeptPackage::Take).
+  virtual int16_t Open(const char* path, const char* directory, CFile* source = nullptr);
   // Replaces the relationships with those of "BASE_rels/PART.rels"; a missing,
   // unreadable or malformed relationship part leaves the table empty.
   // Exhausted memory is raised.
@@ -93,7 +95,8 @@ class CRelationshipsTable : public CArray {
   // The member parsed, without a message: 0 or the failure's code
   // (kSilentAbort after a fatal parse error, kNoMemory for a document without
   // a root); the caller frees the document with xmlFreeDoc. A member that is
-  // there but cannot be read or parsed is written to the log.
+  // there but cannot be read or parsed is written to the log. A tree kept
+  // with the package for the member is handed over instead.
   virtual int16_t ParsePart(const char* path, xmlDocPtr* document, xmlNodePtr* root);
   // Whether the member's first element is prefix:name as IsElement matches
   // it: 0 when it is, kFileInaccessible when it is another, else the failure's
@@ -125,8 +128,10 @@ class CRelationshipsTable : public CArray {
   // from the package relationships: 1 when a usable officeDocument
   // relationship names it (the first that names a member, else the first),
   // 0 when path is "word/document.xml" for want of one. The table's
-  // relationships and base directory stay.
-  int16_t FindMainPart(char* path);
+  // relationships and base directory stay. keep: the parsed package
+  // relationships stay with the package (CUnzipper::KeepParsed), for the
+  // next reader that looks for the main part.
+  int16_t FindMainPart(char* path, bool keep = false);
 
   CUnzipper* package;
   char baseDirectory[512];

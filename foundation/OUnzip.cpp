@@ -10,6 +10,8 @@
 #include <new>
 
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
+#include "platform/kernel.h"
 
 static const char kUnit[] = "OUnzip";
 
@@ -31,7 +33,7 @@ bool IsMarkupName(const char* name) {
 // The sizes the directory records for every member, added up, and those of
 // the markup members; stops as soon as either passes its limit. False for a
 // directory that cannot be walked. Each member's place goes into positions.
-bool PackageFits(unzFile archive, std::unordered_map<std::string, unz64_file_pos>* positions) {
+bool PackageFits(unzFile archive, std::unordered_map<std::string, CUnzipper::MemberPlace>* positions) {
   uint64_t total = 0, markup = 0;
   int status = unzGoToFirstFile(archive);
   while (status == UNZ_OK) {
@@ -42,7 +44,7 @@ bool PackageFits(unzFile archive, std::unordered_map<std::string, unz64_file_pos
     name[sizeof name - 1] = 0;
     unz64_file_pos position;
     if (unzGetFilePos64(archive, &position) != UNZ_OK) return false;
-    positions->emplace(name, position);
+    positions->emplace(name, CUnzipper::MemberPlace{position, info.uncompressed_size});
     if (info.uncompressed_size > kMaxPackageSize - total) return false;
     total += info.uncompressed_size;
     if (IsMarkupName(name)) {
@@ -152,6 +154,8 @@ CUnzipper::CUnzipper(const char* path, uint64_t budget) : archive(nullptr), fBud
 bool CUnzipper::HasMember(const char* name) const { return name && fPositions.count(name) > 0; }
 
 CUnzipper::~CUnzipper() {
+  for (auto& parsed : fParsed) xmlFreeDoc(parsed.second);
+  fParsed.clear();
   for (CMemberPieces* reader : fReaders) reader->Detach();
   fReaders.clear();
   if (!archive) return;
@@ -164,6 +168,7 @@ int16_t CUnzipper::ReadEntryPieces(const char* name,
                                    const std::function<bool(const uint8_t*, uint32_t)>& take, uint64_t* size,
                                    uint32_t pieceSize) {
   if (!archive || !name) return kInvalid;
+  if (int16_t status = LookupStatus(name)) return status;
   if (pieceSize == 0 || pieceSize > kMaxPieceSize) pieceSize = kMaxPieceSize;
   uint8_t* piece = nullptr;
   bool opened = false;
@@ -197,16 +202,19 @@ int16_t CUnzipper::ReadEntryPieces(const char* name,
   return status;
 }
 
+int16_t CUnzipper::LookupStatus(const char* name) const {
+  if (std::strlen(name) >= kNameLimit) return UNZ_PARAMERROR;
+  return fPositions.count(name) > 0 ? 0 : UNZ_END_OF_LIST_OF_FILE;
+}
+
 uint64_t CUnzipper::OpenMember(unzFile on, const char* name) {
   // Found as unzLocateFile finds it, with its codes, without walking the
-  // directory again for each member.
+  // directory again for each member; its size as the directory gave it.
   if (std::strlen(name) >= kNameLimit) Throw(UNZ_PARAMERROR, __LINE__, kUnit);
   auto found = fPositions.find(name);
   if (found == fPositions.end()) Throw(UNZ_END_OF_LIST_OF_FILE, __LINE__, kUnit);
-  ThrowIfError(unzGoToFilePos64(on, &found->second), __LINE__, kUnit);
-  unz_file_info64 info;
-  ThrowIfError(unzGetCurrentFileInfo64(on, &info, nullptr, 0, nullptr, 0, nullptr, 0), __LINE__, kUnit);
-  uint64_t wanted = info.uncompressed_size;
+  ThrowIfError(unzGoToFilePos64(on, &found->second.position), __LINE__, kUnit);
+  const uint64_t wanted = found->second.size;
   if (wanted == 0 || wanted > kMaxMemberSize) Throw(kInvalid, __LINE__, kUnit);
   if (wanted > fBudget - fInflated) {
     fSpent = true;
@@ -228,15 +236,13 @@ uint32_t CUnzipper::InflateStep(unzFile on, uint8_t* piece, uint32_t room, uint6
 uint64_t CUnzipper::MemberSize(const char* name) {
   if (!archive || !name) return 0;
   auto found = fPositions.find(name);
-  if (found == fPositions.end() || unzGoToFilePos64(archive, &found->second) != UNZ_OK) return 0;
-  unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return 0;
-  return info.uncompressed_size;
+  return found == fPositions.end() ? 0 : found->second.size;
 }
 
 int16_t CUnzipper::OpenPieces(const char* name, CMemberPieces** reader) {
   *reader = nullptr;
   if (!archive || !name) return kInvalid;
+  if (int16_t status = LookupStatus(name)) return status;
   CMemberPieces* pieces = nullptr;
   try {
     pieces = new CMemberPieces();
@@ -311,6 +317,7 @@ int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
   *buffer = nullptr;
   *size = 0;
   if (!archive || !name) return kInvalid;
+  if (int16_t status = LookupStatus(name)) return status;
   uint8_t* block = nullptr;
   uint32_t filled = 0;
   bool opened = false;
@@ -353,6 +360,39 @@ int16_t CUnzipper::ReadEntry(const char* name, void** buffer, uint32_t* size) {
   return 0;
 }
 
+void CUnzipper::KeepParsed(const char* name, xmlDocPtr document) {
+  if (!document) return;
+  try {
+    for (auto& parsed : fParsed)
+      if (parsed.first == name) {
+        xmlFreeDoc(parsed.second);
+        parsed.second = document;
+        return;
+      }
+    fParsed.emplace_back(name, document);
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next reader parses the member again.
+    xmlFreeDoc(document);
+  }
+}
+
+xmlDocPtr CUnzipper::TakeParsed(const char* name) {
+  if (!name) return nullptr;
+  for (auto at = fParsed.begin(); at != fParsed.end(); ++at) {
+    if (at->first != name) continue;
+    xmlDocPtr document = at->second;
+    fParsed.erase(at);
+    const uint64_t recorded = MemberSize(name);
+    if (recorded > fBudget - fInflated) {
+      xmlFreeDoc(document);
+      return nullptr;
+    }
+    fInflated += recorded;
+    return document;
+  }
+  return nullptr;
+}
+
 // --- CKeptPackage.
 
 CKeptPackage gKeptPackage;
@@ -367,10 +407,31 @@ bool CKeptPackage::Keep(CUnzipper* package) {
   return true;
 }
 
-CUnzipper* CKeptPackage::Take(const char* path) {
+namespace {
+
+// Whether the open file holds the bytes, read whole through it; a short
+// read, which leaves the file short of its end, never matches.
+bool HoldsBytes(CFile* source, const std::vector<uint8_t>& bytes) {
+  uint32_t size = 0;
+  if (source->GetSize(&size) != 0 || size != bytes.size()) return false;
+  try {
+    std::vector<uint8_t> now(bytes.size());
+    uint32_t at = 0;
+    return source->Read(now.data(), size, FILE_BEGIN, 0) == 0 && source->Tell(&at) == 0 && at == size &&
+           now == bytes;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+CUnzipper* CKeptPackage::Take(const char* path, CFile* source) {
   CUnzipper* package = nullptr;
   std::vector<uint8_t> now;
-  if (fPackage && path && fPackage->fPath == path && ReadWhole(path, &now) && now == fPackage->fHeld.bytes) {
+  if (fPackage && path && fPackage->fPath == path &&
+      (source ? HoldsBytes(source, fPackage->fHeld.bytes)
+              : ReadWhole(path, &now) && now == fPackage->fHeld.bytes)) {
     package = fPackage;
     fPackage = nullptr;
     package->fInflated = 0;

@@ -8,8 +8,11 @@
 // before its recorded size fails, and a CRC-32 that does not match fails.
 // What the reads of one package inflate, the same member read again counted
 // again, is held to a budget, kMaxPackageSize unless the opener gives one.
+// A tree that one reader parsed from a member can be kept with the package
+// for the next reader of that member, and is spent from the budget then.
 #pragma once
 
+#include <libxml/tree.h>
 #include <minizip/unzip.h>
 
 #include <cstdint>
@@ -20,6 +23,7 @@
 
 #include "foundation/OAlloc.h"
 
+class CFile;
 class CUnzipper;
 
 // One member read in pieces as the reader asks for them (CUnzipper::OpenPieces),
@@ -111,8 +115,23 @@ class CUnzipper : public CBase {
   // Whether a read was refused because it would have taken the package past
   // its budget: the package is then taken as damaged.
   bool Spent() const { return fSpent; }
+  // Whether the package was read whole into memory when it was opened.
+  bool HeldWhole() const { return !fHeld.bytes.empty(); }
+  // Keeps the member's parsed tree, taken over, for the next reader that
+  // parses the member, in place of any kept for it; freed with the package.
+  void KeepParsed(const char* name, xmlDocPtr document);
+  // The tree kept for the member, handed over, or null. Its recorded size
+  // counts against the budget as a read of the member does; a tree that does
+  // not fit is let go, and the read that follows fails as it would have.
+  xmlDocPtr TakeParsed(const char* name);
 
   unzFile archive;
+
+  // Where a member's directory entry stands, and the size it records.
+  struct MemberPlace {
+    unz64_file_pos position;
+    uint64_t size;
+  };
 
   // The bytes of a package read whole.
   struct Held {
@@ -121,6 +140,9 @@ class CUnzipper : public CBase {
 
  private:
   friend class CMemberPieces;
+  // 0 for a member that OpenMember may find, else its code: a name too long
+  // (-102) or absent (-100), answered without a raise.
+  int16_t LookupStatus(const char* name) const;
   // Finds the member, checks its size against the limits and the budget and
   // opens it on the archive: its recorded size, or a raise with the codes of
   // ReadEntry.
@@ -134,7 +156,7 @@ class CUnzipper : public CBase {
   std::vector<CMemberPieces*> fReaders;  // open, not owned
   // Where each member's directory entry stands, by name (the first of a
   // name), gathered when the package is opened.
-  std::unordered_map<std::string, unz64_file_pos> fPositions;
+  std::unordered_map<std::string, MemberPlace> fPositions;
   // A package of at most kHeldPackageSize bytes is read whole when it is
   // opened, and its members from these bytes; a larger one from its file.
   Held fHeld;
@@ -143,6 +165,8 @@ class CUnzipper : public CBase {
   uint64_t fBudget;
   uint64_t fInflated = 0;
   bool fSpent = false;
+  // Trees kept by KeepParsed, by member name.
+  std::vector<std::pair<std::string, xmlDocPtr>> fParsed;
 };
 
 // The largest package read whole into memory when it is opened.
@@ -165,8 +189,9 @@ class CKeptPackage {
   // package still the caller's, when it was not read whole into memory or
   // one of its members is being read in pieces.
   bool Keep(CUnzipper* package);
-  // The package kept for the file at path, handed over, or null.
-  CUnzipper* Take(const char* path);
+  // The package kept for the file at path, handed over, or null. With source,
+  // that file open for reading, the file's bytes are read through it.
+  CUnzipper* Take(const char* path, CFile* source = nullptr);
   // Lets go of whatever is kept.
   void Forget();
 

@@ -48,9 +48,10 @@ void CExporter::HandleStart() {
   StartHook3();
 }
 
-void CExporter::HandleCheckFile() {
+int16_t CExporter::HandleCheckFile() {
   ThrowIfNullInvalid(paramBlock->checkFile, __LINE__, kUnit);
   CheckFile(paramBlock->checkFile, paramBlock->checkFile->folder);
+  return 0;
 }
 
 void CExporter::Dispatch() {

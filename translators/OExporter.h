@@ -25,8 +25,8 @@ class CExporter : public CBaseTranslator {
   int16_t HandleCall(ParamBlock* block) override;
   // kStart: the three start hooks in order.
   virtual void HandleStart();
-  // kCheckFile: CheckFile with paramBlock->checkFile and its folder.
-  virtual void HandleCheckFile();
+  // kCheckFile: CheckFile with paramBlock->checkFile and its folder; 0.
+  virtual int16_t HandleCheckFile();
   // Codes 0 .. 21: the operation of kDispatchTable; any other code stays.
   virtual void Dispatch();
   // Sets the block's Form, Rule and Page to their defaults (Letter).

@@ -48,9 +48,9 @@ void CImporter::HandleStart() {
   StartHook3();
 }
 
-void CImporter::HandleCheckFile() {
+int16_t CImporter::HandleCheckFile() {
   ThrowIfNullInvalid(paramBlock->checkFile, __LINE__, kUnit);
-  CheckFile(paramBlock->checkFile, paramBlock->checkFile->folder);
+  return CheckFile(paramBlock->checkFile, paramBlock->checkFile->folder);
 }
 
 void CImporter::Dispatch() {
@@ -102,4 +102,4 @@ void CImporter::StartHook1() {}
 void CImporter::StartHook2() {}
 void CImporter::StartHook3() {}
 
-void CImporter::CheckFile(FileRecord*, const char*) {}
+int16_t CImporter::CheckFile(FileRecord*, const char*) { return 0; }

@@ -26,8 +26,9 @@ class CImporter : public CBaseTranslator {
   int16_t HandleCall(ParamBlock* block) override;
   // kStart: the three start hooks in order.
   virtual void HandleStart();
-  // kCheckFile: CheckFile with paramBlock->checkFile and its folder.
-  virtual void HandleCheckFile();
+  // kCheckFile: CheckFile with paramBlock->checkFile and its folder; its
+  // answer.
+  virtual int16_t HandleCheckFile();
   // Every other request: the operation of kDispatchTable for the code;
   // nothing for code 5 or a code outside 0 .. 21.
   virtual void Dispatch();
@@ -64,9 +65,10 @@ class CImporter : public CBaseTranslator {
   virtual void StartHook2();
   virtual void StartHook3();
   // The content check of a candidate file, on an instance of its own that gets
-  // no other request: returns to accept the file, raises (as a rule
-  // kFileInaccessible) to refuse it. The base accepts every file.
-  virtual void CheckFile(FileRecord* record, const char* folder);
+  // no other request: 0 to accept the file, else the code that refuses it (as
+  // a rule kFileInaccessible); a failure met on the way is raised and refuses
+  // it too. The base accepts every file.
+  virtual int16_t CheckFile(FileRecord* record, const char* folder);
 
   // The operation of each request code 0 .. 21; null where nothing is called.
   static const Operation kDispatchTable[int(Request::kEndDocument) + 1];

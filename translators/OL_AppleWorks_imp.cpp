@@ -9,7 +9,7 @@ static const char kUnit[] = "OL_AppleWorks(imp)";
 
 CAppleWorksImporter::CAppleWorksImporter(TranslatorDescriptor* given) : CImporter(given) {}
 
-void CAppleWorksImporter::CheckFile(FileRecord*, const char*) { Throw(kSilentAbort, __LINE__, kUnit); }
+int16_t CAppleWorksImporter::CheckFile(FileRecord*, const char*) { return kSilentAbort; }
 
 CBaseTranslator* NewAppleWorksImporter(TranslatorDescriptor* descriptor) {
   return new (std::nothrow) CAppleWorksImporter(descriptor);

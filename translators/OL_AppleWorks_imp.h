@@ -9,7 +9,7 @@ class CAppleWorksImporter : public CImporter {
   explicit CAppleWorksImporter(TranslatorDescriptor* descriptor);
 
   // Refuses every file with kSilentAbort, without looking at it.
-  void CheckFile(FileRecord* record, const char* folder) override;
+  int16_t CheckFile(FileRecord* record, const char* folder) override;
 };
 
 CBaseTranslator* NewAppleWorksImporter(TranslatorDescriptor* descriptor);

@@ -30,20 +30,20 @@ struct CheckResources {
   }
 };
 
-// Refuses bytes below 0x20 other than tab, line feed and carriage return.
-void ThrowIfNotText(const uint8_t* bytes, uint32_t count) {
+// False at a byte below 0x20 other than tab, line feed and carriage return.
+bool IsText(const uint8_t* bytes, uint32_t count) {
   for (uint32_t i = 0; i < count; i++) {
     uint8_t byte = bytes[i];
-    if (byte < 0x20 && byte != 0x09 && byte != 0x0A && byte != 0x0D)
-      Throw(kFileInaccessible, __LINE__, kUnit);
+    if (byte < 0x20 && byte != 0x09 && byte != 0x0A && byte != 0x0D) return false;
   }
+  return true;
 }
 
 }  // namespace
 
 CTEXTImporter::CTEXTImporter(TranslatorDescriptor* given) : CImporter(given) {}
 
-void CTEXTImporter::CheckFile(FileRecord* record, const char* folder) {
+int16_t CTEXTImporter::CheckFile(FileRecord* record, const char* folder) {
   const FileKind& kind = descriptor->kinds[0];
   CheckResources held;
   held.file = new (std::nothrow)
@@ -56,7 +56,7 @@ void CTEXTImporter::CheckFile(FileRecord* record, const char* folder) {
   if (hasData) {
     uint32_t size = 0;
     ThrowIfError(held.file->GetSize(&size), __LINE__, kUnit);
-    if (size == 0) Throw(kFileInaccessible, __LINE__, kUnit);
+    if (size == 0) return kFileInaccessible;
     uint32_t room = size < kCheckBlockBytes ? size : kCheckBlockBytes;
     held.block = NewBlock(room, __LINE__, kUnit);
     ThrowIfNull(held.block, __LINE__, kUnit);
@@ -68,22 +68,23 @@ void CTEXTImporter::CheckFile(FileRecord* record, const char* folder) {
       // from the current position, so that no offset exceeds 31 bits.
       ThrowIfError(held.file->Read(held.block, count, done == 0 ? FILE_BEGIN : FILE_CURRENT, 0), __LINE__,
                    kUnit);
-      ThrowIfNotText(static_cast<const uint8_t*>(held.block), count);
+      if (!IsText(static_cast<const uint8_t*>(held.block), count)) return kFileInaccessible;
       done += count;
     }
   } else if (hasResources) {
     int16_t resources = 0;
     ThrowIfError(held.file->CountResources(kTextResourceType, &resources), __LINE__, kUnit);
-    if (resources != 1) Throw(kFileInaccessible, __LINE__, kUnit);
+    if (resources != 1) return kFileInaccessible;
     uint32_t size = 0;
     uint8_t name[256] = {};
     int16_t id = 0;
     ThrowIfError(held.file->GetIndexedResource(&held.resource, &size, kTextResourceType, 1, name, &id),
                  __LINE__, kUnit);
-    if (held.resource) ThrowIfNotText(static_cast<const uint8_t*>(held.resource), size);
+    if (held.resource && !IsText(static_cast<const uint8_t*>(held.resource), size)) return kFileInaccessible;
   } else {
-    Throw(kFileInaccessible, __LINE__, kUnit);
+    return kFileInaccessible;
   }
+  return 0;
 }
 
 CBaseTranslator* NewTEXTImporter(TranslatorDescriptor* descriptor) {

@@ -12,7 +12,7 @@ class CTEXTImporter : public CImporter {
   // Accepts a file that is not empty and holds no byte below 0x20 other than
   // tab, line feed and carriage return; refuses it with kFileInaccessible
   // otherwise, or with the failure of the file layer or of memory.
-  void CheckFile(FileRecord* record, const char* folder) override;
+  int16_t CheckFile(FileRecord* record, const char* folder) override;
 };
 
 CBaseTranslator* NewTEXTImporter(TranslatorDescriptor* descriptor);

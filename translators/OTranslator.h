@@ -228,9 +228,10 @@ void OpenTranslatorFile(CFile** file, const TranslatorDescriptor* descriptor, co
                         uint32_t access, int32_t line, const char* unit);
 
 // The course of one request in a base (CImporter, CExporter): kStart and
-// kCheckFile go to their handlers; kBeginDocument first makes and opens the
-// translator's file with access; then the code is dispatched. A CFail becomes
-// the status; one met outside kStart and kCheckFile also deletes the file.
+// kCheckFile go to their handlers, the check's answer being the status;
+// kBeginDocument first makes and opens the translator's file with access;
+// then the code is dispatched. A CFail becomes the status; one met outside
+// kStart and kCheckFile also deletes the file.
 template <typename Base>
 int16_t HandleBaseRequest(Base* translator, ParamBlock* block, uint32_t access, int32_t line,
                           const char* unit) {
@@ -239,10 +240,8 @@ int16_t HandleBaseRequest(Base* translator, ParamBlock* block, uint32_t access, 
   Request code = Request(block->request);
   if (code == Request::kStart || code == Request::kCheckFile) {
     try {
-      if (code == Request::kStart)
-        translator->HandleStart();
-      else
-        translator->HandleCheckFile();
+      if (code == Request::kCheckFile) return translator->HandleCheckFile();
+      translator->HandleStart();
     } catch (const CFail& fail) {
       CFail::Trace(fail);
       return fail.fCode;

@@ -18,23 +18,25 @@ CWinWord2003Importer::CWinWord2003Importer(TranslatorDescriptor* descriptor) : C
 
 CWinWord2003Importer::~CWinWord2003Importer() = default;
 
-void CWinWord2003Importer::CheckFile(FileRecord* record, const char* folder) {
-  if (!record) Throw(kFileInaccessible, __LINE__, kUnit);
+int16_t CWinWord2003Importer::CheckFile(FileRecord* record, const char* folder) {
+  if (!record) return kFileInaccessible;
   const FileKind& kind = descriptor->kinds[0];
   CFile* candidate = new (std::nothrow)
       CFile(&record->name, folder, kind.type, kind.creator, 1, 0, GENERIC_READ, GENERIC_READ);
   ThrowIfNull(candidate, __LINE__, kUnit);
   xmlDocPtr document = nullptr;
+  int16_t status = 0;
   try {
     ThrowIfError(candidate->Open(), __LINE__, kUnit);
-    document = ParseWord2003File(candidate, kFileInaccessible);
-    if (!IsElement(xmlDocGetRootElement(document), "w", "wordDocument"))
-      Throw(kFileInaccessible, __LINE__, kUnit);
+    document = ParseWord2003File(candidate, kFileInaccessible, &status);
+    if (document && !IsElement(xmlDocGetRootElement(document), "w", "wordDocument"))
+      status = kFileInaccessible;
   } catch (...) {
     if (document) xmlFreeDoc(document);
     Dispose(&candidate);
     throw;
   }
-  xmlFreeDoc(document);
+  if (document) xmlFreeDoc(document);
   Dispose(&candidate);
+  return status;
 }

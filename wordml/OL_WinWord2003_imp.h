@@ -11,9 +11,9 @@ class CWinWord2003Importer : public CWordMLImporter {
   explicit CWinWord2003Importer(TranslatorDescriptor* descriptor);
   ~CWinWord2003Importer() override;
 
-  // Accepts an XML file whose root is w:wordDocument; raises otherwise
-  // (kFileInaccessible, or the failure of the read or the parse).
-  void CheckFile(FileRecord* record, const char* folder) override;
+  // Accepts an XML file whose root is w:wordDocument; else kFileInaccessible,
+  // or raises the failure of the read or the parse.
+  int16_t CheckFile(FileRecord* record, const char* folder) override;
 };
 
 // The registry's factory of the Word 2003 XML reader.

@@ -184,29 +184,48 @@ CWinWord2007Importer::~CWinWord2007Importer() {
   if (gRelationshipsTable) gRelationshipsTable->Close();
 }
 
-void CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) {
+int16_t CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) {
   char name[256];
-  if (!record || !UniNameToC(&record->name, name)[0]) Throw(kFileInaccessible, __LINE__, kUnit);
+  if (!record || !UniNameToC(&record->name, name)[0]) return kFileInaccessible;
   char path[512];
   int length = std::snprintf(path, sizeof path, "%s%s", folder ? folder : "", name);
-  if (length < 0 || size_t(length) >= sizeof path) Throw(kFileInaccessible, __LINE__, kUnit);
+  if (length < 0 || size_t(length) >= sizeof path) return kFileInaccessible;
 
   CRelationshipsTable* table = new CRelationshipsTable();
   ScopeExit release([&] { Dispose(&table); });
   ThrowIfError(table->Open(path, nullptr), __LINE__, kUnit);
   char mainPart[kMemberPathMax + 1];
-  table->FindMainPart(mainPart);
-  // The root alone decides; the import parses the part.
-  ThrowIfError(table->CheckPartRoot(mainPart, "w", "document"), __LINE__, kUnit);
+  table->FindMainPart(mainPart, true);
+  // The root alone decides. In a package that can be kept for the import, a
+  // main part that the import parses whole is parsed here, once, and its
+  // tree kept with the package; one that does not parse, or any other, has
+  // only its root read.
+  xmlDocPtr document = nullptr;
+  xmlNodePtr root = nullptr;
+  CUnzipper* package = table->package;
+  const uint64_t size = package->MemberSize(mainPart);
+  if (package->HeldWhole() && size > 0 && size <= gBodyPiecesSize &&
+      table->ParsePart(mainPart, &document, &root) == 0) {
+    if (!IsElement(root, "w", "document")) {
+      xmlFreeDoc(document);
+      return kFileInaccessible;
+    }
+    package->KeepParsed(mainPart, document);
+  } else {
+    const int16_t verdict = table->CheckPartRoot(mainPart, "w", "document");
+    if (verdict == kFileInaccessible) return verdict;
+    ThrowIfError(verdict, __LINE__, kUnit);
+  }
   // The import that follows opens the package again.
   if (gKeptPackage.Keep(table->package)) table->package = nullptr;
+  return 0;
 }
 
 void CWinWord2007Importer::BeginDocument() {
   CRelationshipsTable* package = gRelationshipsTable;
   ThrowIfNullInvalid(package, __LINE__, kUnit);
   ThrowIfNullInvalid(file, __LINE__, kUnit);
-  ThrowIfError(package->Open(file->FullPath(), nullptr), __LINE__, kUnit);
+  ThrowIfError(package->Open(file->FullPath(), nullptr, file), __LINE__, kUnit);
   char mainPart[kMemberPathMax + 1];
   char mainName[kMemberPathMax + 1];
   package->FindMainPart(mainPart);

@@ -12,9 +12,9 @@ class CWinWord2007Importer : public CWordMLImporter {
   ~CWinWord2007Importer() override;
 
   void BeginDocument() override;
-  // Accepts a zip package whose main part has the root w:document; raises
-  // otherwise.
-  void CheckFile(FileRecord* record, const char* folder) override;
+  // Accepts a zip package whose main part has the root w:document; else
+  // kFileInaccessible for another root, or raises the failure met.
+  int16_t CheckFile(FileRecord* record, const char* folder) override;
   void ReadDocumentSettings() override;
   void ReadFontTable(xmlNode* element) override;
   void CollectAuthors(xmlNode* first) override;

@@ -1140,11 +1140,12 @@ int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* hea
 // Reads the Word 2003 XML file behind an open file object and parses it. At
 // most 1 KiB is read first: a file whose first character (after a UTF-8
 // byte-order mark and white space) is not '<', or that is larger than
-// kMaxMemberSize, is refused with the code refusal before it is read whole.
-// Parsed without network access, DTD loading or entity substitution; a
-// malformed file raises the parser's failure, a document without a root
-// kNoMemory. The caller frees the document.
-xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal);
+// kMaxMemberSize, is refused with the code refusal before it is read whole:
+// raised, or, with refused, answered there with a null result. Parsed
+// without network access, DTD loading or entity substitution; a malformed
+// file raises the parser's failure, a document without a root kNoMemory. The
+// caller frees the document.
+xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal, int16_t* refused = nullptr);
 
 // The steps both document starts take once the fonts, styles and lists are
 // read: the default font placed, the numbering styles linked, the body's authors, the background, the

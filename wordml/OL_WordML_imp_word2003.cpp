@@ -159,12 +159,16 @@ int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* hea
   return 0;
 }
 
-xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal) {
+xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal, int16_t* refused) {
   uint64_t size = FileSize(file);
   uint8_t head[kHeadBytes] = {};  // a file that shrank meanwhile reads as zeros
   uint32_t headCount = size < kHeadBytes ? uint32_t(size) : kHeadBytes;
   if (headCount > 0) ThrowIfError(file->Read(head, headCount, FILE_BEGIN, 0), __LINE__, kUnit);
-  if (!StartsAsXml(head, headCount) || size > kMaxMemberSize) Throw(refusal, __LINE__, kUnit);
+  if (!StartsAsXml(head, headCount) || size > kMaxMemberSize) {
+    if (!refused) Throw(refusal, __LINE__, kUnit);
+    *refused = int16_t(refusal);
+    return nullptr;
+  }
 
   auto* bytes = static_cast<char*>(NewBlock(size, __LINE__, kUnit));
   ThrowIfNull(bytes, __LINE__, kUnit);

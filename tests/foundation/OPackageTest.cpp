@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/OFail.h"
+#include "foundation/OFile.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
@@ -343,6 +344,123 @@ TEST_F(PackageTest, AKeptPackageIsHandedOverOnlyWhileItsFileIsUnchanged) {
   EXPECT_FALSE(kept.Keep(reading));
   Dispose(&reader);
   Dispose(&reading);
+}
+
+// A tree kept with the package is what the next parse of its member hands
+// over, once, and its member's recorded size counts against the budget as a
+// read does: past the budget it is let go, and the parse fails as a read.
+TEST_F(PackageTest, AKeptTreeIsHandedToTheNextParseOnceAndSpendsAsARead) {
+  const std::string part = "<a><b/></a>";
+  std::string path = fixture.Pack("trees.docx", {{"a.xml", part}, {"o.xml", "<o/>"}});
+  auto marked = [&]() {
+    xmlDocPtr document = xmlReadMemory(part.data(), int(part.size()), nullptr, nullptr, XML_PARSE_NONET);
+    EXPECT_NE(xmlNewProp(xmlDocGetRootElement(document), BAD_CAST "kept", BAD_CAST "1"), nullptr);
+    return document;
+  };
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), ""), 0);
+  xmlDocPtr document = nullptr;
+  xmlNodePtr root = nullptr;
+  table.package->KeepParsed("a.xml", marked());
+  EXPECT_EQ(table.package->TakeParsed("o.xml"), nullptr);
+  for (bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept" : "parsed again");
+    ASSERT_EQ(table.ParsePart("a.xml", &document, &root), 0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(root->name), "a");
+    EXPECT_EQ(xmlHasProp(root, BAD_CAST "kept") != nullptr, kept);
+    xmlFreeDoc(document);
+  }
+
+  // Room for the member once: the tree handed over spends it.
+  Dispose(&table.package);
+  table.package = new CUnzipper(path.c_str(), part.size());
+  table.package->KeepParsed("a.xml", marked());
+  ASSERT_EQ(table.ParsePart("a.xml", &document, &root), 0);
+  EXPECT_NE(xmlHasProp(root, BAD_CAST "kept"), nullptr);
+  xmlFreeDoc(document);
+  EXPECT_FALSE(table.package->Spent());
+  EXPECT_EQ(table.ParsePart("a.xml", &document, &root), kInvalid);
+  EXPECT_TRUE(table.package->Spent());
+
+  // A read first leaves too little room for the kept tree.
+  Dispose(&table.package);
+  table.package = new CUnzipper(path.c_str(), part.size());
+  ASSERT_EQ(table.ParsePart("o.xml", &document, &root), 0);
+  xmlFreeDoc(document);
+  table.package->KeepParsed("a.xml", marked());
+  EXPECT_EQ(table.ParsePart("a.xml", &document, &root), kInvalid);
+  EXPECT_EQ(document, nullptr);
+  EXPECT_TRUE(table.package->Spent());
+  EXPECT_TRUE(Alerts().empty());
+}
+
+// The package relationships that the main part's search parsed stay with the
+// package when asked, and the search over them finds what a parse finds.
+TEST_F(PackageTest, TheMainPartsSearchKeepsThePackageRelationshipsWhenAsked) {
+  const std::string relationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+      "relationships/officeDocument\" Target=\"doc/main.xml\"/></Relationships>";
+  std::string path =
+      fixture.Pack("main.docx", {{"_rels/.rels", relationships}, {"doc/main.xml", "<w:document/>"}});
+  CRelationshipsTable table;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), ""), 0);
+  char found[kMemberPathMax + 1];
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    EXPECT_EQ(table.FindMainPart(found, keep), 1);
+    EXPECT_STREQ(found, "doc/main.xml");
+    xmlDocPtr kept = table.package->TakeParsed("_rels/.rels");
+    EXPECT_EQ(kept != nullptr, keep);
+    if (kept) xmlFreeDoc(kept);
+  }
+  char again[kMemberPathMax + 1];
+  EXPECT_EQ(table.FindMainPart(found, true), 1);
+  EXPECT_EQ(table.FindMainPart(again), 1);
+  EXPECT_STREQ(again, found);
+  EXPECT_EQ(table.package->TakeParsed("_rels/.rels"), nullptr);
+}
+
+// Compared through the file opened for reading, a kept package is handed
+// over as when its file is read again by path: only while the file holds the
+// very bytes, whatever its size or contents changed to.
+TEST_F(PackageTest, AKeptPackageIsComparedThroughTheOpenFileAsThroughItsPath) {
+  const std::vector<DocxMember> members = {{"a.xml", "<a/>"}, {"b.txt", "bbbb"}};
+  struct Case {
+    const char* name;
+    std::vector<DocxMember> written;  // empty: left as packed
+    bool handed;
+  };
+  const Case cases[] = {
+      {"unchanged", {}, true},
+      {"other bytes of the same size", {{"a.xml", "<b/>"}, {"b.txt", "bbbb"}}, false},
+      {"shorter", {{"a.xml", "<a/>"}, {"b.txt", "bbb"}}, false},
+      {"longer", {{"a.xml", "<a/>"}, {"b.txt", "bbbbb"}}, false},
+  };
+  CKeptPackage kept;
+  for (const Case& c : cases) {
+    for (bool throughFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (throughFile ? ", through the open file" : ", by path"));
+      std::string path = fixture.Pack("compared.docx", members);
+      auto* package = new CUnzipper(path.c_str());
+      ASSERT_TRUE(kept.Keep(package));
+      if (!c.written.empty()) fixture.Pack("compared.docx", c.written);
+      CFile source(path.c_str(), 0, 0, 1, 0, GENERIC_READ, GENERIC_READ);
+      ASSERT_EQ(source.Open(), 0);
+      CUnzipper* taken = kept.Take(path.c_str(), throughFile ? &source : nullptr);
+      EXPECT_EQ(taken == package, c.handed);
+      if (taken) {
+        void* buffer = nullptr;
+        uint32_t got = 0;
+        EXPECT_EQ(taken->ReadEntry("a.xml", &buffer, &got), 0);
+        EXPECT_EQ(Text(buffer, got), "<a/>");
+        FreeAndNull(&buffer, __LINE__, "OPackageTest");
+      }
+      Dispose(&taken);
+      EXPECT_EQ(kept.Take(path.c_str(), &source), nullptr);
+    }
+  }
 }
 
 // A member pulled in pieces comes whole and in order while other members

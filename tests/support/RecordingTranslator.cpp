@@ -77,7 +77,10 @@ CRecordingImporter::CRecordingImporter(TranslatorDescriptor* given) : CImporter(
 CRecordingImporter::~CRecordingImporter() { gScript.deleted++; }
 int16_t CRecordingImporter::HandleCall(ParamBlock* block) { return RecordCall<CImporter>(this, block); }
 RECORD_IMPORTER(HandleStart)
-RECORD_IMPORTER(HandleCheckFile)
+int16_t CRecordingImporter::HandleCheckFile() {
+  Reach("HandleCheckFile");
+  return CImporter::HandleCheckFile();
+}
 RECORD_IMPORTER(Dispatch)
 RECORD_IMPORTER(BeginDocument)
 RECORD_IMPORTER(BeginMainStory)
@@ -105,9 +108,9 @@ RECORD_IMPORTER(StartHook1)
 RECORD_IMPORTER(StartHook2)
 RECORD_IMPORTER(StartHook3)
 
-void CRecordingImporter::CheckFile(FileRecord* record, const char* folder) {
+int16_t CRecordingImporter::CheckFile(FileRecord* record, const char* folder) {
   Reach("CheckFile");
-  CImporter::CheckFile(record, folder);
+  return CImporter::CheckFile(record, folder);
 }
 
 // --- Exporter.
@@ -129,7 +132,10 @@ CRecordingExporter::CRecordingExporter(TranslatorDescriptor* given) : CExporter(
 CRecordingExporter::~CRecordingExporter() { gScript.deleted++; }
 int16_t CRecordingExporter::HandleCall(ParamBlock* block) { return RecordCall<CExporter>(this, block); }
 RECORD_EXPORTER(HandleStart)
-RECORD_EXPORTER(HandleCheckFile)
+int16_t CRecordingExporter::HandleCheckFile() {
+  Reach("HandleCheckFile");
+  return CExporter::HandleCheckFile();
+}
 RECORD_EXPORTER(Dispatch)
 RECORD_EXPORTER(BeginDocument)
 RECORD_EXPORTER_BEGIN(BeginHeaderStory, 1)

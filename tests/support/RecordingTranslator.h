@@ -52,7 +52,7 @@ class CRecordingImporter : public CImporter {
 
   int16_t HandleCall(ParamBlock* block) override;
   void HandleStart() override;
-  void HandleCheckFile() override;
+  int16_t HandleCheckFile() override;
   void Dispatch() override;
   void BeginDocument() override;
   void BeginMainStory() override;
@@ -79,7 +79,7 @@ class CRecordingImporter : public CImporter {
   void StartHook1() override;
   void StartHook2() override;
   void StartHook3() override;
-  void CheckFile(FileRecord* record, const char* folder) override;
+  int16_t CheckFile(FileRecord* record, const char* folder) override;
 };
 
 class CRecordingExporter : public CExporter {
@@ -89,7 +89,7 @@ class CRecordingExporter : public CExporter {
 
   int16_t HandleCall(ParamBlock* block) override;
   void HandleStart() override;
-  void HandleCheckFile() override;
+  int16_t HandleCheckFile() override;
   void Dispatch() override;
   void BeginDocument() override;
   void BeginHeaderStory() override;

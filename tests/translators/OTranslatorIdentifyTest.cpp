@@ -408,7 +408,7 @@ TEST_F(IdentifyTest, ContentChecksRunOnAnInstanceOfTheirOwn) {
 class CBrokenXmlImporter : public CImporter {
  public:
   using CImporter::CImporter;
-  void CheckFile(FileRecord*, const char*) override {
+  int16_t CheckFile(FileRecord*, const char*) override {
     static const char kBroken[] = "<document><body></document>";
     ResetXmlFailure();
     xmlSetStructuredErrorFunc(nullptr, XmlErrorHandler);
@@ -416,6 +416,7 @@ class CBrokenXmlImporter : public CImporter {
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     if (doc) xmlFreeDoc(doc);
     ThrowIfXmlFailed();
+    return 0;
   }
 };
 
@@ -454,11 +455,12 @@ std::vector<SeenRecord> gSeenRecords;
 class CRecordSpoilingImporter : public CImporter {
  public:
   using CImporter::CImporter;
-  void CheckFile(FileRecord* record, const char*) override {
+  int16_t CheckFile(FileRecord* record, const char*) override {
     gSeenRecords.push_back({record->size, record->Kind(), record->FullPath()});
     record->size = 0;
     record->SetKind(0);
     record->folder[0] = 0;
+    return 0;
   }
 };
 
@@ -492,7 +494,7 @@ TEST_F(IdentifyTest, EveryContentCheckIsGivenTheFileAsTheFileLayerReportsIt) {
 class CThrowingImporter : public CImporter {
  public:
   using CImporter::CImporter;
-  void CheckFile(FileRecord*, const char*) override { throw std::bad_alloc(); }
+  int16_t CheckFile(FileRecord*, const char*) override { throw std::bad_alloc(); }
 };
 
 CBaseTranslator* NewThrowingImporter(TranslatorDescriptor* descriptor) {

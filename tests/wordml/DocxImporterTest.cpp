@@ -11,10 +11,12 @@
 
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
+#include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
 #include "model/OStory.h"
 #include "tests/support/TranslatorTables.h"
 #include "tests/wordml/WordMLTestSupport.h"
+#include "wordml/OL_WordML_imp_body_reader.h"
 
 using enum ImportRequest;
 
@@ -469,9 +471,9 @@ TEST_F(DocxImporterTest, TheMainPartAndItsPartsComeThroughTheRelationships) {
   EXPECT_EQ(Stream(*headers[0]), "head[13]");
 }
 
-// The content check reads the main part only up to its root and keeps
-// nothing of it: the import that follows reads the part as the file holds it
-// then, even when it changed in place to the same size and time.
+// What the content check keeps of the main part goes with its package: the
+// import that follows reads the part as the file holds it then, even when it
+// changed in place to the same size and time.
 TEST_F(DocxImporterTest, TheImportAfterTheContentCheckReadsTheMainPartAsTheFileHoldsIt) {
   auto pack = [&](const char* text) {
     return packages.Pack("checked.docx",
@@ -521,6 +523,69 @@ TEST_F(DocxImporterTest, TheImportAfterTheContentCheckReadsTheMainPartAsTheFileH
   struct timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   EXPECT_EQ(mainText(path), "dddd");
+}
+
+// The content check keeps the trees it parsed with the package it keeps: the
+// package relationships, and the main part when the import parses it whole
+// and it parses. An import after the check reads what an import alone reads.
+TEST_F(DocxImporterTest, TheCheckKeepsTheTreesTheImportParsesAgain) {
+  struct Case {
+    const char* name;
+    std::string document;
+    uint64_t piecesSize;  // gBodyPiecesSize during the case
+    int16_t check;
+    bool mainKept;
+  };
+  const std::string body = WordDocument("<w:body><w:p><w:r><w:t>text</w:t></w:r></w:p></w:body>");
+  const Case cases[] = {
+      {"a main part that parses", body, kBodyPiecesSize, 0, true},
+      {"one that the import reads in pieces", body, 0, 0, false},
+      {"one that breaks past its root", WordDocument("<w:body>"), kBodyPiecesSize, 0, false},
+      {"another root", std::string("<w:styles ") + kWordNamespaces + "/>", kBodyPiecesSize, kFileInaccessible,
+       false},
+  };
+  const uint64_t piecesSize = gBodyPiecesSize;
+  ScopeExit restore([&] { gBodyPiecesSize = piecesSize; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gBodyPiecesSize = c.piecesSize;
+    std::string path = packages.Pack(
+        "kept.docx", {{"_rels/.rels", PackageRelationships(kOfficeDocument, "word/document.xml")},
+                      {"word/document.xml", c.document}});
+    auto check = [&]() {
+      ImportDriver driver;
+      CWinWord2007Importer* importer = NewDocxImporter();
+      EXPECT_EQ(driver.CheckFile(importer, path), c.check);
+      Dispose(&importer);
+    };
+    check();
+    CUnzipper* kept = gKeptPackage.Take(path.c_str());
+    EXPECT_EQ(kept != nullptr, c.check == 0);
+    if (kept) {
+      xmlDocPtr main = kept->TakeParsed("word/document.xml");
+      EXPECT_EQ(main != nullptr, c.mainKept);
+      if (main) xmlFreeDoc(main);
+      xmlDocPtr relationships = kept->TakeParsed("_rels/.rels");
+      EXPECT_NE(relationships, nullptr);
+      if (relationships) xmlFreeDoc(relationships);
+      Dispose(&kept);
+    }
+
+    auto import = [&](bool checked) {
+      if (checked) check();
+      ImportDriver driver;
+      CWinWord2007Importer* importer = NewDocxImporter();
+      int16_t status = driver.Drain(importer, path);
+      Dispose(&importer);
+      std::vector<const ImportStory*> main = StoriesOf(driver, kMainStory);
+      return std::to_string(status) + ":" + (main.size() == 1 ? Stream(*main[0]) : std::string("none"));
+    };
+    const std::string alone = import(false);
+    EXPECT_EQ(import(true), alone);
+    if (c.mainKept) {
+      EXPECT_EQ(alone, "0:text[13]");
+    }
+  }
 }
 
 TEST_F(DocxImporterTest, HeaderPartsInFoldersFindTheirRelationshipsBesideThem) {
