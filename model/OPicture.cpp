@@ -65,6 +65,9 @@ uint8_t* RestoreChild(CStream* element, const char* name, int32_t* length) {
   *length = 0;
   char* text = nullptr;
   uint8_t* bytes = nullptr;
+  // A missing child is answered without a raise.
+  if (!element || !element->element || !element->CStream::FindChild(element->element->children, name))
+    return nullptr;
   try {
     CStream child(element, name, 0);
     int32_t textLength = 0;

@@ -838,8 +838,11 @@ CPicture* CStory::ReadPicture(int32_t number) {
     if (!fPictureIndex) {
       fPictureIndex = new CChildIndex(fStory);
     }
-    element = new CStream(*fPictureIndex, name);
-    picture = new CPicture(element);
+    // A number the story holds no picture of is answered without a raise.
+    if (fPictureIndex->Find(name)) {
+      element = new CStream(*fPictureIndex, name);
+      picture = new CPicture(element);
+    }
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     Dispose(&picture);
