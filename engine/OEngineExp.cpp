@@ -216,7 +216,8 @@ int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
   UniName workName = outputRecord->name;
   char workFolder[kPathRoom];
   CopyPath(workFolder, destinationFolder ? destinationFolder : outputRecord->folder);
-  if (IsFolderWritable(workFolder) != 1) {
+  trustedFolder = task && task->writableFolder[0] && std::strcmp(task->writableFolder, workFolder) == 0;
+  if (!trustedFolder && IsFolderWritable(workFolder) != 1) {
     CopyPath(workFolder, GetConvertedFilesFolder());
     if (task) task->params.movedFiles++;
   }
@@ -355,12 +356,16 @@ void CExportEngine::Export() {
     CopyPath(intermediatePath, intermediateRecord->FullPath());
 
     UniName sourceName = outputRecord->name;
+    const FileRecord sourceRecord = *outputRecord;
     int16_t replace = 0, counted = 0;
-    if (buildOutputName == 1) replace = PlaceOutput(&counted);
-    const char* outputPath = outputFile->FullPath();
-    if (outputPath[0] &&
-        (std::strcmp(outputPath, sourcePath) == 0 || std::strcmp(outputPath, intermediatePath) == 0))
-      Throw(kAlreadyExists, __LINE__, kUnit);
+    auto place = [&] {
+      if (buildOutputName == 1) replace = PlaceOutput(&counted);
+      const char* outputPath = outputFile->FullPath();
+      if (outputPath[0] &&
+          (std::strcmp(outputPath, sourcePath) == 0 || std::strcmp(outputPath, intermediatePath) == 0))
+        Throw(kAlreadyExists, __LINE__, kUnit);
+    };
+    place();
 
     char outputName[256];
     UniNameToC(&outputRecord->name, outputName);
@@ -391,8 +396,22 @@ void CExportEngine::Export() {
         // that name. It replaces only what the test above allowed: a file
         // that appeared since under a free name stays.
         FileRecord placed = *outputRecord;
-        partialNote = CreatePartialOutput();
+        try {
+          partialNote = CreatePartialOutput();
+        } catch (const CFail& fail) {
+          if (!trustedFolder) throw;
+          CFail::Trace(fail);
+          // The folder the batch wrote to last no longer takes the output:
+          // placed again from the start, the folder probed this time.
+          task->writableFolder[0] = 0;
+          *outputRecord = sourceRecord;
+          outputFile->SetSpec(&sourceRecord.name, sourceRecord.folder);
+          place();
+          placed = *outputRecord;
+          partialNote = CreatePartialOutput();
+        }
         outputCreated = 1;
+        if (task) CopyPath(task->writableFolder, outputFile->folder);
         ThrowIfError(ReadDocument(), __LINE__, kUnit);
         // The exporter lets go of the output, with every byte written.
         exporterOpen = 0;
