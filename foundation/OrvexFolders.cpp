@@ -298,10 +298,10 @@ void ReleaseTempFolder() {
 CFile* NoteTemporaryFile(const char* path) {
   if (gTempLock == INVALID_HANDLE_VALUE || !path || !path[0]) return nullptr;
   const uint32_t length = uint32_t(std::strlen(path));
-  // The spare note is empty: the path written over its start is all it holds.
+  // The spare note is empty and stands at its start: the path is all it holds.
   if (CFile* note = gSpareNote) {
     gSpareNote = nullptr;
-    if (note->Write(path, length, 0, 0) == 0) return note;
+    if (note->Write(path, length, 1, 0) == 0) return note;
     note->Delete();
     Dispose(&note);
   }

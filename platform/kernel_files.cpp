@@ -291,7 +291,9 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastErrorFromErrno(errno, path);
     return INVALID_HANDLE_VALUE;
   }
-  if (flags & (O_CREAT | O_TRUNC)) NoteChange();
+  // A file made new by this open changes no other; one emptied or perhaps
+  // made over may be another handle's.
+  if ((flags & O_TRUNC) || (flags & (O_CREAT | O_EXCL)) == O_CREAT) NoteChange();
   auto* object = new FileObject{kFileMagic, fd, true, false, gChanges, {}};
   // A file made by this very open (O_EXCL) is a new regular file; anything
   // else is looked at, and what is found serves while nothing changes.
@@ -304,7 +306,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
       SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
     }
-    object->known = true;
+    // A folder changes with every entry made or gone in it: looked at anew.
+    object->known = S_ISREG(st.st_mode);
   }
   // O_NONBLOCK kept a FIFO or a device from holding up the open; on the
   // regular files and folders that pass it changes nothing, so it stays.

@@ -248,6 +248,8 @@ TEST(FileApi, SizesAndPositionsOfAHandleFollowEveryChange) {
       {"read two bytes", 5, 2, 'c'},
       {"read two, seek back to 0", 5, 0, 'a'},
       {"delete and make it again", 1, 0, 'z'},
+      {"made over empty through another handle", 0, 0, 0},
+      {"another file made beside it", 5, 0, 'a'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
@@ -273,6 +275,16 @@ TEST(FileApi, SizesAndPositionsOfAHandleFollowEveryChange) {
       if (step.find("seek") != std::string::npos) {
         EXPECT_EQ(SetFilePointer(reader, 0, nullptr, FILE_BEGIN), 0u);
       }
+    } else if (step == "made over empty through another handle") {
+      HANDLE over =
+          CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      ASSERT_NE(over, INVALID_HANDLE_VALUE);
+      CloseHandle(over);
+    } else if (step == "another file made beside it") {
+      HANDLE beside = CreateFileA((path + ".new").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, 0, nullptr);
+      ASSERT_NE(beside, INVALID_HANDLE_VALUE);
+      CloseHandle(beside);
     } else if (step == "delete and make it again") {
       ASSERT_TRUE(DeleteFileA(path.c_str()));
       HANDLE made =
@@ -294,8 +306,9 @@ TEST(FileApi, SizesAndPositionsOfAHandleFollowEveryChange) {
     EXPECT_EQ(SetFilePointer(reader, 0, nullptr, FILE_CURRENT), c.position);
     EXPECT_EQ(SetFilePointer(reader, 0, nullptr, FILE_END), DWORD(c.size));
     EXPECT_EQ(SetFilePointer(reader, LONG(c.position), nullptr, FILE_BEGIN), c.position);
+    bytes[0] = 0;
     ASSERT_TRUE(ReadFile(reader, bytes, 1, &done, nullptr));
-    EXPECT_EQ(done, 1u);
+    EXPECT_EQ(done, c.firstRead ? 1u : 0u);
     EXPECT_EQ(bytes[0], c.firstRead);
     CloseHandle(reader);
   }
