@@ -228,7 +228,11 @@ int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
   const FileKind& kind = descriptor->kinds[0];
   outputFile->SetSpec(&workName, workFolder);
   int16_t hasData = 0, hasResources = 0, isFolder = 0, isFolder2 = 0;
-  int32_t found = outputFile->GetForkInfo(&hasData, &hasResources, &isFolder, &isFolder2);
+  // A name the counter has just found free has nothing in the way; should
+  // something take it meanwhile, the rename that names the output finds it.
+  int32_t found = int32_t(ERROR_FILE_NOT_FOUND);
+  if (counted != 1) found = outputFile->GetForkInfo(&hasData, &hasResources, &isFolder, &isFolder2);
+  bool nothingThere = found != 0;
   int16_t replace = 0;
   if (isFolder == 1) {
     if (quiet == 1) Throw(kAlreadyExists, __LINE__, kUnit);
@@ -239,6 +243,7 @@ int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
       Throw(kSilentAbort, __LINE__, kUnit);
     outputFile->SetSpec(&workName, workFolder);
     *countedName = 0;
+    nothingThere = false;
   } else if (found == 0) {
     // A file is in the way. An empty one, or any with no asking, is replaced;
     // but a name the counter found free is never taken from whoever made it since.
@@ -252,12 +257,20 @@ int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
         outputFile->SetSpec(&workName, workFolder);
         replace = 0;
         *countedName = 0;
+        nothingThere = false;
       } else if (answer != kFirstButton) {
         Throw(kSilentAbort, __LINE__, kUnit);
       }
     }
   }
-  outputRecord->InitFromName(&workName, workFolder);
+  if (nothingThere) {
+    // The record of a name that nothing holds, as a look would make it.
+    outputRecord->Clear();
+    outputRecord->name = workName;
+    CopyPath(outputRecord->folder, workFolder);
+  } else {
+    outputRecord->InitFromName(&workName, workFolder);
+  }
   outputRecord->type = kind.type;
   outputRecord->creator = kind.creator;
   return replace;

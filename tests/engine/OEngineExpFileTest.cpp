@@ -226,17 +226,28 @@ TEST(Export, AFolderInTheWayIsAskedAboutAndNeverReplaced) {
 
 // Another program makes a file under the counted name once it was found free:
 // that file stays, and the complete output takes the next free number.
+// A file that takes the counted name once it was found free stays, and the
+// output takes the next free name, whether the export asks before replacing
+// or is quiet: nothing asks about a name that was free.
 TEST(Export, AFileThatAppearsAfterTheNameWasFoundStays) {
-  FileExport e({});
-  int namings = 0;
-  e.afterNaming = [&](const UniName* name, const char* folder) {
-    if (namings++ == 0) WriteFile(std::string(folder) + UniNameToC(name, nullptr), "someone else's");
-  };
-  EXPECT_EQ(e.Run(), 0);
-  EXPECT_EQ(namings, 2);
-  EXPECT_EQ(ReadFile(e.home.Join("src/report.rtf")), "someone else's");
-  EXPECT_EQ(e.OutputPath(), e.home.Join("src/report1.rtf"));
-  EXPECT_TRUE(fs::is_regular_file(e.home.Join("src/report1.rtf")));
+  const struct { int16_t quiet, ask; } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("quiet " + std::to_string(c.quiet) + ", ask " + std::to_string(c.ask));
+    Settings s;
+    s.quiet = c.quiet;
+    s.ask = c.ask;
+    FileExport e(s);
+    int namings = 0;
+    e.afterNaming = [&](const UniName* name, const char* folder) {
+      if (namings++ == 0) WriteFile(std::string(folder) + UniNameToC(name, nullptr), "someone else's");
+    };
+    EXPECT_EQ(e.Run(), 0);
+    EXPECT_EQ(namings, 2);
+    EXPECT_EQ(ReadFile(e.home.Join("src/report.rtf")), "someone else's");
+    EXPECT_EQ(e.OutputPath(), e.home.Join("src/report1.rtf"));
+    EXPECT_TRUE(fs::is_regular_file(e.home.Join("src/report1.rtf")));
+    EXPECT_EQ(e.output.type, MakeTypeCode('R', 'T', 'F', ' '));
+  }
 }
 
 TEST(Export, NeverTheSourceNorTheIntermediateFile) {
