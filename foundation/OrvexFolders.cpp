@@ -295,6 +295,8 @@ void ReleaseTempFolder() {
   std::strcpy(gTempFolder, gSharedTempFolder);
 }
 
+bool OwnsTempFolder() { return gTempLock != INVALID_HANDLE_VALUE; }
+
 CFile* NoteTemporaryFile(const char* path) {
   if (gTempLock == INVALID_HANDLE_VALUE || !path || !path[0]) return nullptr;
   const uint32_t length = uint32_t(std::strlen(path));

@@ -41,6 +41,9 @@ void ClaimTempFolder();
 // Removes this program's own folder and what is left in it; gTempFolder is
 // the shared folder again.
 void ReleaseTempFolder();
+// True while gTempFolder is this program's own folder, in which no other
+// program makes files.
+bool OwnsTempFolder();
 // Notes, in this program's own folder, a file that it writes elsewhere and
 // renames or deletes when done, so that a later start deletes it should the
 // program be killed first. The note (null without an own folder) goes with

@@ -342,6 +342,38 @@ TEST_F(FileTest, UniqueCreationTakesTheFirstFreeFormOfTheName) {
   EXPECT_TRUE(fs::is_symlink(std::string(gTempFolder) + "ktemp_0001"));
 }
 
+// Naming alone takes the name creation would take, the same entries passing
+// it over, and makes nothing; once the file is made, the next naming passes
+// it over too.
+TEST_F(FileTest, NamingAloneTakesTheNameCreationWouldTakeAndMakesNothing) {
+  Put("Report.xml", "theirs");
+  fs::create_symlink(work + "nowhere", work + "Report1.xml");
+  fs::create_directories(work + "Report2.xml");
+  const struct {
+    std::string name, named;
+    bool make;  // the file is made after
+  } cases[] = {
+      {"Report.xml", "Report3.xml", false},
+      {"Report.xml", "Report3.xml", true},
+      {"Report.xml", "Report4.xml", false},
+      {"Other.xml", "Other.xml", false},
+      {"plain", "plain", true},
+      {"plain", "plain1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " as " + c.named);
+    CFile file(c.name.c_str(), work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+    ASSERT_EQ(file.NameUnique(), 0);
+    EXPECT_EQ(std::string(UniNameToC(file.GetName(), nullptr)), c.named);
+    EXPECT_FALSE(There(c.named));
+    if (c.make) {
+      EXPECT_EQ(file.Create(0), 0);
+    }
+  }
+  EXPECT_EQ(Get("Report.xml"), "theirs");
+  EXPECT_FALSE(fs::exists(work + "nowhere"));
+}
+
 TEST_F(FileTest, TemporaryCreateFailsWhenEveryNameIsTaken) {
   std::string temp = gTempFolder;
   for (int i = 1; i <= 9999; i++) {
