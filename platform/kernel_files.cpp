@@ -127,7 +127,8 @@ DWORD StoredBits(const char* path) {
 
 // The entry at path: 0 with st describing what a link points to (or, for a
 // link that points nowhere, the link itself, *dangling set), else the errno of
-// following it. A name that is no link is looked at once.
+// following it (st then describes a link that cannot be followed). A name
+// that is no link is looked at once.
 int LookAt(const char* path, struct stat* st, bool* isLink, bool* dangling) {
   *isLink = false;
   *dangling = false;
@@ -184,7 +185,8 @@ bool FillFindData(const std::string& folder, const std::string& name, WIN32_FIND
   std::string full = folder + kPathSeparator + name;
   struct stat st;
   bool isLink = false, dangling = false;
-  if (LookAt(full.c_str(), &st, &isLink, &dangling) != 0) return false;
+  // A link that cannot be followed is listed as the link it is.
+  if (LookAt(full.c_str(), &st, &isLink, &dangling) != 0 && !isLink) return false;
   std::memset(out, 0, sizeof *out);
   WIN32_FILE_ATTRIBUTE_DATA d;
   FillAttributeData(full.c_str(), st, isLink, &d);

@@ -344,6 +344,27 @@ TEST(FileApi, FolderWalksAreSortedByNameWithCaseIgnoredThenBytes) {
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
   FindClose(find);
+
+  // Links are listed as links, those that point nowhere or cannot be followed too.
+  const struct {
+    const char* name;
+    std::string target;
+    DWORD attributes;
+  } links[] = {
+      {"link-dangling", folder + "/nowhere", FILE_ATTRIBUTE_REPARSE_POINT},
+      {"link-loop", folder + "/link-loop", FILE_ATTRIBUTE_REPARSE_POINT},
+      {"link-to-folder", folder + "/Zeta", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+      {"link-to-file", folder + "/10", FILE_ATTRIBUTE_REPARSE_POINT},
+  };
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.name);
+    ASSERT_EQ(symlink(l.target.c_str(), (folder + "/" + l.name).c_str()), 0);
+    find = FindFirstFileA((folder + "/" + l.name).c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, l.name);
+    EXPECT_EQ(data.dwFileAttributes, l.attributes);
+    FindClose(find);
+  }
 }
 
 TEST(ModulePath, IsTheRunningExecutable) {
