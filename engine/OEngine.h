@@ -48,6 +48,11 @@ class CImportTask : public CBaseTask {
   // buffer rebuilt by every call; null for an extension it does not know.
   virtual char* DescribeType(const FileRecord* record);
 
+  // The folder in which this batch last made an output, so that the next
+  // output placed there needs no probe of the folder; empty for none. An
+  // output that cannot then be made there is placed again, the folder probed.
+  char writableFolder[512] = {0};
+
  private:
   void CollectWithin(CProgressSink* progress, CTypeArray* collected, FileRecord* item, int16_t importerIndex,
                      CTypeArray* fileList, bool withinFolder);

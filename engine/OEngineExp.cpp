@@ -216,7 +216,8 @@ int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
   UniName workName = outputRecord->name;
   char workFolder[kPathRoom];
   CopyPath(workFolder, destinationFolder ? destinationFolder : outputRecord->folder);
-  if (IsFolderWritable(workFolder) != 1) {
+  trustedFolder = task && task->writableFolder[0] && std::strcmp(task->writableFolder, workFolder) == 0;
+  if (!trustedFolder && IsFolderWritable(workFolder) != 1) {
     CopyPath(workFolder, GetConvertedFilesFolder());
     if (task) task->params.movedFiles++;
   }
@@ -227,7 +228,11 @@ int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
   const FileKind& kind = descriptor->kinds[0];
   outputFile->SetSpec(&workName, workFolder);
   int16_t hasData = 0, hasResources = 0, isFolder = 0, isFolder2 = 0;
-  int32_t found = outputFile->GetForkInfo(&hasData, &hasResources, &isFolder, &isFolder2);
+  // A name the counter has just found free has nothing in the way; should
+  // something take it meanwhile, the rename that names the output finds it.
+  int32_t found = int32_t(ERROR_FILE_NOT_FOUND);
+  if (counted != 1) found = outputFile->GetForkInfo(&hasData, &hasResources, &isFolder, &isFolder2);
+  bool nothingThere = found != 0;
   int16_t replace = 0;
   if (isFolder == 1) {
     if (quiet == 1) Throw(kAlreadyExists, __LINE__, kUnit);
@@ -238,6 +243,7 @@ int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
       Throw(kSilentAbort, __LINE__, kUnit);
     outputFile->SetSpec(&workName, workFolder);
     *countedName = 0;
+    nothingThere = false;
   } else if (found == 0) {
     // A file is in the way. An empty one, or any with no asking, is replaced;
     // but a name the counter found free is never taken from whoever made it since.
@@ -251,12 +257,20 @@ int16_t CExportEngine::PlaceOutput(int16_t* countedName) {
         outputFile->SetSpec(&workName, workFolder);
         replace = 0;
         *countedName = 0;
+        nothingThere = false;
       } else if (answer != kFirstButton) {
         Throw(kSilentAbort, __LINE__, kUnit);
       }
     }
   }
-  outputRecord->InitFromName(&workName, workFolder);
+  if (nothingThere) {
+    // The record of a name that nothing holds, as a look would make it.
+    outputRecord->Clear();
+    outputRecord->name = workName;
+    CopyPath(outputRecord->folder, workFolder);
+  } else {
+    outputRecord->InitFromName(&workName, workFolder);
+  }
   outputRecord->type = kind.type;
   outputRecord->creator = kind.creator;
   return replace;
@@ -355,12 +369,16 @@ void CExportEngine::Export() {
     CopyPath(intermediatePath, intermediateRecord->FullPath());
 
     UniName sourceName = outputRecord->name;
+    const FileRecord sourceRecord = *outputRecord;
     int16_t replace = 0, counted = 0;
-    if (buildOutputName == 1) replace = PlaceOutput(&counted);
-    const char* outputPath = outputFile->FullPath();
-    if (outputPath[0] &&
-        (std::strcmp(outputPath, sourcePath) == 0 || std::strcmp(outputPath, intermediatePath) == 0))
-      Throw(kAlreadyExists, __LINE__, kUnit);
+    auto place = [&] {
+      if (buildOutputName == 1) replace = PlaceOutput(&counted);
+      const char* outputPath = outputFile->FullPath();
+      if (outputPath[0] &&
+          (std::strcmp(outputPath, sourcePath) == 0 || std::strcmp(outputPath, intermediatePath) == 0))
+        Throw(kAlreadyExists, __LINE__, kUnit);
+    };
+    place();
 
     char outputName[256];
     UniNameToC(&outputRecord->name, outputName);
@@ -391,8 +409,22 @@ void CExportEngine::Export() {
         // that name. It replaces only what the test above allowed: a file
         // that appeared since under a free name stays.
         FileRecord placed = *outputRecord;
-        partialNote = CreatePartialOutput();
+        try {
+          partialNote = CreatePartialOutput();
+        } catch (const CFail& fail) {
+          if (!trustedFolder) throw;
+          CFail::Trace(fail);
+          // The folder the batch wrote to last no longer takes the output:
+          // placed again from the start, the folder probed this time.
+          task->writableFolder[0] = 0;
+          *outputRecord = sourceRecord;
+          outputFile->SetSpec(&sourceRecord.name, sourceRecord.folder);
+          place();
+          placed = *outputRecord;
+          partialNote = CreatePartialOutput();
+        }
         outputCreated = 1;
+        if (task) CopyPath(task->writableFolder, outputFile->folder);
         ThrowIfError(ReadDocument(), __LINE__, kUnit);
         // The exporter lets go of the output, with every byte written.
         exporterOpen = 0;

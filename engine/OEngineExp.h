@@ -152,7 +152,10 @@ class CExportEngine : public CBase {
   // may replace the file found there.
   // *counted is 1 when the name is the counter's, so that another number may
   // be taken should it be gone by the time the output is complete.
+  // A folder in which the task made its last output is taken as writable
+  // without a probe; trustedFolder then says so.
   int16_t PlaceOutput(int16_t* counted);
+  bool trustedFolder = false;
   // Creates the output under a temporary name of its own in its folder (a
   // hidden name ending in ".part"), which the exporter writes, and answers the
   // note that has a later start delete it should this program be killed.

@@ -184,8 +184,11 @@ void CImportEngine::Import() {
     // Other programs convert into the same temporary folder: the file is made
     // here, exclusively, under the first free form of its name, so that it is
     // this conversion's alone. The source itself, or a file another
-    // conversion holds, is never taken.
-    int32_t created = intermediate->CreateUnique();
+    // conversion holds, is never taken. A document read back at once, in this
+    // program's own folder, only takes its name: its file is made,
+    // exclusively, when it is first written, and most never are.
+    const bool unmade = readBack == 1 && descriptor->conversionMode == 1 && OwnsTempFolder();
+    int32_t created = unmade ? intermediate->NameUnique() : intermediate->CreateUnique();
     if (created != 0) {
       Dispose(&intermediate);
       Throw(created, __LINE__, kUnit);
@@ -204,7 +207,7 @@ void CImportEngine::Import() {
         // Saved now, so that a file that cannot be written fails the import;
         // a document read back at once is written only when it is needed.
         if (readBack == 1)
-          storage->SaveLater();
+          storage->SaveLater(unmade);
         else
           ThrowIfError(storage->Save(), __LINE__, kUnit);
         break;

@@ -203,7 +203,7 @@ char* CFile::GetFolder() { return folder; }
 // --- Create, open, close, delete.
 
 int32_t CFile::CreateFirstFree(const char* stem, const char* extension, int32_t first, int32_t last,
-                               const char* numberFormat) {
+                               const char* numberFormat, bool make) {
   for (int32_t counter = first; counter <= last; counter++) {
     char digits[16] = "";
     if (counter > 0) std::snprintf(digits, sizeof digits, numberFormat, int(counter));
@@ -221,7 +221,11 @@ int32_t CFile::CreateFirstFree(const char* stem, const char* extension, int32_t 
     CToUniName(&name, text);
     char path[kPathRoom];
     int32_t status = BuildPath(path);
-    if (status == 0) {
+    if (status == 0 && !make) {
+      if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) continue;
+      status = int32_t(GetLastError());
+      if (status == int32_t(ERROR_FILE_NOT_FOUND)) return 0;
+    } else if (status == 0) {
       HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
@@ -254,18 +258,31 @@ int32_t CFile::Create(int16_t replace) {
   return Close();
 }
 
-int32_t CFile::CreateUnique(const char* numberFormat) {
+int32_t CFile::SplitName(char* stem, char* extension) {
   char path[kPathRoom];
   int32_t status = BuildPath(path);
   if (status != 0) return status;
-  char stem[kNameBytes + 1];
   UniNameToC(&name, stem);
-  char extension[kNameBytes + 1] = "";
+  extension[0] = 0;
   if (char* dot = std::strrchr(stem, '.')) {
     std::strcpy(extension, dot);
     *dot = 0;
   }
+  return 0;
+}
+
+int32_t CFile::CreateUnique(const char* numberFormat) {
+  char stem[kNameBytes + 1], extension[kNameBytes + 1];
+  int32_t status = SplitName(stem, extension);
+  if (status != 0) return status;
   return CreateFirstFree(stem, extension, 0, kTemporaryNames - 1, numberFormat);
+}
+
+int32_t CFile::NameUnique(const char* numberFormat) {
+  char stem[kNameBytes + 1], extension[kNameBytes + 1];
+  int32_t status = SplitName(stem, extension);
+  if (status != 0) return status;
+  return CreateFirstFree(stem, extension, 0, kTemporaryNames - 1, numberFormat, false);
 }
 
 int32_t CFile::Open() {

@@ -154,6 +154,10 @@ class CFile : public CBase {
   // alone. 0, or the Windows error; ERROR_FILE_EXISTS when every number is taken.
   // numberFormat writes the number ("%d", or "-%d" for "Report-1.xml").
   int32_t CreateUnique(const char* numberFormat = "%d");
+  // As CreateUnique, but only names the object by the first form of its name
+  // that no entry has, making nothing: for a folder in which no other program
+  // makes files, where the name stays free until this object makes it.
+  int32_t NameUnique(const char* numberFormat = "%d");
 
   // As CreateFolder, making the missing folders above it first.
   int32_t CreateFolderWithParents();
@@ -225,8 +229,11 @@ class CFile : public CBase {
   // numbers first to last (0 is the bare stem) that nothing holds, and keeps
   // its name. The stem is shortened at a character boundary where a name
   // with the number would pass 255 bytes.
+  // make false: only names the object by the first that nothing holds.
   int32_t CreateFirstFree(const char* stem, const char* extension, int32_t first, int32_t last,
-                          const char* numberFormat);
+                          const char* numberFormat, bool make = true);
+  // The stem and extension of the name, for CreateFirstFree.
+  int32_t SplitName(char* stem, char* extension);
   // The resources that the test source gives this file, *count of them; null
   // when there is no source or it does not know the file.
   const ResourceEntry* SuppliedResources(int32_t* count);

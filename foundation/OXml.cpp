@@ -604,11 +604,25 @@ void GiveId(xmlNode* element, int32_t id) {
 
 // --- CKeptDocument.
 
-bool CKeptDocument::Keep(const char* path, const char* part, xmlDocPtr document, bool unwritten) {
+bool CKeptDocument::AsKept(const char* path) const {
+  if (fUnmade)
+    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+  FileIdentity now;
+  return IdentifyFile(path, &now) && now == fIdentity;
+}
+
+bool CKeptDocument::Keep(const char* path, const char* part, xmlDocPtr document, bool unwritten,
+                         bool unmade) {
   Forget();
   if (!document || !path) return false;
+  fUnmade = unmade && unwritten;
   try {
-    if (!IdentifyFile(path, &fIdentity)) return false;
+    if (fUnmade) {
+      fIdentity = FileIdentity{};
+      if (!AsKept(path)) return false;
+    } else if (!IdentifyFile(path, &fIdentity)) {
+      return false;
+    }
     fPath = path;
     fPart = part ? part : "";
   } catch (const std::bad_alloc&) {
@@ -621,9 +635,7 @@ bool CKeptDocument::Keep(const char* path, const char* part, xmlDocPtr document,
 
 xmlDocPtr CKeptDocument::Take(const char* path, const char* part) {
   xmlDocPtr document = nullptr;
-  FileIdentity now;
-  if (fDocument && path && fPath == path && fPart == (part ? part : "") && IdentifyFile(path, &now) &&
-      now == fIdentity) {
+  if (fDocument && path && fPath == path && fPart == (part ? part : "") && AsKept(path)) {
     document = fDocument;
     fDocument = nullptr;
     fUnwritten = false;
@@ -636,8 +648,7 @@ int CKeptDocument::WriteOwed() {
   if (!fDocument || !fUnwritten) return 0;
   fUnwritten = false;
   // A file changed or gone since holds what it now holds.
-  FileIdentity now;
-  if (!fWrite || !IdentifyFile(fPath.c_str(), &now) || !(now == fIdentity)) return 0;
+  if (!fWrite || !AsKept(fPath.c_str())) return 0;
   return fWrite(fDocument, fPath.c_str()) ? 1 : -1;
 }
 
@@ -651,6 +662,7 @@ bool CKeptDocument::Write() {
   int written = WriteOwed();
   // Kept for the file as now written; a file that could not be written, or
   // cannot be told now, is read as it is.
+  if (written > 0) fUnmade = false;
   if (written < 0 || (written > 0 && !IdentifyFile(fPath.c_str(), &fIdentity))) Forget();
   return written >= 0;
 }

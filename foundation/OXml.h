@@ -206,8 +206,11 @@ class CKeptDocument {
 
   // Keeps document, taken over, for the file at path and the part named;
   // false, the document still the caller's, when the file cannot be told.
-  // unwritten: the file does not hold the document yet.
-  bool Keep(const char* path, const char* part, xmlDocPtr document, bool unwritten = false);
+  // unwritten: the file does not hold the document yet. unmade: nothing is
+  // at path yet, and the document is kept for as long as nothing is; it is
+  // written, into a file the writer makes, only while nothing is there.
+  bool Keep(const char* path, const char* part, xmlDocPtr document, bool unwritten = false,
+            bool unmade = false);
   // The document kept for path and part, handed over, or null.
   xmlDocPtr Take(const char* path, const char* part);
   // Lets go of whatever is kept.
@@ -223,11 +226,14 @@ class CKeptDocument {
   // Writes a document kept unwritten while its file is as it was when kept:
   // 1 written, 0 nothing to write, -1 not written for a failure.
   int WriteOwed();
+  // The file at path is as it was when the document was kept.
+  bool AsKept(const char* path) const;
 
   void (*fRelease)(xmlDocPtr);
   bool (*fWrite)(xmlDocPtr, const char*);
   xmlDocPtr fDocument = nullptr;
   bool fUnwritten = false;
+  bool fUnmade = false;  // kept for a name that nothing held
   std::string fPath;
   std::string fPart;
   FileIdentity fIdentity;

@@ -118,6 +118,9 @@ constexpr uint64_t kTicksPerSecond = 10000000;
 
 char gSharedTempFolder[kPathRoom];  // the folder that holds every program's own
 HANDLE gTempLock = INVALID_HANDLE_VALUE;
+// A dropped note, emptied and kept open in the own folder for the next file
+// to note, so that noting a file makes and deletes nothing; null when none.
+CFile* gSpareNote = nullptr;
 
 bool AllDigits(const char* text) {
   if (!*text) return false;
@@ -280,6 +283,7 @@ void ClaimTempFolder() {
 
 void ReleaseTempFolder() {
   if (gTempLock == INVALID_HANDLE_VALUE) return;
+  Dispose(&gSpareNote);
   char own[kPathRoom];
   std::strcpy(own, gTempFolder);
   EmptyOwnFolder(own);
@@ -291,12 +295,21 @@ void ReleaseTempFolder() {
   std::strcpy(gTempFolder, gSharedTempFolder);
 }
 
+bool OwnsTempFolder() { return gTempLock != INVALID_HANDLE_VALUE; }
+
 CFile* NoteTemporaryFile(const char* path) {
   if (gTempLock == INVALID_HANDLE_VALUE || !path || !path[0]) return nullptr;
+  const uint32_t length = uint32_t(std::strlen(path));
+  // The spare note is empty and stands at its start: the path is all it holds.
+  if (CFile* note = gSpareNote) {
+    gSpareNote = nullptr;
+    if (note->Write(path, length, 1, 0) == 0) return note;
+    note->Delete();
+    Dispose(&note);
+  }
   CFile* note = new CFile(kNoteName, gTempFolder, kUnknownCode, kUnknownCode, 1, 0,
                           GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
-  if (note->CreateUnique() != 0 || note->Open() != 0 ||
-      note->Write(path, uint32_t(std::strlen(path)), 0, 0) != 0 || note->Close() != 0) {
+  if (note->CreateUnique() != 0 || note->Open() != 0 || note->Write(path, length, 0, 0) != 0) {
     note->Delete();
     Dispose(&note);
   }
@@ -304,7 +317,15 @@ CFile* NoteTemporaryFile(const char* path) {
 }
 
 void DropTemporaryNote(CFile** note) {
-  if (*note) (*note)->Delete();
+  if (!*note) return;
+  // Emptied, it names nothing, and waits open for the next file; a note that
+  // cannot be emptied goes.
+  if (!gSpareNote && gTempLock != INVALID_HANDLE_VALUE && (*note)->SetSize(0) == 0) {
+    gSpareNote = *note;
+    *note = nullptr;
+    return;
+  }
+  (*note)->Delete();
   Dispose(note);
 }
 

@@ -41,10 +41,15 @@ void ClaimTempFolder();
 // Removes this program's own folder and what is left in it; gTempFolder is
 // the shared folder again.
 void ReleaseTempFolder();
+// True while gTempFolder is this program's own folder, in which no other
+// program makes files.
+bool OwnsTempFolder();
 // Notes, in this program's own folder, a file that it writes elsewhere and
 // renames or deletes when done, so that a later start deletes it should the
 // program be killed first. The note (null without an own folder) goes with
-// DropTemporaryNote, once the file has its final name or is gone.
+// DropTemporaryNote, once the file has its final name or is gone. A dropped
+// note is emptied and kept open for the next file noted (one at a time), so
+// that the own folder holds notes that name nothing until it is released.
 CFile* NoteTemporaryFile(const char* path);
 void DropTemporaryNote(CFile** note);
 // Moves a document of this program's own folder that an application is to

@@ -542,9 +542,23 @@ int16_t SaveTree(xmlDocPtr document, const char* path) {
   return 0;
 }
 
+// Makes the file at path, exclusively: a name kept unmade is written only
+// into a file of its own. 0, or kSaveFailed when anything has the name.
+int16_t MakeExclusively(const char* path) {
+  HANDLE made = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (made == INVALID_HANDLE_VALUE) return kSaveFailed;
+  CloseHandle(made);
+  return 0;
+}
+
 bool WriteKept(xmlDocPtr document, const char* path) {
   try {
-    return SaveTree(document, path) == 0;
+    // The keeper writes a file as it was kept: nothing there means a name
+    // kept unmade.
+    bool unmade =
+        GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+    return (!unmade || MakeExclusively(path) == 0) && SaveTree(document, path) == 0;
   } catch (...) {
     return false;
   }
@@ -623,9 +637,9 @@ void CStorage::Open(const char* path) {
 CStorage::~CStorage() {
   Save();
   if ((fSaved || fLater) && document && fPath) {
-    if (gSaved.Keep(fPath, nullptr, document, fLater))
+    if (gSaved.Keep(fPath, nullptr, document, fLater, fUnmade))
       document = nullptr;
-    else if (fLater)
+    else if (fLater && (!fUnmade || MakeExclusively(fPath) == 0))
       SaveTree(document, fPath);
   }
   FreeDocument(document);
@@ -650,8 +664,9 @@ int16_t CStorage::Save() {
   return status;
 }
 
-void CStorage::SaveLater() {
+void CStorage::SaveLater(bool unmade) {
   if (!document || !fPath || mode != 1) return;
   mode = 0;
   fLater = true;
+  fUnmade = unmade;
 }

@@ -371,8 +371,13 @@ class CStorage : public CBase {
   // destruction and its tree is kept as after Save, but the file is written
   // only when the tree is let go while the file is as it was left, or by
   // SaveKeptTree; a storage that takes the tree for the file never has it
-  // written. A file that cannot be told is written on destruction.
-  void SaveLater();
+  // written. A file that cannot be told is written on destruction. unmade:
+  // nothing is at the path yet, and the name is this storage's alone to make
+  // (a folder in which no other program makes files): the tree is kept for
+  // as long as nothing is there, and the file is made, exclusively, only when
+  // the tree must be written; a name that something took meanwhile is never
+  // written.
+  void SaveLater(bool unmade = false);
 
   xmlNodePtr root;
   xmlDocPtr document;
@@ -385,7 +390,8 @@ class CStorage : public CBase {
 
   char* fPath;  // heap copy of the file's full path, or null
   bool fSaved = false;
-  bool fLater = false;  // SaveLater: kept unwritten
+  bool fLater = false;   // SaveLater: kept unwritten
+  bool fUnmade = false;  // SaveLater: and its file not made
 };
 
 // Writes the tree that a storage kept unwritten (see SaveLater) to its file

@@ -29,7 +29,30 @@ constexpr uint64_t kEpochDifference = 11644473600ULL;  // seconds from 1601 to 1
 struct FileObject {
   uint32_t magic;
   int fd;
+  // Nothing has been done on the handle since it was opened: its position is
+  // 0, and st holds what the open found, while the layer has changed no file
+  // since (gChanges at the open) and known is set.
+  bool untouched;
+  bool known;
+  uint64_t changes;
+  struct stat st;
 };
+
+// Counts the changes the layer makes to files (writes, sizes, times,
+// creations, deletions, renames, attributes), so that a handle can tell
+// whether what its open found may still hold.
+uint64_t gChanges = 0;
+
+void NoteChange() { gChanges++; }
+
+// What the handle's file is now: the open's finding while it may still hold.
+int StatOf(FileObject* f, struct stat* st) {
+  if (f->untouched && f->known && f->changes == gChanges) {
+    *st = f->st;
+    return 0;
+  }
+  return fstat(f->fd, st);
+}
 
 struct FindEntry {
   std::string name;
@@ -102,22 +125,37 @@ DWORD StoredBits(const char* path) {
   return DWORD(std::strtoul(text, nullptr, 10)) & kExtendedBits;
 }
 
-bool IsLink(const char* path) {
-  struct stat st;
-  return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+// The entry at path: 0 with st describing what a link points to (or, for a
+// link that points nowhere, the link itself, *dangling set), else the errno of
+// following it (st then describes a link that cannot be followed). A name
+// that is no link is looked at once.
+int LookAt(const char* path, struct stat* st, bool* isLink, bool* dangling) {
+  *isLink = false;
+  *dangling = false;
+  if (lstat(path, st) != 0) return errno;
+  if (!S_ISLNK(st->st_mode)) return 0;
+  *isLink = true;
+  struct stat target;
+  if (stat(path, &target) == 0) {
+    *st = target;
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  *dangling = true;
+  return 0;
 }
 
-DWORD AttributesOf(const char* path, const struct stat& st) {
+DWORD AttributesOf(const char* path, const struct stat& st, bool isLink) {
   DWORD a = StoredBits(path);
-  if (IsLink(path)) a |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (isLink) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
   if (DotName(path)) a |= FILE_ATTRIBUTE_HIDDEN;
   return a == 0 ? FILE_ATTRIBUTE_NORMAL : a;
 }
 
-void FillAttributeData(const char* path, const struct stat& st, WIN32_FILE_ATTRIBUTE_DATA* d) {
-  d->dwFileAttributes = AttributesOf(path, st);
+void FillAttributeData(const char* path, const struct stat& st, bool isLink, WIN32_FILE_ATTRIBUTE_DATA* d) {
+  d->dwFileAttributes = AttributesOf(path, st, isLink);
   d->ftCreationTime = ToFileTime(st.st_ctim);
   d->ftLastAccessTime = ToFileTime(st.st_atim);
   d->ftLastWriteTime = ToFileTime(st.st_mtim);
@@ -146,10 +184,12 @@ bool FillFindData(const std::string& folder, const std::string& name, WIN32_FIND
   if (name.size() >= sizeof out->cFileName) return false;
   std::string full = folder + kPathSeparator + name;
   struct stat st;
-  if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) return false;
+  bool isLink = false, dangling = false;
+  // A link that cannot be followed is listed as the link it is.
+  if (LookAt(full.c_str(), &st, &isLink, &dangling) != 0 && !isLink) return false;
   std::memset(out, 0, sizeof *out);
   WIN32_FILE_ATTRIBUTE_DATA d;
-  FillAttributeData(full.c_str(), st, &d);
+  FillAttributeData(full.c_str(), st, isLink, &d);
   if (name == "." || name == "..") d.dwFileAttributes &= ~FILE_ATTRIBUTE_HIDDEN;
   if (d.dwFileAttributes == 0) d.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
   out->dwFileAttributes = d.dwFileAttributes;
@@ -253,16 +293,26 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastErrorFromErrno(errno, path);
     return INVALID_HANDLE_VALUE;
   }
-  struct stat st;
-  bool folderAllowed = (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) && !write;
-  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (folderAllowed && S_ISDIR(st.st_mode)))) {
-    close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
+  // A file made new by this open changes no other; one emptied or perhaps
+  // made over may be another handle's.
+  if ((flags & O_TRUNC) || (flags & (O_CREAT | O_EXCL)) == O_CREAT) NoteChange();
+  auto* object = new FileObject{kFileMagic, fd, true, false, gChanges, {}};
+  // A file made by this very open (O_EXCL) is a new regular file; anything
+  // else is looked at, and what is found serves while nothing changes.
+  if ((flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL)) {
+    struct stat& st = object->st;
+    bool folderAllowed = (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) && !write;
+    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (folderAllowed && S_ISDIR(st.st_mode)))) {
+      delete object;
+      close(fd);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    // A folder changes with every entry made or gone in it: looked at anew.
+    object->known = S_ISREG(st.st_mode);
   }
   // O_NONBLOCK kept a FIFO or a device from holding up the open; on the
   // regular files and folders that pass it changes nothing, so it stays.
-  auto* object = new FileObject{kFileMagic, fd};
   SetLastError(ERROR_SUCCESS);
   return object;
 }
@@ -270,7 +320,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
   FileObject* f = AsFile(file);
   struct stat st;
-  if (!f || !information || fstat(f->fd, &st) != 0) {
+  if (!f || !information || StatOf(f, &st) != 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -300,6 +350,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* done, LPVOID) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  f->untouched = false;
   DWORD total = 0;
   while (total < count) {
     ssize_t n = read(f->fd, static_cast<char*>(buffer) + total, count - total);
@@ -323,6 +374,8 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* done, LPVOID) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  f->untouched = false;
+  NoteChange();
   DWORD total = 0;
   while (total < count) {
     ssize_t n = write(f->fd, static_cast<const char*>(buffer) + total, count - total);
@@ -354,11 +407,18 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
   }
   int64_t offset = distance;
   if (distanceHigh) offset = int64_t((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distance));
+  // A handle untouched since its open stands at 0.
+  if (f->untouched && offset == 0 && whence != SEEK_END) {
+    if (distanceHigh) *distanceHigh = 0;
+    SetLastError(ERROR_SUCCESS);
+    return 0;
+  }
+  f->untouched = false;
   off_t base = 0;
   if (whence == SEEK_CUR) base = lseek(f->fd, 0, SEEK_CUR);
   if (whence == SEEK_END) {
     struct stat st;
-    base = fstat(f->fd, &st) == 0 ? st.st_size : -1;
+    base = StatOf(f, &st) == 0 ? st.st_size : -1;
   }
   if (base < 0) {
     SetLastErrorFromErrno(errno);
@@ -384,6 +444,8 @@ BOOL SetEndOfFile(HANDLE file) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  f->untouched = false;
+  NoteChange();
   off_t at = lseek(f->fd, 0, SEEK_CUR);
   if (at < 0 || ftruncate(f->fd, at) != 0) {
     SetLastErrorFromErrno(errno);
@@ -399,7 +461,7 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
     SetLastError(ERROR_INVALID_HANDLE);
     return INVALID_FILE_SIZE;
   }
-  if (fstat(f->fd, &st) != 0) {
+  if (StatOf(f, &st) != 0) {
     SetLastErrorFromErrno(errno);
     return INVALID_FILE_SIZE;
   }
@@ -435,6 +497,7 @@ BOOL DeleteFileA(LPCSTR path) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  NoteChange();
   if (unlink(path) != 0) {
     SetLastErrorFromErrno(errno, path);
     return FALSE;
@@ -447,6 +510,13 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  NoteChange();
+  // The exclusive rename is tried first; the look at the file, which a
+  // rename that fails needs, only then.
+  if (!(flags & MOVEFILE_REPLACE_EXISTING) &&
+      renameat2(AT_FDCWD, existing, AT_FDCWD, newName, RENAME_NOREPLACE) == 0)
+    return TRUE;
+  int renameError = errno;
   struct stat st;
   if (lstat(existing, &st) != 0) {
     SetLastErrorFromErrno(errno, existing);
@@ -464,8 +534,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
     }
     return TRUE;
   }
-  if (renameat2(AT_FDCWD, existing, AT_FDCWD, newName, RENAME_NOREPLACE) == 0) return TRUE;
-  int error = errno;
+  int error = renameError;
   // A file system without the exclusive rename: a new link to a file is made
   // exclusively too, and the old name goes once it stands.
   if ((error == EINVAL || error == ENOSYS) && !S_ISDIR(st.st_mode)) {
@@ -482,6 +551,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
 BOOL MoveFileA(LPCSTR existing, LPCSTR newName) { return MoveFileExA(existing, newName, 0); }
 
 BOOL RemoveDirectoryA(LPCSTR path) {
+  NoteChange();
   if (!path || rmdir(path) != 0) {
     SetLastErrorFromErrno(path ? errno : EINVAL, path);
     return FALSE;
@@ -508,6 +578,7 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD, DWORD, OVERLAPPED*) {
 }
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
+  NoteChange();
   if (!path || mkdir(path, 0777) != 0) {
     int error = path ? errno : EINVAL;
     SetLastError(error == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(error, path));
@@ -516,25 +587,17 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
-namespace {
-
-// After stat failed with error: whether path is a link that points nowhere,
-// an entry of its own; st then describes the link.
-bool IsDanglingLink(LPCSTR path, int error, struct stat* st) {
-  return error == ENOENT && lstat(path, st) == 0 && S_ISLNK(st->st_mode);
-}
-
-}  // namespace
-
 DWORD GetFileAttributesA(LPCSTR path) {
   struct stat st;
-  if (!path || stat(path, &st) != 0) {
-    int error = path ? errno : EINVAL;
-    if (IsDanglingLink(path, error, &st)) return FILE_ATTRIBUTE_REPARSE_POINT;
+  bool isLink = false, dangling = false;
+  int error = path ? LookAt(path, &st, &isLink, &dangling) : EINVAL;
+  if (error != 0) {
     SetLastErrorFromErrno(error, path);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return AttributesOf(path, st);
+  // A link that points nowhere is an entry of its own.
+  if (dangling) return FILE_ATTRIBUTE_REPARSE_POINT;
+  return AttributesOf(path, st, isLink);
 }
 
 BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
@@ -543,21 +606,19 @@ BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (stat(path, &st) != 0) {
-    int error = errno;
-    // A link that points nowhere is an entry of its own, as GetFileAttributesA says.
-    if (IsDanglingLink(path, error, &st)) {
-      auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
-      FillAttributeData(path, st, d);
-      d->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
-      d->nFileSizeHigh = 0;
-      d->nFileSizeLow = 0;
-      return TRUE;
-    }
+  bool isLink = false, dangling = false;
+  if (int error = LookAt(path, &st, &isLink, &dangling); error != 0) {
     SetLastErrorFromErrno(error, path);
     return FALSE;
   }
-  FillAttributeData(path, st, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information));
+  auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
+  FillAttributeData(path, st, isLink, d);
+  // A link that points nowhere is an entry of its own, as GetFileAttributesA says.
+  if (dangling) {
+    d->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
+    d->nFileSizeHigh = 0;
+    d->nFileSizeLow = 0;
+  }
   return TRUE;
 }
 
@@ -567,6 +628,7 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
     SetLastErrorFromErrno(path ? errno : EINVAL, path);
     return FALSE;
   }
+  NoteChange();
   mode_t mode = st.st_mode & 07777;
   mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
   if (mode != (st.st_mode & 07777) && chmod(path, mode) != 0) {
@@ -668,7 +730,7 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (fstat(f->fd, &st) != 0) {
+  if (StatOf(f, &st) != 0) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
@@ -685,6 +747,8 @@ BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const
     return FALSE;
   }
   if (IsZero(lastAccess) && IsZero(lastWrite)) return TRUE;
+  f->untouched = false;
+  NoteChange();
   struct timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
   if (futimens(f->fd, times) != 0) {
     SetLastErrorFromErrno(errno);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <regex>
@@ -72,6 +73,44 @@ TEST(Export, AnUnwritableDestinationSendsTheOutputToDocuments) {
   EXPECT_TRUE(fs::is_regular_file(e.OutputPath()));
   EXPECT_EQ(e.task.params.movedFiles, 1);
   EXPECT_EQ(ReadFile(e.home.Join("dest")), "a file, not a folder");
+}
+
+// A batch that wrote its last output into a folder writes the next one there
+// without a probe; should the folder no longer take it, the output is placed
+// again as a probe would have placed it, in Documents, and nothing is left
+// behind in the folder.
+TEST(Export, AFolderThatStopsTakingOutputsMidBatchSendsTheNextToDocuments) {
+  const struct {
+    const char* what;
+    bool refuseAfterFirst;
+    const char* second;  // where the second output goes
+    int32_t moved;
+  } cases[] = {
+      {"the folder still takes outputs", false, "src/report1.rtf", 0},
+      {"the folder refuses after the first", true, "Documents/Quillbarrow converted files/report.rtf", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings s;
+    FileExport e(s);
+    ASSERT_EQ(e.Run(), 0);
+    EXPECT_EQ(e.OutputPath(), e.home.Join("src/report.rtf"));
+    if (c.refuseAfterFirst) SetRefusedFolder(e.home.Join("src").c_str());
+    Dispose(&e.engine);
+    e.output = e.source;
+    EXPECT_EQ(e.Run(), 0);
+    SetRefusedFolder(nullptr);
+    EXPECT_EQ(e.OutputPath(), e.home.Join(c.second));
+    EXPECT_TRUE(fs::is_regular_file(e.OutputPath()));
+    EXPECT_EQ(e.task.params.movedFiles, c.moved);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(e.home.Join("src")))
+      left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {"report.docx", "report.rtf"};
+    if (!c.refuseAfterFirst) expected.push_back("report1.rtf");
+    EXPECT_EQ(left, expected);
+  }
 }
 
 TEST(Export, WhatIsInTheWayOfAQuietExportStaysUntouched) {
@@ -187,17 +226,28 @@ TEST(Export, AFolderInTheWayIsAskedAboutAndNeverReplaced) {
 
 // Another program makes a file under the counted name once it was found free:
 // that file stays, and the complete output takes the next free number.
+// A file that takes the counted name once it was found free stays, and the
+// output takes the next free name, whether the export asks before replacing
+// or is quiet: nothing asks about a name that was free.
 TEST(Export, AFileThatAppearsAfterTheNameWasFoundStays) {
-  FileExport e({});
-  int namings = 0;
-  e.afterNaming = [&](const UniName* name, const char* folder) {
-    if (namings++ == 0) WriteFile(std::string(folder) + UniNameToC(name, nullptr), "someone else's");
-  };
-  EXPECT_EQ(e.Run(), 0);
-  EXPECT_EQ(namings, 2);
-  EXPECT_EQ(ReadFile(e.home.Join("src/report.rtf")), "someone else's");
-  EXPECT_EQ(e.OutputPath(), e.home.Join("src/report1.rtf"));
-  EXPECT_TRUE(fs::is_regular_file(e.home.Join("src/report1.rtf")));
+  const struct { int16_t quiet, ask; } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("quiet " + std::to_string(c.quiet) + ", ask " + std::to_string(c.ask));
+    Settings s;
+    s.quiet = c.quiet;
+    s.ask = c.ask;
+    FileExport e(s);
+    int namings = 0;
+    e.afterNaming = [&](const UniName* name, const char* folder) {
+      if (namings++ == 0) WriteFile(std::string(folder) + UniNameToC(name, nullptr), "someone else's");
+    };
+    EXPECT_EQ(e.Run(), 0);
+    EXPECT_EQ(namings, 2);
+    EXPECT_EQ(ReadFile(e.home.Join("src/report.rtf")), "someone else's");
+    EXPECT_EQ(e.OutputPath(), e.home.Join("src/report1.rtf"));
+    EXPECT_TRUE(fs::is_regular_file(e.home.Join("src/report1.rtf")));
+    EXPECT_EQ(e.output.type, MakeTypeCode('R', 'T', 'F', ' '));
+  }
 }
 
 TEST(Export, NeverTheSourceNorTheIntermediateFile) {

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +342,38 @@ TEST_F(FileTest, UniqueCreationTakesTheFirstFreeFormOfTheName) {
   EXPECT_TRUE(fs::is_symlink(std::string(gTempFolder) + "ktemp_0001"));
 }
 
+// Naming alone takes the name creation would take, the same entries passing
+// it over, and makes nothing; once the file is made, the next naming passes
+// it over too.
+TEST_F(FileTest, NamingAloneTakesTheNameCreationWouldTakeAndMakesNothing) {
+  Put("Report.xml", "theirs");
+  fs::create_symlink(work + "nowhere", work + "Report1.xml");
+  fs::create_directories(work + "Report2.xml");
+  const struct {
+    std::string name, named;
+    bool make;  // the file is made after
+  } cases[] = {
+      {"Report.xml", "Report3.xml", false},
+      {"Report.xml", "Report3.xml", true},
+      {"Report.xml", "Report4.xml", false},
+      {"Other.xml", "Other.xml", false},
+      {"plain", "plain", true},
+      {"plain", "plain1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " as " + c.named);
+    CFile file(c.name.c_str(), work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
+    ASSERT_EQ(file.NameUnique(), 0);
+    EXPECT_EQ(std::string(UniNameToC(file.GetName(), nullptr)), c.named);
+    EXPECT_FALSE(There(c.named));
+    if (c.make) {
+      EXPECT_EQ(file.Create(0), 0);
+    }
+  }
+  EXPECT_EQ(Get("Report.xml"), "theirs");
+  EXPECT_FALSE(fs::exists(work + "nowhere"));
+}
+
 TEST_F(FileTest, TemporaryCreateFailsWhenEveryNameIsTaken) {
   std::string temp = gTempFolder;
   for (int i = 1; i <= 9999; i++) {
@@ -674,6 +707,61 @@ TEST_F(FileTest, ClaimingTheTemporaryFolderRemovesOnlyWhatIsAbandoned) {
   EXPECT_FALSE(fs::exists(own));
   EXPECT_EQ(NoteTemporaryFile((work + ".x.part").c_str()), nullptr);
   CloseHandle(held);
+}
+
+// Notes follow one another in the own folder: a live note names its file
+// alone, whatever the notes before it held; a dropped note names nothing, so
+// that a release (as a start after a kill) deletes only the files of the notes
+// still live, and leaves the files of notes dropped.
+TEST_F(FileTest, ANoteNamesItsFileAloneAndADroppedNoteNamesNothing) {
+  std::string shared = gTempFolder;
+  ClaimTempFolder();
+  std::string own = gTempFolder;
+  ASSERT_NE(own, shared);
+  auto notesHeld = [&] {
+    std::vector<std::string> texts;
+    for (const auto& entry : fs::directory_iterator(own)) {
+      std::string name = entry.path().filename();
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".note") == 0) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!text.empty()) texts.push_back(text);
+      }
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  const std::string longer = work + ".a-longer-name.rtf.1.part", shorter = work + ".b.rtf.1.part",
+                    other = work + ".c.rtf.1.part";
+  struct Step {
+    const char* what;
+    std::vector<std::string> held;  // the texts of the notes after the step
+  };
+  CFile* first = nullptr;
+  CFile* second = nullptr;
+  const Step steps[] = {{"note the longer", {longer}},
+                        {"drop it", {}},
+                        {"note the shorter", {shorter}},
+                        {"note another while it lives", {shorter, other}},
+                        {"drop the shorter", {other}}};
+  for (const Step& step : steps) {
+    const std::string what = step.what;
+    if (what == "note the longer") first = NoteTemporaryFile(longer.c_str());
+    if (what == "drop it" || what == "drop the shorter") DropTemporaryNote(&first);
+    if (what == "note the shorter") first = NoteTemporaryFile(shorter.c_str());
+    if (what == "note another while it lives") second = NoteTemporaryFile(other.c_str());
+    EXPECT_EQ(notesHeld(), step.held) << what;
+  }
+  EXPECT_EQ(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (const std::string& path : {longer, shorter, other}) std::ofstream(path) << "bytes";
+  ReleaseTempFolder();
+  Dispose(&second);
+  EXPECT_TRUE(fs::exists(longer));
+  EXPECT_TRUE(fs::exists(shorter));
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_EQ(std::string(gTempFolder), shared);
 }
 
 }  // namespace

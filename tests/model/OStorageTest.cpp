@@ -5,6 +5,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -792,10 +793,10 @@ class KeptEntriesTest : public StorageTest {
 
   // A story of a few entries with attributes, children and text that needs
   // escaping; each entry handed over when keep is set. later: saved with
-  // SaveLater; the storage's document.
-  xmlDocPtr WriteStory(const std::string& path, bool keep, bool later = false) {
+  // SaveLater, for a file not made yet when unmade; the storage's document.
+  xmlDocPtr WriteStory(const std::string& path, bool keep, bool later = false, bool unmade = false) {
     CStorage storage(path.c_str(), 1);
-    if (later) storage.SaveLater();
+    if (later) storage.SaveLater(unmade);
     CStream story(storage.GetRootStream(), "mainStory", 1);
     int32_t marker = 7;
     story.Write(nullptr, 0, "StoryType %l", {&marker});
@@ -1058,6 +1059,63 @@ TEST_F(KeptEntriesTest, ATreeSavedLaterIsWrittenWhenLetGoAsASaveWritesIt) {
   EXPECT_TRUE(SaveKeptTree());
   CStorage reader(path.c_str(), 0);
   EXPECT_EQ(reader.document, tree);
+}
+
+// A tree saved later for a name whose file is not made yet makes no file
+// while it waits, and none when a reader takes it or its name is about to go.
+// Written, it goes into a file made for it, byte for byte as a save writes
+// it; whatever took the name meanwhile (a file, a link) is never written.
+TEST_F(KeptEntriesTest, ATreeKeptForANameNotMadeIsWrittenOnlyIntoAFileItMakes) {
+  std::string immediate = PathOf("immediate.xml");
+  WriteStory(immediate, false);
+  const std::string saved = ReadFile(immediate);
+  const std::string elsewhere = PathOf("elsewhere.xml");
+  struct Case {
+    const char* how;
+    std::function<void(const std::string& path)> letGo;
+    const char* left;  // what the file holds after, null: what a save writes, "" for no file
+  } cases[] = {
+      {"a reader takes it",
+       [](const std::string& path) {
+         CStorage reader(path.c_str(), 0);
+         EXPECT_NE(reader.document, nullptr);
+       },
+       ""},
+      {"its name going", [](const std::string& path) { DropKeptTree(path.c_str()); }, ""},
+      {"another document", [&](const std::string&) { CStorage next(PathOf("next.xml").c_str(), 1); },
+       nullptr},
+      {"a reader by path", [](const std::string&) { EXPECT_TRUE(SaveKeptTree()); }, nullptr},
+      {"a file takes the name",
+       [&](const std::string& path) {
+         WriteFile(path, "theirs");
+         CStorage next(PathOf("next.xml").c_str(), 1);
+       },
+       "theirs"},
+      {"a link takes the name",
+       [&](const std::string& path) {
+         ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+         EXPECT_TRUE(SaveKeptTree());
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string path = PathOf("unmade.xml");
+    std::remove(path.c_str());
+    std::remove(elsewhere.c_str());
+    WriteStory(path, false, true, true);
+    struct stat info {};
+    EXPECT_NE(lstat(path.c_str(), &info), 0);
+    c.letGo(path);
+    { CStorage next(PathOf("next.xml").c_str(), 1); }
+    const bool link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (c.left && !c.left[0]) {
+      EXPECT_TRUE(link || lstat(path.c_str(), &info) != 0);
+    } else {
+      EXPECT_EQ(ReadFile(path), c.left ? c.left : saved);
+    }
+    EXPECT_NE(stat(elsewhere.c_str(), &info), 0);
+  }
 }
 
 // A file that is not there when its storage is deleted cannot be told later:

@@ -226,6 +226,94 @@ TEST(FileApi, AttributesDeleteAndFolders) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+// A handle looked at by its open answers sizes and identities from that look
+// only while nothing has been done on it and the layer has changed no file;
+// whatever the step in between, the answers are those of the file as it is.
+TEST(FileApi, SizesAndPositionsOfAHandleFollowEveryChange) {
+  TempHome home;
+  const std::string path = home.Path() + "/f.bin";
+  auto openAt = [&](DWORD access) {
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+  };
+  const struct {
+    const char* step;
+    uint64_t size;   // of the file after the step
+    DWORD position;  // of the reading handle after the step
+    char firstRead;  // what the reading handle reads next
+  } cases[] = {
+      {"nothing", 5, 0, 'a'},
+      {"write through another handle", 8, 0, 'a'},
+      {"shorten through another handle", 2, 0, 'a'},
+      {"read two bytes", 5, 2, 'c'},
+      {"read two, seek back to 0", 5, 0, 'a'},
+      {"delete and make it again", 1, 0, 'z'},
+      {"made over empty through another handle", 0, 0, 0},
+      {"another file made beside it", 5, 0, 'a'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "abcde";
+    HANDLE reader = openAt(GENERIC_READ);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const std::string step = c.step;
+    char bytes[8] = {};
+    DWORD done = 0;
+    if (step == "write through another handle" || step == "shorten through another handle") {
+      HANDLE writer = openAt(GENERIC_READ | GENERIC_WRITE);
+      ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+      if (step[0] == 'w') {
+        ASSERT_EQ(SetFilePointer(writer, 0, nullptr, FILE_END), 5u);
+        ASSERT_TRUE(WriteFile(writer, "fgh", 3, &done, nullptr));
+      } else {
+        ASSERT_EQ(SetFilePointer(writer, 2, nullptr, FILE_BEGIN), 2u);
+        ASSERT_TRUE(SetEndOfFile(writer));
+      }
+      CloseHandle(writer);
+    } else if (step.rfind("read two", 0) == 0) {
+      ASSERT_TRUE(ReadFile(reader, bytes, 2, &done, nullptr));
+      if (step.find("seek") != std::string::npos) {
+        EXPECT_EQ(SetFilePointer(reader, 0, nullptr, FILE_BEGIN), 0u);
+      }
+    } else if (step == "made over empty through another handle") {
+      HANDLE over =
+          CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      ASSERT_NE(over, INVALID_HANDLE_VALUE);
+      CloseHandle(over);
+    } else if (step == "another file made beside it") {
+      HANDLE beside = CreateFileA((path + ".new").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, 0, nullptr);
+      ASSERT_NE(beside, INVALID_HANDLE_VALUE);
+      CloseHandle(beside);
+    } else if (step == "delete and make it again") {
+      ASSERT_TRUE(DeleteFileA(path.c_str()));
+      HANDLE made =
+          CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      ASSERT_NE(made, INVALID_HANDLE_VALUE);
+      ASSERT_TRUE(WriteFile(made, "z", 1, &done, nullptr));
+      CloseHandle(made);
+      CloseHandle(reader);
+      reader = openAt(GENERIC_READ);
+      ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(GetFileSize(reader, nullptr), DWORD(c.size));
+    BY_HANDLE_FILE_INFORMATION information;
+    ASSERT_TRUE(GetFileInformationByHandle(reader, &information));
+    EXPECT_EQ(information.nFileSizeLow, DWORD(c.size));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(information.nFileIndexLow, DWORD(uint64_t(st.st_ino) & 0xFFFFFFFF));
+    EXPECT_EQ(SetFilePointer(reader, 0, nullptr, FILE_CURRENT), c.position);
+    EXPECT_EQ(SetFilePointer(reader, 0, nullptr, FILE_END), DWORD(c.size));
+    EXPECT_EQ(SetFilePointer(reader, LONG(c.position), nullptr, FILE_BEGIN), c.position);
+    bytes[0] = 0;
+    ASSERT_TRUE(ReadFile(reader, bytes, 1, &done, nullptr));
+    EXPECT_EQ(done, c.firstRead ? 1u : 0u);
+    EXPECT_EQ(bytes[0], c.firstRead);
+    CloseHandle(reader);
+  }
+}
+
 std::vector<std::string> Listing(const std::string& pattern) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA data;
@@ -256,6 +344,27 @@ TEST(FileApi, FolderWalksAreSortedByNameWithCaseIgnoredThenBytes) {
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
   FindClose(find);
+
+  // Links are listed as links, those that point nowhere or cannot be followed too.
+  const struct {
+    const char* name;
+    std::string target;
+    DWORD attributes;
+  } links[] = {
+      {"link-dangling", folder + "/nowhere", FILE_ATTRIBUTE_REPARSE_POINT},
+      {"link-loop", folder + "/link-loop", FILE_ATTRIBUTE_REPARSE_POINT},
+      {"link-to-folder", folder + "/Zeta", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+      {"link-to-file", folder + "/10", FILE_ATTRIBUTE_REPARSE_POINT},
+  };
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.name);
+    ASSERT_EQ(symlink(l.target.c_str(), (folder + "/" + l.name).c_str()), 0);
+    find = FindFirstFileA((folder + "/" + l.name).c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, l.name);
+    EXPECT_EQ(data.dwFileAttributes, l.attributes);
+    FindClose(find);
+  }
 }
 
 TEST(ModulePath, IsTheRunningExecutable) {
