@@ -850,14 +850,20 @@ class TStyle : public CBase {
   // The paragraph block; its table record holds a table style's table, row
   // and default-cell properties. A rule is some 11 KB: until a style names
   // something of it, it reads the one block of InitRule that all such styles
-  // share.
+  // share. The block read may end after its cells in use (BytesInUse): read
+  // no further, copy it with CopyRuleOver.
   const Rule* GetRule() const;
-  // The style's own block, made from the shared one at the first call
-  // (kNoMemory when there is no room).
+  // The style's own block, whole: made from the shared one at the first call,
+  // brought back to its whole size after KeepRule (kNoMemory when there is
+  // no room).
   Rule* EditRule();
+  // Ends an edit: the own block keeps only its bytes in use. Nothing when
+  // there is none or it fails to shrink.
+  void KeepRule();
 
  private:
-  Rule* ownRule;  // heap block, or null while the shared one holds
+  Rule* ownRule;        // heap block, or null while the shared one holds
+  size_t ownRuleBytes;  // its size: sizeof(Rule), or its bytes in use once kept
 };
 
 // The conditional sub-styles of a table style, owned, in document order.

@@ -219,11 +219,12 @@ void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlN
   // A sub-style's table record belongs to the cells: the Rule takes only its
   // paragraph properties.
   Rule own;
+  InitRule(&own);
   for (const int16_t* kind = kConditionOrder; *kind; kind++) {
     if (!(kinds & *kind)) continue;
     TStyle* sub = style->subStyles->FindByKind(*kind);
     if (!sub) continue;
-    CopyRule(&own, sub->GetRule());
+    CopyRuleOver(&own, sub->GetRule());
     ClearParam(&own, kRuleRowsBit);
     MergeRule(rule, &own, &sub->named);
     MergeForm(form, &sub->form, &sub->named);

@@ -106,7 +106,8 @@ TStyle::TStyle(int16_t kind)
       uiPriority(0),
       flags(0),
       named(),
-      ownRule(nullptr) {
+      ownRule(nullptr),
+      ownRuleBytes(0) {
   InitPage(&page, 2);
   InitForm(&form);
   subStyles = new TStyleList();
@@ -132,12 +133,33 @@ const Rule* TStyle::GetRule() const {
 }
 
 Rule* TStyle::EditRule() {
-  if (ownRule) return ownRule;
+  if (ownRule && ownRuleBytes == sizeof(Rule)) return ownRule;
+  if (ownRule) {
+    // Kept: zeros follow its bytes in use.
+    auto* whole = static_cast<Rule*>(ResizeBlock(ownRule, sizeof(Rule), __LINE__, kUnit));
+    ThrowIfNull(whole, __LINE__, kUnit);
+    std::memset(reinterpret_cast<unsigned char*>(whole) + ownRuleBytes, 0, sizeof(Rule) - ownRuleBytes);
+    ownRule = whole;
+    ownRuleBytes = sizeof(Rule);
+    return ownRule;
+  }
   auto* made = static_cast<Rule*>(NewBlock(sizeof(Rule), __LINE__, kUnit));
   ThrowIfNull(made, __LINE__, kUnit);
   CopyRule(made, GetRule());
   ownRule = made;
+  ownRuleBytes = sizeof(Rule);
   return ownRule;
+}
+
+void TStyle::KeepRule() {
+  if (!ownRule || ownRuleBytes != sizeof(Rule)) return;
+  const size_t used = BytesInUse(ownRule);
+  if (used >= sizeof(Rule)) return;
+  // A block that does not shrink stays whole.
+  auto* kept = static_cast<Rule*>(ResizeBlock(ownRule, used, __LINE__, kUnit));
+  if (!kept) return;
+  ownRule = kept;
+  ownRuleBytes = used;
 }
 
 TStyleList::TStyleList() : CArray(0, kPointerSize) {}
@@ -297,6 +319,7 @@ void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
         if (found) style->uiPriority = priority;
       }
     }
+    style->KeepRule();
     if (made && (!made->styleId || !fStyleSheet.fStyles->AddStyle(made))) Dispose(&made);
   } catch (...) {
     Dispose(&made);
@@ -379,6 +402,7 @@ void CWordMLImporter::LinkNumberingStyles() {
       CopyRule(&format, &level.levelStyle.rule);
       ClearParam(&format, RuleBit::styleTag);
       MergeRule(style->EditRule(), &format, &definition->levelNamed[i]);
+      style->KeepRule();
       AddNamedBits(&style->named, &definition->levelNamed[i]);
       break;
     }

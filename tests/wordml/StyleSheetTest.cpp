@@ -333,6 +333,59 @@ TEST_F(StyleFragmentTest, EntriesStartFromTheDefaultsCellsInUse) {
   }
 }
 
+// A style's own Rule, once kept, holds only its bytes in use, and an edit
+// after that gets the whole Rule back as it was, zeros past its cells.
+TEST(StyleRule, AKeptRuleHoldsItsBytesInUseAndAnEditGetsItBackWhole) {
+  struct Case {
+    const char* what;
+    void (*edit)(Rule* rule);
+  };
+  const Case cases[] = {
+      {"nothing", [](Rule*) {}},
+      {"a paragraph property",
+       [](Rule* rule) {
+         rule->spaceAfter = 240;
+         SetParam(rule, RuleBit::spaceAfter);
+       }},
+      {"the table record",
+       [](Rule* rule) {
+         rule->rows.tblStyleRowBandSize = 2;
+         rule->rows.defaultCell.vAlign = 1;
+         SetParam(rule, RuleBit::rows);
+       }},
+      {"cells in use",
+       [](Rule* rule) {
+         rule->rows.rows = 2;
+         std::memset(&rule->rows.cells[0], 0x31, sizeof(Cell));
+         std::memset(&rule->rows.cells[1], 0x32, sizeof(Cell));
+         SetParam(rule, RuleBit::rows);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStyle style(0);
+    c.edit(style.EditRule());
+    Rule expected;
+    CopyRule(&expected, style.GetRule());
+    const size_t used = BytesInUse(&expected);
+    style.KeepRule();
+    EXPECT_EQ(BlockSize(style.GetRule()), int64_t(used));
+    EXPECT_EQ(BytesInUse(style.GetRule()), used);
+    EXPECT_TRUE(std::memcmp(style.GetRule(), &expected, used) == 0);
+    // A second edit and keep, as a numbered style takes its level's format.
+    Rule* again = style.EditRule();
+    EXPECT_EQ(BlockSize(again), int64_t(sizeof(Rule)));
+    EXPECT_EQ(EqualRules(again, &expected), 1);
+    again->indentLeft = 720;
+    SetParam(again, RuleBit::indentLeft);
+    expected.indentLeft = 720;
+    SetParam(&expected, RuleBit::indentLeft);
+    style.KeepRule();
+    EXPECT_TRUE(std::memcmp(style.GetRule(), &expected, used) == 0);
+    EXPECT_EQ(EqualRules(style.EditRule(), &expected), 1);
+  }
+}
+
 TEST_F(StyleFragmentTest, TheCharacterLayer) {
   Read(
       "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"26\"/></w:rPr></w:rPrDefault></w:docDefaults>"
