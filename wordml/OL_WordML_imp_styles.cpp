@@ -132,21 +132,57 @@ const Rule* TStyle::GetRule() const {
   return ownRule ? ownRule : &shared;
 }
 
+namespace {
+
+// Whole Rules that kept styles gave back, for the next edit: each has zeros
+// past its cells in use, as every Rule has, so that making it another
+// style's touches no more than the bytes in use of both.
+class SpareRules {
+ public:
+  SpareRules() = default;
+  ~SpareRules() {
+    for (int i = 0; i < count; i++) FreeBlock(rules[i]);
+  }
+  SpareRules(const SpareRules&) = delete;
+  SpareRules& operator=(const SpareRules&) = delete;
+
+  // A whole block holding what from holds (read no further than its bytes
+  // in use); kNoMemory when none can be had.
+  Rule* Take(const Rule* from) {
+    if (count > 0) return CopyRuleOver(rules[--count], from);
+    auto* made = static_cast<Rule*>(NewBlock(sizeof(Rule), __LINE__, kUnit));
+    ThrowIfNull(made, __LINE__, kUnit);
+    const size_t used = BytesInUse(from);
+    std::memcpy(static_cast<void*>(made), from, used);
+    std::memset(reinterpret_cast<unsigned char*>(made) + used, 0, sizeof(Rule) - used);
+    return made;
+  }
+  void Give(Rule* rule) {
+    if (count < kSpares)
+      rules[count++] = rule;
+    else
+      FreeBlock(rule);
+  }
+
+ private:
+  // A style and one of its sub-styles are edited at once.
+  static constexpr int kSpares = 2;
+  Rule* rules[kSpares] = {};
+  int count = 0;
+};
+
+SpareRules& Spares() {
+  static thread_local SpareRules spares;
+  return spares;
+}
+
+}  // namespace
+
 Rule* TStyle::EditRule() {
   if (ownRule && ownRuleBytes == sizeof(Rule)) return ownRule;
-  if (ownRule) {
-    // Kept: zeros follow its bytes in use.
-    auto* whole = static_cast<Rule*>(ResizeBlock(ownRule, sizeof(Rule), __LINE__, kUnit));
-    ThrowIfNull(whole, __LINE__, kUnit);
-    std::memset(reinterpret_cast<unsigned char*>(whole) + ownRuleBytes, 0, sizeof(Rule) - ownRuleBytes);
-    ownRule = whole;
-    ownRuleBytes = sizeof(Rule);
-    return ownRule;
-  }
-  auto* made = static_cast<Rule*>(NewBlock(sizeof(Rule), __LINE__, kUnit));
-  ThrowIfNull(made, __LINE__, kUnit);
-  CopyRule(made, GetRule());
-  ownRule = made;
+  Rule* whole = Spares().Take(GetRule());
+  FreeAndNull(&ownRule, __LINE__, kUnit);
+  ownRule = whole;
   ownRuleBytes = sizeof(Rule);
   return ownRule;
 }
@@ -155,9 +191,11 @@ void TStyle::KeepRule() {
   if (!ownRule || ownRuleBytes != sizeof(Rule)) return;
   const size_t used = BytesInUse(ownRule);
   if (used >= sizeof(Rule)) return;
-  // A block that does not shrink stays whole.
-  auto* kept = static_cast<Rule*>(ResizeBlock(ownRule, used, __LINE__, kUnit));
+  // Without room for the kept bytes the block stays whole.
+  auto* kept = static_cast<Rule*>(NewBlock(used, __LINE__, kUnit));
   if (!kept) return;
+  std::memcpy(static_cast<void*>(kept), ownRule, used);
+  Spares().Give(ownRule);
   ownRule = kept;
   ownRuleBytes = used;
 }

@@ -386,6 +386,34 @@ TEST(StyleRule, AKeptRuleHoldsItsBytesInUseAndAnEditGetsItBackWhole) {
   }
 }
 
+// The blocks that styles edit one after another start from the shared Rule
+// whatever the one edited before held: cells in use, a table record, a
+// style and its sub-style edited at once.
+TEST(StyleRule, EachEditStartsFromTheSharedRule) {
+  Rule shared;
+  InitRule(&shared);
+  std::vector<TStyle*> styles;
+  for (int i = 0; i < 6; i++) styles.push_back(new TStyle(0));
+  for (size_t i = 0; i < styles.size(); i++) {
+    SCOPED_TRACE(i);
+    Rule* rule = styles[i]->EditRule();
+    EXPECT_EQ(EqualRules(rule, &shared), 1);
+    rule->rows.rows = int16_t(kMaxCells - i);
+    for (int16_t c = 0; c < rule->rows.rows; c++) std::memset(&rule->rows.cells[c], 0x51, sizeof(Cell));
+    rule->indentLeft = int32_t(100 * i);
+    SetParam(rule, RuleBit::rows);
+    // Every other one edits the next before it is kept, as a table style
+    // reads its sub-styles.
+    if (i % 2 == 1) styles[i - 1]->KeepRule();
+    if (i % 2 == 1 || i + 1 == styles.size()) styles[i]->KeepRule();
+  }
+  for (size_t i = 0; i < styles.size(); i++) {
+    EXPECT_EQ(styles[i]->GetRule()->indentLeft, int32_t(100 * i)) << i;
+    EXPECT_EQ(styles[i]->GetRule()->rows.rows, int16_t(kMaxCells - i)) << i;
+  }
+  for (TStyle* style : styles) Dispose(&style);
+}
+
 TEST_F(StyleFragmentTest, TheCharacterLayer) {
   Read(
       "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"26\"/></w:rPr></w:rPrDefault></w:docDefaults>"
