@@ -218,12 +218,16 @@ void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlN
   if (kinds == 0) return;
   // A sub-style's table record belongs to the cells: the Rule takes only its
   // paragraph properties.
+  // A sub-style's block may end after its cells in use: own is made whole
+  // once, then takes each over what it held.
   Rule own;
-  InitRule(&own);
+  bool made = false;
   for (const int16_t* kind = kConditionOrder; *kind; kind++) {
     if (!(kinds & *kind)) continue;
     TStyle* sub = style->subStyles->FindByKind(*kind);
     if (!sub) continue;
+    if (!made) InitRule(&own);
+    made = true;
     CopyRuleOver(&own, sub->GetRule());
     ClearParam(&own, kRuleRowsBit);
     MergeRule(rule, &own, &sub->named);
