@@ -836,7 +836,6 @@ class TStyle : public CBase {
   int16_t type;           // 2 paragraph, 3 character, 4 table, 5 numbering, else 0
   int16_t isDefault;
   Form form;
-  Page page;
   char* styleId;
   char* name;
   char* basedOn;
@@ -861,7 +860,19 @@ class TStyle : public CBase {
   // there is none or it fails to shrink.
   void KeepRule();
 
+  // The section block: until a style names something of it, it reads the
+  // one block of InitPage (Letter) that all such styles share.
+  const Page* GetPage() const;
+  // The style's own block, made from the shared one at the first call
+  // (kNoMemory when there is no room).
+  Page* EditPage();
+  // Runs read on a working copy of the page, which is also the style's own
+  // while it runs (EditPage and GetPage give it); the style keeps a block of
+  // its own only when read changed it.
+  void ReadPage(const std::function<void(Page* page)>& read);
+
  private:
+  Page* ownPage;        // heap block, or null while the shared one holds
   Rule* ownRule;        // heap block, or null while the shared one holds
   size_t ownRuleBytes;  // its size: sizeof(Rule), or its bytes in use once kept
 };

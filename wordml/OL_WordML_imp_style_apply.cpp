@@ -133,7 +133,7 @@ void TStyleStack::Collect(TStylesArray* styles, TStyle* style) {
 }
 
 void CWordMLImporter::LayStyle(const TStyle* style, Page* page, Rule* rule, Form* form) {
-  if (page) MergePage(page, &style->page);
+  if (page) MergePage(page, style->GetPage());
   if (rule) MergeRule(rule, style->GetRule(), &style->named);
   if (form) MergeForm(form, &style->form, &style->named);
 }

@@ -106,9 +106,9 @@ TStyle::TStyle(int16_t kind)
       uiPriority(0),
       flags(0),
       named(),
+      ownPage(nullptr),
       ownRule(nullptr),
       ownRuleBytes(0) {
-  InitPage(&page, 2);
   InitForm(&form);
   subStyles = new TStyleList();
 }
@@ -121,6 +121,25 @@ TStyle::~TStyle() {
   FreeAndNull(&next, __LINE__, kUnit);
   FreeAndNull(&link, __LINE__, kUnit);
   FreeAndNull(&ownRule, __LINE__, kUnit);
+  FreeAndNull(&ownPage, __LINE__, kUnit);
+}
+
+const Page* TStyle::GetPage() const {
+  static const Page shared = [] {
+    Page page;
+    InitPage(&page, 2);
+    return page;
+  }();
+  return ownPage ? ownPage : &shared;
+}
+
+Page* TStyle::EditPage() {
+  if (ownPage) return ownPage;
+  auto* made = static_cast<Page*>(NewBlock(sizeof(Page), __LINE__, kUnit));
+  ThrowIfNull(made, __LINE__, kUnit);
+  CopyPage(made, GetPage());
+  ownPage = made;
+  return ownPage;
 }
 
 const Rule* TStyle::GetRule() const {
@@ -198,6 +217,21 @@ void TStyle::KeepRule() {
   Spares().Give(ownRule);
   ownRule = kept;
   ownRuleBytes = used;
+}
+
+void TStyle::ReadPage(const std::function<void(Page* page)>& read) {
+  Page working;
+  CopyPage(&working, GetPage());
+  Page* held = ownPage;
+  ownPage = &working;
+  try {
+    read(&working);
+  } catch (...) {
+    ownPage = held;
+    throw;
+  }
+  ownPage = held;
+  if (std::memcmp(&working, GetPage(), sizeof working) != 0) CopyPage(EditPage(), &working);
 }
 
 TStyleList::TStyleList() : CArray(0, kPointerSize) {}
@@ -325,7 +359,9 @@ void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
       if (done) continue;
 
       if (IsElement(child, "w", "pPr")) {
-        ReadParagraphProperties(child, &style->page, style->EditRule(), &style->form, style, 0);
+        Rule* rule = style->EditRule();
+        style->ReadPage(
+            [&](Page* page) { ReadParagraphProperties(child, page, rule, &style->form, style, 0); });
       } else if (IsElement(child, "w", "rPr")) {
         ReadRunProperties(child, &style->form, style, 0);
       } else if (IsElement(child, "w", "tblPr")) {
@@ -376,7 +412,7 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
     CopyForm(&record->form, &defaults->form);
     // Past the cells in use both are zeros: only those need copying.
     CopyRuleOver(&record->rule, defaults->GetRule());
-    CopyPage(&record->page, &defaults->page);
+    CopyPage(&record->page, defaults->GetPage());
   } else {
     InitForm(&record->form);
     InitRule(&record->rule);
@@ -393,8 +429,8 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   record->form.styleTag = style->form.styleTag;
   record->rule.uniqueBits = style->GetRule()->uniqueBits;
   record->rule.styleTag = style->GetRule()->styleTag;
-  record->page.uniqueBits = style->page.uniqueBits;
-  record->page.styleTag = style->page.styleTag;
+  record->page.uniqueBits = style->GetPage()->uniqueBits;
+  record->page.styleTag = style->GetPage()->styleTag;
 
   record->styleAttr = style->kind;
   record->styleType = style->type;

@@ -414,6 +414,45 @@ TEST(StyleRule, EachEditStartsFromTheSharedRule) {
   for (TStyle* style : styles) Dispose(&style);
 }
 
+// A style's page: the shared one until its w:pPr lays one, by a w:sectPr
+// of its own or by a paragraph style it names, both in the order read.
+TEST_F(StyleFragmentTest, AStyleHasAPageOfItsOwnOnlyWhenItsPropertiesLayOne) {
+  Read(
+      "<w:style w:styleId=\"Plain\"><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:style>"
+      "<w:style w:styleId=\"Other\"><w:rPr><w:b/></w:rPr></w:style>"
+      "<w:style w:styleId=\"Sect\"><w:pPr><w:sectPr><w:pgSz w:w=\"5000\" w:h=\"6000\"/></w:sectPr>"
+      "</w:pPr></w:style>"
+      "<w:style w:styleId=\"Named\"><w:pPr><w:pStyle w:val=\"Sect\"/></w:pPr></w:style>"
+      "<w:style w:styleId=\"Both\"><w:pPr><w:sectPr><w:pgSz w:w=\"7000\" w:h=\"8000\"/></w:sectPr>"
+      "<w:pStyle w:val=\"Sect\"/></w:pPr></w:style>");
+  Page letter;
+  InitPage(&letter, 2);
+  struct Case {
+    const char* id;
+    bool own;
+    int16_t width;
+    int16_t height;
+  };
+  const Case cases[] = {
+      {"Plain", false, letter.pageWidth, letter.pageHeight},
+      {"Other", false, letter.pageWidth, letter.pageHeight},
+      {"Sect", true, 5000, 6000},
+      {"Named", true, 5000, 6000},
+      // Its own section first, then the style it names over it.
+      {"Both", true, 5000, 6000},
+  };
+  const Page* shared = direct.importer->FindStyle("Plain")->GetPage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TStyle* style = direct.importer->FindStyle(c.id);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->GetPage() != shared, c.own);
+    EXPECT_EQ(style->GetPage()->pageWidth, c.width);
+    EXPECT_EQ(style->GetPage()->pageHeight, c.height);
+  }
+  EXPECT_EQ(std::memcmp(shared, &letter, sizeof letter), 0);
+}
+
 TEST_F(StyleFragmentTest, TheCharacterLayer) {
   Read(
       "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"26\"/></w:rPr></w:rPrDefault></w:docDefaults>"
