@@ -627,16 +627,43 @@ size_t EightZerosInStyle(const uint8_t* b, size_t at) {
   return start;
 }
 
+// Where the Rule's cells past its count lie in the record.
+struct CellsPast {
+  size_t from;
+  size_t to;
+};
+
+CellsPast CellsPastCount(const Style* style) {
+  constexpr size_t kCellsAt = offsetof(Style, rule) + offsetof(Rule, rows) + offsetof(Rows, cells);
+  return {offsetof(Style, rule) + BytesInUse(&style->rule), kCellsAt + sizeof(Rows::cells)};
+}
+
+// As ZerosFrom over the held bytes, with the cells past the count, zeros in
+// every Rule, passed over unread.
+size_t ZerosInStyle(const uint8_t* b, size_t at, CellsPast past) {
+  size_t end = at;
+  if (end < past.from) {
+    end += ZerosFrom(b, end, past.from);
+    if (end < past.from) return end - at;
+  }
+  if (end < past.to) end = past.to;
+  return end + ZerosFrom(b, end, kStyleHeldBytes) - at;
+}
+
 // Packs the record and its sub-styles; where their nonzero bytes lie goes to
 // kept when it is given: all else of their held bytes is zeros.
 void PackStyle(const Style* style, std::string* packed, std::vector<HeldStyleBytes>* kept = nullptr) {
   const auto* b = reinterpret_cast<const uint8_t*>(style);
+  const CellsPast past = CellsPastCount(style);
   for (size_t at = 0; at < kStyleBytes;) {
-    size_t zeros = at < kStyleHeldBytes ? ZerosFrom(b, at, kStyleHeldBytes) : 0;
+    size_t zeros = at < kStyleHeldBytes ? ZerosInStyle(b, at, past) : 0;
     if (at + zeros >= kStyleHeldBytes) zeros = kStyleBytes - at;
-    // Bytes are kept up to the next eight zero bytes, or to the record's end.
+    // Bytes are kept up to the next eight zero bytes, or to the record's end,
+    // and never into the cells past the count.
     const size_t first = at + zeros;
-    const size_t bytes = EightZerosInStyle(b, first) - first;
+    size_t end = EightZerosInStyle(b, first);
+    if (first < past.from && end > past.from) end = past.from;
+    const size_t bytes = end - first;
     PutCount(packed, zeros);
     PutCount(packed, bytes);
     packed->append(reinterpret_cast<const char*>(b + first), bytes);

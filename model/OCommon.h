@@ -708,7 +708,9 @@ void FreeStyle(Style* style);
 
 // Styles, owned with their sub-styles. A record is some 14 KB, most of it
 // zeros: the table keeps each packed (its runs of zero bytes left out) and
-// unpacks one at a time into a record of its own.
+// unpacks one at a time into a record of its own. The cells of its Rule past
+// their count are zeros, as in every Rule: packing does not read them, and
+// they come back as zeros.
 // A run of bytes of a record that a style table holds unpacked.
 struct HeldStyleBytes {
   Style* record;

@@ -836,7 +836,6 @@ class TStyle : public CBase {
   int16_t type;           // 2 paragraph, 3 character, 4 table, 5 numbering, else 0
   int16_t isDefault;
   Form form;
-  Page page;
   char* styleId;
   char* name;
   char* basedOn;
@@ -850,14 +849,32 @@ class TStyle : public CBase {
   // The paragraph block; its table record holds a table style's table, row
   // and default-cell properties. A rule is some 11 KB: until a style names
   // something of it, it reads the one block of InitRule that all such styles
-  // share.
+  // share. The block read may end after its cells in use (BytesInUse): read
+  // no further, copy it with CopyRuleOver.
   const Rule* GetRule() const;
+  // The style's own block, whole: made from the shared one at the first call,
+  // brought back to its whole size after KeepRule (kNoMemory when there is
+  // no room).
+  Rule* EditRule();
+  // Ends an edit: the own block keeps only its bytes in use. Nothing when
+  // there is none or it fails to shrink.
+  void KeepRule();
+
+  // The section block: until a style names something of it, it reads the
+  // one block of InitPage (Letter) that all such styles share.
+  const Page* GetPage() const;
   // The style's own block, made from the shared one at the first call
   // (kNoMemory when there is no room).
-  Rule* EditRule();
+  Page* EditPage();
+  // Runs read on a working copy of the page, which is also the style's own
+  // while it runs (EditPage and GetPage give it); the style keeps a block of
+  // its own only when read changed it.
+  void ReadPage(const std::function<void(Page* page)>& read);
 
  private:
-  Rule* ownRule;  // heap block, or null while the shared one holds
+  Page* ownPage;        // heap block, or null while the shared one holds
+  Rule* ownRule;        // heap block, or null while the shared one holds
+  size_t ownRuleBytes;  // its size: sizeof(Rule), or its bytes in use once kept
 };
 
 // The conditional sub-styles of a table style, owned, in document order.

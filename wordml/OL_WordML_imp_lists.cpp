@@ -388,7 +388,7 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
   try {
     Rule* workingRule = CopyRuleOver(&level.levelStyle.rule, working->GetRule());
     if (TStyle* defaults = fStyleSheet.fStyles ? fStyleSheet.fStyles->defaults : nullptr)
-      LayStyle(defaults, &working->page, workingRule, &working->form);
+      LayStyle(defaults, working->EditPage(), workingRule, &working->form);
     if (const char* text = GetStringAttr(element, "tplc", &found))
       level.levelTplc = ParseInt(text, int16_t(std::strlen(text)), 1);
     int16_t tentative = GetBoolAttr(element, "tentative", &found);
@@ -415,7 +415,7 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
         std::snprintf(styleId, sizeof styleId, "%s", value);
         CopyCut(level.levelStyle.styleName, sizeof level.levelStyle.styleName, styleId);
         if (FindStyle(styleId)) {
-          ApplyParagraphStyle(styleId, &working->page, workingRule, &working->form, 0);
+          ApplyParagraphStyle(styleId, working->EditPage(), workingRule, &working->form, 0);
           SetParam(workingRule, RuleBit::styleTag);
         }
       } else if (IsElement(child, "w", "isLgl")) {
@@ -446,7 +446,7 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
         if (const char* justification = GetStringAttr(child, "val", &found))
           level.levelJc = level.levelJcn = int16_t(JustificationKeywords(justification));
       } else if (IsElement(child, "w", "pPr")) {
-        ReadParagraphProperties(child, &working->page, workingRule, &working->form, working, 0);
+        ReadParagraphProperties(child, working->EditPage(), workingRule, &working->form, working, 0);
       } else if (IsElement(child, "w", "rPr")) {
         ReadRunProperties(child, &working->form, working, 0);
       }
@@ -457,7 +457,7 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
     workingRule->level.text = nullptr;
     workingRule->level.textLength = 0;
     CopyForm(&level.levelStyle.form, &working->form);
-    CopyPage(&level.levelStyle.page, &working->page);
+    CopyPage(&level.levelStyle.page, working->GetPage());
     // The level's own settings are what it names when it is laid on a paragraph.
     if (named) named[index] = working->named;
   } catch (...) {

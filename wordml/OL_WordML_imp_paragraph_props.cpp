@@ -435,7 +435,7 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
       // holder; a paragraph's own are not taken from here.
       if (holder) ReadRunProperties(child, &static_cast<TStyle*>(holder)->form, holder, 0);
     } else if (IsElement(child, "w", "sectPr")) {
-      if (holder) ReadSectionProperties(child, &static_cast<TStyle*>(holder)->page, holder, 0);
+      if (holder) ReadSectionProperties(child, static_cast<TStyle*>(holder)->EditPage(), holder, 0);
     }
   }
 

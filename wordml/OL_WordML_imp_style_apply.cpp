@@ -133,7 +133,7 @@ void TStyleStack::Collect(TStylesArray* styles, TStyle* style) {
 }
 
 void CWordMLImporter::LayStyle(const TStyle* style, Page* page, Rule* rule, Form* form) {
-  if (page) MergePage(page, &style->page);
+  if (page) MergePage(page, style->GetPage());
   if (rule) MergeRule(rule, style->GetRule(), &style->named);
   if (form) MergeForm(form, &style->form, &style->named);
 }
@@ -218,12 +218,17 @@ void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlN
   if (kinds == 0) return;
   // A sub-style's table record belongs to the cells: the Rule takes only its
   // paragraph properties.
+  // A sub-style's block may end after its cells in use: own is made whole
+  // once, then takes each over what it held.
   Rule own;
+  bool made = false;
   for (const int16_t* kind = kConditionOrder; *kind; kind++) {
     if (!(kinds & *kind)) continue;
     TStyle* sub = style->subStyles->FindByKind(*kind);
     if (!sub) continue;
-    CopyRule(&own, sub->GetRule());
+    if (!made) InitRule(&own);
+    made = true;
+    CopyRuleOver(&own, sub->GetRule());
     ClearParam(&own, kRuleRowsBit);
     MergeRule(rule, &own, &sub->named);
     MergeForm(form, &sub->form, &sub->named);

@@ -106,8 +106,9 @@ TStyle::TStyle(int16_t kind)
       uiPriority(0),
       flags(0),
       named(),
-      ownRule(nullptr) {
-  InitPage(&page, 2);
+      ownPage(nullptr),
+      ownRule(nullptr),
+      ownRuleBytes(0) {
   InitForm(&form);
   subStyles = new TStyleList();
 }
@@ -120,6 +121,25 @@ TStyle::~TStyle() {
   FreeAndNull(&next, __LINE__, kUnit);
   FreeAndNull(&link, __LINE__, kUnit);
   FreeAndNull(&ownRule, __LINE__, kUnit);
+  FreeAndNull(&ownPage, __LINE__, kUnit);
+}
+
+const Page* TStyle::GetPage() const {
+  static const Page shared = [] {
+    Page page;
+    InitPage(&page, 2);
+    return page;
+  }();
+  return ownPage ? ownPage : &shared;
+}
+
+Page* TStyle::EditPage() {
+  if (ownPage) return ownPage;
+  auto* made = static_cast<Page*>(NewBlock(sizeof(Page), __LINE__, kUnit));
+  ThrowIfNull(made, __LINE__, kUnit);
+  CopyPage(made, GetPage());
+  ownPage = made;
+  return ownPage;
 }
 
 const Rule* TStyle::GetRule() const {
@@ -131,13 +151,87 @@ const Rule* TStyle::GetRule() const {
   return ownRule ? ownRule : &shared;
 }
 
+namespace {
+
+// Whole Rules that kept styles gave back, for the next edit: each has zeros
+// past its cells in use, as every Rule has, so that making it another
+// style's touches no more than the bytes in use of both.
+class SpareRules {
+ public:
+  SpareRules() = default;
+  ~SpareRules() {
+    for (int i = 0; i < count; i++) FreeBlock(rules[i]);
+  }
+  SpareRules(const SpareRules&) = delete;
+  SpareRules& operator=(const SpareRules&) = delete;
+
+  // A whole block holding what from holds (read no further than its bytes
+  // in use); kNoMemory when none can be had.
+  Rule* Take(const Rule* from) {
+    if (count > 0) return CopyRuleOver(rules[--count], from);
+    auto* made = static_cast<Rule*>(NewBlock(sizeof(Rule), __LINE__, kUnit));
+    ThrowIfNull(made, __LINE__, kUnit);
+    const size_t used = BytesInUse(from);
+    std::memcpy(static_cast<void*>(made), from, used);
+    std::memset(reinterpret_cast<unsigned char*>(made) + used, 0, sizeof(Rule) - used);
+    return made;
+  }
+  void Give(Rule* rule) {
+    if (count < kSpares)
+      rules[count++] = rule;
+    else
+      FreeBlock(rule);
+  }
+
+ private:
+  // A style and one of its sub-styles are edited at once.
+  static constexpr int kSpares = 2;
+  Rule* rules[kSpares] = {};
+  int count = 0;
+};
+
+SpareRules& Spares() {
+  static thread_local SpareRules spares;
+  return spares;
+}
+
+}  // namespace
+
 Rule* TStyle::EditRule() {
-  if (ownRule) return ownRule;
-  auto* made = static_cast<Rule*>(NewBlock(sizeof(Rule), __LINE__, kUnit));
-  ThrowIfNull(made, __LINE__, kUnit);
-  CopyRule(made, GetRule());
-  ownRule = made;
+  if (ownRule && ownRuleBytes == sizeof(Rule)) return ownRule;
+  Rule* whole = Spares().Take(GetRule());
+  FreeAndNull(&ownRule, __LINE__, kUnit);
+  ownRule = whole;
+  ownRuleBytes = sizeof(Rule);
   return ownRule;
+}
+
+void TStyle::KeepRule() {
+  if (!ownRule || ownRuleBytes != sizeof(Rule)) return;
+  const size_t used = BytesInUse(ownRule);
+  if (used >= sizeof(Rule)) return;
+  // Without room for the kept bytes the block stays whole.
+  auto* kept = static_cast<Rule*>(NewBlock(used, __LINE__, kUnit));
+  if (!kept) return;
+  std::memcpy(static_cast<void*>(kept), ownRule, used);
+  Spares().Give(ownRule);
+  ownRule = kept;
+  ownRuleBytes = used;
+}
+
+void TStyle::ReadPage(const std::function<void(Page* page)>& read) {
+  Page working;
+  CopyPage(&working, GetPage());
+  Page* held = ownPage;
+  ownPage = &working;
+  try {
+    read(&working);
+  } catch (...) {
+    ownPage = held;
+    throw;
+  }
+  ownPage = held;
+  if (std::memcmp(&working, GetPage(), sizeof working) != 0) CopyPage(EditPage(), &working);
 }
 
 TStyleList::TStyleList() : CArray(0, kPointerSize) {}
@@ -265,7 +359,9 @@ void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
       if (done) continue;
 
       if (IsElement(child, "w", "pPr")) {
-        ReadParagraphProperties(child, &style->page, style->EditRule(), &style->form, style, 0);
+        Rule* rule = style->EditRule();
+        style->ReadPage(
+            [&](Page* page) { ReadParagraphProperties(child, page, rule, &style->form, style, 0); });
       } else if (IsElement(child, "w", "rPr")) {
         ReadRunProperties(child, &style->form, style, 0);
       } else if (IsElement(child, "w", "tblPr")) {
@@ -297,6 +393,7 @@ void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
         if (found) style->uiPriority = priority;
       }
     }
+    style->KeepRule();
     if (made && (!made->styleId || !fStyleSheet.fStyles->AddStyle(made))) Dispose(&made);
   } catch (...) {
     Dispose(&made);
@@ -315,7 +412,7 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
     CopyForm(&record->form, &defaults->form);
     // Past the cells in use both are zeros: only those need copying.
     CopyRuleOver(&record->rule, defaults->GetRule());
-    CopyPage(&record->page, &defaults->page);
+    CopyPage(&record->page, defaults->GetPage());
   } else {
     InitForm(&record->form);
     InitRule(&record->rule);
@@ -332,8 +429,8 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   record->form.styleTag = style->form.styleTag;
   record->rule.uniqueBits = style->GetRule()->uniqueBits;
   record->rule.styleTag = style->GetRule()->styleTag;
-  record->page.uniqueBits = style->page.uniqueBits;
-  record->page.styleTag = style->page.styleTag;
+  record->page.uniqueBits = style->GetPage()->uniqueBits;
+  record->page.styleTag = style->GetPage()->styleTag;
 
   record->styleAttr = style->kind;
   record->styleType = style->type;
@@ -379,6 +476,7 @@ void CWordMLImporter::LinkNumberingStyles() {
       CopyRule(&format, &level.levelStyle.rule);
       ClearParam(&format, RuleBit::styleTag);
       MergeRule(style->EditRule(), &format, &definition->levelNamed[i]);
+      style->KeepRule();
       AddNamedBits(&style->named, &definition->levelNamed[i]);
       break;
     }

@@ -664,6 +664,9 @@ TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
     bytes[sizeof(Style) - 1] = 0xA5;
     style->styleSubCount = 0;
     std::memset(static_cast<void*>(style->subStyles), 0, sizeof style->subStyles);
+    // Some cells in use or all of them, and zeros past them, as in every Rule.
+    style->rule.rows.rows = int16_t(seed * 20);
+    ClearCellsPastCount(&style->rule.rows);
   };
   CStyleArray* styles = new CStyleArray();
   for (int seed = 0; seed < 3; seed++) {
@@ -728,6 +731,25 @@ TEST(StyleTable, KeepsTheBytesNextToItsSubStylePointers) {
     bytes[kHeld - c.before] = 0x5A;
     if (c.gap) bytes[kHeld - c.before - c.gap - 1] = 0x3C;
     Style expected = *style;
+    CStyleArray* styles = new CStyleArray();
+    styles->Append(style);
+    const Style* back = styles->At(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::memcmp(back, &expected, sizeof(Style)), 0);
+    Dispose(&styles);
+  }
+}
+
+// A record's cells in use come back as they were; those past the count,
+// which no Rule holds but as zeros, are not read and come back as zeros.
+TEST(StyleTable, GivesTheCellsInUseBackAndZerosPastThem) {
+  for (int16_t count : {0, 1, 30, int(kMaxCells), -4, kMaxCells + 5}) {
+    SCOPED_TRACE(count);
+    Style* style = NewStyle("Grid");
+    style->rule.rows.rows = count;
+    for (int16_t i = 0; i < kMaxCells; i++) std::memset(&style->rule.rows.cells[i], 0x40 + i, sizeof(Cell));
+    Style expected = *style;
+    ClearCellsPastCount(&expected.rule.rows);
     CStyleArray* styles = new CStyleArray();
     styles->Append(style);
     const Style* back = styles->At(1);

@@ -330,7 +330,7 @@ TEST(ParagraphProperties, ALevelTextIsConvertedAndOwned) {
   // A holder's text stays with the importer until it goes.
   Rule held;
   InitRule(&held);
-  int holder = 0;
+  TStyle holder(0);
   direct.importer->ReadParagraphProperties(fragment.First(), &block.page, &held, &block.form, &holder, 0);
   ASSERT_NE(held.level.text, nullptr);
   EXPECT_NE(held.level.text, rule.level.text);

@@ -333,6 +333,126 @@ TEST_F(StyleFragmentTest, EntriesStartFromTheDefaultsCellsInUse) {
   }
 }
 
+// A style's own Rule, once kept, holds only its bytes in use, and an edit
+// after that gets the whole Rule back as it was, zeros past its cells.
+TEST(StyleRule, AKeptRuleHoldsItsBytesInUseAndAnEditGetsItBackWhole) {
+  struct Case {
+    const char* what;
+    void (*edit)(Rule* rule);
+  };
+  const Case cases[] = {
+      {"nothing", [](Rule*) {}},
+      {"a paragraph property",
+       [](Rule* rule) {
+         rule->spaceAfter = 240;
+         SetParam(rule, RuleBit::spaceAfter);
+       }},
+      {"the table record",
+       [](Rule* rule) {
+         rule->rows.tblStyleRowBandSize = 2;
+         rule->rows.defaultCell.vAlign = 1;
+         SetParam(rule, RuleBit::rows);
+       }},
+      {"cells in use",
+       [](Rule* rule) {
+         rule->rows.rows = 2;
+         std::memset(&rule->rows.cells[0], 0x31, sizeof(Cell));
+         std::memset(&rule->rows.cells[1], 0x32, sizeof(Cell));
+         SetParam(rule, RuleBit::rows);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStyle style(0);
+    c.edit(style.EditRule());
+    Rule expected;
+    CopyRule(&expected, style.GetRule());
+    const size_t used = BytesInUse(&expected);
+    style.KeepRule();
+    EXPECT_EQ(BlockSize(style.GetRule()), int64_t(used));
+    EXPECT_EQ(BytesInUse(style.GetRule()), used);
+    EXPECT_TRUE(std::memcmp(style.GetRule(), &expected, used) == 0);
+    // A second edit and keep, as a numbered style takes its level's format.
+    Rule* again = style.EditRule();
+    EXPECT_EQ(BlockSize(again), int64_t(sizeof(Rule)));
+    EXPECT_EQ(EqualRules(again, &expected), 1);
+    again->indentLeft = 720;
+    SetParam(again, RuleBit::indentLeft);
+    expected.indentLeft = 720;
+    SetParam(&expected, RuleBit::indentLeft);
+    style.KeepRule();
+    EXPECT_TRUE(std::memcmp(style.GetRule(), &expected, used) == 0);
+    EXPECT_EQ(EqualRules(style.EditRule(), &expected), 1);
+  }
+}
+
+// The blocks that styles edit one after another start from the shared Rule
+// whatever the one edited before held: cells in use, a table record, a
+// style and its sub-style edited at once.
+TEST(StyleRule, EachEditStartsFromTheSharedRule) {
+  Rule shared;
+  InitRule(&shared);
+  std::vector<TStyle*> styles;
+  for (int i = 0; i < 6; i++) styles.push_back(new TStyle(0));
+  for (size_t i = 0; i < styles.size(); i++) {
+    SCOPED_TRACE(i);
+    Rule* rule = styles[i]->EditRule();
+    EXPECT_EQ(EqualRules(rule, &shared), 1);
+    rule->rows.rows = int16_t(kMaxCells - i);
+    for (int16_t c = 0; c < rule->rows.rows; c++) std::memset(&rule->rows.cells[c], 0x51, sizeof(Cell));
+    rule->indentLeft = int32_t(100 * i);
+    SetParam(rule, RuleBit::rows);
+    // Every other one edits the next before it is kept, as a table style
+    // reads its sub-styles.
+    if (i % 2 == 1) styles[i - 1]->KeepRule();
+    if (i % 2 == 1 || i + 1 == styles.size()) styles[i]->KeepRule();
+  }
+  for (size_t i = 0; i < styles.size(); i++) {
+    EXPECT_EQ(styles[i]->GetRule()->indentLeft, int32_t(100 * i)) << i;
+    EXPECT_EQ(styles[i]->GetRule()->rows.rows, int16_t(kMaxCells - i)) << i;
+  }
+  for (TStyle* style : styles) Dispose(&style);
+}
+
+// A style's page: the shared one until its w:pPr lays one, by a w:sectPr
+// of its own or by a paragraph style it names, both in the order read.
+TEST_F(StyleFragmentTest, AStyleHasAPageOfItsOwnOnlyWhenItsPropertiesLayOne) {
+  Read(
+      "<w:style w:styleId=\"Plain\"><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:style>"
+      "<w:style w:styleId=\"Other\"><w:rPr><w:b/></w:rPr></w:style>"
+      "<w:style w:styleId=\"Sect\"><w:pPr><w:sectPr><w:pgSz w:w=\"5000\" w:h=\"6000\"/></w:sectPr>"
+      "</w:pPr></w:style>"
+      "<w:style w:styleId=\"Named\"><w:pPr><w:pStyle w:val=\"Sect\"/></w:pPr></w:style>"
+      "<w:style w:styleId=\"Both\"><w:pPr><w:sectPr><w:pgSz w:w=\"7000\" w:h=\"8000\"/></w:sectPr>"
+      "<w:pStyle w:val=\"Sect\"/></w:pPr></w:style>");
+  Page letter;
+  InitPage(&letter, 2);
+  struct Case {
+    const char* id;
+    bool own;
+    int16_t width;
+    int16_t height;
+  };
+  const Case cases[] = {
+      {"Plain", false, letter.pageWidth, letter.pageHeight},
+      {"Other", false, letter.pageWidth, letter.pageHeight},
+      {"Sect", true, 5000, 6000},
+      {"Named", true, 5000, 6000},
+      // Its own section first, then the style it names over it.
+      {"Both", true, 5000, 6000},
+  };
+  const Page* shared = direct.importer->FindStyle("Plain")->GetPage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TStyle* style = direct.importer->FindStyle(c.id);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->GetPage() != shared, c.own);
+    EXPECT_EQ(style->GetPage()->pageWidth, c.width);
+    EXPECT_EQ(style->GetPage()->pageHeight, c.height);
+  }
+  EXPECT_EQ(std::memcmp(shared, &letter, sizeof letter), 0);
+}
+
 TEST_F(StyleFragmentTest, TheCharacterLayer) {
   Read(
       "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"26\"/></w:rPr></w:rPrDefault></w:docDefaults>"
