@@ -38,7 +38,7 @@ constexpr int16_t kRTFRecentForms = 4;
 // The formatting buffer of CRTFFile::Write (longer texts go to the heap) and
 // the block in which the body is copied.
 constexpr int32_t kRTFFormatRoom = 2048;
-constexpr int32_t kRTFCopyBlock = 0x8000;
+constexpr int32_t kRTFCopyBlock = 0x100000;
 // The block in which WriteText gathers a text's RTF.
 constexpr int32_t kRTFTextBlock = 4096;
 

@@ -6,6 +6,7 @@
 // the two names are compared byte for byte.
 // Kinds without an RTF word (0, 4, 5, 13 and up) write no group; GIF bytes go
 // out unchanged under "pngblip", there being no word for GIF.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -195,10 +196,16 @@ void CRTFFile::WritePicture(CPicture* picture, int16_t kind) {
     ScopeExit release([&] { FreeBlock(lines); });
     int32_t used = 0, column = 0;
     picture->ReadPictureBytes([&](const uint8_t* bytes, int32_t length) {
-      for (int32_t i = 0; i < length; i++) {
-        std::memcpy(lines + used, kHexPairs.pairs[bytes[i]], 2);
-        used += 2;
-        if (++column < kHexLineBytes) continue;
+      int32_t i = 0;
+      while (i < length) {
+        // What the piece has for the rest of the line, in one stretch.
+        const int32_t take = std::min(kHexLineBytes - column, length - i);
+        char* digits = lines + used;
+        for (int32_t k = 0; k < take; k++) std::memcpy(digits + 2 * k, kHexPairs.pairs[bytes[i + k]], 2);
+        used += 2 * take;
+        i += take;
+        column += take;
+        if (column < kHexLineBytes) break;
         lines[used++] = '\r';
         lines[used++] = '\n';
         column = 0;

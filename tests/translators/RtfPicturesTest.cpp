@@ -172,6 +172,36 @@ TEST_F(RtfWriterTest, EveryLineOfAPicturesBytesHolds130DigitsButTheLast) {
   }
 }
 
+// A picture held in a side file comes in pieces of kInlinePictureBytes,
+// which no line's length divides: its lines run on across them.
+TEST_F(RtfWriterTest, APictureReadInPiecesRunsItsLinesOnAcrossThem) {
+  for (int32_t count : {kInlinePictureBytes + 1, 2 * kInlinePictureBytes + 66}) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; i++) bytes[size_t(i)] = uint8_t(i * 13 + i / 251);
+    CFile* file = CreatePictureFile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Write(bytes.data(), uint32_t(bytes.size()), FILE_CURRENT, 0), 0);
+    ASSERT_EQ(file->Close(), 0);
+    char name[256];
+    UniNameToC(file->GetName(), name);
+    Dispose(&file);
+    CPicture picture;
+    Fill(&picture, kPicturePng, {}, kNatural, kNatural, kNoRect);
+    picture.SetPictureFile(name, count);
+    const size_t before = Output().size();
+    writer->WritePictureObject(&picture);
+    const std::string hex = Hex(bytes);
+    std::string lines;
+    for (size_t at = 0; at < hex.size(); at += 130) {
+      lines += hex.substr(at, 130);
+      if (at + 130 <= hex.size()) lines += "\r\n";
+    }
+    EXPECT_EQ(Output().substr(before),
+              "{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 \r\n" + lines + "}\r\n")
+        << count;
+  }
+}
+
 TEST_F(RtfWriterTest, AGifKeepsItsBytesUnderThePngWord) {
   CPicture picture;
   const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
