@@ -40,6 +40,18 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
   return hex;
 }
 
+// The group of a PNG at its natural size: its bytes in lines of 130 digits,
+// each but the last ended by CR LF.
+std::string NaturalPngGroup(const std::vector<uint8_t>& bytes) {
+  const std::string hex = Hex(bytes);
+  std::string lines;
+  for (size_t at = 0; at < hex.size(); at += 130) {
+    lines += hex.substr(at, 130);
+    if (at + 130 <= hex.size()) lines += "\r\n";
+  }
+  return "{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 \r\n" + lines + "}\r\n";
+}
+
 // Gives the picture its bytes, kind and rectangles.
 void Fill(CPicture* picture, int16_t kind, const std::vector<uint8_t>& bytes, Rect shown, Rect natural,
           Rect crop) {
@@ -160,15 +172,7 @@ TEST_F(RtfWriterTest, EveryLineOfAPicturesBytesHolds130DigitsButTheLast) {
     Fill(&picture, kPicturePng, bytes, kNatural, kNatural, kNoRect);
     const size_t before = Output().size();
     writer->WritePictureObject(&picture);
-    const std::string hex = Hex(bytes);
-    std::string lines;
-    for (size_t at = 0; at < hex.size(); at += 130) {
-      lines += hex.substr(at, 130);
-      if (at + 130 <= hex.size()) lines += "\r\n";
-    }
-    EXPECT_EQ(Output().substr(before),
-              "{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 \r\n" + lines + "}\r\n")
-        << count;
+    EXPECT_EQ(Output().substr(before), NaturalPngGroup(bytes)) << count;
   }
 }
 
@@ -190,15 +194,7 @@ TEST_F(RtfWriterTest, APictureReadInPiecesRunsItsLinesOnAcrossThem) {
     picture.SetPictureFile(name, count);
     const size_t before = Output().size();
     writer->WritePictureObject(&picture);
-    const std::string hex = Hex(bytes);
-    std::string lines;
-    for (size_t at = 0; at < hex.size(); at += 130) {
-      lines += hex.substr(at, 130);
-      if (at + 130 <= hex.size()) lines += "\r\n";
-    }
-    EXPECT_EQ(Output().substr(before),
-              "{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 \r\n" + lines + "}\r\n")
-        << count;
+    EXPECT_EQ(Output().substr(before), NaturalPngGroup(bytes)) << count;
   }
 }
 
