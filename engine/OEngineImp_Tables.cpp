@@ -129,33 +129,71 @@ void TransferFont(View* view, FontRecord* f) {
                   &f->fontAltName, &f->fontPCName, &f->fontMacName});
 }
 
-// The font's element kept as its text from the start, written straight as
-// that text, which saves as the element would; false, with nothing changed,
-// when it cannot be.
-bool KeepFontAsText(CStream* entry, const Font* font) {
+// An entry kept as its text from the start, written straight as that text
+// by transfer on a writing view, which saves as the element would; false,
+// with nothing changed, when it cannot be.
+template <typename Transfer>
+bool KeepEntryAsText(CStream* entry, Transfer transfer) {
   std::string text;
   bool failed = false;
+  int64_t attributes = 0;
   try {
     CTextView view(&text, reinterpret_cast<const char*>(entry->element->name), &failed);
-    TransferFont(&view, font);
+    transfer(&view);
+    attributes = view.Attributes();
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return !failed && entry->KeepText(std::move(text), true);
+  return !failed && entry->KeepText(std::move(text), true, attributes);
 }
 
-// The font kept as that text, read into the record; false when the text is
-// not of the form its writer makes, the record then read in part.
-bool ReadFontText(const std::string& text, const char* name, Font* font) {
+// An entry kept as that text, read by transfer on a reading view (which
+// fills the fields it is given to write); false when the text is not of the
+// form its writer makes, the record then read in part.
+template <typename Transfer>
+bool ReadEntryText(const std::string& text, const char* name, Transfer transfer) {
   bool failed = false;
   try {
-    // A reading view fills the fields that it is given to write.
     CTextView view(text, name, &failed);
-    TransferFont(&view, static_cast<const Font*>(font));
+    transfer(&view);
   } catch (const std::bad_alloc&) {
     failed = true;
   }
   return !failed;
+}
+
+// Reads each numbered entry of a table into a new record of zeros, from the
+// text it is kept as where that text is of its writer's form, else from its
+// element, and appends the record, as stored, to table; a missing entry
+// raises kNoMemory. transfer(view, record) writes a const record and reads
+// another, on either view.
+template <typename Record, typename Transfer>
+void ReadKeptTable(CStream* document, const char* container, const char* countField, const char* entryFormat,
+                   CArray* table, Transfer transfer) {
+  VisitTable(document, container, countField, entryFormat,
+             [&](const CChildIndex& children, const char* name, int16_t) {
+               xmlNodePtr node = children.Find(name);
+               ThrowIfNull(node, __LINE__, kUnit);
+               Record* record = NewCleared<Record>();
+               try {
+                 // A reading text view fills the fields that it is given to
+                 // write.
+                 const std::string* text = KeptTextOf(node);
+                 if (!text || !ReadEntryText(*text, name, [&](CTextView* view) {
+                       transfer(view, static_cast<const Record*>(record));
+                     })) {
+                   std::memset(static_cast<void*>(record), 0, sizeof *record);
+                   CStream entry(nullptr, nullptr, 0);
+                   entry.Attach(node);
+                   transfer(&entry, record);
+                 }
+               } catch (...) {
+                 FreeAndNull(&record, __LINE__, kUnit);
+                 throw;
+               }
+               // As stored: the table's Add would draw a new id.
+               AppendOwnedRecord(table, record);
+             });
 }
 
 // --- Styles.
@@ -198,8 +236,8 @@ void ReadStyleElement(CStream* element, Style* style) {
 
 // --- Colours and authors.
 
-template <typename ColorRecord>
-void TransferColor(CStream* view, ColorRecord* c) {
+template <typename View, typename ColorRecord>
+void TransferColor(View* view, ColorRecord* c) {
   TransferFields(view, c, "color_red %d color_green %d color_blue %d", {&c->red, &c->green, &c->blue});
 }
 
@@ -310,34 +348,15 @@ void WriteFontTable(CStream* document, ParamBlock* block) {
   WriteTable(document, "FONTS", "fontLength %l", "FONT%03d", fonts ? fonts->GetCount() : 0,
              [&](CStream* entry, int16_t i) {
                const Font* font = fonts->At(i + 1);
-               if (!KeepFontAsText(entry, font)) TransferFont(entry, font);
+               if (!KeepEntryAsText(entry, [&](CTextView* view) { TransferFont(view, font); }))
+                 TransferFont(entry, font);
              });
 }
 
 void ReadFontTable(CStream* document, ParamBlock* block) {
   ThrowIfNull(block->fonts, __LINE__, kUnit);
-  VisitTable(document, "FONTS", "fontLength %l", "FONT%03d",
-             [&](const CChildIndex& children, const char* name, int16_t) {
-               xmlNodePtr node = children.Find(name);
-               ThrowIfNull(node, __LINE__, kUnit);
-               Font* font = NewCleared<Font>();
-               try {
-                 // An entry kept as the text its writer made is read from that
-                 // text; one of another form is read as its element.
-                 const std::string* text = KeptTextOf(node);
-                 if (!text || !ReadFontText(*text, name, font)) {
-                   std::memset(static_cast<void*>(font), 0, sizeof *font);
-                   CStream entry(nullptr, nullptr, 0);
-                   entry.Attach(node);
-                   TransferFont(&entry, font);
-                 }
-               } catch (...) {
-                 FreeAndNull(&font, __LINE__, kUnit);
-                 throw;
-               }
-               // As stored: the table's Add would draw a new id.
-               AppendOwnedRecord(block->fonts, font);
-             });
+  ReadKeptTable<Font>(document, "FONTS", "fontLength %l", "FONT%03d", block->fonts,
+                      [](auto* view, auto* font) { TransferFont(view, font); });
 }
 
 // --- Styles.
@@ -457,18 +476,17 @@ void WriteColorTable(CStream* document, ParamBlock* block) {
   if (colors && colors->Refused()) Throw(kTableFull, __LINE__, kUnit);
   WriteTable(document, "COLORS", "colorLength %l", "COLOR%03d", colors ? colors->GetCount() : 0,
              [&](CStream* entry, int16_t i) {
-               TransferColor(entry, static_cast<const ColorRGB*>(EntryAt<ColorRGB>(colors, i + 1)));
+               const ColorRGB* color = EntryAt<ColorRGB>(colors, i + 1);
+               if (!KeepEntryAsText(entry, [&](CTextView* view) { TransferColor(view, color); }))
+                 TransferColor(entry, color);
              });
 }
 
 void ReadColorTable(CStream* document, ParamBlock* block) {
   ThrowIfNull(block->colors, __LINE__, kUnit);
-  ReadTable(document, "COLORS", "colorLength %l", "COLOR%03d", [&](CStream* entry, int16_t) {
-    auto* color = NewCleared<ColorRGB>();
-    TransferColor(entry, color);
-    // Every entry keeps its place: no test for duplicates or the automatic colour.
-    AppendOwnedRecord(block->colors, color);
-  });
+  // Every entry keeps its place: no test for duplicates or the automatic colour.
+  ReadKeptTable<ColorRGB>(document, "COLORS", "colorLength %l", "COLOR%03d", block->colors,
+                          [](auto* view, auto* color) { TransferColor(view, color); });
 }
 
 // --- Authors.

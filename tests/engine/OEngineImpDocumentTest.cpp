@@ -251,6 +251,8 @@ TEST(WriteDocument, TheScriptedDocumentIsTheGoldenFile) {
   // The sub-style's colour was registered while the styles were written.
   xmlNodePtr colors = Child(Child(root, "Velmora"), "COLORS");
   EXPECT_EQ(Attribute(colors, "colorLength"), "5");
+  CStream colorView(nullptr, nullptr, 0);
+  colorView.Attach(Child(colors, "COLOR004"));
   EXPECT_EQ(Attribute(Child(colors, "COLOR004"), "color_blue"), "32125");
 
   // Every table reads back with the readers of the export half.
