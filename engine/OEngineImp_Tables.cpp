@@ -129,39 +129,6 @@ void TransferFont(View* view, FontRecord* f) {
                   &f->fontAltName, &f->fontPCName, &f->fontMacName});
 }
 
-// An entry kept as its text from the start, written straight as that text
-// by transfer on a writing view, which saves as the element would; false,
-// with nothing changed, when it cannot be.
-template <typename Transfer>
-bool KeepEntryAsText(CStream* entry, Transfer transfer) {
-  std::string text;
-  bool failed = false;
-  int64_t attributes = 0;
-  try {
-    CTextView view(&text, reinterpret_cast<const char*>(entry->element->name), &failed);
-    transfer(&view);
-    attributes = view.Attributes();
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return !failed && entry->KeepText(std::move(text), true, attributes);
-}
-
-// An entry kept as that text, read by transfer on a reading view (which
-// fills the fields it is given to write); false when the text is not of the
-// form its writer makes, the record then read in part.
-template <typename Transfer>
-bool ReadEntryText(const std::string& text, const char* name, Transfer transfer) {
-  bool failed = false;
-  try {
-    CTextView view(text, name, &failed);
-    transfer(&view);
-  } catch (const std::bad_alloc&) {
-    failed = true;
-  }
-  return !failed;
-}
-
 // Reads each numbered entry of a table into a new record of zeros, from the
 // text it is kept as where that text is of its writer's form, else from its
 // element, and appends the record, as stored, to table; a missing entry
@@ -179,7 +146,7 @@ void ReadKeptTable(CStream* document, const char* container, const char* countFi
                  // A reading text view fills the fields that it is given to
                  // write.
                  const std::string* text = KeptTextOf(node);
-                 if (!text || !ReadEntryText(*text, name, [&](CTextView* view) {
+                 if (!text || !ReadWrittenText(*text, name, [&](CTextView* view) {
                        transfer(view, static_cast<const Record*>(record));
                      })) {
                    std::memset(static_cast<void*>(record), 0, sizeof *record);
@@ -348,7 +315,7 @@ void WriteFontTable(CStream* document, ParamBlock* block) {
   WriteTable(document, "FONTS", "fontLength %l", "FONT%03d", fonts ? fonts->GetCount() : 0,
              [&](CStream* entry, int16_t i) {
                const Font* font = fonts->At(i + 1);
-               if (!KeepEntryAsText(entry, [&](CTextView* view) { TransferFont(view, font); }))
+               if (!KeepAsWrittenText(entry, [&](CTextView* view) { TransferFont(view, font); }))
                  TransferFont(entry, font);
              });
 }
@@ -477,7 +444,7 @@ void WriteColorTable(CStream* document, ParamBlock* block) {
   WriteTable(document, "COLORS", "colorLength %l", "COLOR%03d", colors ? colors->GetCount() : 0,
              [&](CStream* entry, int16_t i) {
                const ColorRGB* color = EntryAt<ColorRGB>(colors, i + 1);
-               if (!KeepEntryAsText(entry, [&](CTextView* view) { TransferColor(view, color); }))
+               if (!KeepAsWrittenText(entry, [&](CTextView* view) { TransferColor(view, color); }))
                  TransferColor(entry, color);
              });
 }

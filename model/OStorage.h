@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -297,6 +298,39 @@ class CTextView {
   const char* fCursor = nullptr;  // the root's place, reading
   bool fRoot = false;
 };
+
+// Keeps element, however large the tree is yet, as the text that write
+// writes on a writing view of its name, which saves as the element would;
+// false, with the element as it was, when the text cannot hold it.
+template <typename Write>
+bool KeepAsWrittenText(CStream* element, Write write) {
+  std::string text;
+  bool failed = false;
+  int64_t attributes = 0;
+  try {
+    CTextView view(&text, reinterpret_cast<const char*>(element->element->name), &failed);
+    write(&view);
+    attributes = view.Attributes();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return !failed && element->KeepText(std::move(text), true, attributes);
+}
+
+// Reads text, an element of that name kept as its writer wrote it, through
+// read on a reading view (which fills the fields it is given to write);
+// false when the text is not of that form, what read fills then read in part.
+template <typename Read>
+bool ReadWrittenText(const std::string& text, const char* name, Read read) {
+  bool failed = false;
+  try {
+    CTextView view(text, name, &failed);
+    read(&view);
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  return !failed;
+}
 
 // The child elements of one element by name, gathered once, so that a reader
 // of a numbered table ("FONT%03d", ...) finds each entry without walking the
