@@ -454,6 +454,14 @@ TEST(ListTables, KeptTextsSaveAndReadBackAsTheirElementsDo) {
       }
     }
     ExpectLevel(t->listDefs[0].levels[3], w->listDefs[0].levels[3]);
+    // A rule's level text read is its reader's to free.
+    if (c.ruleText) {
+      for (ParamBlock* read : {t, f}) {
+        Rule& rule = read->listOvrs[0].levels.Edit(4).levelStyle.rule;
+        EXPECT_EQ(rule.level.textLength, 2);
+        FreeAndNull(&rule.level.text, __LINE__, kTest);
+      }
+    }
   }
 }
 
