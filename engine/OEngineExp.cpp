@@ -476,12 +476,7 @@ int16_t CExportEngine::ReadDocument() {
       ScopeExit closeSheet([&] { Dispose(&sheetStream); });
       sheetStream = new CStream(root, FormatText(nullptr, 0, "SHEET_%d", 0), 0);
       int16_t counts[9] = {};
-      {
-        CStream* sizes = new CStream(sheetStream, "XSize", 0);
-        ScopeExit closeSizes([&] { Dispose(&sizes); });
-        for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++)
-          sizes->Read(nullptr, nullptr, StoryCountField(kind), {&counts[kind]});
-      }
+      ReadStoryCounts(sheetStream, counts + kHeaderStory);
       block.sheet = 0;
       for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
         uint16_t bit = uint16_t(1u << (kind - 1));

@@ -138,6 +138,9 @@ void ReadInfo(CStream* document, Info* info);
 // The field list of a sheet's story count of that kind ("XSize_fIndx_001 %d"
 // for headers); kInvalid for a kind that has none.
 const char* StoryCountField(int16_t kind);
+// Reads the sheet's "XSize" into counts[k - 1] for kind k (eight counts; a
+// missing one is left as it was).
+void ReadStoryCounts(CStream* sheet, int16_t* counts);
 
 // "FONTS": renumbers the fonts first. The reader keeps the stored ids and
 // numbers.

@@ -112,36 +112,6 @@ void InfoText(CTextView* view, const Info* info, char (*mark)[N]) {
   TransferHead(view, &info->head);
 }
 
-// "XInfo" kept as its text from the start, written straight as that text,
-// which saves as the element would; false, with nothing changed, when it
-// cannot be.
-template <size_t N>
-bool KeepInfoAsText(CStream* element, const Info* info, char (*mark)[N]) {
-  std::string text;
-  bool failed = false;
-  try {
-    CTextView view(&text, "XInfo", &failed);
-    InfoText(&view, info, mark);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return !failed && element->KeepText(std::move(text), true);
-}
-
-// "XInfo" kept as that text, read into info and mark; false when the text is
-// not of the form its writer makes, the two then read in part.
-template <size_t N>
-bool ReadInfoText(const std::string& text, Info* info, char (*mark)[N]) {
-  bool failed = false;
-  try {
-    CTextView view(text, "XInfo", &failed);
-    InfoText(&view, info, mark);
-  } catch (const std::bad_alloc&) {
-    failed = true;
-  }
-  return !failed;
-}
-
 }  // namespace
 
 void FillOriginalFile(Head* head, CFile* sourceFile, const char* importerName) {
@@ -165,7 +135,7 @@ void WriteInfo(CStream* document, const ParamBlock* block) {
   PascalToC(mark, info.fMark);
 
   CStream element(document, "XInfo", 1);
-  if (KeepInfoAsText(&element, &info, &mark)) return;
+  if (KeepAsWrittenText(&element, [&](CTextView* view) { InfoText(view, &info, &mark); })) return;
   TransferInformation(&element, static_cast<const Info*>(&info), &mark);
   TransferHead(&element, static_cast<const Head*>(&info.head));
 }
@@ -179,7 +149,7 @@ void ReadInfo(CStream* document, Info* info) {
   const xmlNode* node =
       document && document->element ? document->FindChild(document->element->children, "XInfo") : nullptr;
   if (const std::string* text = KeptTextOf(node)) {
-    if (ReadInfoText(*text, info, &mark)) {
+    if (ReadWrittenText(*text, "XInfo", [&](CTextView* view) { InfoText(view, info, &mark); })) {
       CToPascal(info->fMark, mark);
       return;
     }
@@ -209,11 +179,19 @@ namespace {
 // Sheet numbers are 16-bit.
 constexpr int32_t kMaxSheets = 0x7FFF;
 
+// The eight story counts of a sheet on a view, counts[k - 1] for kind k:
+// written from a const array, read into another.
+template <typename View, typename Count>
+void StoryCounts(View* view, Count* counts) {
+  for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++)
+    TransferFields(view, counts, StoryCountField(kind), {&counts[kind - 1]});
+}
+
 // The eight story counts of a sheet: "XSize_fIndx_001" to "XSize_fIndx_008".
 void WriteStoryCounts(CStream* sheet, const int16_t (&counts)[kGraphicStory]) {
   CStream size(sheet, "XSize", 1);
-  for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++)
-    size.Write(nullptr, 0, StoryCountField(kind), {&counts[kind - 1]});
+  if (KeepAsWrittenText(&size, [&](CTextView* view) { StoryCounts(view, counts); })) return;
+  StoryCounts(&size, counts);
 }
 
 // A block in a heap block of its own: it is too large for the stack.
@@ -224,6 +202,21 @@ ParamBlock* NewParamBlock() {
 }
 
 }  // namespace
+
+void ReadStoryCounts(CStream* sheet, int16_t* counts) {
+  // Kept as the text its writer made, it is read from that text; one of
+  // another form is read as the element.
+  const xmlNode* node =
+      sheet && sheet->element ? sheet->FindChild(sheet->element->children, "XSize") : nullptr;
+  if (const std::string* text = KeptTextOf(node)) {
+    if (ReadWrittenText(*text, "XSize",
+                        [&](CTextView* view) { StoryCounts(view, static_cast<const int16_t*>(counts)); }))
+      return;
+    std::memset(counts, 0, sizeof *counts * size_t(kGraphicStory));
+  }
+  CStream size(sheet, "XSize", 0);
+  StoryCounts(&size, counts);
+}
 
 int16_t CImportEngine::WriteDocument() {
   ParamBlock* block = NewParamBlock();

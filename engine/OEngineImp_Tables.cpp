@@ -4,6 +4,7 @@
 // the children through one index of the container, so a table reads in
 // n log n, and rebuild each entry in its written place.
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -129,33 +130,38 @@ void TransferFont(View* view, FontRecord* f) {
                   &f->fontAltName, &f->fontPCName, &f->fontMacName});
 }
 
-// The font's element kept as its text from the start, written straight as
-// that text, which saves as the element would; false, with nothing changed,
-// when it cannot be.
-bool KeepFontAsText(CStream* entry, const Font* font) {
-  std::string text;
-  bool failed = false;
-  try {
-    CTextView view(&text, reinterpret_cast<const char*>(entry->element->name), &failed);
-    TransferFont(&view, font);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return !failed && entry->KeepText(std::move(text), true);
-}
-
-// The font kept as that text, read into the record; false when the text is
-// not of the form its writer makes, the record then read in part.
-bool ReadFontText(const std::string& text, const char* name, Font* font) {
-  bool failed = false;
-  try {
-    // A reading view fills the fields that it is given to write.
-    CTextView view(text, name, &failed);
-    TransferFont(&view, static_cast<const Font*>(font));
-  } catch (const std::bad_alloc&) {
-    failed = true;
-  }
-  return !failed;
+// Reads each numbered entry of a table into a new record of zeros, from the
+// text it is kept as where that text is of its writer's form, else from its
+// element, and appends the record, as stored, to table; a missing entry
+// raises kNoMemory. transfer(view, record) writes a const record and reads
+// another, on either view.
+template <typename Record, typename Transfer>
+void ReadKeptTable(CStream* document, const char* container, const char* countField, const char* entryFormat,
+                   CArray* table, Transfer transfer) {
+  VisitTable(document, container, countField, entryFormat,
+             [&](const CChildIndex& children, const char* name, int16_t) {
+               xmlNodePtr node = children.Find(name);
+               ThrowIfNull(node, __LINE__, kUnit);
+               Record* record = NewCleared<Record>();
+               try {
+                 // A reading text view fills the fields that it is given to
+                 // write.
+                 const std::string* text = KeptTextOf(node);
+                 if (!text || !ReadWrittenText(*text, name, [&](CTextView* view) {
+                       transfer(view, static_cast<const Record*>(record));
+                     })) {
+                   std::memset(static_cast<void*>(record), 0, sizeof *record);
+                   CStream entry(nullptr, nullptr, 0);
+                   entry.Attach(node);
+                   transfer(&entry, record);
+                 }
+               } catch (...) {
+                 FreeAndNull(&record, __LINE__, kUnit);
+                 throw;
+               }
+               // As stored: the table's Add would draw a new id.
+               AppendOwnedRecord(table, record);
+             });
 }
 
 // --- Styles.
@@ -198,15 +204,15 @@ void ReadStyleElement(CStream* element, Style* style) {
 
 // --- Colours and authors.
 
-template <typename ColorRecord>
-void TransferColor(CStream* view, ColorRecord* c) {
+template <typename View, typename ColorRecord>
+void TransferColor(View* view, ColorRecord* c) {
   TransferFields(view, c, "color_red %d color_green %d color_blue %d", {&c->red, &c->green, &c->blue});
 }
 
 // --- Lists.
 
-template <typename LevelRecord>
-void TransferLevel(CStream* view, LevelRecord* l) {
+template <typename View, typename LevelRecord>
+void TransferLevel(View* view, LevelRecord* l) {
   TransferFields(view, l, kLevelFields,
                  {&l->levelStartAt, &l->levelNfc, &l->levelJc, &l->levelNfcn, &l->levelJcn, &l->levelOld,
                   &l->levelPrev, &l->levelPrevSpace, &l->levelIndent, &l->levelSpace, &l->levelnumbers,
@@ -214,8 +220,8 @@ void TransferLevel(CStream* view, LevelRecord* l) {
                   &l->levelHasPicture, &l->levelPicture});
 }
 
-template <typename ListDefRecord>
-void TransferListDef(CStream* view, ListDefRecord* d) {
+template <typename View, typename ListDefRecord>
+void TransferListDef(View* view, ListDefRecord* d) {
   TransferFields(view, d,
                  "XListDef_listDefId %l XListDef_listId %l XListDef_listTemplateId %l XListDef_listSimple %d "
                  "XListDef_listMultiLevel %d XListDef_listHybrid %d XListDef_listRestartHdn %d "
@@ -224,15 +230,17 @@ void TransferListDef(CStream* view, ListDefRecord* d) {
                   &d->listHybrid, &d->listRestartHdn, &d->listName, &d->listStyleId, &d->listStyleName});
 }
 
-template <typename ListOvrRecord>
-void TransferListOvr(CStream* view, ListOvrRecord* o) {
+template <typename View, typename ListOvrRecord>
+void TransferListOvr(View* view, ListOvrRecord* o) {
   TransferFields(view, o, "XListOvr_listIlst %l XListOvr_listIlfo %l XListOvr_listOverrideCount %d",
                  {&o->listIlst, &o->listIlfo, &o->listOverrideCount});
-  char fields[48];
-  for (int16_t j = 0; j < kListLevels; j++) {
-    FormatText(fields, sizeof fields, "XListOvr_startOverride%03d %%d", int(j));
-    TransferFields(view, o, fields, {&o->startOverride[j]});
-  }
+  static constexpr const char* kStartFields[] = {
+      "XListOvr_startOverride000 %d", "XListOvr_startOverride001 %d", "XListOvr_startOverride002 %d",
+      "XListOvr_startOverride003 %d", "XListOvr_startOverride004 %d", "XListOvr_startOverride005 %d",
+      "XListOvr_startOverride006 %d", "XListOvr_startOverride007 %d", "XListOvr_startOverride008 %d",
+  };
+  static_assert(std::size(kStartFields) == size_t(kListLevels), "one list per level");
+  for (int16_t j = 0; j < kListLevels; j++) TransferFields(view, o, kStartFields[j], {&o->startOverride[j]});
 }
 
 template <typename PicRecord>
@@ -262,7 +270,8 @@ void WriteList(CStream* lists, const char* countField, const char* entryFormat, 
 }
 
 // Reads one list table into a new cleared array, which the block owns from
-// its allocation on (with *count saying how many records it holds). The last
+// its allocation on (with *count saying how many records it holds), handing
+// read each entry's element and record. The last
 // entry is looked for first, so a count that the file does not back costs no
 // allocation.
 template <typename Record, typename ReadEntry>
@@ -274,7 +283,7 @@ void ReadList(CStream* lists, const CChildIndex& children, const char* countFiel
   lists->Read(nullptr, nullptr, countField, {&stored});
   int16_t n = EntryCount(stored);
   if (n == 0) return;
-  { CStream last(children, EntryName(entryFormat, int16_t(n - 1)).text); }
+  ThrowIfNull(children.Find(EntryName(entryFormat, int16_t(n - 1)).text), __LINE__, kUnit);
   uint64_t bytes = uint64_t(n) * sizeof(Record);
   auto* block = static_cast<Record*>(NewBlock(bytes, __LINE__, kUnit));
   ThrowIfNull(block, __LINE__, kUnit);
@@ -282,9 +291,113 @@ void ReadList(CStream* lists, const CChildIndex& children, const char* countFiel
   *records = block;
   *count = n;
   for (int16_t i = 0; i < n; i++) {
-    CStream entry(children, EntryName(entryFormat, i).text);
-    read(&entry, &block[i]);
+    xmlNodePtr node = children.Find(EntryName(entryFormat, i).text);
+    ThrowIfNull(node, __LINE__, kUnit);
+    read(node, &block[i]);
   }
+}
+
+// A view of the entry's element, for reading it as an element.
+struct EntryElement : CStream {
+  explicit EntryElement(xmlNodePtr node) : CStream(nullptr, nullptr, 0) { Attach(node); }
+};
+
+// The level at index written on a text view, as WriteLevel writes it on an
+// element but for the colours, which the caller enters; false when the view
+// cannot take it.
+bool WriteLevelText(CTextView* parent, int16_t index, const ListLevel* level) {
+  // The view keeps the name for its end tag.
+  const EntryName name("LEVEL%03d", index);
+  CTextView element(parent, name.text, 1);
+  int32_t units = 0;
+  if (level->levelText) {
+    // The count is trusted only within the block that holds the text.
+    int64_t room = BlockSize(level->levelText) / int64_t(sizeof(UniChar));
+    units = int32_t(int64_t(level->levelTextLength) < room ? int64_t(level->levelTextLength) : room);
+  }
+  TransferLevel(&element, level);
+  element.WriteText(level->levelText, units);
+  {
+    CTextView form(&element, "levelForm", 1);
+    if (WriteForm(&form, &level->levelStyle.form) != 0) return false;
+  }
+  CTextView rule(&element, "levelRule", 1);
+  return WriteRule(&rule, &level->levelStyle.rule) == 0;
+}
+
+// The level at index read from a text view into a cleared level, as
+// ReadLevel reads it from an element; false when the text is not of the form
+// WriteLevelText writes.
+bool ReadLevelText(CTextView* parent, int16_t index, ListLevel* level) {
+  // The view keeps the name for its end tag.
+  const EntryName name("LEVEL%03d", index);
+  CTextView element(parent, name.text, 0);
+  // A reading view fills the fields that it is given to write.
+  TransferLevel(&element, static_cast<const ListLevel*>(level));
+  UniChar* text = nullptr;
+  int32_t length = 0;
+  element.ReadText(&text, &length);
+  if (text) {
+    level->levelText = text;
+    level->levelTextLength = uint32_t(length);
+  }
+  {
+    CTextView form(&element, "levelForm", 0);
+    if (ReadForm(&form, &level->levelStyle.form) != 0) return false;
+  }
+  CTextView rule(&element, "levelRule", 0);
+  return ReadRule(&rule, &level->levelStyle.rule) == 0;
+}
+
+// A list entry with its levels kept as its text, written straight by
+// transfer and WriteLevelText, its levels' colours then entered as
+// WriteLevels enters them; false, with nothing changed, when it cannot be.
+template <typename Record, typename Transfer>
+bool KeepListEntryAsText(CStream* entry, const Record* record, ParamBlock* block, Transfer transfer) {
+  if (!KeepAsWrittenText(entry, [&](CTextView* view) {
+        transfer(view, record);
+        for (int16_t j = 0; j < kListLevels; j++)
+          if (!WriteLevelText(view, j, &record->levels[j])) return false;
+        return true;
+      }))
+    return false;
+  for (int16_t j = 0; j < kListLevels; j++) {
+    AddFormColors(&record->levels[j].levelStyle.form, block);
+    AddRuleColors(&record->levels[j].levelStyle.rule, block);
+  }
+  return true;
+}
+
+// A list entry read from the text it is kept as, when that text is of the
+// form KeepListEntryAsText writes, into a cleared record, its levels then
+// offered to the pool as ReadLevels offers them; false, with the record
+// cleared again, when it is not.
+template <typename Record, typename Transfer>
+bool ReadListEntryText(xmlNodePtr node, Record* record, CLevelPool* pool, Transfer transfer) {
+  const std::string* text = KeptTextOf(node);
+  if (!text) return false;
+  bool read = false;
+  try {
+    read = ReadWrittenText(*text, reinterpret_cast<const char*>(node->name), [&](CTextView* view) {
+      transfer(view, static_cast<const Record*>(record));
+      for (int16_t j = 0; j < kListLevels; j++)
+        if (!ReadLevelText(view, j, &record->levels.Edit(j))) return false;
+      return true;
+    });
+  } catch (...) {
+    record->levels.Free();
+    throw;
+  }
+  if (!read) {
+    record->levels.Free();
+    std::memset(static_cast<void*>(record), 0, sizeof *record);
+    return false;
+  }
+  for (int16_t j = 0; j < kListLevels; j++) {
+    record->levels.DropIfCleared(j);
+    pool->Share(&record->levels, j);
+  }
+  return true;
 }
 
 void WriteLevels(CStream* element, const ListLevels& levels, ParamBlock* block) {
@@ -310,34 +423,15 @@ void WriteFontTable(CStream* document, ParamBlock* block) {
   WriteTable(document, "FONTS", "fontLength %l", "FONT%03d", fonts ? fonts->GetCount() : 0,
              [&](CStream* entry, int16_t i) {
                const Font* font = fonts->At(i + 1);
-               if (!KeepFontAsText(entry, font)) TransferFont(entry, font);
+               if (!KeepAsWrittenText(entry, [&](CTextView* view) { TransferFont(view, font); }))
+                 TransferFont(entry, font);
              });
 }
 
 void ReadFontTable(CStream* document, ParamBlock* block) {
   ThrowIfNull(block->fonts, __LINE__, kUnit);
-  VisitTable(document, "FONTS", "fontLength %l", "FONT%03d",
-             [&](const CChildIndex& children, const char* name, int16_t) {
-               xmlNodePtr node = children.Find(name);
-               ThrowIfNull(node, __LINE__, kUnit);
-               Font* font = NewCleared<Font>();
-               try {
-                 // An entry kept as the text its writer made is read from that
-                 // text; one of another form is read as its element.
-                 const std::string* text = KeptTextOf(node);
-                 if (!text || !ReadFontText(*text, name, font)) {
-                   std::memset(static_cast<void*>(font), 0, sizeof *font);
-                   CStream entry(nullptr, nullptr, 0);
-                   entry.Attach(node);
-                   TransferFont(&entry, font);
-                 }
-               } catch (...) {
-                 FreeAndNull(&font, __LINE__, kUnit);
-                 throw;
-               }
-               // As stored: the table's Add would draw a new id.
-               AppendOwnedRecord(block->fonts, font);
-             });
+  ReadKeptTable<Font>(document, "FONTS", "fontLength %l", "FONT%03d", block->fonts,
+                      [](auto* view, auto* font) { TransferFont(view, font); });
 }
 
 // --- Styles.
@@ -391,11 +485,15 @@ void WriteListTables(CStream* document, ParamBlock* block) {
   CStream lists(document, "LISTS", 1);
   WriteList(&lists, "listDefCount %d", "LISTDEF%03d", block->listDefs, block->listDefCount,
             [&](CStream* entry, const ListDef* def) {
+              auto transfer = [](auto* view, auto* record) { TransferListDef(view, record); };
+              if (KeepListEntryAsText(entry, def, block, transfer)) return;
               TransferListDef(entry, def);
               WriteLevels(entry, def->levels, block);
             });
   WriteList(&lists, "listOvrCount %d", "LISTOVR%03d", block->listOvrs, block->listOvrCount,
             [&](CStream* entry, const ListOvr* ovr) {
+              auto transfer = [](auto* view, auto* record) { TransferListOvr(view, record); };
+              if (KeepListEntryAsText(entry, ovr, block, transfer)) return;
               TransferListOvr(entry, ovr);
               WriteLevels(entry, ovr->levels, block);
             });
@@ -412,20 +510,27 @@ void ReadListTables(CStream* document, ParamBlock* block) {
   // Alike levels of many lists share one record.
   CLevelPool pool;
   ReadList(&lists, children, "listDefCount %l", "LISTDEF%03d", &block->listDefs, &block->listDefCount,
-           [&](CStream* entry, ListDef* def) {
-             TransferListDef(entry, def);
-             ReadLevels(entry, &def->levels, &pool);
+           [&](xmlNodePtr node, ListDef* def) {
+             auto transfer = [](auto* view, auto* record) { TransferListDef(view, record); };
+             if (ReadListEntryText(node, def, &pool, transfer)) return;
+             EntryElement entry(node);
+             TransferListDef(&entry, def);
+             ReadLevels(&entry, &def->levels, &pool);
            });
   ReadList(&lists, children, "listOvrCount %l", "LISTOVR%03d", &block->listOvrs, &block->listOvrCount,
-           [&](CStream* entry, ListOvr* ovr) {
-             TransferListOvr(entry, ovr);
-             ReadLevels(entry, &ovr->levels, &pool);
+           [&](xmlNodePtr node, ListOvr* ovr) {
+             auto transfer = [](auto* view, auto* record) { TransferListOvr(view, record); };
+             if (ReadListEntryText(node, ovr, &pool, transfer)) return;
+             EntryElement entry(node);
+             TransferListOvr(&entry, ovr);
+             ReadLevels(&entry, &ovr->levels, &pool);
            });
   ReadList(&lists, children, "listPicCount %l", "LISTPIC%03d", &block->listPics, &block->listPicCount,
-           [&](CStream* entry, ListPic* pic) {
+           [&](xmlNodePtr node, ListPic* pic) {
+             EntryElement entry(node);
              // Every entry gets a picture, an empty one when nothing was stored.
-             pic->picture = new CPicture(entry);
-             TransferListPic(entry, pic);
+             pic->picture = new CPicture(&entry);
+             TransferListPic(&entry, pic);
            });
 }
 
@@ -457,18 +562,17 @@ void WriteColorTable(CStream* document, ParamBlock* block) {
   if (colors && colors->Refused()) Throw(kTableFull, __LINE__, kUnit);
   WriteTable(document, "COLORS", "colorLength %l", "COLOR%03d", colors ? colors->GetCount() : 0,
              [&](CStream* entry, int16_t i) {
-               TransferColor(entry, static_cast<const ColorRGB*>(EntryAt<ColorRGB>(colors, i + 1)));
+               const ColorRGB* color = EntryAt<ColorRGB>(colors, i + 1);
+               if (!KeepAsWrittenText(entry, [&](CTextView* view) { TransferColor(view, color); }))
+                 TransferColor(entry, color);
              });
 }
 
 void ReadColorTable(CStream* document, ParamBlock* block) {
   ThrowIfNull(block->colors, __LINE__, kUnit);
-  ReadTable(document, "COLORS", "colorLength %l", "COLOR%03d", [&](CStream* entry, int16_t) {
-    auto* color = NewCleared<ColorRGB>();
-    TransferColor(entry, color);
-    // Every entry keeps its place: no test for duplicates or the automatic colour.
-    AppendOwnedRecord(block->colors, color);
-  });
+  // Every entry keeps its place: no test for duplicates or the automatic colour.
+  ReadKeptTable<ColorRGB>(document, "COLORS", "colorLength %l", "COLOR%03d", block->colors,
+                          [](auto* view, auto* color) { TransferColor(view, color); });
 }
 
 // --- Authors.

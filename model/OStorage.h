@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/OAlloc.h"
@@ -270,6 +272,13 @@ class CTextView {
   // Appends one attribute per field of the list, escaped as saving escapes
   // it, or reads them; raises what CStream::Write raises for a wrong list.
   int16_t Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args = {});
+  // Writing: the element's text, as CStream::Write writes it, after its
+  // attributes and before any child; a view that Write takes no text.
+  void WriteText(const UniChar* text, int32_t count);
+  // Reading: the element's text, as CStream::Read gives it, in a new heap
+  // block that *text then owns (untouched when the element has none); it is
+  // read after the attributes and before any child.
+  void ReadText(UniChar** text, int32_t* length);
   // The same for a list of one field, given as its step (see store::KeptStep).
   void WriteStep(const store::FieldStep& step, const FieldArg& arg);
   // Writing: the attributes appended so far to the root's text, its
@@ -281,6 +290,8 @@ class CTextView {
   void ApplyStep(const store::FieldStep& listed, const FieldArg& given);
   void WriteField(const store::FieldStep& listed, const FieldArg& given);
   void ReadField(const store::FieldStep& listed, const FieldArg& given);
+  // Writing: the text after the start tag, escaped as saving escapes it.
+  void AppendContent(const UniChar* text, int32_t count);
   // Appends text, or takes it next (or fails).
   void Step(std::string_view text);
   // Takes text next, or fails.
@@ -297,6 +308,49 @@ class CTextView {
   const char* fCursor = nullptr;  // the root's place, reading
   bool fRoot = false;
 };
+
+// Keeps element, however large the tree is yet, as the text that write
+// writes on a writing view of its name, which saves as the element would;
+// false, with the element as it was, when the text cannot hold it (or write
+// returns false).
+template <typename Write>
+bool KeepAsWrittenText(CStream* element, Write write) {
+  std::string text;
+  bool failed = false;
+  int64_t attributes = 0;
+  try {
+    CTextView view(&text, reinterpret_cast<const char*>(element->element->name), &failed);
+    if constexpr (std::is_same_v<decltype(write(&view)), bool>) {
+      if (!write(&view)) failed = true;
+    } else {
+      write(&view);
+    }
+    attributes = view.Attributes();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return !failed && element->KeepText(std::move(text), true, attributes);
+}
+
+// Reads text, an element of that name kept as its writer wrote it, through
+// read on a reading view (which fills the fields it is given to write);
+// false when the text is not of that form (or read returns false), what read
+// fills then read in part.
+template <typename Read>
+bool ReadWrittenText(const std::string& text, const char* name, Read read) {
+  bool failed = false;
+  try {
+    CTextView view(text, name, &failed);
+    if constexpr (std::is_same_v<decltype(read(&view)), bool>) {
+      if (!read(&view)) failed = true;
+    } else {
+      read(&view);
+    }
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  return !failed;
+}
 
 // The child elements of one element by name, gathered once, so that a reader
 // of a numbered table ("FONT%03d", ...) finds each entry without walking the

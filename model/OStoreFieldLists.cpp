@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -366,11 +367,17 @@ constexpr CompositeForm kComposites[] = {
     Composite('t', "a%dr%d", "ar"),
 };
 
+// One more than the index in kComposites of each letter's form, 0 for a
+// letter that has none: a form is found without a walk of the forms.
+constexpr std::array<uint8_t, 128> kCompositeSlots = [] {
+  std::array<uint8_t, 128> slots{};
+  for (size_t i = 0; i < std::size(kComposites); i++) slots[uint8_t(kComposites[i].letter)] = uint8_t(i + 1);
+  return slots;
+}();
+
 const CompositeForm* FindComposite(char letter) {
-  for (const CompositeForm& form : kComposites) {
-    if (form.letter == letter) return &form;
-  }
-  return nullptr;
+  const uint8_t slot = uint8_t(letter) < kCompositeSlots.size() ? kCompositeSlots[uint8_t(letter)] : 0;
+  return slot ? &kComposites[slot - 1] : nullptr;
 }
 
 // A number in decimal as NumberToText writes it with radix 10: a sign for a

@@ -11,10 +11,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "foundation/OEscape.h"
 #include "foundation/OFail.h"
+#include "foundation/OUnicode.h"
 #include "model/OStoreBlocks.h"
 #include "model/OStoreFieldLists.h"
 #include "platform/kernel.h"
@@ -712,6 +715,7 @@ void CTextView::Take(std::string_view text) {
 }
 
 int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args) {
+  // A text goes through WriteText, for an element whose reader reads it.
   if ((text && count > 0) || (fields && !fStartOpen)) *fFailed = true;
   if (!fields || *fFailed) return 0;
   const ParsedList& list = CheckedList(fields, args, false);
@@ -721,6 +725,57 @@ int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields,
     if (*fFailed) return 0;
   }
   return 0;
+}
+
+void CTextView::WriteText(const UniChar* text, int32_t count) {
+  if (!fText || !fStartOpen) *fFailed = true;
+  if (*fFailed || !text || count <= 0) return;
+  AppendContent(text, count);
+}
+
+void CTextView::AppendContent(const UniChar* text, int32_t count) {
+  const size_t escaped = EscapeText(text, count);
+  if (escaped == 0) return;
+  const char* value = EscapedText();
+  if (std::memchr(value, 0, escaped)) {
+    *fFailed = true;
+    return;
+  }
+  try {
+    fText->push_back('>');
+    fStartOpen = false;
+    AppendEscaped(reinterpret_cast<const xmlChar*>(value), false, fText);
+  } catch (const std::bad_alloc&) {
+    *fFailed = true;
+  }
+}
+
+void CTextView::ReadText(UniChar** text, int32_t* length) {
+  if (fText || !fStartOpen) *fFailed = true;
+  if (*fFailed) return;
+  // '>' and the text up to the next tag; none when a tag or the end comes
+  // first. A text with a reference is not one this view writes.
+  const char* at = *fAt;
+  if (fEnd - at < 2 || at[0] != '>' || at[1] == '<') return;
+  const char* start = at + 1;
+  const char* stop = static_cast<const char*>(std::memchr(start, '<', size_t(fEnd - start)));
+  if (!stop || std::memchr(start, '&', size_t(stop - start))) {
+    *fFailed = true;
+    return;
+  }
+  std::string value(start, stop);
+  size_t bytes = 0;
+  char* decoded = UrlUnescapeBytes(value.data(), &bytes);
+  auto* block = static_cast<UniChar*>(NewBlock(uint64_t(bytes) * 4, __LINE__, kUnit));
+  ThrowIfNull(block, __LINE__, kUnit);
+  // A UTF-8 byte gives at most two bytes of UTF-16, so the room never runs out.
+  int32_t out = bytes * 4 > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(bytes * 4);
+  int32_t in = int32_t(bytes);
+  Utf8ToUtf16(block, &out, decoded, &in);
+  *text = block;
+  if (length) *length = out / 2;
+  fStartOpen = false;
+  *fAt = stop;
 }
 
 void CTextView::WriteStep(const FieldStep& step, const FieldArg& arg) {

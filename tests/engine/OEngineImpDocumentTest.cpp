@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,9 @@ TEST(WriteDocument, TheScriptedDocumentIsTheGoldenFile) {
   EXPECT_EQ(ChildNames(sheet), (std::vector<std::string>{"mainStory", "tableStory0001", "headerStory0000",
                                                          "footnoteStory0000", "XSize"}));
   xmlNodePtr size = Child(sheet, "XSize");
+  // An element kept as its text has its attributes while a view holds it.
+  CStream sizeView(nullptr, nullptr, 0);
+  sizeView.Attach(size);
   const char* counts[] = {"1", "1", "0", "0", "0", "1", "0", "0"};
   for (int k = 1; k <= 8; k++) {
     char attribute[32];
@@ -251,6 +256,8 @@ TEST(WriteDocument, TheScriptedDocumentIsTheGoldenFile) {
   // The sub-style's colour was registered while the styles were written.
   xmlNodePtr colors = Child(Child(root, "Velmora"), "COLORS");
   EXPECT_EQ(Attribute(colors, "colorLength"), "5");
+  CStream colorView(nullptr, nullptr, 0);
+  colorView.Attach(Child(colors, "COLOR004"));
   EXPECT_EQ(Attribute(Child(colors, "COLOR004"), "color_blue"), "32125");
 
   // Every table reads back with the readers of the export half.
@@ -284,6 +291,8 @@ TEST(WriteDocument, AnImporterWithoutSheetsOrStoriesGivesOneSheet) {
   CStorage storage(d.intermediatePath, 0);
   xmlNodePtr sheet = Child(storage.GetRootStream()->element, "SHEET_0");
   EXPECT_EQ(ChildNames(sheet), (std::vector<std::string>{"mainStory", "XSize"}));
+  CStream sizeView(nullptr, nullptr, 0);
+  sizeView.Attach(Child(sheet, "XSize"));
   EXPECT_EQ(Attribute(Child(sheet, "XSize"), "XSize_fIndx_005"), "0");
   EXPECT_EQ(d.EndRequests(), 1);
 }
@@ -345,6 +354,61 @@ TEST(WriteDocument, AFailedSaveTakesTheFailurePath) {
   EXPECT_NE(lines.find("-> Reading 'report.docx' (Word2007)"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("Execution required"), std::string::npos) << lines;
   EXPECT_EQ(d.EndRequests(), 1);
+}
+
+// --- The story counts.
+
+// A sheet's story counts read back from "XSize" kept as its text give what
+// the element parsed afresh gives: counts at the limits of 16 bits, and a
+// kept text whose fields stand in another order than its writer's, which is
+// read as the element.
+TEST(StoryCounts, KeptTextReadsAsItsElementDoes) {
+  struct Case {
+    const char* name;
+    int16_t counts[8];
+    bool reversed;  // the fields kept last kind first
+  } cases[] = {
+      {"none", {0, 0, 0, 0, 0, 0, 0, 0}, false},
+      {"one digit and more", {1, 2, 9, 10, 99, 100, 12345, 7}, false},
+      {"limits", {INT16_MAX, -1, INT16_MIN, 0, 32767, 1, -32768, 3}, false},
+      {"another order", {4, 3, 2, 1, 0, 11, 22, 33}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SavedDocument doc;
+    doc.Write([&](CStream* document) {
+      // The tree holds attributes by now, as the stories written before give it.
+      CStream story(document, "mainStory", 1);
+      story.Write(nullptr, 0, "StoryType %d", {&c.counts[0]});
+      CStream size(document, "XSize", 1);
+      EXPECT_TRUE(KeepAsWrittenText(&size, [&](CTextView* view) {
+        for (int k = 0; k < 8; k++) {
+          const int kind = c.reversed ? 8 - k : k + 1;
+          view->Write(nullptr, 0, StoryCountField(int16_t(kind)), {&c.counts[kind - 1]});
+        }
+      }));
+    });
+    const std::string copy = doc.home.Join("parsed.xml");
+    fs::copy_file(doc.path, copy, fs::copy_options::overwrite_existing);
+    int16_t fromText[8], fromElement[8];
+    std::fill(std::begin(fromText), std::end(fromText), int16_t(-7));
+    std::fill(std::begin(fromElement), std::end(fromElement), int16_t(-7));
+    doc.Read([&](CStream* document) {
+      xmlNodePtr size = document->FindChild(document->element->children, "XSize");
+      EXPECT_NE(KeptTextOf(size), nullptr);
+      ReadStoryCounts(document, fromText);
+    });
+    {
+      CStorage in(copy, 0);
+      CStream document(in.GetRootStream(), "Velmora", 0);
+      EXPECT_EQ(KeptTextOf(document.FindChild(document.element->children, "XSize")), nullptr);
+      ReadStoryCounts(&document, fromElement);
+    }
+    for (int k = 0; k < 8; k++) {
+      EXPECT_EQ(fromText[k], c.counts[k]) << k;
+      EXPECT_EQ(fromElement[k], c.counts[k]) << k;
+    }
+  }
 }
 
 // --- The corpus.

@@ -2,12 +2,19 @@
 // parse.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/OEngineImp.h"
+#include "model/OFieldDescriptions.h"
 #include "model/OPicture.h"
+#include "model/OStorage.h"
 #include "tests/engine/DocumentTestSupport.h"
+#include "tests/records/StoryRecordFixture.h"
 
 namespace {
 
@@ -312,6 +319,150 @@ TEST(ListTables, DefinitionsOverridesAndBulletsComeBack) {
   ASSERT_NE(r->listPics[1].picture, nullptr);
   ASSERT_EQ(r->listPics[1].picture->GetPictureDataLength(), 10);
   EXPECT_EQ(std::memcmp(r->listPics[1].picture->GetPictureData(), "GIF89a....", 10), 0);
+}
+
+// Whether node or one below it is kept as its text and not read back.
+bool HoldsKeptText(xmlNodePtr node) {
+  if (KeptTextOf(node)) return true;
+  for (xmlNodePtr child = node ? node->children : nullptr; child; child = child->next)
+    if (HoldsKeptText(child)) return true;
+  return false;
+}
+
+// List definitions and overrides written straight as their kept texts save
+// as their elements do and enter the same colours in the same order; read
+// back from the kept texts, they give what the file parsed afresh gives, and
+// their levels share records alike. Level texts that saving escapes, a NUL
+// and a text of many units, and a level whose rule holds a level text of its
+// own, which the text cannot hold, so that its entry takes the element's way.
+TEST(ListTables, KeptTextsSaveAndReadBackAsTheirElementsDo) {
+  struct Case {
+    const char* name;
+    std::u16string text;  // level 3 of the first definition
+    bool ruleText;        // the override's level 4 rule holds a level text
+  } cases[] = {
+      {"plain", u"%4)", false},
+      {"escaped", u"<&>\r\n\t\"'%", false},
+      {"nul and non-ASCII", std::u16string(u"a\0\u00E9\u4E2D\uF0B7", 5), false},
+      {"long", std::u16string(300, u'x'), false},
+      {"rule with a level text", u"%4.", true},
+  };
+  // A rule does not own its level text.
+  static UniChar kRuleText[] = {u'%', u'5'};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WrittenLists lists;
+    ParamBlock* w = lists.block.block;
+    ListLevel& level = w->listDefs[0].levels.Edit(3);
+    level.levelText = NewText(c.text);
+    level.levelTextLength = uint32_t(c.text.size());
+    if (c.ruleText) {
+      Rule& rule = w->listOvrs[0].levels.Edit(4).levelStyle.rule;
+      rule.level.text = kRuleText;
+      rule.level.textLength = 2;
+      SetParam(&rule, RuleBit::level);
+    }
+
+    // As elements, under a parent of no document, which keeps nothing; the
+    // colours they enter go to a table of their own.
+    WrittenLists again;
+    ParamBlock* e = again.block.block;
+    ListLevel& same = e->listDefs[0].levels.Edit(3);
+    same.levelText = NewText(c.text);
+    same.levelTextLength = uint32_t(c.text.size());
+    if (c.ruleText) {
+      Rule& rule = e->listOvrs[0].levels.Edit(4).levelStyle.rule;
+      rule.level.text = kRuleText;
+      rule.level.textLength = 2;
+      SetParam(&rule, RuleBit::level);
+    }
+    std::string elements;
+    {
+      CStream detached(nullptr, "Velmora", 1);
+      WriteListTables(&detached, e);
+      CStream element(&detached, "LISTS", 0);
+      elements = Dump(element);
+      EXPECT_FALSE(HoldsKeptText(element.element));
+      xmlFreeNode(detached.element);
+    }
+
+    SavedDocument doc;
+    doc.Write([&](CStream* document) {
+      // The tree holds attributes by now, as the tables written before give it.
+      CStream fonts(document, "FONTS", 1);
+      fonts.Write(nullptr, 0, "fontLength %l", {&w->listDefs[0].listDefId});
+      WriteListTables(document, w);
+      xmlNodePtr node = document->FindChild(document->element->children, "LISTS");
+      for (const char* name : {"LISTDEF000", "LISTDEF001", "LISTOVR000"}) {
+        const bool kept = KeptTextOf(document->FindChild(node->children, name)) != nullptr;
+        EXPECT_EQ(kept, !c.ruleText || std::strcmp(name, "LISTOVR000") != 0) << name;
+      }
+    });
+    const std::string saved = doc.Text();
+    const size_t at = saved.find("<LISTS ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(saved.compare(at, elements.size(), elements), 0) << saved.substr(at, 3000);
+    ASSERT_EQ(w->colors->GetCount(), e->colors->GetCount());
+    for (int32_t i = 1; i <= w->colors->GetCount(); i++) {
+      ColorRGB a = **static_cast<ColorRGB**>(w->colors->GetItemPtr(i));
+      ColorRGB b = **static_cast<ColorRGB**>(e->colors->GetItemPtr(i));
+      EXPECT_TRUE(EqualColors(&a, &b)) << i;
+    }
+
+    const std::string copy = doc.home.Join("parsed.xml");
+    std::filesystem::copy_file(doc.path, copy, std::filesystem::copy_options::overwrite_existing);
+    TaskBlock fromText, fromElements;
+    doc.Read([&](CStream* document) {
+      ReadListTables(document, fromText.block);
+      // Read from the texts, which stay as they were.
+      xmlNodePtr node = document->FindChild(document->element->children, "LISTS");
+      EXPECT_NE(KeptTextOf(document->FindChild(node->children, "LISTDEF000")), nullptr);
+    });
+    {
+      CStorage in(copy, 0);
+      CStream document(in.GetRootStream(), "Velmora", 0);
+      EXPECT_FALSE(HoldsKeptText(document.element));
+      ReadListTables(&document, fromElements.block);
+    }
+    ParamBlock* t = fromText.block;
+    ParamBlock* f = fromElements.block;
+    ASSERT_EQ(t->listDefCount, 2);
+    ASSERT_EQ(f->listDefCount, 2);
+    ASSERT_EQ(t->listOvrCount, 1);
+    ASSERT_EQ(f->listOvrCount, 1);
+    std::vector<std::pair<const ListLevels*, const ListLevels*>> levels;
+    for (int i = 0; i < 2; i++) {
+      const ListDef& a = t->listDefs[i];
+      const ListDef& b = f->listDefs[i];
+      EXPECT_EQ(std::memcmp(&a, &b, offsetof(ListDef, levels)), 0) << i;
+      levels.push_back({&a.levels, &b.levels});
+    }
+    EXPECT_EQ(std::memcmp(&t->listOvrs[0], &f->listOvrs[0], offsetof(ListOvr, levels)), 0);
+    levels.push_back({&t->listOvrs[0].levels, &f->listOvrs[0].levels});
+    for (size_t i = 0; i < levels.size(); i++) {
+      for (int j = 0; j < kListLevels; j++) {
+        SCOPED_TRACE(testing::Message() << "list " << i << " level " << j);
+        const ListLevel& a = (*levels[i].first)[j];
+        const ListLevel& b = (*levels[i].second)[j];
+        ExpectLevel(a, b);
+        EXPECT_EQ(a.levelStyle.rule.level.textLength, b.levelStyle.rule.level.textLength);
+        // Shared where the elements' levels are shared.
+        for (size_t k = 0; k < levels.size(); k++)
+          EXPECT_EQ(levels[i].first->Held(j) == levels[k].first->Held(j),
+                    levels[i].second->Held(j) == levels[k].second->Held(j))
+              << k;
+      }
+    }
+    ExpectLevel(t->listDefs[0].levels[3], w->listDefs[0].levels[3]);
+    // A rule's level text read is its reader's to free.
+    if (c.ruleText) {
+      for (ParamBlock* read : {t, f}) {
+        Rule& rule = read->listOvrs[0].levels.Edit(4).levelStyle.rule;
+        EXPECT_EQ(rule.level.textLength, 2);
+        FreeAndNull(&rule.level.text, __LINE__, kTest);
+      }
+    }
+  }
 }
 
 TEST(ListTables, NoListsAreThreeEmptyTables) {

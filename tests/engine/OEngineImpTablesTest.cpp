@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/OEngineImp.h"
 #include "foundation/OEscape.h"
@@ -353,6 +354,47 @@ TEST(ColorTable, Color1000AndAnEmptyTable) {
   TaskBlock back;
   none.Read([&](CStream* document) { ReadColorTable(document, back.block); });
   EXPECT_EQ(back->colors->GetCount(), 0);
+}
+
+// The colours of a table written straight as their kept texts save as their
+// elements do, and read back the same entries, in their places, from the kept
+// texts as from the file parsed afresh: one-digit and five-digit channels,
+// repeated colours and a table past COLOR999.
+TEST(ColorTable, KeptTextsSaveAndReadBackAsTheirElementsDo) {
+  struct Case {
+    const char* name;
+    std::vector<ColorRGB> colors;
+    int repeat;  // the colours appended this many times
+  } cases[] = {
+      {"one digit", {{0, 0, 0}, {9, 1, 5}}, 1},
+      {"limits", {{65535, 0, 1}, {0x8000, 0x7FFF, 65535}, {10, 99, 100}}, 1},
+      {"repeated", {{12, 34, 56}, {12, 34, 56}}, 2},
+      {"past COLOR999", {{1, 2, 3}, {65535, 4, 0}}, 501},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskBlock written;
+    for (int r = 0; r < c.repeat; r++)
+      for (const ColorRGB& color : c.colors) InsertColor(written.block, color);
+    const int32_t count = written->colors->GetCount();
+
+    KeptAndElements made("COLORS", [&](CStream* document) { WriteColorTable(document, written.block); });
+    EXPECT_FALSE(made.keptAsElements);
+    EXPECT_TRUE(made.keptInTree);
+    EXPECT_TRUE(made.SavedAsElements()) << made.saved;
+    TaskBlock fromText, fromElements;
+    made.Read([&](CStream* document) { ReadColorTable(document, fromText.block); },
+              [&](CStream* document) { ReadColorTable(document, fromElements.block); });
+    EXPECT_FALSE(made.keptInFile);
+    ASSERT_EQ(fromText->colors->GetCount(), count);
+    ASSERT_EQ(fromElements->colors->GetCount(), count);
+    for (int32_t i = 1; i <= count; i++) {
+      const ColorRGB text = ColorAt(fromText.block, i), element = ColorAt(fromElements.block, i);
+      const ColorRGB given = ColorAt(written.block, i);
+      EXPECT_EQ(std::memcmp(&text, &element, sizeof text), 0) << i;
+      EXPECT_TRUE(EqualColors(&text, &given)) << i;
+    }
+  }
 }
 
 TEST(AuthorTable, NamesComeBackByteForByte) {
