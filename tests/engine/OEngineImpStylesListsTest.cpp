@@ -351,31 +351,27 @@ TEST(ListTables, KeptTextsSaveAndReadBackAsTheirElementsDo) {
   static UniChar kRuleText[] = {u'%', u'5'};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The case's level, and the override's rule with a level text.
+    const auto lay = [&c](ParamBlock* block) {
+      ListLevel& level = block->listDefs[0].levels.Edit(3);
+      level.levelText = NewText(c.text);
+      level.levelTextLength = uint32_t(c.text.size());
+      if (c.ruleText) {
+        Rule& rule = block->listOvrs[0].levels.Edit(4).levelStyle.rule;
+        rule.level.text = kRuleText;
+        rule.level.textLength = 2;
+        SetParam(&rule, RuleBit::level);
+      }
+    };
     WrittenLists lists;
     ParamBlock* w = lists.block.block;
-    ListLevel& level = w->listDefs[0].levels.Edit(3);
-    level.levelText = NewText(c.text);
-    level.levelTextLength = uint32_t(c.text.size());
-    if (c.ruleText) {
-      Rule& rule = w->listOvrs[0].levels.Edit(4).levelStyle.rule;
-      rule.level.text = kRuleText;
-      rule.level.textLength = 2;
-      SetParam(&rule, RuleBit::level);
-    }
+    lay(w);
 
     // As elements, under a parent of no document, which keeps nothing; the
     // colours they enter go to a table of their own.
     WrittenLists again;
     ParamBlock* e = again.block.block;
-    ListLevel& same = e->listDefs[0].levels.Edit(3);
-    same.levelText = NewText(c.text);
-    same.levelTextLength = uint32_t(c.text.size());
-    if (c.ruleText) {
-      Rule& rule = e->listOvrs[0].levels.Edit(4).levelStyle.rule;
-      rule.level.text = kRuleText;
-      rule.level.textLength = 2;
-      SetParam(&rule, RuleBit::level);
-    }
+    lay(e);
     std::string elements;
     {
       CStream detached(nullptr, "Velmora", 1);
