@@ -397,24 +397,19 @@ void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* 
 }
 
 bool ReadStyleText(const std::string& text, const char* name, Style* style, CStyleArray* records) {
-  bool failed = false;
-  try {
-    CTextView view(text, name, &failed);
-    if (!StyleText(&view, style, style, records)) failed = true;
-  } catch (const std::bad_alloc&) {
-    failed = true;
-  }
-  return !failed;
+  return ReadWrittenText(text, name, [&](CTextView* view) { return StyleText(view, style, style, records); });
+}
+
+int32_t LevelTextUnits(const ListLevel* level) {
+  if (!level->levelText) return 0;
+  // The count is trusted only within the block that holds the text.
+  int64_t room = BlockSize(level->levelText) / int64_t(sizeof(UniChar));
+  return int32_t(int64_t(level->levelTextLength) < room ? int64_t(level->levelTextLength) : room);
 }
 
 void WriteLevel(CStream* parent, int16_t index, const ListLevel* level, ParamBlock* doc) {
   CStream element(parent, FormatText(nullptr, 0, "LEVEL%03d", int(index)), 1);
-  int32_t units = 0;
-  if (level->levelText) {
-    // The count is trusted only within the block that holds the text.
-    int64_t room = BlockSize(level->levelText) / int64_t(sizeof(UniChar));
-    units = int32_t(int64_t(level->levelTextLength) < room ? int64_t(level->levelTextLength) : room);
-  }
+  const int32_t units = LevelTextUnits(level);
   element.Write(
       level->levelText, units, kLevelFields,
       {&level->levelStartAt, &level->levelNfc, &level->levelJc, &level->levelNfcn, &level->levelJcn,

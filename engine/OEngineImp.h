@@ -100,6 +100,9 @@ void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* 
 // text is not of that form: the record may then hold part of it, and is to be
 // freed or cleared.
 bool ReadStyleText(const std::string& text, const char* name, Style* style, CStyleArray* records = nullptr);
+// The units of the level's text that are written: its count, trusted only
+// within the block that holds the text.
+int32_t LevelTextUnits(const ListLevel* level);
 // Writes the level as the element "LEVEL%03d" of the index under parent: its
 // text, its eighteen fields as attributes, and the Form and Rule of its
 // levelStyle as "levelForm" and "levelRule".

@@ -104,6 +104,12 @@ void TransferHead(View* view, HeadRecord* h) {
        &h->alignTablesRowByRow});
 }
 
+// The text that parent's first child of that name is kept as, or null.
+const std::string* KeptChildText(CStream* parent, const char* name) {
+  if (!parent || !parent->element) return nullptr;
+  return KeptTextOf(parent->FindChild(parent->element->children, name));
+}
+
 // The element on a text view: writing, from info and mark; reading, into
 // them (a reading view fills the fields it is given to write).
 template <size_t N>
@@ -146,9 +152,7 @@ void ReadInfo(CStream* document, Info* info) {
   char mark[255] = {};
   // An element kept as the text its writer made is read from that text; one
   // of another form is read as the element.
-  const xmlNode* node =
-      document && document->element ? document->FindChild(document->element->children, "XInfo") : nullptr;
-  if (const std::string* text = KeptTextOf(node)) {
+  if (const std::string* text = KeptChildText(document, "XInfo")) {
     if (ReadWrittenText(*text, "XInfo", [&](CTextView* view) { InfoText(view, info, &mark); })) {
       CToPascal(info->fMark, mark);
       return;
@@ -206,9 +210,7 @@ ParamBlock* NewParamBlock() {
 void ReadStoryCounts(CStream* sheet, int16_t* counts) {
   // Kept as the text its writer made, it is read from that text; one of
   // another form is read as the element.
-  const xmlNode* node =
-      sheet && sheet->element ? sheet->FindChild(sheet->element->children, "XSize") : nullptr;
-  if (const std::string* text = KeptTextOf(node)) {
+  if (const std::string* text = KeptChildText(sheet, "XSize")) {
     if (ReadWrittenText(*text, "XSize",
                         [&](CTextView* view) { StoryCounts(view, static_cast<const int16_t*>(counts)); }))
       return;

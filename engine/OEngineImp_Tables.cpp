@@ -130,6 +130,11 @@ void TransferFont(View* view, FontRecord* f) {
                   &f->fontAltName, &f->fontPCName, &f->fontMacName});
 }
 
+// A view of the entry's element, for reading it as an element.
+struct EntryElement : CStream {
+  explicit EntryElement(xmlNodePtr node) : CStream(nullptr, nullptr, 0) { Attach(node); }
+};
+
 // Reads each numbered entry of a table into a new record of zeros, from the
 // text it is kept as where that text is of its writer's form, else from its
 // element, and appends the record, as stored, to table; a missing entry
@@ -151,8 +156,7 @@ void ReadKeptTable(CStream* document, const char* container, const char* countFi
                        transfer(view, static_cast<const Record*>(record));
                      })) {
                    std::memset(static_cast<void*>(record), 0, sizeof *record);
-                   CStream entry(nullptr, nullptr, 0);
-                   entry.Attach(node);
+                   EntryElement entry(node);
                    transfer(&entry, record);
                  }
                } catch (...) {
@@ -243,6 +247,11 @@ void TransferListOvr(View* view, ListOvrRecord* o) {
   for (int16_t j = 0; j < kListLevels; j++) TransferFields(view, o, kStartFields[j], {&o->startOverride[j]});
 }
 
+// A list definition's or override's fields, written from a const record or
+// read into another, on either view.
+constexpr auto kListDefFields = [](auto* view, auto* record) { TransferListDef(view, record); };
+constexpr auto kListOvrFields = [](auto* view, auto* record) { TransferListOvr(view, record); };
+
 template <typename PicRecord>
 void TransferListPic(CStream* view, PicRecord* p) {
   TransferFields(view, p, "XListPic_listPicBulletId %l", {&p->listPicBulletId});
@@ -297,11 +306,6 @@ void ReadList(CStream* lists, const CChildIndex& children, const char* countFiel
   }
 }
 
-// A view of the entry's element, for reading it as an element.
-struct EntryElement : CStream {
-  explicit EntryElement(xmlNodePtr node) : CStream(nullptr, nullptr, 0) { Attach(node); }
-};
-
 // The level at index written on a text view, as WriteLevel writes it on an
 // element but for the colours, which the caller enters; false when the view
 // cannot take it.
@@ -309,14 +313,8 @@ bool WriteLevelText(CTextView* parent, int16_t index, const ListLevel* level) {
   // The view keeps the name for its end tag.
   const EntryName name("LEVEL%03d", index);
   CTextView element(parent, name.text, 1);
-  int32_t units = 0;
-  if (level->levelText) {
-    // The count is trusted only within the block that holds the text.
-    int64_t room = BlockSize(level->levelText) / int64_t(sizeof(UniChar));
-    units = int32_t(int64_t(level->levelTextLength) < room ? int64_t(level->levelTextLength) : room);
-  }
   TransferLevel(&element, level);
-  element.WriteText(level->levelText, units);
+  element.WriteText(level->levelText, LevelTextUnits(level));
   {
     CTextView form(&element, "levelForm", 1);
     if (WriteForm(&form, &level->levelStyle.form) != 0) return false;
@@ -483,20 +481,18 @@ void ReadStyle(CStream* parent, int16_t index, Style* style) {
 
 void WriteListTables(CStream* document, ParamBlock* block) {
   CStream lists(document, "LISTS", 1);
+  // An entry with levels, as its kept text where the text can hold it.
+  auto withLevels = [block](auto transfer) {
+    return [block, transfer](CStream* entry, const auto* record) {
+      if (KeepListEntryAsText(entry, record, block, transfer)) return;
+      transfer(entry, record);
+      WriteLevels(entry, record->levels, block);
+    };
+  };
   WriteList(&lists, "listDefCount %d", "LISTDEF%03d", block->listDefs, block->listDefCount,
-            [&](CStream* entry, const ListDef* def) {
-              auto transfer = [](auto* view, auto* record) { TransferListDef(view, record); };
-              if (KeepListEntryAsText(entry, def, block, transfer)) return;
-              TransferListDef(entry, def);
-              WriteLevels(entry, def->levels, block);
-            });
+            withLevels(kListDefFields));
   WriteList(&lists, "listOvrCount %d", "LISTOVR%03d", block->listOvrs, block->listOvrCount,
-            [&](CStream* entry, const ListOvr* ovr) {
-              auto transfer = [](auto* view, auto* record) { TransferListOvr(view, record); };
-              if (KeepListEntryAsText(entry, ovr, block, transfer)) return;
-              TransferListOvr(entry, ovr);
-              WriteLevels(entry, ovr->levels, block);
-            });
+            withLevels(kListOvrFields));
   WriteList(&lists, "listPicCount %d", "LISTPIC%03d", block->listPics, block->listPicCount,
             [&](CStream* entry, const ListPic* pic) {
               if (pic->picture) pic->picture->Store(entry);
@@ -509,22 +505,19 @@ void ReadListTables(CStream* document, ParamBlock* block) {
   CChildIndex children(&lists);
   // Alike levels of many lists share one record.
   CLevelPool pool;
+  // An entry with levels, from its kept text where that text reads whole.
+  auto withLevels = [&pool](auto transfer) {
+    return [&pool, transfer](xmlNodePtr node, auto* record) {
+      if (ReadListEntryText(node, record, &pool, transfer)) return;
+      EntryElement entry(node);
+      transfer(&entry, record);
+      ReadLevels(&entry, &record->levels, &pool);
+    };
+  };
   ReadList(&lists, children, "listDefCount %l", "LISTDEF%03d", &block->listDefs, &block->listDefCount,
-           [&](xmlNodePtr node, ListDef* def) {
-             auto transfer = [](auto* view, auto* record) { TransferListDef(view, record); };
-             if (ReadListEntryText(node, def, &pool, transfer)) return;
-             EntryElement entry(node);
-             TransferListDef(&entry, def);
-             ReadLevels(&entry, &def->levels, &pool);
-           });
+           withLevels(kListDefFields));
   ReadList(&lists, children, "listOvrCount %l", "LISTOVR%03d", &block->listOvrs, &block->listOvrCount,
-           [&](xmlNodePtr node, ListOvr* ovr) {
-             auto transfer = [](auto* view, auto* record) { TransferListOvr(view, record); };
-             if (ReadListEntryText(node, ovr, &pool, transfer)) return;
-             EntryElement entry(node);
-             TransferListOvr(&entry, ovr);
-             ReadLevels(&entry, &ovr->levels, &pool);
-           });
+           withLevels(kListOvrFields));
   ReadList(&lists, children, "listPicCount %l", "LISTPIC%03d", &block->listPics, &block->listPicCount,
            [&](xmlNodePtr node, ListPic* pic) {
              EntryElement entry(node);

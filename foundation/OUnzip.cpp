@@ -210,9 +210,8 @@ int16_t CUnzipper::LookupStatus(const char* name) const {
 uint64_t CUnzipper::OpenMember(unzFile on, const char* name) {
   // Found as unzLocateFile finds it, with its codes, without walking the
   // directory again for each member; its size as the directory gave it.
-  if (std::strlen(name) >= kNameLimit) Throw(UNZ_PARAMERROR, __LINE__, kUnit);
+  ThrowIfError(LookupStatus(name), __LINE__, kUnit);
   auto found = fPositions.find(name);
-  if (found == fPositions.end()) Throw(UNZ_END_OF_LIST_OF_FILE, __LINE__, kUnit);
   ThrowIfError(unzGoToFilePos64(on, &found->second.position), __LINE__, kUnit);
   const uint64_t wanted = found->second.size;
   if (wanted == 0 || wanted > kMaxMemberSize) Throw(kInvalid, __LINE__, kUnit);
