@@ -255,20 +255,13 @@ int16_t CStream::Read(UniChar** text, int32_t* length, const char* fields, Field
   if (text && element) {
     xmlChar* content = xmlNodeGetContent(element);
     if (content && *content) {
-      // A stored U+0000 is a character of the text like any other.
-      size_t bytes = 0;
-      char* decoded = UrlUnescapeBytes(reinterpret_cast<char*>(content), &bytes);
-      auto* block = static_cast<UniChar*>(NewBlock(uint64_t(bytes) * 4, __LINE__, kUnit));
-      *text = block;
-      if (!block) {
+      int32_t units = 0;
+      *text = DecodeText(reinterpret_cast<char*>(content), &units);
+      if (!*text) {
         xmlFree(content);
         Throw(kNoMemory, __LINE__, kUnit);
       }
-      // A UTF-8 byte gives at most two bytes of UTF-16, so the room never runs out.
-      int32_t out = bytes * 4 > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(bytes * 4);
-      int32_t in = int32_t(bytes);
-      Utf8ToUtf16(block, &out, decoded, &in);
-      if (length) *length = out / 2;
+      if (length) *length = units;
     }
     if (content) xmlFree(content);
   }

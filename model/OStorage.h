@@ -309,23 +309,33 @@ class CTextView {
   bool fRoot = false;
 };
 
+// The thread's buffer in which KeepAsWrittenText writes a text before it
+// keeps a copy of its size.
+std::string* KeptTextScratch();
+
 // Keeps element, however large the tree is yet, as the text that write
 // writes on a writing view of its name, which saves as the element would;
 // false, with the element as it was, when the text cannot hold it (or write
 // returns false).
 template <typename Write>
 bool KeepAsWrittenText(CStream* element, Write write) {
+  // Written where the texts before were, then kept in a string of its size.
+  std::string* written = KeptTextScratch();
   std::string text;
   bool failed = false;
   int64_t attributes = 0;
   try {
-    CTextView view(&text, reinterpret_cast<const char*>(element->element->name), &failed);
-    if constexpr (std::is_same_v<decltype(write(&view)), bool>) {
-      if (!write(&view)) failed = true;
-    } else {
-      write(&view);
+    written->clear();
+    {
+      CTextView view(written, reinterpret_cast<const char*>(element->element->name), &failed);
+      if constexpr (std::is_same_v<decltype(write(&view)), bool>) {
+        if (!write(&view)) failed = true;
+      } else {
+        write(&view);
+      }
+      attributes = view.Attributes();
     }
-    attributes = view.Attributes();
+    if (!failed) text = *written;
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -766,6 +766,19 @@ void ReadField(const FieldStep& step, char* value) {
 
 size_t EscapeText(const UniChar* text, int32_t count) { return EscapeUnits(text, count); }
 
+UniChar* DecodeText(char* stored, int32_t* units) {
+  size_t bytes = 0;
+  char* decoded = UrlUnescapeBytes(stored, &bytes);
+  auto* block = static_cast<UniChar*>(NewBlock(uint64_t(bytes) * 4, __LINE__, kUnit));
+  if (!block) return nullptr;
+  // A UTF-8 byte gives at most two bytes of UTF-16, so the room never runs out.
+  int32_t out = bytes * 4 > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(bytes * 4);
+  int32_t in = int32_t(bytes);
+  Utf8ToUtf16(block, &out, decoded, &in);
+  *units = out / 2;
+  return block;
+}
+
 const char* EscapedText() { return gValue.data; }
 
 }  // namespace store

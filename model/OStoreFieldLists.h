@@ -123,5 +123,9 @@ void ReadField(const FieldStep& step, char* value);
 // buffer (see EscapedText); returns its length.
 size_t EscapeText(const UniChar* text, int32_t count);
 const char* EscapedText();
+// The UTF-16 units of a text as EscapeText stores it, decoded in place (a
+// stored U+0000 is a unit like any other), in a new heap block that the
+// caller owns, *units of them; null when the block cannot be had.
+UniChar* DecodeText(char* stored, int32_t* units);
 
 }  // namespace store

@@ -15,9 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "foundation/OEscape.h"
 #include "foundation/OFail.h"
-#include "foundation/OUnicode.h"
 #include "model/OStoreBlocks.h"
 #include "model/OStoreFieldLists.h"
 #include "platform/kernel.h"
@@ -590,6 +588,11 @@ bool InLargeTree(const xmlNode* node) {
 
 bool CStream::WouldKeep() const { return Keepable(element) && InLargeTree(element); }
 
+std::string* KeptTextScratch() {
+  thread_local std::string written;
+  return &written;
+}
+
 namespace {
 
 // Keeps an element that holds nothing as the entry fill makes; false when
@@ -764,16 +767,11 @@ void CTextView::ReadText(UniChar** text, int32_t* length) {
     return;
   }
   std::string value(start, stop);
-  size_t bytes = 0;
-  char* decoded = UrlUnescapeBytes(value.data(), &bytes);
-  auto* block = static_cast<UniChar*>(NewBlock(uint64_t(bytes) * 4, __LINE__, kUnit));
+  int32_t units = 0;
+  UniChar* block = DecodeText(value.data(), &units);
   ThrowIfNull(block, __LINE__, kUnit);
-  // A UTF-8 byte gives at most two bytes of UTF-16, so the room never runs out.
-  int32_t out = bytes * 4 > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(bytes * 4);
-  int32_t in = int32_t(bytes);
-  Utf8ToUtf16(block, &out, decoded, &in);
   *text = block;
-  if (length) *length = out / 2;
+  if (length) *length = units;
   fStartOpen = false;
   *fAt = stop;
 }

@@ -479,23 +479,7 @@ namespace {
 // was, when the text cannot serve (a level text, say).
 template <typename Runs, typename Block>
 bool KeepRunAsText(CStream* run, const Block& block) {
-  // Written where the runs before were, then kept in a string of its size.
-  thread_local std::string written;
-  bool failed = false;
-  int64_t attributes = 0;
-  std::string text;
-  try {
-    written.clear();
-    {
-      CTextView view(&written, reinterpret_cast<const char*>(run->element->name), &failed);
-      if (Runs::WriteText(&view, &block) != 0) failed = true;
-      attributes = view.Attributes();
-    }
-    if (!failed) text = written;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return !failed && run->KeepText(std::move(text), true, attributes);
+  return KeepAsWrittenText(run, [&](CTextView* view) { return Runs::WriteText(view, &block) == 0; });
 }
 
 // Fills the new run with block (as its kept text where it can), or keeps it
@@ -747,18 +731,11 @@ bool ReadRun(xmlNodePtr node, Block* block, int16_t (*reader)(CStream*, Block*))
 // writer writes (see CTextView), else from its element.
 template <typename Runs, typename Block>
 bool ReadRunOrText(xmlNodePtr node, const std::string* text, Block* block) {
-  if (text) {
-    bool failed = false;
-    try {
-      CTextView view(*text, reinterpret_cast<const char*>(node->name), &failed);
-      if (Runs::ReadText(&view, block) != 0) failed = true;
-    } catch (const std::bad_alloc&) {
-      failed = true;
-    }
-    // A text the view cannot read leaves only what the element's reader
-    // reads over again.
-    if (!failed) return true;
-  }
+  // A text the view cannot read leaves only what the element's reader reads
+  // over again.
+  if (text && ReadWrittenText(*text, reinterpret_cast<const char*>(node->name),
+                              [&](CTextView* view) { return Runs::ReadText(view, block) == 0; }))
+    return true;
   return ReadRun(node, block, Runs::Read);
 }
 
