@@ -3,8 +3,9 @@
 # -P cmake/IncludeCheck.cmake). Every source that breaks one fails the build:
 # - an include with "../" in its path, which would reach past a layer's
 #   folder of links;
-# - the window system, the shell's gathering header or the DDE layer
-#   (platform/window.h, platform/win32.h, platform/dde.h) included outside
+# - the window system (platform/window.h and every platform/window_*.h),
+#   the shell's gathering header or the DDE layer (platform/win32.h,
+#   platform/dde.h) included outside
 #   the platform layer, the resources and the shell (and their tests and the
 #   tests' window helpers), so that the units below the shell rebuild only
 #   when the areas they use change.
@@ -30,7 +31,7 @@ foreach(folder IN LISTS QB_CHECKED_FOLDERS)
       endif()
     endforeach()
     if(NOT allowed)
-      file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/(win32|window|dde)\\.h\"")
+      file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/(win32|dde|window[a-z_]*)\\.h\"")
       foreach(line IN LISTS lines)
         list(APPEND windowed "${name}: ${line}")
       endforeach()
@@ -45,8 +46,8 @@ if(relative)
 endif()
 if(windowed)
   list(JOIN windowed "\n" text)
-  string(CONCAT rule "Only platform/, resources/ and app/ include platform/win32.h, platform/window.h or "
-         "platform/dde.h. A lower layer includes the area headers it uses (platform/kernel.h, "
+  string(CONCAT rule "Only platform/, resources/ and app/ include platform/win32.h, platform/dde.h or "
+         "a window header (platform/window.h, platform/window_*.h). A lower layer includes the area headers it uses (platform/kernel.h, "
          "platform/shell.h, ...):")
   list(APPEND failures "${rule}\n${text}")
 endif()
