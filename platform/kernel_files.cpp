@@ -202,6 +202,27 @@ bool FillFindData(const std::string& folder, const std::string& name, WIN32_FIND
   return true;
 }
 
+// Runs step (a read or a write of count - offset bytes at offset) until count
+// bytes have moved, again after a signal and after a short transfer; a step
+// that moves nothing (the end of a file) ends it. *done gets what moved.
+template <typename Step>
+BOOL TransferAll(DWORD count, DWORD* done, Step step) {
+  DWORD total = 0;
+  while (total < count) {
+    ssize_t n = step(total, count - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastErrorFromErrno(errno);
+      if (done) *done = total;
+      return FALSE;
+    }
+    if (n == 0) break;
+    total += DWORD(n);
+  }
+  if (done) *done = total;
+  return TRUE;
+}
+
 }  // namespace
 
 DWORD Win32ErrorFromErrno(int error, const char* path) {
@@ -351,20 +372,9 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* done, LPVOID) {
     return FALSE;
   }
   f->untouched = false;
-  DWORD total = 0;
-  while (total < count) {
-    ssize_t n = read(f->fd, static_cast<char*>(buffer) + total, count - total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      SetLastErrorFromErrno(errno);
-      if (done) *done = total;
-      return FALSE;
-    }
-    if (n == 0) break;
-    total += DWORD(n);
-  }
-  if (done) *done = total;
-  return TRUE;
+  return TransferAll(count, done, [&](DWORD offset, DWORD left) {
+    return read(f->fd, static_cast<char*>(buffer) + offset, left);
+  });
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* done, LPVOID) {
@@ -376,19 +386,9 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* done, LPVOID) {
   }
   f->untouched = false;
   NoteChange();
-  DWORD total = 0;
-  while (total < count) {
-    ssize_t n = write(f->fd, static_cast<const char*>(buffer) + total, count - total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      SetLastErrorFromErrno(errno);
-      if (done) *done = total;
-      return FALSE;
-    }
-    total += DWORD(n);
-  }
-  if (done) *done = total;
-  return TRUE;
+  return TransferAll(count, done, [&](DWORD offset, DWORD left) {
+    return write(f->fd, static_cast<const char*>(buffer) + offset, left);
+  });
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
