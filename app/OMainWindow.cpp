@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/Orvex.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
@@ -45,8 +46,8 @@ constexpr WORD kCopyCommand = 20205;
 constexpr WORD kPasteCommand = 20206;
 constexpr WORD kDeleteCommand = 20207;
 constexpr WORD kPreferencesCommand = 20210;
+// The Target popup's items, one per exporter, in registry order.
 constexpr WORD kFirstTarget = 20301;
-constexpr WORD kLastTarget = 20303;
 constexpr WORD kFirstLevel = 20401;
 constexpr WORD kLastLevel = 20404;
 constexpr WORD kFirstHelpDocument = 20509;
@@ -421,7 +422,7 @@ int32_t CMainWindow::OnCommand(WPARAM command) {
       default:
         break;
     }
-    if (id >= kFirstTarget && id <= kLastTarget) {
+    if (id >= kFirstTarget && id < kFirstTarget + kExporterCount) {
       SetTarget(int16_t(id - kFirstTarget));
       return 1;
     }

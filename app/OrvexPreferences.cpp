@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/Orvex.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OArrays.h"
 #include "foundation/OFile.h"
 
@@ -11,8 +12,7 @@ static const char kUnit[] = "Orvex";
 namespace {
 
 constexpr int16_t kPreferencesFileId = 10702;
-constexpr int16_t kModeCount = 3;    // saveMode, openMode and logMode hold 0, 1 or 2
-constexpr int16_t kTargetCount = 3;  // RTF, TEXT, Unicode
+constexpr int16_t kModeCount = 3;  // saveMode, openMode and logMode hold 0, 1 or 2
 
 // The preferences file, or false when there is no application-data folder.
 bool NameFile(char* name, char* folder) {
@@ -47,7 +47,7 @@ void CheckPreferences(Preferences* preferences) {
   CheckLocation(&preferences->openApplication);
   CheckLocation(&preferences->logFolder);
   CheckLocation(&preferences->sound);
-  CheckRange(&preferences->target, kTargetCount, 0);
+  CheckRange(&preferences->target, kExporterCount, 0);
   CheckRange(&preferences->saveMode, kModeCount, 0);
   CheckRange(&preferences->openMode, kModeCount, 1);
   CheckRange(&preferences->logMode, kModeCount, 0);

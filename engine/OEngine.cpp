@@ -351,11 +351,21 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
         // From here the intermediate document is the export's: it goes when
         // the file ends, unless an application was started on it.
         dropIntermediate = !shown;
-        exportEngine =
-            new CExportEngine(progress, params.exporters, &intermediate, &output, this, params.appendNotes, 0,
-                              params.targetIndex, params.quiet, params.askBeforeReplace, params.uniqueNames,
-                              params.buildOutputName, params.deleteIntermediate, params.skipAppendedStories,
-                              0, params.destinationFolder, params.logFile, params.fileList);
+        // The batch hands the exporter no value of its own; the unused argument is ignored.
+        constexpr int16_t kNoPassOnValue = 0;
+        constexpr int16_t kUnusedArgument = 0;
+        exportEngine = new CExportEngine(/*progressWindow=*/progress, /*translator=*/params.exporters,
+                                         /*intermediateRecord=*/&intermediate, /*outputRecord=*/&output,
+                                         /*task=*/this, /*appendNotes=*/params.appendNotes,
+                                         /*passOnValue=*/kNoPassOnValue, /*targetIndex=*/params.targetIndex,
+                                         /*quiet=*/params.quiet,
+                                         /*askBeforeFileOverwrite=*/params.askBeforeReplace,
+                                         /*unique=*/params.uniqueNames,
+                                         /*buildOutputName=*/params.buildOutputName,
+                                         /*deleteIntermediate=*/params.deleteIntermediate,
+                                         /*textOnly=*/params.skipAppendedStories, /*unused=*/kUnusedArgument,
+                                         /*destinationFolder=*/params.destinationFolder,
+                                         /*log=*/params.logFile, /*fileList=*/params.fileList);
         exportEngine->Run();
         if (openMode == 1) {
           EngineShell()->OpenDocument(&output.name, output.folder);

@@ -7,3 +7,6 @@
 
 QB_REGISTRY_TABLE(QB_IMPORTER_ROWS, kImporterRegistry)
 QB_REGISTRY_TABLE(QB_EXPORTER_ROWS, kExporterRegistry)
+
+#define QB_ROW_ONE(factory, descriptor) +1
+const int16_t kExporterCount = 0 QB_EXPORTER_ROWS(QB_ROW_ONE);

@@ -9,3 +9,5 @@
 extern TranslatorEntry kImporterRegistry[];
 // Exporters; the index is the target index: 0 RTF, 1 Text, 2 Unicode.
 extern TranslatorEntry kExporterRegistry[];
+// The rows of kExporterRegistry, its end row left out: the number of targets.
+extern const int16_t kExporterCount;

@@ -14,6 +14,7 @@
 
 #include "app/OMainWindow.h"
 #include "app/Orvex.h"
+#include "engine/OTranslatorRegistry.h"
 #include "foundation/OArrays.h"
 #include "foundation/OLanguage.h"
 #include "tests/app/BatchTestSupport.h"
@@ -236,6 +237,25 @@ TEST_F(MainWindowTest, MenusFollowTheModeAndEditingItemsAreGray) {
     for (UINT id : {20201u, 20204u, 20205u, 20206u, 20207u})
       EXPECT_EQ(GetMenuState(gMainMenu, id, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED) << id;
   }
+}
+
+// The Target popup offers each exporter of the registry, in its order, and
+// each of its commands picks that exporter's target.
+TEST_F(MainWindowTest, TargetMenuHasAnItemForEachExporter) {
+  HWND window = Open(1);
+  HMENU targets = GetSubMenu(gMainMenu, 3);
+  ASSERT_EQ(GetMenuItemCount(targets), kExporterCount);
+  for (int16_t index = kExporterCount - 1; index >= 0; index--) {
+    const UINT id = GetMenuItemID(targets, index);
+    EXPECT_EQ(id, 20301u + UINT(index));
+    driver.MenuCommand(window, id);
+    driver.Pump();
+    EXPECT_EQ(gPreferences.target, index) << id;
+  }
+  // A command past the last exporter is no target.
+  driver.MenuCommand(window, 20301 + kExporterCount);
+  driver.Pump();
+  EXPECT_EQ(gPreferences.target, 0);
 }
 
 TEST_F(MainWindowTest, TargetAndMessageMenusStoreAndCheckByPosition) {
