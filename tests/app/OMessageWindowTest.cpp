@@ -7,6 +7,7 @@
 #include "app/OMessageWindow.h"
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
+#include "tests/app/MessageWindowTestSupport.h"
 #include "tests/support/WindowDriver.h"
 
 namespace {
@@ -48,32 +49,12 @@ const StyleCase kStyles[] = {
     {(10163u << 16) | 0x42, Asterisk, false, false, "OK", "Cancel", "Convert Succeeded..."},
 };
 
-// The ways to end the window and the answer each gives.
-enum class Ending { First, Second, Third, Enter, CloseBox };
-
 class OMessageWindowTest : public testing::Test {
  protected:
   // Runs one message window ended as the ending says; the answer word starts at -1.
   int16_t Run(AlertStyle style, Ending ending, const char* text = "text", const char* detail = "") {
-    driver.ScriptDialog("MessageWindow", [ending](WindowDriver& d, HWND dialog) {
-      switch (ending) {
-        case Ending::First:
-          d.Click(dialog, 5903);
-          break;
-        case Ending::Second:
-          d.Click(dialog, 5904);
-          break;
-        case Ending::Third:
-          d.Click(dialog, 5905);
-          break;
-        case Ending::Enter:
-          d.Key(dialog, VK_RETURN);
-          break;
-        case Ending::CloseBox:
-          d.CloseBox(dialog);
-          break;
-      }
-    });
+    driver.ScriptDialog("MessageWindow",
+                        [ending](WindowDriver& d, HWND dialog) { EndMessageWindow(d, dialog, ending); });
     int16_t answer = -1;
     CMessageWindow window(&answer, text, detail, style);
     return answer;

@@ -9,6 +9,7 @@
 #include "app/OProgWindow.h"
 #include "app/Orvex.h"
 #include "foundation/OFail.h"
+#include "tests/app/MessageWindowTestSupport.h"
 #include "tests/support/WindowDriver.h"
 
 namespace {
@@ -172,9 +173,6 @@ TEST_F(AlertTest, TheTextIsCutTo511Characters) {
   EXPECT_EQ(driver.Messages()[0].text.substr(0, 27), "Could not convert the file ");
 }
 
-// The ways to end a message window.
-enum class Ending { First, Second, Third, Enter, CloseBox };
-
 TEST_F(AlertTest, EachStyleAnswersWithTheButtonThatEndedIt) {
   const struct {
     AlertStyle style;
@@ -204,25 +202,8 @@ TEST_F(AlertTest, EachStyleAnswersWithTheButtonThatEndedIt) {
     }
     for (const auto& [ending, expected] : endings) {
       driver.ForgetShown();
-      driver.ScriptDialog("MessageWindow", [ending](WindowDriver& d, HWND dialog) {
-        switch (ending) {
-          case Ending::First:
-            d.Click(dialog, 5903);
-            break;
-          case Ending::Second:
-            d.Click(dialog, 5904);
-            break;
-          case Ending::Third:
-            d.Click(dialog, 5905);
-            break;
-          case Ending::Enter:
-            d.Key(dialog, VK_RETURN);
-            break;
-          case Ending::CloseBox:
-            d.CloseBox(dialog);
-            break;
-        }
-      });
+      driver.ScriptDialog("MessageWindow",
+                          [ending](WindowDriver& d, HWND dialog) { EndMessageWindow(d, dialog, ending); });
       EXPECT_EQ(AlertById(nullptr, 10103, row.style), expected);
       ASSERT_EQ(driver.Messages().size(), 1u);
       EXPECT_EQ(driver.Messages()[0].buttons, row.buttons);
