@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -306,6 +307,9 @@ class TPicturesArray : public CArray {
   // elements no more, which are freed; the pictures stay with the story's
   // chunks.
   void ForgetElements(int32_t first, int32_t count);
+
+ private:
+  std::unordered_map<const xmlNode*, CPicture*> byElement;
 };
 
 // --- The importer.
