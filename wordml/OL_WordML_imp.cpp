@@ -150,7 +150,8 @@ void CWordMLImporter::EndDocument() {
   fTree.fRoot = fTree.fBody = nullptr;
   fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
       fCursor.fHyperlink = nullptr;
-  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = nullptr;
+  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = fCursor.fPropertiesRun =
+      fCursor.fRunProperties = nullptr;
   paramBlock->request = kRequestDone;
 }
 
@@ -178,7 +179,8 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fStory.fParagraphs->Finish();
   fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
       fCursor.fHyperlink = nullptr;
-  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = nullptr;
+  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = fCursor.fPropertiesRun =
+      fCursor.fRunProperties = nullptr;
   fCursor.fRowEndPending = 0;
   fCursor.fPushedBack = 0;
   fRunText.fRunGoesOn = fRunText.fTextPending = fMarks.fLinkStep = fMarks.fLinkEndOwed = 0;

@@ -368,7 +368,8 @@ void TParagraphsArray::LetGo() {
   // What remembers nodes by their address forgets those of the child.
   if (fImporter->fTables.fTableRows) fImporter->fTables.fTableRows->ForgetNodes();
   if (fImporter->fTables.fTable) fImporter->fTables.fTable->SetTable(nullptr, nullptr);
-  fImporter->fCursor.fPropertiesParagraph = fImporter->fCursor.fParagraphProperties = nullptr;
+  fImporter->fCursor.fPropertiesParagraph = fImporter->fCursor.fParagraphProperties =
+      fImporter->fCursor.fPropertiesRun = fImporter->fCursor.fRunProperties = nullptr;
   // A child without children is a paragraph, no bookmark.
   if (gone.node->children) KeepOpenBookmarks(gone.node, fPieces->fReader->Keeper());
   xmlUnlinkNode(gone.node);
