@@ -1450,11 +1450,16 @@ CRTFGraphicArray::~CRTFGraphicArray() {
 
 CRTFGraphic* CRTFGraphicArray::FindByName(const char* storyName) {
   if (!storyName) return nullptr;
-  for (int32_t i = 1; i <= GetCount(); i++) {
-    CRTFGraphic* story = PointerAt<CRTFGraphic>(this, i);
-    if (std::strcmp(story->name, storyName) == 0) return story;
+  if (indexed > GetCount()) {
+    byName.clear();
+    indexed = 0;
   }
-  return nullptr;
+  for (; indexed < GetCount(); indexed++) {
+    CRTFGraphic* story = PointerAt<CRTFGraphic>(this, indexed + 1);
+    byName.emplace(story->name, story);
+  }
+  const auto found = byName.find(storyName);
+  return found == byName.end() ? nullptr : found->second;
 }
 
 // --- CRTFExporter.

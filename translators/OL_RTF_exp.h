@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/OArray.h"
@@ -610,6 +612,12 @@ class CRTFGraphicArray : public CArray {
 
   // The first story of that exact name, or null.
   virtual CRTFGraphic* FindByName(const char* storyName);
+
+ private:
+  // The first story of each name, among the first `indexed` ones; stories
+  // are only ever appended, so the rest are indexed when next looked for.
+  std::unordered_map<std::string_view, CRTFGraphic*> byName;
+  int32_t indexed = 0;
 };
 
 class CRTFExporter : public CExporter {

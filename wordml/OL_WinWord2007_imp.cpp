@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
@@ -102,11 +104,18 @@ void CollectPartStories(TNodesArray* list, PartStories how, xmlDocPtr document, 
   settle();
 }
 
+// The header and footer parts read so far, by member path and kind: the
+// root of the tree that their first story owns, or null for one that could
+// not be read. A part without text boxes is read once, however many
+// sections name it; one with text boxes is read for each, since its boxes
+// are named per story.
+using SharedParts = std::unordered_map<std::string, xmlNodePtr>;
+
 // One header or footer reference of the section of that id, by its
 // attributes (null when absent); *headerType is the type of the reference
 // read last.
-void CollectReference(CWinWord2007Importer* importer, bool footer, const char* type, const char* value,
-                      int32_t sectionId, int32_t* headerType) {
+void CollectReference(CWinWord2007Importer* importer, SharedParts* shared, bool footer, const char* type,
+                      const char* value, int32_t sectionId, int32_t* headerType) {
   TNodesArray* list = footer ? importer->fStories.fFooters : importer->fStories.fHeaders;
   const char* element = footer ? "ftr" : "hdr";
   HeaderTypeOf(type, kReferenceTypes, 3, headerType);
@@ -115,10 +124,27 @@ void CollectReference(CWinWord2007Importer* importer, bool footer, const char* t
   std::snprintf(id, sizeof id, "%s", value);
   int16_t internal = 0;
   char* target = nullptr;
+  char path[kMemberPathMax + 1];
+  CRelationshipsTable* table = gRelationshipsTable;
+  if (!table->GetTarget(id, &internal, &target) || !internal || !table->ResolveMember(target, path)) return;
+  const std::string key = std::string(footer ? "f" : "h") + path;
+  const auto known = shared->find(key);
+  if (known != shared->end()) {
+    if (known->second)
+      list->CollectParts(known->second, nullptr, target, nullptr, *headerType, sectionId, element);
+    return;
+  }
   xmlDocPtr document = nullptr;
   xmlNodePtr root = nullptr;
-  if (!gRelationshipsTable->ParseTarget(id, &internal, &target, &document, &root)) return;
+  if (table->ParsePart(path, &document, &root) != 0) {
+    shared->emplace(key, nullptr);
+    return;
+  }
+  const bool boxes = HoldsTextBox(root) != 0;
+  const int32_t before = list->GetCount();
   CollectPartStories(list, PartStories::kParts, document, root, target, *headerType, sectionId, element);
+  // A part that gave no story is released already.
+  if (!boxes && list->GetCount() > before) shared->emplace(key, root);
 }
 
 // Each header and footer reference among the children of a w:sectPr, in
@@ -134,24 +160,26 @@ void ForEachReference(xmlNode* properties, const Visit& visit) {
 }
 
 // The header and footer references of one w:sectPr.
-void CollectSectionReferences(CWinWord2007Importer* importer, xmlNode* node, int32_t* headerType) {
+void CollectSectionReferences(CWinWord2007Importer* importer, SharedParts* shared, xmlNode* node,
+                              int32_t* headerType) {
   int32_t sectionId = GetOrMakeId(node);
   ForEachReference(node, [&](xmlNode* child, bool footer) {
     const char* type = GetStringAttr(child, "type", nullptr);
     char typeText[kStringAttrMax + 1];
     if (type) std::snprintf(typeText, sizeof typeText, "%s", type);
-    CollectReference(importer, footer, type ? typeText : nullptr, GetStringAttr(child, "id", nullptr),
+    CollectReference(importer, shared, footer, type ? typeText : nullptr, GetStringAttr(child, "id", nullptr),
                      sectionId, headerType);
   });
 }
 
 // The walk of CollectHeaderFooterRefs.
-void CollectReferences(CWinWord2007Importer* importer, xmlNode* first, int32_t* headerType) {
+void CollectReferences(CWinWord2007Importer* importer, SharedParts* shared, xmlNode* first,
+                       int32_t* headerType) {
   for (xmlNode* node = first; node; node = node->next) {
     if (IsElement(node, "w", "sectPr"))
-      CollectSectionReferences(importer, node, headerType);
+      CollectSectionReferences(importer, shared, node, headerType);
     else if (node->children)
-      CollectReferences(importer, node->children, headerType);
+      CollectReferences(importer, shared, node->children, headerType);
   }
 }
 
@@ -319,14 +347,15 @@ void CWinWord2007Importer::CollectHeaderFooterRefs(xmlNode* first) {
   // A reference without a usable type takes the type of the one read before
   // it; the first such one is a default reference.
   int32_t headerType = 1;
+  SharedParts shared;
   if (fTree.fPieces && first == fTree.fBody) {
     for (const BodyPieces::Section& section : fTree.fPieces->fSections)
       for (const BodyPieces::Reference& reference : section.references)
-        CollectReference(this, reference.footer, reference.typed ? reference.type.c_str() : nullptr,
+        CollectReference(this, &shared, reference.footer, reference.typed ? reference.type.c_str() : nullptr,
                          reference.named ? reference.id.c_str() : nullptr, section.id, &headerType);
     return;
   }
-  CollectReferences(this, first, &headerType);
+  CollectReferences(this, &shared, first, &headerType);
 }
 
 void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* mainName) {

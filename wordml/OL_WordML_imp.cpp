@@ -8,6 +8,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
+#include "foundation/OXml.h"
 #include "model/OPicture.h"
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
@@ -136,8 +137,39 @@ void CWordMLImporter::BeginEndnoteStory() {
   BeginNextStory(this, ImportRequest::kBeginEndnoteStory, fStories.fEndnotes, StoryMarks::kNone);
 }
 
+namespace {
+
+// The body child that holds the node, or null for a node outside the body.
+xmlNode* BodyChildOf(xmlNode* node, xmlNode* body) {
+  for (; node && body; node = node->parent)
+    if (node->parent == body) return node;
+  return nullptr;
+}
+
+}  // namespace
+
 void CWordMLImporter::BeginGraphicStory() {
-  BeginNextStory(this, ImportRequest::kBeginGraphicStory, fStories.fTextBoxes, StoryMarks::kShapeName);
+  // A body read in pieces keeps each child with text boxes for their
+  // stories, which come last: one whose boxes are all read is let go, unless
+  // it holds section properties.
+  TNodesArray* boxes = fStories.fTextBoxes;
+  const int32_t done = boxes ? boxes->fCursor : 0;
+  const bool bodyBox =
+      fTree.fPieces && done >= 1 && done <= fTree.fPieces->fBoxes && done <= boxes->GetCount();
+  xmlNode* read = bodyBox ? BodyChildOf(boxes->At(done)->fNode, fTree.fBody) : nullptr;
+  BeginNextStory(this, ImportRequest::kBeginGraphicStory, boxes, StoryMarks::kShapeName);
+  if (!read || IsElement(read, "w", "sectPr") || FindElement(read->children, "w", "sectPr", 1)) return;
+  // The story begun now may stand in it too.
+  if (boxes->fCursor == done + 1 && done + 1 <= boxes->GetCount() &&
+      BodyChildOf(boxes->At(done + 1)->fNode, fTree.fBody) == read)
+    return;
+  for (int32_t i = done; i >= 1 && BodyChildOf(boxes->At(i)->fNode, fTree.fBody) == read; i--)
+    boxes->At(i)->fNode = nullptr;
+  // What remembers nodes by their address forgets those of the child.
+  if (fTables.fTableRows) fTables.fTableRows->ForgetNodes();
+  if (fTables.fTable) fTables.fTable->SetTable(nullptr, nullptr);
+  xmlUnlinkNode(read);
+  xmlFreeNode(read);
 }
 
 void CWordMLImporter::EndMainStory() { paramBlock->request = kRequestDone; }
@@ -150,7 +182,8 @@ void CWordMLImporter::EndDocument() {
   fTree.fRoot = fTree.fBody = nullptr;
   fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
       fCursor.fHyperlink = nullptr;
-  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = nullptr;
+  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = fCursor.fPropertiesRun =
+      fCursor.fRunProperties = nullptr;
   paramBlock->request = kRequestDone;
 }
 
@@ -178,7 +211,8 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fStory.fParagraphs->Finish();
   fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
       fCursor.fHyperlink = nullptr;
-  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = nullptr;
+  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = fCursor.fPropertiesRun =
+      fCursor.fRunProperties = nullptr;
   fCursor.fRowEndPending = 0;
   fCursor.fPushedBack = 0;
   fRunText.fRunGoesOn = fRunText.fTextPending = fMarks.fLinkStep = fMarks.fLinkEndOwed = 0;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -306,6 +307,9 @@ class TPicturesArray : public CArray {
   // elements no more, which are freed; the pictures stay with the story's
   // chunks.
   void ForgetElements(int32_t first, int32_t count);
+
+ private:
+  std::unordered_map<const xmlNode*, CPicture*> byElement;
 };
 
 // --- The importer.
@@ -565,6 +569,9 @@ class CWordMLImporter : public CImporter {
     // the chunks of its runs.
     xmlNode* fPropertiesParagraph = nullptr;
     xmlNode* fParagraphProperties = nullptr;
+    // So for the run properties of fPropertiesRun, for a run of many items.
+    xmlNode* fPropertiesRun = nullptr;
+    xmlNode* fRunProperties = nullptr;
     int16_t fRowEndPending = 0;
     int16_t fPushedBack = 0;
     int32_t fEmptyParagraph = 0;
@@ -1094,6 +1101,13 @@ class TRow : public CBase {
 
   xmlNode* fRowNode;
   int16_t fCellCount;
+
+ private:
+  // The cells by their index, listed when first asked for; the one found
+  // last, since cells are asked for in turn.
+  std::vector<xmlNode*> fCells;
+  bool fCellsListed = false;
+  size_t fLastCell = 0;
 };
 
 // The rows of the current w:tbl, for the position flags of its cells.
@@ -1108,6 +1122,10 @@ class TTable : public CArray {
   // First and last row and cell, bands and corners (bits 0 to 11), 0 for a
   // cell that no row holds.
   virtual int32_t CellPositionFlags(xmlNode* cell);
+  // The first w:trPr child of the row and w:tcPr of the cell, or null; the
+  // last row's and cell's are remembered until another table is set.
+  xmlNode* RowProperties(xmlNode* row);
+  xmlNode* CellProperties(xmlNode* cell);
 
   TRow* At(int32_t index);
 
@@ -1117,6 +1135,14 @@ class TTable : public CArray {
   // The row (from 0) that held the cell asked for last: the cells of a row
   // are asked for in turn, so the search starts there.
   int32_t fLastRow;
+
+ private:
+  struct Remembered {
+    xmlNode* holder;
+    xmlNode* properties;
+  };
+  xmlNode* PropertiesOf(Remembered* last, xmlNode* holder, const char* name);
+  Remembered fRow{}, fCell{};
 };
 
 // Cell position flags.

@@ -254,7 +254,11 @@ void CWordMLImporter::ApplyParagraphProperties(xmlNode* paragraph) {
 
 void CWordMLImporter::ApplyRunProperties(xmlNode* run) {
   if (!run) return;
-  xmlNode* properties = FindElement(run->children, "w", "rPr", 0);
+  if (run != fCursor.fPropertiesRun) {
+    fCursor.fPropertiesRun = run;
+    fCursor.fRunProperties = FindElement(run->children, "w", "rPr", 0);
+  }
+  xmlNode* properties = fCursor.fRunProperties;
   if (properties && !FindAncestor(properties, "w", "fldSimple", 0))
     ReadRunProperties(properties, &paramBlock->form, nullptr, 1);
 }

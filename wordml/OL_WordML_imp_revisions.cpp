@@ -81,12 +81,13 @@ void CWordMLImporter::ReadFieldCharacter(xmlNode* element) {
     form->field.locked = 1;
     SetParam(form, FormBit::field);
   }
-  // The field data is not kept; its presence marks the record.
-  if (FindElement(element, "w", "fldData", 1)) SetParam(form, FormBit::field);
+  // The field data is not kept; its presence marks the record. It is a
+  // child of the field's own element: a later field's is not this one's.
+  if (FindElement(element->children, "w", "fldData", 0)) SetParam(form, FormBit::field);
 }
 
 void CWordMLImporter::ReadFormFieldData(xmlNode* element) {
-  xmlNode* data = FindElement(element, "w", "ffData", 1);
+  xmlNode* data = FindElement(element->children, "w", "ffData", 0);
   if (!data) return;
   Form* form = &paramBlock->form;
   FFData* ff = &form->ffData;

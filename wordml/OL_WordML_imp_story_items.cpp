@@ -368,7 +368,8 @@ void TParagraphsArray::LetGo() {
   // What remembers nodes by their address forgets those of the child.
   if (fImporter->fTables.fTableRows) fImporter->fTables.fTableRows->ForgetNodes();
   if (fImporter->fTables.fTable) fImporter->fTables.fTable->SetTable(nullptr, nullptr);
-  fImporter->fCursor.fPropertiesParagraph = fImporter->fCursor.fParagraphProperties = nullptr;
+  fImporter->fCursor.fPropertiesParagraph = fImporter->fCursor.fParagraphProperties =
+      fImporter->fCursor.fPropertiesRun = fImporter->fCursor.fRunProperties = nullptr;
   // A child without children is a paragraph, no bookmark.
   if (gone.node->children) KeepOpenBookmarks(gone.node, fPieces->fReader->Keeper());
   xmlUnlinkNode(gone.node);
@@ -450,21 +451,22 @@ int16_t TPicturesArray::AddPicture(xmlNode* element, CPicture* picture) {
   if (FindPicture(element)) return 0;
   const Entry entry = {element, picture};
   InsertAt(GetCount() + 1, &entry, 1);
+  if (element) byElement.emplace(element, picture);
   return 1;
 }
 
 void TPicturesArray::ForgetElements(int32_t first, int32_t count) {
-  for (int32_t i = first; i >= 1 && i < first + count && i <= GetCount(); i++)
-    static_cast<Entry*>(GetItemPtr(i))->element = nullptr;
+  for (int32_t i = first; i >= 1 && i < first + count && i <= GetCount(); i++) {
+    Entry* entry = static_cast<Entry*>(GetItemPtr(i));
+    byElement.erase(entry->element);
+    entry->element = nullptr;
+  }
 }
 
 CPicture* TPicturesArray::FindPicture(const xmlNode* element) {
   if (!element) return nullptr;
-  for (int32_t i = 1; i <= GetCount(); i++) {
-    const Entry* entry = static_cast<const Entry*>(GetItemPtr(i));
-    if (entry->element == element) return entry->picture;
-  }
-  return nullptr;
+  const auto found = byElement.find(element);
+  return found == byElement.end() ? nullptr : found->second;
 }
 
 void CWordMLImporter::CollectPictures(xmlNode* first, int16_t nested) {

@@ -213,8 +213,8 @@ void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlN
   if (record->styleTag < 1 || record->styleTag > fStyleSheet.fStyles->GetCount()) return;
   TStyle* style = fStyleSheet.fStyles->At(record->styleTag);
   int16_t kinds =
-      int16_t(ShownConditions(record, cell) | ConditionalKinds(FindElement(row->children, "w", "trPr", 0)) |
-              ConditionalKinds(FindElement(cell->children, "w", "tcPr", 0)));
+      int16_t(ShownConditions(record, cell) | ConditionalKinds(fTables.fTable->RowProperties(row)) |
+              ConditionalKinds(fTables.fTable->CellProperties(cell)));
   if (kinds == 0) return;
   // A sub-style's table record belongs to the cells: the Rule takes only its
   // paragraph properties.

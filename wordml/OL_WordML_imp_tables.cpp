@@ -189,14 +189,25 @@ TRow::~TRow() = default;
 int16_t TRow::GetCellCount() { return fCellCount; }
 
 int16_t TRow::IndexOfCell(xmlNode* cell) {
-  int16_t index = 0;
-  int16_t found = -1;
-  ForEachOwnChild(fRowNode, [&](xmlNode* child) {
-    if (!IsElement(child, "w", "tc")) return true;
-    if (child == cell) found = index;
-    return found < 0 && ++index < INT16_MAX;
-  });
-  return found;
+  if (!fCellsListed) {
+    fCellsListed = true;
+    ForEachOwnChild(fRowNode, [&](xmlNode* child) {
+      if (IsElement(child, "w", "tc")) fCells.push_back(child);
+      return fCells.size() < size_t(INT16_MAX);
+    });
+  }
+  if (!cell) return -1;
+  for (size_t at : {fLastCell, fLastCell + 1})
+    if (at < fCells.size() && fCells[at] == cell) {
+      fLastCell = at;
+      return int16_t(at);
+    }
+  for (size_t at = 0; at < fCells.size(); at++)
+    if (fCells[at] == cell) {
+      fLastCell = at;
+      return int16_t(at);
+    }
+  return -1;
 }
 
 // --- TTable.
@@ -220,6 +231,7 @@ void TTable::SetTable(xmlNode* table, TStyle* style) {
   if (table == fTableNode) return;
   fTableNode = table;
   fLastRow = 0;
+  fRow = fCell = {};
   RemoveAll();
   ForEachOwnChild(table, [this](xmlNode* child) {
     if (IsElement(child, "w", "tr")) AppendOwned(this, new TRow(child));
@@ -230,6 +242,16 @@ void TTable::SetTable(xmlNode* table, TStyle* style) {
   fRowBandSize = style->GetRule()->rows.tblStyleRowBandSize;
   fColBandSize = style->GetRule()->rows.tblStyleColBandSize;
 }
+
+xmlNode* TTable::PropertiesOf(Remembered* last, xmlNode* holder, const char* name) {
+  if (!holder) return nullptr;
+  if (holder != last->holder) *last = {holder, FindElement(holder->children, "w", name, 0)};
+  return last->properties;
+}
+
+xmlNode* TTable::RowProperties(xmlNode* row) { return PropertiesOf(&fRow, row, "trPr"); }
+
+xmlNode* TTable::CellProperties(xmlNode* cell) { return PropertiesOf(&fCell, cell, "tcPr"); }
 
 int32_t TTable::CellPositionFlags(xmlNode* cell) {
   int32_t lastRow = GetCount() - 1;

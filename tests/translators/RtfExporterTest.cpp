@@ -123,6 +123,39 @@ TEST(RtfExporter, ACommentIsWrittenAtItsReference) {
   EXPECT_EQ(reader.Count("chatn"), 1);
 }
 
+// Text box stories are found by their exact name, the first of a name
+// winning, also for those held after an earlier look-up.
+TEST(RtfExporter, TextBoxStoriesAreFoundByTheirNameAsTheyArrive) {
+  ExportDriver driver(kRTFTarget);
+  const std::vector<std::string> names = {"A", "B", "A", "C"};
+  for (const std::string& name : names) {
+    ExportStory box = Story(kGraphicStory, {ExportRun(u"boxed\r")});
+    box.storyName = name;
+    driver.AddStory(box);
+  }
+  driver.AddMainText({u"main\r"});
+  int32_t ended = 0;
+  driver.afterRequest = [&](ExportRequest code, int16_t) {
+    if (code != kEndGraphicStory) return;
+    CRTFGraphicArray* graphics = Exporter(driver)->graphics;
+    ASSERT_NE(graphics, nullptr);
+    ended++;
+    ASSERT_EQ(graphics->GetCount(), ended);
+    struct Case {
+      const char* name;
+      int32_t index;  // the story found, 1-based; 0 for none
+    } cases[] = {{"A", 1}, {"B", ended >= 2 ? 2 : 0}, {"C", ended >= 4 ? 4 : 0}, {"a", 0}, {"", 0}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(ended));
+      CRTFGraphic* found = graphics->FindByName(c.name);
+      EXPECT_EQ(found, c.index ? PointerAt<CRTFGraphic>(graphics, c.index) : nullptr);
+    }
+    EXPECT_EQ(graphics->FindByName(nullptr), nullptr);
+  };
+  ASSERT_EQ(driver.Run(), 0);
+  EXPECT_EQ(ended, 4);
+}
+
 TEST(RtfExporter, HeldStoriesWithoutAPlaceAreNeverWritten) {
   ExportDriver driver(kRTFTarget);
   ExportStory box = Story(kGraphicStory, {ExportRun(u"boxed\r")});

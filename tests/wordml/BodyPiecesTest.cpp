@@ -193,6 +193,18 @@ TEST_F(BodyPiecesTest, BodiesWhoseShapesCrossTheirChildrenGiveTheSameChunks) {
                          shape(nullptr, "three") + "</w:p><w:p>" + shape("alone", "four") +
                          "</w:p><w:p><w:pPr>" + section + "</w:pPr>" + shape(nullptr, "five") + "</w:p>" +
                          wide},
+      // Boxes that hold a table or another box, each child let go once its
+      // boxes are read, then one more box.
+      {"boxes holding tables and boxes",
+       "<w:p><w:r><w:pict><v:shape id=\"t\" style=\"width:50pt;height:20pt\"><v:textbox><w:txbxContent>"
+       "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>"
+       "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"
+       "<w:p><w:r><w:pict><v:shape id=\"outer\" style=\"width:50pt;height:20pt\"><v:textbox><w:txbxContent>"
+       "<w:p>" +
+           shape("inner", "inside") +
+           "</w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>two</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>"
+           "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p><w:p>" +
+           shape("last", "after") + "</w:p>" + wide},
       // Bookmarks and a field whose parts lie in different children.
       {"bookmarks and fields",
        "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"across\"/><w:r><w:t>a</w:t></w:r>"

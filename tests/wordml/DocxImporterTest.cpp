@@ -588,6 +588,75 @@ TEST_F(DocxImporterTest, TheCheckKeepsTheTreesTheImportParsesAgain) {
   }
 }
 
+// A header part that many sections name gives each of them its story; one
+// without text boxes is inflated once for all of them, so that a package
+// whose budget holds it once imports whole, as one read of each part would.
+TEST_F(DocxImporterTest, AHeaderPartNamedByManySectionsIsReadOnceAndAppearsInEach) {
+  std::string padding;
+  for (int i = 0; i < 2000; i++) padding += "<w:proofErr w:type=\"spellStart\"/>";
+  const std::string box =
+      "<w:r><w:pict><v:rect id=\"shape_0\" style=\"width:50pt;height:20pt\"><v:textbox><w:txbxContent><w:p>"
+      "<w:r><w:t>Box</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r>";
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string stream;
+    int32_t boxes;  // the text box stories of the header
+  } cases[] = {
+      {"plain", "<w:p><w:r><w:t>Shared</w:t></w:r>" + padding + "</w:p>", "Shared[13]", 0},
+      {"with a text box", "<w:p><w:r><w:t>Boxed</w:t></w:r>" + box + padding + "</w:p>", "Boxed", 3},
+  };
+  const std::string reference = "<w:headerReference w:type=\"default\" r:id=\"rIdH\"/>";
+  const std::string section = "<w:p><w:pPr><w:sectPr>" + reference + "</w:sectPr></w:pPr></w:p>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<DocxMember> members = {
+        {"word/document.xml",
+         BodyDocument(section + section + "<w:p/><w:sectPr>" + reference + "</w:sectPr>")},
+        {"word/_rels/document.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rIdH\" Target=\"header1.xml\"/></Relationships>"},
+        {"word/header1.xml", std::string("<w:hdr ") + kWordNamespaces + ">" + c.header + "</w:hdr>"}};
+    const std::string path = packages.Pack("shared-header.docx", members);
+    uint64_t once = 0;
+    for (const DocxMember& member : members) once += member.bytes.size();
+    for (bool tight : {false, true}) {
+      SCOPED_TRACE(tight ? "a budget that holds each part once" : "the whole budget");
+      ImportDriver driver;
+      CWinWord2007Importer* importer = NewDocxImporter();
+      if (tight) {
+        ASSERT_TRUE(gKeptPackage.Keep(new CUnzipper(path.c_str(), once + padding.size() / 2)));
+      }
+      const int16_t status = driver.Drain(importer, path);
+      Dispose(&importer);
+      // The part with text boxes is read for each section, past that budget.
+      if (tight && c.boxes > 0) {
+        EXPECT_EQ(status, kNoTranslator);
+        continue;
+      }
+      EXPECT_EQ(status, 0);
+      auto headers = StoriesOf(driver, kHeaderStory);
+      ASSERT_EQ(headers.size(), 3u);
+      std::vector<int32_t> marks;
+      for (const ImportStory* header : headers) {
+        EXPECT_EQ(header->storyType, 1);
+        EXPECT_EQ(Stream(*header).substr(0, c.stream.size()), c.stream);
+        marks.push_back(header->storyMark);
+      }
+      EXPECT_NE(marks[0], marks[1]);
+      EXPECT_NE(marks[1], marks[2]);
+      EXPECT_NE(marks[0], marks[2]);
+      // Each header's text box is a story of its own, named apart.
+      auto boxes = StoriesOf(driver, kGraphicStory);
+      ASSERT_EQ(boxes.size(), size_t(c.boxes));
+      for (size_t i = 0; i < boxes.size(); i++) {
+        EXPECT_EQ(Stream(*boxes[i]), "Box[13]");
+        for (size_t j = 0; j < i; j++) EXPECT_NE(boxes[i]->storyName, boxes[j]->storyName);
+      }
+    }
+  }
+}
+
 TEST_F(DocxImporterTest, HeaderPartsInFoldersFindTheirRelationshipsBesideThem) {
   std::string path = packages.Pack(
       "folders.docx",

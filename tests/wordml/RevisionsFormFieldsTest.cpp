@@ -76,6 +76,12 @@ TEST(RevisionsFormFields, FieldCharacters) {
       {"<w:fldChar w:dirty=\"false\"/>", 0, 0, false},
       {"<w:fldChar><w:fldData>AAAA</w:fldData></w:fldChar>", 0, 0, true},
       {"<w:fldSimple w:instr=\"PAGE\"/>", 0, 0, false},
+      {"<w:fldSimple w:instr=\"PAGE\"><w:fldData/></w:fldSimple>", 0, 0, true},
+      // The data of a field after this one is that field's.
+      {"<w:fldChar/><w:fldChar><w:fldData>AAAA</w:fldData></w:fldChar>", 0, 0, false},
+      {"<w:fldSimple w:instr=\"PAGE\"/><w:fldSimple w:instr=\"PAGE\"><w:fldData/></w:fldSimple>", 0, 0,
+       false},
+      {"<w:fldSimple w:instr=\"PAGE\"/><w:r><w:fldChar><w:fldData/></w:fldChar></w:r>", 0, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.xml);
@@ -165,6 +171,26 @@ TEST(RevisionsFormFields, FormFieldDataAndItsLimits) {
     EXPECT_EQ(HasParam(&form, 35), c.fieldType ? 1 : 0);
     EXPECT_EQ(HasParam(&form, 37), c.marked ? 1 : 0);
     EXPECT_TRUE(c.check(form.ffData));
+  }
+}
+
+TEST(RevisionsFormFields, FormFieldDataOfALaterFieldIsItsOwn) {
+  struct Case {
+    const char* xml;
+    bool marked;  // bit 37
+  } cases[] = {
+      {"<w:fldChar w:fldCharType=\"begin\"><w:ffData><w:enabled/></w:ffData></w:fldChar>", true},
+      {"<w:fldChar w:fldCharType=\"begin\"/><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:enabled/>"
+       "</w:ffData></w:fldChar>",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    DirectImporter direct;
+    WordFragment fragment(c.xml);
+    direct.importer->ReadFormFieldData(fragment.First());
+    EXPECT_EQ(HasParam(&direct.CurrentForm(), 37), c.marked ? 1 : 0);
+    EXPECT_EQ(direct.CurrentForm().ffData.enabled, c.marked ? 1 : 0);
   }
 }
 

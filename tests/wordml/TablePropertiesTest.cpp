@@ -389,6 +389,20 @@ TEST(TableProperties, PositionFlagsOfCells) {
   EXPECT_EQ(model.fRowBandSize, 2);
 }
 
+// A row's cells have their index whatever the order they are asked for in:
+// in turn, backwards, again, skipping some; a cell of another row has none.
+TEST(TableProperties, CellsAskedForInAnyOrderHaveTheirIndex) {
+  TableFragment grid(Grid(2, 5));
+  TRow row(grid.table->children);
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 2, 0, 4, 1, 3}, {3, 4, 0, 1}, {1, 0, 3, 2}};
+  for (const std::vector<int>& order : orders)
+    for (int at : order) EXPECT_EQ(row.IndexOfCell(grid.cells[size_t(at)]), at);
+  EXPECT_EQ(row.IndexOfCell(grid.cells[5]), -1) << "a cell of the next row";
+  EXPECT_EQ(row.IndexOfCell(grid.cells[0]), 0);
+  EXPECT_EQ(row.IndexOfCell(nullptr), -1);
+}
+
 // Rows and cells in content controls and custom XML, however deep, count as
 // the table's rows and the row's cells; a nested table's are not the outer
 // table's.
