@@ -1,5 +1,5 @@
-// The RTF target's tables: the row definition written before every run of a
-// table cell ("\trowd", the row words, one cell definition per cell ending in
+// The RTF target's tables: the row definition written once before each row's
+// end ("\trowd", the row words, one cell definition per cell ending in
 // "\cellx") and the row and default-cell words of a table style ("\tsrowd").
 // Border lines and cell shading are the border writers'. A row that skips grid
 // columns has its cells at their own columns and the skipped widths as the
