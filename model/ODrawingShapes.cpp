@@ -55,7 +55,9 @@ void CPicture::ConvertPicture(xmlNode* graphicData, char**, char** propertyText,
     for (xmlNode* blip = fill->children; blip; blip = blip->next) {
       int16_t found = 0;
       if (!IsElement(blip, "a", "blip")) continue;
+      // A linked picture is a picture too, without bytes.
       GetStringAttr(blip, "embed", &found);
+      if (!found) GetStringAttr(blip, "link", &found);
       if (!found) continue;
       AppendShapeText(propertyText, kPictureProperty);
       (*pictureCount)++;

@@ -110,7 +110,8 @@ CPicture::CPicture()
       fRTFLength(0),
       fPictureData(nullptr),
       fRTFData(nullptr),
-      fPictureFile(nullptr) {}
+      fPictureFile(nullptr),
+      fLink(nullptr) {}
 
 CPicture::CPicture(CStream* element) : CPicture() { Restore(element); }
 
@@ -138,11 +139,16 @@ CPicture::CPicture(const CPicture& other) : CPicture() {
       fRTFData = CopyBytes<char>(other.fRTFData, other.fRTFLength, 1);
       fRTFLength = other.fRTFLength;
     }
+    if (other.fLink) {
+      fLink = DuplicateString(other.fLink);
+      ThrowIfNull(fLink, __LINE__, kUnit);
+    }
   } catch (...) {
     FreeAndNull(&fName, __LINE__, kUnit);
     FreeAndNull(&fPictureData, __LINE__, kUnit);
     FreeAndNull(&fRTFData, __LINE__, kUnit);
     FreeAndNull(&fPictureFile, __LINE__, kUnit);
+    FreeAndNull(&fLink, __LINE__, kUnit);
     throw;
   }
 }
@@ -152,6 +158,7 @@ CPicture::~CPicture() {
   FreeAndNull(&fPictureData, __LINE__, kUnit);
   FreeAndNull(&fRTFData, __LINE__, kUnit);
   FreeAndNull(&fPictureFile, __LINE__, kUnit);
+  FreeAndNull(&fLink, __LINE__, kUnit);
 }
 
 const char* CPicture::GetName() { return fName; }
@@ -279,6 +286,18 @@ int16_t CPicture::Restore(CStream* element) {
     CFail::Trace(fail);
   }
   FreeAndNull(&file, __LINE__, kUnit);
+  char* link = nullptr;
+  try {
+    ThrowIfError(element->Read(nullptr, nullptr, "fLink %r", {&link}), __LINE__, kUnit);
+    if (link && link[0]) {
+      FreeAndNull(&fLink, __LINE__, kUnit);
+      fLink = link;
+      link = nullptr;
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+  }
+  FreeAndNull(&link, __LINE__, kUnit);
   uint8_t* bytes = fPictureFile ? nullptr : RestoreChild(element, kPictureData, &length);
   if (bytes) {
     FreeAndNull(&fPictureData, __LINE__, kUnit);
@@ -315,6 +334,7 @@ int16_t CPicture::Store(CStream* element) {
           __LINE__, kUnit);
     }
     if (fRTFLength > 0 && fRTFData) StoreChild(element, kShapeText, fRTFData, fRTFLength);
+    if (fLink) ThrowIfError(element->Write(nullptr, 0, "fLink %r", {fLink}), __LINE__, kUnit);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
     return fail.fCode;

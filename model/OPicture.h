@@ -87,6 +87,9 @@ class CPicture : public CBase {
   virtual char* GetRTFData();
   // Whether the picture has bytes, in memory or in a side file.
   bool HasPictureBytes() const;
+  // The target of a picture that the document links to instead of holding
+  // it, as the document names it (never opened); null for every other.
+  const char* GetLink() const { return fLink; }
   // Hands the picture bytes to take in order, in pieces of at most
   // kInlinePictureBytes; nothing without bytes. Raises the failure of a side
   // file that cannot be read whole (kInvalid when it is not as long as the
@@ -190,7 +193,7 @@ class CPicture : public CBase {
                                 int16_t depth, int16_t* pictureCount);
   virtual void ReadDiagram(xmlNode* graphicData, char** shapeText, char** propertyText, Rect* shapeRect,
                            int16_t depth, int16_t* pictureCount);
-  // An empty picture property per a:blip with an "embed", counted.
+  // An empty picture property per a:blip with an "embed" or a "link", counted.
   virtual void ConvertPicture(xmlNode* graphicData, char** shapeText, char** propertyText, Rect* shapeRect,
                               Rect* cropRect, int16_t depth, int16_t* pictureCount);
   virtual void GetDrawingPicture(xmlNode* node, uint8_t** data, int32_t* length, char* name,
@@ -213,6 +216,8 @@ class CPicture : public CBase {
   // Name in gTempFolder of the side file that holds the picture bytes, or
   // null; fPictureData is then null.
   char* fPictureFile;
+  // Target of a linked picture without bytes, or null.
+  char* fLink;
 };
 
 // The first child of node that is an element; null when none.

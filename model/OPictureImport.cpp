@@ -265,6 +265,44 @@ static xmlNode* FindOwnImageData(xmlNode* node) {
   return nullptr;
 }
 
+// The target of the relationship that the attribute names, when that
+// relationship is external; null otherwise. The text is the table's.
+static const char* ExternalTarget(xmlNode* element, const char* attribute) {
+  if (!element || !gRelationshipsTable) return nullptr;
+  int16_t found = 0;
+  char* id = GetStringAttr(element, attribute, &found);
+  if (!found || !id) return nullptr;
+  char relationship[kStringAttrMax + 1];
+  std::strcpy(relationship, id);
+  int16_t internal = 1;
+  char* target = nullptr;
+  if (gRelationshipsTable->GetTarget(relationship, &internal, &target) != 1 || internal != 0) return nullptr;
+  return target && target[0] ? target : nullptr;
+}
+
+// The target of the picture that a w:pict, w:object or w:drawing links to
+// instead of holding it: a blip's "link" or "embed" relationship, or a
+// v:imagedata's "id" one, when it is external. Null for none.
+static const char* LinkedTarget(xmlNode* node) {
+  if (IsElement(node, "w", "drawing")) {
+    xmlNode* pic = FindElement(node->children, "pic", "pic", 1);
+    for (xmlNode* fill = pic ? pic->children : nullptr; fill; fill = fill->next) {
+      if (!IsElement(fill, "pic", "blipFill")) continue;
+      for (xmlNode* blip = fill->children; blip; blip = blip->next) {
+        if (!IsElement(blip, "a", "blip")) continue;
+        if (const char* target = ExternalTarget(blip, "link")) return target;
+        if (const char* target = ExternalTarget(blip, "embed")) return target;
+      }
+    }
+    return nullptr;
+  }
+  if (!IsElement(node, "w", "pict") && !IsElement(node, "w", "object")) return nullptr;
+  xmlNode* element = node;
+  xmlNode* first = FirstElementChild(node);
+  if (IsElement(first, "v", "group")) element = first;
+  return ExternalTarget(FindOwnImageData(element->children), "id");
+}
+
 void CPicture::GetVmlPicture(xmlNode* node, uint8_t** data, int32_t* length, char* name, PictureSize* size,
                              int16_t index) {
   xmlNode* element = node;
@@ -378,6 +416,16 @@ void CPicture::ParseXML(xmlNode* node) {
           bytes = nullptr;
         }
         accepted = true;
+      } else if (const char* link = LinkedTarget(node)) {
+        // A linked picture keeps its target and the frame it is shown in.
+        char* copy = DuplicateString(link);
+        ThrowIfNull(copy, __LINE__, kUnit);
+        FreeAndNull(&fLink, __LINE__, kUnit);
+        fLink = copy;
+        fType = 0;
+        fRect = IsEmptyRect(state.shapeRect) ? SizeRect(size) : state.shapeRect;
+        fOriginalRect = fRect;
+        fCropRect = state.cropRect;
       }
     }
   } catch (const CFail& fail) {

@@ -1353,10 +1353,14 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
       sectionPending = 0;
       sectionBreak = 0;
     }
-    if (bufferRule.cellOfRow == 1)
-      rtfFile->WriteTableRow(&bufferRule.rows, bufferRule.lastCellOfRow);
-    else
+    // A row is defined once, by the run of its end, which alone holds the
+    // row's cells, before that run's paragraph opens: a definition inside a
+    // paragraph would end it for a reader.
+    if (bufferRule.cellOfRow == 1) {
+      if (bufferRule.lastCellOfRow == 1) rtfFile->WriteTableRow(&bufferRule.rows, 1);
+    } else {
       rtfFile->rowCounter = 0;
+    }
     if (pending == 1) {
       rtfFile->WriteHeaders(current->rule, current->form);
       pending = 0;

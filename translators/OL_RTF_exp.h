@@ -233,9 +233,9 @@ class CRTFFile : public CBase {
   void WriteHeaders(CRTFSharedRule* rule, CRTFSharedForm* form);
   // Closes the run's group unless a field group has just been opened.
   virtual void CloseIfPending(int16_t fieldDepth, int16_t* fieldOpen);
-  // The row definition of a table-cell run, "\trowd" to the blank after the
-  // last "\cellx"; with last 1 (the row's end) rowCounter grows by 1
-  // (OL_RTF_exp_tables.cpp).
+  // The row definition of a table row, "\trowd" to the blank after the
+  // last "\cellx", written once before the row's end; with last 1 (the row's
+  // end) rowCounter grows by 1 (OL_RTF_exp_tables.cpp).
   virtual void WriteTableRow(const Rows* rows, int16_t last);
   // Borders, frames, shading and revision marks: what follows the word that the
   // caller chose. Nothing is written for a border of type 0 or -1.

@@ -3,12 +3,14 @@
 // text, copied with its picture put in at the picture property and each
 // text-box reference ("UUTT8SS" name "VV9WW") replaced by the text box's story.
 // The importer names the reference and the story alike (ShapeIdStoryName), so
-// the two names are compared byte for byte.
+// the two names are compared byte for byte. A picture linked instead of held
+// is the INCLUDEPICTURE field of its target, whatever its shape text.
 // Kinds without an RTF word (0, 4, 5, 13 and up) write no group; GIF bytes go
 // out unchanged under "pngblip", there being no word for GIF.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
@@ -134,11 +136,29 @@ bool CroppedScale(int32_t shown, int32_t visible, int32_t* scale) {
   return true;
 }
 
+// A linked picture as the field that shows the picture of its target, the
+// target quoted ('\\' and '"' behind a backslash) and escaped as RTF text,
+// the result a picture group of the shown size only.
+void WriteLinkedPicture(CRTFFile* file, CPicture* picture) {
+  std::string argument;
+  for (const char* p = picture->GetLink(); *p; p++) {
+    if (*p == '\\' || *p == '"') argument += '\\';
+    argument += *p;
+  }
+  CRTFName target(argument.c_str(), argument.size(), 0);
+  const Rect* shown = picture->GetRect();
+  file->Write(
+      "{\\field{\\*\\fldinst INCLUDEPICTURE \"%s\" \\\\d}{\\fldrslt {\\pict\\picwgoal%d\\pichgoal%d}}}",
+      target.Text(), int(Width(shown)), int(Height(shown)));
+}
+
 }  // namespace
 
 void CRTFFile::WritePictureObject(CPicture* picture) {
   if (!picture) return;
-  if (picture->GetFlag() == 1)
+  if (picture->GetLink() && !picture->HasPictureBytes())
+    WriteLinkedPicture(this, picture);
+  else if (picture->GetFlag() == 1)
     WriteShapePicture(picture);
   else
     WritePicture(picture, picture->GetType());

@@ -1,9 +1,10 @@
-// The RTF target's tables: the row definition written before every run of a
-// table cell ("\trowd", the row words, one cell definition per cell ending in
+// The RTF target's tables: the row definition written once before each row's
+// end ("\trowd", the row words, one cell definition per cell ending in
 // "\cellx") and the row and default-cell words of a table style ("\tsrowd").
-// Border lines and cell shading are the border writers'. Not written: tblRtl,
-// the table's shading, tblLook, divId and the skipped grid columns before and
-// after a row, so a row is placed from grid column 0.
+// Border lines and cell shading are the border writers'. A row that skips grid
+// columns has its cells at their own columns and the skipped widths as the
+// row's widths before and after. Not written: tblRtl, the table's shading,
+// tblLook and divId.
 #include <cstdint>
 
 #include "foundation/OXml.h"
@@ -116,16 +117,41 @@ const Border* CellBorder(const Border* own, const Border* table) {
   return own->borderType == -1 ? table : own;
 }
 
+// The grid's columns, held to those the record holds.
+int32_t GridColumns(const Rows* rows) {
+  const int32_t columns = rows->tblGrid.numOfColumns;
+  return columns < 0 ? 0 : columns > kMaxGridColumns ? kMaxGridColumns : columns;
+}
+
 // The right edge of the cell whose grid index is given: held to the grid's
 // last edge, 0 for a grid of no columns; then the table's indent in twips. The
 // sum is held to the 16 bits of a grid position.
 int16_t CellEdge(const Rows* rows, int32_t gridIndex) {
-  int32_t columns = rows->tblGrid.numOfColumns;
-  if (columns > kMaxGridColumns) columns = kMaxGridColumns;
+  const int32_t columns = GridColumns(rows);
   int64_t edge = 0;
   if (columns > 0) edge = rows->tblGrid.columnRightPos[gridIndex < columns ? gridIndex : columns - 1];
   if (rows->tblInd.type == 3 && rows->tblInd.w > 0) edge += rows->tblInd.w;
   return ClampTo<int16_t>(edge);
+}
+
+// The grid columns a row skips, held to the grid.
+int32_t SkippedColumns(const Rows* rows, int16_t skipped) {
+  const int32_t columns = GridColumns(rows);
+  return skipped <= 0 ? 0 : skipped < columns ? skipped : columns;
+}
+
+// The width in twips of the grid columns a row skips before its first cell
+// and after its last; nothing for none.
+void WriteSkippedWidths(CRTFFile* file, const Rows* rows) {
+  const int16_t* edges = rows->tblGrid.columnRightPos;
+  const int32_t before = SkippedColumns(rows, rows->gridBefore);
+  if (before > 0 && edges[before - 1] > 0) file->Write("\\trftsWidthB3\\trwWidthB%d", int(edges[before - 1]));
+  const int32_t after = SkippedColumns(rows, rows->gridAfter);
+  if (after > 0) {
+    const int32_t last = GridColumns(rows) - 1;
+    const int32_t width = int32_t(edges[last]) - (last - after >= 0 ? edges[last - after] : 0);
+    if (width > 0) file->Write("\\trftsWidthA3\\trwWidthA%d", int(width));
+  }
 }
 
 // A cell margin in twips under its words, when it is not 0.
@@ -145,6 +171,7 @@ void CRTFFile::WriteTableRow(const Rows* r, int16_t last) {
   Write("\\trautofit1");
   if (r->cantSplit == 1) Write("\\trkeep");
   WriteWidth(this, "\\trftsWidth%d\\trwWidth%d", r->tblW);
+  WriteSkippedWidths(this, r);
   Write("%s", r->bidiVisual == 1 ? "\\rtlrow" : "\\ltrrow");
   Write("%s", r->jc == 1 ? "\\trqc" : r->jc == 2 ? "\\trqr" : "\\trql");
   WriteWidth(this, "\\tblindtype%d\\tblind%d", r->tblInd);
@@ -177,7 +204,8 @@ void CRTFFile::WriteTableRow(const Rows* r, int16_t last) {
   }
 
   const TblBorders& table = r->tblBorders;
-  int32_t extra = 0;
+  // Cells stand at their grid columns, after those the row skips.
+  int32_t extra = SkippedColumns(r, r->gridBefore);
   for (int32_t i = 0; i < r->rows && i < kMaxCells; i++) {
     const Cell& c = r->cells[i];
     const TblBorders& own = c.tcBorders;

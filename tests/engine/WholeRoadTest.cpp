@@ -997,6 +997,29 @@ TEST_F(WholeRoad, ParagraphsOfTwoFormatsEachEndingASectionKeepTheirOwn) {
 // a side file of its own: its bytes reach the RTF exactly as a small one's
 // do, and the side file goes with the intermediate document whether the
 // conversion succeeds, fails or is stopped.
+// Pictures that the document links to are fields that name their targets, at
+// their places, through the stored document; the embedded one keeps its bytes.
+TEST_F(WholeRoad, LinkedPicturesAreFieldsAtTheirPlaces) {
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("linked-pictures"));
+  members.push_back({"word/media/image1.png", DocxFixture::PngOfZeros(300, 150, 1000)});
+  Input(Copy(packages.Pack("linked.docx", members), "linked.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  const std::string rtf = ReadFile(docs + "linked.rtf");
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  EXPECT_EQ(reader.DestinationTexts("fldinst"),
+            (std::vector<std::string>{"INCLUDEPICTURE \"C:\\\\pics\\\\{odd}\\\"name\\\".png\" \\d",
+                                      "INCLUDEPICTURE \"https://example.org/caf\xC3\xA9.png\" \\d",
+                                      "INCLUDEPICTURE \"file:///srv/pictures/plan.png\" \\d",
+                                      "INCLUDEPICTURE \"x}}{\\\\par injected}{\\\\*\\\\fldinst{\" \\d"}));
+  EXPECT_EQ(reader.BodyText(), "onetwo\n\n\n\nend\n");
+  EXPECT_EQ(reader.Count("pngblip"), 1);
+  EXPECT_EQ(reader.Count("shp"), 0);
+  const std::vector<std::string> names = reader.WordNames();
+  for (const char* goal : {"picwgoal2880", "pichgoal1440", "picwgoal1440", "pichgoal720", "picwgoal1000"})
+    EXPECT_NE(std::find(names.begin(), names.end(), goal), names.end()) << goal;
+}
+
 TEST_F(WholeRoad, ALargePictureReachesTheRtfWholeAndLeavesNoSideFile) {
   struct Case {
     const char* name;

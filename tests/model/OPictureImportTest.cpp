@@ -272,14 +272,53 @@ TEST(PictureImport, PicturesOfAPackageThroughTheirRelationships) {
   EXPECT_TRUE(SameRect(*pictures[1]->GetOriginalRect(), 0, 0, 720, 1440));
   // The placeable metafile at 576 units per inch.
   EXPECT_TRUE(SameRect(*pictures[2]->GetOriginalRect(), 0, 0, 3600, 7200));
-  // A missing part and an external picture: no bytes, empty frames.
+  // A missing part and an external picture: no bytes, empty frames; only the
+  // external one is a link.
   EXPECT_TRUE(SameRect(*pictures[4]->GetRect(), 0, 0, 0, 0));
   EXPECT_TRUE(SameRect(*pictures[5]->GetRect(), 0, 0, 0, 0));
+  EXPECT_EQ(pictures[4]->GetLink(), nullptr);
+  ASSERT_NE(pictures[5]->GetLink(), nullptr);
+  EXPECT_STREQ(pictures[5]->GetLink(), "https://example.org/picture.png");
+  for (size_t i : {0, 1, 2, 3, 6, 7}) EXPECT_EQ(pictures[i]->GetLink(), nullptr) << i;
   // The object's own size comes from dxaOrig and dyaOrig.
   EXPECT_TRUE(SameRect(*pictures[6]->GetOriginalRect(), 0, 0, 1440, 2880));
   // Without an extent the frame is the picture's own size.
   EXPECT_TRUE(SameRect(*pictures[7]->GetRect(), 0, 0, 1000, 2000));
   EXPECT_TRUE(SameRect(*pictures[7]->GetOriginalRect(), 0, 0, 1000, 2000));
+}
+
+// Pictures that the document links to keep their targets as written and the
+// frames they are shown in, and no bytes; a picture with bytes is no link.
+TEST(PictureImport, LinkedPicturesKeepTheirTargetsAndFrames) {
+  DocxFixture docx;
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("linked-pictures"));
+  const Bytes png = MakePng(100, 50);
+  members.push_back({"word/media/image1.png", std::string(png.begin(), png.end())});
+  std::vector<std::unique_ptr<CPicture>> pictures = PackagePictures(docx.Pack("linked.docx", members));
+  struct Expected {
+    const char* name;
+    const char* link;  // null for none
+    int16_t height, width;
+    int32_t length;
+  };
+  const Expected expected[] = {
+      {"1", "C:\\pics\\{odd}\"name\".png", 1440, 2880, 0},
+      {"2", "https://example.org/caf\xC3\xA9.png", 720, 1440, 0},
+      {"_x0000_i1025", "file:///srv/pictures/plan.png", 1440, 2880, 0},
+      {"4", "x}}{\\par injected}{\\*\\fldinst{", 500, 1000, 0},
+      {"5", nullptr, 720, 1440, int32_t(png.size())},
+  };
+  ASSERT_EQ(pictures.size(), sizeof expected / sizeof expected[0]);
+  for (size_t i = 0; i < pictures.size(); i++) {
+    SCOPED_TRACE(expected[i].name);
+    CPicture& picture = *pictures[i];
+    EXPECT_EQ(Name(picture), expected[i].name);
+    EXPECT_EQ(std::string(picture.GetLink() ? picture.GetLink() : "<none>"),
+              expected[i].link ? expected[i].link : "<none>");
+    EXPECT_EQ(picture.GetPictureDataLength(), expected[i].length);
+    EXPECT_TRUE(SameRect(*picture.GetRect(), 0, 0, expected[i].height, expected[i].width))
+        << picture.GetRect()->bottom << " x " << picture.GetRect()->right;
+  }
 }
 
 // A shape's own picture is looked for outside its text box: the picture of

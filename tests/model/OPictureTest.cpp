@@ -164,6 +164,34 @@ TEST(CPicture, APictureWithoutBytesOrNameIsStoredAsItsAttributesAlone) {
   EXPECT_EQ(restored.GetRTFData(), nullptr);
 }
 
+// A link goes through the stored form and the copy as written, markup and
+// all; a picture without one stores no link.
+TEST(CPicture, ALinkIsStoredRestoredAndCopiedAsItIs) {
+  CStorage storage(nullptr, 1);
+  CPicture picture;
+  const char kTarget[] = "C:\\a \"b\"\\{c}<d>&e\xC3\xA9";
+  picture.fLink = DuplicateString(kTarget);
+  picture.fRect = {0, 0, 1440, 2880};
+  CStream element(storage.GetRootStream(), "Picture000000", 1);
+  ASSERT_EQ(picture.Store(&element), 0);
+  EXPECT_TRUE(HasAttribute(element, "fLink"));
+
+  CPicture restored(&element);
+  CPicture copy(restored);
+  for (const CPicture* each : {&restored, &copy}) {
+    ASSERT_NE(each->GetLink(), nullptr);
+    EXPECT_STREQ(each->GetLink(), kTarget);
+    EXPECT_FALSE(each->HasPictureBytes());
+  }
+  EXPECT_NE(copy.GetLink(), restored.GetLink());
+
+  CPicture plain;
+  CStream other(storage.GetRootStream(), "Picture000001", 1);
+  ASSERT_EQ(plain.Store(&other), 0);
+  EXPECT_FALSE(HasAttribute(other, "fLink"));
+  EXPECT_EQ(CPicture(&other).GetLink(), nullptr);
+}
+
 TEST(CPicture, AnElementWithoutAttributesRestoresEmpty) {
   CStorage storage(nullptr, 1);
   CStream element(storage.GetRootStream(), "Picture000000", 1);

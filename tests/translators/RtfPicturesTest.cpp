@@ -1,8 +1,10 @@
 // The RTF picture writers: picture groups (type words, scale, size, crop, goal
 // size, the bytes in lines), shape text with the picture at its property and
-// the text boxes it names, through the writer and through the export driver.
+// the text boxes it names, linked pictures as their fields, through the writer
+// and through the export driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -216,6 +218,79 @@ TEST_F(RtfWriterTest, KindsWithoutAWordAndNoPictureWriteNoGroup) {
     writer->WritePictureObject(&picture);
   }
   EXPECT_EQ(Output(), "\r\n\r\n\r\n\r\n\r\n");
+}
+
+// --- Linked pictures.
+
+// The target of an INCLUDEPICTURE instruction as a field reader takes it: the
+// quoted argument with each backslash pair and escaped quote undone; "<bad>"
+// when the instruction is not the quoted target and the \d switch alone.
+std::string IncludedTarget(const std::string& instruction) {
+  const std::string start = "INCLUDEPICTURE \"";
+  if (instruction.compare(0, start.size(), start) != 0) return "<bad>";
+  std::string target;
+  size_t i = start.size();
+  for (; i < instruction.size() && instruction[i] != '"'; i++) {
+    if (instruction[i] == '\\' && i + 1 < instruction.size()) i++;
+    target += instruction[i];
+  }
+  return instruction.substr(i) == "\" \\d" ? target : "<bad>";
+}
+
+struct LinkCase {
+  const char* what;
+  const char* target;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.what; }
+
+const LinkCase kLinkCases[] = {
+    {"a plain address", "https://example.org/a.png"},
+    {"backslashes of a path", "C:\\pics\\a.png"},
+    {"quotes", "a \"b\".png"},
+    {"a backslash before the closing quote", "dir\\"},
+    {"braces that would close the field", "x}}{\\par injected}{\\*\\fldinst{"},
+    {"characters beyond ASCII", "caf\xC3\xA9 \xF0\x9F\x98\x80.png"},
+};
+
+class RtfLinkedPictureTest : public RtfWriterTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(RtfLinkedPictureTest, IsAFieldThatNamesItsTargetWithinItsGroups) {
+  CPicture picture;
+  picture.fLink = DuplicateString(GetParam().target);
+  picture.fRect = {0, 0, 720, 1440};
+  writer->WritePictureObject(&picture);
+  RtfReader reader("{" + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << Output();
+  EXPECT_EQ(reader.TopGroupNames(), std::vector<std::string>{"field"});
+  const std::vector<std::string> instructions = reader.DestinationTexts("fldinst");
+  ASSERT_EQ(instructions.size(), size_t(1)) << Output();
+  EXPECT_EQ(IncludedTarget(instructions[0]), GetParam().target) << instructions[0];
+  EXPECT_EQ(reader.DestinationTexts("fldrslt").size(), size_t(1));
+  const std::vector<std::string> names = reader.WordNames();
+  const std::vector<std::string> size = {"pict", "picwgoal1440", "pichgoal720"};
+  EXPECT_NE(std::search(names.begin(), names.end(), size.begin(), size.end()), names.end()) << Output();
+  EXPECT_EQ(reader.BodyText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfLinkedPictureTest, ::testing::ValuesIn(kLinkCases));
+
+TEST_F(RtfWriterTest, ALinkedShapeIsItsFieldAndAPictureWithBytesIsNoLink) {
+  CPicture floating;
+  floating.fLink = DuplicateString("plan.png");
+  floating.fRect = kNatural;
+  Shape(&floating, "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv }}}}");
+  writer->WritePictureObject(&floating);
+  EXPECT_EQ(Output(),
+            "{\\field{\\*\\fldinst INCLUDEPICTURE \"plan.png\" \\\\d}{\\fldrslt "
+            "{\\pict\\picwgoal1440\\pichgoal720}}}\r\n");
+
+  CPicture both;
+  Fill(&both, kPicturePng, Bytes(2), kNatural, kNatural, kNoRect);
+  both.fLink = DuplicateString("plan.png");
+  const size_t before = Output().size();
+  writer->WritePictureObject(&both);
+  EXPECT_EQ(Output().substr(before), NaturalPngGroup(Bytes(2)));
 }
 
 // --- Shapes.

@@ -1,4 +1,4 @@
-// The RTF table writers: the row definition before each run of a table cell
+// The RTF table writers: the row definition before each row's end
 // (widths, grid edges, merges, borders with their substitution, margins,
 // heights, positions, the last row) and the row words of a table style.
 #include <gtest/gtest.h>
@@ -257,6 +257,52 @@ const RowCase kRowCases[] = {
     {"a row without a style", [](Rows* r) { r->styleTag = 0; }, {"\\trowd\\trautofit1"}, {"\\ts"}, {}},
     {"the first style", [](Rows* r) { r->styleTag = 1; }, {"\\trowd\\ts0\\trautofit1"}, {}, {}},
     {"right alignment", [](Rows* r) { r->jc = 2; }, {"\\ltrrow\\trqr"}, {}, {}},
+    {"cells after two skipped columns stand at their own",
+     [](Rows* r) {
+       GridOf(r, 4, 2);
+       r->gridBefore = 2;
+     },
+     {"\\trwWidth0\\trftsWidthB3\\trwWidthB4000\\ltrrow"},
+     {"WidthA"},
+     {6000, 8000}},
+    {"a column left after the last cell",
+     [](Rows* r) {
+       GridOf(r, 4, 3);
+       r->gridAfter = 1;
+     },
+     {"\\trftsWidthA3\\trwWidthA2000"},
+     {"WidthB"},
+     {2000, 4000, 6000}},
+    {"a spanning cell between skipped columns, the indent moving only the edges",
+     [](Rows* r) {
+       GridOf(r, 4, 1);
+       r->tblGrid.columnRightPos[3] = 9969;
+       r->cells[0].gridSpan = 2;
+       r->gridBefore = 1;
+       r->gridAfter = 1;
+       r->tblInd = {3, 360};
+     },
+     {"\\trftsWidthB3\\trwWidthB2000\\trftsWidthA3\\trwWidthA3969"},
+     {},
+     {6360}},
+    {"more skipped columns than the grid has",
+     [](Rows* r) {
+       GridOf(r, 2, 1);
+       r->gridBefore = 300;
+       r->gridAfter = 300;
+     },
+     {"\\trwWidthB4000", "\\trwWidthA4000"},
+     {},
+     {4000}},
+    {"skipped counts below 0 skip nothing",
+     [](Rows* r) {
+       GridOf(r, 2, 2);
+       r->gridBefore = -2;
+       r->gridAfter = -1;
+     },
+     {},
+     {"WidthB", "WidthA"},
+     {2000, 4000}},
     {"table borders in their order",
      [](Rows* r) {
        r->tblBorders.top = {1, 1, kAutomaticColor, 0};
@@ -463,7 +509,20 @@ ExportRun CellRun(const std::u16string& text, const Rows& rows, int16_t lastCell
   return run;
 }
 
-TEST(RtfTableDocument, EveryRunOfATableRepeatsItsRowAndOnlyTheLastRowIsMarked) {
+// For each \trowd, whether a paragraph was open there: after a \pard and
+// before its \par, \cell or \row.
+std::vector<bool> DefinitionsInParagraphs(const RtfReader& reader) {
+  std::vector<bool> inside;
+  bool open = false;
+  for (const RtfWord& word : reader.Words()) {
+    if (word.name == "pard") open = true;
+    if (word.name == "par" || word.name == "cell" || word.name == "row") open = false;
+    if (word.name == "trowd") inside.push_back(open);
+  }
+  return inside;
+}
+
+TEST(RtfTableDocument, EachRowIsDefinedOnceBeforeItsEndAndOnlyTheLastRowIsMarked) {
   ExportDriver driver(0);
   ExportStory note;
   note.kind = kFootnoteStory;
@@ -501,12 +560,11 @@ TEST(RtfTableDocument, EveryRunOfATableRepeatsItsRowAndOnlyTheLastRowIsMarked) {
   EXPECT_EQ(reader.Count("cell"), 9);
   EXPECT_EQ(reader.Count("row"), 3);
   EXPECT_EQ(reader.DestinationTexts("footnote").size(), size_t(1));
-  // Seven runs in each row (the note's reference an eighth in the second), each
-  // after the definition of its row.
-  EXPECT_EQ(reader.Count("trowd"), 22);
-  EXPECT_EQ(reader.Count("clmgf"), 7);
-  EXPECT_EQ(reader.Count("clmrg"), 7);
-  // Definitions before each cell end and row end: one per run since the last.
+  EXPECT_EQ(reader.Count("trowd"), 3);
+  EXPECT_EQ(reader.Count("clmgf"), 1);
+  EXPECT_EQ(reader.Count("clmrg"), 1);
+  EXPECT_EQ(DefinitionsInParagraphs(reader), (std::vector<bool>{false, false, false}));
+  // Definitions before each cell end and row end: one per row, before its end.
   std::vector<int> definitions;
   int sinceEnd = 0, rowsEnded = 0, lastRows = 0;
   for (const RtfWord& word : reader.Words()) {
@@ -521,8 +579,58 @@ TEST(RtfTableDocument, EveryRunOfATableRepeatsItsRowAndOnlyTheLastRowIsMarked) {
     }
     if (word.name == "row") rowsEnded++;
   }
-  EXPECT_EQ(definitions, (std::vector<int>{2, 2, 2, 1, 2, 3, 2, 1, 2, 2, 2, 1}));
-  EXPECT_EQ(lastRows, 7);
+  EXPECT_EQ(definitions, (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(lastRows, 1);
+}
+
+// Paragraphs of several runs in the cells of two tables: the indent that a
+// paragraph opens with stays with it up to its end, no row definition between.
+TEST(RtfTableDocument, NoRowDefinitionFallsInsideACellsParagraph) {
+  ExportDriver driver(0);
+  ExportStory main;
+  main.tableRowCount = 3;
+  auto indented = [](ExportRun run) {
+    run.rule.indentLeft = 720;
+    return run;
+  };
+  for (int table = 0; table < 2; table++) {
+    const int rowCount = table == 0 ? 2 : 1;
+    for (int row = 0; row < rowCount; row++) {
+      Rows rows = PlainRows();
+      GridOf(&rows, 2, 2);
+      for (int cell = 0; cell < 2; cell++) {
+        main.runs.push_back(indented(CellRun(u"one ", rows)));
+        ExportRun large = indented(CellRun(u"two\r", rows));
+        large.form.txtSize = 28;
+        main.runs.push_back(large);
+        main.runs.push_back(indented(CellRun(u"three ", rows)));
+        main.runs.push_back(indented(CellRun(std::u16string(1, char16_t(kCellEndItem)), rows)));
+      }
+      main.runs.push_back(CellRun(std::u16string(1, char16_t(kCellEndItem)), rows, 1));
+    }
+    main.runs.push_back(ExportRun(u"between\r"));
+  }
+  driver.AddStory(main);
+  ASSERT_EQ(driver.Run(), 0);
+
+  RtfReader reader(driver.Output());
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << driver.Output();
+  EXPECT_EQ(reader.BodyText(),
+            "one two\nthree \tone two\nthree \t\none two\nthree \tone two\nthree \t\nbetween\n"
+            "one two\nthree \tone two\nthree \t\nbetween\n");
+  EXPECT_EQ(DefinitionsInParagraphs(reader), (std::vector<bool>{false, false, false}));
+  // Each cell paragraph opens with its indent.
+  const std::vector<std::string> names = reader.WordNames();
+  int indents = 0;
+  for (size_t i = 0; i + 1 < names.size(); i++)
+    if (names[i] == "pard") {
+      size_t k = i + 1;
+      while (k < names.size() && names[k] != "li720" && names[k] != "par" && names[k] != "cell" &&
+             names[k] != "row")
+        k++;
+      if (k < names.size() && names[k] == "li720") indents++;
+    }
+  EXPECT_EQ(indents, 12);
 }
 
 }  // namespace
