@@ -60,8 +60,10 @@ HANDLE OpenOwnIn(HANDLE parent, const char* parentPath, const char* name, DWORD 
   HANDLE folder = OpenOwnFolder(parent, parent ? name : path, disposition);
   if (folder == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesA(path);
     if (error == ERROR_CANT_RESOLVE_FILENAME ||
-        (error == ERROR_ACCESS_DENIED && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES))
+        (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY)))
       TellRefusedFolder(path);
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
