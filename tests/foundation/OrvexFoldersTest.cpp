@@ -224,10 +224,13 @@ TEST_F(OwnFoldersTest, TheLookAtShownDocumentsIsBoundedAndGoesOnAtTheNextStart) 
   InitTempFolder();
   const fs::path shown = fs::path(gTempFolder) / "Shown";
   const int old = 3 * kShownEntriesPerStart, young = kShownEntriesPerStart;
+  // One young document after every three old ones, in whatever order the
+  // folder gives them.
   for (int i = 0; i < old + young; i++) {
-    fs::path path = shown / ((i < old ? "old-" : "young-") + std::to_string(i) + ".xml");
+    const bool isOld = i % 4 != 3;
+    fs::path path = shown / ((isOld ? "old-" : "young-") + std::to_string(i) + ".xml");
     Put(path, "x");
-    if (i < old) MakeOld(path);
+    if (isOld) MakeOld(path);
   }
   auto count = [&](const std::string& prefix) {
     int n = 0;
