@@ -1,5 +1,6 @@
 // The preferences file: the record's raw image in "Quillbarrow.ini" in the
 // application-data folder, loaded and checked at start-up, written at quit.
+#include <cstdio>
 #include <cstring>
 
 #include "app/Orvex.h"
@@ -13,6 +14,13 @@ namespace {
 
 constexpr int16_t kPreferencesFileId = 10702;
 constexpr int16_t kModeCount = 3;  // saveMode, openMode and logMode hold 0, 1 or 2
+
+// A preferences file that is a link (as a keeper of dotfiles makes it) is
+// read through, but neither deleted nor written through.
+bool IsLink(CFile* file) {
+  DWORD attributes = GetFileAttributesA(file->FullPath());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
 
 // The preferences file, or false when there is no application-data folder.
 bool NameFile(char* name, char* folder) {
@@ -56,13 +64,12 @@ void CheckPreferences(Preferences* preferences) {
 void LoadPreferences() {
   char name[256], folder[512];
   if (!NameFile(name, folder)) return;
-  CFile file(name, folder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ | GENERIC_WRITE,
-             GENERIC_READ | GENERIC_WRITE);
+  CFile file(name, folder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, GENERIC_READ);
   if (file.Open() != 0) return;
   uint32_t size = 0;
   if (file.GetSize(&size) != 0) return;
   if (size != sizeof(Preferences)) {
-    file.Delete();
+    if (!IsLink(&file)) file.Delete();
     return;
   }
   Preferences loaded;
@@ -78,6 +85,12 @@ void SavePreferences() {
   CFile file(name, folder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ | GENERIC_WRITE,
              GENERIC_READ | GENERIC_WRITE);
   if (!file.Exists() && file.Create(0) != 0) return;
+  if (IsLink(&file)) {
+    std::fprintf(stderr, "quillbarrow: %s is a link: the settings are not written through it\n",
+                 file.FullPath());
+    std::fflush(stderr);
+    return;
+  }
   if (file.Open() != 0) return;
   if (file.Write(&gPreferences, sizeof gPreferences, 0, 0) != 0) return;
   // A file that grew since it was loaded is cut back to the record.

@@ -3,6 +3,7 @@
 #include "foundation/OrvexFolders.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -33,16 +34,79 @@ void EndWithSeparator(char* path) {
   if (n > 0 && n + 1 < kPathRoom) AddTrailingSeparator(path);
 }
 
-// Makes the folder of that name in parent when it is missing; its full path
-// goes to out (512 bytes) when the folder is there. False on any failure.
-bool MakeFolderIn(const char* name, const char* parent, char* out) {
-  CFile folder(name, parent, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
-               GENERIC_READ | GENERIC_WRITE);
-  if (folder.CreateFolder() != 0) return false;
-  char* path = folder.FullPath();
-  if (!path[0] || std::strlen(path) + 1 >= kPathRoom) return false;
-  std::strcpy(out, path);
+// folder (with its separator) and name into out (512 bytes); false, with out
+// empty, when they do not fit.
+bool JoinPath(char* out, const char* folder, const char* name) {
+  size_t nf = std::strlen(folder), nn = std::strlen(name);
+  out[0] = 0;
+  if (nf + nn + 1 > kPathRoom) return false;
+  std::memcpy(out, folder, nf);
+  std::memcpy(out + nf, name, nn + 1);
   return true;
+}
+
+// Says on standard error that a folder of the program's own is not used.
+void TellRefusedFolder(const char* path) {
+  std::fprintf(stderr, "quillbarrow: %s is a link or a folder of another user: it is not used\n", path);
+  std::fflush(stderr);
+}
+
+// Opens the folder name of parentPath (through parent when it is given) as
+// OpenOwnFolder does, and puts its path with a separator into out (512 bytes,
+// may be null). A link or another user's folder there is refused, and said.
+HANDLE OpenOwnIn(HANDLE parent, const char* parentPath, const char* name, DWORD disposition, char* out) {
+  char path[kPathRoom];
+  if (!JoinPath(path, parentPath, name) || std::strlen(path) + 2 >= kPathRoom) return INVALID_HANDLE_VALUE;
+  HANDLE folder = OpenOwnFolder(parent, parent ? name : path, disposition);
+  if (folder == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesA(path);
+    if (error == ERROR_CANT_RESOLVE_FILENAME ||
+        (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY)))
+      TellRefusedFolder(path);
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (out) {
+    std::strcpy(out, path);
+    AddTrailingSeparator(out);
+  }
+  return folder;
+}
+
+// Makes the folder of that name in parent when it is missing; its full path
+// with a separator goes to out (512 bytes) when the folder is there and the
+// user's own. False on any failure.
+bool MakeFolderIn(const char* name, const char* parent, char* out) {
+  HANDLE folder = OpenOwnIn(nullptr, parent, name, OPEN_ALWAYS, out);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(folder);
+  return true;
+}
+
+// Set when gTempFolder is a folder made under TMPDIR for want of a home.
+bool gTempFolderMadeAside = false;
+
+// Without a home to hold it, the temporary folder is a private one of this
+// program's under TMPDIR (else /tmp); said once on standard error.
+void MakeTempFolderAside() {
+  char path[kPathRoom];
+  if (!MakeTemporaryOwnFolder(path, kPathRoom - 1)) {
+    std::fprintf(
+        stderr,
+        "quillbarrow: the home is missing or cannot be written, and no temporary folder can be made\n");
+    std::fflush(stderr);
+    return;
+  }
+  std::strcpy(gTempFolder, path);
+  AddTrailingSeparator(gTempFolder);
+  gTempFolderMadeAside = true;
+  std::fprintf(stderr,
+               "quillbarrow: the home is missing, cannot be written or holds no folder of the user's own: "
+               "temporary files go to %s\n",
+               gTempFolder);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -91,17 +155,20 @@ void InitTempFolder() {
   char path[kPathRoom] = {0};
   if (SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) path[0] = 0;
   char* last = std::strrchr(path, kPathSeparator);
-  if (!last || last == path) return;  // no cache folder: no temporary folder either
-  last[0] = 0;
-  AddTrailingSeparator(path);
-  char temp[kPathRoom];
-  if (MakeFolderIn(kTempName, path, temp)) std::strcpy(path, temp);
-  EndWithSeparator(path);
-  char name[256];
-  LoadResourceText(name, kTempFolderId);
-  char made[kPathRoom];
-  if (MakeFolderIn(name, path, made)) std::strcpy(gTempFolder, made);
-  EndWithSeparator(gTempFolder);
+  gTempFolderMadeAside = false;
+  if (last && last != path) {
+    last[0] = 0;
+    AddTrailingSeparator(path);
+    char temp[kPathRoom];
+    if (MakeFolderIn(kTempName, path, temp)) std::strcpy(path, temp);
+    EndWithSeparator(path);
+    char name[256];
+    LoadResourceText(name, kTempFolderId);
+    char made[kPathRoom];
+    if (MakeFolderIn(name, path, made)) std::strcpy(gTempFolder, made);
+    EndWithSeparator(gTempFolder);
+  }
+  if (!gTempFolder[0]) MakeTempFolderAside();
 }
 
 namespace {
@@ -118,6 +185,7 @@ constexpr uint64_t kTicksPerSecond = 10000000;
 
 char gSharedTempFolder[kPathRoom];  // the folder that holds every program's own
 HANDLE gTempLock = INVALID_HANDLE_VALUE;
+HANDLE gOwnFolder = INVALID_HANDLE_VALUE;  // the own folder, open while held
 // A dropped note, emptied and kept open in the own folder for the next file
 // to note, so that noting a file makes and deletes nothing; null when none.
 CFile* gSpareNote = nullptr;
@@ -134,17 +202,6 @@ bool EndsWith(const char* text, const char* end) {
   return n >= ne && std::strcmp(text + n - ne, end) == 0;
 }
 
-// folder (with its separator) and name into out (512 bytes); false, with out
-// empty, when they do not fit.
-bool JoinPath(char* out, const char* folder, const char* name) {
-  size_t nf = std::strlen(folder), nn = std::strlen(name);
-  out[0] = 0;
-  if (nf + nn + 1 > kPathRoom) return false;
-  std::memcpy(out, folder, nf);
-  std::memcpy(out + nf, name, nn + 1);
-  return true;
-}
-
 // The file name in folder opened for reading and writing, or INVALID_HANDLE_VALUE.
 HANDLE OpenIn(const char* folder, const char* name, DWORD disposition) {
   char path[kPathRoom];
@@ -158,127 +215,197 @@ bool TakeLock(HANDLE handle) {
          LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr);
 }
 
-// Deletes the file a note names: a file this program writes under a hidden
-// name of its own, whatever that name ends with (a name cut at its limit, by
-// a program of old, lost its tail), never a visible file.
-void DeleteNotedFile(CFile* note) {
+// Deletes the file that the note name of folder names: a file this program
+// writes under a hidden name of its own, whatever that name ends with (a name
+// cut at its limit, by a program of old, lost its tail), never a visible file.
+void DeleteNotedFile(const char* folder, const char* name) {
   char path[kPathRoom] = {0};
-  if (note->Open() != 0) return;
-  note->Read(path, kPathRoom - 1, 0, 0);
-  note->Close();
-  path[kPathRoom - 1] = 0;
+  HANDLE note = OpenIn(folder, name, OPEN_EXISTING);
+  if (note == INVALID_HANDLE_VALUE) return;
+  DWORD done = 0;
+  if (!ReadFile(note, path, kPathRoom - 1, &done, nullptr)) done = 0;
+  CloseHandle(note);
+  path[done < kPathRoom ? done : kPathRoom - 1] = 0;
   const char* last = std::strrchr(path, kPathSeparator);
   if (path[0] != kPathSeparator || last[1] != '.') return;
   DeleteFileA(path);
 }
 
-// Calls visit(entry, its name) for each entry of the folder at path; the
-// entry is disposed after it.
-template <typename Visit>
-void ForEachEntry(const char* path, Visit visit) {
-  UniName name;
-  char parent[kPathRoom];
-  if (SplitPath(path, &name, parent, 1) != 0) return;
-  CFile folder(&name, parent, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ, GENERIC_READ);
-  while (CFile* entry = folder.NextEntry()) {
-    ScopeExit release([&] { Dispose(&entry); });
-    char entryName[256];
-    UniNameToC(&entry->name, entryName);
-    visit(entry, entryName);
+// Empties a program's own folder, open as folder at path: the files its
+// notes name, then every file and link but its lock.
+void EmptyOwnFolder(HANDLE folder, const char* path) {
+  WIN32_FIND_DATAA entry;
+  while (NextOwnFolderEntry(folder, &entry)) {
+    const char* name = entry.cFileName;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || std::strcmp(name, kLockName) == 0 ||
+        std::strcmp(name, kNewLockName) == 0)
+      continue;
+    if (entry.dwFileAttributes == FILE_ATTRIBUTE_NORMAL && EndsWith(name, kNoteExtension))
+      DeleteNotedFile(path, name);
+    DeleteOwnFolderEntry(folder, name, FALSE);
   }
 }
 
-// Empties a program's own folder: the files its notes name, then every file.
-void EmptyOwnFolder(const char* path) {
-  ForEachEntry(path, [](CFile* entry, const char* entryName) {
-    if (EndsWith(entryName, kNoteExtension)) DeleteNotedFile(entry);
-    if (std::strcmp(entryName, kLockName) != 0 && std::strcmp(entryName, kNewLockName) != 0) entry->Delete();
-  });
+// A program's own folder is named by its process id, with "-" and a number
+// after it when another program of that id holds the plain name.
+bool IsOwnFolderName(const char* name) {
+  const char* dash = std::strchr(name, '-');
+  if (!dash) return AllDigits(name);
+  char id[16];
+  size_t n = size_t(dash - name);
+  if (n == 0 || n >= sizeof id) return false;
+  std::memcpy(id, name, n);
+  id[n] = 0;
+  return AllDigits(id) && AllDigits(dash + 1);
 }
 
-// Removes the own folder of a program that is gone; one whose lock is held
-// (its program runs, or another start is removing it) stays. A program killed
-// before its lock took its name left the lock under its new name, held by
-// nobody; a folder with neither name is one that a start has just made.
-void RemoveIfAbandoned(const char* folder) {
+// Removes the own folder name of the shared folder when its program is gone;
+// one whose lock is held (its program runs, or another start is removing it)
+// stays. A program killed before its lock took its name left the lock under
+// its new name, held by nobody; a folder with neither name is one that a
+// start has just made.
+void RemoveIfAbandoned(HANDLE shared, const char* sharedPath, const char* name) {
+  char path[kPathRoom];
+  HANDLE folder = OpenOwnIn(shared, sharedPath, name, OPEN_EXISTING, path);
+  if (folder == INVALID_HANDLE_VALUE) return;
   const char* lockName = kLockName;
-  HANDLE lock = OpenIn(folder, kLockName, OPEN_EXISTING);
+  HANDLE lock = OpenIn(path, kLockName, OPEN_EXISTING);
   if (lock == INVALID_HANDLE_VALUE) {
     lockName = kNewLockName;
-    lock = OpenIn(folder, kNewLockName, OPEN_EXISTING);
+    lock = OpenIn(path, kNewLockName, OPEN_EXISTING);
   }
   if (!TakeLock(lock)) {
     if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+    CloseHandle(folder);
     return;
   }
-  EmptyOwnFolder(folder);
-  char path[kPathRoom];
-  if (JoinPath(path, folder, lockName)) DeleteFileA(path);
+  EmptyOwnFolder(folder, path);
+  DeleteOwnFolderEntry(folder, lockName, FALSE);
   CloseHandle(lock);
-  RemoveDirectoryA(folder);
+  CloseHandle(folder);
+  DeleteOwnFolderEntry(shared, name, TRUE);
 }
 
-void RemoveAbandonedFolders(const char* shared) {
-  ForEachEntry(shared, [](CFile* entry, const char* entryName) {
-    const char* full = entry->FullPath();
-    if (!AllDigits(entryName) || !full[0] || std::strlen(full) + 2 >= kPathRoom) return;
-    char path[kPathRoom];
-    std::strcpy(path, full);
-    AddTrailingSeparator(path);
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      RemoveIfAbandoned(path);
-  });
+void RemoveAbandonedFolders(HANDLE shared, const char* sharedPath) {
+  WIN32_FIND_DATAA entry;
+  while (NextOwnFolderEntry(shared, &entry))
+    if (IsOwnFolderName(entry.cFileName) &&
+        (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+      RemoveIfAbandoned(shared, sharedPath, entry.cFileName);
 }
+
+// Where the last start's look at the shown documents stopped, kept beside them.
+const char kShownPositionName[] = "Shown.next";
 
 // Deletes the shown documents written more than a day ago: their
-// applications have long read them.
-void RemoveOldShownDocuments(const char* shared) {
+// applications have long read them. A start looks at a bounded number of
+// entries, going on where the start before stopped, so that a folder of any
+// size costs a start little.
+void RemoveOldShownDocuments(HANDLE shared, const char* sharedPath) {
   char shown[kPathRoom];
-  if (!JoinPath(shown, shared, kShownName) || std::strlen(shown) + 2 >= kPathRoom) return;
-  AddTrailingSeparator(shown);
-  if (GetFileAttributesA(shown) == INVALID_FILE_ATTRIBUTES) return;
+  if (!JoinPath(shown, sharedPath, kShownName) || GetFileAttributesA(shown) == INVALID_FILE_ATTRIBUTES)
+    return;
+  HANDLE folder = OpenOwnIn(shared, sharedPath, kShownName, OPEN_EXISTING, shown);
+  if (folder == INVALID_HANDLE_VALUE) return;
+  char position[32] = {0};
+  HANDLE kept = OpenIn(sharedPath, kShownPositionName, OPEN_EXISTING);
+  if (kept != INVALID_HANDLE_VALUE) {
+    DWORD done = 0;
+    if (!ReadFile(kept, position, sizeof position - 1, &done, nullptr)) done = 0;
+    position[done < sizeof position ? done : 0] = 0;
+    CloseHandle(kept);
+  }
+  SetOwnFolderPosition(folder, std::strtoll(position, nullptr, 10));
   const int64_t now = int64_t(std::time(nullptr));
-  ForEachEntry(shown, [now](CFile* entry, const char*) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    const char* path = entry->FullPath();
-    if (!path[0] || !GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      return;
+  bool ended = true;
+  WIN32_FIND_DATAA entry;
+  for (int looked = 0;; looked++) {
+    if (looked == kShownEntriesPerStart) {
+      ended = false;
+      break;
+    }
+    if (!NextOwnFolderEntry(folder, &entry)) break;
+    if (entry.dwFileAttributes != FILE_ATTRIBUTE_NORMAL) continue;
     uint64_t ticks =
-        (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    if (now - (int64_t(ticks / kTicksPerSecond) - kFileTimeEpoch) > kShownLifetime) entry->Delete();
-  });
+        (uint64_t(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime;
+    if (now - (int64_t(ticks / kTicksPerSecond) - kFileTimeEpoch) > kShownLifetime)
+      DeleteOwnFolderEntry(folder, entry.cFileName, FALSE);
+  }
+  char path[kPathRoom];
+  if (JoinPath(path, sharedPath, kShownPositionName)) {
+    if (ended) {
+      DeleteFileA(path);
+    } else {
+      kept = OpenIn(sharedPath, kShownPositionName, CREATE_ALWAYS);
+      if (kept != INVALID_HANDLE_VALUE) {
+        int n = std::snprintf(position, sizeof position, "%lld", (long long)OwnFolderPosition(folder));
+        DWORD done = 0;
+        WriteFile(kept, position, DWORD(n), &done, nullptr);
+        CloseHandle(kept);
+      }
+    }
+  }
+  CloseHandle(folder);
 }
+
+// Holds the folder just made as this program's own: its lock takes its name
+// only once it is held, so that no other start finds it free in between.
+HANDLE TakeOwnFolder(const char* path) {
+  HANDLE lock = OpenIn(path, kNewLockName, CREATE_NEW);
+  if (!TakeLock(lock)) {
+    if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+    return INVALID_HANDLE_VALUE;
+  }
+  char from[kPathRoom], to[kPathRoom];
+  if (!JoinPath(from, path, kNewLockName) || !JoinPath(to, path, kLockName) || !MoveFileA(from, to)) {
+    CloseHandle(lock);
+    return INVALID_HANDLE_VALUE;
+  }
+  return lock;
+}
+
+constexpr int kOwnFolderNames = 100;  // names tried: the process id, then with -1, -2, ...
 
 }  // namespace
 
 void ClaimTempFolder() {
   if (!gTempFolder[0] || gTempLock != INVALID_HANDLE_VALUE) return;
   std::strcpy(gSharedTempFolder, gTempFolder);
-  RemoveAbandonedFolders(gSharedTempFolder);
-  RemoveOldShownDocuments(gSharedTempFolder);
-  char name[16];
-  std::snprintf(name, sizeof name, "%u", unsigned(GetCurrentProcessId()));
-  char own[kPathRoom];
-  if (!MakeFolderIn(name, gSharedTempFolder, own) || std::strlen(own) + 2 >= kPathRoom) return;
-  AddTrailingSeparator(own);
-  // The lock takes its name only once it is held, so that no other start
-  // finds it free in between.
-  HANDLE lock = OpenIn(own, kNewLockName, OPEN_ALWAYS);
-  if (!TakeLock(lock)) {
-    if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
-    return;
+  HANDLE shared = OpenOwnFolder(nullptr, gSharedTempFolder, OPEN_EXISTING);
+  if (shared == INVALID_HANDLE_VALUE) return;
+  RemoveAbandonedFolders(shared, gSharedTempFolder);
+  RemoveOldShownDocuments(shared, gSharedTempFolder);
+  // Another program may have this process id (in another container, or on
+  // another machine that shares the home): its folder is never taken over.
+  const unsigned id = unsigned(GetCurrentProcessId());
+  for (int n = 0; n < kOwnFolderNames && gTempLock == INVALID_HANDLE_VALUE; n++) {
+    char name[32], own[kPathRoom];
+    if (n == 0)
+      std::snprintf(name, sizeof name, "%u", id);
+    else
+      std::snprintf(name, sizeof name, "%u-%d", id, n);
+    HANDLE folder = OpenOwnIn(shared, gSharedTempFolder, name, CREATE_NEW, own);
+    if (folder == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS) {
+      RemoveIfAbandoned(shared, gSharedTempFolder, name);
+      folder = OpenOwnIn(shared, gSharedTempFolder, name, CREATE_NEW, own);
+    }
+    if (folder == INVALID_HANDLE_VALUE) {
+      if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+      continue;
+    }
+    HANDLE lock = TakeOwnFolder(own);
+    if (lock == INVALID_HANDLE_VALUE) {
+      // Another start may be removing it, or it could not be locked: whatever
+      // stands in it is left to that start.
+      CloseHandle(folder);
+      DeleteOwnFolderEntry(shared, name, TRUE);
+      continue;
+    }
+    gTempLock = lock;
+    gOwnFolder = folder;
+    std::strcpy(gTempFolder, own);
   }
-  char from[kPathRoom], to[kPathRoom];
-  if (!JoinPath(from, own, kNewLockName) || !JoinPath(to, own, kLockName) ||
-      !MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) {
-    CloseHandle(lock);
-    DeleteFileA(from);
-    return;
-  }
-  gTempLock = lock;
-  std::strcpy(gTempFolder, own);
+  CloseHandle(shared);
 }
 
 void ReleaseTempFolder() {
@@ -286,13 +413,16 @@ void ReleaseTempFolder() {
   Dispose(&gSpareNote);
   char own[kPathRoom];
   std::strcpy(own, gTempFolder);
-  EmptyOwnFolder(own);
-  char path[kPathRoom];
-  if (JoinPath(path, own, kLockName)) DeleteFileA(path);
+  EmptyOwnFolder(gOwnFolder, own);
+  DeleteOwnFolderEntry(gOwnFolder, kLockName, FALSE);
   CloseHandle(gTempLock);
   gTempLock = INVALID_HANDLE_VALUE;
+  CloseHandle(gOwnFolder);
+  gOwnFolder = INVALID_HANDLE_VALUE;
   RemoveDirectoryA(own);
   std::strcpy(gTempFolder, gSharedTempFolder);
+  // A folder made aside goes too, unless it keeps shown documents.
+  if (gTempFolderMadeAside) RemoveDirectoryA(gSharedTempFolder);
 }
 
 bool OwnsTempFolder() { return gTempLock != INVALID_HANDLE_VALUE; }

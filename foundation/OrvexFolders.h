@@ -31,15 +31,24 @@ char* GetProgramFile(const char* name);
 
 void InitProgramFolder();
 void InitTempFolder();
-// Gives this program a folder of its own in the temporary folder, named by
-// its process id and held by a lock on its file "lock" for as long as the
-// program runs, and makes it gTempFolder. First removes the folders whose
-// program is gone (no process holds their lock), with what they hold and the
-// files their notes name, and the shown documents older than a day (see
-// KeepShownDocument). Without a temporary folder nothing changes.
+// Each folder of the temporary folder's chain is the user's own and no link:
+// one that is not is refused (said on standard error) and never cleaned.
+// Without a home to hold it, the temporary folder is a private folder made
+// under TMPDIR (else /tmp), said once on standard error.
+// Gives this program a folder of its own in the temporary folder, made there
+// and then, named by its process id (with "-1", "-2", ... after it while
+// another program of that id holds the name) and held by a lock on its file
+// "lock" for as long as the program runs, and makes it gTempFolder. First
+// removes the folders whose program is gone (no process holds their lock),
+// with what they hold and the files their notes name, and the shown documents
+// older than a day among a bounded number looked at per start (see
+// KeepShownDocument). Nothing is deleted but through the folder's own
+// descriptor. Without a temporary folder nothing changes.
 void ClaimTempFolder();
+// The most entries of "Shown" that one start looks at.
+constexpr int kShownEntriesPerStart = 512;
 // Removes this program's own folder and what is left in it; gTempFolder is
-// the shared folder again.
+// the shared folder again (a folder made under TMPDIR goes when empty).
 void ReleaseTempFolder();
 // True while gTempFolder is this program's own folder, in which no other
 // program makes files.

@@ -614,6 +614,9 @@ void CStorage::Open(const char* path) {
       ResetXmlFailure();
       document = xmlReadFile(path, nullptr, XML_PARSE_HUGE);
       ThrowIfXmlFailed();
+      // A file that is not there is reported as missing, not as memory.
+      if (!document && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        Throw(ERROR_FILE_NOT_FOUND, __LINE__, kUnit);
       ThrowIfNull(document, __LINE__, kUnit);
       root = xmlDocGetRootElement(document);
       ThrowIfNull(root, __LINE__, kUnit);

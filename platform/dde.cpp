@@ -104,10 +104,15 @@ bool Release(HSZ handle) {
   return true;
 }
 
+// None when XDG_RUNTIME_DIR is unset or names another user's folder (as after
+// su): the cache folder serves then.
 std::string RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') return std::string(runtime) + "/quillbarrow";
-  return std::string();
+  if (!runtime || runtime[0] != '/') return std::string();
+  struct stat info;
+  if (::stat(runtime, &info) == 0 && (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()))
+    return std::string();
+  return std::string(runtime) + "/quillbarrow";
 }
 
 std::string CacheFolder() {

@@ -338,6 +338,9 @@ DWORD GetFullPathNameA(LPCSTR name, DWORD room, LPSTR buffer, LPSTR* filePart);
 // The program's module handle for any name; it names the executable.
 HMODULE GetModuleHandleA(LPCSTR name);
 DWORD GetCurrentProcessId();
+// Test hook: while not 0, GetCurrentProcessId answers id, so that a test can
+// make two processes of one id, as two containers give them.
+void SetProcessIdForTests(DWORD id);
 
 // --- Signals (platform/kernel_process.cpp). SIGPIPE and SIGXFSZ never end the
 // program: IgnoreWriteSignals makes a write to a closed pipe or past the file
@@ -372,3 +375,31 @@ void EndByStopSignal();
 void SetRefusedFolder(const char* folder);
 // True when the hook forbids making the missing file at path (CreateFileA).
 bool IsCreationRefused(const char* path);
+
+// --- Folders of the program's own (platform/kernel_files.cpp). Such a folder
+// is opened with O_DIRECTORY|O_NOFOLLOW and serves only when it is a folder
+// (not a link) of the user's own; its entries are listed and deleted through
+// that descriptor without following links, so that nothing outside it is
+// touched. CloseHandle closes it.
+// Opens the folder at path (in parent's folder when parent is given, else an
+// absolute path; trailing separators do not count): OPEN_EXISTING as it is,
+// OPEN_ALWAYS made first (mode 0700) when missing, CREATE_NEW made here and
+// now or ERROR_ALREADY_EXISTS. A link fails with ERROR_CANT_RESOLVE_FILENAME,
+// a file or another user's folder with ERROR_ACCESS_DENIED.
+HANDLE OpenOwnFolder(HANDLE parent, LPCSTR path, DWORD disposition);
+// The next entry of the folder in the order the file system gives (neither
+// "." nor ".."), looked at without following it: a link is
+// FILE_ATTRIBUTE_REPARSE_POINT, a folder FILE_ATTRIBUTE_DIRECTORY, anything
+// else FILE_ATTRIBUTE_NORMAL, with its size and last write time. FALSE with
+// ERROR_NO_MORE_FILES at the end.
+BOOL NextOwnFolderEntry(HANDLE folder, WIN32_FIND_DATAA* data);
+// Where the walk stands, a number that a later open of the same folder goes
+// back to (0 is its start).
+int64_t OwnFolderPosition(HANDLE folder);
+void SetOwnFolderPosition(HANDLE folder, int64_t position);
+// Deletes the entry name of the folder: a file or link, or with isFolder an
+// empty folder.
+BOOL DeleteOwnFolderEntry(HANDLE folder, LPCSTR name, BOOL isFolder);
+// Makes a new private folder (mode 0700) under $TMPDIR, else /tmp, and puts
+// its path into path (room bytes, no trailing separator).
+BOOL MakeTemporaryOwnFolder(LPSTR path, DWORD room);

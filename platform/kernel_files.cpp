@@ -65,6 +65,22 @@ struct FindObject {
   size_t next;
 };
 
+// A folder of the program's own, opened without following links; the walk
+// reads a descriptor of its own, so that fd stays for the deletions.
+struct OwnFolderObject {
+  uint32_t magic;
+  int fd;
+  DIR* walk;
+};
+
+constexpr uint32_t kOwnFolderMagic = 0x5142464f;
+
+OwnFolderObject* AsOwnFolder(HANDLE h) {
+  if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
+  auto* f = static_cast<OwnFolderObject*>(h);
+  return f->magic == kOwnFolderMagic ? f : nullptr;
+}
+
 FileObject* AsFile(HANDLE h) {
   if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
   auto* f = static_cast<FileObject*>(h);
@@ -472,6 +488,13 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
 }
 
 BOOL CloseHandle(HANDLE object) {
+  if (OwnFolderObject* folder = AsOwnFolder(object)) {
+    folder->magic = 0;
+    if (folder->walk) closedir(folder->walk);
+    close(folder->fd);
+    delete folder;
+    return TRUE;
+  }
   FileObject* f = AsFile(object);
   if (!f) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -772,4 +795,136 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
   buffer[n] = 0;
   SetLastError(ERROR_SUCCESS);
   return DWORD(n);
+}
+
+// --- Folders of the program's own.
+
+HANDLE OpenOwnFolder(HANDLE parent, LPCSTR path, DWORD disposition) {
+  OwnFolderObject* in = parent ? AsOwnFolder(parent) : nullptr;
+  std::string name(path ? path : "");
+  // A trailing separator would have the open follow a link.
+  while (name.size() > 1 && name.back() == kPathSeparator) name.pop_back();
+  if ((parent && !in) || name.empty() || (!parent && name[0] != kPathSeparator) ||
+      (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS && disposition != CREATE_NEW)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const int at = in ? in->fd : AT_FDCWD;
+  if (disposition != OPEN_EXISTING) {
+    NoteChange();
+    if (mkdirat(at, name.c_str(), 0700) != 0 && (errno != EEXIST || disposition == CREATE_NEW)) {
+      int error = errno;
+      SetLastError(error == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(error, path));
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    struct stat st;
+    bool link = (error == ELOOP || error == ENOTDIR) &&
+                fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    SetLastError(link ? ERROR_CANT_RESOLVE_FILENAME
+                      : (error == ENOTDIR ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(error, path)));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return new OwnFolderObject{kOwnFolderMagic, fd, nullptr};
+}
+
+BOOL NextOwnFolderEntry(HANDLE folder, WIN32_FIND_DATAA* data) {
+  OwnFolderObject* f = AsOwnFolder(folder);
+  if (!f || !data) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!f->walk) {
+    int walkFd = openat(f->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (walkFd < 0 || !(f->walk = fdopendir(walkFd))) {
+      if (walkFd >= 0) close(walkFd);
+      SetLastErrorFromErrno(errno);
+      return FALSE;
+    }
+  }
+  while (dirent* entry = readdir(f->walk)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
+        std::strlen(name) >= sizeof data->cFileName)
+      continue;
+    struct stat st;
+    if (fstatat(f->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since
+    std::memset(data, 0, sizeof *data);
+    data->dwFileAttributes = S_ISLNK(st.st_mode)   ? FILE_ATTRIBUTE_REPARSE_POINT
+                             : S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+                                                   : FILE_ATTRIBUTE_NORMAL;
+    data->ftCreationTime = ToFileTime(st.st_ctim);
+    data->ftLastAccessTime = ToFileTime(st.st_atim);
+    data->ftLastWriteTime = ToFileTime(st.st_mtim);
+    data->nFileSizeHigh = DWORD(uint64_t(st.st_size) >> 32);
+    data->nFileSizeLow = DWORD(uint64_t(st.st_size) & 0xFFFFFFFF);
+    std::memcpy(data->cFileName, name, std::strlen(name) + 1);
+    return TRUE;
+  }
+  SetLastError(ERROR_NO_MORE_FILES);
+  return FALSE;
+}
+
+int64_t OwnFolderPosition(HANDLE folder) {
+  OwnFolderObject* f = AsOwnFolder(folder);
+  return f && f->walk ? int64_t(telldir(f->walk)) : 0;
+}
+
+void SetOwnFolderPosition(HANDLE folder, int64_t position) {
+  OwnFolderObject* f = AsOwnFolder(folder);
+  if (!f) return;
+  WIN32_FIND_DATAA unused;
+  if (!f->walk) {
+    // Opens the walk, then stands at its start again.
+    if (!NextOwnFolderEntry(folder, &unused)) return;
+  }
+  if (position == 0)
+    rewinddir(f->walk);
+  else
+    seekdir(f->walk, long(position));
+}
+
+BOOL DeleteOwnFolderEntry(HANDLE folder, LPCSTR name, BOOL isFolder) {
+  OwnFolderObject* f = AsOwnFolder(folder);
+  if (!f || !name || !name[0] || std::strchr(name, kPathSeparator)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  NoteChange();
+  if (unlinkat(f->fd, name, isFolder ? AT_REMOVEDIR : 0) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL MakeTemporaryOwnFolder(LPSTR path, DWORD room) {
+  const char* base = std::getenv("TMPDIR");
+  if (!base || base[0] != kPathSeparator) base = "/tmp";
+  std::string pattern = std::string(base);
+  while (pattern.size() > 1 && pattern.back() == kPathSeparator) pattern.pop_back();
+  pattern += std::string(1, kPathSeparator) + "quillbarrow-XXXXXX";
+  if (!path || pattern.size() + 1 > room) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
+  std::vector<char> text(pattern.begin(), pattern.end());
+  text.push_back(0);
+  NoteChange();
+  if (!mkdtemp(text.data())) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  std::memcpy(path, text.data(), text.size());
+  return TRUE;
 }

@@ -178,7 +178,13 @@ bool IsCreationRefused(const char* path) {
   return parent == gRefusedFolder;
 }
 
-DWORD GetCurrentProcessId() { return DWORD(getpid()); }
+namespace {
+DWORD gProcessIdForTests = 0;
+}  // namespace
+
+void SetProcessIdForTests(DWORD id) { gProcessIdForTests = id; }
+
+DWORD GetCurrentProcessId() { return gProcessIdForTests ? gProcessIdForTests : DWORD(getpid()); }
 
 namespace {
 

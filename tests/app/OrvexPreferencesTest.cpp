@@ -197,6 +197,30 @@ TEST_F(PreferencesFile, ASaveThatCannotWriteLeavesThePlaceAsItWas) {
   EXPECT_EQ(Bytes(gPreferences), DefaultBytes());
 }
 
+// A preferences file that is a link (to a file kept with the user's other
+// settings) is read through; a save says why it does not write through it,
+// and the link and what it points to stay as they were, whatever its size.
+TEST_F(PreferencesFile, ALinkIsReadThroughAndLeftAsItIs) {
+  const fs::path kept = home.Join("dotfiles/Quillbarrow.ini");
+  fs::create_directories(kept.parent_path());
+  fs::create_symlink(kept, File());
+  for (size_t size : {size_t(4768), size_t(100)}) {
+    std::string bytes(size, '\0');
+    Put16(bytes, 12, 1);
+    Put16(bytes, 2, 2);
+    std::ofstream(kept, std::ios::binary) << bytes;
+    Load();
+    EXPECT_EQ(gPreferences.target, size == 4768 ? 2 : 0) << size;
+    gPreferences.target = 1;
+    testing::internal::CaptureStderr();
+    SavePreferences();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(File().string() + " is a link"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_symlink(File())) << size;
+    EXPECT_EQ(ReadFile(kept), bytes) << size;
+  }
+}
+
 TEST(ExportOptions, EveryBatchStartsFromTheSameSwitches) {
   for (int batch = 0; batch < 2; batch++) {
     gExportOptions.scalePercent = 17;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Orvex.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -145,11 +146,20 @@ TEST_F(FolderTest, TempFolderBesideTheCacheWhenTempCannotBeMade) {
   EXPECT_EQ(std::string(gTempFolder), home.Join(".cache/quillbarrow/Quillbarrow temporary files/"));
 }
 
-TEST_F(FolderTest, NoCacheFolderMeansNoTempFolderNotTheRoot) {
+// Without a cache folder the temporary folder is a private one under
+// TMPDIR, never the root.
+TEST_F(FolderTest, NoCacheFolderMeansAPrivateTempFolderNotTheRoot) {
   fs::create_directories(home.Join(".cache"));
+  fs::create_directories(home.Join("tmp"));
   std::ofstream(home.Join(".cache/quillbarrow")) << "not a folder";
+  ScopedEnv tmp("TMPDIR", home.Join("tmp").c_str());
+  testing::internal::CaptureStderr();
   InitTempFolder();
-  EXPECT_STREQ(gTempFolder, "");
+  testing::internal::GetCapturedStderr();
+  const std::string made = gTempFolder, under = home.Join("tmp/quillbarrow-");
+  EXPECT_EQ(made.compare(0, under.size(), under), 0) << made;
+  EXPECT_EQ(made.back(), '/');
+  EXPECT_TRUE(fs::is_directory(made));
 }
 
 TEST_F(FolderTest, LogAndDesktopFolders) {

@@ -653,6 +653,23 @@ TEST_F(ProgramTest, AShownIntermediateDocumentOutlivesTheProgram) {
   EXPECT_GT(fs::last_write_time(documents[0]), fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
+// A home that cannot hold the program's folders (its cache folder is a file
+// here, as an unwritable or missing home leaves none): the file still
+// converts beside itself, through a private folder under TMPDIR that goes
+// when the program quits, and standard error says once why.
+TEST_F(ProgramTest, WithoutAUsableHomeAFileStillConverts) {
+  WriteFile(s.Home() / ".cache", "");
+  Place("a.docx");
+  RunResult r = s.Run({"a.docx"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(RtfText(s.Work() / "a.rtf").find("A sample for Quillbarrow"), std::string::npos);
+  const std::string said = "the home is missing";
+  EXPECT_NE(r.errors.find(said), std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find(said), r.errors.rfind(said)) << r.errors;
+  for (const auto& entry : fs::directory_iterator(s.Home().parent_path()))
+    EXPECT_NE(entry.path().filename().string().compare(0, 12, "quillbarrow-"), 0) << entry.path();
+}
+
 const char kWordNamespace[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
 
 // The minimal fixture with body as its main part and, when part is given,

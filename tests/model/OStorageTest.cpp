@@ -494,12 +494,17 @@ TEST_F(StorageTest, AFatalParseErrorEndsWithSilentAbortAfterOneAlert) {
   EXPECT_EQ(handler.Alerts().size(), 1u);
 }
 
-TEST_F(StorageTest, AMissingFileRaisesNoMemory) {
+// A file gone from under the program (another emptied its folder) is a
+// missing file, whether its folder stays or went with it.
+TEST_F(StorageTest, AMissingFileRaisesFileNotFound) {
   XmlHandlerScope handler;
-  std::string path = PathOf("absent.xml");
-  CFail fail = Caught([&] { CStorage storage(path.c_str(), 0); });
-  EXPECT_EQ(fail.fCode, kNoMemory);
-  EXPECT_STREQ(fail.fUnitName, "OStorage");
+  for (const char* name : {"absent.xml", "gone/absent.xml"}) {
+    std::string path = PathOf(name);
+    CFail fail = Caught([&] { CStorage storage(path.c_str(), 0); });
+    EXPECT_EQ(fail.fCode, int32_t(ERROR_FILE_NOT_FOUND)) << name;
+    EXPECT_STREQ(fail.fUnitName, "OStorage") << name;
+  }
+  EXPECT_TRUE(handler.Alerts().empty());
 }
 
 TEST_F(StorageTest, TextBeyondTheParsersDefaultLimitStillLoads) {

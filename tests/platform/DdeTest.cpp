@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,46 @@ TEST_F(DdeTest, FolderOpenToOthersGivesNoService) {
   ::mkdir((runtime_ + "/quillbarrow").c_str(), 0700);
   ::chmod((runtime_ + "/quillbarrow").c_str(), 0755);
   EXPECT_FALSE(Register());
+}
+
+// XDG_RUNTIME_DIR naming another user's folder (as after su) or a file: the
+// service goes to the cache folder, as without the variable, and is reached
+// there; nothing is made in what the variable names.
+TEST_F(DdeTest, ARuntimeFolderNotTheUsersGivesWayToTheCache) {
+  std::string unsetPath;
+  {
+    ScopedEnv unset("XDG_RUNTIME_DIR", nullptr);
+    ASSERT_TRUE(DdeServicePath("Quillbarrow", true, &unsetPath));
+  }
+  struct Case {
+    const char* what;
+    bool folder;
+  };
+  for (const Case& c : {Case{"another user's folder", true}, Case{"a file", false}}) {
+    SCOPED_TRACE(c.what);
+    if (c.folder && ::getuid() != 0) {
+      std::printf("another user's folder needs root to be made: not tried\n");
+      continue;
+    }
+    std::string theirs = home_.Join(c.folder ? "theirs" : "file");
+    if (c.folder) {
+      ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+      ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+    } else {
+      std::ofstream(theirs) << "x";
+    }
+    ScopedEnv env("XDG_RUNTIME_DIR", theirs.c_str());
+    ASSERT_TRUE(Register());
+    EXPECT_EQ(Path(), unsetPath);
+    DdeClientPlan plan;
+    plan.commands = {"[Open(\"a\")]"};
+    DdeClientResult result = RunDdeClientServed(unsetPath, plan);
+    EXPECT_TRUE(result.reached);
+    EXPECT_EQ(result.connect, 1);
+    DdeNameService(instance_, gService, nullptr, DNS_UNREGISTER);
+    struct stat info;
+    EXPECT_NE(::stat((theirs + "/quillbarrow").c_str(), &info), 0);
+  }
 }
 
 // A runtime folder so deep that the socket's path passes the address: the

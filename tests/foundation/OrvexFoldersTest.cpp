@@ -1,0 +1,276 @@
+// The program's temporary folders: links and other users' folders in their
+// chain refused and never cleaned, programs of one process id kept apart,
+// the look at the shown documents bounded per start, and the folder made
+// aside when there is no home to hold it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "foundation/OArrays.h"
+#include "foundation/OrvexFolders.h"
+#include "platform/kernel.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Put(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Get(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void MakeOld(const fs::path& path) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(48));
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+bool Inside(const fs::path& path, const fs::path& folder) {
+  std::string p = fs::weakly_canonical(path).string() + "/", f = fs::canonical(folder).string() + "/";
+  return p.compare(0, f.size(), f) == 0;
+}
+
+class OwnFoldersTest : public testing::Test {
+ protected:
+  void SetUp() override { gTempFolder[0] = 0; }
+  void TearDown() override {
+    ReleaseTempFolder();
+    gTempFolder[0] = 0;
+  }
+  // The folder of the program's cache, where "Temp" goes.
+  fs::path Cache() const { return home.Join(".cache/quillbarrow"); }
+  fs::path Shared() const { return Cache() / "Temp" / "Quillbarrow temporary files"; }
+  // A start of the program: its folders found, its own claimed.
+  void Start() {
+    gTempFolder[0] = 0;
+    InitTempFolder();
+    ClaimTempFolder();
+  }
+
+  TempHome home;
+  ScopedEnv tmp{"TMPDIR", home.Join("tmp").c_str()};
+};
+
+// A link, or a folder of another user, standing as one of the program's own
+// folders is refused, said, and never cleaned: the old files of what it
+// points to stay, and no document is written there.
+TEST_F(OwnFoldersTest, ALinkOrAnotherUsersFolderInTheChainIsNeitherCleanedNorWritten) {
+  enum Kind { kLink, kOtherUser };
+  struct Case {
+    const char* member;  // under the cache folder
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"Temp", kLink},
+      {"Temp/Quillbarrow temporary files", kLink},
+      {"Temp/Quillbarrow temporary files/Shown", kLink},
+      {"Temp/Quillbarrow temporary files/4242", kLink},
+      {"Temp/Quillbarrow temporary files", kOtherUser},
+      {"Temp/Quillbarrow temporary files/Shown", kOtherUser},
+  };
+  fs::create_directories(home.Join("tmp"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + (c.kind == kLink ? " as a link" : " of another user"));
+    if (c.kind == kOtherUser && getuid() != 0) {
+      std::printf("another user's folder needs root to be made: not tried\n");
+      continue;
+    }
+    // A first start makes the chain, which the case then spoils.
+    fs::remove_all(Cache());
+    Start();
+    ReleaseTempFolder();
+    const fs::path member = Cache() / c.member;
+    const fs::path target = c.kind == kLink ? fs::path(home.Join("elsewhere")) : member;
+    fs::remove_all(member);
+    fs::remove_all(home.Join("elsewhere"));
+    Put(target / "old.txt", "theirs");
+    Put(target / "lock", "");
+    MakeOld(target / "old.txt");
+    if (c.kind == kLink) {
+      fs::create_directory_symlink(target, member);
+    } else {
+      ASSERT_EQ(chown((target / "old.txt").c_str(), 4242, 4242), 0);
+      ASSERT_EQ(chown(target.c_str(), 4242, 4242), 0);
+    }
+
+    testing::internal::CaptureStderr();
+    Start();
+    const bool owned = OwnsTempFolder();
+    const std::string own = gTempFolder;
+    Put(own + "a.xml", "<x/>");
+    FileRecord record;
+    record.Clear();
+    record.InitFromPath((own + "a.xml").c_str());
+    bool kept = KeepShownDocument(&record);
+    ReleaseTempFolder();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(owned) << own;
+    EXPECT_FALSE(Inside(own, target)) << own;
+
+    EXPECT_EQ(Names(target), (std::set<std::string>{"lock", "old.txt"}));
+    EXPECT_EQ(Get(target / "old.txt"), "theirs");
+    EXPECT_NE(said.find("quillbarrow: " + member.string() + " is a link or a folder of another user"),
+              std::string::npos)
+        << said;
+    if (fs::path(c.member).filename() == "Shown") {
+      EXPECT_FALSE(kept);
+    } else {
+      EXPECT_TRUE(kept && !Inside(record.FullPath(), target)) << record.FullPath();
+    }
+    if (c.kind == kOtherUser) {
+      ASSERT_EQ(chown(target.c_str(), getuid(), getgid()), 0);
+    }
+  }
+}
+
+// Two programs of one process id (two containers, or two machines sharing
+// the home) each get a folder of their own, and the first to quit leaves the
+// other's files alone.
+TEST_F(OwnFoldersTest, ProgramsOfOneProcessIdKeepApart) {
+  InitTempFolder();
+  const std::string shared = gTempFolder;
+  const pid_t id = getpid();
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other program: claims once the first holds its folder, writes a
+    // file, and looks at it again once the first has quit.
+    char go;
+    bool fine = read(toChild[0], &go, 1) == 1;
+    SetProcessIdForTests(DWORD(id));
+    ClaimTempFolder();
+    std::string own = gTempFolder;
+    Put(own + "ktemp_0001", "mine");
+    fine = fine && write(toParent[1], own.c_str(), own.size()) == ssize_t(own.size());
+    close(toParent[1]);
+    fine = fine && read(toChild[0], &go, 1) == 1;
+    fine = fine && OwnsTempFolder() && Get(own + "ktemp_0001") == "mine" && fs::exists(own + "lock");
+    ReleaseTempFolder();
+    _exit(fine && !fs::exists(own) ? 0 : 1);
+  }
+  close(toChild[0]);
+  close(toParent[1]);
+  ClaimTempFolder();
+  const std::string first = gTempFolder;
+  EXPECT_EQ(first, shared + std::to_string(id) + "/");
+  ASSERT_EQ(write(toChild[1], "c", 1), 1);
+  std::string second;
+  char buffer[512];
+  for (ssize_t n; (n = read(toParent[0], buffer, sizeof buffer)) > 0;) second.append(buffer, size_t(n));
+  close(toParent[0]);
+  EXPECT_EQ(second, shared + std::to_string(id) + "-1/");
+  EXPECT_TRUE(fs::exists(first + "lock"));
+  ReleaseTempFolder();
+  EXPECT_FALSE(fs::exists(first));
+  ASSERT_EQ(write(toChild[1], "q", 1), 1);
+  close(toChild[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The name of a program that is gone is taken again, and so is the plain
+// name once its holder is gone; a folder of a live program of that id is
+// passed over, whatever was held under the names before.
+TEST_F(OwnFoldersTest, AHeldNameIsPassedOverAndAnAbandonedOneTakenAgain) {
+  InitTempFolder();
+  const std::string shared = gTempFolder;
+  const std::string id = std::to_string(getpid());
+  Put(shared + id + "/lock", "");
+  Put(shared + id + "/ktemp_0001", "live");
+  Put(shared + id + "-1/lock", "");
+  Put(shared + id + "-1/ktemp_0001", "gone");
+  HANDLE held = CreateFileA((shared + id + "/lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_TRUE(LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, nullptr));
+  ClaimTempFolder();
+  EXPECT_EQ(std::string(gTempFolder), shared + id + "-1/");
+  EXPECT_FALSE(fs::exists(shared + id + "-1/ktemp_0001"));
+  ReleaseTempFolder();
+  EXPECT_EQ(Get(shared + id + "/ktemp_0001"), "live");
+  CloseHandle(held);
+  ClaimTempFolder();
+  EXPECT_EQ(std::string(gTempFolder), shared + id + "/");
+  EXPECT_FALSE(fs::exists(shared + id + "/ktemp_0001"));
+}
+
+// A start looks at a bounded part of "Shown", going on where the start
+// before stopped: the old documents go over a few starts, the young stay.
+TEST_F(OwnFoldersTest, TheLookAtShownDocumentsIsBoundedAndGoesOnAtTheNextStart) {
+  InitTempFolder();
+  const fs::path shown = fs::path(gTempFolder) / "Shown";
+  const int old = 3 * kShownEntriesPerStart, young = kShownEntriesPerStart;
+  // One young document after every three old ones, in whatever order the
+  // folder gives them.
+  for (int i = 0; i < old + young; i++) {
+    const bool isOld = i % 4 != 3;
+    fs::path path = shown / ((isOld ? "old-" : "young-") + std::to_string(i) + ".xml");
+    Put(path, "x");
+    if (isOld) MakeOld(path);
+  }
+  auto count = [&](const std::string& prefix) {
+    int n = 0;
+    for (const std::string& name : Names(shown)) n += name.compare(0, prefix.size(), prefix) == 0;
+    return n;
+  };
+  ClaimTempFolder();
+  ReleaseTempFolder();
+  EXPECT_GE(count("old-"), old - kShownEntriesPerStart);
+  EXPECT_LT(count("old-"), old);
+  for (int start = 0; start < 4; start++) {
+    ClaimTempFolder();
+    ReleaseTempFolder();
+  }
+  EXPECT_EQ(count("old-"), 0);
+  EXPECT_EQ(count("young-"), young);
+}
+
+// With no home to hold the temporary folder (HOME names what cannot be a
+// folder), a private folder under TMPDIR serves, said once, and goes when
+// the program quits.
+TEST_F(OwnFoldersTest, WithoutAHomeAPrivateFolderUnderTmpdirServes) {
+  Put(home.Join("file"), "");
+  fs::create_directories(home.Join("tmp"));
+  ScopedEnv noHome("HOME", home.Join("file/home").c_str());
+  ScopedEnv noCache("XDG_CACHE_HOME", nullptr);
+  testing::internal::CaptureStderr();
+  Start();
+  std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(OwnsTempFolder());
+  const fs::path aside = fs::path(gTempFolder).parent_path().parent_path();
+  EXPECT_EQ(aside.parent_path(), fs::path(home.Join("tmp")));
+  EXPECT_EQ(aside.filename().string().compare(0, 12, "quillbarrow-"), 0) << aside;
+  struct stat info;
+  ASSERT_EQ(stat(aside.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_NE(said.find("the home is missing"), std::string::npos) << said;
+  EXPECT_EQ(said.find("the home is missing"), said.rfind("the home is missing")) << said;
+  ReleaseTempFolder();
+  EXPECT_FALSE(fs::exists(aside));
+}
+
+}  // namespace
