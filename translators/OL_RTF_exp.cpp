@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "foundation/OAlloc.h"
@@ -1282,11 +1283,9 @@ void CRTFExtruder::EndBookmark(const UniChar* name, int16_t length) {
   // The open bookmark it ends: the latest of that name, else the latest.
   int32_t index = bookmarks->GetCount();
   if (name) {
-    while (index > 0) {
-      const UniChar* open = PointerAt<UniChar>(bookmarks, index);
-      if (std::memcmp(open, name, size_t(length) * sizeof(UniChar)) == 0 && open[length] == 0) break;
-      index--;
-    }
+    // Each open name ends with a 0 unit: only one of the same length is compared.
+    const std::u16string_view ended(name, size_t(length > 0 ? length : 0));
+    while (index > 0 && std::u16string_view(PointerAt<UniChar>(bookmarks, index)) != ended) index--;
     // An end whose start this story did not write still ends its own name.
     if (index == 0) {
       rtfFile->WriteBookmark(name, length, kBookmarkEnd);
