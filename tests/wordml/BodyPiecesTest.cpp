@@ -4,7 +4,9 @@
 // before the paragraphs they govern are read again, a body that ends with
 // its w:sectPr, alternatives among the body's children, text boxes whose ids
 // repeat or are missing, bookmarks and fields across paragraphs, a section
-// ended inside a cell), and a part that breaks half-way fails alike.
+// ended inside a cell), bookmarks that share an id or overlap convert alike,
+// a run of more than 10 MB reads alike, and a part that breaks half-way or
+// nests too deep fails alike.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
