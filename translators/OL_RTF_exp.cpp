@@ -988,16 +988,13 @@ CRTFExtruder::CRTFExtruder(CRTFFile* file, ParamBlock* block)
       bufferNumber(0),
       charNumber(0),
       runCount(0),
-      bookmarks(nullptr),
       recentForms(),
       recentRule(nullptr) {
   buffers = new (std::nothrow) CArray(0, kPointerSize);
   embeddings = new (std::nothrow) CRTFStack();
-  bookmarks = new (std::nothrow) CArray(0, kPointerSize);
-  if (!buffers || !embeddings || !bookmarks) {
+  if (!buffers || !embeddings) {
     Dispose(&buffers);
     Dispose(&embeddings);
-    Dispose(&bookmarks);
     Throw(kNoMemory, __LINE__, kUnit);
   }
 }
@@ -1018,11 +1015,6 @@ CRTFExtruder::~CRTFExtruder() {
   }
   Dispose(&buffers);
   Dispose(&embeddings);
-  for (int32_t i = 1; i <= bookmarks->GetCount(); i++) {
-    UniChar* name = PointerAt<UniChar>(bookmarks, i);
-    FreeAndNull(&name, __LINE__, kUnit);
-  }
-  Dispose(&bookmarks);
   for (CRTFBuffer*& spare : spares) Dispose(&spare);
   for (CRTFSharedForm*& recent : recentForms) Release(&recent);
   Release(&recentRule);
@@ -1263,59 +1255,69 @@ void CRTFExtruder::WriteBufferText(CRTFBuffer* buffer) {
 
 int16_t CRTFExtruder::HasPendingContent() { return pending; }
 
+namespace {
+
+std::u16string NameOf(const UniChar* name, int16_t length) {
+  return name && length > 0 ? std::u16string(name, size_t(length)) : std::u16string();
+}
+
+}  // namespace
+
+void CRTFOpenBookmarks::Open(const UniChar* name, int16_t length) {
+  try {
+    std::u16string opened = NameOf(name, length);
+    if (fStarts.size() == fStarts.capacity()) fStarts.reserve(fStarts.size() * 2 + 8);
+    fByName[opened].push_back(fStarts.size());
+    // Within the room kept: raises nothing.
+    fStarts.push_back({std::move(opened), true});
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+}
+
+bool CRTFOpenBookmarks::Close(const UniChar* name, int16_t length, std::u16string* closed) {
+  size_t at = 0;
+  try {
+    auto found = name ? fByName.find(NameOf(name, length))
+                      : (fStarts.empty() ? fByName.end() : fByName.find(fStarts.back().name));
+    if (found == fByName.end() || found->second.empty()) return false;
+    at = found->second.back();
+    found->second.pop_back();
+    if (found->second.empty()) fByName.erase(found);
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  closed->swap(fStarts[at].name);
+  fStarts[at].open = false;
+  while (!fStarts.empty() && !fStarts.back().open) fStarts.pop_back();
+  return true;
+}
+
+void CRTFOpenBookmarks::Clear() {
+  fStarts.clear();
+  fByName.clear();
+}
+
 void CRTFExtruder::StartBookmark(const UniChar* name, int16_t length) {
   rtfFile->WriteBookmark(name, length, kBookmarkStart);
-  auto* copy = static_cast<UniChar*>(NewBlock((uint64_t(length) + 1) * sizeof(UniChar), __LINE__, kUnit));
-  ThrowIfNull(copy, __LINE__, kUnit);
-  std::memcpy(copy, name, size_t(length) * sizeof(UniChar));
-  copy[length] = 0;
-  try {
-    bookmarks->InsertAt(bookmarks->GetCount() + 1, &copy, 1);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    FreeBlock(copy);
-    throw;
-  }
+  bookmarks.Open(name, length);
 }
 
 void CRTFExtruder::EndBookmark(const UniChar* name, int16_t length) {
   // The open bookmark it ends: the latest of that name, else the latest.
-  int32_t index = bookmarks->GetCount();
-  if (name) {
-    while (index > 0) {
-      const UniChar* open = PointerAt<UniChar>(bookmarks, index);
-      if (std::memcmp(open, name, size_t(length) * sizeof(UniChar)) == 0 && open[length] == 0) break;
-      index--;
-    }
+  std::u16string closed;
+  if (bookmarks.Close(name, length, &closed)) {
+    rtfFile->WriteBookmark(closed.data(), int16_t(closed.size()), kBookmarkEnd);
+  } else if (name) {
     // An end whose start this story did not write still ends its own name.
-    if (index == 0) {
-      rtfFile->WriteBookmark(name, length, kBookmarkEnd);
-      return;
-    }
+    rtfFile->WriteBookmark(name, length, kBookmarkEnd);
   }
-  if (index == 0) return;
-  UniChar* open = PointerAt<UniChar>(bookmarks, index);
-  bookmarks->RemoveAt(index, 1);
-  int16_t openLength = 0;
-  while (open[openLength] != 0) openLength++;
-  try {
-    rtfFile->WriteBookmark(open, openLength, kBookmarkEnd);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    FreeBlock(open);
-    throw;
-  }
-  FreeBlock(open);
 }
 
 void CRTFExtruder::CloseFields() {
   for (int16_t i = 0; i < fieldNesting.fieldDepth; i++) rtfFile->Write("}}}");
   fieldNesting = RTFFieldNesting();
-  for (int32_t i = 1; i <= bookmarks->GetCount(); i++) {
-    UniChar* name = PointerAt<UniChar>(bookmarks, i);
-    FreeAndNull(&name, __LINE__, kUnit);
-  }
-  bookmarks->RemoveAll();
+  bookmarks.Clear();
 }
 
 void CRTFExtruder::Flush(int16_t freeBuffers) {

@@ -468,6 +468,29 @@ class CRTFStack : public CBase {
   std::vector<int16_t> levels;  // at most kRTFStackLevels, the first depth in use
 };
 
+// The open bookmarks of a story, latest last: an end finds the latest start of
+// its name, or the latest of all, without a walk over the others. Takes no
+// room until a bookmark opens.
+class CRTFOpenBookmarks {
+ public:
+  void Open(const UniChar* name, int16_t length);
+  // Closes the latest open bookmark of that name, or with a null name the
+  // latest of all, its name into *closed; false when there is none.
+  bool Close(const UniChar* name, int16_t length, std::u16string* closed);
+  void Clear();
+
+ private:
+  struct Start {
+    std::u16string name;
+    bool open;
+  };
+  // The starts, latest last; one that is closed stays until every later one
+  // is closed too.
+  std::vector<Start> fStarts;
+  // The places in fStarts of the open bookmarks of each name, latest last.
+  std::unordered_map<std::u16string, std::vector<size_t>> fByName;
+};
+
 // One story between its delivery and its writing.
 class CRTFExtruder : public CBase {
  public:
@@ -546,9 +569,7 @@ class CRTFExtruder : public CBase {
   int16_t bufferNumber;
   int16_t charNumber;
   int32_t runCount;  // runs taken
-  // Names of the story's open bookmarks, latest last: heap blocks of UTF-16
-  // units ended by a 0 unit.
-  CArray* bookmarks;
+  CRTFOpenBookmarks bookmarks;
   // The records SharedForm and SharedRule gave last, held by the story too;
   // the forms latest first. A form with a picture is never among them.
   CRTFSharedForm* recentForms[kRTFRecentForms];

@@ -66,6 +66,7 @@ CWordMLImporter::~CWordMLImporter() {
   Dispose(&fStories.fComments);
   Dispose(&fStories.fTextBoxes);
   Dispose(&fTables.fTable);
+  ForgetOpenBookmarks();
   Dispose(&fMarks.fOpenBookmarks);
   ReleaseLevelTexts();
   FreeAndNull(&fSettings.fThemeLang, __LINE__, kUnit);
@@ -216,7 +217,7 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fCursor.fRowEndPending = 0;
   fCursor.fPushedBack = 0;
   fRunText.fRunGoesOn = fRunText.fTextPending = fMarks.fLinkStep = fMarks.fLinkEndOwed = 0;
-  if (fMarks.fOpenBookmarks) fMarks.fOpenBookmarks->RemoveAll();
+  ForgetOpenBookmarks();
   // The record of a row read for the story before is read again.
   if (fTables.fTableRows) fTables.fTableRows->ResetTableRecord();
   fChunkDefaults.reset();

@@ -640,15 +640,19 @@ class CWordMLImporter : public CImporter {
     int16_t fLinkStep = 0;
     int16_t fLinkEndOwed = 0;
     // The story's bookmark starts whose end is still to come, sorted by id
-    // (OpenBookmark records; the nodes are the document's), so that each end
-    // names its own bookmark; made at the first start.
+    // (OpenBookmark records), so that each end names its own bookmark; each
+    // keeps a copy of its name, since the start's tree may be let go before
+    // the end. Made at the first start.
     CArray* fOpenBookmarks = nullptr;
   };
   OpenMarks fMarks;
   void OpenBookmark(xmlNode* start);
-  // The name of the open bookmark that the end closes, no longer open; null
-  // when no start with its id is open.
-  const char* CloseBookmark(xmlNode* end);
+  // The name of the open bookmark that the end closes, no longer open, a heap
+  // text the caller frees; null when no start with its id is open or the
+  // start has no name.
+  char* CloseBookmark(xmlNode* end);
+  // Frees the open bookmarks' names and empties the list.
+  void ForgetOpenBookmarks();
   // A bookmark end's chunk: kBookmarkEnd with its bookmark's name.
   void AppendBookmarkEnd(xmlNode* end);
 

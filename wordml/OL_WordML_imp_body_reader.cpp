@@ -3,6 +3,7 @@
 #include "wordml/OL_WordML_imp_body_reader.h"
 
 #include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
 
 #include <cstdio>
 #include <cstring>
@@ -48,8 +49,12 @@ int16_t CBodyReader::Open(CRelationshipsTable* package, const char* path) {
   fContext = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, fPath);
   if (!fContext) return kNoMemory;
   // A package is someone else's file: no network, no DTD loading, no entity
-  // substitution; short texts are kept inside their nodes.
-  xmlCtxtUseOptions(fContext, XML_PARSE_NONET | XML_PARSE_COMPACT);
+  // substitution; short texts are kept inside their nodes. The parser hands
+  // a long text over in slices, which it would refuse past 10 MB where a part
+  // parsed whole makes one node of it: the huge option lifts that, while the
+  // package's budgets bound the part and StartBelow bounds the nesting as a
+  // whole parse does.
+  xmlCtxtUseOptions(fContext, XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE);
   fContext->_private = this;
   fContent = *fContext->sax;
   fContext->sax->endElementNs = EndElement;
@@ -59,7 +64,7 @@ int16_t CBodyReader::Open(CRelationshipsTable* package, const char* path) {
 
 void CBodyReader::Stand(bool below) {
   xmlSAXHandler* sax = fContext->sax;
-  sax->startElementNs = below ? xmlSAX2StartElementNs : StartElement;
+  sax->startElementNs = below ? StartBelow : StartElement;
   if (fContent.characters) sax->characters = below ? fContent.characters : Characters;
   // The parser tells blanks apart only when their handlers differ.
   if (fContent.ignorableWhitespace == fContent.characters)
@@ -86,10 +91,26 @@ xmlDocPtr CBodyReader::TakeDocument() {
   return document;
 }
 
+bool CBodyReader::TooDeep(xmlParserCtxtPtr parser) {
+  // As deep as the parser nests elements without the huge option.
+  if (unsigned(parser->nameNr) <= xmlParserMaxDepth) return false;
+  xmlStopParser(parser);
+  return true;
+}
+
+void CBodyReader::StartBelow(void* context, const xmlChar* localname, const xmlChar* prefix,
+                             const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                             int attributeCount, int defaulted, const xmlChar** attributes) {
+  if (TooDeep(static_cast<xmlParserCtxtPtr>(context))) return;
+  xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                        defaulted, attributes);
+}
+
 void CBodyReader::StartElement(void* context, const xmlChar* localname, const xmlChar* prefix,
                                const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
                                int attributeCount, int defaulted, const xmlChar** attributes) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  if (TooDeep(parser)) return;
   auto* reader = static_cast<CBodyReader*>(parser->_private);
   if (reader->HoldBack(parser, localname, prefix, uri, namespaceCount, attributeCount)) return;
   xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,

@@ -66,6 +66,13 @@ class CBodyReader : public CBase {
   static void StartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                            int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
                            const xmlChar** attributes);
+  // Below a child of the body: the parser's own build, as deep as a whole
+  // parse nests.
+  static void StartBelow(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
+                         const xmlChar** attributes);
+  // Stops the parser at an element nested deeper than a whole parse allows.
+  static bool TooDeep(xmlParserCtxtPtr parser);
   static void EndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
   // The handlers for where the parser stands: at the body's level an
   // element's start is looked at, and the content of a child held back

@@ -392,7 +392,7 @@ namespace {
 
 struct OpenBookmarkRecord {
   int32_t id;  // first: the array's order
-  xmlNode* start;
+  char* name;  // a heap copy, owned; null for a start without one
 };
 
 }  // namespace
@@ -402,11 +402,18 @@ void CWordMLImporter::OpenBookmark(xmlNode* start) {
   const int32_t id = GetIntAttr(start, "id", &found);
   if (!found) return;
   if (!fMarks.fOpenBookmarks) fMarks.fOpenBookmarks = new CArray(0, int16_t(sizeof(OpenBookmarkRecord)));
-  OpenBookmarkRecord record{id, start};
+  // The record keeps its own name: the start's tree may be let go before the end.
+  OpenBookmarkRecord record{id, nullptr};
+  if (const char* name = GetStringAttr(start, "name", &found)) {
+    record.name = DuplicateString(name);
+    ThrowIfNull(record.name, __LINE__, kUnit);
+  }
+  ScopeExit release([&] { FreeBlock(record.name); });
   fMarks.fOpenBookmarks->InsertSorted(&record);
+  release.Dismiss();
 }
 
-const char* CWordMLImporter::CloseBookmark(xmlNode* end) {
+char* CWordMLImporter::CloseBookmark(xmlNode* end) {
   int16_t found = 0;
   const int32_t id = GetIntAttr(end, "id", &found);
   int32_t index = 0;
@@ -415,13 +422,25 @@ const char* CWordMLImporter::CloseBookmark(xmlNode* end) {
   OpenBookmarkRecord record;
   fMarks.fOpenBookmarks->GetAt(index, &record, 1);
   fMarks.fOpenBookmarks->RemoveAt(index, 1);
-  return GetStringAttr(record.start, "name", &found);
+  return record.name;
+}
+
+void CWordMLImporter::ForgetOpenBookmarks() {
+  if (!fMarks.fOpenBookmarks) return;
+  for (int32_t i = 1; i <= fMarks.fOpenBookmarks->GetCount(); i++) {
+    OpenBookmarkRecord record;
+    fMarks.fOpenBookmarks->GetAt(i, &record, 1);
+    FreeBlock(record.name);
+  }
+  fMarks.fOpenBookmarks->RemoveAll();
 }
 
 void CWordMLImporter::AppendBookmarkEnd(xmlNode* end) {
   // The end's text is its bookmark's name; 0x51 alone when no start is known.
   int16_t complete = 1;
-  if (const char* name = CloseBookmark(end))
+  char* name = CloseBookmark(end);
+  ScopeExit release([&] { FreeBlock(name); });
+  if (name)
     AppendText(name, int32_t(std::strlen(name)), kEndReserve, 0, &complete);
   else
     AppendItem(UniChar(kBookmarkEnd));

@@ -319,36 +319,6 @@ namespace {
 // never grown and shrunk again.
 constexpr int32_t kPassedBatch = 16;
 
-// The bookmark starts of node whose end does not follow inside it: an open
-// bookmark keeps its start, which must outlive the child.
-void KeepOpenBookmarks(xmlNode* node, xmlNode* keeper) {
-  std::vector<xmlNode*> starts;
-  for (xmlNode* n = node; n;) {
-    int16_t found = 0;
-    if (IsElement(n, "w", "bookmarkStart")) {
-      GetIntAttr(n, "id", &found);
-      if (found) starts.push_back(n);
-    } else if (IsElement(n, "w", "bookmarkEnd")) {
-      const int32_t id = GetIntAttr(n, "id", &found);
-      for (size_t i = 0; found && i < starts.size(); i++) {
-        int16_t has = 0;
-        if (starts[i] && GetIntAttr(starts[i], "id", &has) == id) starts[i] = nullptr;
-      }
-    }
-    if (n->children && n->type == XML_ELEMENT_NODE) {
-      n = n->children;
-      continue;
-    }
-    while (n != node && !n->next) n = n->parent;
-    n = n == node ? nullptr : n->next;
-  }
-  for (xmlNode* start : starts) {
-    if (!start) continue;
-    xmlUnlinkNode(start);
-    xmlAddChild(keeper, start);
-  }
-}
-
 }  // namespace
 
 void TParagraphsArray::LetGo() {
@@ -370,8 +340,6 @@ void TParagraphsArray::LetGo() {
   if (fImporter->fTables.fTable) fImporter->fTables.fTable->SetTable(nullptr, nullptr);
   fImporter->fCursor.fPropertiesParagraph = fImporter->fCursor.fParagraphProperties =
       fImporter->fCursor.fPropertiesRun = fImporter->fCursor.fRunProperties = nullptr;
-  // A child without children is a paragraph, no bookmark.
-  if (gone.node->children) KeepOpenBookmarks(gone.node, fPieces->fReader->Keeper());
   xmlUnlinkNode(gone.node);
   xmlFreeNode(gone.node);
 }

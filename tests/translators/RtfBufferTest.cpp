@@ -362,6 +362,13 @@ TEST_F(RtfBufferTest, ANamedEndClosesItsOwnBookmark) {
        {"A1", "B2"},
        {"A1", "B2"}},
       {"a named end without its start", {{u"lost", kBookmarkEnd}}, {}, {"lost"}},
+      {"a long name ended over a shorter one",
+       {{u"_Toc123456", kBookmarkStart},
+        {u"a", kBookmarkStart},
+        {u"_Toc123456", kBookmarkEnd},
+        {u"a", kBookmarkEnd}},
+       {"_Toc123456", "a"},
+       {"_Toc123456", "a"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

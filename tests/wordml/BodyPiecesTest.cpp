@@ -4,7 +4,10 @@
 // before the paragraphs they govern are read again, a body that ends with
 // its w:sectPr, alternatives among the body's children, text boxes whose ids
 // repeat or are missing, bookmarks and fields across paragraphs, a section
-// ended inside a cell), and a part that breaks half-way fails alike.
+// ended inside a cell), bookmarks that share an id or overlap convert alike,
+// a run of more than 10 MB reads alike, and a part that breaks half-way or
+// nests too deep fails alike.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -13,6 +16,8 @@
 #include "foundation/OXml.h"
 #include "model/OProgress.h"
 #include "platform/kernel.h"
+#include "tests/support/RtfReader.h"
+#include "tests/wordml/RtfPlaySupport.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
 
@@ -287,6 +292,70 @@ TEST_F(BodyPiecesTest, ParagraphsPassedOverWhileSectionsAreFoundGiveTheSameChunk
   }
 }
 
+// The package's main story through the target, whole or with its body read
+// in pieces: the output, empty when either step fails.
+std::string Converted(const std::string& path, int32_t target, bool inPieces) {
+  std::unique_ptr<AllInPieces> all(inPieces ? new AllInPieces() : nullptr);
+  RtfPlay play(target, true);
+  play.Import(path, {});
+  EXPECT_EQ(play.imported.Status(), 0);
+  if (play.imported.Status() != 0 || play.driver.Run() != 0) return "";
+  return play.driver.Output();
+}
+
+// Bookmarks whose starts share an id, ended paragraphs apart, and bookmarks
+// that overlap with names of unequal lengths: the RTF names each one, and
+// the outputs are the same whichever way the body is read, also when the
+// paragraph of a start is let go before its end.
+TEST_F(BodyPiecesTest, BookmarksThatShareAnIdOrOverlapReadAlikeEitherWay) {
+  std::string between;
+  for (int i = 0; i < 6; i++) between += "<w:p><w:r><w:t>p" + std::to_string(i) + "</w:t></w:r></w:p>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> starts, ends;  // the RTF's, ends in any order
+    const char* text;
+  } cases[] = {
+      {"one id, two starts, ends apart",
+       "<w:p><w:bookmarkStart w:id=\"5\" w:name=\"first\"/><w:bookmarkStart w:id=\"5\" w:name=\"second\"/>"
+       "<w:r><w:t>a</w:t></w:r><w:bookmarkEnd w:id=\"5\"/></w:p>" +
+           between + "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"5\"/></w:p>",
+       {"first", "second"},
+       {"first", "second"},
+       "a\r\np0\r\np1\r\np2\r\np3\r\np4\r\np5\r\nb\r\n"},
+      {"a long name ended over a one-letter one",
+       "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"_Toc123456\"/><w:bookmarkStart w:id=\"2\" w:name=\"a\"/>"
+       "<w:r><w:t>Heading</w:t></w:r><w:bookmarkEnd w:id=\"1\"/><w:bookmarkEnd w:id=\"2\"/></w:p>" +
+           between,
+       {"_Toc123456", "a"},
+       {"_Toc123456", "a"},
+       "Heading\r\np0\r\np1\r\np2\r\np3\r\np4\r\np5\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = packages.Pack("bookmarks.docx", {{"word/document.xml", Document(c.body)}});
+    const std::string rtf = Converted(path, RtfPlay::kRtfTarget, false);
+    EXPECT_EQ(Converted(path, RtfPlay::kRtfTarget, true), rtf);
+    RtfReader reader(rtf);
+    ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+    EXPECT_EQ(reader.DestinationTexts("bkmkstart"), c.starts) << rtf;
+    std::vector<std::string> ends = reader.DestinationTexts("bkmkend");
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(ends, c.ends) << rtf;
+    for (bool inPieces : {false, true}) EXPECT_EQ(Converted(path, RtfPlay::kTextTarget, inPieces), c.text);
+  }
+}
+
+// A run whose text is longer than the XML library takes in one node when it
+// is handed over in slices reads as it reads whole.
+TEST_F(BodyPiecesTest, ARunLongerThanTenMegabytesReadsAsItReadsWhole) {
+  std::string text(10'500'000, 'x');
+  for (size_t i = 0; i < text.size(); i += 1000) text[i] = ' ';
+  ExpectAlike(packages.Pack(
+      "long.docx", {{"word/document.xml", Document("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>")}}));
+  EXPECT_EQ(wholeStatus, 0);
+}
+
 // An element as text, with its line and namespace.
 std::string Described(xmlNode* node) {
   xmlBufferPtr buffer = xmlBufferCreate();
@@ -349,6 +418,14 @@ TEST_F(BodyPiecesTest, APartThatBreaksHalfWayFailsAsAWholeOneDoes) {
       std::string("<?xml version=\"1.0\"?><w:other ") + kWordNamespaces + "><w:body>" + body +
           "</w:body></w:other>",
       std::string("<?xml version=\"1.0\"?><w:document ") + kWordNamespaces + ">" + body + "</w:document>",
+      // Nested deeper than the parser nests elements.
+      Document(body + "<w:p>" +
+               [] {
+                 std::string links;
+                 for (int i = 0; i < 300; i++) links = "<w:hyperlink>" + links + "</w:hyperlink>";
+                 return links;
+               }() +
+               "</w:p>"),
   };
   for (const std::string& part : broken) {
     SCOPED_TRACE(part.substr(part.size() - 40));
