@@ -38,13 +38,14 @@ const StyleSheetCase kCases[] = {
        return std::vector<Style*>{NewStyle(1, 2, "Normal"), NewStyle(2, 5, "List"), NewStyle(3, 2, "Body")};
      },
      "{\\stylesheet{ Normal;}{\\s2 Body;}}\r\n"},
-    {"a paragraph style at styleIndx 1 has no kind word", [] { return std::vector<Style*>{NewStyle(1, 2, "Normal")}; },
-     "{\\stylesheet{ Normal;}}\r\n"},
+    {"a paragraph style at styleIndx 1 has no kind word",
+     [] { return std::vector<Style*>{NewStyle(1, 2, "Normal")}; }, "{\\stylesheet{ Normal;}}\r\n"},
     // Style 0 is what a paragraph without a style takes: it is never another kind.
     {"a character style at styleIndx 1 keeps its kind",
-     [] { return std::vector<Style*>{NewStyle(1, 3, "Hyperlink")}; }, "{\\stylesheet{\\*\\cs0 Hyperlink;}}\r\n"},
-    {"a table style at styleIndx 1 keeps its kind", [] { return std::vector<Style*>{NewStyle(1, 4, "Grid")}; },
-     "{\\stylesheet{\\*\\ts0 Grid;}}\r\n"},
+     [] { return std::vector<Style*>{NewStyle(1, 3, "Hyperlink")}; },
+     "{\\stylesheet{\\*\\cs0 Hyperlink;}}\r\n"},
+    {"a table style at styleIndx 1 keeps its kind",
+     [] { return std::vector<Style*>{NewStyle(1, 4, "Grid")}; }, "{\\stylesheet{\\*\\ts0 Grid;}}\r\n"},
     {"character style",
      [] {
        Style* style = NewStyle(4, 3, "Strong");
@@ -198,8 +199,8 @@ const ClearCase kClearCases[] = {
     {"bold cleared, italic kept", kBoldFace | kItalicFace, 0, kItalicFace, 0, "\\i\\b0"},
     {"nothing cleared", kBoldFace, 0, kBoldFace | kItalicFace, 0, "\\b\\i"},
     {"every single bit cleared",
-     kBoldFace | kItalicFace | kOutlineFace | kShadowFace | kStrikeFace | kCapsFace | kEmbossFace | kImprintFace |
-         kSmallCapsFace | kDoubleStrikeFace | kHiddenFace,
+     kBoldFace | kItalicFace | kOutlineFace | kShadowFace | kStrikeFace | kCapsFace | kEmbossFace |
+         kImprintFace | kSmallCapsFace | kDoubleStrikeFace | kHiddenFace,
      0, 0, 0, "\\b0\\i0\\outl0\\shad0\\strike0\\caps0\\embo0\\impr0\\scaps0\\striked0\\v0"},
     {"underline cleared", kUnderlineFace, 0, 0, 0, "\\ulnone"},
     {"an underline kind cleared", 0, 13, 0, 0, "\\ulnone"},
@@ -257,8 +258,9 @@ TEST_F(RtfHeaderTest, AStyleWithoutABaseOrFaceTakesNothingBack) {
   SetParam(&lost->form, FormBit::txtFace);
   for (Style* style : {NewStyle(1, 2, "Normal"), plain, unset, italic, lost}) Block()->styles->Append(style);
   writer->WriteStyleSheet();
-  EXPECT_EQ(Output(), "{\\stylesheet{ Normal;}{\\s1 Plain;}{\\s2\\sbasedon3 Unset;}{\\s3\\i Italic;}"
-                      "{\\s4\\sbasedon39 Lost;}}\r\n");
+  EXPECT_EQ(Output(),
+            "{\\stylesheet{ Normal;}{\\s1 Plain;}{\\s2\\sbasedon3 Unset;}{\\s3\\i Italic;}"
+            "{\\s4\\sbasedon39 Lost;}}\r\n");
 }
 
 TEST_F(RtfHeaderTest, StylePropertiesAreThoseWhoseChangeBitsAreSet) {

@@ -19,7 +19,7 @@ namespace {
 
 struct Expected {
   std::vector<std::string> styleIds;  // first occurrences, in document order
-  bool defaultParagraph = false;       // one of them is the default paragraph style
+  bool defaultParagraph = false;      // one of them is the default paragraph style
   size_t definitions = 0;
   size_t instances = 0;
   size_t bullets = 0;
