@@ -318,8 +318,9 @@ int32_t TStylesArray::IndexOfId(const char* styleId) {
 TStyle* TStylesArray::At(int32_t index) { return PointerAt<TStyle>(this, index); }
 
 void TStylesArray::PutFirst(int32_t position, TStyle* style) {
-  if (position > 0) CArray::RemoveAt(position, 1);
+  // Inserted before it is taken from its place: a failed insertion changes nothing.
   InsertAt(1, &style, 1);
+  if (position > 0) CArray::RemoveAt(position + 1, 1);
   ids.Clear();
   for (int32_t i = 1; i <= GetCount(); i++) {
     At(i)->index = i;
