@@ -1,6 +1,7 @@
 // DrawingML placement attributes to shape text.
 #include "model/ODrawingML.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/OXml.h"
@@ -59,43 +60,81 @@ constexpr Lock kLocks[] = {
 };
 
 template <size_t N>
-void ConvertReference(const char* keyword, char** shapeText, char** propertyText, const char* property,
-                      const Reference (&table)[N]) {
+int32_t ConvertReference(const char* keyword, char** shapeText, char** propertyText, const char* property,
+                         const Reference (&table)[N]) {
   for (const Reference& row : table) {
     if (std::strcmp(keyword, row.keyword) == 0) {
       AppendShapeText(shapeText, row.word);
       AppendNumberProperty(propertyText, property, row.code);
-      return;
+      return row.code;
     }
   }
+  return -1;
 }
 
 template <size_t N>
-void ConvertAlign(const char* keyword, char** propertyText, const char* property, const Keyword (&table)[N]) {
+int32_t ConvertAlign(const char* keyword, char** propertyText, const char* property,
+                     const Keyword (&table)[N]) {
   for (const Keyword& row : table) {
     if (std::strcmp(keyword, row.text) == 0) {
       AppendNumberProperty(propertyText, property, row.code);
-      return;
+      return row.code;
     }
   }
+  return 0;
 }
+
+// Reference codes of the page and of its margins, for both directions.
+constexpr int32_t kMarginReference = 0;
+constexpr int32_t kPageReference = 1;
+constexpr int32_t kColumnReference = 2;
 
 }  // namespace
 
-void ConvertRelativeFromH(const char* keyword, char** shapeText, char** propertyText) {
-  ConvertReference(keyword, shapeText, propertyText, "posrelh", kHorizontalReferences);
+PlacementArea PlacementOfPage(const Page* page) {
+  if (!page) return {0, 0, 0, 0, 0, 0};
+  return {page->pageWidth, page->pageHeight,  page->leftMargin,
+          page->topMargin, page->rightMargin, page->bottomMargin};
 }
 
-void ConvertRelativeFromV(const char* keyword, char** shapeText, char** propertyText) {
-  ConvertReference(keyword, shapeText, propertyText, "posrelv", kVerticalReferences);
+int32_t AlignedOffset(const PlacementArea* area, bool horizontal, int32_t reference, int32_t alignment,
+                      int32_t extent) {
+  if (!area || area->pageWidth <= 0) return 0;
+  int64_t frame = 0;
+  if (reference == kPageReference) {
+    frame = horizontal ? area->pageWidth : area->pageHeight;
+  } else if (reference == kMarginReference || (horizontal && reference == kColumnReference)) {
+    frame = horizontal ? int64_t(area->pageWidth) - area->leftMargin - area->rightMargin
+                       : int64_t(area->pageHeight) - area->topMargin - area->bottomMargin;
+  } else {
+    return 0;
+  }
+  const int64_t room = std::clamp<int64_t>(frame - extent, -INT32_MAX, INT32_MAX);
+  switch (alignment) {
+    case 2:  // centre
+      return int32_t(room / 2);
+    case 3:  // right or bottom
+    case 5:  // outside: on a page of its own, the far side
+      return int32_t(room);
+    default:  // left, top, inside
+      return 0;
+  }
 }
 
-void ConvertAlignH(const char* keyword, char** propertyText) {
-  ConvertAlign(keyword, propertyText, "posh", kHorizontalAlignments);
+int32_t ConvertRelativeFromH(const char* keyword, char** shapeText, char** propertyText) {
+  return ConvertReference(keyword, shapeText, propertyText, "posrelh", kHorizontalReferences);
 }
 
-void ConvertAlignV(const char* keyword, char** propertyText) {
-  ConvertAlign(keyword, propertyText, "posv", kVerticalAlignments);
+int32_t ConvertRelativeFromV(const char* keyword, char** shapeText, char** propertyText) {
+  return ConvertReference(keyword, shapeText, propertyText, "posrelv", kVerticalReferences);
+}
+
+int32_t ConvertAlignH(const char* keyword, char** propertyText) {
+  return ConvertAlign(keyword, propertyText, "posh", kHorizontalAlignments);
+}
+
+int32_t ConvertAlignV(const char* keyword, char** propertyText) {
+  return ConvertAlign(keyword, propertyText, "posv", kVerticalAlignments);
 }
 
 int16_t ConvertWrapText(const xmlNode* wrap, char** shapeText) {

@@ -10,13 +10,32 @@
 
 #include "model/OCommon.h"
 
+// The page of the section a shape lies in, twips. A page width of 0 stands
+// for none known.
+struct PlacementArea {
+  int32_t pageWidth;
+  int32_t pageHeight;
+  int32_t leftMargin;
+  int32_t topMargin;
+  int32_t rightMargin;
+  int32_t bottomMargin;
+};
+// The area of the page.
+PlacementArea PlacementOfPage(const Page* page);
+// Where a shape of the extent that is aligned in its reference frame lies
+// from the frame's origin: alignment the posh or posv code, reference the
+// posrelh or posrelv code. Only the page and its margins are known frames;
+// in any other, or with no page known, the offset is 0.
+int32_t AlignedOffset(const PlacementArea* area, bool horizontal, int32_t reference, int32_t alignment,
+                      int32_t extent);
+
 // "relativeFrom" of wp:positionH / wp:positionV: the reference word to the shape
-// text and posrelh / posrelv to the property text.
-void ConvertRelativeFromH(const char* keyword, char** shapeText, char** propertyText);
-void ConvertRelativeFromV(const char* keyword, char** shapeText, char** propertyText);
-// The text of wp:align as posh / posv.
-void ConvertAlignH(const char* keyword, char** propertyText);
-void ConvertAlignV(const char* keyword, char** propertyText);
+// text and posrelh / posrelv to the property text. The code written, or -1.
+int32_t ConvertRelativeFromH(const char* keyword, char** shapeText, char** propertyText);
+int32_t ConvertRelativeFromV(const char* keyword, char** shapeText, char** propertyText);
+// The text of wp:align as posh / posv. The code written, or 0.
+int32_t ConvertAlignH(const char* keyword, char** propertyText);
+int32_t ConvertAlignV(const char* keyword, char** propertyText);
 // The wrap element's "wrapText" through ConvertWrapSide; 0 when it is absent.
 int16_t ConvertWrapText(const xmlNode* wrap, char** shapeText);
 // a:graphicFrameLocks: fLockAspectRatio, fLockAgainstGrouping, fLockAdjustHandles, fLockAgainstSelect.

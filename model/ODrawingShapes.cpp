@@ -187,6 +187,9 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
   int64_t x = 0, y = 0;
   int32_t width = 0, height = 0;
   int16_t isPicture = 0;
+  // An aligned shape lies where its alignment puts it on the page, for a
+  // reader that goes by its bounds alone.
+  int32_t referenceH = -1, referenceV = -1, alignH = 0, alignV = 0;
   const struct {
     const char* element;
     const char* keyword;
@@ -211,18 +214,18 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
         char keyword[kStringAttrMax + 1];
         std::strcpy(keyword, relative);
         if (horizontal)
-          ConvertRelativeFromH(keyword, shape, properties);
+          referenceH = ConvertRelativeFromH(keyword, shape, properties);
         else
-          ConvertRelativeFromV(keyword, shape, properties);
+          referenceV = ConvertRelativeFromV(keyword, shape, properties);
       }
       for (xmlNode* part = child->children; part; part = part->next) {
         if (IsElement(part, "wp", "align")) {
           char* text = GetTextLatin1(part);
           if (text) {
             if (horizontal)
-              ConvertAlignH(text, properties);
+              alignH = ConvertAlignH(text, properties);
             else
-              ConvertAlignV(text, properties);
+              alignV = ConvertAlignV(text, properties);
             FreeAndNull(&text, __LINE__, kUnit);
           }
         } else if (IsElement(part, "wp", "posOffset") || IsElement(part, "wp", "offset")) {
@@ -246,6 +249,8 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
       }
     }
   }
+  if (alignH != 0) x = AlignedOffset(&fPlacement, true, referenceH, alignH, width);
+  if (alignV != 0) y = AlignedOffset(&fPlacement, false, referenceV, alignV, height);
   AppendBounds(shape, properties, state->depth, Clamp32(x), Clamp32(y), Clamp32(x + width),
                Clamp32(y + height));
   if (isPicture) {

@@ -20,6 +20,7 @@
 #include "foundation/OAlloc.h"
 #include "foundation/OFile.h"
 #include "model/OCommon.h"
+#include "model/ODrawingML.h"
 #include "model/OPictureBytes.h"
 #include "model/OPictureKinds.h"
 #include "model/OStorage.h"
@@ -64,8 +65,9 @@ class CPicture : public CBase {
   CPicture();
   // A picture read back from its element; what could be read is kept.
   explicit CPicture(CStream* element);
-  // A picture made from a w:pict, w:object or w:drawing element (ParseXML).
-  explicit CPicture(xmlNode* node);
+  // A picture made from a w:pict, w:object or w:drawing element (ParseXML),
+  // in a section of that page when one is given.
+  explicit CPicture(xmlNode* node, const PlacementArea* page = nullptr);
   // A deep copy: name, fields and both blocks (kNoMemory when a block cannot
   // be had).
   CPicture(const CPicture& other);
@@ -218,6 +220,8 @@ class CPicture : public CBase {
   char* fPictureFile;
   // Target of a linked picture without bytes, or null.
   char* fLink;
+  // While a drawing is read: the page its aligned shapes are placed on.
+  PlacementArea fPlacement{};
 };
 
 // The first child of node that is an element; null when none.

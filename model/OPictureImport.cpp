@@ -165,7 +165,10 @@ void FindShapeId(xmlNode* node, char** name) {
 
 // --- The picture made from an element.
 
-CPicture::CPicture(xmlNode* node) : CPicture() { ParseXML(node); }
+CPicture::CPicture(xmlNode* node, const PlacementArea* page) : CPicture() {
+  if (page) fPlacement = *page;
+  ParseXML(node);
+}
 
 void CPicture::HeaderFooterFlag(xmlNode* node, char** shapeText) {
   bool inHeaderOrFooter = FindAncestor(node, "w", "hdr", 0) || FindAncestor(node, "w", "ftr", 0);

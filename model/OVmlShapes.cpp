@@ -304,7 +304,8 @@ void CPicture::ConvertGroupAttributes(xmlNode* group, char** shapeText, char** p
   Attribute style(group, "style");
   if (style.Found()) {
     int16_t vertical = 0, horizontal = 0;
-    ConvertVmlStyle(style.Text(), shapeText, propertyText, &vertical, &horizontal, shapeRect, depth);
+    ConvertVmlStyle(style.Text(), shapeText, propertyText, &vertical, &horizontal, shapeRect, depth,
+                    &fPlacement);
   }
   int32_t originX = 0, originY = 0;
   Attribute origin(group, "coordorigin");
@@ -328,8 +329,8 @@ int16_t CPicture::ConvertShapeAttributes(xmlNode* element, char** shapeText, cha
   Attribute style(element, "style");
   int16_t vertical = 0, horizontal = 0, inlineStyle = 0;
   if (style.Found())
-    inlineStyle =
-        ConvertVmlStyle(style.Text(), shapeText, propertyText, &vertical, &horizontal, shapeRect, depth);
+    inlineStyle = ConvertVmlStyle(style.Text(), shapeText, propertyText, &vertical, &horizontal, shapeRect,
+                                  depth, &fPlacement);
   Attribute wrapCoords(element, "wrapcoords");
   if (wrapCoords.Found()) ConvertWrapPolygon(wrapCoords.Text(), propertyText);
   Attribute rulePercent(element, "hrpct");

@@ -137,7 +137,7 @@ int16_t IsVmlStyleInline(const char* style) {
 }
 
 int16_t ConvertVmlStyle(const char* style, char** shapeText, char** propertyText, int16_t* vertical,
-                        int16_t* horizontal, Rect* rect, int16_t relative) {
+                        int16_t* horizontal, Rect* rect, int16_t relative, const PlacementArea* area) {
   int16_t isInline = IsVmlStyleInline(style);
 
   // Stacking. Only a digit is taken as the stacking character: anything else
@@ -195,6 +195,23 @@ int16_t ConvertVmlStyle(const char* style, char** shapeText, char** propertyText
   if (verticalReference) *vertical = 1;
   const Reference* horizontalReference = FindReference(style, kHorizontalReferences);
   if (horizontalReference) *horizontal = 1;
+
+  // An aligned shape on the page lies where its alignment puts it, for a
+  // reader that goes by its bounds alone; without a reference it is placed
+  // in the column and the paragraph.
+  if (!relative) {
+    const Keyword* alignH = FindItem(style, "mso-position-horizontal:")
+                                ? FindFirstKeyword(style, kHorizontalAlignments)
+                                : nullptr;
+    if (alignH)
+      x = AlignedOffset(area, true, horizontalReference ? horizontalReference->code : 2, alignH->code, w);
+    const Keyword* alignV =
+        FindItem(style, "mso-position-vertical:") ? FindFirstKeyword(style, kVerticalAlignments) : nullptr;
+    if (alignV)
+      y = AlignedOffset(area, false, verticalReference ? verticalReference->code : 2, alignV->code, h);
+    bottom = h > 0 ? Clamp32(int64_t(y) + h) : 0;
+    right = w > 0 ? Clamp32(int64_t(x) + w) : 0;
+  }
 
   rect->top = static_cast<int16_t>(y);
   rect->left = static_cast<int16_t>(x);

@@ -10,15 +10,19 @@
 #include <cstdint>
 
 #include "model/OCommon.h"
+#include "model/ODrawingML.h"
 
 // 1 when the style describes an inline shape, else 0.
 int16_t IsVmlStyleInline(const char* style);
 
 // Converts the style of a shape or group. The flags are set to 1 when the style
 // gives a vertical (horizontal) reference, alignment or position, and never
-// cleared. relative is non-zero inside a group. Returns IsVmlStyleInline.
+// cleared. relative is non-zero inside a group. A shape aligned on the page
+// lies where its alignment puts it on the area's page, when one is given.
+// Returns IsVmlStyleInline.
 int16_t ConvertVmlStyle(const char* style, char** shapeText, char** propertyText, int16_t* vertical,
-                        int16_t* horizontal, Rect* rect, int16_t relative);
+                        int16_t* horizontal, Rect* rect, int16_t relative,
+                        const PlacementArea* area = nullptr);
 
 // A horizontal rule's height and width.
 void ConvertRuleSize(const char* style, char** propertyText);

@@ -105,6 +105,9 @@ constexpr ShadingWords kCharacterShading = {
 
 constexpr int32_t kMaxShadingPercent = 10000;
 
+// The leader code of a middle-dot tab stop.
+constexpr int16_t kMiddleDotLeader = int16_t(0xFFA5);
+
 // Number texts are written in the code page of US English.
 constexpr int16_t kListTextLanguage = 1033;
 
@@ -202,6 +205,9 @@ void WriteTabStops(CRTFFile* file, const Tabs* tabs) {
         break;
       case '_':
         leader = "\\tlul";
+        break;
+      case kMiddleDotLeader:
+        leader = "\\tlmdot";
         break;
       default:
         break;
@@ -508,7 +514,7 @@ void WriteCharacterPropertiesByMask::WriteFont() {
 
 void WriteCharacterPropertiesByMask::WriteSize() { file->Write("\\fs%d", form->txtSize / 5); }
 
-void WriteCharacterPropertiesByMask::WriteSizeCs() { file->Write("\\fs%d", form->txtSizeCs / 5); }
+void WriteCharacterPropertiesByMask::WriteSizeCs() { file->Write("\\afs%d", form->txtSizeCs / 5); }
 
 void WriteCharacterPropertiesByMask::WriteFace() { WriteFaceWords(file, form->txtFace); }
 

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
 #include "foundation/OUnicode.h"
+#include "model/OFieldDescriptions.h"
 #include "model/OShapeText.h"
 #include "translators/OL_RTF_exp.h"
 
@@ -39,6 +41,57 @@ constexpr BitWord kConditionWords[] = {
     {0x10, "tscbandvertodd"}, {0x20, "tscbandverteven"}, {0x40, "tscbandhorzodd"}, {0x80, "tscbandhorzeven"},
     {0x100, "tscnecell"},     {0x200, "tscnwcell"},      {0x400, "tscsecell"},     {0x800, "tscswcell"},
 };
+
+// What a style entry gives its text, for the entries based on it: the style
+// sheet holds each style with its chain laid in.
+struct FaceOfStyle {
+  uint32_t face;
+  int16_t underline;  // underlineEffect
+};
+
+// The face words that take back a bit a base sets; a row of several bits is
+// one setting of which the style keeps none.
+struct ClearWord {
+  uint32_t bits;
+  const char* word;
+};
+
+constexpr ClearWord kClearWords[] = {
+    {kBoldFace, "\\b0"},
+    {kItalicFace, "\\i0"},
+    {kUnderlineFace | kWordUnderlineFace | kDoubleUnderlineFace, "\\ulnone"},
+    {kOutlineFace, "\\outl0"},
+    {kShadowFace, "\\shad0"},
+    {kSuperscriptFace | kSubscriptFace, "\\nosupersub"},
+    {kStrikeFace, "\\strike0"},
+    {kCapsFace, "\\caps0"},
+    {kEmbossFace, "\\embo0"},
+    {kImprintFace, "\\impr0"},
+    {kSmallCapsFace, "\\scaps0"},
+    {kDoubleStrikeFace, "\\striked0"},
+    {kHiddenFace, "\\v0"},
+    {kExpandedFace | kCondensedFace, "\\expnd0"},
+};
+
+// The style's face settings; those it does not set are the fallback's.
+FaceOfStyle FaceOf(const Style* style, FaceOfStyle fallback = {0, 0}) {
+  const Form& form = style->form;
+  return {HasParam(&form, FormBit::txtFace) ? form.txtFace : fallback.face,
+          HasParam(&form, FormBit::underlineEffect) ? form.underlineEffect : fallback.underline};
+}
+
+// An entry states only what it sets, and a reader lays it over its base: each
+// face setting the base has and the style has not is taken back.
+void WriteClearedFaces(CRTFFile* file, const Style* style, FaceOfStyle base) {
+  FaceOfStyle own = FaceOf(style, base);
+  // An underline kind is one underline with the face bits.
+  if (base.underline != 0) base.face |= kUnderlineFace;
+  if (own.underline != 0) own.face |= kUnderlineFace;
+  // The spacing words set the expansion that the face bits name.
+  if (style->form.txtSpacing != 0) own.face |= kExpandedFace | kCondensedFace;
+  for (const ClearWord& row : kClearWords)
+    if ((base.face & row.bits) != 0 && (own.face & row.bits) == 0) file->Write("%s", row.word);
+}
 
 const char* KindWord(int16_t styleType) {
   switch (styleType) {
@@ -128,17 +181,21 @@ void WriteStyleProperties(CRTFFile* file, const Style* style) {
 }
 
 // leavesList: the style is in no list while a style it is based on is numbered.
-void WriteStyleEntry(CRTFFile* file, const Style* style, bool leavesList) {
+// base: what the style it is based on gives its text.
+void WriteStyleEntry(CRTFFile* file, const Style* style, bool leavesList, FaceOfStyle base) {
   // The name first, so that an entry is never left open for want of it.
   StyleName name;
   EscapeStyleName(&name, style->styleName, sizeof style->styleName);
-  if (style->styleIndx == 1)
+  // Style 0, of every paragraph that names none, is a paragraph style only.
+  const char* kind = KindWord(style->styleType);
+  if (style->styleIndx == 1 && std::strcmp(kind, "s") == 0)
     file->Write("{");
   else
-    file->Write("{\\%s%d", KindWord(style->styleType), int(style->styleIndx - 1));
+    file->Write("{\\%s%d", kind, int(style->styleIndx - 1));
   for (const BitWord& row : kStyleFlagWords)
     if (style->styleBits & row.bit) file->Write("%s", row.word);
   WriteStyleProperties(file, style);
+  WriteClearedFaces(file, style, base);
   if (leavesList) file->Write("\\ls0");
   if (style->styleBase != -1) file->Write("\\sbasedon%d", int(style->styleBase - 1));
   if (style->styleNext != -1) file->Write("\\snext%d", int(style->styleNext - 1));
@@ -167,10 +224,18 @@ void CRTFFile::WriteStyleSheet() {
   // Read before the loop, the styles' lists leave the record it holds alone.
   CRTFListFlow* flow = ListFlow();
   flow->ReadStyles();
+  // The table holds one record at a time: the faces of the bases are read first.
+  std::vector<FaceOfStyle> faces(size_t(styles->GetCount()) + 1, FaceOfStyle{0, 0});
+  for (int32_t i = 1; i <= styles->GetCount(); i++)
+    if (const Style* style = styles->At(i)) faces[size_t(i)] = FaceOf(style);
   for (int32_t i = 1; i <= styles->GetCount(); i++) {
     const Style* style = styles->At(i);
     if (!style || style->styleType == kNumberingStyle) continue;
-    WriteStyleEntry(this, style, style->rule.level.ls == 0 && flow->StyleNumbered(style->styleBase));
+    const int32_t base = style->styleBase;
+    const FaceOfStyle baseFace =
+        base >= 1 && base <= styles->GetCount() ? faces[size_t(base)] : FaceOfStyle{0, 0};
+    WriteStyleEntry(this, style, style->rule.level.ls == 0 && flow->StyleNumbered(style->styleBase),
+                    baseFace);
   }
   Write("}\r\n");
 }

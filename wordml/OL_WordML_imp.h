@@ -920,6 +920,10 @@ class TStylesArray : public CArray {
 
   // The style at the 1-based index, unchecked.
   TStyle* At(int32_t index);
+  // Puts the style first and numbers every style by its new position: the
+  // one held at the 1-based position, or, for 0, a new one it takes over
+  // (the caller keeps it when that fails).
+  void PutFirst(int32_t position, TStyle* style);
 
   TStyle* defaults;
 

@@ -441,7 +441,9 @@ void CWordMLImporter::CollectPictures(xmlNode* first, int16_t nested) {
   if (!fStory.fPictures) fStory.fPictures = new TPicturesArray();
   for (xmlNode* node = first; node; node = nested ? node->next : nullptr) {
     if (IsElement(node, "w", "pict") || IsElement(node, "w", "drawing") || IsElement(node, "w", "object")) {
-      CPicture* picture = new CPicture(node);
+      // Aligned shapes are placed on the section's page as it is known now.
+      const PlacementArea page = PlacementOfPage(paramBlock ? &paramBlock->page : nullptr);
+      CPicture* picture = new CPicture(node, &page);
       try {
         // Found by its element: shapes that share an id keep their own. A
         // text box without an id was given one with its story.

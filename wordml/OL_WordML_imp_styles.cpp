@@ -16,9 +16,11 @@ static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
 
+constexpr int16_t kParagraphStyleType = 2;
+
 // Style types by the w:type attribute.
 constexpr KeywordRow kStyleTypeRows[] = {
-    {"paragraph", 2}, {"character", 3}, {"table", 4}, {"numbering", 5}, {"list", 5},
+    {"paragraph", kParagraphStyleType}, {"character", 3}, {"table", 4}, {"numbering", 5}, {"list", 5},
 };
 constexpr KeywordTable kStyleTypeTable = {kStyleTypeRows, 5, -1};
 
@@ -315,7 +317,46 @@ int32_t TStylesArray::IndexOfId(const char* styleId) {
 
 TStyle* TStylesArray::At(int32_t index) { return PointerAt<TStyle>(this, index); }
 
+void TStylesArray::PutFirst(int32_t position, TStyle* style) {
+  // Inserted before it is taken from its place: a failed insertion changes nothing.
+  InsertAt(1, &style, 1);
+  if (position > 0) CArray::RemoveAt(position + 1, 1);
+  ids.Clear();
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    At(i)->index = i;
+    ids.Add(At(i)->styleId, i);
+  }
+}
+
 // --- Reading.
+
+namespace {
+
+// A paragraph without a style takes the first style of the sheet: that is the
+// default paragraph style, or, when the document names none, a plain one of
+// the document defaults. Any order of the stored styles comes out so.
+void PutDefaultParagraphStyleFirst(TStylesArray* styles) {
+  if (styles->GetCount() == 0) return;
+  for (int32_t i = 1; i <= styles->GetCount(); i++) {
+    const TStyle* style = styles->At(i);
+    if (style->type != kParagraphStyleType || style->isDefault != 1) continue;
+    if (i > 1) styles->PutFirst(i, styles->At(i));
+    return;
+  }
+  TStyle* plain = new TStyle(0);
+  try {
+    plain->type = kParagraphStyleType;
+    plain->isDefault = 1;
+    plain->name = DuplicateString("Normal");
+    ThrowIfNull(plain->name, __LINE__, kUnit);
+    styles->PutFirst(0, plain);
+  } catch (...) {
+    if (styles->GetCount() == 0 || styles->At(1) != plain) Dispose(&plain);
+    throw;
+  }
+}
+
+}  // namespace
 
 void CWordMLImporter::ReadStyles(xmlNode* element) {
   if (!fStyleSheet.fStyles) fStyleSheet.fStyles = new TStylesArray();
@@ -329,6 +370,7 @@ void CWordMLImporter::ReadStyles(xmlNode* element) {
       ReadStyleDefinition(child, nullptr);
     }
   }
+  PutDefaultParagraphStyleFirst(fStyleSheet.fStyles);
 }
 
 void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {

@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "model/ODrawingML.h"
 #include "model/OPicture.h"
 #include "tests/model/OPictureTestSupport.h"
+#include "tests/support/RtfReader.h"
 
 namespace {
 
@@ -93,6 +96,93 @@ TEST(DrawingShapes, AnAnchoredPicture) {
                "{\\sp{\\sn dxWrapDistRight}{\\sv 114300}}{\\sp{\\sn dyWrapDistTop}{\\sv 0}}"
                "{\\sp{\\sn fLayoutInCell}{\\sv 1}}{\\sp{\\sn posrelh}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv 2}}"
                "{\\sp{\\sn wzName}{\\sv Picture 2}}{\\sp{\\sn pib}{\\sv }}{\\sp{\\sn shapeType}{\\sv 75}}}}");
+}
+
+// A Letter page with margins of 1800 left and right, 1440 top and bottom.
+constexpr PlacementArea kLetter = {12240, 15840, 1800, 1440, 1800, 1440};
+
+// The number of each bound word of an RTF shape text, read back as RTF.
+std::vector<int32_t> Bounds(const char* shapeText) {
+  RtfReader reader(std::string("{\\rtf1") + (shapeText ? shapeText : "") + "}");
+  EXPECT_TRUE(reader.Ok()) << reader.ProblemText();
+  std::vector<int32_t> bounds;
+  for (const char* name : {"shpleft", "shptop", "shpright", "shpbottom"})
+    for (const RtfWord& word : reader.Words())
+      if (word.name == name) bounds.push_back(word.parameter);
+  return bounds;
+}
+
+// A shape placed by alignment gets the bounds its alignment gives on the
+// page, so that a reader going by the bounds alone draws it there too.
+TEST(DrawingShapes, AnAlignedAnchorIsBoundWhereItsAlignmentPutsIt) {
+  struct Case {
+    const char* what;
+    const char* positionH;
+    const char* positionV;
+    const PlacementArea* page;
+    std::vector<int32_t> bounds;  // of a shape 2000 wide and 1000 high
+  } cases[] = {
+      {"centred in the margins, at the page's foot",
+       "<wp:positionH relativeFrom=\"margin\"><wp:align>center</wp:align></wp:positionH>",
+       "<wp:positionV relativeFrom=\"page\"><wp:align>bottom</wp:align></wp:positionV>",
+       &kLetter,
+       {3320, 14840, 5320, 15840}},
+      {"right on the page, centred between the top and bottom margins",
+       "<wp:positionH relativeFrom=\"page\"><wp:align>right</wp:align></wp:positionH>",
+       "<wp:positionV relativeFrom=\"margin\"><wp:align>center</wp:align></wp:positionV>",
+       &kLetter,
+       {10240, 5980, 12240, 6980}},
+      {"outside in the column, an offset down the paragraph",
+       "<wp:positionH relativeFrom=\"column\"><wp:align>outside</wp:align></wp:positionH>",
+       "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>635000</wp:posOffset></wp:positionV>",
+       &kLetter,
+       {6640, 1000, 8640, 2000}},
+      {"in frames of unknown size",
+       "<wp:positionH relativeFrom=\"character\"><wp:align>center</wp:align></wp:positionH>",
+       "<wp:positionV relativeFrom=\"line\"><wp:align>bottom</wp:align></wp:positionV>",
+       &kLetter,
+       {0, 0, 2000, 1000}},
+      {"no page known",
+       "<wp:positionH relativeFrom=\"margin\"><wp:align>center</wp:align></wp:positionH>",
+       "<wp:positionV relativeFrom=\"page\"><wp:align>bottom</wp:align></wp:positionV>",
+       nullptr,
+       {0, 0, 2000, 1000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XmlFragment xml(std::string("<w:drawing><wp:anchor simplePos=\"0\">") + c.positionH + c.positionV +
+                    "<wp:extent cx=\"1270000\" cy=\"635000\"/><wp:docPr id=\"3\"/>" + kPicture +
+                    "</wp:anchor></w:drawing>");
+    CPicture picture(xml.Drawing(), c.page);
+    EXPECT_EQ(Bounds(picture.GetRTFData()), c.bounds) << picture.GetRTFData();
+  }
+}
+
+TEST(DrawingShapes, AlignedOffsets) {
+  struct Case {
+    bool horizontal;
+    int32_t reference, alignment, extent, offset;
+  } cases[] = {
+      // Left, top and inside lie at the frame's origin.
+      {true, 1, 1, 2000, 0},
+      {false, 0, 4, 1000, 0},
+      {true, 1, 2, 2000, 5120},
+      {true, 0, 3, 2000, 6640},
+      {false, 1, 5, 1000, 14840},
+      // A shape wider than its frame reaches out of it on both sides.
+      {true, 0, 2, 10640, -1000},
+      // Paragraph and line frames have no size here.
+      {false, 2, 2, 1000, 0},
+      {false, 3, 3, 1000, 0},
+      {true, 7, 2, 1000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.horizontal << " " << c.reference << " " << c.alignment);
+    EXPECT_EQ(AlignedOffset(&kLetter, c.horizontal, c.reference, c.alignment, c.extent), c.offset);
+  }
+  const PlacementArea none = {};
+  EXPECT_EQ(AlignedOffset(&none, true, 1, 3, 100), 0);
+  EXPECT_EQ(AlignedOffset(nullptr, true, 1, 3, 100), 0);
 }
 
 TEST(DrawingShapes, SimplePositionsAndDefaults) {

@@ -114,6 +114,48 @@ TEST(VmlStyle, ShapeAndGroupStyles) {
   }
 }
 
+// A shape aligned on the page is bound where its alignment puts it; in a
+// group, or with no page known, it keeps its offsets.
+TEST(VmlStyle, AnAlignedShapeIsBoundWhereItsAlignmentPutsIt) {
+  const PlacementArea letter = {12240, 15840, 1800, 1440, 1800, 1440};
+  struct Case {
+    const char* style;
+    int16_t relative;
+    const PlacementArea* page;
+    const char* bounds;
+  } cases[] = {
+      {"position:absolute;width:100pt;height:50pt;mso-position-horizontal:center;"
+       "mso-position-horizontal-relative:page;mso-position-vertical:bottom;mso-position-vertical-relative:"
+       "margin",
+       0, &letter, "\\shpleft5120\\shptop11960\\shpright7120\\shpbottom12960"},
+      // Without a reference the column: the space between the margins.
+      {"position:absolute;margin-left:9pt;width:100pt;height:50pt;mso-position-horizontal:right", 0, &letter,
+       "\\shpleft6640\\shptop0\\shpright8640\\shpbottom1000"},
+      // A paragraph has no size here: the offset stays.
+      {"position:absolute;margin-top:9pt;width:100pt;height:50pt;mso-position-vertical:center;"
+       "mso-position-vertical-relative:para",
+       0, &letter, "\\shpleft0\\shptop0\\shpright2000\\shpbottom1000"},
+      {"position:absolute;margin-left:9pt;width:100pt;height:50pt;mso-position-horizontal:right", 0, nullptr,
+       "\\shpleft0\\shptop0\\shpright2000\\shpbottom1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    HeapText shape, props;
+    int16_t vertical = 0, horizontal = 0;
+    Rect rect = {};
+    ConvertVmlStyle(c.style, shape.Ref(), props.Ref(), &vertical, &horizontal, &rect, c.relative, c.page);
+    EXPECT_NE(shape.str().find(c.bounds), std::string::npos) << shape.str();
+  }
+  // In a group the shape's offsets are the group's coordinates.
+  HeapText shape, props;
+  int16_t vertical = 0, horizontal = 0;
+  Rect rect = {};
+  ConvertVmlStyle("position:absolute;left:10;top:20;width:30;height:40;mso-position-horizontal:right",
+                  shape.Ref(), props.Ref(), &vertical, &horizontal, &rect, 1, &letter);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 20);
+}
+
 TEST(VmlStyle, Inline) {
   struct Case {
     const char* style;

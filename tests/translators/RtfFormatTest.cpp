@@ -163,10 +163,11 @@ void NoChange(Form*) {}
 
 const MaskCase kCharacterMaskCases[] = {
     {"no bits", {}, [](Form* f) { f->txtFace = 1, f->noProof = 1; }, ""},
-    {"both sizes, the complex-script size last",
+    {"both sizes, the complex-script size as \\afs",
      {12, 11},
      [](Form* f) { f->txtSize = 240, f->txtSizeCs = 300; },
-     "\\fs48\\fs60"},
+     "\\fs48\\afs60"},
+    {"the complex-script size alone", {12}, [](Form* f) { f->txtSizeCs = 220; }, "\\afs44"},
     {"no proofing bit with noProof 0", {33}, NoChange, ""},
     {"no proofing", {33}, [](Form* f) { f->noProof = 1; }, "\\noproof"},
     {"shading before the border",
@@ -303,15 +304,16 @@ const ParagraphCase kParagraphCases[] = {
      0, "\\pard\\widctlpar\\ltrpar\\ql\\sl240\\slmult1\\tqc\\tldot\\tx2880\\tb1440\\tlhyph\\tx720 "},
     {"tab kinds and leaders",
      [](Rule* r) {
-       r->tabs.count = 4;
+       r->tabs.count = 5;
        r->tabs.tab[0] = {2, '=', 10, 0};
        r->tabs.tab[1] = {4, '_', 20, 0};
        r->tabs.tab[2] = {6, 'x', 30, 0};
        r->tabs.tab[3] = {5, '.', 40, 0};
+       r->tabs.tab[4] = {0, int16_t(0xFFA5), 50, 0};
      },
      0,
      "\\pard\\widctlpar\\ltrpar\\ql\\sl240\\slmult1\\tqr\\tleq\\tx10\\tqdec\\tlul\\tx20\\jclisttab\\tx30\\tld"
-     "ot\\tb40 "},
+     "ot\\tb40\\tlmdot\\tx50 "},
     {"shading",
      [](Rule* r) {
        r->shadingType = 1, r->shading = {270, kRed, kBlue};

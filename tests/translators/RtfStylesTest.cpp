@@ -7,6 +7,7 @@
 
 #include "foundation/OAlloc.h"
 #include "model/OFieldDescriptions.h"
+#include "tests/support/RtfReader.h"
 #include "tests/translators/RtfHeaderFixture.h"
 
 namespace {
@@ -37,8 +38,14 @@ const StyleSheetCase kCases[] = {
        return std::vector<Style*>{NewStyle(1, 2, "Normal"), NewStyle(2, 5, "List"), NewStyle(3, 2, "Body")};
      },
      "{\\stylesheet{ Normal;}{\\s2 Body;}}\r\n"},
-    {"styleIndx 1 has no kind word", [] { return std::vector<Style*>{NewStyle(1, 3, "Default Font")}; },
-     "{\\stylesheet{ Default\\'20Font;}}\r\n"},
+    {"a paragraph style at styleIndx 1 has no kind word",
+     [] { return std::vector<Style*>{NewStyle(1, 2, "Normal")}; }, "{\\stylesheet{ Normal;}}\r\n"},
+    // Style 0 is what a paragraph without a style takes: it is never another kind.
+    {"a character style at styleIndx 1 keeps its kind",
+     [] { return std::vector<Style*>{NewStyle(1, 3, "Hyperlink")}; },
+     "{\\stylesheet{\\*\\cs0 Hyperlink;}}\r\n"},
+    {"a table style at styleIndx 1 keeps its kind",
+     [] { return std::vector<Style*>{NewStyle(1, 4, "Grid")}; }, "{\\stylesheet{\\*\\ts0 Grid;}}\r\n"},
     {"character style",
      [] {
        Style* style = NewStyle(4, 3, "Strong");
@@ -172,6 +179,88 @@ TEST_F(RtfHeaderTest, AParagraphStyleBasedOnStyleZeroIsTheGolden) {
   writer->WriteStyleSheet();
   ExpectGolden("rtf-stylesheet-paragraph.rtf");
   EXPECT_NE(Output().find("{\\s1\\sa120\\sbasedon0\\snext1 Body\\'20Text;}"), std::string::npos) << Output();
+}
+
+// Entries hold their chains laid in; one based on another takes back each
+// face setting of the base that it does not keep, since an entry has no reset.
+struct ClearCase {
+  const char* what;
+  uint32_t baseFace;
+  int16_t baseUnderline;
+  uint32_t face;
+  int16_t underline;
+  std::string words;  // of the based entry, from its first word to \sbasedon
+};
+
+void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.what; }
+
+const ClearCase kClearCases[] = {
+    {"italic cleared", kItalicFace, 0, 0, 0, "\\i0"},
+    {"bold cleared, italic kept", kBoldFace | kItalicFace, 0, kItalicFace, 0, "\\i\\b0"},
+    {"nothing cleared", kBoldFace, 0, kBoldFace | kItalicFace, 0, "\\b\\i"},
+    {"every single bit cleared",
+     kBoldFace | kItalicFace | kOutlineFace | kShadowFace | kStrikeFace | kCapsFace | kEmbossFace |
+         kImprintFace | kSmallCapsFace | kDoubleStrikeFace | kHiddenFace,
+     0, 0, 0, "\\b0\\i0\\outl0\\shad0\\strike0\\caps0\\embo0\\impr0\\scaps0\\striked0\\v0"},
+    {"underline cleared", kUnderlineFace, 0, 0, 0, "\\ulnone"},
+    {"an underline kind cleared", 0, 13, 0, 0, "\\ulnone"},
+    {"word underline in place of underline", kUnderlineFace, 0, kWordUnderlineFace, 0, "\\ulw"},
+    {"an underline kind in place of underline", kUnderlineFace, 0, 0, 3, "\\uldash"},
+    {"superscript cleared", kSuperscriptFace, 0, 0, 0, "\\nosupersub"},
+    {"subscript in place of superscript", kSuperscriptFace, 0, kSubscriptFace, 0, "\\sub"},
+    {"expansion cleared", kExpandedFace, 0, 0, 0, "\\expnd0"},
+};
+
+class RtfStyleClearTest : public RtfHeaderTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(RtfStyleClearTest, ABasedEntryTakesBackWhatItDoesNotKeep) {
+  const ClearCase& c = GetParam();
+  Style* base = NewStyle(2, 2, "Base");
+  base->form.txtFace = c.baseFace;
+  base->form.underlineEffect = c.baseUnderline;
+  ::SetParam(&base->form, FormBit::txtFace);
+  ::SetParam(&base->form, FormBit::underlineEffect);
+  Style* based = NewStyle(3, 2, "Based");
+  based->styleBase = 2;
+  based->form.txtFace = c.face;
+  based->form.underlineEffect = c.underline;
+  ::SetParam(&based->form, FormBit::txtFace);
+  ::SetParam(&based->form, FormBit::underlineEffect);
+  Block()->styles->Append(NewStyle(1, 2, "Normal"));
+  Block()->styles->Append(base);
+  Block()->styles->Append(based);
+  writer->WriteStyleSheet();
+  RtfReader reader(Output());
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  const std::string& rtf = Output();
+  const size_t begin = rtf.find("{\\s2");
+  ASSERT_NE(begin, std::string::npos) << rtf;
+  const size_t end = rtf.find("\\sbasedon1 Based;}", begin);
+  ASSERT_NE(end, std::string::npos) << rtf;
+  EXPECT_EQ(rtf.substr(begin + 4, end - begin - 4), c.words) << rtf;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfStyleClearTest, ::testing::ValuesIn(kClearCases));
+
+TEST_F(RtfHeaderTest, AStyleWithoutABaseOrFaceTakesNothingBack) {
+  Style* plain = NewStyle(2, 2, "Plain");
+  plain->form.txtFace = 0;
+  SetParam(&plain->form, FormBit::txtFace);
+  // Setting no face, it keeps its base's.
+  Style* unset = NewStyle(3, 2, "Unset");
+  unset->styleBase = 4;
+  Style* italic = NewStyle(4, 2, "Italic");
+  italic->form.txtFace = kItalicFace;
+  SetParam(&italic->form, FormBit::txtFace);
+  // A base outside the table gives nothing to take back.
+  Style* lost = NewStyle(5, 2, "Lost");
+  lost->styleBase = 40;
+  SetParam(&lost->form, FormBit::txtFace);
+  for (Style* style : {NewStyle(1, 2, "Normal"), plain, unset, italic, lost}) Block()->styles->Append(style);
+  writer->WriteStyleSheet();
+  EXPECT_EQ(Output(),
+            "{\\stylesheet{ Normal;}{\\s1 Plain;}{\\s2\\sbasedon3 Unset;}{\\s3\\i Italic;}"
+            "{\\s4\\sbasedon39 Lost;}}\r\n");
 }
 
 TEST_F(RtfHeaderTest, StylePropertiesAreThoseWhoseChangeBitsAreSet) {

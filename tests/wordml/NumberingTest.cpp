@@ -163,7 +163,8 @@ TEST_F(NumberingTest, LevelsAsRead) {
     EXPECT_EQ(level.levelStyle.form.txtSize, c.size);
   }
   EXPECT_NE(levels[0].levelText, nullptr);
-  EXPECT_EQ(levels[2].levelStyle.rule.styleTag, 2);
+  // The sheet names no default paragraph style: a plain one comes first.
+  EXPECT_EQ(levels[2].levelStyle.rule.styleTag, 3);
   EXPECT_EQ(HasParam(&levels[2].levelStyle.rule, 0), 1);
   EXPECT_EQ(levels[3].levelStyle.rule.styleTag, -1);
   EXPECT_EQ(levels[6].levelStyle.form.txtFace, 0x1u);

@@ -1,6 +1,7 @@
 // Every real document of the corpus delivers its style sheet and its list
-// tables: one style entry per first occurrence of a style id (case ignored)
-// and one list entry per distinct id of its numbering part.
+// tables: one style entry per first occurrence of a style id (case ignored),
+// the default paragraph style first, and one list entry per distinct id of
+// its numbering part.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@ namespace {
 
 struct Expected {
   std::vector<std::string> styleIds;  // first occurrences, in document order
+  bool defaultParagraph = false;      // one of them is the default paragraph style
   size_t definitions = 0;
   size_t instances = 0;
   size_t bullets = 0;
@@ -46,7 +48,13 @@ Expected ReadExpected(const std::string& path) {
       if (!id) continue;
       bool seen = false;
       for (const std::string& kept : expected.styleIds) seen = seen || CompareText(kept.c_str(), id, 0) == 0;
-      if (!seen) expected.styleIds.push_back(id);
+      if (seen) continue;
+      expected.styleIds.push_back(id);
+      const char* type = GetStringAttr(child, "type", nullptr);
+      const bool paragraph = type && std::string(type) == "paragraph";
+      const char* isDefault = GetStringAttr(child, "default", nullptr);
+      if (paragraph && isDefault && (std::string(isDefault) == "1" || std::string(isDefault) == "true"))
+        expected.defaultParagraph = true;
     }
     xmlFreeDoc(document);
   }
@@ -84,7 +92,14 @@ TEST_F(StyleCorpusTest, EveryDocumentDeliversItsStylesAndLists) {
 
     Expected expected = ReadExpected(path);
     const ParamBlock& block = driver.Block();
-    ASSERT_EQ(block.styles->GetCount(), int32_t(expected.styleIds.size()));
+    // A sheet without a default paragraph style gets a plain one; that style
+    // heads the sheet either way.
+    const size_t plain = !expected.styleIds.empty() && !expected.defaultParagraph ? 1 : 0;
+    ASSERT_EQ(block.styles->GetCount(), int32_t(expected.styleIds.size() + plain));
+    if (block.styles->GetCount() > 0) {
+      EXPECT_EQ(block.styles->At(1)->styleType, 2);
+      EXPECT_EQ(block.styles->At(1)->styleFlag, 1);
+    }
     for (int32_t i = 1; i <= block.styles->GetCount(); i++) {
       const Style* entry = block.styles->At(i);
       EXPECT_EQ(entry->styleIndx, i);

@@ -56,13 +56,14 @@ TEST_F(StyleSheetTest, EntriesOfTheStyleTable) {
     uint32_t face;
   };
   const Case cases[] = {
+      // The default paragraph style comes first, whatever its place.
+      {"Normal", 1, 2, 1, -1, 1, -1, 0x080, 0, kNormalSize, 0},
       // Before w:docDefaults, and still over them.
-      {"Early", 1, 2, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
-      {"Normal", 2, 2, 1, -1, 2, -1, 0x080, 0, kNormalSize, 0},
+      {"Early", 2, 2, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
       {"A", 3, 3, 0, -1, -1, -1, 0, 0, 150, kBold},
       {"B", 4, 3, 0, 3, -1, -1, 0, 0, 200, kBold},
       // C sets no size: B's, not the defaults'; its italic joins A's bold.
-      {"C", 5, 3, 0, 4, -1, 2, 0, 0, 200, kBold | kItalic},
+      {"C", 5, 3, 0, 4, -1, 1, 0, 0, 200, kBold | kItalic},
       {"Self", 6, 3, 0, 6, -1, -1, 0, 0, 250, 0},
       {"Ping", 7, 3, 0, 8, -1, -1, 0, 0, kDefaultsSize, kBold | kItalic},
       {"Pong", 8, 3, 0, 7, -1, -1, 0, 0, kDefaultsSize, kBold | kItalic},
@@ -95,7 +96,7 @@ TEST_F(StyleSheetTest, EntriesOfTheStyleTable) {
     EXPECT_EQ(entry->rule.styleTag, -1);
     EXPECT_EQ(entry->styleSubCount, c.index == 15 ? 8 : 0);
   }
-  EXPECT_STREQ(Entry(2)->styleName, "Normal");
+  EXPECT_STREQ(Entry(1)->styleName, "Normal");
   EXPECT_STREQ(Entry(6)->styleName, "");
   EXPECT_EQ(std::string(Entry(16)->styleName), std::string(63, 'L'));
 }

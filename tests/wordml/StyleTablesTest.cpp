@@ -117,7 +117,8 @@ TEST_F(StyleTablesTest, TheChainAndTheTablesOwnBorders) {
     SCOPED_TRACE(c.name);
     WordFragment document(Table(c.properties, "", {{""}}));
     ReadRow(&document, 0, 0);
-    EXPECT_EQ(Record().styleTag, 2);
+    // After the plain paragraph style that heads a sheet without a default one.
+    EXPECT_EQ(Record().styleTag, 3);
     EXPECT_TRUE(EqualBorders(&Record().tblBorders.top, c.topFrom ? &Style(c.topFrom).tblBorders.top : &own));
     // B's ancestor A gives the left border and its run size.
     EXPECT_TRUE(EqualBorders(&Record().tblBorders.left, &Style("TA").tblBorders.left));
