@@ -612,6 +612,12 @@ int Dispatch(int event, Fl_Window* window) {
     PostInput(target, system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, modifiers);
     return 1;
   }
+  // A window that takes files takes every drop event itself: a crossing
+  // (the end of the source's pointer grab) makes a control the widget below
+  // the pointer, which FLTK would hand the release to.
+  if ((event == FL_DND_ENTER || event == FL_DND_DRAG || event == FL_DND_RELEASE) && mirror &&
+      mirror->acceptsFiles)
+    Fl::belowmouse(mirror);
   int handled = Fl::handle_(event, window);
   // A modal window that a window manager minimised anyway (some offer it to
   // every window) is mapped again at once: the manager hid its owners with it.

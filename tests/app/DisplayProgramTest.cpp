@@ -220,6 +220,20 @@ class DisplayProgram : public testing::Test {
     return screen.WaitTitled(kMainTitle);
   }
 
+  // The program started without files in developer mode, from a program
+  // folder of the test's own that holds the developer marker.
+  std::optional<Shown> StartDeveloper(const Screen& screen) {
+    fs::path program = scratch_.Work() / "program";
+    fs::create_directories(program);
+    fs::path built = programtest::ProgramPath();
+    for (const char* name : {"quillbarrow", "Quillbarrow.map", "Quillbarrow.exp", "Quillbarrow.blk"})
+      privateprogram::LinkOrCopy(built.parent_path() / name, program / name);
+    std::ofstream(program / "Quillbarrow.foo") << "";
+    scratch_.environment = {"DISPLAY=" + display_.Name()};
+    child_ = scratch_.Start({}, fs::path(), program / "quillbarrow");
+    return screen.WaitTitled(kMainTitle);
+  }
+
   // Ctrl+Q, and the program's end.
   RunResult Quit(const Shown& main) {
     RunResult result;
@@ -451,42 +465,46 @@ TEST_F(DisplayProgram, FileOpenPicksAFolderThatConverts) {
 
 // Files dragged from another program onto the main window convert wherever
 // they land: on the picture, on the description text or on the bare window.
+// Files dragged onto any part of the main window of developer mode convert,
+// each drop its own batch; a drop that comes while the last batch still runs
+// waits for it.
 TEST_F(DisplayProgram, FilesDroppedAnywhereOnTheMainWindowConvert) {
   NEED_DISPLAY(display_);
   Screen screen(display_.Name());
   ASSERT_TRUE(screen.Open());
-  std::optional<Shown> main = StartBare(screen);
+  std::optional<Shown> main = StartDeveloper(screen);
   ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
   fs::create_directories(Desktop());
-  // Points in the template's dialog units, inside the window.
+  // Points in the template's dialog units, inside the window; the menu bar's
+  // in pixels from the window's corner.
   const struct {
     const char* name;
     int x;
     int y;
+    bool bar;
   } cases[] = {
-      {"Picture", 110, 50},
-      {"Text", 90, 115},
-      {"Background", 5, 135},
+      {"Picture", 110, 50, false},
+      {"Text", 90, 115, false},
+      {"List", 160, 190, false},
+      {"CheckBox", 210, 86, false},
+      {"Button", 45, 242, false},
+      {"Group", 305, 125, false},
+      {"MenuBar", 12, kMenuBarHeight / 2, true},
+      {"Background", 5, 135, false},
   };
   size_t launches = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string name = std::string("Dropped") + c.name;
     fs::copy_file(kSample, Desktop() / (name + ".docx"));
-    int x = main->x + PixelsX(c.x), y = main->y + kMenuBarHeight + PixelsY(c.y);
+    int x = main->x + (c.bar ? c.x : PixelsX(c.x)),
+        y = main->y + (c.bar ? c.y : kMenuBarHeight + PixelsY(c.y));
     fs::path output = Desktop() / (name + ".rtf");
-    // The last batch opens its output before it ends, and a drop that comes
-    // while a batch runs is released unread: on a slow machine it is dropped
-    // again.
-    bool converted = false;
-    for (int attempt = 0; attempt < 3 && !converted; attempt++) {
-      std::string why;
-      EXPECT_TRUE(DropUriList(display_.Name(), main->id, x, y,
-                              "file://" + (Desktop() / (name + ".docx")).string() + "\r\n", &why))
-          << why;
-      converted = WaitConverted(screen, output, launches + 1, attempt < 2 ? 10s : kPatience);
-    }
-    EXPECT_TRUE(converted) << ReadFile(scratch_.ErrorsPath());
+    std::string why;
+    EXPECT_TRUE(DropUriList(display_.Name(), main->id, x, y,
+                            "file://" + (Desktop() / (name + ".docx")).string() + "\r\n", &why))
+        << why;
+    EXPECT_TRUE(WaitConverted(screen, output, launches + 1)) << ReadFile(scratch_.ErrorsPath());
     launches++;
   }
   std::this_thread::sleep_for(300ms);

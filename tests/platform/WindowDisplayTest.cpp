@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -122,14 +123,19 @@ const DialogItemTemplate kTabItems[] = {
     {330, WC_TABCONTROLA, WS_VISIBLE | WS_TABSTOP, 5, 5, 190, 45, ""},
     {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 54, 50, 14, "OK"},
 };
-// A window that takes dropped files: a text and a button over its background.
+// A window that takes dropped files: a text, a button, a check box, a picture
+// and a list over its background.
 const DialogItemTemplate kDropItems[] = {
     {340, WC_STATICA, WS_VISIBLE | SS_LEFT, 10, 10, 150, 20, "Drop files here"},
     {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 40, 50, 14, "OK"},
+    {341, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 70, 42, 60, 10, "Tick"},
+    {342, WC_STATICA, WS_VISIBLE | SS_ICON, 160, 8, 21, 20, "#32514"},
+    {343, WC_LISTVIEWA, WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER, 10, 60, 120,
+     30, ""},
 };
 const DialogTemplate kTestTemplates[] = {
     {"DropDialog", "Drop dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, WS_EX_ACCEPTFILES, 40, 40,
-     200, 70, "MS Sans Serif", 8, kDropItems, std::size(kDropItems)},
+     200, 100, "MS Sans Serif", 8, kDropItems, std::size(kDropItems)},
     {"TabDialog", "Tab dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
      "MS Sans Serif", 8, kTabItems, std::size(kTabItems)},
     {"MinimizeDialog", "Minimize dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_SETFONT, 0,
@@ -1288,6 +1294,7 @@ TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
     WindowDriver driver(WindowDriver::Mode::kDisplay);
     HWND dialog = CreateDialogParamA(nullptr, "DropDialog", nullptr, DropProc, 0);
     ASSERT_NE(dialog, nullptr);
+    SetMenu(dialog, LoadMenuA(nullptr, "TestMenu"));
     ShowWindow(dialog, 1);
     Capture shown;
     ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
@@ -1296,29 +1303,40 @@ TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
       EXPECT_TRUE(RunUntil([&] { return FrameOf(name, id) != id; }));
       RunFor(300);
     }
+    // The mirror's origin: the menu bar's top left corner.
     POINT client = ShownAt(name, id);
-    RECT button{};
-    GetWindowRect(GetDlgItem(dialog, IDOK), &button);
     RECT outer{};
     GetWindowRect(dialog, &outer);
     POINT origin{outer.left + kFrameWidth, outer.top + kFrameWidth + kCaptionHeight};
+    // The centre of a control, from the mirror's origin.
+    auto centre = [&](int control) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(dialog, control), &r);
+      return POINT{(r.left + r.right) / 2 - origin.x, (r.top + r.bottom) / 2 - origin.y};
+    };
     const struct {
       const char* where;
-      int x, y;  // in the client area
+      POINT at;
     } drops[] = {
-        {"text", 20, 20},
-        {"button", (button.left + button.right) / 2 - origin.x, (button.top + button.bottom) / 2 - origin.y},
-        {"background", shown.width - 10, shown.height - 10},
+        {"text", centre(340)},
+        {"button", centre(IDOK)},
+        {"check box", centre(341)},
+        {"picture", centre(342)},
+        {"list", centre(343)},
+        {"menu bar", {10, kMenuBarHeight / 2}},
+        {"background", {shown.width - 10, kMenuBarHeight + shown.height - 10}},
     };
     for (const auto& drop : drops) {
       SCOPED_TRACE(drop.where);
       g_dropped.clear();
-      std::string path = std::string("/data/dropped on the ") + drop.where + ".docx";
-      std::string uri = std::string("file:///data/dropped%20on%20the%20") + drop.where + ".docx\r\n";
+      std::string where = drop.where;
+      std::replace(where.begin(), where.end(), ' ', '-');
+      std::string path = "/data/dropped on the " + where + ".docx";
+      std::string uri = "file:///data/dropped%20on%20the%20" + where + ".docx\r\n";
       bool finished = false, done = false;
       std::string why;
       std::thread person([&] {
-        finished = DropUriList(name, id, client.x + drop.x, client.y + drop.y, uri, &why);
+        finished = DropUriList(name, id, client.x + drop.at.x, client.y + drop.at.y, uri, &why);
         done = true;
       });
       EXPECT_TRUE(RunUntil([&] { return done && !g_dropped.empty(); }, 10000));

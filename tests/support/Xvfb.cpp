@@ -340,9 +340,16 @@ bool DropUriList(const std::string& display, unsigned long target, int x, int y,
        drop = XInternAtom(d, "XdndDrop", False), finished = XInternAtom(d, "XdndFinished", False),
        leave = XInternAtom(d, "XdndLeave", False), copy = XInternAtom(d, "XdndActionCopy", False),
        uris = XInternAtom(d, "text/uri-list", False);
-  ::Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  ::Window root = DefaultRootWindow(d);
+  ::Window source = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(d, selection, source, CurrentTime);
   long from = static_cast<long>(source);
+  // The source holds the pointer while it drags it over the target; the
+  // target sees no crossing until the grab ends.
+  XGrabPointer(d, root, False, PointerMotionMask | ButtonReleaseMask, GrabModeAsync, GrabModeAsync, 0, 0,
+               CurrentTime);
+  XWarpPointer(d, 0, root, 0, 0, 0, 0, x, y);
+  XSync(d, False);
   SendDndMessage(d, target, enter, from, 5L << 24, static_cast<long>(uris), 0, 0);
   SendDndMessage(d, target, position, from, 0, (static_cast<long>(x) << 16) | y, CurrentTime,
                  static_cast<long>(copy));
@@ -365,6 +372,10 @@ bool DropUriList(const std::string& display, unsigned long target, int x, int y,
         SendDndMessage(d, target, leave, from, 0, 0, 0, 0);
         step = Step::kRefused;
       } else {
+        // The button goes up: the grab ends, which the target sees as the
+        // pointer entering it, and then the drop comes.
+        XUngrabPointer(d, CurrentTime);
+        XSync(d, False);
         SendDndMessage(d, target, drop, from, 0, CurrentTime, 0, 0);
         step = Step::kDropped;
       }
@@ -390,6 +401,7 @@ bool DropUriList(const std::string& display, unsigned long target, int x, int y,
       XFlush(d);
     }
   }
+  XUngrabPointer(d, CurrentTime);
   XDestroyWindow(d, source);
   XCloseDisplay(d);
   return step == Step::kFinished;
