@@ -28,6 +28,7 @@
 #include "tests/app/PrivateProgram.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/support/DdeClient.h"
+#include "tests/support/DocxFixture.h"
 #include "tests/support/Png.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
@@ -509,6 +510,125 @@ TEST_F(DisplayProgram, FilesDroppedAnywhereOnTheMainWindowConvert) {
   }
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), main->id, AppCapture("MainWindow-after-drops").string()));
+  ExpectCleanQuit(*main);
+}
+
+// A text/uri-list of the paths.
+std::string UriList(const std::vector<fs::path>& paths) {
+  std::string list;
+  for (const fs::path& path : paths) list += "file://" + path.string() + "\r\n";
+  return list;
+}
+
+// Thirteen files on the Desktop, more than open without "convert and open?";
+// with a large one, which the batch writes last and which takes seconds.
+std::vector<fs::path> PlaceThirteen(const fs::path& folder, DocxFixture* large) {
+  fs::create_directories(folder);
+  std::vector<fs::path> paths;
+  for (int i = 1; i <= 12; i++) {
+    paths.push_back(folder / ("b" + std::to_string(i + 10) + ".docx"));
+    fs::copy_file(kSample, paths.back());
+  }
+  paths.push_back(folder / "a-large.docx");
+  if (large) {
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+    for (DocxMember& member : members)
+      if (member.name == "word/document.xml") member.bytes = programtest::ParagraphsDocument("LARGE", 300000);
+    fs::copy_file(large->Pack("large.docx", members), paths.back());
+  } else {
+    fs::copy_file(kSample, paths.back());
+  }
+  return paths;
+}
+
+// A drop while "convert and open?" holds the batch waits for it, and then
+// converts as a batch of its own.
+TEST_F(DisplayProgram, ADropDuringABatchConvertsAfterIt) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  programtest::WriteFile(scratch_.PreferencesFile(),
+                         programtest::PreferencesBytes({{offsetof(Preferences, openMode), 1}}));
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  std::vector<fs::path> thirteen = PlaceThirteen(Desktop(), nullptr);
+  std::string why;
+  ASSERT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList(thirteen), &why))
+      << why;
+  std::optional<Shown> question = screen.WaitTitled("Confirmation");
+  ASSERT_TRUE(question) << "no question: " << ReadFile(scratch_.ErrorsPath());
+  fs::path late = Desktop() / "Late.docx";
+  fs::copy_file(kSample, late);
+  EXPECT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList({late}), &why))
+      << why;
+  ASSERT_EQ(Keys(*question, "Return"), 0);
+  // Thirteen outputs opened, then the late one.
+  EXPECT_TRUE(WaitConverted(screen, Desktop() / "Late.rtf", 14)) << ReadFile(scratch_.ErrorsPath());
+  for (const fs::path& source : thirteen) {
+    fs::path output = source;
+    EXPECT_TRUE(fs::exists(output.replace_extension(".rtf"))) << output;
+  }
+  ExpectCleanQuit(*main);
+}
+
+// Without a window manager the progress window has the keyboard, also after
+// "convert and open?", and Escape or Alt+S stops the batch as Stop does; a
+// drop while the stopped summary is up converts once it is answered.
+TEST_F(DisplayProgram, EscapeOrAltSOnProgressStopsTheBatch) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  programtest::WriteFile(scratch_.PreferencesFile(),
+                         programtest::PreferencesBytes({{offsetof(Preferences, openMode), 1},
+                                                        {offsetof(Preferences, notifyFlags), 0x02}}));
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  DocxFixture large;
+  std::vector<fs::path> thirteen = PlaceThirteen(Desktop(), &large);
+  for (const char* key : {"Escape", "alt+s"}) {
+    SCOPED_TRACE(key);
+    std::string why;
+    ASSERT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList(thirteen), &why))
+        << why;
+    std::optional<Shown> question = screen.WaitTitled("Confirmation");
+    ASSERT_TRUE(question) << "no question: " << ReadFile(scratch_.ErrorsPath());
+    ASSERT_EQ(Keys(*question, "Return"), 0);
+    ASSERT_TRUE(screen.WaitGone("Confirmation"));
+    std::optional<Shown> progress = screen.WaitTitled("Progress");
+    ASSERT_TRUE(progress);
+    // The keys go where the keyboard is: the test gives no window the focus.
+    EXPECT_TRUE(WaitFor([&] { return KeyboardFocus(display_.Name()) == progress->id; }));
+    if (std::string(key) == "Escape") {
+      EXPECT_TRUE(
+          SaveDisplayWindowPng(display_.Name(), progress->id, AppCapture("Progress-keyboard").string()));
+    }
+    ASSERT_EQ(RunXdotool({"key", key}), 0);
+    // Twelve small files are written before the large one, which Stop ends.
+    std::optional<Shown> summary = screen.WaitTitled("Convert Stopped...");
+    ASSERT_TRUE(summary) << "no stopped summary: " << ReadFile(scratch_.ErrorsPath());
+    EXPECT_FALSE(screen.Titled("Progress"));
+    EXPECT_FALSE(fs::exists(Desktop() / "a-large.rtf"));
+    if (std::string(key) == "Escape") {
+      EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), summary->id, AppCapture("Summary-stopped").string()));
+      // A drop while the summary is up waits for it.
+      fs::path late = Desktop() / "Late.docx";
+      fs::copy_file(kSample, late);
+      EXPECT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList({late}), &why))
+          << why;
+      std::this_thread::sleep_for(300ms);
+      EXPECT_FALSE(fs::exists(Desktop() / "Late.rtf"));
+      ASSERT_EQ(Keys(*summary, "Return"), 0);
+      // The late file's own batch, and its summary.
+      std::optional<Shown> converted = screen.WaitTitled("Convert Succeeded...");
+      ASSERT_TRUE(converted) << ReadFile(scratch_.ErrorsPath());
+      EXPECT_TRUE(fs::exists(Desktop() / "Late.rtf"));
+      ASSERT_EQ(Keys(*converted, "Return"), 0);
+      ASSERT_TRUE(screen.WaitGone("Convert Succeeded..."));
+    } else {
+      ASSERT_EQ(Keys(*summary, "Return"), 0);
+    }
+    ASSERT_TRUE(screen.WaitGone("Convert Stopped..."));
+  }
   ExpectCleanQuit(*main);
 }
 
