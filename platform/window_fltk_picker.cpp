@@ -2,10 +2,12 @@
 // picker's back end, run by our own loop rather than FLTK's, so that timers
 // and descriptors keep running while the person picks. Its OK button, its
 // name field's Enter and its list follow the picker's mode: with files
-// shown, a file or a folder is an answer (a folder typed or selected is
-// taken, not entered); with folders only, files are not listed and only a
-// folder is an answer. A double click on a folder, or Return on "../",
-// enters it and leaves the name field empty with the keys. A name typed
+// shown, it opens with an empty name field that has the keys, a file or a
+// folder is an answer, but a folder only by OK (Return on a folder, typed
+// or selected, enters it); with folders only, files are not listed and
+// only a folder is an answer, Return taking it. A double click on a folder,
+// or Return on "../", enters it and leaves the name field empty with the
+// keys. A name typed
 // without a leading slash is in the folder shown. The keyboard works it
 // all: Tab and the arrows move between the fields and along the list, which
 // the focus marks; Return takes the name or the row. It opens centred over
@@ -117,7 +119,10 @@ void OnOk(Fl_Widget*, void*) { Take(TypedPath()); }
 void OnName(Fl_Widget* widget, void*) {
   bool enter = Fl::event() == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
   if (enter) {
-    Take(TypedPath());
+    if (gFilesToo && IsFolder(TypedPath()))
+      Entered(TypedPath().c_str());
+    else
+      Take(TypedPath());
     return;
   }
   // FLTK's own handling completes a full path and follows it into folders,
@@ -182,7 +187,8 @@ void StepList(int step) {
 
 // The keys FLTK's chooser leaves undone: Up and Down from the name field, or
 // along the list, step the list's selection; Return on the list takes its
-// row, as OK takes the name its selection wrote, and on "../" goes up.
+// row, as OK takes the name its selection wrote, and on "../" goes up; with
+// files shown it enters a folder's row.
 bool ChooserKey(int key) {
   Fl_Widget* focus = Fl::focus();
   bool inName = focus == gWidgets.name, inList = focus == gWidgets.list;
@@ -201,7 +207,10 @@ bool ChooserKey(int key) {
       Entered(folder.c_str());
       return true;
     }
-    Take(FullPath(row));
+    if (gFilesToo && IsFolder(FullPath(row)))
+      Entered(FullPath(row).c_str());
+    else
+      Take(FullPath(row));
     return true;
   }
   return false;
@@ -249,6 +258,12 @@ bool Open(const PickerRequest& request) {
   window_fltk::ShowOwnedWindow(gWidgets.window, request.owner, true, ChooserKey);
   gChooser->show();  // lists the folder, and places the window under the pointer
   PlaceOver(request.owner);
+  // With files shown nothing is named at first: Return alone takes nothing,
+  // and what is typed is the whole name.
+  if (gFilesToo) {
+    gWidgets.name->value("");
+    gWidgets.name->take_focus();
+  }
   UpdateOk();
   gLook = SetTimer(nullptr, 0, kLookEvery, nullptr);
   return true;

@@ -251,8 +251,8 @@ class DisplayProgram : public testing::Test {
     EXPECT_EQ(result.status, 0) << result.errors;
   }
 
-  // File > Open by its key: the chooser opens at the Desktop folder, where
-  // the person types the file's name after the folder and presses Enter.
+  // File > Open by its key: the chooser opens at the Desktop folder with
+  // nothing named, where the person types the file's name and presses Enter.
   void OpenByChooser(const Screen& screen, const Shown& main, const std::string& name) {
     ASSERT_EQ(Keys(main, "ctrl+o"), 0);
     ASSERT_TRUE(screen.WaitTitled(kPickerTitle)) << "no chooser";
@@ -261,7 +261,7 @@ class DisplayProgram : public testing::Test {
   void PickInChooser(const std::string& name) {
     ASSERT_EQ(
         RunXdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + kPickerTitle + "$",
-                    "windowfocus", "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + name}),
+                    "windowfocus", "--sync", "%1", "type", "--delay", "5", name}),
         0);
     ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
   }
@@ -439,28 +439,37 @@ TEST_F(DisplayProgram, PreferencesChangeTheTargetOfTheNextBatch) {
   EXPECT_EQ(StoredPreferences(scratch_.PreferencesFile()).target, 1);
 }
 
+// Ctrl+O then Return converts nothing: the chooser opens with nothing
+// named. A folder typed is converted by OK, not by Return.
 TEST_F(DisplayProgram, FileOpenPicksAFolderThatConverts) {
   NEED_DISPLAY(display_);
   Screen screen(display_.Name());
   ASSERT_TRUE(screen.Open());
   fs::create_directories(Desktop() / "Letters");
   fs::copy_file(kSample, Desktop() / "Letters" / "Letter.docx");
-  std::optional<Shown> main = StartBare(screen);
+  std::optional<Shown> main = StartBare(screen, "Loose.docx");
   ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
   ASSERT_EQ(Keys(*main, "ctrl+o"), 0);
   std::optional<Shown> chooser = screen.WaitTitled(kPickerTitle);
   ASSERT_TRUE(chooser) << "no chooser";
-  // The folder's name typed after the Desktop's path: OK is not greyed, and
-  // Enter takes the folder rather than entering it.
-  ASSERT_EQ(RunXdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + kPickerTitle + "$",
-                        "windowfocus", "--sync", "%1", "key", "End", "type", "--delay", "5", "/Letters"}),
-            0);
+  std::string search = std::string("^") + kPickerTitle + "$";
+  ASSERT_EQ(
+      RunXdotool({"search", "--sync", "--onlyvisible", "--name", search, "windowfocus", "--sync", "%1"}), 0);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), chooser->id, AppCapture("Chooser-opened").string()));
+  ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
+  // Return on the folder typed enters it; "../" goes back up; OK takes it.
+  ASSERT_EQ(RunXdotool({"type", "--delay", "5", "Letters"}), 0);
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), chooser->id, AppCapture("Chooser-folder").string()));
-  ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
+  ASSERT_EQ(RunXdotool({"key", "--delay", "50", "Return", "Down", "Return"}), 0);
+  ASSERT_EQ(RunXdotool({"type", "--delay", "5", "Letters"}), 0);
+  ASSERT_EQ(RunXdotool({"key", "--delay", "50", "Tab", "space"}), 0);
   fs::path output = Desktop() / "Letters" / "Letter.rtf";
   EXPECT_TRUE(WaitConverted(screen, output, 0)) << ReadFile(scratch_.ErrorsPath());
   EXPECT_EQ(ReadFile(output).rfind("{\\rtf1", 0), 0u);
+  // Neither Return converted the Desktop.
+  EXPECT_FALSE(fs::exists(Desktop() / "Loose.rtf"));
   ExpectCleanQuit(*main);
 }
 

@@ -570,7 +570,7 @@ TEST_F(WindowDisplay, ThePickerIsAChooserInsideOurLoop) {
 // The chooser as the person sees it, looked at from the loop once the typed
 // name is in its field.
 struct ChooserLook {
-  std::string typed;  // what the person types after the folder's path
+  std::string typed;  // the name of what the person types the path of
   std::string file;   // a file's name in the folder, listed or not
   std::string title;
   std::atomic<bool> looked{false};
@@ -638,13 +638,14 @@ TEST_F(WindowDisplay, ThePickersModeSaysWhatItOffersAndTakes) {
     fs::path answer;  // empty: cancelled
     const char* capture;
   } cases[] = {
-      {"with files a typed folder is taken at once",
+      // OK would take the folder; Return enters it.
+      {"with files a typed folder is entered by Return",
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
        folder,
-       {"Return"},
+       {"Return", "Escape"},
        true,
        true,
-       folder,
+       fs::path(),
        "Chooser-files-and-folders"},
       {"with files a typed file is taken",
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
@@ -683,7 +684,7 @@ TEST_F(WindowDisplay, ThePickersModeSaysWhatItOffersAndTakes) {
     std::thread person([&] {
       status =
           RunXdotool({"search", "--sync", "--onlyvisible", "--name", "^" + look.title + "$", "windowfocus",
-                      "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + look.typed});
+                      "--sync", "%1", "key", "End", "shift+Home", "type", "--delay", "5", c.typed.string()});
       for (int i = 0; i < 1000 && !look.looked; i++) usleep(10000);
       for (const std::string& key : c.keys)
         if (status == 0) status = RunXdotool({"key", key});
@@ -1898,12 +1899,14 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
   fs::path work = fs::temp_directory_path() / ("work-" + tag);
   fs::path elsewhere = fs::temp_directory_path() / ("elsewhere-" + tag);
   fs::create_directories(work);
-  fs::create_directories(elsewhere / "inner");
+  fs::create_directories(elsewhere / "inner" / "deeper");
   fs::create_directories(desktop);
   fs::path file = fs::path(desktop) / ("bare-" + tag + ".docx");
   fs::path away = elsewhere / "away.docx";
   std::ofstream(file) << "x";
   std::ofstream(away) << "x";
+  fs::path deep = elsewhere / "inner" / "deeper" / "deep.docx";
+  std::ofstream(deep) << "x";
   fs::path before = fs::current_path();
   fs::current_path(work);
   const struct {
@@ -1920,6 +1923,63 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
     fs::path answer;
     const char* capture;
   } cases[] = {
+      // Return alone, or OK, does not take the folder the chooser opens at.
+      {"with files shown it opens with nothing named and Return takes nothing",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {},
+       [](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         auto* ok = FindWidget<Fl_Return_Button>(w);
+         return name && ok && Fl::focus() == name && (!name->value() || !name->value()[0]) && !ok->active();
+       },
+       "",
+       false,
+       "",
+       {"Return", "Escape"},
+       fs::path(),
+       "Chooser-opens-empty"},
+      {"with files shown Return on a folder's row enters it",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string() + "/", ";", "key",
+        "--delay", "30", "Down", "Down", "Return", ";", "type", "--delay", "5", "deep.docx"},
+       [](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         return name && Fl::focus() == name && name->value() && std::string("deep.docx") == name->value();
+       },
+       "deep.docx",
+       false,
+       "",
+       {"Return"},
+       deep,
+       nullptr},
+      {"with files shown Return on a typed folder enters it",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner" / "deeper").string(), ";",
+        "key", "Return", ";", "type", "--delay", "5", "deep.docx"},
+       [](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         return name && Fl::focus() == name && name->value() && std::string("deep.docx") == name->value();
+       },
+       "deep.docx",
+       false,
+       "",
+       {"Return"},
+       deep,
+       nullptr},
+      {"with files shown a folder is taken by OK",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string()},
+       [](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         auto* ok = FindWidget<Fl_Return_Button>(w);
+         return name && ok && ok->active() && name->value() && std::string("inner") == name->value();
+       },
+       "inner",
+       false,
+       "",
+       {"Tab", "space"},
+       elsewhere / "inner",
+       nullptr},
       {"a bare name is one in the folder shown",
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
        {"key", "End", "shift+Home", "type", "--delay", "5", file.filename().string()},
