@@ -102,7 +102,7 @@ void CProgWindow::SetLabel(int16_t id) {
 void CProgWindow::ClearCount() { SetItemText(kCountItem, ""); }
 
 void CProgWindow::SetCount(int32_t n) {
-  CProgressSink::SetCount(static_cast<int16_t>(n));
+  CProgressSink::SetCount(n);
   SetItemNumber(kCountItem, fCount);
 }
 
