@@ -25,6 +25,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -1037,6 +1038,13 @@ std::vector<std::string> PathsOfUriList(const char* text) {
     std::string line = list.substr(at, end - at);
     at = end + 1;
     if (line.empty() || line[0] == '#') continue;
+    // A plain text (a source that offers it first) names files by their
+    // paths: an absolute path of an existing file or folder is taken.
+    if (line[0] == '/') {
+      struct stat st;
+      if (stat(line.c_str(), &st) == 0) paths.push_back(line);
+      continue;
+    }
     if (line.compare(0, 7, "file://") != 0) continue;
     size_t slash = line.find('/', 7);  // after an optional host
     if (slash == std::string::npos) continue;

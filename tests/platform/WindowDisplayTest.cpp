@@ -1354,6 +1354,39 @@ TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
   }
 }
 
+// A source that offers a plain text before its list gives the paths as
+// text: the window takes those of existing files.
+TEST_F(WindowDisplay, AFileDroppedAsPlainTextReachesTheWindow) {
+  NEED_DISPLAY(display_);
+  std::string name = display_.Name();
+  fs::path file = fs::temp_directory_path() / ("plain " + std::to_string(getpid()) + ".docx");
+  std::ofstream(file) << "x";
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND dialog = CreateDialogParamA(nullptr, "DropDialog", nullptr, DropProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+  unsigned long id = DisplayWindowId(dialog);
+  POINT client = ShownAt(name, id);
+  g_dropped.clear();
+  bool finished = false, done = false;
+  std::string why;
+  std::thread person([&] {
+    finished = DropOffers(
+        name, id, client.x + 20, client.y + 20,
+        {{"text/plain", file.string() + "\n"}, {"text/uri-list", "file:///elsewhere.docx\r\n"}}, &why);
+    done = true;
+  });
+  EXPECT_TRUE(RunUntil([&] { return done && !g_dropped.empty(); }, 10000));
+  person.join();
+  EXPECT_TRUE(finished) << why;
+  EXPECT_EQ(g_dropped, std::vector<std::string>{file.string()});
+  DestroyWindow(dialog);
+  RunFor(100);
+  fs::remove(file);
+}
+
 // The numbers after "=" of what xprop prints of a property.
 std::vector<long> Numbers(const std::string& printed) {
   std::vector<long> numbers;
@@ -2157,6 +2190,28 @@ TEST(WindowBackEnd, DroppedUriListsBecomePaths) {
   };
   for (const auto& c : cases) EXPECT_EQ(window_fltk::PathsOfUriList(c.list), c.paths) << c.list;
   EXPECT_TRUE(window_fltk::PathsOfUriList(nullptr).empty());
+}
+
+// A plain text names files by their paths: those of existing files and
+// folders are taken, in their order, a path of nothing or a relative one not.
+TEST(WindowBackEnd, DroppedTextsGiveTheirPathsOfExistingFiles) {
+  fs::path folder = fs::temp_directory_path() / ("texts-" + std::to_string(getpid()));
+  fs::create_directories(folder / "sub folder");
+  std::ofstream(folder / "My Letter.docx") << "x";
+  std::string letter = (folder / "My Letter.docx").string(), sub = (folder / "sub folder").string(),
+              gone = (folder / "gone.docx").string();
+  const struct {
+    std::string text;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {letter, {letter}},
+      {letter + "\r\n" + sub + "\n", {letter, sub}},
+      {gone + "\n" + letter, {letter}},
+      {"My Letter.docx\n~/x.docx", {}},
+      {"file://" + sub + "\n" + letter, {sub, letter}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window_fltk::PathsOfUriList(c.text.c_str()), c.paths) << c.text;
+  fs::remove_all(folder);
 }
 
 // The encoder's file read back with zlib: chunks, CRCs and rows.

@@ -330,6 +330,15 @@ void SendDndMessage(Display* x, ::Window to, Atom type, long a, long b, long c, 
 
 bool DropUriList(const std::string& display, unsigned long target, int x, int y, const std::string& uriList,
                  std::string* why) {
+  return DropOffers(display, target, x, y, {{"text/uri-list", uriList}}, why);
+}
+
+bool DropOffers(const std::string& display, unsigned long target, int x, int y,
+                const std::vector<DropOffer>& offers, std::string* why) {
+  if (offers.empty() || offers.size() > 3) {
+    *why = "one to three offers";
+    return false;
+  }
   Display* d = XOpenDisplay(display.c_str());
   if (!d) {
     *why = "no display";
@@ -338,8 +347,10 @@ bool DropUriList(const std::string& display, unsigned long target, int x, int y,
   Atom selection = XInternAtom(d, "XdndSelection", False), enter = XInternAtom(d, "XdndEnter", False),
        position = XInternAtom(d, "XdndPosition", False), status = XInternAtom(d, "XdndStatus", False),
        drop = XInternAtom(d, "XdndDrop", False), finished = XInternAtom(d, "XdndFinished", False),
-       leave = XInternAtom(d, "XdndLeave", False), copy = XInternAtom(d, "XdndActionCopy", False),
-       uris = XInternAtom(d, "text/uri-list", False);
+       leave = XInternAtom(d, "XdndLeave", False), copy = XInternAtom(d, "XdndActionCopy", False);
+  long types[3] = {0, 0, 0};
+  for (size_t i = 0; i < offers.size(); i++)
+    types[i] = static_cast<long>(XInternAtom(d, offers[i].type.c_str(), False));
   ::Window root = DefaultRootWindow(d);
   ::Window source = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(d, selection, source, CurrentTime);
@@ -350,7 +361,7 @@ bool DropUriList(const std::string& display, unsigned long target, int x, int y,
                CurrentTime);
   XWarpPointer(d, 0, root, 0, 0, 0, 0, x, y);
   XSync(d, False);
-  SendDndMessage(d, target, enter, from, 5L << 24, static_cast<long>(uris), 0, 0);
+  SendDndMessage(d, target, enter, from, 5L << 24, types[0], types[1], types[2]);
   SendDndMessage(d, target, position, from, 0, (static_cast<long>(x) << 16) | y, CurrentTime,
                  static_cast<long>(copy));
   enum class Step { kPositioned, kDropped, kFinished, kRefused } step = Step::kPositioned;
@@ -382,7 +393,7 @@ bool DropUriList(const std::string& display, unsigned long target, int x, int y,
     } else if (event.type == ClientMessage && event.xclient.message_type == finished) {
       step = Step::kFinished;
     } else if (event.type == SelectionRequest) {
-      // The target reads the list as the selection.
+      // The target reads the offer of the type it chose as the selection.
       XSelectionRequestEvent& request = event.xselectionrequest;
       XEvent reply{};
       reply.xselection.type = SelectionNotify;
@@ -391,11 +402,13 @@ bool DropUriList(const std::string& display, unsigned long target, int x, int y,
       reply.xselection.target = request.target;
       reply.xselection.time = request.time;
       reply.xselection.property = 0;
-      if (request.target == uris && request.property) {
-        XChangeProperty(d, request.requestor, request.property, uris, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(uriList.data()),
-                        static_cast<int>(uriList.size()));
+      for (size_t i = 0; i < offers.size(); i++) {
+        if (static_cast<long>(request.target) != types[i] || !request.property) continue;
+        XChangeProperty(d, request.requestor, request.property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offers[i].data.data()),
+                        static_cast<int>(offers[i].data.size()));
         reply.xselection.property = request.property;
+        break;
       }
       XSendEvent(d, request.requestor, False, NoEventMask, &reply);
       XFlush(d);

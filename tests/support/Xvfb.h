@@ -72,6 +72,14 @@ bool StackedAbove(const std::string& display, unsigned long upper, unsigned long
 // Whether the target used the list is for the caller to see.
 bool DropUriList(const std::string& display, unsigned long target, int x, int y, const std::string& uriList,
                  std::string* why);
+// The same drag with other offers, in the order the source offers them: a
+// type (a text/plain before a text/uri-list, say) and the data it gives.
+struct DropOffer {
+  std::string type;
+  std::string data;
+};
+bool DropOffers(const std::string& display, unsigned long target, int x, int y,
+                const std::vector<DropOffer>& offers, std::string* why);
 // The window that has the keyboard focus on the display (0 for none, 1 for
 // the pointer's root).
 unsigned long KeyboardFocus(const std::string& display);
