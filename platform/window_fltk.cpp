@@ -1027,6 +1027,26 @@ void HideOwnedWindow(Fl_Window* window) {
   HideGivingFocusBack(window, owner);
 }
 
+bool FrameExtents(unsigned long xid, int* left, int* right, int* top, int* bottom) {
+  if (!xid || !fl_display) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool got = XGetWindowProperty(fl_display, xid, AtomOf("_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL,
+                                &type, &format, &count, &after, &data) == Success &&
+             type == XA_CARDINAL && format == 32 && count == 4 && data;
+  if (got) {
+    const long* extents = reinterpret_cast<const long*>(data);
+    *left = static_cast<int>(extents[0]);
+    *right = static_cast<int>(extents[1]);
+    *top = static_cast<int>(extents[2]);
+    *bottom = static_cast<int>(extents[3]);
+  }
+  if (data) XFree(data);
+  return got;
+}
+
 std::vector<std::string> PathsOfUriList(const char* text) {
   std::vector<std::string> paths;
   if (!text) return paths;

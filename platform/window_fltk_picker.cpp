@@ -16,6 +16,7 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/x.H>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -52,6 +53,8 @@ bool gFilesToo = false;
 bool gTaken = false;
 std::string gPath;
 UINT_PTR gLook = 0;
+HWND gOwner = nullptr;
+bool gPlacedInOwnFrame = false;
 
 // The folder the chooser shows, empty for none.
 std::string ShownFolder() {
@@ -139,17 +142,23 @@ void OnName(Fl_Widget* widget, void*) {
 }
 
 // Centred over the owner's window, its frame and title bar within the
-// screen's work area.
-void PlaceOver(HWND owner) {
+// screen's work area: the frame the window manager reports round the
+// chooser, else round the owner, else the window layer's own. True when the
+// chooser's own frame was known.
+bool PlaceOver(HWND owner) {
   Fl_Window* window = gWidgets.window;
   RECT over{};
-  if (!owner || !GetWindowRect(owner, &over)) return;
+  if (!owner || !GetWindowRect(owner, &over)) return false;
+  int left = kFrameWidth, right = kFrameWidth, top = kFrameWidth + kCaptionHeight, bottom = kFrameWidth;
+  bool own = window->shown() && window_fltk::FrameExtents(fl_xid(window), &left, &right, &top, &bottom);
+  if (!own) window_fltk::FrameExtents(DisplayWindowId(owner), &left, &right, &top, &bottom);
   int x = (over.left + over.right - window->w()) / 2, y = (over.top + over.bottom - window->h()) / 2;
   int wx, wy, ww, wh;
   Fl::screen_work_area(wx, wy, ww, wh, x, y);
-  x = std::max(wx + kFrameWidth, std::min(x, wx + ww - kFrameWidth - window->w()));
-  y = std::max(wy + kFrameWidth + kCaptionHeight, std::min(y, wy + wh - kFrameWidth - window->h()));
+  x = std::max(wx + left, std::min(x, wx + ww - right - window->w()));
+  y = std::max(wy + top, std::min(y, wy + wh - bottom - window->h()));
   window->position(x, y);
+  return own;
 }
 
 void OnList(Fl_Widget* widget, void*) {
@@ -257,7 +266,8 @@ bool Open(const PickerRequest& request) {
   Fl::visible_focus(1);
   window_fltk::ShowOwnedWindow(gWidgets.window, request.owner, true, ChooserKey);
   gChooser->show();  // lists the folder, and places the window under the pointer
-  PlaceOver(request.owner);
+  gOwner = request.owner;
+  gPlacedInOwnFrame = PlaceOver(request.owner);
   // With files shown nothing is named at first: Return alone takes nothing,
   // and what is typed is the whole name.
   if (gFilesToo) {
@@ -270,6 +280,8 @@ bool Open(const PickerRequest& request) {
 }
 
 bool Answered(bool* cancelled, std::string* path) {
+  // Placed again once the window manager tells the chooser's own frame.
+  if (gChooser->shown() && !gPlacedInOwnFrame) gPlacedInOwnFrame = PlaceOver(gOwner);
   if (gChooser->shown()) return false;
   *cancelled = !gTaken;
   *path = gTaken ? gPath : "";

@@ -1878,6 +1878,42 @@ void LookAtChooserFrame(HWND, UINT, UINT_PTR, DWORD) {
   XCloseDisplay(x);
 }
 
+// Opens the chooser over a window in the screen's corner and looks at its frame.
+void ExpectChooserInTheCornerOnScreen(const std::string& display, bool managed) {
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  ClearPickerScript();
+  HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+  SetWindowPos(owner, nullptr, 0, 0, 0, 0, SWP_NOSIZE);
+  ShowWindow(owner, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
+  FramedChooser state;
+  state.title = "Chooser in the corner";
+  state.display = display;
+  state.managed = managed;
+  g_framed = &state;
+  UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserFrame);
+  g_ticks = 0;
+  g_owner = owner;
+  UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
+  BROWSEINFOA info{};
+  info.hwndOwner = owner;
+  info.lpszTitle = state.title.c_str();
+  info.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX;
+  EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
+  KillTimer(nullptr, look);
+  KillTimer(nullptr, giveUp);
+  ClearQuitMessage();
+  g_framed = nullptr;
+  DestroyWindow(owner);
+  RunFor(100);
+  ASSERT_TRUE(state.looked);
+  EXPECT_GE(state.frame.left, state.screen.left);
+  EXPECT_GE(state.frame.top, state.screen.top);
+  EXPECT_LE(state.frame.right, state.screen.right);
+  EXPECT_LE(state.frame.bottom, state.screen.bottom);
+}
+
 TEST_F(WindowDisplay, TheChooserOverAWindowInTheCornerIsWhollyOnScreen) {
   NEED_DISPLAY(display_);
   for (bool managed : {false, true}) {
@@ -1888,39 +1924,25 @@ TEST_F(WindowDisplay, TheChooserOverAWindowInTheCornerIsWhollyOnScreen) {
       manager.emplace();
       ASSERT_TRUE(manager->Running()) << "openbox did not come up";
     }
-    WindowDriver driver(WindowDriver::Mode::kDisplay);
-    ClearPickerScript();
-    HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-    SetWindowPos(owner, nullptr, 0, 0, 0, 0, SWP_NOSIZE);
-    ShowWindow(owner, 1);
-    Capture shown;
-    ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
-    FramedChooser state;
-    state.title = "Chooser in the corner";
-    state.display = display_.Name();
-    state.managed = managed;
-    g_framed = &state;
-    UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserFrame);
-    g_ticks = 0;
-    g_owner = owner;
-    UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
-    BROWSEINFOA info{};
-    info.hwndOwner = owner;
-    info.lpszTitle = state.title.c_str();
-    info.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX;
-    EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
-    KillTimer(nullptr, look);
-    KillTimer(nullptr, giveUp);
-    ClearQuitMessage();
-    g_framed = nullptr;
-    DestroyWindow(owner);
-    RunFor(100);
-    ASSERT_TRUE(state.looked);
-    EXPECT_GE(state.frame.left, state.screen.left);
-    EXPECT_GE(state.frame.top, state.screen.top);
-    EXPECT_LE(state.frame.right, state.screen.right);
-    EXPECT_LE(state.frame.bottom, state.screen.bottom);
+    ExpectChooserInTheCornerOnScreen(display_.Name(), managed);
   }
+}
+
+// At twice the usual resolution the window manager's title bar is taller
+// than the window layer's own: the chooser keeps it on the screen.
+TEST(WindowDisplayAtHighResolution, TheChooserInTheCornerKeepsItsTitleBarOnScreen) {
+  XvfbDisplay display(192);
+  NEED_DISPLAY(display);
+  if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
+  SetDialogTemplateOverride({kTestTemplates, std::size(kTestTemplates)});
+  SetMenuResourceOverride({kTestMenus, std::size(kTestMenus), nullptr, 0});
+  {
+    WindowManager manager;
+    ASSERT_TRUE(manager.Running()) << "openbox did not come up";
+    ExpectChooserInTheCornerOnScreen(display.Name(), true);
+  }
+  SetDialogTemplateOverride({nullptr, 0});
+  SetMenuResourceOverride({});
 }
 
 TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {

@@ -76,7 +76,7 @@ struct Server {
   std::string error;
   bool tried = false;
 
-  bool Ensure() {
+  bool Ensure(int dpi) {
     if (tried) return pid > 0;
     tried = true;
     int report[2];
@@ -87,9 +87,10 @@ struct Server {
     // The writing end must reach Xvfb: not close-on-exec in the child.
     int writeEnd = fcntl(report[1], F_DUPFD, 3);
     close(report[1]);
-    pid = Start(kXvfb,
-                {"-displayfd", std::to_string(writeEnd), "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
-                writeEnd);
+    std::vector<std::string> arguments = {
+        "-displayfd", std::to_string(writeEnd), "-nolisten", "tcp", "-screen", "0", "1280x800x24"};
+    if (dpi > 0) arguments.insert(arguments.end(), {"-dpi", std::to_string(dpi)});
+    pid = Start(kXvfb, arguments, writeEnd);
     close(writeEnd);
     // The number arrives once the server accepts connections.
     std::string number;
@@ -135,8 +136,8 @@ bool XvfbDisplay::Installed() {
   return access(kXvfb, X_OK) == 0 && access(kXdotool, X_OK) == 0 && access(kXprop, X_OK) == 0;
 }
 
-XvfbDisplay::XvfbDisplay() {
-  if (!Installed() || !gServer.Ensure()) return;
+XvfbDisplay::XvfbDisplay(int dpi) {
+  if (!Installed() || !gServer.Ensure(dpi)) return;
   if (const char* old = std::getenv("DISPLAY")) {
     hadDisplay_ = true;
     oldDisplay_ = old;

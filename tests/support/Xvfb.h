@@ -11,7 +11,8 @@
 
 class XvfbDisplay {
  public:
-  XvfbDisplay();
+  // dpi, when given, is the server's resolution if this object starts it.
+  explicit XvfbDisplay(int dpi = 0);
   ~XvfbDisplay();
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
