@@ -2,6 +2,9 @@
 #include "app/OMainWindow.h"
 
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "app/Orvex.h"
 #include "engine/OTranslatorRegistry.h"
@@ -118,6 +121,46 @@ bool HelpFolder(char* folder, bool trailing) {
   return true;
 }
 
+// The drops that came while no batch could start, each its own batch, in
+// the order they came; the timer looks again until the window is free.
+std::deque<std::vector<std::string>> gWaitingDrops;
+constexpr UINT_PTR kDropTimer = 1;
+constexpr UINT kDropLookEvery = 100;
+
+// Whether a batch can start now: none runs, and no window the main window
+// waits for (About, the chooser) is open.
+bool FreeForBatch(HWND window) { return !gBatchRunning && !gQuitAfterBatch && IsWindowEnabled(window); }
+
+// Converts the waiting drops while the window is free, one batch each; a
+// drop that comes during one of them joins the queue.
+void ConvertWaitingDrops() {
+  while (gMainWindow && !gWaitingDrops.empty() && FreeForBatch(MainWindowHandle())) {
+    std::vector<std::string> paths = std::move(gWaitingDrops.front());
+    gWaitingDrops.pop_front();
+    CTypeArray* inputs = nullptr;
+    CTypeArray* outputs = nullptr;
+    try {
+      inputs = new CTypeArray();
+      outputs = new CTypeArray();
+      for (const std::string& path : paths) {
+        FileRecord record;
+        record.InitFromPath(path.c_str());
+        inputs->AddRecord(&record, 1);
+      }
+      ConvertFiles(inputs, outputs);
+    } catch (const CFail& fail) {
+      CFail::Trace(fail);
+    }
+    Dispose(&inputs);
+    Dispose(&outputs);
+  }
+  if (!gMainWindow) return;
+  if (gWaitingDrops.empty())
+    KillTimer(MainWindowHandle(), kDropTimer);
+  else
+    SetTimer(MainWindowHandle(), kDropTimer, kDropLookEvery, nullptr);
+}
+
 // Check marks by position: the item at value checked, every other one not.
 void CheckByPosition(int popupPosition, int16_t value) {
   HMENU popup = GetSubMenu(gMainMenu, popupPosition);
@@ -160,6 +203,7 @@ CMainWindow::~CMainWindow() {
   gPreferences.savedInDeveloperMode = gDeveloperMode;
   if (gDeveloperMode == 1) SaveRecentFiles();
   Dispose(&recentFiles);
+  gWaitingDrops.clear();
   DestroyWindow(window);
   // The dialog took its menu bar with it.
   gMainMenu = nullptr;
@@ -332,6 +376,10 @@ INT_PTR CMainWindow::DialogProc(UINT message, WPARAM wParam, LPARAM) {
     case WM_DROPFILES:
       Drop(reinterpret_cast<HDROP>(wParam));
       return 1;
+    case WM_TIMER:
+      if (wParam != kDropTimer) return 0;
+      ConvertWaitingDrops();
+      return 1;
     default:
       return 0;
   }
@@ -348,36 +396,21 @@ void CMainWindow::Close() {
 }
 
 void CMainWindow::Drop(HDROP drop) {
-  // A batch runs already: the drop is released unread.
-  if (gBatchRunning) {
-    DragFinish(drop);
-    return;
+  // The paths are read and the drop released at once; the batch starts when
+  // the window is free, after the drops that wait already.
+  std::vector<std::string> paths;
+  UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; i++) {
+    // A path that does not fit is left out whole: a cut one could name
+    // another file.
+    if (DragQueryFileA(drop, i, nullptr, 0) >= kPathRoom) continue;
+    char path[kPathRoom];
+    if (DragQueryFileA(drop, i, path, sizeof path) == 0) continue;
+    paths.push_back(path);
   }
-  CTypeArray* inputs = nullptr;
-  CTypeArray* outputs = nullptr;
-  try {
-    inputs = new CTypeArray();
-    outputs = new CTypeArray();
-    UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; i++) {
-      // A path that does not fit is left out whole: a cut one could name
-      // another file.
-      if (DragQueryFileA(drop, i, nullptr, 0) >= kPathRoom) continue;
-      char path[kPathRoom];
-      if (DragQueryFileA(drop, i, path, sizeof path) == 0) continue;
-      FileRecord record;
-      record.InitFromPath(path);
-      inputs->AddRecord(&record, 1);
-    }
-    DragFinish(drop);
-    drop = nullptr;
-    if (inputs->GetCount() > 0) ConvertFiles(inputs, outputs);
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-  }
-  if (drop) DragFinish(drop);
-  Dispose(&inputs);
-  Dispose(&outputs);
+  DragFinish(drop);
+  if (!paths.empty()) gWaitingDrops.push_back(std::move(paths));
+  ConvertWaitingDrops();
 }
 
 int32_t CMainWindow::OnCommand(WPARAM command) {

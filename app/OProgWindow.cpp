@@ -29,10 +29,18 @@ CProgWindow::CProgWindow() : CWindow("ProgWindow", MainWindowHandle()) {
   Centre();
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
+  // The keyboard is the window's while it shows: Stop has the focus, which
+  // goes back to where it was when the window goes.
+  fFocusBefore = GetFocus();
+  SetFocus(GetItem(kStopItem));
 }
 
 CProgWindow::~CProgWindow() {
-  if (window && IsWindow(window)) DestroyWindow(window);
+  if (!window || !IsWindow(window)) return;
+  HWND focus = GetFocus();
+  bool focusHere = focus && (focus == window || GetParent(focus) == window);
+  DestroyWindow(window);
+  if (focusHere && fFocusBefore && IsWindow(fFocusBefore)) SetFocus(fFocusBefore);
 }
 
 int32_t CProgWindow::OnInitDialog() { return 1; }
@@ -94,7 +102,7 @@ void CProgWindow::SetLabel(int16_t id) {
 void CProgWindow::ClearCount() { SetItemText(kCountItem, ""); }
 
 void CProgWindow::SetCount(int32_t n) {
-  CProgressSink::SetCount(static_cast<int16_t>(n));
+  CProgressSink::SetCount(n);
   SetItemNumber(kCountItem, fCount);
 }
 
@@ -139,12 +147,23 @@ int16_t CProgWindow::PumpOnce() {
     fLastPump = now;
   }
   MSG msg;
-  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && !StopKey(msg)) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
   // A stop signal stops every file that is left.
   return StopSignal() != 0 ? 1 : fStop;
+}
+
+// Escape and Alt+S (the Stop button's letter) on the window press Stop.
+bool CProgWindow::StopKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+  if (!msg.hwnd || (msg.hwnd != window && GetParent(msg.hwnd) != window)) return false;
+  bool alt = (msg.lParam & KF_ALT_BIT) != 0;
+  bool other = (msg.lParam & (KF_CONTROL_BIT | KF_SHIFT_BIT)) != 0;
+  if (other || !((msg.wParam == VK_ESCAPE && !alt) || (msg.wParam == 'S' && alt))) return false;
+  RequestStop();
+  return true;
 }
 
 void CProgWindow::Alert() { CWindow::Alert(); }

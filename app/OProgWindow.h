@@ -50,7 +50,7 @@ class CProgWindow : public CWindow, public CProgressSink {
   // answers 1 once Stop was pressed, until ClearStop. Polls come several
   // times a paragraph, so the display, the timers and the descriptors are
   // looked at only when kPumpInterval passed since they last were; a posted
-  // message is taken at once.
+  // message is taken at once. Escape and Alt+S on the window press Stop.
   int16_t PumpOnce() override;
   static constexpr DWORD kPumpInterval = 10;
   // The window's own attention call: flashes the owner's taskbar button (the
@@ -58,6 +58,9 @@ class CProgWindow : public CWindow, public CProgressSink {
   void Alert() override;
 
  private:
+  // Presses Stop for its keys on the window: true when the key was one.
+  bool StopKey(const MSG& msg);
+  HWND fFocusBefore = nullptr;  // the control that had the focus before the window
   bool fPumped = false;
   DWORD fLastPump = 0;
   // What the bar was last given: its range, and its position in thousandths

@@ -56,6 +56,9 @@ constexpr FileTypeCode kLogCreator = MakeTypeCode('t', 't', 'x', 't');
 constexpr AlertStyle kSummaryStyle = (AlertStyle(kSummaryCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
 constexpr AlertStyle kStoppedStyle = (AlertStyle(kStoppedCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
 constexpr AlertStyle kFailedStyle = (AlertStyle(kFailedCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
+// A summary of a batch in which a file failed.
+constexpr AlertStyle kSomeFailedStyle =
+    (AlertStyle(kFailedCaptionId) << 16) | kAlertTitleId | kAlertIconWarning;
 
 // Gives the path its trailing separator; a path without room for it is cleared,
 // since a cut path would name another folder.
@@ -173,9 +176,10 @@ void FillTaskParams(TaskParams* params, CTypeArray* inputs, CTypeArray* outputs,
   params->targetIndex = gPreferences.target;
 }
 
-// Each text reaches the alert as data, never as a format.
-void ShowSummaryText(const char* text, bool stopped) {
-  AlertText(nullptr, "%s", stopped ? kStoppedStyle : kSummaryStyle, text);
+// Each text reaches the alert as data, never as a format. A batch in which
+// a file failed says so in the caption, stopped or not.
+void ShowSummaryText(const char* text, bool stopped, bool failed = false) {
+  AlertText(nullptr, "%s", failed ? kSomeFailedStyle : stopped ? kStoppedStyle : kSummaryStyle, text);
 }
 
 void ShowMovedFiles(int32_t moved, bool stopped) {
@@ -259,7 +263,7 @@ void ShowSummary(int32_t count, int32_t moved, const Destination* destination, b
     FormatResource(text, sizeof text, stopped ? kManyStoppedId : kManyConvertedId, int(count), exporter,
                    sentence);
   AppendFailures(text, failed, logPath);
-  ShowSummaryText(text, stopped);
+  ShowSummaryText(text, stopped, failed > 0);
   if (movedAlert) ShowMovedFiles(moved, stopped);
 }
 

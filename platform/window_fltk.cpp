@@ -25,6 +25,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -612,6 +613,12 @@ int Dispatch(int event, Fl_Window* window) {
     PostInput(target, system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, modifiers);
     return 1;
   }
+  // A window that takes files takes every drop event itself: a crossing
+  // (the end of the source's pointer grab) makes a control the widget below
+  // the pointer, which FLTK would hand the release to.
+  if ((event == FL_DND_ENTER || event == FL_DND_DRAG || event == FL_DND_RELEASE) && mirror &&
+      mirror->acceptsFiles)
+    Fl::belowmouse(mirror);
   int handled = Fl::handle_(event, window);
   // A modal window that a window manager minimised anyway (some offer it to
   // every window) is mapped again at once: the manager hid its owners with it.
@@ -1020,6 +1027,26 @@ void HideOwnedWindow(Fl_Window* window) {
   HideGivingFocusBack(window, owner);
 }
 
+bool FrameExtents(unsigned long xid, int* left, int* right, int* top, int* bottom) {
+  if (!xid || !fl_display) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool got = XGetWindowProperty(fl_display, xid, AtomOf("_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL,
+                                &type, &format, &count, &after, &data) == Success &&
+             type == XA_CARDINAL && format == 32 && count == 4 && data;
+  if (got) {
+    const long* extents = reinterpret_cast<const long*>(data);
+    *left = static_cast<int>(extents[0]);
+    *right = static_cast<int>(extents[1]);
+    *top = static_cast<int>(extents[2]);
+    *bottom = static_cast<int>(extents[3]);
+  }
+  if (data) XFree(data);
+  return got;
+}
+
 std::vector<std::string> PathsOfUriList(const char* text) {
   std::vector<std::string> paths;
   if (!text) return paths;
@@ -1031,6 +1058,13 @@ std::vector<std::string> PathsOfUriList(const char* text) {
     std::string line = list.substr(at, end - at);
     at = end + 1;
     if (line.empty() || line[0] == '#') continue;
+    // A plain text (a source that offers it first) names files by their
+    // paths: an absolute path of an existing file or folder is taken.
+    if (line[0] == '/') {
+      struct stat st;
+      if (stat(line.c_str(), &st) == 0) paths.push_back(line);
+      continue;
+    }
     if (line.compare(0, 7, "file://") != 0) continue;
     size_t slash = line.find('/', 7);  // after an optional host
     if (slash == std::string::npos) continue;

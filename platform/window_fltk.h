@@ -24,8 +24,14 @@ using KeyFilter = bool (*)(int key);
 void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal, KeyFilter keys = nullptr);
 void HideOwnedWindow(Fl_Window* window);
 
-// The local paths of a text/uri-list drop: file URIs only, percent-decoded;
-// comments, other schemes and malformed escapes are left out.
+// The frame that a window manager reports round a shown window
+// (_NET_FRAME_EXTENTS); false when it reports none.
+bool FrameExtents(unsigned long xid, int* left, int* right, int* top, int* bottom);
+
+// The local paths of a text/uri-list drop: file URIs, percent-decoded, and
+// (for a plain text) absolute paths of existing files or folders, one a
+// line; comments, other schemes, malformed escapes and paths of nothing are
+// left out.
 std::vector<std::string> PathsOfUriList(const char* text);
 
 }  // namespace window_fltk

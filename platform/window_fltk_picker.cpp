@@ -2,10 +2,12 @@
 // picker's back end, run by our own loop rather than FLTK's, so that timers
 // and descriptors keep running while the person picks. Its OK button, its
 // name field's Enter and its list follow the picker's mode: with files
-// shown, a file or a folder is an answer (a folder typed or selected is
-// taken, not entered); with folders only, files are not listed and only a
-// folder is an answer. A double click on a folder, or Return on "../",
-// enters it and leaves the name field empty with the keys. A name typed
+// shown, it opens with an empty name field that has the keys, a file or a
+// folder is an answer, but a folder only by OK (Return on a folder, typed
+// or selected, enters it); with folders only, files are not listed and
+// only a folder is an answer, Return taking it. A double click on a folder,
+// or Return on "../", enters it and leaves the name field empty with the
+// keys. A name typed
 // without a leading slash is in the folder shown. The keyboard works it
 // all: Tab and the arrows move between the fields and along the list, which
 // the focus marks; Return takes the name or the row. It opens centred over
@@ -14,6 +16,7 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/x.H>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -50,6 +53,8 @@ bool gFilesToo = false;
 bool gTaken = false;
 std::string gPath;
 UINT_PTR gLook = 0;
+HWND gOwner = nullptr;
+bool gPlacedInOwnFrame = false;
 
 // The folder the chooser shows, empty for none.
 std::string ShownFolder() {
@@ -117,7 +122,10 @@ void OnOk(Fl_Widget*, void*) { Take(TypedPath()); }
 void OnName(Fl_Widget* widget, void*) {
   bool enter = Fl::event() == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
   if (enter) {
-    Take(TypedPath());
+    if (gFilesToo && IsFolder(TypedPath()))
+      Entered(TypedPath().c_str());
+    else
+      Take(TypedPath());
     return;
   }
   // FLTK's own handling completes a full path and follows it into folders,
@@ -134,17 +142,23 @@ void OnName(Fl_Widget* widget, void*) {
 }
 
 // Centred over the owner's window, its frame and title bar within the
-// screen's work area.
-void PlaceOver(HWND owner) {
+// screen's work area: the frame the window manager reports round the
+// chooser, else round the owner, else the window layer's own. True when the
+// chooser's own frame was known.
+bool PlaceOver(HWND owner) {
   Fl_Window* window = gWidgets.window;
   RECT over{};
-  if (!owner || !GetWindowRect(owner, &over)) return;
+  if (!owner || !GetWindowRect(owner, &over)) return false;
+  int left = kFrameWidth, right = kFrameWidth, top = kFrameWidth + kCaptionHeight, bottom = kFrameWidth;
+  bool own = window->shown() && window_fltk::FrameExtents(fl_xid(window), &left, &right, &top, &bottom);
+  if (!own) window_fltk::FrameExtents(DisplayWindowId(owner), &left, &right, &top, &bottom);
   int x = (over.left + over.right - window->w()) / 2, y = (over.top + over.bottom - window->h()) / 2;
   int wx, wy, ww, wh;
   Fl::screen_work_area(wx, wy, ww, wh, x, y);
-  x = std::max(wx + kFrameWidth, std::min(x, wx + ww - kFrameWidth - window->w()));
-  y = std::max(wy + kFrameWidth + kCaptionHeight, std::min(y, wy + wh - kFrameWidth - window->h()));
+  x = std::max(wx + left, std::min(x, wx + ww - right - window->w()));
+  y = std::max(wy + top, std::min(y, wy + wh - bottom - window->h()));
   window->position(x, y);
+  return own;
 }
 
 void OnList(Fl_Widget* widget, void*) {
@@ -182,7 +196,8 @@ void StepList(int step) {
 
 // The keys FLTK's chooser leaves undone: Up and Down from the name field, or
 // along the list, step the list's selection; Return on the list takes its
-// row, as OK takes the name its selection wrote, and on "../" goes up.
+// row, as OK takes the name its selection wrote, and on "../" goes up; with
+// files shown it enters a folder's row.
 bool ChooserKey(int key) {
   Fl_Widget* focus = Fl::focus();
   bool inName = focus == gWidgets.name, inList = focus == gWidgets.list;
@@ -201,7 +216,10 @@ bool ChooserKey(int key) {
       Entered(folder.c_str());
       return true;
     }
-    Take(FullPath(row));
+    if (gFilesToo && IsFolder(FullPath(row)))
+      Entered(FullPath(row).c_str());
+    else
+      Take(FullPath(row));
     return true;
   }
   return false;
@@ -248,13 +266,22 @@ bool Open(const PickerRequest& request) {
   Fl::visible_focus(1);
   window_fltk::ShowOwnedWindow(gWidgets.window, request.owner, true, ChooserKey);
   gChooser->show();  // lists the folder, and places the window under the pointer
-  PlaceOver(request.owner);
+  gOwner = request.owner;
+  gPlacedInOwnFrame = PlaceOver(request.owner);
+  // With files shown nothing is named at first: Return alone takes nothing,
+  // and what is typed is the whole name.
+  if (gFilesToo) {
+    gWidgets.name->value("");
+    gWidgets.name->take_focus();
+  }
   UpdateOk();
   gLook = SetTimer(nullptr, 0, kLookEvery, nullptr);
   return true;
 }
 
 bool Answered(bool* cancelled, std::string* path) {
+  // Placed again once the window manager tells the chooser's own frame.
+  if (gChooser->shown() && !gPlacedInOwnFrame) gPlacedInOwnFrame = PlaceOver(gOwner);
   if (gChooser->shown()) return false;
   *cancelled = !gTaken;
   *path = gTaken ? gPath : "";

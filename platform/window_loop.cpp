@@ -434,6 +434,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
 INT_PTR window_model::RunModalDialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param,
                                      bool answered) {
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+  HWND focusBefore = GetFocus();
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   HWND dialog = CreateModalDialog(tmpl, owner, proc, param);
   if (!dialog) {
@@ -478,10 +479,17 @@ INT_PTR window_model::RunModalDialog(const DialogTemplate* tmpl, HWND owner, DLG
   }
   INT_PTR result = record && record->ended ? record->result : 0;
   if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
-  if (record) DestroyWindow(dialog);
-  // The owner takes the focus back, on the control that last had it.
-  if (Window* ownerRecord = FindWindow(owner); ownerRecord && FindWindow(ownerRecord->focus))
+  // The control that had the focus before takes it back, when its window
+  // still shows and takes input (the progress window of a batch that asked);
+  // else the owner, on the control that last had it. Before the dialog goes:
+  // the display gives the keyboard to the focused control's window.
+  Window* before = FindWindow(focusBefore);
+  Window* beforeTop = TopLevelOf(before);
+  if (before && beforeTop && beforeTop->self != dialog && beforeTop->visible && beforeTop->enabled)
+    SetFocus(focusBefore);
+  else if (Window* ownerRecord = FindWindow(owner); ownerRecord && FindWindow(ownerRecord->focus))
     SetFocus(ownerRecord->focus);
+  if (record) DestroyWindow(dialog);
   if (gModalRecord) (*gModalRecord)[recordAt].answer = result;
   return result;
 }

@@ -28,6 +28,7 @@
 #include "tests/app/PrivateProgram.h"
 #include "tests/app/ProgramRunner.h"
 #include "tests/support/DdeClient.h"
+#include "tests/support/DocxFixture.h"
 #include "tests/support/Png.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
@@ -220,6 +221,20 @@ class DisplayProgram : public testing::Test {
     return screen.WaitTitled(kMainTitle);
   }
 
+  // The program started without files in developer mode, from a program
+  // folder of the test's own that holds the developer marker.
+  std::optional<Shown> StartDeveloper(const Screen& screen) {
+    fs::path program = scratch_.Work() / "program";
+    fs::create_directories(program);
+    fs::path built = programtest::ProgramPath();
+    for (const char* name : {"quillbarrow", "Quillbarrow.map", "Quillbarrow.exp", "Quillbarrow.blk"})
+      privateprogram::LinkOrCopy(built.parent_path() / name, program / name);
+    std::ofstream(program / "Quillbarrow.foo") << "";
+    scratch_.environment = {"DISPLAY=" + display_.Name()};
+    child_ = scratch_.Start({}, fs::path(), program / "quillbarrow");
+    return screen.WaitTitled(kMainTitle);
+  }
+
   // Ctrl+Q, and the program's end.
   RunResult Quit(const Shown& main) {
     RunResult result;
@@ -236,8 +251,8 @@ class DisplayProgram : public testing::Test {
     EXPECT_EQ(result.status, 0) << result.errors;
   }
 
-  // File > Open by its key: the chooser opens at the Desktop folder, where
-  // the person types the file's name after the folder and presses Enter.
+  // File > Open by its key: the chooser opens at the Desktop folder with
+  // nothing named, where the person types the file's name and presses Enter.
   void OpenByChooser(const Screen& screen, const Shown& main, const std::string& name) {
     ASSERT_EQ(Keys(main, "ctrl+o"), 0);
     ASSERT_TRUE(screen.WaitTitled(kPickerTitle)) << "no chooser";
@@ -246,7 +261,7 @@ class DisplayProgram : public testing::Test {
   void PickInChooser(const std::string& name) {
     ASSERT_EQ(
         RunXdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + kPickerTitle + "$",
-                    "windowfocus", "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + name}),
+                    "windowfocus", "--sync", "%1", "type", "--delay", "5", name}),
         0);
     ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
   }
@@ -424,73 +439,205 @@ TEST_F(DisplayProgram, PreferencesChangeTheTargetOfTheNextBatch) {
   EXPECT_EQ(StoredPreferences(scratch_.PreferencesFile()).target, 1);
 }
 
+// Ctrl+O then Return converts nothing: the chooser opens with nothing
+// named. A folder typed is converted by OK, not by Return.
 TEST_F(DisplayProgram, FileOpenPicksAFolderThatConverts) {
   NEED_DISPLAY(display_);
   Screen screen(display_.Name());
   ASSERT_TRUE(screen.Open());
   fs::create_directories(Desktop() / "Letters");
   fs::copy_file(kSample, Desktop() / "Letters" / "Letter.docx");
-  std::optional<Shown> main = StartBare(screen);
+  std::optional<Shown> main = StartBare(screen, "Loose.docx");
   ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
   ASSERT_EQ(Keys(*main, "ctrl+o"), 0);
   std::optional<Shown> chooser = screen.WaitTitled(kPickerTitle);
   ASSERT_TRUE(chooser) << "no chooser";
-  // The folder's name typed after the Desktop's path: OK is not greyed, and
-  // Enter takes the folder rather than entering it.
-  ASSERT_EQ(RunXdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + kPickerTitle + "$",
-                        "windowfocus", "--sync", "%1", "key", "End", "type", "--delay", "5", "/Letters"}),
-            0);
+  std::string search = std::string("^") + kPickerTitle + "$";
+  ASSERT_EQ(
+      RunXdotool({"search", "--sync", "--onlyvisible", "--name", search, "windowfocus", "--sync", "%1"}), 0);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), chooser->id, AppCapture("Chooser-opened").string()));
+  ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
+  // Return on the folder typed enters it; "../" goes back up; OK takes it.
+  ASSERT_EQ(RunXdotool({"type", "--delay", "5", "Letters"}), 0);
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), chooser->id, AppCapture("Chooser-folder").string()));
-  ASSERT_EQ(RunXdotool({"key", "Return"}), 0);
+  ASSERT_EQ(RunXdotool({"key", "--delay", "50", "Return", "Down", "Return"}), 0);
+  ASSERT_EQ(RunXdotool({"type", "--delay", "5", "Letters"}), 0);
+  ASSERT_EQ(RunXdotool({"key", "--delay", "50", "Tab", "space"}), 0);
   fs::path output = Desktop() / "Letters" / "Letter.rtf";
   EXPECT_TRUE(WaitConverted(screen, output, 0)) << ReadFile(scratch_.ErrorsPath());
   EXPECT_EQ(ReadFile(output).rfind("{\\rtf1", 0), 0u);
+  // Neither Return converted the Desktop.
+  EXPECT_FALSE(fs::exists(Desktop() / "Loose.rtf"));
   ExpectCleanQuit(*main);
 }
 
 // Files dragged from another program onto the main window convert wherever
 // they land: on the picture, on the description text or on the bare window.
+// Files dragged onto any part of the main window of developer mode convert,
+// each drop its own batch; a drop that comes while the last batch still runs
+// waits for it.
 TEST_F(DisplayProgram, FilesDroppedAnywhereOnTheMainWindowConvert) {
   NEED_DISPLAY(display_);
   Screen screen(display_.Name());
   ASSERT_TRUE(screen.Open());
-  std::optional<Shown> main = StartBare(screen);
+  std::optional<Shown> main = StartDeveloper(screen);
   ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
   fs::create_directories(Desktop());
-  // Points in the template's dialog units, inside the window.
+  // Points in the template's dialog units, inside the window; the menu bar's
+  // in pixels from the window's corner.
   const struct {
     const char* name;
     int x;
     int y;
+    bool bar;
   } cases[] = {
-      {"Picture", 110, 50},
-      {"Text", 90, 115},
-      {"Background", 5, 135},
+      {"Picture", 110, 50, false},
+      {"Text", 90, 115, false},
+      {"List", 160, 190, false},
+      {"CheckBox", 210, 86, false},
+      {"Button", 45, 242, false},
+      {"Group", 305, 125, false},
+      {"MenuBar", 12, kMenuBarHeight / 2, true},
+      {"Background", 5, 135, false},
   };
   size_t launches = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string name = std::string("Dropped") + c.name;
     fs::copy_file(kSample, Desktop() / (name + ".docx"));
-    int x = main->x + PixelsX(c.x), y = main->y + kMenuBarHeight + PixelsY(c.y);
+    int x = main->x + (c.bar ? c.x : PixelsX(c.x)),
+        y = main->y + (c.bar ? c.y : kMenuBarHeight + PixelsY(c.y));
     fs::path output = Desktop() / (name + ".rtf");
-    // The last batch opens its output before it ends, and a drop that comes
-    // while a batch runs is released unread: on a slow machine it is dropped
-    // again.
-    bool converted = false;
-    for (int attempt = 0; attempt < 3 && !converted; attempt++) {
-      std::string why;
-      EXPECT_TRUE(DropUriList(display_.Name(), main->id, x, y,
-                              "file://" + (Desktop() / (name + ".docx")).string() + "\r\n", &why))
-          << why;
-      converted = WaitConverted(screen, output, launches + 1, attempt < 2 ? 10s : kPatience);
-    }
-    EXPECT_TRUE(converted) << ReadFile(scratch_.ErrorsPath());
+    std::string why;
+    EXPECT_TRUE(DropUriList(display_.Name(), main->id, x, y,
+                            "file://" + (Desktop() / (name + ".docx")).string() + "\r\n", &why))
+        << why;
+    EXPECT_TRUE(WaitConverted(screen, output, launches + 1)) << ReadFile(scratch_.ErrorsPath());
     launches++;
   }
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), main->id, AppCapture("MainWindow-after-drops").string()));
+  ExpectCleanQuit(*main);
+}
+
+// A text/uri-list of the paths.
+std::string UriList(const std::vector<fs::path>& paths) {
+  std::string list;
+  for (const fs::path& path : paths) list += "file://" + path.string() + "\r\n";
+  return list;
+}
+
+// Thirteen files on the Desktop, more than open without "convert and open?";
+// with a large one, which the batch writes last and which takes seconds.
+std::vector<fs::path> PlaceThirteen(const fs::path& folder, DocxFixture* large) {
+  fs::create_directories(folder);
+  std::vector<fs::path> paths;
+  for (int i = 1; i <= 12; i++) {
+    paths.push_back(folder / ("b" + std::to_string(i + 10) + ".docx"));
+    fs::copy_file(kSample, paths.back());
+  }
+  paths.push_back(folder / "a-large.docx");
+  if (large) {
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+    for (DocxMember& member : members)
+      if (member.name == "word/document.xml") member.bytes = programtest::ParagraphsDocument("LARGE", 300000);
+    fs::copy_file(large->Pack("large.docx", members), paths.back());
+  } else {
+    fs::copy_file(kSample, paths.back());
+  }
+  return paths;
+}
+
+// A drop while "convert and open?" holds the batch waits for it, and then
+// converts as a batch of its own.
+TEST_F(DisplayProgram, ADropDuringABatchConvertsAfterIt) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  programtest::WriteFile(scratch_.PreferencesFile(),
+                         programtest::PreferencesBytes({{offsetof(Preferences, openMode), 1}}));
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  std::vector<fs::path> thirteen = PlaceThirteen(Desktop(), nullptr);
+  std::string why;
+  ASSERT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList(thirteen), &why))
+      << why;
+  std::optional<Shown> question = screen.WaitTitled("Confirmation");
+  ASSERT_TRUE(question) << "no question: " << ReadFile(scratch_.ErrorsPath());
+  fs::path late = Desktop() / "Late.docx";
+  fs::copy_file(kSample, late);
+  EXPECT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList({late}), &why))
+      << why;
+  ASSERT_EQ(Keys(*question, "Return"), 0);
+  // Thirteen outputs opened, then the late one.
+  EXPECT_TRUE(WaitConverted(screen, Desktop() / "Late.rtf", 14)) << ReadFile(scratch_.ErrorsPath());
+  for (const fs::path& source : thirteen) {
+    fs::path output = source;
+    EXPECT_TRUE(fs::exists(output.replace_extension(".rtf"))) << output;
+  }
+  ExpectCleanQuit(*main);
+}
+
+// Without a window manager the progress window has the keyboard, also after
+// "convert and open?", and Escape or Alt+S stops the batch as Stop does; a
+// drop while the stopped summary is up converts once it is answered.
+TEST_F(DisplayProgram, EscapeOrAltSOnProgressStopsTheBatch) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  programtest::WriteFile(scratch_.PreferencesFile(),
+                         programtest::PreferencesBytes({{offsetof(Preferences, openMode), 1},
+                                                        {offsetof(Preferences, notifyFlags), 0x02}}));
+  std::optional<Shown> main = StartBare(screen);
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  DocxFixture large;
+  std::vector<fs::path> thirteen = PlaceThirteen(Desktop(), &large);
+  for (const char* key : {"Escape", "alt+s"}) {
+    SCOPED_TRACE(key);
+    std::string why;
+    ASSERT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList(thirteen), &why))
+        << why;
+    std::optional<Shown> question = screen.WaitTitled("Confirmation");
+    ASSERT_TRUE(question) << "no question: " << ReadFile(scratch_.ErrorsPath());
+    ASSERT_EQ(Keys(*question, "Return"), 0);
+    ASSERT_TRUE(screen.WaitGone("Confirmation"));
+    std::optional<Shown> progress = screen.WaitTitled("Progress");
+    ASSERT_TRUE(progress);
+    // The keys go where the keyboard is: the test gives no window the focus.
+    EXPECT_TRUE(WaitFor([&] { return KeyboardFocus(display_.Name()) == progress->id; }));
+    if (std::string(key) == "Escape") {
+      EXPECT_TRUE(
+          SaveDisplayWindowPng(display_.Name(), progress->id, AppCapture("Progress-keyboard").string()));
+    }
+    ASSERT_EQ(RunXdotool({"key", key}), 0);
+    // Twelve small files are written before the large one, which Stop ends.
+    std::optional<Shown> summary = screen.WaitTitled("Convert Stopped...");
+    ASSERT_TRUE(summary) << "no stopped summary: " << ReadFile(scratch_.ErrorsPath());
+    EXPECT_FALSE(screen.Titled("Progress"));
+    EXPECT_FALSE(fs::exists(Desktop() / "a-large.rtf"));
+    if (std::string(key) == "Escape") {
+      EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), summary->id, AppCapture("Summary-stopped").string()));
+      // A drop while the summary is up waits for it.
+      fs::path late = Desktop() / "Late.docx";
+      fs::copy_file(kSample, late);
+      EXPECT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList({late}), &why))
+          << why;
+      std::this_thread::sleep_for(300ms);
+      EXPECT_FALSE(fs::exists(Desktop() / "Late.rtf"));
+      ASSERT_EQ(Keys(*summary, "Return"), 0);
+      // The late file's own batch, and its summary.
+      std::optional<Shown> converted = screen.WaitTitled("Convert Succeeded...");
+      ASSERT_TRUE(converted) << ReadFile(scratch_.ErrorsPath());
+      EXPECT_TRUE(fs::exists(Desktop() / "Late.rtf"));
+      ASSERT_EQ(Keys(*converted, "Return"), 0);
+      ASSERT_TRUE(screen.WaitGone("Convert Succeeded..."));
+    } else {
+      ASSERT_EQ(Keys(*summary, "Return"), 0);
+    }
+    ASSERT_TRUE(screen.WaitGone("Convert Stopped..."));
+  }
   ExpectCleanQuit(*main);
 }
 

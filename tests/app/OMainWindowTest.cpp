@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -414,24 +415,69 @@ TEST_F(MainWindowTest, ADroppedPathTooLongForTheBufferIsSkippedNotCut) {
   EXPECT_EQ(Batch().batches, 0);
 }
 
-TEST_F(MainWindowTest, WhileABatchRunsADropIsReleasedUnreadAndBatchCommandsDoNothing) {
+// Serves the loop until done holds, at most a thousand messages: a drop that
+// waited is looked at again by a timer, which the headless clock runs.
+bool ServeUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000 && !done(); i++) {
+    MSG msg;
+    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return done();
+}
+
+TEST_F(MainWindowTest, ADropDuringABatchWaitsItsTurnAndBatchCommandsDoNothing) {
   std::string first = Place("in/first.docx");
   std::string second = Place("later/second.docx");
+  std::string third = Place("later/third.docx");
   HWND window = Open(1);
   driver.DropFiles(window, {first});
   // Dispatched by the progress display's polls while the first batch runs.
-  HDROP late = CreateDrop({second});
+  HDROP late = CreateDrop({second, third});
   PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(late), 0);
   driver.MenuCommand(window, 20101);  // Open: no picker is shown
   driver.MenuCommand(window, 20302);  // Target still answers
   driver.Pump();
-  EXPECT_EQ(Batch().batches, 1);
-  EXPECT_EQ(SourcesShown(), (std::vector<std::string>{"first.docx"}));
+  // The late drop is its own batch once the first has ended, in name order.
+  EXPECT_EQ(Batch().batches, 2);
+  EXPECT_EQ(SourcesShown(), (std::vector<std::string>{"first.docx", "third.docx", "second.docx"}));
   EXPECT_EQ(DragQueryFileA(late, 0xFFFFFFFF, nullptr, 0), 0u);  // released
-  EXPECT_FALSE(fs::exists(home.Join("later/second.rtf")));
+  EXPECT_TRUE(fs::exists(home.Join("later/second.txt")));
+  EXPECT_TRUE(fs::exists(home.Join("later/third.txt")));
   EXPECT_EQ(LastPickerRequest().count, 0);
   EXPECT_EQ(gPreferences.target, 1);
   EXPECT_EQ(gBatchRunning, 0);
+}
+
+TEST_F(MainWindowTest, ADropWhileAWindowOfTheMainOneIsOpenConvertsOnceItCloses) {
+  const struct {
+    const char* name;
+    const char* templateName;
+    WORD command;
+  } cases[] = {
+      {"About", "AboutWindow", 20599},
+      {"Preferences", "PrefWindow", 20210},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Batch() = BatchRecord();
+    std::string source = Place(std::string("under/") + c.name + ".docx");
+    fs::path output = home.Join(std::string("under/") + c.name + ".rtf");
+    HWND window = Open(0);
+    bool convertedUnderneath = true;
+    driver.ScriptDialog(c.templateName, [&](WindowDriver& d, HWND dialog) {
+      d.DropFiles(window, {source});
+      d.Pump();
+      convertedUnderneath = Batch().batches != 0;
+      EndDialog(dialog, IDCANCEL);
+    });
+    driver.MenuCommand(window, c.command);
+    driver.Pump();
+    EXPECT_FALSE(convertedUnderneath);
+    EXPECT_TRUE(ServeUntil([&] { return fs::exists(output); }));
+    EXPECT_EQ(Batch().batches, 1);
+  }
 }
 
 TEST_F(MainWindowTest, TheCloseBoxDuringABatchStopsItAndQuitsAfterIt) {

@@ -219,14 +219,65 @@ TEST_F(ProgWindowTest, TheBarTakesItsRangeAndAResetKeepsIt) {
   EXPECT_EQ(RangeEnd(), 200);
 }
 
-TEST_F(ProgWindowTest, TheNumberIsSignedAndSixteenBits) {
+TEST_F(ProgWindowTest, TheNumberIsSignedAndNeverWraps) {
   progress->DecrementCount();
   EXPECT_EQ(Text(kCount), "-1");
   progress->SetCount(70000);
-  EXPECT_EQ(Text(kCount), "4464");
+  EXPECT_EQ(Text(kCount), "70000");
   progress->SetCount(32767);
   progress->IncrementCount();
-  EXPECT_EQ(Text(kCount), "-32768");
+  EXPECT_EQ(Text(kCount), "32768");
+  // A walk of sixty thousand files counts each.
+  progress->SetCount(0);
+  for (int i = 0; i < 60000; i++) progress->IncrementCount();
+  EXPECT_EQ(Text(kCount), "60000");
+}
+
+TEST_F(ProgWindowTest, EscapeAndAltSOnTheWindowPressStop) {
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM key;
+    LPARAM modifiers;
+    bool onWindow;  // else on the Stop button
+    int16_t stop;
+  } cases[] = {
+      {"Escape on Stop", WM_KEYDOWN, VK_ESCAPE, 0, false, 1},
+      {"Escape on the window", WM_KEYDOWN, VK_ESCAPE, 0, true, 1},
+      {"Alt+S", WM_SYSKEYDOWN, 'S', KF_ALT_BIT, false, 1},
+      {"S alone", WM_KEYDOWN, 'S', 0, false, 0},
+      {"Ctrl+Escape", WM_KEYDOWN, VK_ESCAPE, KF_CONTROL_BIT, false, 0},
+      {"Alt+Shift+S", WM_SYSKEYDOWN, 'S', KF_ALT_BIT | KF_SHIFT_BIT, false, 0},
+      {"Alt+Escape", WM_SYSKEYDOWN, VK_ESCAPE, KF_ALT_BIT, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    progress->ClearStop();
+    HWND target = c.onWindow ? progress->window : GetDlgItem(progress->window, kStop);
+    PostMessageA(target, c.message, c.key, c.modifiers);
+    progress->PumpOnce();
+    EXPECT_EQ(progress->PumpOnce(), c.stop);
+  }
+  // A key for another window is not the progress window's.
+  progress->ClearStop();
+  HWND other = CreateDialogParamA(nullptr, "ProgWindow", nullptr, nullptr, 0);
+  ASSERT_NE(other, nullptr);
+  PostMessageA(other, WM_KEYDOWN, VK_ESCAPE, 0);
+  progress->PumpOnce();
+  EXPECT_EQ(progress->PumpOnce(), 0);
+  DestroyWindow(other);
+}
+
+TEST_F(ProgWindowTest, StopHasTheFocusWhileTheWindowShowsAndGivesItBack) {
+  Dispose(&progress);
+  HWND before = CreateDialogParamA(nullptr, "ProgWindow", nullptr, nullptr, 0);
+  ASSERT_NE(before, nullptr);
+  SetFocus(GetDlgItem(before, kStop));
+  progress = new CProgWindow();
+  EXPECT_EQ(GetFocus(), GetDlgItem(progress->window, kStop));
+  Dispose(&progress);
+  EXPECT_EQ(GetFocus(), GetDlgItem(before, kStop));
+  DestroyWindow(before);
 }
 
 TEST_F(ProgWindowTest, StopClickedBetweenTwoPollsIsAnsweredByTheNextUntilCleared) {

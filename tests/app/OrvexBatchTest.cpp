@@ -213,7 +213,10 @@ TEST_F(BatchTest, TheSummaryOfABatchWithFailuresSaysHowManyFailed) {
     }
     std::vector<WindowDriver::Message> shown = driver.Messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].caption, "Convert Succeeded...");
+    // A failed file shows in the caption and the icon.
+    bool failed = !c.failures.empty();
+    EXPECT_EQ(shown[0].caption, failed ? "Convert Failed..." : "Convert Succeeded...");
+    EXPECT_EQ(shown[0].icon, LoadIconA(nullptr, MAKEINTRESOURCEA(failed ? IDI_EXCLAMATION : IDI_ASTERISK)));
     EXPECT_EQ(shown[0].text, expected);
   }
   gPreferences.logMode = 0;

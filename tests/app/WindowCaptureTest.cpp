@@ -388,14 +388,16 @@ TEST_F(WindowCaptureTest, TheSummaryOfABatchWithFailures) {
   }
   gPreferences.notifyFlags = 2;
   gPreferences.logMode = 1;
-  ScriptCapture(driver, "MessageWindow", "MessageWindow-summary-with-failures", {5903, 5900, 5901}, 5903,
-                [](WindowDriver& d, HWND dialog, const Capture&) {
-                  EXPECT_EQ(d.Text(dialog, 0), "Convert Succeeded...");
-                  std::string text = d.Text(dialog, 5901);
-                  EXPECT_EQ(text.rfind("2 files were converted to RTF format.", 0), 0u) << text;
-                  EXPECT_NE(text.find("\n\n2 files could not be converted; the log '"), std::string::npos)
-                      << text;
-                });
+  ScriptCapture(
+      driver, "MessageWindow", "MessageWindow-summary-with-failures", {5903, 5900, 5901}, 5903,
+      [](WindowDriver& d, HWND dialog, const Capture&) {
+        EXPECT_EQ(d.Text(dialog, 0), "Convert Failed...");
+        EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(GetDlgItem(dialog, 5900), STM_GETICON, 0, 0)),
+                  LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_EXCLAMATION)));
+        std::string text = d.Text(dialog, 5901);
+        EXPECT_EQ(text.rfind("2 files were converted to RTF format.", 0), 0u) << text;
+        EXPECT_NE(text.find("\n\n2 files could not be converted; the log '"), std::string::npos) << text;
+      });
   EXPECT_EQ(ConvertFiles(&inputs, &outputs), 0);
   EXPECT_TRUE(Unguard());
   EXPECT_EQ(outputs.GetCount(), 2);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -122,14 +123,19 @@ const DialogItemTemplate kTabItems[] = {
     {330, WC_TABCONTROLA, WS_VISIBLE | WS_TABSTOP, 5, 5, 190, 45, ""},
     {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 54, 50, 14, "OK"},
 };
-// A window that takes dropped files: a text and a button over its background.
+// A window that takes dropped files: a text, a button, a check box, a picture
+// and a list over its background.
 const DialogItemTemplate kDropItems[] = {
     {340, WC_STATICA, WS_VISIBLE | SS_LEFT, 10, 10, 150, 20, "Drop files here"},
     {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 40, 50, 14, "OK"},
+    {341, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 70, 42, 60, 10, "Tick"},
+    {342, WC_STATICA, WS_VISIBLE | SS_ICON, 160, 8, 21, 20, "#32514"},
+    {343, WC_LISTVIEWA, WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER, 10, 60, 120,
+     30, ""},
 };
 const DialogTemplate kTestTemplates[] = {
     {"DropDialog", "Drop dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, WS_EX_ACCEPTFILES, 40, 40,
-     200, 70, "MS Sans Serif", 8, kDropItems, std::size(kDropItems)},
+     200, 100, "MS Sans Serif", 8, kDropItems, std::size(kDropItems)},
     {"TabDialog", "Tab dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
      "MS Sans Serif", 8, kTabItems, std::size(kTabItems)},
     {"MinimizeDialog", "Minimize dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_SETFONT, 0,
@@ -564,7 +570,7 @@ TEST_F(WindowDisplay, ThePickerIsAChooserInsideOurLoop) {
 // The chooser as the person sees it, looked at from the loop once the typed
 // name is in its field.
 struct ChooserLook {
-  std::string typed;  // what the person types after the folder's path
+  std::string typed;  // the name of what the person types the path of
   std::string file;   // a file's name in the folder, listed or not
   std::string title;
   std::atomic<bool> looked{false};
@@ -632,13 +638,14 @@ TEST_F(WindowDisplay, ThePickersModeSaysWhatItOffersAndTakes) {
     fs::path answer;  // empty: cancelled
     const char* capture;
   } cases[] = {
-      {"with files a typed folder is taken at once",
+      // OK would take the folder; Return enters it.
+      {"with files a typed folder is entered by Return",
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
        folder,
-       {"Return"},
+       {"Return", "Escape"},
        true,
        true,
-       folder,
+       fs::path(),
        "Chooser-files-and-folders"},
       {"with files a typed file is taken",
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
@@ -677,7 +684,7 @@ TEST_F(WindowDisplay, ThePickersModeSaysWhatItOffersAndTakes) {
     std::thread person([&] {
       status =
           RunXdotool({"search", "--sync", "--onlyvisible", "--name", "^" + look.title + "$", "windowfocus",
-                      "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + look.typed});
+                      "--sync", "%1", "key", "End", "shift+Home", "type", "--delay", "5", c.typed.string()});
       for (int i = 0; i < 1000 && !look.looked; i++) usleep(10000);
       for (const std::string& key : c.keys)
         if (status == 0) status = RunXdotool({"key", key});
@@ -1288,6 +1295,7 @@ TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
     WindowDriver driver(WindowDriver::Mode::kDisplay);
     HWND dialog = CreateDialogParamA(nullptr, "DropDialog", nullptr, DropProc, 0);
     ASSERT_NE(dialog, nullptr);
+    SetMenu(dialog, LoadMenuA(nullptr, "TestMenu"));
     ShowWindow(dialog, 1);
     Capture shown;
     ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
@@ -1296,29 +1304,40 @@ TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
       EXPECT_TRUE(RunUntil([&] { return FrameOf(name, id) != id; }));
       RunFor(300);
     }
+    // The mirror's origin: the menu bar's top left corner.
     POINT client = ShownAt(name, id);
-    RECT button{};
-    GetWindowRect(GetDlgItem(dialog, IDOK), &button);
     RECT outer{};
     GetWindowRect(dialog, &outer);
     POINT origin{outer.left + kFrameWidth, outer.top + kFrameWidth + kCaptionHeight};
+    // The centre of a control, from the mirror's origin.
+    auto centre = [&](int control) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(dialog, control), &r);
+      return POINT{(r.left + r.right) / 2 - origin.x, (r.top + r.bottom) / 2 - origin.y};
+    };
     const struct {
       const char* where;
-      int x, y;  // in the client area
+      POINT at;
     } drops[] = {
-        {"text", 20, 20},
-        {"button", (button.left + button.right) / 2 - origin.x, (button.top + button.bottom) / 2 - origin.y},
-        {"background", shown.width - 10, shown.height - 10},
+        {"text", centre(340)},
+        {"button", centre(IDOK)},
+        {"check box", centre(341)},
+        {"picture", centre(342)},
+        {"list", centre(343)},
+        {"menu bar", {10, kMenuBarHeight / 2}},
+        {"background", {shown.width - 10, kMenuBarHeight + shown.height - 10}},
     };
     for (const auto& drop : drops) {
       SCOPED_TRACE(drop.where);
       g_dropped.clear();
-      std::string path = std::string("/data/dropped on the ") + drop.where + ".docx";
-      std::string uri = std::string("file:///data/dropped%20on%20the%20") + drop.where + ".docx\r\n";
+      std::string where = drop.where;
+      std::replace(where.begin(), where.end(), ' ', '-');
+      std::string path = "/data/dropped on the " + where + ".docx";
+      std::string uri = "file:///data/dropped%20on%20the%20" + where + ".docx\r\n";
       bool finished = false, done = false;
       std::string why;
       std::thread person([&] {
-        finished = DropUriList(name, id, client.x + drop.x, client.y + drop.y, uri, &why);
+        finished = DropUriList(name, id, client.x + drop.at.x, client.y + drop.at.y, uri, &why);
         done = true;
       });
       EXPECT_TRUE(RunUntil([&] { return done && !g_dropped.empty(); }, 10000));
@@ -1333,6 +1352,39 @@ TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
     DestroyWindow(dialog);
     RunFor(100);
   }
+}
+
+// A source that offers a plain text before its list gives the paths as
+// text: the window takes those of existing files.
+TEST_F(WindowDisplay, AFileDroppedAsPlainTextReachesTheWindow) {
+  NEED_DISPLAY(display_);
+  std::string name = display_.Name();
+  fs::path file = fs::temp_directory_path() / ("plain " + std::to_string(getpid()) + ".docx");
+  std::ofstream(file) << "x";
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND dialog = CreateDialogParamA(nullptr, "DropDialog", nullptr, DropProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+  unsigned long id = DisplayWindowId(dialog);
+  POINT client = ShownAt(name, id);
+  g_dropped.clear();
+  bool finished = false, done = false;
+  std::string why;
+  std::thread person([&] {
+    finished = DropOffers(
+        name, id, client.x + 20, client.y + 20,
+        {{"text/plain", file.string() + "\n"}, {"text/uri-list", "file:///elsewhere.docx\r\n"}}, &why);
+    done = true;
+  });
+  EXPECT_TRUE(RunUntil([&] { return done && !g_dropped.empty(); }, 10000));
+  person.join();
+  EXPECT_TRUE(finished) << why;
+  EXPECT_EQ(g_dropped, std::vector<std::string>{file.string()});
+  DestroyWindow(dialog);
+  RunFor(100);
+  fs::remove(file);
 }
 
 // The numbers after "=" of what xprop prints of a property.
@@ -1826,6 +1878,42 @@ void LookAtChooserFrame(HWND, UINT, UINT_PTR, DWORD) {
   XCloseDisplay(x);
 }
 
+// Opens the chooser over a window in the screen's corner and looks at its frame.
+void ExpectChooserInTheCornerOnScreen(const std::string& display, bool managed) {
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  ClearPickerScript();
+  HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+  SetWindowPos(owner, nullptr, 0, 0, 0, 0, SWP_NOSIZE);
+  ShowWindow(owner, 1);
+  Capture shown;
+  ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
+  FramedChooser state;
+  state.title = "Chooser in the corner";
+  state.display = display;
+  state.managed = managed;
+  g_framed = &state;
+  UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserFrame);
+  g_ticks = 0;
+  g_owner = owner;
+  UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
+  BROWSEINFOA info{};
+  info.hwndOwner = owner;
+  info.lpszTitle = state.title.c_str();
+  info.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX;
+  EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
+  KillTimer(nullptr, look);
+  KillTimer(nullptr, giveUp);
+  ClearQuitMessage();
+  g_framed = nullptr;
+  DestroyWindow(owner);
+  RunFor(100);
+  ASSERT_TRUE(state.looked);
+  EXPECT_GE(state.frame.left, state.screen.left);
+  EXPECT_GE(state.frame.top, state.screen.top);
+  EXPECT_LE(state.frame.right, state.screen.right);
+  EXPECT_LE(state.frame.bottom, state.screen.bottom);
+}
+
 TEST_F(WindowDisplay, TheChooserOverAWindowInTheCornerIsWhollyOnScreen) {
   NEED_DISPLAY(display_);
   for (bool managed : {false, true}) {
@@ -1836,39 +1924,25 @@ TEST_F(WindowDisplay, TheChooserOverAWindowInTheCornerIsWhollyOnScreen) {
       manager.emplace();
       ASSERT_TRUE(manager->Running()) << "openbox did not come up";
     }
-    WindowDriver driver(WindowDriver::Mode::kDisplay);
-    ClearPickerScript();
-    HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-    SetWindowPos(owner, nullptr, 0, 0, 0, 0, SWP_NOSIZE);
-    ShowWindow(owner, 1);
-    Capture shown;
-    ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
-    FramedChooser state;
-    state.title = "Chooser in the corner";
-    state.display = display_.Name();
-    state.managed = managed;
-    g_framed = &state;
-    UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserFrame);
-    g_ticks = 0;
-    g_owner = owner;
-    UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
-    BROWSEINFOA info{};
-    info.hwndOwner = owner;
-    info.lpszTitle = state.title.c_str();
-    info.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX;
-    EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
-    KillTimer(nullptr, look);
-    KillTimer(nullptr, giveUp);
-    ClearQuitMessage();
-    g_framed = nullptr;
-    DestroyWindow(owner);
-    RunFor(100);
-    ASSERT_TRUE(state.looked);
-    EXPECT_GE(state.frame.left, state.screen.left);
-    EXPECT_GE(state.frame.top, state.screen.top);
-    EXPECT_LE(state.frame.right, state.screen.right);
-    EXPECT_LE(state.frame.bottom, state.screen.bottom);
+    ExpectChooserInTheCornerOnScreen(display_.Name(), managed);
   }
+}
+
+// At twice the usual resolution the window manager's title bar is taller
+// than the window layer's own: the chooser keeps it on the screen.
+TEST(WindowDisplayAtHighResolution, TheChooserInTheCornerKeepsItsTitleBarOnScreen) {
+  XvfbDisplay display(192);
+  NEED_DISPLAY(display);
+  if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
+  SetDialogTemplateOverride({kTestTemplates, std::size(kTestTemplates)});
+  SetMenuResourceOverride({kTestMenus, std::size(kTestMenus), nullptr, 0});
+  {
+    WindowManager manager;
+    ASSERT_TRUE(manager.Running()) << "openbox did not come up";
+    ExpectChooserInTheCornerOnScreen(display.Name(), true);
+  }
+  SetDialogTemplateOverride({nullptr, 0});
+  SetMenuResourceOverride({});
 }
 
 TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
@@ -1880,12 +1954,14 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
   fs::path work = fs::temp_directory_path() / ("work-" + tag);
   fs::path elsewhere = fs::temp_directory_path() / ("elsewhere-" + tag);
   fs::create_directories(work);
-  fs::create_directories(elsewhere / "inner");
+  fs::create_directories(elsewhere / "inner" / "deeper");
   fs::create_directories(desktop);
   fs::path file = fs::path(desktop) / ("bare-" + tag + ".docx");
   fs::path away = elsewhere / "away.docx";
   std::ofstream(file) << "x";
   std::ofstream(away) << "x";
+  fs::path deep = elsewhere / "inner" / "deeper" / "deep.docx";
+  std::ofstream(deep) << "x";
   fs::path before = fs::current_path();
   fs::current_path(work);
   const struct {
@@ -1902,6 +1978,63 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
     fs::path answer;
     const char* capture;
   } cases[] = {
+      // Return alone, or OK, does not take the folder the chooser opens at.
+      {"with files shown it opens with nothing named and Return takes nothing",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {},
+       [](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         auto* ok = FindWidget<Fl_Return_Button>(w);
+         return name && ok && Fl::focus() == name && (!name->value() || !name->value()[0]) && !ok->active();
+       },
+       "",
+       false,
+       "",
+       {"Return", "Escape"},
+       fs::path(),
+       "Chooser-opens-empty"},
+      {"with files shown Return on a folder's row enters it",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string() + "/", ";", "key",
+        "--delay", "30", "Down", "Down", "Return", ";", "type", "--delay", "5", "deep.docx"},
+       [](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         return name && Fl::focus() == name && name->value() && std::string("deep.docx") == name->value();
+       },
+       "deep.docx",
+       false,
+       "",
+       {"Return"},
+       deep,
+       nullptr},
+      {"with files shown Return on a typed folder enters it",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner" / "deeper").string(), ";",
+        "key", "Return", ";", "type", "--delay", "5", "deep.docx"},
+       [](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         return name && Fl::focus() == name && name->value() && std::string("deep.docx") == name->value();
+       },
+       "deep.docx",
+       false,
+       "",
+       {"Return"},
+       deep,
+       nullptr},
+      {"with files shown a folder is taken by OK",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string()},
+       [](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         auto* ok = FindWidget<Fl_Return_Button>(w);
+         return name && ok && ok->active() && name->value() && std::string("inner") == name->value();
+       },
+       "inner",
+       false,
+       "",
+       {"Tab", "space"},
+       elsewhere / "inner",
+       nullptr},
       {"a bare name is one in the folder shown",
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
        {"key", "End", "shift+Home", "type", "--delay", "5", file.filename().string()},
@@ -2079,6 +2212,28 @@ TEST(WindowBackEnd, DroppedUriListsBecomePaths) {
   };
   for (const auto& c : cases) EXPECT_EQ(window_fltk::PathsOfUriList(c.list), c.paths) << c.list;
   EXPECT_TRUE(window_fltk::PathsOfUriList(nullptr).empty());
+}
+
+// A plain text names files by their paths: those of existing files and
+// folders are taken, in their order, a path of nothing or a relative one not.
+TEST(WindowBackEnd, DroppedTextsGiveTheirPathsOfExistingFiles) {
+  fs::path folder = fs::temp_directory_path() / ("texts-" + std::to_string(getpid()));
+  fs::create_directories(folder / "sub folder");
+  std::ofstream(folder / "My Letter.docx") << "x";
+  std::string letter = (folder / "My Letter.docx").string(), sub = (folder / "sub folder").string(),
+              gone = (folder / "gone.docx").string();
+  const struct {
+    std::string text;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {letter, {letter}},
+      {letter + "\r\n" + sub + "\n", {letter, sub}},
+      {gone + "\n" + letter, {letter}},
+      {"My Letter.docx\n~/x.docx", {}},
+      {"file://" + sub + "\n" + letter, {sub, letter}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window_fltk::PathsOfUriList(c.text.c_str()), c.paths) << c.text;
+  fs::remove_all(folder);
 }
 
 // The encoder's file read back with zlib: chunks, CRCs and rows.

@@ -76,7 +76,7 @@ struct Server {
   std::string error;
   bool tried = false;
 
-  bool Ensure() {
+  bool Ensure(int dpi) {
     if (tried) return pid > 0;
     tried = true;
     int report[2];
@@ -87,9 +87,10 @@ struct Server {
     // The writing end must reach Xvfb: not close-on-exec in the child.
     int writeEnd = fcntl(report[1], F_DUPFD, 3);
     close(report[1]);
-    pid = Start(kXvfb,
-                {"-displayfd", std::to_string(writeEnd), "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
-                writeEnd);
+    std::vector<std::string> arguments = {
+        "-displayfd", std::to_string(writeEnd), "-nolisten", "tcp", "-screen", "0", "1280x800x24"};
+    if (dpi > 0) arguments.insert(arguments.end(), {"-dpi", std::to_string(dpi)});
+    pid = Start(kXvfb, arguments, writeEnd);
     close(writeEnd);
     // The number arrives once the server accepts connections.
     std::string number;
@@ -135,8 +136,8 @@ bool XvfbDisplay::Installed() {
   return access(kXvfb, X_OK) == 0 && access(kXdotool, X_OK) == 0 && access(kXprop, X_OK) == 0;
 }
 
-XvfbDisplay::XvfbDisplay() {
-  if (!Installed() || !gServer.Ensure()) return;
+XvfbDisplay::XvfbDisplay(int dpi) {
+  if (!Installed() || !gServer.Ensure(dpi)) return;
   if (const char* old = std::getenv("DISPLAY")) {
     hadDisplay_ = true;
     oldDisplay_ = old;
@@ -330,6 +331,15 @@ void SendDndMessage(Display* x, ::Window to, Atom type, long a, long b, long c, 
 
 bool DropUriList(const std::string& display, unsigned long target, int x, int y, const std::string& uriList,
                  std::string* why) {
+  return DropOffers(display, target, x, y, {{"text/uri-list", uriList}}, why);
+}
+
+bool DropOffers(const std::string& display, unsigned long target, int x, int y,
+                const std::vector<DropOffer>& offers, std::string* why) {
+  if (offers.empty() || offers.size() > 3) {
+    *why = "one to three offers";
+    return false;
+  }
   Display* d = XOpenDisplay(display.c_str());
   if (!d) {
     *why = "no display";
@@ -338,12 +348,21 @@ bool DropUriList(const std::string& display, unsigned long target, int x, int y,
   Atom selection = XInternAtom(d, "XdndSelection", False), enter = XInternAtom(d, "XdndEnter", False),
        position = XInternAtom(d, "XdndPosition", False), status = XInternAtom(d, "XdndStatus", False),
        drop = XInternAtom(d, "XdndDrop", False), finished = XInternAtom(d, "XdndFinished", False),
-       leave = XInternAtom(d, "XdndLeave", False), copy = XInternAtom(d, "XdndActionCopy", False),
-       uris = XInternAtom(d, "text/uri-list", False);
-  ::Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+       leave = XInternAtom(d, "XdndLeave", False), copy = XInternAtom(d, "XdndActionCopy", False);
+  long types[3] = {0, 0, 0};
+  for (size_t i = 0; i < offers.size(); i++)
+    types[i] = static_cast<long>(XInternAtom(d, offers[i].type.c_str(), False));
+  ::Window root = DefaultRootWindow(d);
+  ::Window source = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(d, selection, source, CurrentTime);
   long from = static_cast<long>(source);
-  SendDndMessage(d, target, enter, from, 5L << 24, static_cast<long>(uris), 0, 0);
+  // The source holds the pointer while it drags it over the target; the
+  // target sees no crossing until the grab ends.
+  XGrabPointer(d, root, False, PointerMotionMask | ButtonReleaseMask, GrabModeAsync, GrabModeAsync, 0, 0,
+               CurrentTime);
+  XWarpPointer(d, 0, root, 0, 0, 0, 0, x, y);
+  XSync(d, False);
+  SendDndMessage(d, target, enter, from, 5L << 24, types[0], types[1], types[2]);
   SendDndMessage(d, target, position, from, 0, (static_cast<long>(x) << 16) | y, CurrentTime,
                  static_cast<long>(copy));
   enum class Step { kPositioned, kDropped, kFinished, kRefused } step = Step::kPositioned;
@@ -365,13 +384,17 @@ bool DropUriList(const std::string& display, unsigned long target, int x, int y,
         SendDndMessage(d, target, leave, from, 0, 0, 0, 0);
         step = Step::kRefused;
       } else {
+        // The button goes up: the grab ends, which the target sees as the
+        // pointer entering it, and then the drop comes.
+        XUngrabPointer(d, CurrentTime);
+        XSync(d, False);
         SendDndMessage(d, target, drop, from, 0, CurrentTime, 0, 0);
         step = Step::kDropped;
       }
     } else if (event.type == ClientMessage && event.xclient.message_type == finished) {
       step = Step::kFinished;
     } else if (event.type == SelectionRequest) {
-      // The target reads the list as the selection.
+      // The target reads the offer of the type it chose as the selection.
       XSelectionRequestEvent& request = event.xselectionrequest;
       XEvent reply{};
       reply.xselection.type = SelectionNotify;
@@ -380,16 +403,19 @@ bool DropUriList(const std::string& display, unsigned long target, int x, int y,
       reply.xselection.target = request.target;
       reply.xselection.time = request.time;
       reply.xselection.property = 0;
-      if (request.target == uris && request.property) {
-        XChangeProperty(d, request.requestor, request.property, uris, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(uriList.data()),
-                        static_cast<int>(uriList.size()));
+      for (size_t i = 0; i < offers.size(); i++) {
+        if (static_cast<long>(request.target) != types[i] || !request.property) continue;
+        XChangeProperty(d, request.requestor, request.property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offers[i].data.data()),
+                        static_cast<int>(offers[i].data.size()));
         reply.xselection.property = request.property;
+        break;
       }
       XSendEvent(d, request.requestor, False, NoEventMask, &reply);
       XFlush(d);
     }
   }
+  XUngrabPointer(d, CurrentTime);
   XDestroyWindow(d, source);
   XCloseDisplay(d);
   return step == Step::kFinished;

@@ -11,7 +11,8 @@
 
 class XvfbDisplay {
  public:
-  XvfbDisplay();
+  // dpi, when given, is the server's resolution if this object starts it.
+  explicit XvfbDisplay(int dpi = 0);
   ~XvfbDisplay();
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
@@ -65,12 +66,21 @@ bool StackedAbove(const std::string& display, unsigned long upper, unsigned long
 
 // Drags a text/uri-list from a source window of the test's own onto the
 // window target and drops it at (x, y) on the screen, as a file manager does
-// (the drag-and-drop protocol, version 5): true once the target has accepted
-// the position and said it has finished with the drop, within 20 seconds;
-// *why tells what the target did instead. Whether the target used the list
-// is for the caller to see.
+// (the drag-and-drop protocol, version 5): the pointer grabbed and moved
+// there, the grab ended (the target sees the pointer enter), then the drop;
+// true once the target has accepted the position and said it has finished
+// with the drop, within 20 seconds; *why tells what the target did instead.
+// Whether the target used the list is for the caller to see.
 bool DropUriList(const std::string& display, unsigned long target, int x, int y, const std::string& uriList,
                  std::string* why);
+// The same drag with other offers, in the order the source offers them: a
+// type (a text/plain before a text/uri-list, say) and the data it gives.
+struct DropOffer {
+  std::string type;
+  std::string data;
+};
+bool DropOffers(const std::string& display, unsigned long target, int x, int y,
+                const std::vector<DropOffer>& offers, std::string* why);
 // The window that has the keyboard focus on the display (0 for none, 1 for
 // the pointer's root).
 unsigned long KeyboardFocus(const std::string& display);
