@@ -364,7 +364,7 @@ TEST_F(WholeRoad, LinksSideBySideStayLinksOfTheirOwn) {
 }
 
 // A symbol font's entry says it holds symbols, so that its 8-bit codes are
-// read as its symbols; a text font's does not.
+// read as its symbols; a text font's does not, whatever its name.
 TEST_F(WholeRoad, SymbolFontsAreWrittenAsSymbolFonts) {
   const std::string bytes = FixtureRtf("symbol-fonts");
   ASSERT_FALSE(bytes.empty());
@@ -389,6 +389,8 @@ TEST_F(WholeRoad, SymbolFontsAreWrittenAsSymbolFonts) {
   for (const char* name : {"Symbol", "Wingdings 2", "Marks", "Glyphs", "Webdings"})
     EXPECT_EQ(entries[name], symbols) << name << "\n" << bytes;
   EXPECT_EQ(entries["Times New Roman"], (std::vector<std::string>{"froman", "fcharset0"})) << bytes;
+  // A known symbol font's name that the list declares a text font.
+  EXPECT_EQ(entries["Bookshelf Symbol 7"], (std::vector<std::string>{"froman", "fcharset0"})) << bytes;
   // The symbol is its font's 8-bit code.
   EXPECT_NE(bytes.find("\\'da"), std::string::npos) << bytes;
 }
