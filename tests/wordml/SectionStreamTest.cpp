@@ -48,7 +48,7 @@ TEST_F(SectionStreamTest, EveryChunkCarriesItsSectionsPage) {
   const struct {
     int32_t mark;
     int16_t width;
-  } pages[] = {{first, 10000},   {first, 10000}, {first, 10000}, {second, 11000},
+  } pages[] = {{first, 10000},  {first, 10000}, {first, 10000}, {second, 11000},
                {second, 11000}, {body, 12000},  {body, 12000}};
   ASSERT_EQ(main.chunks.size(), sizeof pages / sizeof pages[0]);
   for (size_t i = 0; i < main.chunks.size(); i++) {
@@ -87,6 +87,29 @@ TEST_F(SectionStreamTest, AnEmptyCellAfterABreakStillEndsItsCell) {
       "<w:p><w:r><w:t>Two</w:t></w:r></w:p><w:sectPr/>");
   ASSERT_EQ(status, 0);
   EXPECT_EQ(Stream(Main()), "One[13] [8]=1 [16] [16] [16] Two[13]");
+}
+
+// A table in the first of two sections: its cells carry the first section's
+// Page, as the paragraphs around it do, and only the first section's end
+// breaks the stream.
+TEST_F(SectionStreamTest, ATableBeforeTheLastSectionStaysInItsSection) {
+  driver.reset(new ImportDriver());
+  CWinWord2007Importer* importer = NewDocxImporter();
+  status = driver->Drain(importer, packages.PackFixture("table-before-last-section"));
+  Dispose(&importer);
+  ASSERT_EQ(status, 0);
+  const ImportStory& main = Main();
+  ASSERT_EQ(Stream(main), "Portrait before[13] A[16] B[16] [16] Portrait after[13] [8]=1 Landscape[13]");
+  const struct {
+    int16_t width;
+    int16_t orientation;
+  } pages[] = {{12240, 0}, {12240, 0}, {12240, 0}, {12240, 0}, {12240, 0}, {15840, 1}, {15840, 1}};
+  ASSERT_EQ(main.chunks.size(), sizeof pages / sizeof pages[0]);
+  for (size_t i = 0; i < main.chunks.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(main.chunks[i].page->pageWidth, pages[i].width);
+    EXPECT_EQ(main.chunks[i].page->orientation, pages[i].orientation);
+  }
 }
 
 }  // namespace
