@@ -447,28 +447,31 @@ char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found) {
   return result;
 }
 
-int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found) {
+namespace {
+
+// The attribute's value as parse reads it; 0 when absent.
+template <typename Parse>
+int32_t ReadNumberAttr(const xmlNode* node, const char* name, int16_t* found, Parse parse) {
   if (found) *found = 0;
   if (!node || !name) return 0;
   xmlChar* copy = nullptr;
   const char* value = ValueOf(node, name, &copy);
   if (!value) return 0;
   if (found) *found = 1;
-  int32_t result = ParseInt(value, ParseWhole(value), 0);
+  int32_t result = parse(value);
   if (copy) xmlFree(copy);
   return result;
 }
 
+}  // namespace
+
+int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found) {
+  return ReadNumberAttr(node, name, found,
+                        [](const char* value) { return ParseInt(value, ParseWhole(value), 0); });
+}
+
 int32_t GetMeasureAttr(const xmlNode* node, const char* name, int16_t* found, MeasureUnit unit) {
-  if (found) *found = 0;
-  if (!node || !name) return 0;
-  xmlChar* copy = nullptr;
-  const char* value = ValueOf(node, name, &copy);
-  if (!value) return 0;
-  if (found) *found = 1;
-  int32_t result = ParseMeasure(value, unit);
-  if (copy) xmlFree(copy);
-  return result;
+  return ReadNumberAttr(node, name, found, [unit](const char* value) { return ParseMeasure(value, unit); });
 }
 
 namespace {
