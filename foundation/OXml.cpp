@@ -3,6 +3,7 @@
 
 #include <libxml/globals.h>
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -338,6 +339,72 @@ int32_t ParseInt(const char* text, int16_t length, int16_t hexadecimal) {
   return ClampTo<int32_t>(signedValue);
 }
 
+namespace {
+
+struct UniversalUnit {
+  const char* name;
+  double points;
+};
+constexpr UniversalUnit kUniversalUnits[] = {{"mm", 72.0 / 25.4}, {"cm", 72.0 / 2.54}, {"in", 72.0},
+                                             {"pt", 1.0},         {"pc", 12.0},        {"pi", 12.0}};
+
+// How many of the unit one point is, or 0 for a share.
+double PerPoint(MeasureUnit unit) {
+  switch (unit) {
+    case MeasureUnit::kTwips:
+      return 20.0;
+    case MeasureUnit::kHalfPoints:
+      return 2.0;
+    case MeasureUnit::kEighthPoints:
+      return 8.0;
+    case MeasureUnit::kPoints:
+      return 1.0;
+    case MeasureUnit::kEmu:
+      return 12700.0;
+    default:
+      return 0.0;
+  }
+}
+
+}  // namespace
+
+int32_t ParseMeasure(const char* text, MeasureUnit unit) {
+  if (!text) return 0;
+  const int32_t plain = ParseInt(text, ParseWhole(text), 0);
+  // -?digits(.digits)? then the unit, and nothing after it. The digits are
+  // read here, whatever the locale's decimal point.
+  const char* at = text;
+  const bool negative = *at == '-';
+  if (negative) at++;
+  const char* digits = at;
+  double number = 0;
+  for (; *at >= '0' && *at <= '9'; at++) number = number * 10 + (*at - '0');
+  if (at == digits) return plain;
+  if (*at == '.') {
+    const char* fraction = ++at;
+    double scale = 1;
+    for (; *at >= '0' && *at <= '9'; at++) number += (*at - '0') * (scale /= 10);
+    if (at == fraction) return plain;
+  }
+  if (negative) number = -number;
+  double value = 0;
+  const double perPoint = PerPoint(unit);
+  if (perPoint == 0) {
+    if (unit == MeasureUnit::kNumber || std::strcmp(at, "%") != 0) return plain;
+    value = number * (unit == MeasureUnit::kFiftiethsOfPercent ? 50.0 : 1.0);
+  } else {
+    const UniversalUnit* found = nullptr;
+    for (const UniversalUnit& row : kUniversalUnits)
+      if (std::strcmp(at, row.name) == 0) found = &row;
+    if (!found) return plain;
+    value = number * found->points * perPoint;
+  }
+  // Held before rounding, so that a huge number never overflows the cast.
+  if (!(value < 4e9)) value = 4e9;
+  if (!(value > -4e9)) value = -4e9;
+  return ClampTo<int32_t>(std::llround(value));
+}
+
 // --- Attributes.
 
 int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found) {
@@ -380,16 +447,31 @@ char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found) {
   return result;
 }
 
-int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found) {
+namespace {
+
+// The attribute's value as parse reads it; 0 when absent.
+template <typename Parse>
+int32_t ReadNumberAttr(const xmlNode* node, const char* name, int16_t* found, Parse parse) {
   if (found) *found = 0;
   if (!node || !name) return 0;
   xmlChar* copy = nullptr;
   const char* value = ValueOf(node, name, &copy);
   if (!value) return 0;
   if (found) *found = 1;
-  int32_t result = ParseInt(value, ParseWhole(value), 0);
+  int32_t result = parse(value);
   if (copy) xmlFree(copy);
   return result;
+}
+
+}  // namespace
+
+int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found) {
+  return ReadNumberAttr(node, name, found,
+                        [](const char* value) { return ParseInt(value, ParseWhole(value), 0); });
+}
+
+int32_t GetMeasureAttr(const xmlNode* node, const char* name, int16_t* found, MeasureUnit unit) {
+  return ReadNumberAttr(node, name, found, [unit](const char* value) { return ParseMeasure(value, unit); });
 }
 
 namespace {

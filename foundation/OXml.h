@@ -107,6 +107,27 @@ xmlNode* FindChildOfAncestor(xmlNode* node, const char* ancestorPrefix, const ch
 // the word holds leave it at FFFFFFFF.
 int32_t ParseInt(const char* text, int16_t length, int16_t hexadecimal);
 
+// What a measure counts: a length in twips, half-points, eighths of a point,
+// points or EMU, a share in fiftieths of a percent or in percent, or a plain
+// number, which has no unit.
+enum class MeasureUnit : int16_t {
+  kNumber,
+  kTwips,
+  kHalfPoints,
+  kEighthPoints,
+  kPoints,
+  kEmu,
+  kFiftiethsOfPercent,
+  kPercent,
+};
+
+// A measure in the unit it counts. A length given as a universal measure (a
+// decimal number followed by "mm", "cm", "in", "pt", "pc" or "pi": "-1.5cm")
+// or a share given as a percentage ("50%") is converted into that unit and
+// rounded to the nearest, held to 32 bits; anything else reads as ParseInt
+// reads it in base 10 ("36.000" is 36).
+int32_t ParseMeasure(const char* text, MeasureUnit unit);
+
 // A number worked out from values read from a document, held to the range of
 // the field of type T it fills: past the largest value T holds it is that
 // largest, below the smallest that smallest; never wrapped. Callers work the
@@ -127,6 +148,8 @@ int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found);
 char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found);
 // The value as a decimal integer; 0 when absent.
 int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found);
+// The value as a measure in that unit (ParseMeasure); 0 when absent.
+int32_t GetMeasureAttr(const xmlNode* node, const char* name, int16_t* found, MeasureUnit unit);
 // Gives the attribute that GetStringAttr reads the value, adding one without a
 // namespace when there is none. kNoMemory when it cannot be set.
 void SetStringAttr(xmlNode* node, const char* name, const char* value);

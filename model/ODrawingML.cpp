@@ -156,9 +156,9 @@ void ConvertExtent(const xmlNode* extent, Rect* rect, int32_t* width, int32_t* h
   *width = 0;
   *height = 0;
   int16_t found = 0;
-  int32_t cx = GetIntAttr(extent, "cx", &found);
+  int32_t cx = GetMeasureAttr(extent, "cx", &found, MeasureUnit::kEmu);
   if (found) *width = cx / kEmusPerTwip;
-  int32_t cy = GetIntAttr(extent, "cy", &found);
+  int32_t cy = GetMeasureAttr(extent, "cy", &found, MeasureUnit::kEmu);
   if (found) *height = cy / kEmusPerTwip;
   if (*width != 0 || *height != 0) {
     rect->top = 0;

@@ -353,9 +353,9 @@ void CPicture::GetPicture(xmlNode* node, uint8_t** data, int32_t* length, char* 
     GetVmlPicture(node, data, length, name, size, index);
     if (IsElement(node, "w", "object") && size->height == 0 && size->width == 0) {
       int16_t found = 0;
-      int32_t width = GetIntAttr(node, "dxaOrig", &found);
+      int32_t width = GetMeasureAttr(node, "dxaOrig", &found, MeasureUnit::kTwips);
       if (found) size->width = width;
-      int32_t height = GetIntAttr(node, "dyaOrig", &found);
+      int32_t height = GetMeasureAttr(node, "dyaOrig", &found, MeasureUnit::kTwips);
       if (found) size->height = height;
     }
   } else if (IsElement(node, "w", "drawing")) {

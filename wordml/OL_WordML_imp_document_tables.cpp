@@ -43,7 +43,8 @@ void CopyFontName(Font* font, const char* name) {
 // technical family, so that its 8-bit codes are read as its symbols: one the
 // font list gives character set 2, one of the well-known symbol fonts below
 // (their names compared with ASCII case ignored, "Wingdings" with its numbered
-// sequels), and one that only a w:sym names.
+// sequels) that the list leaves out or gives no character set, and one that
+// only a w:sym names.
 constexpr int16_t kSymbolCharset = 2;
 constexpr int16_t kTechnicalFamily = 6;
 constexpr const char* kSymbolFontNames[] = {
@@ -55,26 +56,6 @@ bool IsSymbolFontName(const char* name) {
   for (const char* known : kSymbolFontNames)
     if (strcasecmp(name, known) == 0) return true;
   return false;
-}
-
-// The answer for a font of the table, remembered for the last few fonts
-// looked up: runs name the same few fonts over and over. The answer goes
-// with the name, which is checked, so a slot whose font has gone is only
-// looked up again.
-bool IsSymbolFont(const Font* font) {
-  struct Answer {
-    const Font* font = nullptr;
-    char name[sizeof Font::fontPCName] = {};
-    bool symbol = false;
-  };
-  static thread_local Answer answers[8];
-  Answer& answer = answers[(reinterpret_cast<uintptr_t>(font) >> 4) & 7];
-  if (answer.font == font && std::strcmp(answer.name, font->fontPCName) == 0) return answer.symbol;
-  answer.font = font;
-  std::memcpy(answer.name, font->fontPCName, sizeof answer.name);
-  answer.name[sizeof answer.name - 1] = 0;
-  answer.symbol = IsSymbolFontName(answer.name);
-  return answer.symbol;
 }
 
 void MarkSymbolFont(Font* font) {
@@ -97,11 +78,13 @@ int32_t FontPosition(CFontArray* fonts, int16_t id) {
 
 int32_t CWordMLImporter::GetFontIndex(const char* name) {
   if (!name) return 0;
+  const int32_t known = paramBlock->fonts ? paramBlock->fonts->GetCount() : 0;
   const int32_t id = FontIdByName(name, paramBlock);
   // A font that the list leaves out is added by its name alone, which then
-  // tells whether it holds symbols.
+  // tells whether it holds symbols; the list's own fonts keep what it says.
+  if (!paramBlock->fonts || paramBlock->fonts->GetCount() <= known) return id;
   Font* font = FontById(int16_t(id), paramBlock);
-  if (font && IsSymbolFont(font)) MarkSymbolFont(font);
+  if (font && IsSymbolFontName(font->fontPCName)) MarkSymbolFont(font);
   return id;
 }
 
@@ -127,20 +110,25 @@ void CWordMLImporter::ReadFont(xmlNode* element) {
   Font font;
   std::memset(&font, 0, sizeof font);
   int16_t found = 0;
+  bool declared = false;
   char* name = GetStringAttr(element, "name", &found);
   if (name) CopyFontName(&font, name);
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
     if (IsElement(child, "w", "charset")) {
       char* value = GetStringAttr(child, "val", &found);
-      if (value)
+      if (value) {
         font.fontCharset = ClampTo<int16_t>(uint32_t(ParseInt(value, int16_t(std::strlen(value)), 1)));
+        declared = true;
+      }
     } else if (IsElement(child, "w", "family")) {
       char* value = GetStringAttr(child, "val", &found);
       int32_t family = value ? LookupKeyword(kFamilyTable, value) : -1;
       if (family >= 0) font.fontFamily = int16_t(family);
     }
   }
-  if (font.fontCharset == kSymbolCharset || IsSymbolFontName(font.fontPCName)) MarkSymbolFont(&font);
+  // A declared character set is trusted; the names serve a font without one.
+  if (declared ? font.fontCharset == kSymbolCharset : IsSymbolFontName(font.fontPCName))
+    MarkSymbolFont(&font);
   ::AddFont(&font, paramBlock);
 }
 

@@ -63,43 +63,48 @@ constexpr KeywordRow kLineRuleRows[] = {{"auto", -1}, {"exact", 1}, {"at-least",
 constexpr KeywordTable kLineRuleTable = {kLineRuleRows, 3, 2};
 constexpr int16_t kLineRuleUnknown = 2;
 
-// The attribute (the first of the names present) as a number; false when absent.
+// The attribute (the first of the names present) as a measure in that unit;
+// false when absent.
 template <typename... Names>
-bool ReadNumberAny(const xmlNode* element, int32_t* value, Names... names) {
+bool ReadNumberAny(const xmlNode* element, MeasureUnit unit, int32_t* value, Names... names) {
   int16_t found = 0;
-  int32_t number = GetIntAttrAny(element, &found, int16_t(sizeof...(Names)), names...);
-  if (found) *value = number;
-  return found != 0;
+  for (const char* name : {static_cast<const char*>(names)...}) {
+    int32_t number = GetMeasureAttr(element, name, &found, unit);
+    if (!found) continue;
+    *value = number;
+    return true;
+  }
+  return false;
 }
 
 void ReadSpacing(const xmlNode* element, Rule* rule) {
   int32_t value = 0;
-  if (ReadNumberAny(element, &value, "before")) {
+  if (ReadNumberAny(element, MeasureUnit::kTwips, &value, "before")) {
     rule->spaceBefore = ClampTo<int16_t>(value);
     rule->spaceBeforeUnit = 0;
     SetParam(rule, RuleBit::spaceBefore);
     SetParam(rule, RuleBit::spaceBeforeUnit);
   }
-  if (ReadNumberAny(element, &value, "beforeLines", "before-lines")) {
+  if (ReadNumberAny(element, MeasureUnit::kNumber, &value, "beforeLines", "before-lines")) {
     rule->spaceBefore = ClampTo<int16_t>(value);
     rule->spaceBeforeUnit = -1;
     SetParam(rule, RuleBit::spaceBefore);
     SetParam(rule, RuleBit::spaceBeforeUnit);
   }
-  if (ReadNumberAny(element, &value, "after")) {
+  if (ReadNumberAny(element, MeasureUnit::kTwips, &value, "after")) {
     rule->spaceAfter = ClampTo<int16_t>(value);
     rule->spaceAfterUnit = 0;
     SetParam(rule, RuleBit::spaceAfter);
     SetParam(rule, RuleBit::spaceAfterUnit);
   }
-  if (ReadNumberAny(element, &value, "afterLines", "after-lines")) {
+  if (ReadNumberAny(element, MeasureUnit::kNumber, &value, "afterLines", "after-lines")) {
     rule->spaceAfter = ClampTo<int16_t>(value);
     rule->spaceAfterUnit = -1;
     SetParam(rule, RuleBit::spaceAfter);
     SetParam(rule, RuleBit::spaceAfterUnit);
   }
   int32_t line = 0;
-  if (ReadNumberAny(element, &line, "line")) {
+  if (ReadNumberAny(element, MeasureUnit::kTwips, &line, "line")) {
     rule->leading = ClampTo<int16_t>(line);
     SetParam(rule, RuleBit::leading);
   }
@@ -118,23 +123,28 @@ void ReadSpacing(const xmlNode* element, Rule* rule) {
 }
 
 void ReadIndentation(const xmlNode* element, Rule* rule) {
+  // The character forms count hundredths of a character.
+  constexpr MeasureUnit kTwips = MeasureUnit::kTwips;
+  constexpr MeasureUnit kChars = MeasureUnit::kNumber;
   const struct {
     const char* name;
     const char* alternative;
     int32_t Rule::*field;
     int32_t bit;
-  } indents[] = {{"left", nullptr, &Rule::indentLeft, 4},
-                 {"leftChars", "left-chars", &Rule::indentLeftCh, 5},
-                 {"right", nullptr, &Rule::indentRight, 8},
-                 {"rightChars", "right-chars", &Rule::indentRightCh, 9},
-                 {"hanging", nullptr, &Rule::indentHanging, 10},
-                 {"hangingChars", "hanging-chars", &Rule::indentHangingCh, 11},
-                 {"firstLine", "first-line", &Rule::indentFirst, 6},
-                 {"firstLineChars", "first-line-chars", &Rule::indentFirstCh, 7}};
+    MeasureUnit unit;
+  } indents[] = {{"left", nullptr, &Rule::indentLeft, 4, kTwips},
+                 {"leftChars", "left-chars", &Rule::indentLeftCh, 5, kChars},
+                 {"right", nullptr, &Rule::indentRight, 8, kTwips},
+                 {"rightChars", "right-chars", &Rule::indentRightCh, 9, kChars},
+                 {"hanging", nullptr, &Rule::indentHanging, 10, kTwips},
+                 {"hangingChars", "hanging-chars", &Rule::indentHangingCh, 11, kChars},
+                 {"firstLine", "first-line", &Rule::indentFirst, 6, kTwips},
+                 {"firstLineChars", "first-line-chars", &Rule::indentFirstCh, 7, kChars}};
   for (const auto& indent : indents) {
     int32_t value = 0;
-    bool found = indent.alternative ? ReadNumberAny(element, &value, indent.name, indent.alternative)
-                                    : ReadNumberAny(element, &value, indent.name);
+    bool found = indent.alternative
+                     ? ReadNumberAny(element, indent.unit, &value, indent.name, indent.alternative)
+                     : ReadNumberAny(element, indent.unit, &value, indent.name);
     if (!found) continue;
     rule->*indent.field = value;
     SetParam(rule, indent.bit);
@@ -179,7 +189,7 @@ void ReadTabStops(const xmlNode* element, Tabs* tabs, NamedBits* named) {
     if (kind && !removal) stop.tabJust = int16_t(LookupKeyword(kTabJustTable, kind));
     char* leader = GetStringAttr(child, "leader", &found);
     if (leader) stop.tabLead = int16_t(LookupKeyword(kTabLeaderTable, leader));
-    int32_t position = GetIntAttr(child, "pos", &found);
+    int32_t position = GetMeasureAttr(child, "pos", &found, MeasureUnit::kTwips);
     if (!found) continue;
     stop.tabIndent = ClampTo<int16_t>(position);
     if (removal) {
@@ -472,9 +482,9 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* hold
         level->text = text;
         level->textLength = room / int32_t(sizeof(UniChar));
       }
-      int32_t before = GetIntAttr(child, "wTabBefore", &found);
+      int32_t before = GetMeasureAttr(child, "wTabBefore", &found, MeasureUnit::kTwips);
       if (found) level->wTabBefore = ClampTo<int16_t>(before);
-      int32_t after = GetIntAttr(child, "wTabAfter", &found);
+      int32_t after = GetMeasureAttr(child, "wTabAfter", &found, MeasureUnit::kTwips);
       if (found) level->wTabAfter = ClampTo<int16_t>(after);
     } else if (IsElement(child, "wx", "font")) {
       char* value = GetStringAttr(child, "val", &found);

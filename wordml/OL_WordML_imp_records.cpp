@@ -71,14 +71,14 @@ void ReadBorder(const xmlNode* element, Border* border, int16_t* artBorder) {
   }
   ReadColorAttr(element, "color", &border->borderTint);
   if (GetBoolAttr(element, "shadow", &found)) border->borderType = int16_t(border->borderType + 64);
-  int32_t size = GetIntAttr(element, "sz", &found);
+  int32_t size = GetMeasureAttr(element, "sz", &found, MeasureUnit::kEighthPoints);
   if (found) {
     if (artBorder && *artBorder != 0)
       border->borderSize = ClampTo<int16_t>(int64_t(size) * 20);
     else
       border->borderSize = ClampTo<int16_t>(int64_t(size) * 5 / 2);
   }
-  int32_t space = GetIntAttr(element, "space", &found);
+  int32_t space = GetMeasureAttr(element, "space", &found, MeasureUnit::kPoints);
   if (found) border->borderSpace = ClampTo<int16_t>(int64_t(space) * 20);
 }
 
@@ -91,6 +91,16 @@ void ReadShading(const xmlNode* element, Shading* shading) {
   ReadColorAttr(element, "fill", &shading->patternFill);
 }
 
+namespace {
+
+// The frame's distance from the text, in twips, under either name.
+int32_t FrameSpace(const xmlNode* element, const char* name, const char* alternative, int16_t* found) {
+  int32_t value = GetMeasureAttr(element, name, found, MeasureUnit::kTwips);
+  return *found ? value : GetMeasureAttr(element, alternative, found, MeasureUnit::kTwips);
+}
+
+}  // namespace
+
 void ReadFrame(const xmlNode* element, Frame* frame) {
   std::memset(frame, 0, sizeof *frame);
   int16_t found = 0;
@@ -102,7 +112,7 @@ void ReadFrame(const xmlNode* element, Frame* frame) {
                  {"x", &Frame::horizPosDistance},
                  {"y", &Frame::vertPosDistance}};
   for (const auto& number : numbers) {
-    int32_t value = GetIntAttr(element, number.name, &found);
+    int32_t value = GetMeasureAttr(element, number.name, &found, MeasureUnit::kTwips);
     if (found) frame->*number.field = ClampTo<int16_t>(value);
   }
   const struct {
@@ -118,9 +128,9 @@ void ReadFrame(const xmlNode* element, Frame* frame) {
     char* value = GetStringAttrAny(element, &found, 2, keyword.name, keyword.alternative);
     if (value) frame->*keyword.field = int16_t(keyword.keywords(value));
   }
-  int32_t vertical = GetIntAttrAny(element, &found, 2, "vSpace", "vspace");
+  int32_t vertical = FrameSpace(element, "vSpace", "vspace", &found);
   if (found) frame->txtvertDistanceFromFrame = ClampTo<int16_t>(vertical);
-  int32_t horizontal = GetIntAttrAny(element, &found, 2, "hSpace", "hspace");
+  int32_t horizontal = FrameSpace(element, "hSpace", "hspace", &found);
   if (found) frame->txthorizDistanceFromFrame = ClampTo<int16_t>(horizontal);
   char* wrap = GetStringAttr(element, "wrap", &found);
   if (wrap) frame->txtWrapType = int16_t(FrameWrapKeywords(wrap));
@@ -143,7 +153,9 @@ void ReadTableWidth(const xmlNode* element, TableWidth* width) {
     int32_t code = LookupKeyword(kTypes, type);
     if (code >= 0) width->type = int16_t(code);
   }
-  int32_t w = GetIntAttr(element, "w", &found);
+  // A share counts fiftieths of a percent, anything else twips.
+  const MeasureUnit unit = width->type == 2 ? MeasureUnit::kFiftiethsOfPercent : MeasureUnit::kTwips;
+  int32_t w = GetMeasureAttr(element, "w", &found, unit);
   if (found) width->w = w;
 }
 
@@ -157,6 +169,6 @@ void ReadRowHeight(const xmlNode* element, RowHeight* height) {
     int32_t code = LookupKeyword(kRules, rule);
     if (code >= 0) height->rule = int16_t(code);
   }
-  int32_t value = GetIntAttr(element, "val", &found);
+  int32_t value = GetMeasureAttr(element, "val", &found, MeasureUnit::kTwips);
   if (found) height->value = value;
 }

@@ -206,7 +206,10 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* hold
     } else if (IsElement(child, "w", "spacing") || IsElement(child, "w", "w") ||
                IsElement(child, "w", "kern") || IsElement(child, "w", "position") ||
                IsElement(child, "w", "sz") || IsElement(child, "w", "sz-cs")) {
-      int32_t value = GetIntAttr(child, "val", &found);
+      const MeasureUnit unit = IsElement(child, "w", "spacing") ? MeasureUnit::kTwips
+                               : IsElement(child, "w", "w")     ? MeasureUnit::kPercent
+                                                                : MeasureUnit::kHalfPoints;
+      int32_t value = GetMeasureAttr(child, "val", &found, unit);
       if (!found) continue;
       if (IsElement(child, "w", "spacing")) {
         form->txtSpacing = ClampTo<int16_t>(value);

@@ -105,6 +105,26 @@ char TextItem(xmlNode* node) {
   return 0;
 }
 
+// A unit of a text as the text gives it: a control character other than the
+// tab would be read as an item, so it stands as a blank.
+template <typename Unit>
+Unit PlainTextUnit(Unit unit) {
+  return unit < Unit(kFirstTextUnit) && unit != Unit(kTabItem) ? Unit(' ') : unit;
+}
+
+// Appends the text with its control characters as PlainTextUnit gives them.
+void AppendPlainText(GrowingText* text, const char* piece, size_t length) {
+  size_t done = 0;
+  for (size_t i = 0; i < length; i++) {
+    const uint8_t unit = uint8_t(piece[i]);
+    if (PlainTextUnit(unit) == unit) continue;
+    text->Append(piece + done, i - done);
+    text->Append(" ", 1);
+    done = i + 1;
+  }
+  text->Append(piece + done, length - done);
+}
+
 // The text of every w:t, w:delText and w:instrText below the siblings from
 // node on, with the items that stand in it, in document order; the white space
 // between elements is not text. With stop 1 it ends at the first sibling whose
@@ -126,7 +146,7 @@ xmlNode* CollectOwnText(xmlNode* node, GrowingText* text, int16_t commentStory, 
       xmlChar* content = xmlNodeGetContent(node);
       size_t length = content ? std::strlen(reinterpret_cast<char*>(content)) : 0;
       if (length >= 1 && length <= kInstructionTextMax)
-        text->Append(reinterpret_cast<char*>(content), length);
+        AppendPlainText(text, reinterpret_cast<char*>(content), length);
       if (content) xmlFree(content);
       continue;
     }
@@ -135,7 +155,7 @@ xmlNode* CollectOwnText(xmlNode* node, GrowingText* text, int16_t commentStory, 
         if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) continue;
         if (child->content) {
           const char* piece = reinterpret_cast<const char*>(child->content);
-          text->Append(piece, std::strlen(piece));
+          AppendPlainText(text, piece, std::strlen(piece));
         }
       }
       continue;
@@ -305,7 +325,9 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
   } else {
     char* instruction = GetStringAttr(field, "instr", &found);
     if (instruction) {
+      const int32_t start = fChunk.fItemCount;
       AppendText(instruction, int32_t(std::strlen(instruction)), kInstructionReserve, 0, &complete);
+      for (int32_t i = start; i < fChunk.fItemCount; i++) fChunk.fItems[i] = PlainTextUnit(fChunk.fItems[i]);
       AppendItem(kFieldInstructionEnd);
       form->txtData = kFieldRun;
       form->fieldType = 1;

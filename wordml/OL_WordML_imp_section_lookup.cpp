@@ -1,7 +1,8 @@
 // Section properties: which w:sectPr governs a paragraph.
 //
 // A paragraph belongs to the section that the first paragraph at or after it
-// (among its siblings) ends with a w:sectPr, else to the body's own w:sectPr.
+// (among its siblings) ends with a w:sectPr, else to the body's own w:sectPr;
+// a paragraph in a table belongs to the section of its outermost table.
 // The answer for every node of a sibling group comes out of one backward pass
 // over the group, kept in the nodes' _private fields, so the sections of a
 // story cost one walk however many paragraphs and runs ask. The body's own
@@ -67,11 +68,15 @@ xmlNode* CWordMLImporter::FindSection(xmlNode* node) {
   if (node) {
     // A sub-section anywhere above wins over a nearer section: one walk.
     xmlNode* section = nullptr;
+    xmlNode* table = nullptr;
     for (xmlNode* a = node->parent; a; a = a->parent) {
       if (IsElement(a, "wx", "sub-section")) return a;
       if (!section && IsElement(a, "wx", "sect")) section = a;
+      if (IsElement(a, "w", "tbl")) table = a;
     }
     if (section) return section;
+    // A paragraph in a table belongs where its outermost table stands.
+    if (table) node = table;
     if (node != fTree.fBody) {
       if (!node->_private) MarkSiblingSections(node, fTree.fBody);
       if (node->_private != &gNoSectionMark) return static_cast<xmlNode*>(node->_private);

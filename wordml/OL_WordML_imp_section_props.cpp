@@ -29,10 +29,12 @@ constexpr KeywordTable kPageNumberStyleTable = {
 constexpr KeywordRow kLineRestartRows[] = {{"new-page", 3}, {"new-section", 2}, {"continuous", 1}};
 constexpr KeywordTable kLineRestartTable = {kLineRestartRows, 3, 3};
 
-// The attribute as a 16-bit number into the field; false when it is absent.
-bool ReadNumber(const xmlNode* element, const char* name, int16_t* field) {
+// The attribute as a 16-bit number (a measure in that unit) into the field;
+// false when it is absent.
+bool ReadNumber(const xmlNode* element, const char* name, int16_t* field,
+                MeasureUnit unit = MeasureUnit::kNumber) {
   int16_t found = 0;
-  int32_t value = GetIntAttr(element, name, &found);
+  int32_t value = GetMeasureAttr(element, name, &found, unit);
   if (found) *field = ClampTo<int16_t>(value);
   return found != 0;
 }
@@ -76,7 +78,7 @@ void ReadLineNumbering(xmlNode* element, LineNumber* numbering) {
   numbering->hasLineNumber = 1;
   ReadNumber(element, "countBy", &numbering->countBy);
   ReadNumber(element, "count-by", &numbering->countBy);
-  ReadNumber(element, "distance", &numbering->fromText);
+  ReadNumber(element, "distance", &numbering->fromText, MeasureUnit::kTwips);
   int16_t found = 0;
   int32_t start = GetIntAttr(element, "start", &found);
   if (found) numbering->startAt = ClampTo<int16_t>(int64_t(start) + 1);
@@ -105,7 +107,8 @@ void ReadColumns(xmlNode* element, Page* page) {
     page->lineBetweenColumns = line ? 1 : 0;
     SetParam(page, PageBit::lineBetweenColumns);
   }
-  if (ReadNumber(element, "space", &page->spaceBetweenColumns)) SetParam(page, PageBit::spaceBetweenColumns);
+  if (ReadNumber(element, "space", &page->spaceBetweenColumns, MeasureUnit::kTwips))
+    SetParam(page, PageBit::spaceBetweenColumns);
   int16_t equal = GetBoolAttr(element, "equalWidth", &found);
   if (!found) return;
   page->notEqualWidthColumns = equal ? 0 : 1;
@@ -114,8 +117,8 @@ void ReadColumns(xmlNode* element, Page* page) {
   int16_t place = 0;
   for (xmlNode* child = element->children; child && place < kMaxColumns; child = child->next) {
     if (!IsElement(child, "w", "col")) continue;
-    ReadNumber(child, "w", &page->columnsDesc.columnWidth[place]);
-    ReadNumber(child, "space", &page->columnsDesc.columnSpace[place]);
+    ReadNumber(child, "w", &page->columnsDesc.columnWidth[place], MeasureUnit::kTwips);
+    ReadNumber(child, "space", &page->columnsDesc.columnSpace[place], MeasureUnit::kTwips);
     place++;
   }
   SetParam(page, PageBit::columnsDesc);
@@ -166,8 +169,8 @@ void CWordMLImporter::ReadSectionProperties(xmlNode* element, Page* page, void*,
       ReadNoteProperties(child, &page->endnote);
       SetParam(page, PageBit::endnote);
     } else if (IsElement(child, "w", "pgSz")) {
-      if (ReadNumber(child, "w", &page->pageWidth)) SetParam(page, PageBit::pageWidth);
-      if (ReadNumber(child, "h", &page->pageHeight)) SetParam(page, PageBit::pageHeight);
+      if (ReadNumber(child, "w", &page->pageWidth, MeasureUnit::kTwips)) SetParam(page, PageBit::pageWidth);
+      if (ReadNumber(child, "h", &page->pageHeight, MeasureUnit::kTwips)) SetParam(page, PageBit::pageHeight);
       char* orientation = GetStringAttr(child, "orient", &found);
       if (found) {
         if (orientation && CompareNames(orientation, "portrait") == 0)
@@ -189,7 +192,8 @@ void CWordMLImporter::ReadSectionProperties(xmlNode* element, Page* page, void*,
                      {"footer", &Page::footerEdge, PageBit::footerEdge},
                      {"gutter", &Page::gutter, PageBit::gutter}};
       for (const auto& margin : margins)
-        if (ReadNumber(child, margin.name, &(page->*margin.field))) SetParam(page, margin.bit);
+        if (ReadNumber(child, margin.name, &(page->*margin.field), MeasureUnit::kTwips))
+          SetParam(page, margin.bit);
     } else if (IsElement(child, "w", "pgBorders")) {
       ReadPageBorders(child, page);
     } else if (IsElement(child, "w", "lnNumType")) {

@@ -94,7 +94,7 @@ void ReadPlacement(const xmlNode* element, TblPlacement* placement) {
                  {"tblpX", &TblPlacement::tblpX},
                  {"tblpY", &TblPlacement::tblpY}};
   for (const auto& number : numbers) {
-    int32_t value = GetIntAttr(element, number.name, &found);
+    int32_t value = GetMeasureAttr(element, number.name, &found, MeasureUnit::kTwips);
     if (found) placement->*number.field = value;
   }
   if (char* value = GetStringAttr(element, "vertAnchor", &found))
@@ -147,7 +147,7 @@ void CWordMLImporter::ReadTableGrid(xmlNode* element, Rows* record) {
        child = child->next) {
     if (!IsElement(child, "w", "gridCol")) continue;
     int16_t found = 0;
-    int32_t width = GetIntAttr(child, "w", &found);
+    int32_t width = GetMeasureAttr(child, "w", &found, MeasureUnit::kTwips);
     if (!found) continue;
     right = ClampTo<int16_t>(int64_t(right) + width);
     grid->columnRightPos[taken++] = right;

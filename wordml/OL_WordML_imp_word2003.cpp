@@ -144,7 +144,7 @@ int16_t ReadSharedSetting(CWordMLImporter* importer, xmlNode* element, Head* hea
   }
   if (IsElement(element, "w", "defaultTabStop")) {
     int16_t found = 0;
-    int32_t width = GetIntAttr(element, "val", &found);
+    int32_t width = GetMeasureAttr(element, "val", &found, MeasureUnit::kTwips);
     if (found) head->defaultTabWidth = ClampTo<int16_t>(width);
     return 1;
   }

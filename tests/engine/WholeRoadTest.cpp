@@ -363,8 +363,49 @@ TEST_F(WholeRoad, LinksSideBySideStayLinksOfTheirOwn) {
   EXPECT_EQ(rtf.BodyText(), "BackNext\nOne linkTwo\n");
 }
 
+// A line feed inside a text is a blank in every target, and a table before
+// the last section stays in its section: no table markers of its own, no
+// section around the table.
+TEST_F(WholeRoad, TextControlCharactersAndTablesInSectionsReachEveryTarget) {
+  struct Case {
+    const char* fixture;
+    int sections;      // \sect
+    int landscape;     // \lndscpsxn
+    const char* body;  // the RTF's body text
+    const char* text;  // the TEXT output, byte for byte, and the Unicode one's units
+  };
+  const Case cases[] = {
+      {"text-control-characters", 0, 0,
+       "Acme Ltd 12 High Street\none two\tthree\ncell text\t\npage 1 of 1\nnoted\n\n",
+       "Acme Ltd 12 High Street\r\none two\tthree\r\n\r\n\r\n--- table start ---\r\ncell text\r\n\r\n"
+       "--- table end ---\r\n\r\npage 1 of 1\r\nnoted\r\n\r\n"},
+      {"table-before-last-section", 1, 1, "Portrait before\nA\tB\t\nPortrait after\nLandscape\n",
+       "Portrait before\r\n\r\n\r\n--- table start ---\r\nA\r\nB\r\n\r\n--- table end ---\r\n\r\n"
+       "Portrait after\r\n\r\nLandscape\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    inputs.RemoveAll();
+    const std::string name = c.fixture;
+    Input(Fixture(c.fixture, name + ".docx"));
+    ASSERT_EQ(Convert(kRtfTarget), 0);
+    const std::string bytes = ReadFile(docs + name + ".rtf");
+    RtfReader rtf(bytes);
+    ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    EXPECT_EQ(rtf.Count("sect"), c.sections) << bytes;
+    EXPECT_EQ(rtf.Count("lndscpsxn"), c.landscape) << bytes;
+    EXPECT_EQ(rtf.BodyText(), c.body) << bytes;
+
+    ASSERT_EQ(Convert(kTextTarget), 0);
+    EXPECT_EQ(ReadFile(docs + name + ".txt"), c.text);
+    ASSERT_EQ(Convert(kUnicodeTarget), 0);
+    const std::string text = c.text;
+    EXPECT_EQ(Units(ReadFile(docs + name + "1.txt")), std::u16string(text.begin(), text.end()));
+  }
+}
+
 // A symbol font's entry says it holds symbols, so that its 8-bit codes are
-// read as its symbols; a text font's does not.
+// read as its symbols; a text font's does not, whatever its name.
 TEST_F(WholeRoad, SymbolFontsAreWrittenAsSymbolFonts) {
   const std::string bytes = FixtureRtf("symbol-fonts");
   ASSERT_FALSE(bytes.empty());
@@ -389,6 +430,8 @@ TEST_F(WholeRoad, SymbolFontsAreWrittenAsSymbolFonts) {
   for (const char* name : {"Symbol", "Wingdings 2", "Marks", "Glyphs", "Webdings"})
     EXPECT_EQ(entries[name], symbols) << name << "\n" << bytes;
   EXPECT_EQ(entries["Times New Roman"], (std::vector<std::string>{"froman", "fcharset0"})) << bytes;
+  // A known symbol font's name that the list declares a text font.
+  EXPECT_EQ(entries["Bookshelf Symbol 7"], (std::vector<std::string>{"froman", "fcharset0"})) << bytes;
   // The symbol is its font's 8-bit code.
   EXPECT_NE(bytes.find("\\'da"), std::string::npos) << bytes;
 }

@@ -271,6 +271,79 @@ TEST(ParseInt, Cases) {
     EXPECT_EQ(ParseInt(c.text, c.length, c.hex), c.value) << (c.text ? c.text : "null");
 }
 
+TEST(ParseMeasure, UniversalMeasuresAndPercentagesBecomeTheUnitsCount) {
+  using enum MeasureUnit;
+  struct Case {
+    const char* text;
+    MeasureUnit unit;
+    int32_t value;
+  };
+  const Case cases[] = {
+      // A plain number is read as before, whatever the unit.
+      {"36", kTwips, 36},
+      {"36.00000000000", kHalfPoints, 36},
+      {"36.9", kTwips, 36},
+      {"-240", kTwips, -240},
+      {"12px", kTwips, 12},
+      {"", kTwips, 0},
+      {"abc", kTwips, 0},
+      // Each unit of length, in each count.
+      {"3pt", kHalfPoints, 6},
+      {"3pt", kTwips, 60},
+      {"1in", kTwips, 1440},
+      {"0.5in", kTwips, 720},
+      {"1cm", kTwips, 567},
+      {"2.54cm", kTwips, 1440},
+      {"12mm", kTwips, 680},
+      {"6pc", kTwips, 1440},
+      {"6pi", kTwips, 1440},
+      {"1pt", kEighthPoints, 8},
+      {"0.75pt", kEighthPoints, 6},
+      {"4pt", kPoints, 4},
+      {"1in", kEmu, 914400},
+      {"1cm", kEmu, 360000},
+      {"-1.5cm", kTwips, -850},
+      {"-0.5pt", kHalfPoints, -1},
+      {"12.25pt", kHalfPoints, 25},
+      // A share as a percentage.
+      {"50%", kFiftiethsOfPercent, 2500},
+      {"12.5%", kFiftiethsOfPercent, 625},
+      {"150%", kPercent, 150},
+      {"-10%", kPercent, -10},
+      // What is no measure of the unit reads as a plain number.
+      {"50%", kTwips, 50},
+      {"3pt", kPercent, 3},
+      {"3pt", kNumber, 3},
+      {"50%", kNumber, 50},
+      {"3PT", kTwips, 3},
+      {"3 pt", kTwips, 3},
+      {"3ptx", kTwips, 3},
+      {"3.pt", kTwips, 3},
+      {".5in", kTwips, 0},
+      {"in", kTwips, 0},
+      // Held to 32 bits.
+      {"99999999in", kEmu, INT32_MAX},
+      {"-99999999in", kEmu, INT32_MIN},
+      {"1000000000000000000000000000000000000000pt", kTwips, INT32_MAX},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseMeasure(c.text, c.unit), c.value) << c.text << " as " << int(c.unit);
+  EXPECT_EQ(ParseMeasure(nullptr, kTwips), 0);
+}
+
+TEST(GetMeasureAttr, ReadsTheAttributeAsAMeasure) {
+  Parsed part(std::string("<w:ind ") + kW + " w:left='1cm' w:right='-360' w:hanging=''/>");
+  int16_t found = 0;
+  EXPECT_EQ(GetMeasureAttr(part.Root(), "left", &found, MeasureUnit::kTwips), 567);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(GetMeasureAttr(part.Root(), "right", &found, MeasureUnit::kTwips), -360);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(GetMeasureAttr(part.Root(), "hanging", &found, MeasureUnit::kTwips), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(GetMeasureAttr(part.Root(), "firstLine", &found, MeasureUnit::kTwips), 0);
+  EXPECT_EQ(found, 0);
+}
+
 TEST(ClampTo, HoldsToTheFieldsRange) {
   struct Case {
     int64_t value;

@@ -57,20 +57,35 @@ class ParsedImporter {
 TEST(FindSectionTest, AParagraphBelongsToTheFirstSectionBreakAtOrAfterIt) {
   ParsedImporter doc(
       BodyDocument("<w:p w:id=\"before\"/>"
-                   "<w:tbl><w:tr><w:tc><w:p w:id=\"cell\"/></w:tc></w:tr></w:tbl>"
+                   "<w:tbl><w:tr><w:tc><w:p w:id=\"cell\"/>"
+                   "<w:tbl><w:tr><w:tc><w:p w:id=\"nested\"/></w:tc></w:tr></w:tbl>"
+                   "</w:tc></w:tr></w:tbl>"
                    "<w:p w:id=\"break\"><w:pPr w:id=\"breakProperties\"><w:sectPr/></w:pPr></w:p>"
                    "<w:p w:id=\"after\"/>"
+                   "<w:tbl><w:tr><w:tc><w:p w:id=\"lastCell\"/></w:tc></w:tr></w:tbl>"
                    "<w:sectPr/>"));
   CWordMLImporter* importer = doc.importer;
   EXPECT_EQ(importer->FindSection(doc.ById("before")), doc.ById("breakProperties"));
   EXPECT_EQ(importer->FindSection(doc.ById("break")), doc.ById("breakProperties"));
-  // The table is passed over; the cell looks inside its cell only.
-  EXPECT_EQ(importer->FindSection(doc.ById("cell")), importer->fTree.fBody);
+  // A cell, however deep, belongs where its outermost table stands.
+  EXPECT_EQ(importer->FindSection(doc.ById("cell")), doc.ById("breakProperties"));
+  EXPECT_EQ(importer->FindSection(doc.ById("nested")), doc.ById("breakProperties"));
   EXPECT_EQ(importer->FindSection(doc.ById("after")), importer->fTree.fBody);
+  EXPECT_EQ(importer->FindSection(doc.ById("lastCell")), importer->fTree.fBody);
   EXPECT_EQ(importer->FindSection(nullptr), importer->fTree.fBody);
   // Asked again, the same answers.
   EXPECT_EQ(importer->FindSection(doc.ById("before")), doc.ById("breakProperties"));
-  EXPECT_EQ(importer->FindSection(doc.ById("cell")), importer->fTree.fBody);
+  EXPECT_EQ(importer->FindSection(doc.ById("cell")), doc.ById("breakProperties"));
+}
+
+TEST(FindSectionTest, ACellAskedFirstMarksTheBodyLikeAParagraph) {
+  // The cell's question is the first one: the body's children are marked then.
+  ParsedImporter doc(
+      BodyDocument("<w:tbl><w:tr><w:tc><w:p w:id=\"cell\"/></w:tc></w:tr></w:tbl>"
+                   "<w:p w:id=\"break\"><w:pPr w:id=\"breakProperties\"><w:sectPr/></w:pPr></w:p>"
+                   "<w:sectPr/>"));
+  EXPECT_EQ(doc.importer->FindSection(doc.ById("cell")), doc.ById("breakProperties"));
+  EXPECT_EQ(doc.importer->FindSection(doc.ById("break")), doc.ById("breakProperties"));
 }
 
 TEST(FindSectionTest, Word2003SubSectionsAndBodiesWithoutSections) {

@@ -93,8 +93,9 @@ TEST_F(FontsAuthorsBackgroundTest, TheFontListGivesNamesFamiliesAndCharacterSets
 }
 
 // The fonts that hold symbols, by the font list's character set, by a name
-// known to hold symbols or by a symbol that names a font the list leaves out,
-// are symbol fonts of the technical family; the others keep what the list says.
+// known to hold symbols where the list gives no character set or leaves the
+// font out, or by a symbol that names a font the list leaves out, are symbol
+// fonts of the technical family; the others keep what the list says.
 TEST_F(FontsAuthorsBackgroundTest, FontsThatHoldSymbolsAreSymbolFonts) {
   driver.reset(new ImportDriver());
   importer = NewDocxImporter();
@@ -103,12 +104,13 @@ TEST_F(FontsAuthorsBackgroundTest, FontsThatHoldSymbolsAreSymbolFonts) {
     const char* name;
     int16_t family, charset;
   } expected[] = {
-      {"Times New Roman", 1, 0},  // also the font of a symbol, which the list says holds text
-      {"Symbol", 6, 2},           // the list's character set
-      {"Wingdings 2", 6, 2},      // the name
-      {"Marks", 6, 2},            // the list's character set
-      {"Glyphs", 6, 2},           // a symbol's font that the list leaves out
-      {"Webdings", 6, 2},         // a run's font that the list leaves out, by its name
+      {"Times New Roman", 1, 0},     // also the font of a symbol, which the list says holds text
+      {"Symbol", 6, 2},              // the list's character set
+      {"Wingdings 2", 6, 2},         // the name, the list giving no character set
+      {"Bookshelf Symbol 7", 1, 0},  // a known name, but the list's character set holds
+      {"Marks", 6, 2},               // the list's character set
+      {"Glyphs", 6, 2},              // a symbol's font that the list leaves out
+      {"Webdings", 6, 2},            // a run's font that the list leaves out, by its name
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.name);

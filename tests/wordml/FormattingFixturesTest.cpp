@@ -1,12 +1,15 @@
 // Formatting as the document means it, as the importer hands it on: lists
 // without ids of their own, a paragraph's own properties over its list level,
-// and regional language tags.
+// regional language tags, and measures with units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/model/StoryTestSupport.h"
+#include "tests/support/RtfReader.h"
+#include "tests/wordml/RtfPlaySupport.h"
 #include "tests/wordml/WordMLTestSupport.h"
 #include "wordml/OL_WordML_imp.h"
 
@@ -133,6 +136,66 @@ TEST_F(FormattingFixturesTest, RegionalTagsKeepTheirRegion) {
   const ImportChunk* arabic = Chunk(u"Riyadh");
   ASSERT_NE(arabic, nullptr);
   EXPECT_EQ(arabic->units.substr(0, 1), u"\u202E");
+}
+
+// Lengths given in points, inches, centimetres, millimetres and picas, and a
+// share given as a percentage, reach the RTF in the units its words count.
+TEST_F(FormattingFixturesTest, UniversalMeasuresReachTheRtfInTheirUnits) {
+  RtfPlay play;
+  play.Import(packages.PackFixture("universal-measures"), {});
+  ASSERT_EQ(play.imported.Status(), 0);
+  ASSERT_EQ(play.driver.Run(), 0);
+  const std::string rtf = play.driver.Output();
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  const std::vector<std::string> words = reader.WordNames();
+  const struct {
+    const char* word;
+    const char* given;
+  } cases[] = {
+      {"sb720", "spacing before 0.5in"},
+      {"sa120", "spacing after 6pt"},
+      {"li567", "left indent 1cm"},
+      {"ri-680", "right indent -12mm"},
+      {"fi720", "first line 0.5in"},
+      {"tx2880", "tab at 2in"},
+      {"expndtw20", "character spacing 1pt"},
+      {"charscalex150", "width 150%"},
+      {"kerning16", "kerning from 8pt"},
+      {"up6", "position 3pt"},
+      {"brdrw20", "border of 1pt"},
+      {"brsp360", "border space 0.25in"},
+      {"sb36", "a plain decimal 36.00000000000"},
+      {"trwWidth2500", "table width 50%"},
+      {"tblind360", "table indent 0.25in"},
+      {"trrh720", "row height 0.5in"},
+      {"clwWidth2880", "cell width 2in"},
+      {"cellx3240", "grid column 2in after the indent"},
+      {"absw2880", "frame width 2in"},
+      {"absh1440", "frame height 1in"},
+      {"posx1440", "frame at 1in across"},
+      {"posy720", "frame at 0.5in down"},
+      {"dfrmtxtx180", "frame's horizontal space 0.125in"},
+      {"dfrmtxty180", "frame's vertical space 9pt"},
+      {"pgwsxn12240", "page width 8.5in"},
+      {"pghsxn15840", "page height 11in"},
+      {"margtsxn1440", "top margin 1in"},
+      {"margrsxn1440", "right margin 25.4mm"},
+      {"margbsxn1440", "bottom margin 72pt"},
+      {"marglsxn1440", "left margin 2.54cm"},
+      {"headery720", "header 0.5in"},
+      {"footery720", "footer 36pt"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(std::find(words.begin(), words.end(), c.word), words.end()) << c.given << "\n" << rtf;
+  // The size of 12pt, which the RTF leaves to its default: 24 half-points.
+  bool sized = false;
+  for (const ImportChunk& chunk : play.imported.stories.at(0).chunks) {
+    if (chunk.units.find(u"Measured") == std::u16string::npos) continue;
+    EXPECT_EQ(chunk.form->txtSize, 24 * 5);
+    sized = true;
+  }
+  EXPECT_TRUE(sized);
 }
 
 }  // namespace

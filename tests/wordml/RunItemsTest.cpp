@@ -230,6 +230,58 @@ TEST_F(RunItemsTest, AComplexLinkFieldWhoseCharactersShareTheirRunsHoldsAllOfIts
                                                               u"before one two after\r\n"));
 }
 
+// A line feed or carriage return that a writer leaves in a text stands as a
+// blank, a tab as a tab: the text gives no item, whatever element holds it.
+TEST_F(RunItemsTest, ControlCharactersOfATextAreBlanks) {
+  struct Case {
+    const char* name;
+    std::string paragraph;  // the children of one w:p
+    const char* stream;
+  };
+  const std::vector<Case> cases = {
+      {"line feed", "<w:r><w:t>Acme Ltd&#10;12 High Street</w:t></w:r>", "Acme Ltd 12 High Street[13]"},
+      {"carriage return and line feed", "<w:r><w:t>a&#13;&#10;b</w:t></w:r>", "a  b[13]"},
+      {"tab", "<w:r><w:t>a&#9;b</w:t></w:r>", "a[9]b[13]"},
+      {"beside a break element", "<w:r><w:t>a&#10;</w:t><w:br/><w:t>b</w:t></w:r>", "a [5]b[13]"},
+      {"deleted text", "<w:del><w:r><w:delText>a&#10;b</w:delText></w:r></w:del>", "a b[13]"},
+      {"field instruction",
+       "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE&#10;&#13;</w:instrText></w:r>"
+       "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>",
+       "[24] PAGE   [20][13]"},
+      {"simple field instruction", "<w:fldSimple w:instr=\"PAGE&#10;\"><w:r><w:t>1</w:t></w:r></w:fldSimple>",
+       "PAGE {1[13]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drain("<w:p>" + c.paragraph + "</w:p>");
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Stream(Main()), c.stream);
+  }
+}
+
+// Line feeds in the texts of the body, a cell, a field, a note and a text box:
+// what the RTF writes of them.
+TEST_F(RunItemsTest, LineFeedsInTextsReachTheRtfAsBlanks) {
+  const std::string path = packages.PackFixture("text-control-characters");
+  const std::vector<int16_t> kinds = {kFootnoteStory, kGraphicStory};
+  const std::string rtf = Converted(path, RtfPlay::kRtfTarget, kinds);
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  EXPECT_EQ(reader.BodyText(), "Acme Ltd 12 High Street\none two\tthree\ncell text\t\npage 1 of 1\nnoted\n\n")
+      << rtf;
+  EXPECT_EQ(reader.Count("row"), 1) << rtf;
+  std::vector<std::string> instructions = reader.DestinationTexts("fldinst");
+  ASSERT_EQ(instructions.size(), 2u) << rtf;
+  EXPECT_EQ(instructions[0], " PAGE ");
+  EXPECT_EQ(instructions[1].substr(0, 9), "NUMPAGES ");
+  const std::vector<std::string> notes = reader.DestinationTexts("footnote");
+  ASSERT_EQ(notes.size(), 1u) << rtf;
+  EXPECT_NE(notes[0].find("note text"), std::string::npos) << notes[0];
+  const std::vector<std::string> boxes = reader.DestinationTexts("shptxt");
+  ASSERT_EQ(boxes.size(), 1u) << rtf;
+  EXPECT_NE(boxes[0].find("box text"), std::string::npos) << boxes[0];
+}
+
 // A w:sym of each code below U+0020 at each level of a document: the stories,
 // the RTF's structure and the TEXT are those of the document without it.
 TEST_F(RunItemsTest, ASymbolOfAControlCodeIsNoItemOfTheStory) {
