@@ -187,8 +187,12 @@ void CImportTask::Run(int16_t showProgress) {
   }
 
   try {
-    if (params.outputs && written) {
-      for (int32_t i = 1; i <= written->GetCount(); i++) params.outputs->AddRecord(written->GetRecord(i), 0);
+    // The written records move to the outputs, none copied: the list may
+    // hold a record for each of many thousand files.
+    const int32_t count = written ? written->GetCount() : 0;
+    if (params.outputs && count > 0) {
+      params.outputs->InsertAt(params.outputs->GetCount() + 1, written->GetItemPtr(1), count);
+      written->RemoveAt(1, count);
     }
   } catch (...) {
     RethrowAsFailure(__LINE__, kUnit);
