@@ -101,6 +101,21 @@ bool PathTooLong(FileRecord* item) {
   return n + 1 > kPathRoom || (item->Kind() == kFolderKind && n + 3 > kPathRoom);
 }
 
+// True when a's name comes before b's as a folder lists names (ASCII case
+// ignored, then by bytes); between equal names the folders decide so.
+bool ComesFirst(const FileRecord* a, const FileRecord* b) {
+  char nameA[256], nameB[256];
+  UniNameToC(&a->name, nameA);
+  UniNameToC(&b->name, nameB);
+  const char* pairs[2][2] = {{nameA, nameB}, {a->folder, b->folder}};
+  for (const auto& pair : pairs) {
+    int16_t order = CompareText(pair[0], pair[1], 0);
+    if (order == 0) order = CompareText(pair[0], pair[1], 1);
+    if (order != 0) return order < 0;
+  }
+  return false;
+}
+
 // Puts the list's records in the reverse order, so that the first is taken
 // from the end without the others being moved.
 void ReverseRecords(CTypeArray* list) {
@@ -225,11 +240,21 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
 
   uint32_t kind = item->Kind();
   if (kind == kFileKind) {
-    // However a file is named, it is converted once.
+    // However a file is named, it is converted once, under the name that
+    // comes first in name order, whichever the batch reached first.
     FileIdentity identity;
-    if (IdentifyFile(item->FullPath(), &identity) &&
-        !collectedFiles.insert({identity.volume, identity.index}).second)
-      return;
+    const bool identified = IdentifyFile(item->FullPath(), &identity);
+    const std::pair<uint32_t, uint64_t> key(identity.volume, identity.index);
+    if (identified) {
+      auto found = collectedFiles.find(key);
+      if (found != collectedFiles.end()) {
+        FileRecord* kept = found->second > 0 ? collected->GetRecord(found->second) : nullptr;
+        if (kept && ComesFirst(item, kept)) *kept = *item;
+        return;
+      }
+      // 0 until the file is collected: a file the importer refused stays so.
+      collectedFiles[key] = 0;
+    }
     int16_t accepted = 1;
     if (importerIndex >= 0) {
       CImporterTable* registry = params.importers ? params.importers : gImporters;
@@ -242,7 +267,8 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
       accepted = registry->CanRead(importerIndex, &item->name, item->folder);
     }
     if (accepted) {
-      collected->AddRecord(item, 0);
+      int32_t index = collected->AddRecord(item, 0);
+      if (identified) collectedFiles[key] = index;
       if (progress) progress->IncrementCount();
     } else if (fileList) {
       LoadResourceText(item->status, kUnrecognisedStatus);

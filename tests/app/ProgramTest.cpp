@@ -538,6 +538,37 @@ TEST_F(ProgramTest, TheSameFileNamedTwiceIsConvertedOnce) {
   EXPECT_EQ(s.Launches(), std::vector<std::string>{LaunchOf(s.Work() / "a.rtf")});
 }
 
+// Of the names of one file (another hard link, a symbolic link) the batch
+// converts it under the one that comes first in name order, whatever order
+// the arguments come in.
+TEST_F(ProgramTest, AFileNamedSeveralTimesIsConvertedUnderItsFirstNameInNameOrder) {
+  const struct {
+    const char* what;
+    bool symbolic;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"hard link, given first", false, {"a.docx", "dup/b.docx"}},
+      {"hard link, given last", false, {"dup/b.docx", "a.docx"}},
+      {"symbolic link, given first", true, {"a.docx", "dup/b.docx"}},
+      {"symbolic link, given last", true, {"dup/b.docx", "a.docx"}},
+      {"beside a folder that holds it", false, {"dup", "a.docx"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(s.Work());
+    Place("a.docx");
+    fs::create_directories(s.Work() / "dup");
+    if (c.symbolic)
+      fs::create_symlink(s.Work() / "a.docx", s.Work() / "dup" / "b.docx");
+    else
+      fs::create_hard_link(s.Work() / "a.docx", s.Work() / "dup" / "b.docx");
+    RunResult r = s.Run(c.arguments);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(fs::is_regular_file(s.Work() / "a.rtf"));
+    EXPECT_FALSE(fs::exists(s.Work() / "dup" / "b.rtf"));
+  }
+}
+
 // A source name's control characters are escaped in the log, so that no name
 // makes a line of its own.
 TEST_F(ProgramTest, ControlCharactersOfANameAreEscapedInTheLog) {
