@@ -493,7 +493,7 @@ BOOL DeleteFileA(LPCSTR path) {
     SetLastErrorFromErrno(path ? errno : EINVAL, path);
     return FALSE;
   }
-  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) {
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) || IsChangeRefused(path)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -508,6 +508,10 @@ BOOL DeleteFileA(LPCSTR path) {
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
   if (!existing || !newName) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (IsChangeRefused(existing) || IsChangeRefused(newName)) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   NoteChange();

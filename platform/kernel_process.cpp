@@ -170,8 +170,10 @@ void SetRefusedFolder(const char* folder) {
 }
 
 // Whether the refusal hook forbids making the file at path (kernel_files.cpp).
-bool IsCreationRefused(const char* path) {
-  if (gRefusedFolder.empty() || access(path, F_OK) == 0) return false;
+bool IsCreationRefused(const char* path) { return IsChangeRefused(path) && access(path, F_OK) != 0; }
+
+bool IsChangeRefused(const char* path) {
+  if (gRefusedFolder.empty() || !path) return false;
   const char* last = std::strrchr(path, kPathSeparator);
   if (!last) return false;
   std::string parent(path, last == path ? 1 : size_t(last - path));
