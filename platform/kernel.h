@@ -376,3 +376,8 @@ void SetRefusedFolder(const char* folder);
 bool IsCreationRefused(const char* path);
 // True when the hook forbids adding or removing the entry at path.
 bool IsChangeRefused(const char* path);
+// Test hook: while set, that folder (given without its trailing separator)
+// cannot be listed: FindFirstFileA in it fails with ERROR_ACCESS_DENIED, as a
+// folder the user may not read. Null lifts it.
+void SetUnreadableFolder(const char* folder);
+bool IsListingRefused(const char* folder);

@@ -666,6 +666,10 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   std::string folder =
       cut == std::string::npos ? "." : (cut == 0 ? std::string(1, kPathSeparator) : whole.substr(0, cut));
   std::string match = cut == std::string::npos ? whole : whole.substr(cut + 1);
+  if (IsListingRefused(folder.c_str())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   DIR* dir = opendir(folder.c_str());
   if (!dir) {
     int error = errno;

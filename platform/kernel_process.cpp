@@ -63,6 +63,7 @@ std::string Quoted(const char* text) {
 }
 
 std::string gRefusedFolder;
+std::string gUnreadableFolder;
 
 }  // namespace
 
@@ -178,6 +179,16 @@ bool IsChangeRefused(const char* path) {
   if (!last) return false;
   std::string parent(path, last == path ? 1 : size_t(last - path));
   return parent == gRefusedFolder;
+}
+
+void SetUnreadableFolder(const char* folder) {
+  gUnreadableFolder = folder ? folder : "";
+  while (gUnreadableFolder.size() > 1 && gUnreadableFolder.back() == kPathSeparator)
+    gUnreadableFolder.pop_back();
+}
+
+bool IsListingRefused(const char* folder) {
+  return !gUnreadableFolder.empty() && gUnreadableFolder == folder;
 }
 
 DWORD GetCurrentProcessId() { return DWORD(getpid()); }

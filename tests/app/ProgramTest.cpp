@@ -295,6 +295,37 @@ TEST_F(ProgramTest, ANameThatIsNotUtf8IsReported) {
   }
 }
 
+// An argument whose folders are not UTF-8 names nothing the program can
+// find: it is reported by its last name as a file that could not be
+// converted, alone on standard error, and the status is 2.
+TEST_F(ProgramTest, AnArgumentWhoseFolderIsNotUtf8IsReported) {
+  Seed({{kLogModeOffset, 1}});
+  const std::string folder = "caf\xe9";
+  Place(folder + "/a.docx");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* errors;  // null: a quiet batch
+  } cases[] = {
+      {{folder + "/a.docx"}, "Could not convert the file 'a.docx'."},
+      {{folder + "/a.docx", folder + "/inner/"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.size());
+    RunResult r = s.Run(c.arguments);
+    EXPECT_EQ(r.status, 2) << r.errors;
+    if (c.errors)
+      EXPECT_NE(r.errors.find(c.errors), std::string::npos) << r.errors;
+    else
+      EXPECT_EQ(r.errors, "");
+    EXPECT_FALSE(fs::exists(s.Work() / folder / "a.rtf"));
+  }
+  fs::path logs = s.Home() / "Documents" / "Quillbarrow logs";
+  std::vector<std::string> names = FilesBelow(logs);
+  ASSERT_EQ(names.size(), 2u);
+  std::string both = ReadFile(logs / names[0]) + ReadFile(logs / names[1]);
+  EXPECT_NE(both.find("# The file 'inner' could not be converted (123 "), std::string::npos) << both;
+}
+
 // On a home without a Documents folder (a server's), a file from a folder
 // that cannot be written goes to the fallback folder, and the log is written,
 // each folder made with Documents itself.

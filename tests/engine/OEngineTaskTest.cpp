@@ -1,6 +1,7 @@
 // The conversion task: the collection of the inputs, the course of a batch and
 // the failure report. Files are only imported (target -1) through test rows
 // that read without a document.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "tests/engine/EngineTestSupport.h"
@@ -165,6 +166,87 @@ TEST_F(CollectTest, AMissingInputIsCollectedAndFailsAsInaccessible) {
   EXPECT_EQ(RunBatch(), 0);
   EXPECT_EQ(Reads(), std::vector<std::string>({"a.docx' (Word)"}));
   EXPECT_NE(LogText().find("# The file 'gone.docx' could not be converted (32003 "), std::string::npos);
+}
+
+// A folder that cannot be listed is collected as itself, marked with the
+// reason, and fails as a file does: logged as a folder that could not be
+// read, or, when the process has used up its descriptors, as that.
+TEST_F(CollectTest, AFolderThatCannotBeReadIsReportedAsSuchAndFails) {
+  const std::string nested = tree + "/nested";
+  const struct {
+    const char* what;
+    std::vector<std::string> inputs;
+    bool outOfDescriptors;
+    const char* logLine;
+    const char* alert;  // alone, not quiet
+  } cases[] = {
+      {"in a walk", {tree}, false, "# The folder 'nested' could not be read (5)\n", nullptr},
+      {"alone",
+       {nested},
+       false,
+       "# The folder 'nested' could not be read (5)\n",
+       "Could not convert the folder 'nested' because it cannot be read."},
+      {"out of descriptors",
+       {nested},
+       true,
+       "# Too many files were open to read 'nested'\n",
+       "Could not convert the folder 'nested' because it cannot be read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell.Forget();
+    inputs.RemoveAll();
+    params.failedFiles = 0;
+    params.quiet = 0;
+    for (const std::string& input : c.inputs) Input(input);
+    CImportTask task(&params);
+    CTypeArray collected;
+    if (c.outOfDescriptors) {
+      // Every descriptor the limit allows is in use while the folder is listed.
+      struct rlimit saved;
+      ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+      // The lowest free descriptor: none below it is free either.
+      const int lowest = dup(0);
+      ASSERT_GE(lowest, 0);
+      close(lowest);
+      struct rlimit low = saved;
+      low.rlim_cur = rlim_t(lowest);
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+      FileRecord item = RecordOf(nested);
+      task.Collect(nullptr, &collected, &item, -1, nullptr);
+      setrlimit(RLIMIT_NOFILE, &saved);
+      ASSERT_EQ(collected.GetCount(), 1);
+      EXPECT_EQ(collected.GetRecord(1)->importResult, int16_t(ERROR_TOO_MANY_OPEN_FILES));
+      EXPECT_EQ(collected.GetRecord(1)->Kind(), kFolderKind);
+      // The batch reports what the walk met.
+      log = NewLog();
+      task.params.logFile = log;
+      try {
+        task.ConvertAll(nullptr, &collected, nullptr);
+      } catch (const CFail& fail) {
+        EXPECT_EQ(fail.fCode, kSilentAbort);
+      }
+      Dispose(&log);
+      EXPECT_EQ(task.params.failedFiles, 1);
+    } else {
+      SetUnreadableFolder(nested.c_str());
+      int16_t status = RunBatch();
+      SetUnreadableFolder(nullptr);
+      EXPECT_EQ(status, c.alert ? kSilentAbort : 0);
+      EXPECT_EQ(params.failedFiles, 1);
+      if (!c.alert) {
+        EXPECT_EQ(Reads(), std::vector<std::string>({"a.docx' (Word)", "B.docx' (Word)"}));
+      }
+    }
+    EXPECT_NE(LogText().find(c.logLine), std::string::npos) << LogText();
+    EXPECT_EQ(LogText().find("c.docx"), std::string::npos) << LogText();
+    if (c.alert) {
+      ASSERT_EQ(Alerts().size(), 1u);
+      EXPECT_EQ(Alerts()[0].text, c.alert);
+    } else {
+      EXPECT_TRUE(Alerts().empty());
+    }
+  }
 }
 
 // The course of a batch.
