@@ -441,7 +441,7 @@ class ReportTest : public TaskTest {
  protected:
   // Reports the failure of the file; true when the batch goes on.
   bool Report(const std::string& name, int16_t code, int16_t quiet, int32_t listIndex = 0,
-              CTypeArray* fileList = nullptr) {
+              CTypeArray* fileList = nullptr, uint32_t kind = kFileKind) {
     log = NewLog();
     params.logFile = log;
     params.fileList = fileList;
@@ -451,6 +451,7 @@ class ReportTest : public TaskTest {
     FileRecord record;
     record.Clear();
     CToUniName(&record.name, name.c_str());
+    record.SetKind(kind);
     bool goesOn = true;
     try {
       task.ReportFailure(record, CFail(code, 77, "SomeUnit"), quiet, listIndex);
@@ -507,6 +508,39 @@ TEST_F(ReportTest, QuietOrNotByCode) {
     } else {
       EXPECT_TRUE(Alerts().empty());
     }
+  }
+}
+
+// A folder's failure calls it a folder, in the log and alone; running out of
+// descriptors is told as that, for a file too.
+TEST_F(ReportTest, AFolderIsCalledAFolderAndUsedUpDescriptorsAreSaidSo) {
+  const struct {
+    const char* name;
+    uint32_t kind;
+    int16_t code;
+    const char* log;
+    const char* alert;
+  } cases[] = {
+      {"d", kFolderKind, int16_t(ERROR_FILENAME_EXCED_RANGE), "# The path of 'd' is too long\n\r\n",
+       "Could not convert the folder 'd' because its path is too long."},
+      {"d", kFolderKind, int16_t(ERROR_INVALID_NAME),
+       "# The folder 'd' could not be converted (123 77@SomeUnit)\n\r\n",
+       "Could not convert the folder 'd'."},
+      {"d", kFolderKind, int16_t(ERROR_ACCESS_DENIED), "# The folder 'd' could not be read (5)\n\r\n",
+       "Could not convert the folder 'd' because it cannot be read."},
+      {"f.docx", kFileKind, int16_t(ERROR_TOO_MANY_OPEN_FILES),
+       "# Too many files were open to read 'f.docx'\n\r\n",
+       "Could not convert the file 'f.docx' because too many files are open."},
+      {"f.docx", kFileKind, int16_t(ERROR_FILENAME_EXCED_RANGE), "# The path of 'f.docx' is too long\n\r\n",
+       "Could not convert the file 'f.docx' because its path is too long."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.code);
+    shell.Forget();
+    EXPECT_FALSE(Report(c.name, c.code, 0, 0, nullptr, c.kind));
+    EXPECT_EQ(LogText(), c.log);
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].text, c.alert);
   }
 }
 

@@ -147,6 +147,11 @@ TEST_F(IdentifyTest, RunningOutOfDescriptorsIsRaisedNotTakenForAnUnknownKind) {
   CImporterTable importers(kTestImporters);
   Write("letter", "{\\rtf1\\ansi hello}");
   UniName name = Name("letter");
+  // Recognised while descriptors are free, and a failure raised (which also
+  // lets the sanitizers know the types met on the way before none is left
+  // to them).
+  EXPECT_EQ(Identify(&importers, "letter"), 3);
+  EXPECT_EQ(Identify(&importers, "missing"), kRefused);
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   // The lowest free descriptor: none below it is free either.
@@ -165,7 +170,6 @@ TEST_F(IdentifyTest, RunningOutOfDescriptorsIsRaisedNotTakenForAnUnknownKind) {
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(code, int16_t(ERROR_TOO_MANY_OPEN_FILES));
   EXPECT_EQ(gQuiet, 0);
-  EXPECT_EQ(Identify(&importers, "letter"), 3);
 }
 
 TEST_F(IdentifyTest, OpenWithAFolderIdentifiesFirst) {
