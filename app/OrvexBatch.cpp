@@ -317,9 +317,11 @@ void RunBatch(CTypeArray* inputs, CTypeArray* outputs) {
   CStopSignalGuard signals;
   CFile* log = nullptr;
   try {
-    log = OpenBatchLog();
     Destination destination;
     SettleDestination(&destination);
+    // Made once the outputs have a folder: a batch that a cancel or a stop
+    // signal ends at the picker converts nothing and leaves no log.
+    log = OpenBatchLog();
     if (destination.asked && gMainWindow) gMainWindow->UpdateDescription();
     SetExportOptions();
     TaskParams params;

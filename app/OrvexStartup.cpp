@@ -108,20 +108,10 @@ bool RecordOfUnreadableName(const std::u16string& argument, FileRecord* record) 
   return true;
 }
 
-// An argument in the file-name code page whose full path passes the path
-// limit, or whose last component a name cannot hold: a record of its last
-// component (cut to a name's length), marked for the batch to report it.
-// False for any other argument.
-bool RecordOfTooLongPath(const std::u16string& argument, FileRecord* record) {
-  std::vector<char> text = ArgumentText(argument);
-  if (text.empty()) return false;
-  char full[512];
-  DWORD length = GetFullPathNameA(text.data(), sizeof full, full, nullptr);
-  if (length == 0) return false;
-  UniName fitting;
-  char folder[512];
-  // A path that fits is too long only by a name past a name's length.
-  if (length < sizeof full && SplitPath(full, &fitting, folder, 0) == 0) return false;
+// A record of the argument's last component (cut to a name's length), in no
+// folder, marked with code for the batch to report it; false for an argument
+// of separators alone.
+bool RecordOfLastComponent(const std::u16string& argument, int16_t code, FileRecord* record) {
   size_t cut = argument.find_last_not_of(char16_t(kPathSeparator));
   if (cut == std::u16string::npos) return false;
   size_t start = argument.rfind(char16_t(kPathSeparator), cut);
@@ -134,8 +124,32 @@ bool RecordOfTooLongPath(const std::u16string& argument, FileRecord* record) {
   record->Clear();
   record->name.count = uint16_t(count);
   std::memcpy(record->name.units, argument.data() + start, count * sizeof(char16_t));
-  record->importResult = int16_t(ERROR_FILENAME_EXCED_RANGE);
+  record->importResult = code;
   return true;
+}
+
+// An argument in the file-name code page whose full path passes the path
+// limit, or whose last component a name cannot hold: its last component,
+// marked as too long. False for any other argument.
+bool RecordOfTooLongPath(const std::u16string& argument, FileRecord* record) {
+  std::vector<char> text = ArgumentText(argument);
+  if (text.empty()) return false;
+  char full[512];
+  DWORD length = GetFullPathNameA(text.data(), sizeof full, full, nullptr);
+  if (length == 0) return false;
+  UniName fitting;
+  char folder[512];
+  // A path that fits is too long only by a name past a name's length.
+  if (length < sizeof full && SplitPath(full, &fitting, folder, 0) == 0) return false;
+  return RecordOfLastComponent(argument, int16_t(ERROR_FILENAME_EXCED_RANGE), record);
+}
+
+// An argument whose folders the file-name code page cannot take: nothing
+// can be found under it, and its last component is marked as a name that is
+// not valid. False for any other argument.
+bool RecordOfUnreadableFolder(const std::u16string& argument, FileRecord* record) {
+  if (argument.empty() || !ArgumentText(argument).empty()) return false;
+  return RecordOfLastComponent(argument, int16_t(ERROR_INVALID_NAME), record);
 }
 
 int16_t gMainWindowWithoutDisplay = 0;
@@ -209,7 +223,8 @@ void ConvertCommandLine() {
       FileRecord record;
       if (FullPathOfArgument(argument, path))
         record.InitFromPath(path);
-      else if (!RecordOfUnreadableName(argument, &record) && !RecordOfTooLongPath(argument, &record))
+      else if (!RecordOfUnreadableName(argument, &record) && !RecordOfTooLongPath(argument, &record) &&
+               !RecordOfUnreadableFolder(argument, &record))
         continue;
       sources->AddRecord(&record, 1);
     }

@@ -36,12 +36,21 @@ constexpr int16_t kStartLogLine = 10051;
 constexpr int16_t kFailedLogLine = 10061;
 constexpr int16_t kNoConvertorLogLine = 10062;
 constexpr int16_t kPathTooLongLogLine = 10065;
+constexpr int16_t kUnreadableFolderLogLine = 10066;
+constexpr int16_t kTooManyOpenLogLine = 10067;
+constexpr int16_t kFolderFailedLogLine = 10068;
 constexpr int16_t kNoFilesMessage = 10103;
 constexpr int16_t kReasonMessage = 10105;
 constexpr int16_t kUnknownFormatMessage = 10107;
 constexpr int16_t kInaccessibleMessage = 10109;
 constexpr int16_t kFailedMessage = 10111;
 constexpr int16_t kPathTooLongMessage = 10112;
+constexpr int16_t kTooManyOpenMessage = 10118;
+constexpr int16_t kUnreadableFolderMessage = 10119;
+constexpr int16_t kFolderPathTooLongMessage = 10134;
+constexpr int16_t kFolderFailedMessage = 10135;
+constexpr int16_t kInvalidName = int16_t(ERROR_INVALID_NAME);
+constexpr int16_t kTooManyOpen = int16_t(ERROR_TOO_MANY_OPEN_FILES);
 constexpr int16_t kUnrecognisedStatus = 10116;
 constexpr int16_t kOpenManyQuestion = 10138;
 constexpr int16_t kPreparingHeading = 10201;
@@ -99,6 +108,21 @@ bool PathTooLong(FileRecord* item) {
   UniNameToC(&item->name, name);
   size_t n = std::strlen(item->folder) + std::strlen(name);
   return n + 1 > kPathRoom || (item->Kind() == kFolderKind && n + 3 > kPathRoom);
+}
+
+// True when a's name comes before b's as a folder lists names (ASCII case
+// ignored, then by bytes); between equal names the folders decide so.
+bool ComesFirst(const FileRecord* a, const FileRecord* b) {
+  char nameA[256], nameB[256];
+  UniNameToC(&a->name, nameA);
+  UniNameToC(&b->name, nameB);
+  const char* pairs[2][2] = {{nameA, nameB}, {a->folder, b->folder}};
+  for (const auto& pair : pairs) {
+    int16_t order = CompareText(pair[0], pair[1], 0);
+    if (order == 0) order = CompareText(pair[0], pair[1], 1);
+    if (order != 0) return order < 0;
+  }
+  return false;
 }
 
 // Puts the list's records in the reverse order, so that the first is taken
@@ -187,8 +211,12 @@ void CImportTask::Run(int16_t showProgress) {
   }
 
   try {
-    if (params.outputs && written) {
-      for (int32_t i = 1; i <= written->GetCount(); i++) params.outputs->AddRecord(written->GetRecord(i), 0);
+    // The written records move to the outputs, none copied: the list may
+    // hold a record for each of many thousand files.
+    const int32_t count = written ? written->GetCount() : 0;
+    if (params.outputs && count > 0) {
+      params.outputs->InsertAt(params.outputs->GetCount() + 1, written->GetItemPtr(1), count);
+      written->RemoveAt(1, count);
     }
   } catch (...) {
     RethrowAsFailure(__LINE__, kUnit);
@@ -213,7 +241,7 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
   // path too long: the item goes to the batch, which reports it.
   const bool tooLong = PathTooLong(item);
   if (tooLong) item->importResult = kPathTooLong;
-  if (tooLong || !IsNameInCodePage(&item->name)) {
+  if (tooLong || !IsNameInCodePage(&item->name) || item->importResult == kInvalidName) {
     collected->AddRecord(item, 0);
     if (progress) progress->IncrementCount();
     return;
@@ -221,11 +249,21 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
 
   uint32_t kind = item->Kind();
   if (kind == kFileKind) {
-    // However a file is named, it is converted once.
+    // However a file is named, it is converted once, under the name that
+    // comes first in name order, whichever the batch reached first.
     FileIdentity identity;
-    if (IdentifyFile(item->FullPath(), &identity) &&
-        !collectedFiles.insert({identity.volume, identity.index}).second)
-      return;
+    const bool identified = IdentifyFile(item->FullPath(), &identity);
+    const std::pair<uint32_t, uint64_t> key(identity.volume, identity.index);
+    if (identified) {
+      auto found = collectedFiles.find(key);
+      if (found != collectedFiles.end()) {
+        FileRecord* kept = found->second > 0 ? collected->GetRecord(found->second) : nullptr;
+        if (kept && ComesFirst(item, kept)) *kept = *item;
+        return;
+      }
+      // 0 until the file is collected: a file the importer refused stays so.
+      collectedFiles[key] = 0;
+    }
     int16_t accepted = 1;
     if (importerIndex >= 0) {
       CImporterTable* registry = params.importers ? params.importers : gImporters;
@@ -238,7 +276,8 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
       accepted = registry->CanRead(importerIndex, &item->name, item->folder);
     }
     if (accepted) {
-      collected->AddRecord(item, 0);
+      int32_t index = collected->AddRecord(item, 0);
+      if (identified) collectedFiles[key] = index;
       if (progress) progress->IncrementCount();
     } else if (fileList) {
       LoadResourceText(item->status, kUnrecognisedStatus);
@@ -268,7 +307,18 @@ void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, 
   CFile folder(&item->name, item->folder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, GENERIC_READ);
   // The walk runs to its end, so the enumeration is closed again; a failure
   // leaves the folder object, which closes it.
-  while (CFile* entry = folder.NextEntryOfAnyName()) {
+  SetLastError(ERROR_SUCCESS);
+  CFile* first = folder.NextEntryOfAnyName();
+  // Even an empty folder lists "." and "..": one that lists nothing could not
+  // be read, and goes to the batch, which reports it.
+  const DWORD listed = first ? DWORD(ERROR_SUCCESS) : GetLastError();
+  if (listed != ERROR_SUCCESS && listed != ERROR_NO_MORE_FILES) {
+    item->importResult = int16_t(listed);
+    collected->AddRecord(item, 0);
+    if (progress) progress->IncrementCount();
+    return;
+  }
+  for (CFile* entry = first; entry; entry = folder.NextEntryOfAnyName()) {
     FileRecord record;
     {
       ScopeExit release([&] { Dispose(&entry); });
@@ -316,7 +366,11 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       taken = collected->GetRecord(remaining);
       collected->RemoveAt(remaining, 1);
       if (taken->importResult == kPathTooLong) Throw(kPathTooLong, __LINE__, kUnit);
-      if (!IsNameInCodePage(&taken->name)) Throw(ERROR_INVALID_NAME, __LINE__, kUnit);
+      if (!IsNameInCodePage(&taken->name) || taken->importResult == kInvalidName)
+        Throw(kInvalidName, __LINE__, kUnit);
+      // A folder that could not be read, with the reason.
+      if (taken->Kind() >= kFolderKind)
+        Throw(taken->importResult != 0 ? taken->importResult : kFileInaccessible, __LINE__, kUnit);
       source = *taken;
       intermediate = *taken;
       output = *taken;
@@ -413,6 +467,8 @@ void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t
   char name[256];
   UniNameToShownText(&record.name, name);
   const char* unit = failure.fUnitName ? failure.fUnitName : "";
+  // A folder's failure is its own: it could not be read.
+  const bool folder = record.Kind() >= kFolderKind;
   if (params.logFile) {
     char logged[2 * sizeof name];
     EscapeControls(name, logged, sizeof logged);
@@ -420,6 +476,13 @@ void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t
       params.logFile->PrintLineRes(kNoConvertorLogLine, logged);
     else if (failure.fCode == kPathTooLong)
       params.logFile->PrintLineRes(kPathTooLongLogLine, logged);
+    else if (failure.fCode == kTooManyOpen)
+      params.logFile->PrintLineRes(kTooManyOpenLogLine, logged);
+    else if (folder && failure.fCode == kInvalidName)
+      params.logFile->PrintLineRes(kFolderFailedLogLine, logged, int(failure.fCode), int(failure.fLine),
+                                   unit);
+    else if (folder)
+      params.logFile->PrintLineRes(kUnreadableFolderLogLine, logged, int(failure.fCode));
     else
       params.logFile->PrintLineRes(kFailedLogLine, logged, int(failure.fCode), int(failure.fLine), unit);
   }
@@ -446,12 +509,18 @@ void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t
       EngineAlert(&failure, kInaccessibleMessage, kAlertIconError, name);
       break;
     case kPathTooLong:
-      EngineAlert(&failure, kPathTooLongMessage, kAlertIconError, name);
+      EngineAlert(&failure, folder ? kFolderPathTooLongMessage : kPathTooLongMessage, kAlertIconError, name);
+      break;
+    case kTooManyOpen:
+      EngineAlert(&failure, folder ? kUnreadableFolderMessage : kTooManyOpenMessage, kAlertIconError, name);
       break;
     case kSilentAbort:
       break;
+    case kInvalidName:
+      EngineAlert(&failure, folder ? kFolderFailedMessage : kFailedMessage, kAlertIconError, name);
+      break;
     default:
-      EngineAlert(&failure, kFailedMessage, kAlertIconError, name);
+      EngineAlert(&failure, folder ? kUnreadableFolderMessage : kFailedMessage, kAlertIconError, name);
       break;
   }
   Throw(kSilentAbort, __LINE__, kUnit);

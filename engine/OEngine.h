@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -58,9 +59,10 @@ class CImportTask : public CBaseTask {
                      CTypeArray* fileList, bool withinFolder);
 
   // The folders the batch has entered and the files it has collected, by
-  // volume and file index.
+  // volume and file index; a file's index in the collected list (0 for one
+  // not collected).
   std::set<std::pair<uint32_t, uint64_t>> enteredFolders;
-  std::set<std::pair<uint32_t, uint64_t>> collectedFiles;
+  std::map<std::pair<uint32_t, uint64_t>, int32_t> collectedFiles;
 };
 
 // Inside a handler of every exception: raises the one being handled again, a

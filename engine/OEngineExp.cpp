@@ -76,6 +76,39 @@ void JoinName(char* out, const char* stem, const char* digits, const char* exten
   std::memcpy(out + ns + nd, extension, ne + 1);
 }
 
+// Copies the whole file at path into the closed file to, which it opens,
+// writes from its start and closes. 0, or the file layer's error.
+int32_t CopyFileInto(const char* path, CFile* to) {
+  UniName name;
+  char folder[kPathRoom];
+  if (int32_t status = SplitPath(path, &name, folder, 0); status != 0) return status;
+  CFile from(&name, folder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ, GENERIC_READ);
+  uint32_t size = 0;
+  int32_t status = from.Open();
+  if (status == 0) status = from.GetSize(&size);
+  if (status == 0) status = to->Open();
+  static constexpr uint32_t kPiece = 64 * 1024;
+  uint8_t* piece = status == 0 ? static_cast<uint8_t*>(NewBlock(kPiece, __LINE__, kUnit)) : nullptr;
+  ScopeExit release([&] { FreeAndNull(&piece, __LINE__, kUnit); });
+  if (status == 0 && !piece) status = kNoMemory;
+  for (uint32_t done = 0; status == 0 && done < size; done += kPiece) {
+    uint32_t n = size - done < kPiece ? size - done : kPiece;
+    status = from.Read(piece, n, 1, 0);
+    if (status == 0) status = to->Write(piece, n, 1, 0);
+  }
+  int32_t closed = to->Close();
+  return status != 0 ? status : closed;
+}
+
+// Deletes a partial output and drops its note; a partial that stays (its
+// folder would not let it go) keeps its note, for a later start to delete.
+void LetGoOfPartial(CFile* partial, CFile** note) {
+  if (partial->Delete() != 0 && partial->Exists() == 1)
+    Dispose(note);
+  else
+    DropTemporaryNote(note);
+}
+
 }  // namespace
 
 // --- The engine object.
@@ -336,14 +369,21 @@ void CExportEngine::Export() {
   double start = GetTickTime();
   int16_t madeRegistry = 0, exporterOpen = 0, outputCreated = 0, done = 0;
   CFile* partialNote = nullptr;
+  // A complete output whose folder stopped taking files, and its note.
+  CFile* stranded = nullptr;
+  CFile* strandedNote = nullptr;
   // Every way out releases what Export made; one that fails also deletes the
   // output it created.
   ScopeExit release([&] {
     Dispose(&storage);
     // The exporter lets go of the output before it is deleted.
     if (exporterOpen) translator->Close();
-    if (outputCreated && !done) outputFile->Delete();
-    DropTemporaryNote(&partialNote);
+    if (outputCreated && !done)
+      LetGoOfPartial(outputFile, &partialNote);
+    else
+      DropTemporaryNote(&partialNote);
+    if (strandedNote) LetGoOfPartial(stranded, &strandedNote);
+    Dispose(&stranded);
     if (madeRegistry) Dispose(&translator);
     Dispose(&intermediateFile);
     Dispose(&outputFile);
@@ -409,19 +449,22 @@ void CExportEngine::Export() {
         // that name. It replaces only what the test above allowed: a file
         // that appeared since under a free name stays.
         FileRecord placed = *outputRecord;
-        try {
-          partialNote = CreatePartialOutput();
-        } catch (const CFail& fail) {
-          if (!trustedFolder) throw;
-          CFail::Trace(fail);
-          // The folder the batch wrote to last no longer takes the output:
-          // placed again from the start, the folder probed this time.
-          task->writableFolder[0] = 0;
+        // Placed again from the start, the folder probed this time.
+        auto placeAgain = [&] {
+          if (task) task->writableFolder[0] = 0;
           *outputRecord = sourceRecord;
           outputFile->SetSpec(&sourceRecord.name, sourceRecord.folder);
           place();
           placed = *outputRecord;
           partialNote = CreatePartialOutput();
+        };
+        try {
+          partialNote = CreatePartialOutput();
+        } catch (const CFail& fail) {
+          if (!trustedFolder) throw;
+          CFail::Trace(fail);
+          // The folder the batch wrote to last no longer takes the output.
+          placeAgain();
         }
         outputCreated = 1;
         if (task) CopyPath(task->writableFolder, outputFile->folder);
@@ -429,7 +472,28 @@ void CExportEngine::Export() {
         // The exporter lets go of the output, with every byte written.
         exporterOpen = 0;
         translator->Close();
-        NameCompleteOutput(&placed, &sourceName, replace, counted);
+        try {
+          NameCompleteOutput(&placed, &sourceName, replace, counted);
+        } catch (const CFail& fail) {
+          if (IsFolderWritable(outputFile->folder) == 1) throw;
+          CFail::Trace(fail);
+          // The folder stopped taking files while the output was written:
+          // the whole output goes where a folder that takes none from the
+          // start sends it, and its partial here goes when it can.
+          stranded = new CFile(&outputFile->name, outputFile->folder, kAnyFileType, kAnyFileType, 1, 0,
+                               GENERIC_READ, GENERIC_READ);
+          strandedNote = partialNote;
+          partialNote = nullptr;
+          outputCreated = 0;
+          char strandedPath[kPathRoom];
+          CopyPath(strandedPath, stranded->FullPath());
+          placeAgain();
+          outputCreated = 1;
+          CFile copy(&outputFile->name, outputFile->folder, kind.type, kind.creator, 1, 0,
+                     GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
+          ThrowIfError(CopyFileInto(strandedPath, &copy), __LINE__, kUnit);
+          NameCompleteOutput(&placed, &sourceName, replace, counted);
+        }
         break;
       }
       default:

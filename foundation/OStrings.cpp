@@ -182,7 +182,12 @@ char* EscapeControls(const char* text, char* dest, size_t destSize) {
   for (const char* c = text; *c; c++) {
     uint8_t byte = uint8_t(*c);
     char shown[2] = {*c, 0};
-    if (byte < 0x20 || byte == 0x7F) {
+    // U+0080 to U+009F, the C1 controls, are two bytes in UTF-8: shown as one '?'.
+    const bool c1 = byte == 0xC2 && uint8_t(c[1]) >= 0x80 && uint8_t(c[1]) <= 0x9F;
+    if (c1) {
+      shown[0] = '?';
+      c++;
+    } else if (byte < 0x20 || byte == 0x7F) {
       shown[0] = '?';
       for (const auto& e : kControlEscapes)
         if (*c == e.control) shown[0] = '\\', shown[1] = e.shown;

@@ -84,8 +84,8 @@ bool IsNameInCodePage(const UniName* name);
 // The name for a message or a log line: as UniNameToC, with each unit the
 // code page cannot take shown as U+FFFD. dest holds at least 256 bytes.
 char* UniNameToShownText(const UniName* name, char* dest);
-// A text for a log line: each control character shown as its escape (\n, \r,
-// \t) or as '?', so that no name starts a line of its own. dest holds destSize
+// A text for a log line: each control character (C0, DEL and C1) shown as its
+// escape (\n, \r, \t) or as '?', so that no name starts a line of its own. dest holds destSize
 // bytes (twice the text's length and one suffice); more is cut at a character.
 char* EscapeControls(const char* text, char* dest, size_t destSize);
 // dest holds at least 256 bytes.

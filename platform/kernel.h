@@ -368,13 +368,22 @@ void DrainStopSignalDescriptor();
 // by default, so that the parent sees the usual status.
 void EndByStopSignal();
 
-// Test hook: while set, no new file can be created directly in that folder
-// (given with or without its trailing separator): CreateFileA fails there with
-// ERROR_ACCESS_DENIED, as a folder the user may not write would make it.
-// Tests run as root, whom no mode bit refuses. Null lifts it.
+// Test hook: while set, no entry directly in that folder (given with or
+// without its trailing separator) can be made, deleted or renamed: CreateFileA
+// of a new file, DeleteFileA and MoveFileExA from or to there fail with
+// ERROR_ACCESS_DENIED, as in a folder the user may not write. Files there
+// open and are written as before. Tests run as root, whom no mode bit
+// refuses. Null lifts it.
 void SetRefusedFolder(const char* folder);
 // True when the hook forbids making the missing file at path (CreateFileA).
 bool IsCreationRefused(const char* path);
+// True when the hook forbids adding or removing the entry at path.
+bool IsChangeRefused(const char* path);
+// Test hook: while set, that folder (given without its trailing separator)
+// cannot be listed: FindFirstFileA in it fails with ERROR_ACCESS_DENIED, as a
+// folder the user may not read. Null lifts it.
+void SetUnreadableFolder(const char* folder);
+bool IsListingRefused(const char* folder);
 
 // --- Folders of the program's own (platform/kernel_files.cpp). Such a folder
 // is opened with O_DIRECTORY|O_NOFOLLOW and serves only when it is a folder

@@ -516,7 +516,7 @@ BOOL DeleteFileA(LPCSTR path) {
     SetLastErrorFromErrno(path ? errno : EINVAL, path);
     return FALSE;
   }
-  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) {
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) || IsChangeRefused(path)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -531,6 +531,10 @@ BOOL DeleteFileA(LPCSTR path) {
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
   if (!existing || !newName) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (IsChangeRefused(existing) || IsChangeRefused(newName)) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   NoteChange();
@@ -685,6 +689,10 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   std::string folder =
       cut == std::string::npos ? "." : (cut == 0 ? std::string(1, kPathSeparator) : whole.substr(0, cut));
   std::string match = cut == std::string::npos ? whole : whole.substr(cut + 1);
+  if (IsListingRefused(folder.c_str())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   DIR* dir = opendir(folder.c_str());
   if (!dir) {
     int error = errno;

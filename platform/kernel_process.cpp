@@ -63,6 +63,7 @@ std::string Quoted(const char* text) {
 }
 
 std::string gRefusedFolder;
+std::string gUnreadableFolder;
 
 }  // namespace
 
@@ -170,12 +171,24 @@ void SetRefusedFolder(const char* folder) {
 }
 
 // Whether the refusal hook forbids making the file at path (kernel_files.cpp).
-bool IsCreationRefused(const char* path) {
-  if (gRefusedFolder.empty() || access(path, F_OK) == 0) return false;
+bool IsCreationRefused(const char* path) { return IsChangeRefused(path) && access(path, F_OK) != 0; }
+
+bool IsChangeRefused(const char* path) {
+  if (gRefusedFolder.empty() || !path) return false;
   const char* last = std::strrchr(path, kPathSeparator);
   if (!last) return false;
   std::string parent(path, last == path ? 1 : size_t(last - path));
   return parent == gRefusedFolder;
+}
+
+void SetUnreadableFolder(const char* folder) {
+  gUnreadableFolder = folder ? folder : "";
+  while (gUnreadableFolder.size() > 1 && gUnreadableFolder.back() == kPathSeparator)
+    gUnreadableFolder.pop_back();
+}
+
+bool IsListingRefused(const char* folder) {
+  return !gUnreadableFolder.empty() && gUnreadableFolder == folder;
 }
 
 namespace {

@@ -24,6 +24,9 @@ constexpr ResourceString kStrings[] = {
     {10063, "# The batch was stopped by %s\n"},
     {10064, "# The part '%s' could not be read (%d %s)\n"},
     {10065, "# The path of '%s' is too long\n"},
+    {10066, "# The folder '%s' could not be read (%d)\n"},
+    {10067, "# Too many files were open to read '%s'\n"},
+    {10068, "# The folder '%s' could not be converted (%d %d@%s)\n"},
     // Failures of a command and of a batch.
     {10102, "Could not complete the last command."},
     {10103, "No files for conversion were found."},
@@ -36,6 +39,10 @@ constexpr ResourceString kStrings[] = {
      "application."},
     {10111, "Could not convert the file '%s'."},
     {10112, "Could not convert the file '%s' because its path is too long."},
+    {10118, "Could not convert the file '%s' because too many files are open."},
+    {10119, "Could not convert the folder '%s' because it cannot be read."},
+    {10134, "Could not convert the folder '%s' because its path is too long."},
+    {10135, "Could not convert the folder '%s'."},
     // Questions about an output in the way.
     {10113, "Are you sure you want to overwrite the file '%s'?"},
     {10114, "Are you sure you want to overwrite the folder '%s'?"},

@@ -212,9 +212,16 @@ void Candidate::CheckRecord(FileRecord* record) {
   std::memcpy(static_cast<void*>(record), &fRecord, sizeof *record);
 }
 
+// Running out of descriptors says nothing of a file's kind: it is raised.
+void ThrowIfOutOfDescriptors(int32_t status, int32_t line) {
+  if (status == int32_t(ERROR_TOO_MANY_OPEN_FILES)) Throw(status, line, kUnit);
+}
+
 bool Candidate::EnsureOpen() {
   if (fOpen) return true;
-  if (fFile->Open() != 0) return false;
+  int32_t opened = fFile->Open();
+  ThrowIfOutOfDescriptors(opened, __LINE__);
+  if (opened != 0) return false;
   if (fFile->GetSize(&fSize) != 0) {
     fFile->Close();
     return false;
@@ -261,9 +268,12 @@ static bool RowMatches(CTranslator* translator, int32_t index, const TranslatorD
   try {
     FileRecord record;
     candidate->CheckRecord(&record);
-    return translator->RunCheckFile(index, &record) == 0;
+    int16_t checked = translator->RunCheckFile(index, &record);
+    ThrowIfOutOfDescriptors(checked, __LINE__);
+    return checked == 0;
   } catch (const CFail& fail) {
     CFail::Trace(fail);
+    ThrowIfOutOfDescriptors(fail.fCode, __LINE__);
     return false;
   }
 }

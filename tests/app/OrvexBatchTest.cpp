@@ -289,11 +289,15 @@ TEST_F(BatchTest, ANameInTheSummaryIsShownAsItIs) {
   EXPECT_TRUE(fs::is_regular_file(home.Join(folder + "/b.txt")));
 }
 
+// A cancelled question ends the batch before its log is made: no log is left.
 TEST_F(BatchTest, ACancelledQuestionConvertsNothing) {
   fs::create_directories(home.Join("dest"));
   SetLocation(&gPreferences.saveFolder, "dest", home.Join(""));
   gPreferences.saveMode = 1;
   gPreferences.notifyFlags = 2;
+  gPreferences.logMode = 2;
+  SetLocation(&gPreferences.logFolder, "logs", home.Join(""));
+  const std::string logs = home.Join("logs");
   SetRefusedFolder(home.Join("dest").c_str());
   ScriptPickerAnswer(nullptr);
   std::vector<std::string> paths = Place({"x/a.docx"});
@@ -305,6 +309,7 @@ TEST_F(BatchTest, ACancelledQuestionConvertsNothing) {
   EXPECT_TRUE(driver.Messages().empty());
   EXPECT_FALSE(fs::exists(home.Join("x/a.rtf")));
   EXPECT_TRUE(fs::is_empty(home.Join("dest")));
+  EXPECT_TRUE(!fs::exists(logs) || fs::is_empty(logs));
 
   // A stored disk is named in the question by its root.
   ClearPickerScript();
@@ -313,6 +318,16 @@ TEST_F(BatchTest, ACancelledQuestionConvertsNothing) {
   EXPECT_EQ(Convert(paths), 0);
   EXPECT_EQ(LastPickerRequest().title,
             "The disk 'E:' is either missing or locked. Please select another folder.");
+  EXPECT_TRUE(!fs::exists(logs) || fs::is_empty(logs));
+
+  // Answered, the batch runs and writes its log.
+  ClearPickerScript();
+  CToUniName(&gPreferences.saveDisk, "");
+  fs::create_directories(home.Join("other"));
+  ScriptPickerAnswer(home.Join("other").c_str());
+  EXPECT_EQ(Convert(paths), 1);
+  ASSERT_TRUE(fs::exists(logs));
+  EXPECT_EQ(std::distance(fs::directory_iterator(logs), fs::directory_iterator()), 1);
 }
 
 TEST_F(BatchTest, AWritableAnswerTakesTheOutputsAndTheSaveModeStaysAsking) {

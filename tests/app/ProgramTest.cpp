@@ -295,6 +295,37 @@ TEST_F(ProgramTest, ANameThatIsNotUtf8IsReported) {
   }
 }
 
+// An argument whose folders are not UTF-8 names nothing the program can
+// find: it is reported by its last name as a file that could not be
+// converted, alone on standard error, and the status is 2.
+TEST_F(ProgramTest, AnArgumentWhoseFolderIsNotUtf8IsReported) {
+  Seed({{kLogModeOffset, 1}});
+  const std::string folder = "caf\xe9";
+  Place(folder + "/a.docx");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* errors;  // null: a quiet batch
+  } cases[] = {
+      {{folder + "/a.docx"}, "Could not convert the file 'a.docx'."},
+      {{folder + "/a.docx", folder + "/inner/"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.size());
+    RunResult r = s.Run(c.arguments);
+    EXPECT_EQ(r.status, 2) << r.errors;
+    if (c.errors)
+      EXPECT_NE(r.errors.find(c.errors), std::string::npos) << r.errors;
+    else
+      EXPECT_EQ(r.errors, "");
+    EXPECT_FALSE(fs::exists(s.Work() / folder / "a.rtf"));
+  }
+  fs::path logs = s.Home() / "Documents" / "Quillbarrow logs";
+  std::vector<std::string> names = FilesBelow(logs);
+  ASSERT_EQ(names.size(), 2u);
+  std::string both = ReadFile(logs / names[0]) + ReadFile(logs / names[1]);
+  EXPECT_NE(both.find("# The file 'inner' could not be converted (123 "), std::string::npos) << both;
+}
+
 // On a home without a Documents folder (a server's), a file from a folder
 // that cannot be written goes to the fallback folder, and the log is written,
 // each folder made with Documents itself.
@@ -536,6 +567,37 @@ TEST_F(ProgramTest, TheSameFileNamedTwiceIsConvertedOnce) {
   ASSERT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(FilesBelow(s.Work()), (std::vector<std::string>{"a.docx", "a.rtf", "dup/b.docx"}));
   EXPECT_EQ(s.Launches(), std::vector<std::string>{LaunchOf(s.Work() / "a.rtf")});
+}
+
+// Of the names of one file (another hard link, a symbolic link) the batch
+// converts it under the one that comes first in name order, whatever order
+// the arguments come in.
+TEST_F(ProgramTest, AFileNamedSeveralTimesIsConvertedUnderItsFirstNameInNameOrder) {
+  const struct {
+    const char* what;
+    bool symbolic;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"hard link, given first", false, {"a.docx", "dup/b.docx"}},
+      {"hard link, given last", false, {"dup/b.docx", "a.docx"}},
+      {"symbolic link, given first", true, {"a.docx", "dup/b.docx"}},
+      {"symbolic link, given last", true, {"dup/b.docx", "a.docx"}},
+      {"beside a folder that holds it", false, {"dup", "a.docx"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(s.Work());
+    Place("a.docx");
+    fs::create_directories(s.Work() / "dup");
+    if (c.symbolic)
+      fs::create_symlink(s.Work() / "a.docx", s.Work() / "dup" / "b.docx");
+    else
+      fs::create_hard_link(s.Work() / "a.docx", s.Work() / "dup" / "b.docx");
+    RunResult r = s.Run(c.arguments);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(fs::is_regular_file(s.Work() / "a.rtf"));
+    EXPECT_FALSE(fs::exists(s.Work() / "dup" / "b.rtf"));
+  }
 }
 
 // A source name's control characters are escaped in the log, so that no name

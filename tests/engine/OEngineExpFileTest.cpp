@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "foundation/OFile.h"
+#include "foundation/OrvexFolders.h"
+#include "platform/kernel.h"
 #include "tests/engine/OEngineExpTestSupport.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempHome.h"
@@ -111,6 +113,40 @@ TEST(Export, AFolderThatStopsTakingOutputsMidBatchSendsTheNextToDocuments) {
     if (!c.refuseAfterFirst) expected.push_back("report1.rtf");
     EXPECT_EQ(left, expected);
   }
+}
+
+// A folder that stops taking files while the output is written (its partial
+// can be neither renamed nor deleted there): the whole output goes to
+// Documents, as for a folder that takes none from the start, and the partial
+// left behind keeps its note, so that a later start deletes it.
+TEST(Export, AFolderThatTurnsReadOnlyMidWriteSendsTheWholeOutputToDocuments) {
+  Settings s;
+  FileExport e(s);
+  InitTempFolder();
+  ClaimTempFolder();
+  ASSERT_TRUE(OwnsTempFolder());
+  const std::string own = gTempFolder;
+  const std::string partial = e.home.Join("src/.report.rtf." + std::to_string(getpid()) + ".part");
+  EventExporter::gOnBegin = [&](ParamBlock*) { SetRefusedFolder(e.home.Join("src").c_str()); };
+  const int16_t status = e.Run();
+  SetRefusedFolder(nullptr);
+  EXPECT_EQ(status, 0) << e.code.fCode << "@" << e.code.fLine;
+  EXPECT_EQ(e.OutputPath(), e.home.Join("Documents/Quillbarrow converted files/report.rtf"));
+  EXPECT_TRUE(fs::is_regular_file(e.OutputPath()));
+  EXPECT_EQ(ReadFile(e.OutputPath()), ReadFile(partial));
+  EXPECT_EQ(e.task.params.movedFiles, 1);
+  EXPECT_EQ(e.ListedResult(), 0);
+  // The partial stays in the folder that refused to let it go, noted.
+  EXPECT_TRUE(fs::exists(partial));
+  std::vector<std::string> notes;
+  for (const auto& entry : fs::directory_iterator(own))
+    if (entry.path().extension() == ".note") notes.push_back(ReadFile(entry.path()));
+  EXPECT_NE(std::find(notes.begin(), notes.end(), partial), notes.end());
+  std::vector<std::string> converted;
+  for (const auto& entry : fs::directory_iterator(e.home.Join("Documents/Quillbarrow converted files")))
+    converted.push_back(entry.path().filename());
+  EXPECT_EQ(converted, std::vector<std::string>{"report.rtf"});
+  ReleaseTempFolder();
 }
 
 TEST(Export, WhatIsInTheWayOfAQuietExportStaysUntouched) {

@@ -1,6 +1,7 @@
 // The conversion task: the collection of the inputs, the course of a batch and
 // the failure report. Files are only imported (target -1) through test rows
 // that read without a document.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "tests/engine/EngineTestSupport.h"
@@ -165,6 +166,87 @@ TEST_F(CollectTest, AMissingInputIsCollectedAndFailsAsInaccessible) {
   EXPECT_EQ(RunBatch(), 0);
   EXPECT_EQ(Reads(), std::vector<std::string>({"a.docx' (Word)"}));
   EXPECT_NE(LogText().find("# The file 'gone.docx' could not be converted (32003 "), std::string::npos);
+}
+
+// A folder that cannot be listed is collected as itself, marked with the
+// reason, and fails as a file does: logged as a folder that could not be
+// read, or, when the process has used up its descriptors, as that.
+TEST_F(CollectTest, AFolderThatCannotBeReadIsReportedAsSuchAndFails) {
+  const std::string nested = tree + "/nested";
+  const struct {
+    const char* what;
+    std::vector<std::string> inputs;
+    bool outOfDescriptors;
+    const char* logLine;
+    const char* alert;  // alone, not quiet
+  } cases[] = {
+      {"in a walk", {tree}, false, "# The folder 'nested' could not be read (5)\n", nullptr},
+      {"alone",
+       {nested},
+       false,
+       "# The folder 'nested' could not be read (5)\n",
+       "Could not convert the folder 'nested' because it cannot be read."},
+      {"out of descriptors",
+       {nested},
+       true,
+       "# Too many files were open to read 'nested'\n",
+       "Could not convert the folder 'nested' because it cannot be read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell.Forget();
+    inputs.RemoveAll();
+    params.failedFiles = 0;
+    params.quiet = 0;
+    for (const std::string& input : c.inputs) Input(input);
+    CImportTask task(&params);
+    CTypeArray collected;
+    if (c.outOfDescriptors) {
+      // Every descriptor the limit allows is in use while the folder is listed.
+      struct rlimit saved;
+      ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+      // The lowest free descriptor: none below it is free either.
+      const int lowest = dup(0);
+      ASSERT_GE(lowest, 0);
+      close(lowest);
+      struct rlimit low = saved;
+      low.rlim_cur = rlim_t(lowest);
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+      FileRecord item = RecordOf(nested);
+      task.Collect(nullptr, &collected, &item, -1, nullptr);
+      setrlimit(RLIMIT_NOFILE, &saved);
+      ASSERT_EQ(collected.GetCount(), 1);
+      EXPECT_EQ(collected.GetRecord(1)->importResult, int16_t(ERROR_TOO_MANY_OPEN_FILES));
+      EXPECT_EQ(collected.GetRecord(1)->Kind(), kFolderKind);
+      // The batch reports what the walk met.
+      log = NewLog();
+      task.params.logFile = log;
+      try {
+        task.ConvertAll(nullptr, &collected, nullptr);
+      } catch (const CFail& fail) {
+        EXPECT_EQ(fail.fCode, kSilentAbort);
+      }
+      Dispose(&log);
+      EXPECT_EQ(task.params.failedFiles, 1);
+    } else {
+      SetUnreadableFolder(nested.c_str());
+      int16_t status = RunBatch();
+      SetUnreadableFolder(nullptr);
+      EXPECT_EQ(status, c.alert ? kSilentAbort : 0);
+      EXPECT_EQ(params.failedFiles, 1);
+      if (!c.alert) {
+        EXPECT_EQ(Reads(), std::vector<std::string>({"a.docx' (Word)", "B.docx' (Word)"}));
+      }
+    }
+    EXPECT_NE(LogText().find(c.logLine), std::string::npos) << LogText();
+    EXPECT_EQ(LogText().find("c.docx"), std::string::npos) << LogText();
+    if (c.alert) {
+      ASSERT_EQ(Alerts().size(), 1u);
+      EXPECT_EQ(Alerts()[0].text, c.alert);
+    } else {
+      EXPECT_TRUE(Alerts().empty());
+    }
+  }
 }
 
 // The course of a batch.
@@ -359,7 +441,7 @@ class ReportTest : public TaskTest {
  protected:
   // Reports the failure of the file; true when the batch goes on.
   bool Report(const std::string& name, int16_t code, int16_t quiet, int32_t listIndex = 0,
-              CTypeArray* fileList = nullptr) {
+              CTypeArray* fileList = nullptr, uint32_t kind = kFileKind) {
     log = NewLog();
     params.logFile = log;
     params.fileList = fileList;
@@ -369,6 +451,7 @@ class ReportTest : public TaskTest {
     FileRecord record;
     record.Clear();
     CToUniName(&record.name, name.c_str());
+    record.SetKind(kind);
     bool goesOn = true;
     try {
       task.ReportFailure(record, CFail(code, 77, "SomeUnit"), quiet, listIndex);
@@ -425,6 +508,39 @@ TEST_F(ReportTest, QuietOrNotByCode) {
     } else {
       EXPECT_TRUE(Alerts().empty());
     }
+  }
+}
+
+// A folder's failure calls it a folder, in the log and alone; running out of
+// descriptors is told as that, for a file too.
+TEST_F(ReportTest, AFolderIsCalledAFolderAndUsedUpDescriptorsAreSaidSo) {
+  const struct {
+    const char* name;
+    uint32_t kind;
+    int16_t code;
+    const char* log;
+    const char* alert;
+  } cases[] = {
+      {"d", kFolderKind, int16_t(ERROR_FILENAME_EXCED_RANGE), "# The path of 'd' is too long\n\r\n",
+       "Could not convert the folder 'd' because its path is too long."},
+      {"d", kFolderKind, int16_t(ERROR_INVALID_NAME),
+       "# The folder 'd' could not be converted (123 77@SomeUnit)\n\r\n",
+       "Could not convert the folder 'd'."},
+      {"d", kFolderKind, int16_t(ERROR_ACCESS_DENIED), "# The folder 'd' could not be read (5)\n\r\n",
+       "Could not convert the folder 'd' because it cannot be read."},
+      {"f.docx", kFileKind, int16_t(ERROR_TOO_MANY_OPEN_FILES),
+       "# Too many files were open to read 'f.docx'\n\r\n",
+       "Could not convert the file 'f.docx' because too many files are open."},
+      {"f.docx", kFileKind, int16_t(ERROR_FILENAME_EXCED_RANGE), "# The path of 'f.docx' is too long\n\r\n",
+       "Could not convert the file 'f.docx' because its path is too long."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.code);
+    shell.Forget();
+    EXPECT_FALSE(Report(c.name, c.code, 0, 0, nullptr, c.kind));
+    EXPECT_EQ(LogText(), c.log);
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].text, c.alert);
   }
 }
 

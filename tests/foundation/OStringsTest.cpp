@@ -177,6 +177,12 @@ TEST(Formatting, EscapeControlsMakesOneLineOfAnyText) {
        "del\x7f"
        "esc\x1b",
        64, "bell?del?esc?"},
+      // U+0085 (next line) and U+009B, C1 controls; U+00A0 is none.
+      {"a\xc2\x85"
+       "b\xc2\x9b"
+       "c\xc2\xa0",
+       64, "a?b?c\xc2\xa0"},
+      {"ab\xc2\x80", 4, "ab?"},
       {"caf\xc3\xa9", 64, "caf\xc3\xa9"},
       {"caf\xc3\xa9", 5, "caf"},
       {"ab\ncd", 4, "ab"},

@@ -188,7 +188,7 @@ TEST(Picker, WithNoScriptItWritesItsTitleAndIsCancelled) {
   ClearPickerScript();
 }
 
-TEST(RefusedFolder, NoNewFileThereAndNothingElseChanges) {
+TEST(RefusedFolder, NothingIsMadeDeletedOrRenamedThereAndFilesStillOpen) {
   TempHome home;
   fs::create_directories(home.Join("locked/inner"));
   std::ofstream(home.Join("locked/old.txt")) << "old";
@@ -215,7 +215,26 @@ TEST(RefusedFolder, NoNewFileThereAndNothingElseChanges) {
     else
       EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   }
+  // Nothing there is deleted or renamed, in the folder, into it or out of it.
+  EXPECT_FALSE(DeleteFileA(home.Join("locked/old.txt").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  std::ofstream(home.Join("free.txt")) << "free";
+  const std::pair<std::string, std::string> moves[] = {
+      {home.Join("locked/old.txt"), home.Join("locked/renamed.txt")},
+      {home.Join("locked/old.txt"), home.Join("out.txt")},
+      {home.Join("free.txt"), home.Join("locked/in.txt")},
+  };
+  for (const auto& [from, to] : moves) {
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), 0)) << from << " " << to;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) << from << " " << to;
+    EXPECT_TRUE(fs::exists(from));
+    EXPECT_FALSE(fs::exists(to));
+  }
+  EXPECT_TRUE(
+      MoveFileExA(home.Join("locked/inner/new.txt").c_str(), home.Join("locked/inner/b.txt").c_str(), 0));
   SetRefusedFolder(nullptr);
+  EXPECT_TRUE(DeleteFileA(home.Join("locked/old.txt").c_str()));
   HANDLE h =
       CreateFileA(home.Join("locked/new.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);

@@ -3,6 +3,8 @@
 // minor importers of the registry on small files.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -137,6 +139,37 @@ TEST_F(IdentifyTest, RecognisedMarksEveryMatchingRow) {
 TEST_F(IdentifyTest, AMissingFileIsRefused) {
   CImporterTable importers(kTestImporters);
   EXPECT_EQ(Identify(&importers, "missing"), kRefused);
+}
+
+// With every descriptor in use the file cannot be looked at: that is raised,
+// and the file is not taken for one that no row recognises.
+TEST_F(IdentifyTest, RunningOutOfDescriptorsIsRaisedNotTakenForAnUnknownKind) {
+  CImporterTable importers(kTestImporters);
+  Write("letter", "{\\rtf1\\ansi hello}");
+  UniName name = Name("letter");
+  // Recognised while descriptors are free, and a failure raised (which also
+  // lets the sanitizers know the types met on the way before none is left
+  // to them).
+  EXPECT_EQ(Identify(&importers, "letter"), 3);
+  EXPECT_EQ(Identify(&importers, "missing"), kRefused);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free descriptor: none below it is free either.
+  const int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  struct rlimit low = saved;
+  low.rlim_cur = rlim_t(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  int16_t code = 0;
+  try {
+    importers.Identify(-1, &name, fFolder.c_str());
+  } catch (const CFail& fail) {
+    code = fail.fCode;
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(code, int16_t(ERROR_TOO_MANY_OPEN_FILES));
+  EXPECT_EQ(gQuiet, 0);
 }
 
 TEST_F(IdentifyTest, OpenWithAFolderIdentifiesFirst) {
