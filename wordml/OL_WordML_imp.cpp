@@ -159,11 +159,13 @@ void CWordMLImporter::BeginGraphicStory() {
       fTree.fPieces && done >= 1 && done <= fTree.fPieces->fBoxes && done <= boxes->GetCount();
   xmlNode* read = bodyBox ? BodyChildOf(boxes->At(done)->fNode, fTree.fBody) : nullptr;
   BeginNextStory(this, ImportRequest::kBeginGraphicStory, boxes, StoryMarks::kShapeName);
-  if (!read || IsElement(read, "w", "sectPr") || FindElement(read->children, "w", "sectPr", 1)) return;
-  // The story begun now may stand in it too.
+  if (!read) return;
+  // The story begun now may stand in it too. Looked at first, so that a child
+  // of many boxes is searched for section properties once, when it goes.
   if (boxes->fCursor == done + 1 && done + 1 <= boxes->GetCount() &&
       BodyChildOf(boxes->At(done + 1)->fNode, fTree.fBody) == read)
     return;
+  if (IsElement(read, "w", "sectPr") || FindElement(read->children, "w", "sectPr", 1)) return;
   for (int32_t i = done; i >= 1 && BodyChildOf(boxes->At(i)->fNode, fTree.fBody) == read; i--)
     boxes->At(i)->fNode = nullptr;
   // What remembers nodes by their address forgets those of the child.
