@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,6 +328,14 @@ void LookAtChooserState(HWND, UINT, UINT_PTR, DWORD) {
   state.looked = true;
 }
 
+// When to look: once the name field holds typed, and has the focus if focused.
+std::function<bool(Fl_Window*)> NameHolds(const std::string& typed, bool focused) {
+  return [typed, focused](Fl_Window* w) {
+    auto* name = FindWidget<Fl_File_Input>(w);
+    return name && (!focused || Fl::focus() == name) && name->value() && typed == name->value();
+  };
+}
+
 // The chooser over a window in the screen's corner keeps its whole frame,
 // title bar included, on the screen: the window manager's frame, or with
 // none the frame that the window layer gives every window.
@@ -386,16 +393,8 @@ void ExpectChooserInTheCornerOnScreen(const std::string& display, bool managed) 
 
 TEST_F(WindowDisplay, TheChooserOverAWindowInTheCornerIsWhollyOnScreen) {
   NEED_DISPLAY(display_);
-  for (bool managed : {false, true}) {
-    SCOPED_TRACE(managed ? "managed" : "unmanaged");
-    std::optional<WindowManager> manager;
-    if (managed) {
-      if (!WindowManager::Installed()) continue;
-      manager.emplace();
-      ASSERT_TRUE(manager->Running()) << "openbox did not come up";
-    }
-    ExpectChooserInTheCornerOnScreen(display_.Name(), managed);
-  }
+  WithAndWithoutWindowManager(
+      [&](bool managed) { ExpectChooserInTheCornerOnScreen(display_.Name(), managed); });
 }
 
 // At twice the usual resolution the window manager's title bar is taller
@@ -467,10 +466,7 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
        {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string() + "/", ";", "key",
         "--delay", "30", "Down", "Down", "Return", ";", "type", "--delay", "5", "deep.docx"},
-       [](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         return name && Fl::focus() == name && name->value() && std::string("deep.docx") == name->value();
-       },
+       NameHolds("deep.docx", true),
        "deep.docx",
        false,
        "",
@@ -481,10 +477,7 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
        {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner" / "deeper").string(), ";",
         "key", "Return", ";", "type", "--delay", "5", "deep.docx"},
-       [](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         return name && Fl::focus() == name && name->value() && std::string("deep.docx") == name->value();
-       },
+       NameHolds("deep.docx", true),
        "deep.docx",
        false,
        "",
@@ -508,10 +501,7 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
       {"a bare name is one in the folder shown",
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
        {"key", "End", "shift+Home", "type", "--delay", "5", file.filename().string()},
-       [&](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         return name && name->value() && file.filename().string() == name->value();
-       },
+       NameHolds(file.filename().string(), false),
        file.filename().string(),
        false,
        "",
@@ -522,10 +512,7 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
       {"a full path is taken as it stands",
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
        {"key", "End", "shift+Home", "type", "--delay", "5", away.string()},
-       [&](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         return name && name->value() && std::string("away.docx") == name->value();
-       },
+       NameHolds("away.docx", false),
        "away.docx",
        false,
        "",
@@ -550,10 +537,7 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
        {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string() + "/", ";", "key",
         "--delay", "30", "Down", "Return", "type", "--delay", "5", "away.docx"},
-       [](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         return name && Fl::focus() == name && name->value() && std::string("away.docx") == name->value();
-       },
+       NameHolds("away.docx", true),
        "away.docx",
        false,
        "",

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +75,17 @@ Popup WaitForPopupWindow(const std::string& name) {
 
 bool WaitForPopup(const std::string& name) { return WaitForPopupWindow(name).id != 0; }
 
+// The five pages of a tab strip.
+void AddPages(HWND strip) {
+  const char* tabs[] = {"Format", "Folder", "Open", "Log", "Done"};
+  for (int i = 0; i < 5; i++) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<char*>(tabs[i]);
+    SendMessageA(strip, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  }
+}
+
 // Fixed content for every kind of control of a template.
 INT_PTR FillProc(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message != WM_INITDIALOG) return FALSE;
@@ -102,13 +112,7 @@ INT_PTR FillProc(HWND dialog, UINT message, WPARAM, LPARAM) {
       SendMessageA(control, PBM_SETRANGE32, 0, 100);
       SendMessageA(control, PBM_SETPOS, 40, 0);
     } else if (kind == WC_TABCONTROLA) {
-      const char* tabs[] = {"Format", "Folder", "Open", "Log", "Done"};
-      for (int i = 0; i < 5; i++) {
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = const_cast<char*>(tabs[i]);
-        SendMessageA(control, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-      }
+      AddPages(control);
     }
   }
   return TRUE;
@@ -191,14 +195,23 @@ TEST_F(WindowDisplay, KeysInAModalDialogAreTheDialogManagers) {
   }
 }
 
+// The test dialog with its menu, mapped and drawn; nullptr if not.
+HWND ShowMenuDialog() {
+  HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+  bool menu = SetMenu(dialog, LoadMenuA(nullptr, "TestMenu"));
+  EXPECT_TRUE(menu);
+  ShowWindow(dialog, 1);
+  bool drawn = Drawn(dialog);
+  EXPECT_TRUE(drawn);
+  return menu && drawn ? dialog : nullptr;
+}
+
 TEST_F(WindowDisplay, AMenuItemIsTheWindowsCommand) {
   NEED_DISPLAY(display_);
   WindowDriver driver(WindowDriver::Mode::kDisplay);
   g_seen.endOnCommand = false;
-  HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-  ASSERT_TRUE(SetMenu(dialog, LoadMenuA(nullptr, "TestMenu")));
-  ShowWindow(dialog, 1);
-  ASSERT_TRUE(Drawn(dialog));
+  HWND dialog = ShowMenuDialog();
+  ASSERT_NE(dialog, nullptr);
   RECT client{};
   GetWindowRect(dialog, &client);
   int x = client.left + kFrameWidth + 15;
@@ -431,10 +444,8 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
     g_seen = Seen{};
     g_seen.endOnCommand = false;
     WindowDriver driver(WindowDriver::Mode::kDisplay);
-    HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-    ASSERT_TRUE(SetMenu(dialog, LoadMenuA(nullptr, "TestMenu")));
-    ShowWindow(dialog, 1);
-    ASSERT_TRUE(Drawn(dialog));
+    HWND dialog = ShowMenuDialog();
+    ASSERT_NE(dialog, nullptr);
     std::string name = display_.Name();
     int status = -1;
     Popup popup;
@@ -474,10 +485,8 @@ TEST_F(WindowDisplay, TheMenuBarKeepsItsUnderlinesAfterEscape) {
   NEED_DISPLAY(display_);
   WindowDriver driver(WindowDriver::Mode::kDisplay);
   g_seen.endOnCommand = false;
-  HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-  ASSERT_TRUE(SetMenu(dialog, LoadMenuA(nullptr, "TestMenu")));
-  ShowWindow(dialog, 1);
-  ASSERT_TRUE(Drawn(dialog));
+  HWND dialog = ShowMenuDialog();
+  ASSERT_NE(dialog, nullptr);
   std::string name = display_.Name();
   unsigned long id = DisplayWindowId(dialog);
   Capture before, after;
@@ -847,14 +856,7 @@ INT_PTR DropProc(HWND, UINT message, WPARAM wParam, LPARAM) {
 TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
   NEED_DISPLAY(display_);
   std::string name = display_.Name();
-  for (bool managed : {false, true}) {
-    SCOPED_TRACE(managed ? "managed" : "unmanaged");
-    std::optional<WindowManager> manager;
-    if (managed) {
-      if (!WindowManager::Installed()) continue;
-      manager.emplace();
-      ASSERT_TRUE(manager->Running()) << "openbox did not come up";
-    }
+  WithAndWithoutWindowManager([&](bool managed) {
     WindowDriver driver(WindowDriver::Mode::kDisplay);
     HWND dialog = CreateDialogParamA(nullptr, "DropDialog", nullptr, DropProc, 0);
     ASSERT_NE(dialog, nullptr);
@@ -914,7 +916,7 @@ TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
     }
     DestroyWindow(dialog);
     RunFor(100);
-  }
+  });
 }
 
 // A source that offers a plain text before its list gives the paths as
@@ -1070,17 +1072,9 @@ TEST_F(WindowDisplay, UnderAWindowManagerAFixedWindowCannotBeMaximisedNorAModalO
 std::vector<int> g_pages;
 INT_PTR PagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: {
-      const char* tabs[] = {"Format", "Folder", "Open", "Log", "Done"};
-      for (int i = 0; i < 5; i++) {
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = const_cast<char*>(tabs[i]);
-        SendDlgItemMessageA(dialog, 330, TCM_INSERTITEMA, static_cast<WPARAM>(i),
-                            reinterpret_cast<LPARAM>(&item));
-      }
+    case WM_INITDIALOG:
+      AddPages(GetDlgItem(dialog, 330));
       return TRUE;
-    }
     case WM_NOTIFY:
       if (reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE)
         g_pages.push_back(static_cast<int>(SendDlgItemMessageA(dialog, 330, TCM_GETCURSEL, 0, 0)));
@@ -1174,6 +1168,15 @@ TEST_F(WindowDisplay, TheKeysTurnTheTabStripsPagesFromAnyControl) {
   EXPECT_EQ(g_focusAfterPages, strip);
 }
 
+// A window of the owner's titled "Progress", shown at (250, 300).
+HWND ShowProgressOf(HWND owner) {
+  HWND progress = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
+  SetWindowTextA(progress, "Progress");
+  SetWindowPos(progress, nullptr, 250, 300, 0, 0, SWP_NOSIZE);
+  ShowWindow(progress, 1);
+  return progress;
+}
+
 // A question of the program over a window of its own that is not its owner,
 // such as the batch's question over the Progress window.
 struct QuestionCase {
@@ -1185,10 +1188,7 @@ void CheckQuestionStaysAbove(const std::string& name, const QuestionCase& c) {
   WindowDriver driver(WindowDriver::Mode::kDisplay);
   HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
   ShowWindow(owner, 1);
-  HWND progress = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
-  SetWindowTextA(progress, "Progress");
-  SetWindowPos(progress, nullptr, 250, 300, 0, 0, SWP_NOSIZE);
-  ShowWindow(progress, 1);
+  HWND progress = ShowProgressOf(owner);
   ASSERT_TRUE(Drawn(progress));
   unsigned long progressId = DisplayWindowId(progress);
   bool above = false, stays = false, saved = false, done = false;
@@ -1303,10 +1303,7 @@ TEST_F(WindowDisplay, UnderAWindowManagerAWaitingQuestionKeepsTheKeyboard) {
   WindowDriver driver(WindowDriver::Mode::kDisplay);
   HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
   ShowWindow(owner, 1);
-  HWND progress = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
-  SetWindowTextA(progress, "Progress");
-  SetWindowPos(progress, nullptr, 250, 300, 0, 0, SWP_NOSIZE);
-  ShowWindow(progress, 1);
+  HWND progress = ShowProgressOf(owner);
   ASSERT_TRUE(Drawn(progress));
   unsigned long progressId = DisplayWindowId(progress);
   // Where the person clicks, and what the display showed after each click.

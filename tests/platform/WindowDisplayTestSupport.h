@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,20 @@ inline bool RunUntil(const std::function<bool()>& done, UINT ms = 15000) {
 // Runs the loop for ms.
 inline void RunFor(UINT ms) {
   RunUntil([] { return false; }, ms);
+}
+
+// Runs body without a window manager, then under openbox where it is installed.
+inline void WithAndWithoutWindowManager(const std::function<void(bool managed)>& body) {
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "managed" : "unmanaged");
+    std::optional<WindowManager> manager;
+    if (managed) {
+      if (!WindowManager::Installed()) continue;
+      manager.emplace();
+      ASSERT_TRUE(manager->Running()) << "openbox did not come up";
+    }
+    body(managed);
+  }
 }
 
 // A control's centre on the screen, as xdotool's arguments.
