@@ -1,6 +1,6 @@
 // What the display tests of the window system share: their Xvfb, the test
-// templates and their dialog procedure, and a loop that runs until a
-// condition holds.
+// templates and their dialog procedure, a loop that runs until a condition
+// holds, and runs with and without a window manager.
 #pragma once
 
 #include <gtest/gtest.h>
