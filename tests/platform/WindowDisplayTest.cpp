@@ -1,7 +1,8 @@
 // The window system on a display: the FLTK back end under an Xvfb of the
 // test's own, driven by xdotool and read with xprop; the captures of every
-// template, of a pull-down menu, of focused controls and of the file chooser
-// as PNGs.
+// template, of a pull-down menu and of focused controls as PNGs; drops, the
+// window manager's frames and the keyboard's way through menus, tab strips
+// and questions.
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <unistd.h>
@@ -9,19 +10,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/win32.h"
 #include "platform/window_fltk.h"
+#include "tests/platform/WindowDisplayTestSupport.h"
 #include "tests/support/Png.h"
 #include "tests/support/WindowDriver.h"
 #include "tests/support/Xvfb.h"
@@ -30,9 +30,6 @@
 // Status as macros.
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
-#include <FL/Fl_File_Browser.H>
-#include <FL/Fl_File_Input.H>
-#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
@@ -41,148 +38,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The folder of the test program, where the captures go.
-fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-fs::path CaptureFile(const std::string& name) {
-  fs::create_directories(BuildFolder() / "window-captures");
-  return BuildFolder() / "window-captures" / (name + ".png");
-}
-
-#define NEED_DISPLAY(display)                                                          \
-  do {                                                                                 \
-    if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed"; \
-    ASSERT_TRUE((display).Ready()) << (display).Error();                               \
-  } while (0)
-
-// Runs the loop until done says so or ms pass; false on the time-out.
-bool g_timedOut = false;
-void OnTimeOut(HWND, UINT, UINT_PTR, DWORD) { g_timedOut = true; }
-// A modal dialog that waited too long ends with -2.
-HWND g_modal = nullptr;
-void EndOnTimeOut(HWND, UINT, UINT_PTR, DWORD) {
-  g_timedOut = true;
-  EndDialog(g_modal, -2);
-}
-
-// A look every 10 ms: what the display changes in the model posts nothing.
-void Look(HWND, UINT, UINT_PTR, DWORD) {}
-bool RunUntil(const std::function<bool()>& done, UINT ms = 15000) {
-  g_timedOut = false;
-  UINT_PTR timer = SetTimer(nullptr, 0, ms, OnTimeOut);
-  UINT_PTR look = SetTimer(nullptr, 0, 10, Look);
-  while (!done() && !g_timedOut) {
-    MSG msg;
-    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  KillTimer(nullptr, look);
-  KillTimer(nullptr, timer);
-  return done();
-}
-
-// Runs the loop for ms.
-void RunFor(UINT ms) {
-  RunUntil([] { return false; }, ms);
-}
-
-// A control's centre on the screen, as xdotool's arguments.
-std::vector<std::string> Centre(HWND dialog, int id) {
-  RECT r{};
-  GetWindowRect(id ? GetDlgItem(dialog, id) : dialog, &r);
-  return {std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2)};
-}
-
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// The test dialog: a check box (first tab stop), OK (default), Cancel and Press.
-constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-const DialogItemTemplate kTestItems[] = {
-    {300, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 10, 10, 80, 10, "Tick"},
-    {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 40, 50, 14, "OK"},
-    {IDCANCEL, WC_BUTTONA, kButton, 70, 40, 50, 14, "Cancel"},
-    {301, WC_BUTTONA, kButton, 130, 40, 50, 14, "Press"},
-};
-// A drop-down list (the first tab stop) and OK.
-const DialogItemTemplate kListItems[] = {
-    {310, WC_COMBOBOXA, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 10, 10, 100, 60, ""},
-    {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 40, 50, 14, "OK"},
-};
-// Controls of no height, of no width and of neither.
-const DialogItemTemplate kZeroItems[] = {
-    {320, WC_STATICA, WS_VISIBLE | SS_LEFT, 10, 10, 150, 0, "No height"},
-    {321, WC_STATICA, WS_VISIBLE | SS_LEFT, 10, 30, 0, 10, "No width"},
-    {322, WC_BUTTONA, WS_VISIBLE | BS_PUSHBUTTON, 10, 50, 0, 0, "Nothing"},
-};
-// A tab strip (the first tab stop) and OK.
-const DialogItemTemplate kTabItems[] = {
-    {330, WC_TABCONTROLA, WS_VISIBLE | WS_TABSTOP, 5, 5, 190, 45, ""},
-    {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 54, 50, 14, "OK"},
-};
-// A window that takes dropped files: a text, a button, a check box, a picture
-// and a list over its background.
-const DialogItemTemplate kDropItems[] = {
-    {340, WC_STATICA, WS_VISIBLE | SS_LEFT, 10, 10, 150, 20, "Drop files here"},
-    {IDOK, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 40, 50, 14, "OK"},
-    {341, WC_BUTTONA, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 70, 42, 60, 10, "Tick"},
-    {342, WC_STATICA, WS_VISIBLE | SS_ICON, 160, 8, 21, 20, "#32514"},
-    {343, WC_LISTVIEWA, WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER, 10, 60, 120,
-     30, ""},
-};
-const DialogTemplate kTestTemplates[] = {
-    {"DropDialog", "Drop dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, WS_EX_ACCEPTFILES, 40, 40,
-     200, 100, "MS Sans Serif", 8, kDropItems, std::size(kDropItems)},
-    {"TabDialog", "Tab dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
-     "MS Sans Serif", 8, kTabItems, std::size(kTabItems)},
-    {"MinimizeDialog", "Minimize dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_SETFONT, 0,
-     40, 40, 200, 70, "MS Sans Serif", 8, kTestItems, std::size(kTestItems)},
-    {"TestDialog", "Test dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
-     "MS Sans Serif", 8, kTestItems, std::size(kTestItems)},
-    {"ListDialog", "List dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 140, 60,
-     "MS Sans Serif", 8, kListItems, std::size(kListItems)},
-    {"ZeroDialog", "Zero dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 40, 40, 200, 70,
-     "MS Sans Serif", 8, kZeroItems, std::size(kZeroItems)},
-};
-const MenuTemplateItem kTestMenuItems[] = {
-    {0, MF_POPUP, 0, "&File"},     {1, MF_STRING, 4001, "&Go\tCtrl+G"}, {1, MF_SEPARATOR, 0, nullptr},
-    {1, MF_STRING, 4002, "&Stop"}, {0, MF_POPUP, 0, "&Help"},           {1, MF_STRING, 4003, "&About"},
-};
-const MenuTemplate kTestMenus[] = {{"TestMenu", kTestMenuItems, std::size(kTestMenuItems)}};
-
-// What the test dialog's procedure saw.
-struct Seen {
-  std::vector<int> commands;
-  int closes = 0;
-  int initMenus = 0;
-  bool visibleAtCommand = false;
-  bool endOnCommand = true;
-};
-Seen g_seen;
-
-INT_PTR TestProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
-    case WM_COMMAND:
-      g_seen.commands.push_back(LOWORD(wParam));
-      g_seen.visibleAtCommand = DisplayWindowId(dialog) != 0 && IsWindowVisible(dialog);
-      if (g_seen.endOnCommand && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL))
-        EndDialog(dialog, LOWORD(wParam));
-      return TRUE;
-    case WM_CLOSE:
-      g_seen.closes++;
-      return FALSE;  // the dialog manager turns it into IDCANCEL
-    case WM_INITMENU:
-      g_seen.initMenus++;
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
 
 // A pull-down menu shown: an override-redirect window.
 struct Popup {
@@ -220,28 +75,16 @@ Popup WaitForPopupWindow(const std::string& name) {
 
 bool WaitForPopup(const std::string& name) { return WaitForPopupWindow(name).id != 0; }
 
-class WindowDisplay : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_seen = Seen{};
-    SetDialogTemplateOverride({kTestTemplates, std::size(kTestTemplates)});
-    SetMenuResourceOverride({kTestMenus, std::size(kTestMenus), nullptr, 0});
+// The five pages of a tab strip.
+void AddPages(HWND strip) {
+  const char* tabs[] = {"Format", "Folder", "Open", "Log", "Done"};
+  for (int i = 0; i < 5; i++) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<char*>(tabs[i]);
+    SendMessageA(strip, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
   }
-  void TearDown() override {
-    SetDialogTemplateOverride({nullptr, 0});
-    SetMenuResourceOverride({});
-  }
-  // A modeless test dialog, shown and mapped.
-  HWND ShowTestDialog() {
-    HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-    EXPECT_NE(dialog, nullptr);
-    ShowWindow(dialog, 1);
-    Capture shown;
-    EXPECT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
-    return dialog;
-  }
-  XvfbDisplay display_;
-};
+}
 
 // Fixed content for every kind of control of a template.
 INT_PTR FillProc(HWND dialog, UINT message, WPARAM, LPARAM) {
@@ -269,13 +112,7 @@ INT_PTR FillProc(HWND dialog, UINT message, WPARAM, LPARAM) {
       SendMessageA(control, PBM_SETRANGE32, 0, 100);
       SendMessageA(control, PBM_SETPOS, 40, 0);
     } else if (kind == WC_TABCONTROLA) {
-      const char* tabs[] = {"Format", "Folder", "Open", "Log", "Done"};
-      for (int i = 0; i < 5; i++) {
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = const_cast<char*>(tabs[i]);
-        SendMessageA(control, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-      }
+      AddPages(control);
     }
   }
   return TRUE;
@@ -342,8 +179,7 @@ TEST_F(WindowDisplay, KeysInAModalDialogAreTheDialogManagers) {
     static const char* key;
     key = c.key;
     driver.ScriptDialog("TestDialog", [](WindowDriver&, HWND dialog) {
-      Capture shown;
-      ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+      ASSERT_TRUE(Drawn(dialog));
       // With no window manager the key goes to the window under the pointer.
       EXPECT_EQ(RunXdotool(Join(Join({"mousemove"}, Centre(dialog, 0)), {"key", key})), 0);
       g_modal = dialog;
@@ -359,15 +195,23 @@ TEST_F(WindowDisplay, KeysInAModalDialogAreTheDialogManagers) {
   }
 }
 
+// The test dialog with its menu, mapped and drawn; nullptr if not.
+HWND ShowMenuDialog() {
+  HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+  bool menu = SetMenu(dialog, LoadMenuA(nullptr, "TestMenu"));
+  EXPECT_TRUE(menu);
+  ShowWindow(dialog, 1);
+  bool drawn = Drawn(dialog);
+  EXPECT_TRUE(drawn);
+  return menu && drawn ? dialog : nullptr;
+}
+
 TEST_F(WindowDisplay, AMenuItemIsTheWindowsCommand) {
   NEED_DISPLAY(display_);
   WindowDriver driver(WindowDriver::Mode::kDisplay);
   g_seen.endOnCommand = false;
-  HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-  ASSERT_TRUE(SetMenu(dialog, LoadMenuA(nullptr, "TestMenu")));
-  ShowWindow(dialog, 1);
-  Capture shown;
-  ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+  HWND dialog = ShowMenuDialog();
+  ASSERT_NE(dialog, nullptr);
   RECT client{};
   GetWindowRect(dialog, &client);
   int x = client.left + kFrameWidth + 15;
@@ -468,270 +312,7 @@ TEST_F(WindowDisplay, AMessageBoxIsAModalDialogOfItsOwn) {
   EXPECT_EQ(driver.Modals()[0].answer, IDNO);
 }
 
-// Ticks of a timer while the picker is open, and whether its owner was disabled.
-int g_ticks = 0;
-HWND g_owner = nullptr;
-bool g_ownerDisabled = false;
-constexpr int kTicksToGiveUp = 750;  // 15 seconds: then a quit ends the picker's loop
-void Tick(HWND, UINT, UINT_PTR, DWORD) {
-  g_ticks++;
-  if (!IsWindowEnabled(g_owner)) g_ownerDisabled = true;
-  if (g_ticks == kTicksToGiveUp) PostQuitMessage(0);
-}
-
-// Once the chooser has closed, the control that opened it has the focus
-// again and its window the keyboard.
-TEST_F(WindowDisplay, AfterTheChooserTheControlThatOpenedItHasTheFocus) {
-  NEED_DISPLAY(display_);
-  WindowDriver driver(WindowDriver::Mode::kDisplay);
-  ClearPickerScript();
-  std::string name = display_.Name();
-  HWND owner = ShowTestDialog();
-  HWND press = GetDlgItem(owner, 301);
-  SetFocus(press);
-  unsigned long ownerId = DisplayWindowId(owner);
-  g_ticks = 0;
-  g_owner = owner;
-  UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
-  std::string title = "Pick and come back";
-  int status = -1;
-  std::thread person([&] {
-    status = RunXdotool(
-        {"search", "--sync", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync", "%1"});
-    if (status == 0) status = RunXdotool({"key", "Escape"});
-  });
-  BROWSEINFOA info{};
-  info.hwndOwner = owner;
-  info.lpszTitle = title.c_str();
-  info.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX;
-  LPITEMIDLIST item = SHBrowseForFolderA(&info);
-  person.join();
-  KillTimer(nullptr, giveUp);
-  ClearQuitMessage();
-  EXPECT_LT(g_ticks, kTicksToGiveUp);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(item, nullptr);
-  EXPECT_EQ(GetFocus(), press);
-  EXPECT_TRUE(RunUntil([&] { return KeyboardFocus(name) == ownerId; }, 5000));
-  DestroyWindow(owner);
-}
-
-TEST_F(WindowDisplay, ThePickerIsAChooserInsideOurLoop) {
-  NEED_DISPLAY(display_);
-  WindowDriver driver(WindowDriver::Mode::kDisplay);
-  ClearPickerScript();
-  // It starts at the Desktop folder; the person types the name of one in it.
-  char desktop[MAX_PATH];
-  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop), S_OK);
-  std::string name = "picked-" + std::to_string(getpid());
-  fs::path folder = fs::path(desktop) / name;
-  fs::create_directories(folder);
-  HWND owner = ShowTestDialog();
-  g_ticks = 0;
-  g_owner = owner;
-  g_ownerDisabled = false;
-  UINT_PTR timer = SetTimer(nullptr, 0, 20, Tick);
-  // The person finds the chooser by its title, types the name after the
-  // folder's path and presses Enter, which takes the folder.
-  int status = -1;
-  std::thread person([&] {
-    status = RunXdotool({"search", "--sync", "--onlyvisible", "--name", "^Pick a folder$", "windowfocus",
-                         "--sync", "%1", "key", "End", "type", "--delay", "5", "/" + name});
-    if (status == 0) status = RunXdotool({"key", "Return"});
-  });
-  BROWSEINFOA info{};
-  info.hwndOwner = owner;
-  info.lpszTitle = "Pick a folder";
-  info.ulFlags = BIF_RETURNONLYFSDIRS;
-  LPITEMIDLIST item = SHBrowseForFolderA(&info);
-  person.join();
-  KillTimer(nullptr, timer);
-  ClearQuitMessage();
-  EXPECT_LT(g_ticks, kTicksToGiveUp);
-  EXPECT_EQ(status, 0);
-  ASSERT_NE(item, nullptr);
-  char path[MAX_PATH];
-  EXPECT_TRUE(SHGetPathFromIDListA(item, path));
-  EXPECT_EQ(fs::path(path).lexically_normal(), folder.lexically_normal());
-  IMalloc* allocator = nullptr;
-  ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
-  allocator->Free(item);
-  allocator->Release();
-  // Our timers ran while it was open; the owner was disabled, and is again enabled.
-  EXPECT_GT(g_ticks, 0);
-  EXPECT_TRUE(g_ownerDisabled);
-  EXPECT_TRUE(IsWindowEnabled(owner));
-  EXPECT_EQ(LastPickerRequest().title, "Pick a folder");
-  fs::remove_all(folder);
-}
-
-// --- What the file chooser offers and takes, by the picker's mode.
-
-// The chooser as the person sees it, looked at from the loop once the typed
-// name is in its field.
-struct ChooserLook {
-  std::string typed;  // the name of what the person types the path of
-  std::string file;   // a file's name in the folder, listed or not
-  std::string title;
-  std::atomic<bool> looked{false};
-  bool okActive = false;
-  bool fileListed = false;
-  unsigned long id = 0;
-  std::string transient;
-  std::string state;
-  std::string capture;  // the capture's file name
-  std::string display;
-};
-ChooserLook* g_look = nullptr;
-
-// The FLTK window of this title, and its widgets of a kind.
-Fl_Window* FltkWindowTitled(const std::string& title) {
-  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
-    if (w->label() && title == w->label()) return w;
-  return nullptr;
-}
-template <typename T>
-T* FindWidget(Fl_Group* group) {
-  for (int i = 0; i < group->children(); i++) {
-    if (T* found = dynamic_cast<T*>(group->child(i))) return found;
-    if (Fl_Group* inner = group->child(i)->as_group())
-      if (T* found = FindWidget<T>(inner)) return found;
-  }
-  return nullptr;
-}
-
-void LookAtChooser(HWND, UINT, UINT_PTR, DWORD) {
-  ChooserLook& look = *g_look;
-  if (look.looked) return;
-  Fl_Window* window = FltkWindowTitled(look.title);
-  if (!window || !window->shown()) return;
-  auto* name = FindWidget<Fl_File_Input>(window);
-  auto* list = FindWidget<Fl_File_Browser>(window);
-  auto* ok = FindWidget<Fl_Return_Button>(window);
-  if (!name || !list || !ok || !name->value() || !std::strstr(name->value(), look.typed.c_str())) return;
-  look.okActive = ok->active();
-  for (int row = 1; row <= list->size(); row++)
-    if (list->text(row) && look.file == list->text(row)) look.fileListed = true;
-  look.id = fl_xid(window);
-  look.transient = WindowProperty(look.id, "WM_TRANSIENT_FOR");
-  look.state = WindowProperty(look.id, "_NET_WM_STATE");
-  SaveDisplayWindowPng(look.display, look.id, CaptureFile(look.capture).string());
-  look.looked = true;
-}
-
-TEST_F(WindowDisplay, ThePickersModeSaysWhatItOffersAndTakes) {
-  NEED_DISPLAY(display_);
-  char desktop[MAX_PATH];
-  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop), S_OK);
-  std::string tag = std::to_string(getpid());
-  fs::path folder = fs::path(desktop) / ("folder-" + tag);
-  fs::path file = fs::path(desktop) / ("file-" + tag + ".docx");
-  fs::create_directories(folder);
-  std::ofstream(file) << "x";
-  const struct {
-    const char* what;
-    UINT flags;
-    fs::path typed;
-    std::vector<std::string> keys;  // after the name
-    bool okActive;
-    bool fileListed;
-    fs::path answer;  // empty: cancelled
-    const char* capture;
-  } cases[] = {
-      // OK would take the folder; Return enters it.
-      {"with files a typed folder is entered by Return",
-       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
-       folder,
-       {"Return", "Escape"},
-       true,
-       true,
-       fs::path(),
-       "Chooser-files-and-folders"},
-      {"with files a typed file is taken",
-       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
-       file,
-       {"Return"},
-       true,
-       true,
-       file,
-       "Chooser-files-and-folders-file"},
-      {"folders only: files are not listed, nor taken when typed",
-       BIF_RETURNONLYFSDIRS | BIF_EDITBOX,
-       file,
-       {"Return", "Escape"},
-       false,
-       false,
-       fs::path(),
-       "Chooser-folders-only"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    WindowDriver driver(WindowDriver::Mode::kDisplay);
-    ClearPickerScript();
-    HWND owner = ShowTestDialog();
-    ChooserLook look;
-    look.typed = c.typed.filename().string();
-    look.file = file.filename().string();
-    look.title = std::string("Pick for ") + c.capture;
-    look.capture = c.capture;
-    look.display = display_.Name();
-    g_look = &look;
-    UINT_PTR timer = SetTimer(nullptr, 0, 20, LookAtChooser);
-    g_ticks = 0;
-    g_owner = owner;
-    UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
-    int status = -1;
-    std::thread person([&] {
-      status =
-          RunXdotool({"search", "--sync", "--onlyvisible", "--name", "^" + look.title + "$", "windowfocus",
-                      "--sync", "%1", "key", "End", "shift+Home", "type", "--delay", "5", c.typed.string()});
-      for (int i = 0; i < 1000 && !look.looked; i++) usleep(10000);
-      for (const std::string& key : c.keys)
-        if (status == 0) status = RunXdotool({"key", key});
-    });
-    BROWSEINFOA info{};
-    info.hwndOwner = owner;
-    info.lpszTitle = look.title.c_str();
-    info.ulFlags = c.flags;
-    LPITEMIDLIST item = SHBrowseForFolderA(&info);
-    person.join();
-    KillTimer(nullptr, timer);
-    KillTimer(nullptr, giveUp);
-    ClearQuitMessage();
-    EXPECT_LT(g_ticks, kTicksToGiveUp);
-    EXPECT_EQ(status, 0);
-    ASSERT_TRUE(look.looked);
-    EXPECT_EQ(look.okActive, c.okActive);
-    EXPECT_EQ(look.fileListed, c.fileListed);
-    // The chooser is the owner's modal dialog.
-    char ownerId[32];
-    std::snprintf(ownerId, sizeof ownerId, "0x%lx", DisplayWindowId(owner));
-    EXPECT_NE(look.transient.find(std::string("window id # ") + ownerId), std::string::npos)
-        << look.transient;
-    EXPECT_NE(look.state.find("_NET_WM_STATE_MODAL"), std::string::npos) << look.state;
-    EXPECT_NE(look.state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << look.state;
-    char path[MAX_PATH] = "";
-    if (item) {
-      EXPECT_TRUE(SHGetPathFromIDListA(item, path));
-      IMalloc* allocator = nullptr;
-      ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
-      allocator->Free(item);
-      allocator->Release();
-    }
-    EXPECT_EQ(fs::path(path), c.answer);
-    g_look = nullptr;
-  }
-  fs::remove_all(folder);
-  fs::remove(file);
-}
-
 // --- Owners, window types and the stacking order.
-
-std::string HexId(unsigned long id) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%lx", id);
-  return text;
-}
 
 // What xprop says of a window's owner, type and state.
 struct Told {
@@ -743,7 +324,6 @@ Told TellOf(unsigned long id) {
   return {WindowProperty(id, "WM_TRANSIENT_FOR"), WindowProperty(id, "_NET_WM_WINDOW_TYPE"),
           WindowProperty(id, "_NET_WM_STATE")};
 }
-bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(WindowDisplay, OwnedWindowsAreTransientDialogsAndAClickOnTheOwnerBringsUpItsModalOne) {
   NEED_DISPLAY(display_);
@@ -759,8 +339,7 @@ TEST_F(WindowDisplay, OwnedWindowsAreTransientDialogsAndAClickOnTheOwnerBringsUp
   // A modeless window with an owner: a dialog of the owner's, not modal.
   HWND owned = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
   ShowWindow(owned, 1);
-  Capture shown;
-  ASSERT_TRUE(CaptureWindowPixels(owned, &shown.width, &shown.height, &shown.rgb));
+  ASSERT_TRUE(Drawn(owned));
   Told ownedTold = TellOf(DisplayWindowId(owned));
   EXPECT_TRUE(Holds(ownedTold.transient, "window id # " + HexId(ownerId))) << ownedTold.transient;
   EXPECT_TRUE(Holds(ownedTold.type, "_NET_WM_WINDOW_TYPE_DIALOG")) << ownedTold.type;
@@ -778,8 +357,7 @@ TEST_F(WindowDisplay, OwnedWindowsAreTransientDialogsAndAClickOnTheOwnerBringsUp
   driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
     g_modal = dialog;
     SetTimer(nullptr, 0, 15000, EndOnTimeOut);
-    Capture up;
-    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    EXPECT_TRUE(Drawn(dialog));
     unsigned long dialogId = DisplayWindowId(dialog);
     modalTold = TellOf(dialogId);
     RECT ownerRect{}, dialogRect{};
@@ -866,11 +444,8 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
     g_seen = Seen{};
     g_seen.endOnCommand = false;
     WindowDriver driver(WindowDriver::Mode::kDisplay);
-    HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-    ASSERT_TRUE(SetMenu(dialog, LoadMenuA(nullptr, "TestMenu")));
-    ShowWindow(dialog, 1);
-    Capture shown;
-    ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    HWND dialog = ShowMenuDialog();
+    ASSERT_NE(dialog, nullptr);
     std::string name = display_.Name();
     int status = -1;
     Popup popup;
@@ -910,11 +485,8 @@ TEST_F(WindowDisplay, TheMenuBarKeepsItsUnderlinesAfterEscape) {
   NEED_DISPLAY(display_);
   WindowDriver driver(WindowDriver::Mode::kDisplay);
   g_seen.endOnCommand = false;
-  HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-  ASSERT_TRUE(SetMenu(dialog, LoadMenuA(nullptr, "TestMenu")));
-  ShowWindow(dialog, 1);
-  Capture shown;
-  ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+  HWND dialog = ShowMenuDialog();
+  ASSERT_NE(dialog, nullptr);
   std::string name = display_.Name();
   unsigned long id = DisplayWindowId(dialog);
   Capture before, after;
@@ -1284,21 +856,14 @@ INT_PTR DropProc(HWND, UINT message, WPARAM wParam, LPARAM) {
 TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
   NEED_DISPLAY(display_);
   std::string name = display_.Name();
-  for (bool managed : {false, true}) {
-    SCOPED_TRACE(managed ? "managed" : "unmanaged");
-    std::optional<WindowManager> manager;
-    if (managed) {
-      if (!WindowManager::Installed()) continue;
-      manager.emplace();
-      ASSERT_TRUE(manager->Running()) << "openbox did not come up";
-    }
+  WithAndWithoutWindowManager([&](bool managed) {
     WindowDriver driver(WindowDriver::Mode::kDisplay);
     HWND dialog = CreateDialogParamA(nullptr, "DropDialog", nullptr, DropProc, 0);
     ASSERT_NE(dialog, nullptr);
     SetMenu(dialog, LoadMenuA(nullptr, "TestMenu"));
     ShowWindow(dialog, 1);
     Capture shown;
-    ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    ASSERT_TRUE(Drawn(dialog, &shown));
     unsigned long id = DisplayWindowId(dialog);
     if (managed) {
       EXPECT_TRUE(RunUntil([&] { return FrameOf(name, id) != id; }));
@@ -1351,7 +916,7 @@ TEST_F(WindowDisplay, FilesDroppedOnAnyPartOfAWindowReachIt) {
     }
     DestroyWindow(dialog);
     RunFor(100);
-  }
+  });
 }
 
 // A source that offers a plain text before its list gives the paths as
@@ -1365,8 +930,7 @@ TEST_F(WindowDisplay, AFileDroppedAsPlainTextReachesTheWindow) {
   HWND dialog = CreateDialogParamA(nullptr, "DropDialog", nullptr, DropProc, 0);
   ASSERT_NE(dialog, nullptr);
   ShowWindow(dialog, 1);
-  Capture shown;
-  ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+  ASSERT_TRUE(Drawn(dialog));
   unsigned long id = DisplayWindowId(dialog);
   POINT client = ShownAt(name, id);
   g_dropped.clear();
@@ -1420,7 +984,7 @@ TEST_F(WindowDisplay, AWindowOfFixedSizeTellsTheWindowManagerSo) {
     HWND dialog = CreateDialogParamA(nullptr, c.templateName, nullptr, TestProc, 0);
     ShowWindow(dialog, 1);
     Capture shown;
-    ASSERT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    ASSERT_TRUE(Drawn(dialog, &shown));
     unsigned long id = DisplayWindowId(dialog);
     std::string hints = WindowProperty(id, "WM_NORMAL_HINTS");
     std::string size = std::to_string(shown.width) + " by " + std::to_string(shown.height);
@@ -1468,8 +1032,7 @@ TEST_F(WindowDisplay, UnderAWindowManagerAFixedWindowCannotBeMaximisedNorAModalO
   std::string name = display_.Name();
   HWND main = CreateDialogParamA(nullptr, "MinimizeDialog", nullptr, TestProc, 0);
   ShowWindow(main, 1);
-  Capture shown;
-  ASSERT_TRUE(CaptureWindowPixels(main, &shown.width, &shown.height, &shown.rgb));
+  ASSERT_TRUE(Drawn(main));
   unsigned long mainId = DisplayWindowId(main);
   std::string mainActions;
   EXPECT_TRUE(RunUntil([&] { return Holds(mainActions = AllowedActions(mainId), "_NET_WM_ACTION_CLOSE"); }));
@@ -1485,8 +1048,7 @@ TEST_F(WindowDisplay, UnderAWindowManagerAFixedWindowCannotBeMaximisedNorAModalO
   driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
     g_modal = dialog;
     SetTimer(nullptr, 0, 15000, EndOnTimeOut);
-    Capture up;
-    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    EXPECT_TRUE(Drawn(dialog));
     unsigned long id = DisplayWindowId(dialog);
     EXPECT_TRUE(RunUntil([&] { return Holds(modalActions = AllowedActions(id), "_NET_WM_ACTION_CLOSE"); }));
     framed = SaveDisplayWindowPng(name, FrameOf(name, id), CaptureFile("Fixed-modal-dialog-frame").string());
@@ -1505,22 +1067,14 @@ TEST_F(WindowDisplay, UnderAWindowManagerAFixedWindowCannotBeMaximisedNorAModalO
   EXPECT_FALSE(Holds(modalActions, "_NET_WM_ACTION_RESIZE")) << modalActions;
 }
 
-// --- The tab strip, the questions and the chooser from the keyboard.
+// --- The tab strip and the questions from the keyboard.
 
 std::vector<int> g_pages;
 INT_PTR PagesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: {
-      const char* tabs[] = {"Format", "Folder", "Open", "Log", "Done"};
-      for (int i = 0; i < 5; i++) {
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = const_cast<char*>(tabs[i]);
-        SendDlgItemMessageA(dialog, 330, TCM_INSERTITEMA, static_cast<WPARAM>(i),
-                            reinterpret_cast<LPARAM>(&item));
-      }
+    case WM_INITDIALOG:
+      AddPages(GetDlgItem(dialog, 330));
       return TRUE;
-    }
     case WM_NOTIFY:
       if (reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE)
         g_pages.push_back(static_cast<int>(SendDlgItemMessageA(dialog, 330, TCM_GETCURSEL, 0, 0)));
@@ -1556,8 +1110,7 @@ TEST_F(WindowDisplay, TheKeysTurnTheFocusedTabStripsPages) {
     SetTimer(nullptr, 0, 15000, EndOnTimeOut);
     SetTimer(nullptr, 0, 20, CaptureOnceTurned);
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 330));
-    Capture shown;
-    EXPECT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    EXPECT_TRUE(Drawn(dialog));
     std::vector<std::string> centre = Centre(dialog, 0);
     person = std::thread([&, centre] {
       status = RunXdotool(Join(Join({"mousemove"}, centre),
@@ -1600,8 +1153,7 @@ TEST_F(WindowDisplay, TheKeysTurnTheTabStripsPagesFromAnyControl) {
     SetTimer(nullptr, 0, 15000, EndOnTimeOut);
     SetTimer(nullptr, 0, 20, EndOnceTurnedFiveTimes);
     SetFocus(ok);
-    Capture shown;
-    EXPECT_TRUE(CaptureWindowPixels(dialog, &shown.width, &shown.height, &shown.rgb));
+    EXPECT_TRUE(Drawn(dialog));
     std::vector<std::string> centre = Centre(dialog, 0);
     person = std::thread([&, centre] {
       status = RunXdotool(Join(Join({"mousemove"}, centre), {"key", "--delay", "30", "ctrl+Tab", "ctrl+Next",
@@ -1616,6 +1168,15 @@ TEST_F(WindowDisplay, TheKeysTurnTheTabStripsPagesFromAnyControl) {
   EXPECT_EQ(g_focusAfterPages, strip);
 }
 
+// A window of the owner's titled "Progress", shown at (250, 300).
+HWND ShowProgressOf(HWND owner) {
+  HWND progress = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
+  SetWindowTextA(progress, "Progress");
+  SetWindowPos(progress, nullptr, 250, 300, 0, 0, SWP_NOSIZE);
+  ShowWindow(progress, 1);
+  return progress;
+}
+
 // A question of the program over a window of its own that is not its owner,
 // such as the batch's question over the Progress window.
 struct QuestionCase {
@@ -1627,12 +1188,8 @@ void CheckQuestionStaysAbove(const std::string& name, const QuestionCase& c) {
   WindowDriver driver(WindowDriver::Mode::kDisplay);
   HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
   ShowWindow(owner, 1);
-  HWND progress = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
-  SetWindowTextA(progress, "Progress");
-  SetWindowPos(progress, nullptr, 250, 300, 0, 0, SWP_NOSIZE);
-  ShowWindow(progress, 1);
-  Capture shown;
-  ASSERT_TRUE(CaptureWindowPixels(progress, &shown.width, &shown.height, &shown.rgb));
+  HWND progress = ShowProgressOf(owner);
+  ASSERT_TRUE(Drawn(progress));
   unsigned long progressId = DisplayWindowId(progress);
   bool above = false, stays = false, saved = false, done = false;
   int status = -1;
@@ -1643,8 +1200,7 @@ void CheckQuestionStaysAbove(const std::string& name, const QuestionCase& c) {
     SetTimer(nullptr, 0, 20000, EndOnTimeOut);
     SetWindowTextA(dialog, "Question");
     SetWindowPos(dialog, nullptr, 400, 380, 0, 0, SWP_NOSIZE);
-    Capture up;
-    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    EXPECT_TRUE(Drawn(dialog));
     unsigned long questionId = DisplayWindowId(dialog);
     if (c.managed) {
       RunUntil(
@@ -1719,8 +1275,7 @@ TEST_F(WindowDisplay, WithoutAWindowManagerAWindowThatOpensTakesTheKeyboard) {
     SetTimer(nullptr, 0, 15000, EndOnTimeOut);
     SetWindowTextA(dialog, "Modal");
     SetWindowPos(dialog, nullptr, 300, 300, 0, 0, SWP_NOSIZE);
-    Capture up;
-    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    EXPECT_TRUE(Drawn(dialog));
     unsigned long id = DisplayWindowId(dialog);
     focused = RunUntil([&] { return KeyboardFocus(name) == id; }, 5000);
     saved = SaveDisplayWindowPng(name, DefaultRootWindow(fl_display),
@@ -1748,12 +1303,8 @@ TEST_F(WindowDisplay, UnderAWindowManagerAWaitingQuestionKeepsTheKeyboard) {
   WindowDriver driver(WindowDriver::Mode::kDisplay);
   HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
   ShowWindow(owner, 1);
-  HWND progress = CreateDialogParamA(nullptr, "TestDialog", owner, TestProc, 0);
-  SetWindowTextA(progress, "Progress");
-  SetWindowPos(progress, nullptr, 250, 300, 0, 0, SWP_NOSIZE);
-  ShowWindow(progress, 1);
-  Capture shown;
-  ASSERT_TRUE(CaptureWindowPixels(progress, &shown.width, &shown.height, &shown.rgb));
+  HWND progress = ShowProgressOf(owner);
+  ASSERT_TRUE(Drawn(progress));
   unsigned long progressId = DisplayWindowId(progress);
   // Where the person clicks, and what the display showed after each click.
   const struct {
@@ -1772,8 +1323,7 @@ TEST_F(WindowDisplay, UnderAWindowManagerAWaitingQuestionKeepsTheKeyboard) {
     SetTimer(nullptr, 0, 30000, EndOnTimeOut);
     SetWindowTextA(dialog, "Question");
     SetWindowPos(dialog, nullptr, 420, 400, 0, 0, SWP_NOSIZE);
-    Capture up;
-    EXPECT_TRUE(CaptureWindowPixels(dialog, &up.width, &up.height, &up.rgb));
+    EXPECT_TRUE(Drawn(dialog));
     unsigned long questionId = DisplayWindowId(dialog);
     RunUntil(
         [&] { return FrameOf(name, questionId) != questionId && FrameOf(name, progressId) != progressId; });
@@ -1812,379 +1362,6 @@ TEST_F(WindowDisplay, UnderAWindowManagerAWaitingQuestionKeepsTheKeyboard) {
   EXPECT_TRUE(saved);
   DestroyWindow(progress);
   DestroyWindow(owner);
-}
-
-// The chooser as the loop sees it once the person has typed: its name
-// field, its focus, its list's row and where it stands.
-struct ChooserState {
-  std::string title;
-  std::function<bool(Fl_Window*)> ready;  // when to look
-  std::atomic<bool> looked{false};
-  std::string name;
-  bool listFocused = false;
-  std::string row;  // the selected row's text
-  int x = 0, y = 0, w = 0, h = 0;
-  std::string capture;
-  std::string display;
-};
-ChooserState* g_state = nullptr;
-
-void LookAtChooserState(HWND, UINT, UINT_PTR, DWORD) {
-  ChooserState& state = *g_state;
-  if (state.looked) return;
-  Fl_Window* window = FltkWindowTitled(state.title);
-  if (!window || !window->shown() || !state.ready(window)) return;
-  auto* name = FindWidget<Fl_File_Input>(window);
-  auto* list = FindWidget<Fl_File_Browser>(window);
-  state.name = name && name->value() ? name->value() : "";
-  state.listFocused = list && Fl::focus() == list;
-  if (list && list->value() > 0 && list->text(list->value())) state.row = list->text(list->value());
-  state.x = window->x(), state.y = window->y(), state.w = window->w(), state.h = window->h();
-  if (!state.capture.empty())
-    SaveDisplayWindowPng(state.display, fl_xid(window), CaptureFile(state.capture).string());
-  state.looked = true;
-}
-
-// The chooser over a window in the screen's corner keeps its whole frame,
-// title bar included, on the screen: the window manager's frame, or with
-// none the frame that the window layer gives every window.
-struct FramedChooser {
-  std::string title;
-  std::string display;
-  bool managed = false;
-  bool looked = false;
-  RECT frame{};
-  RECT screen{};
-};
-FramedChooser* g_framed = nullptr;
-void LookAtChooserFrame(HWND, UINT, UINT_PTR, DWORD) {
-  FramedChooser& state = *g_framed;
-  Fl_Window* window = state.looked ? nullptr : FltkWindowTitled(state.title);
-  if (!window || !window->shown()) return;
-  unsigned long id = fl_xid(window), frame = FrameOf(state.display, id);
-  if (state.managed == (frame == id)) return;
-  Display* x = XOpenDisplay(state.display.c_str());
-  if (!x) return;
-  XWindowAttributes a;
-  if (XGetWindowAttributes(x, frame, &a) && a.map_state == IsViewable) {
-    state.frame = RECT{a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width};
-    if (!state.managed)
-      state.frame = RECT{a.x - kFrameWidth, a.y - kFrameWidth - kCaptionHeight, a.x + a.width + kFrameWidth,
-                         a.y + a.height + kFrameWidth};
-    state.screen = RECT{0, 0, DisplayWidth(x, DefaultScreen(x)), DisplayHeight(x, DefaultScreen(x))};
-    state.looked = true;
-    window->hide();  // the person's cancel
-  }
-  XCloseDisplay(x);
-}
-
-// Opens the chooser over a window in the screen's corner and looks at its frame.
-void ExpectChooserInTheCornerOnScreen(const std::string& display, bool managed) {
-  WindowDriver driver(WindowDriver::Mode::kDisplay);
-  ClearPickerScript();
-  HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-  SetWindowPos(owner, nullptr, 0, 0, 0, 0, SWP_NOSIZE);
-  ShowWindow(owner, 1);
-  Capture shown;
-  ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
-  FramedChooser state;
-  state.title = "Chooser in the corner";
-  state.display = display;
-  state.managed = managed;
-  g_framed = &state;
-  UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserFrame);
-  g_ticks = 0;
-  g_owner = owner;
-  UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
-  BROWSEINFOA info{};
-  info.hwndOwner = owner;
-  info.lpszTitle = state.title.c_str();
-  info.ulFlags = BIF_BROWSEINCLUDEFILES | BIF_EDITBOX;
-  EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
-  KillTimer(nullptr, look);
-  KillTimer(nullptr, giveUp);
-  ClearQuitMessage();
-  g_framed = nullptr;
-  DestroyWindow(owner);
-  RunFor(100);
-  ASSERT_TRUE(state.looked);
-  EXPECT_GE(state.frame.left, state.screen.left);
-  EXPECT_GE(state.frame.top, state.screen.top);
-  EXPECT_LE(state.frame.right, state.screen.right);
-  EXPECT_LE(state.frame.bottom, state.screen.bottom);
-}
-
-TEST_F(WindowDisplay, TheChooserOverAWindowInTheCornerIsWhollyOnScreen) {
-  NEED_DISPLAY(display_);
-  for (bool managed : {false, true}) {
-    SCOPED_TRACE(managed ? "managed" : "unmanaged");
-    std::optional<WindowManager> manager;
-    if (managed) {
-      if (!WindowManager::Installed()) continue;
-      manager.emplace();
-      ASSERT_TRUE(manager->Running()) << "openbox did not come up";
-    }
-    ExpectChooserInTheCornerOnScreen(display_.Name(), managed);
-  }
-}
-
-// At twice the usual resolution the window manager's title bar is taller
-// than the window layer's own: the chooser keeps it on the screen.
-TEST(WindowDisplayAtHighResolution, TheChooserInTheCornerKeepsItsTitleBarOnScreen) {
-  XvfbDisplay display(192);
-  NEED_DISPLAY(display);
-  if (!WindowManager::Installed()) GTEST_SKIP() << "openbox is not installed";
-  SetDialogTemplateOverride({kTestTemplates, std::size(kTestTemplates)});
-  SetMenuResourceOverride({kTestMenus, std::size(kTestMenus), nullptr, 0});
-  {
-    WindowManager manager;
-    ASSERT_TRUE(manager.Running()) << "openbox did not come up";
-    ExpectChooserInTheCornerOnScreen(display.Name(), true);
-  }
-  SetDialogTemplateOverride({nullptr, 0});
-  SetMenuResourceOverride({});
-}
-
-TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
-  NEED_DISPLAY(display_);
-  char desktop[MAX_PATH];
-  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop), S_OK);
-  std::string tag = std::to_string(getpid());
-  // The working folder differs from the folder the chooser shows.
-  fs::path work = fs::temp_directory_path() / ("work-" + tag);
-  fs::path elsewhere = fs::temp_directory_path() / ("elsewhere-" + tag);
-  fs::create_directories(work);
-  fs::create_directories(elsewhere / "inner" / "deeper");
-  fs::create_directories(desktop);
-  fs::path file = fs::path(desktop) / ("bare-" + tag + ".docx");
-  fs::path away = elsewhere / "away.docx";
-  std::ofstream(file) << "x";
-  std::ofstream(away) << "x";
-  fs::path deep = elsewhere / "inner" / "deeper" / "deep.docx";
-  std::ofstream(deep) << "x";
-  fs::path before = fs::current_path();
-  fs::current_path(work);
-  const struct {
-    const char* what;
-    UINT flags;
-    // xdotool arguments once the chooser has the focus; ";" starts another
-    // run, as its type command takes every argument after it.
-    std::vector<std::string> typing;
-    std::function<bool(Fl_Window*)> ready;
-    std::string name;  // the field as the person left it
-    bool listFocused;  // Down twice after the typing
-    std::string row;
-    std::vector<std::string> then;  // keys after the look
-    fs::path answer;
-    const char* capture;
-  } cases[] = {
-      // Return alone, or OK, does not take the folder the chooser opens at.
-      {"with files shown it opens with nothing named and Return takes nothing",
-       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
-       {},
-       [](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         auto* ok = FindWidget<Fl_Return_Button>(w);
-         return name && ok && Fl::focus() == name && (!name->value() || !name->value()[0]) && !ok->active();
-       },
-       "",
-       false,
-       "",
-       {"Return", "Escape"},
-       fs::path(),
-       "Chooser-opens-empty"},
-      {"with files shown Return on a folder's row enters it",
-       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
-       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string() + "/", ";", "key",
-        "--delay", "30", "Down", "Down", "Return", ";", "type", "--delay", "5", "deep.docx"},
-       [](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         return name && Fl::focus() == name && name->value() && std::string("deep.docx") == name->value();
-       },
-       "deep.docx",
-       false,
-       "",
-       {"Return"},
-       deep,
-       nullptr},
-      {"with files shown Return on a typed folder enters it",
-       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
-       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner" / "deeper").string(), ";",
-        "key", "Return", ";", "type", "--delay", "5", "deep.docx"},
-       [](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         return name && Fl::focus() == name && name->value() && std::string("deep.docx") == name->value();
-       },
-       "deep.docx",
-       false,
-       "",
-       {"Return"},
-       deep,
-       nullptr},
-      {"with files shown a folder is taken by OK",
-       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
-       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string()},
-       [](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         auto* ok = FindWidget<Fl_Return_Button>(w);
-         return name && ok && ok->active() && name->value() && std::string("inner") == name->value();
-       },
-       "inner",
-       false,
-       "",
-       {"Tab", "space"},
-       elsewhere / "inner",
-       nullptr},
-      {"a bare name is one in the folder shown",
-       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
-       {"key", "End", "shift+Home", "type", "--delay", "5", file.filename().string()},
-       [&](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         return name && name->value() && file.filename().string() == name->value();
-       },
-       file.filename().string(),
-       false,
-       "",
-       {"Return"},
-       file,
-       "Chooser-bare-name"},
-      // Each folder of the path is entered as its slash is typed.
-      {"a full path is taken as it stands",
-       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
-       {"key", "End", "shift+Home", "type", "--delay", "5", away.string()},
-       [&](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         return name && name->value() && std::string("away.docx") == name->value();
-       },
-       "away.docx",
-       false,
-       "",
-       {"Return"},
-       away,
-       nullptr},
-      {"from the keyboard: into a folder, Down to its rows, Return",
-       BIF_RETURNONLYFSDIRS | BIF_EDITBOX,
-       {"key", "End", "shift+Home", "type", "--delay", "5", elsewhere.string() + "/"},
-       [](Fl_Window* w) {
-         auto* list = FindWidget<Fl_File_Browser>(w);
-         return list && Fl::focus() == list && list->value() == 2;
-       },
-       (elsewhere / "inner").string(),
-       true,
-       "inner/",
-       {"Return"},
-       elsewhere / "inner",
-       "Chooser-by-keyboard"},
-      // Up from "inner" by its "../" row: the name field has the keys.
-      {"after going up the name field takes the letters typed",
-       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
-       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string() + "/", ";", "key",
-        "--delay", "30", "Down", "Return", "type", "--delay", "5", "away.docx"},
-       [](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         return name && Fl::focus() == name && name->value() && std::string("away.docx") == name->value();
-       },
-       "away.docx",
-       false,
-       "",
-       {"Return"},
-       away,
-       "Chooser-up-then-typed"},
-      // A second Return, with nothing named or selected, takes nothing.
-      {"after going up Return takes nothing",
-       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
-       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner").string() + "/", ";", "key",
-        "--delay", "30", "Down", "Return"},
-       [](Fl_Window* w) {
-         auto* name = FindWidget<Fl_File_Input>(w);
-         auto* list = FindWidget<Fl_File_Browser>(w);
-         bool above = false;
-         for (int row = 1; list && row <= list->size(); row++)
-           above = above || (list->text(row) && std::string("inner/") == list->text(row));
-         return above && name && Fl::focus() == name && (!name->value() || !name->value()[0]);
-       },
-       "",
-       false,
-       "",
-       {"Return", "Escape"},
-       fs::path(),
-       "Chooser-up-by-keyboard"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    WindowDriver driver(WindowDriver::Mode::kDisplay);
-    ClearPickerScript();
-    HWND owner = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
-    SetWindowPos(owner, nullptr, 500, 300, 0, 0, SWP_NOSIZE);
-    ShowWindow(owner, 1);
-    Capture shown;
-    ASSERT_TRUE(CaptureWindowPixels(owner, &shown.width, &shown.height, &shown.rgb));
-    ChooserState state;
-    state.title = std::string("Keys for ") + c.what;
-    state.ready = c.ready;
-    state.capture = c.capture ? c.capture : "";
-    state.display = display_.Name();
-    g_state = &state;
-    UINT_PTR look = SetTimer(nullptr, 0, 20, LookAtChooserState);
-    g_ticks = 0;
-    g_owner = owner;
-    UINT_PTR giveUp = SetTimer(nullptr, 0, 20, Tick);
-    int status = -1;
-    std::thread person([&] {
-      std::vector<std::vector<std::string>> runs(1);
-      for (const std::string& argument : c.typing) {
-        if (argument == ";")
-          runs.emplace_back();
-        else
-          runs.back().push_back(argument);
-      }
-      status = RunXdotool(Join({"search", "--sync", "--onlyvisible", "--name", "^" + state.title + "$",
-                                "windowfocus", "--sync", "%1"},
-                               runs[0]));
-      for (size_t run = 1; run < runs.size() && status == 0; run++) status = RunXdotool(runs[run]);
-      // The first row is the folder above, the second the one inside.
-      if (status == 0 && c.listFocused) status = RunXdotool({"key", "--delay", "30", "Down", "Down"});
-      for (int i = 0; i < 1000 && !state.looked; i++) usleep(10000);
-      for (const std::string& key : c.then)
-        if (status == 0) status = RunXdotool({"key", key});
-    });
-    BROWSEINFOA info{};
-    info.hwndOwner = owner;
-    info.lpszTitle = state.title.c_str();
-    info.ulFlags = c.flags;
-    LPITEMIDLIST item = SHBrowseForFolderA(&info);
-    person.join();
-    KillTimer(nullptr, look);
-    KillTimer(nullptr, giveUp);
-    ClearQuitMessage();
-    EXPECT_LT(g_ticks, kTicksToGiveUp);
-    EXPECT_EQ(status, 0);
-    ASSERT_TRUE(state.looked);
-    if (c.listFocused) {
-      EXPECT_TRUE(state.listFocused);
-      EXPECT_EQ(state.row, c.row);
-    }
-    EXPECT_EQ(state.name, c.name);
-    // Centred over its owner.
-    RECT r{};
-    GetWindowRect(owner, &r);
-    EXPECT_NEAR(state.x + state.w / 2, (r.left + r.right) / 2, 1);
-    EXPECT_NEAR(state.y + state.h / 2, (r.top + r.bottom) / 2, 1);
-    char path[MAX_PATH] = "";
-    if (item) {
-      EXPECT_TRUE(SHGetPathFromIDListA(item, path));
-      IMalloc* allocator = nullptr;
-      ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
-      allocator->Free(item);
-      allocator->Release();
-    }
-    EXPECT_EQ(fs::path(path), c.answer);
-    g_state = nullptr;
-  }
-  fs::current_path(before);
-  fs::remove_all(work);
-  fs::remove_all(elsewhere);
-  fs::remove(file);
 }
 
 TEST(WindowBackEnd, WithoutADisplayTheWindowsAreHeadless) {
