@@ -132,14 +132,15 @@ void ReadIndentation(const xmlNode* element, Rule* rule) {
     int32_t Rule::*field;
     int32_t bit;
     MeasureUnit unit;
-  } indents[] = {{"left", nullptr, &Rule::indentLeft, 4, kTwips},
-                 {"leftChars", "left-chars", &Rule::indentLeftCh, 5, kChars},
-                 {"right", nullptr, &Rule::indentRight, 8, kTwips},
-                 {"rightChars", "right-chars", &Rule::indentRightCh, 9, kChars},
-                 {"hanging", nullptr, &Rule::indentHanging, 10, kTwips},
-                 {"hangingChars", "hanging-chars", &Rule::indentHangingCh, 11, kChars},
-                 {"firstLine", "first-line", &Rule::indentFirst, 6, kTwips},
-                 {"firstLineChars", "first-line-chars", &Rule::indentFirstCh, 7, kChars}};
+  } indents[] = {
+      {"left", nullptr, &Rule::indentLeft, RuleBit::indentLeft, kTwips},
+      {"leftChars", "left-chars", &Rule::indentLeftCh, RuleBit::indentLeftCh, kChars},
+      {"right", nullptr, &Rule::indentRight, RuleBit::indentRight, kTwips},
+      {"rightChars", "right-chars", &Rule::indentRightCh, RuleBit::indentRightCh, kChars},
+      {"hanging", nullptr, &Rule::indentHanging, RuleBit::indentHanging, kTwips},
+      {"hangingChars", "hanging-chars", &Rule::indentHangingCh, RuleBit::indentHangingCh, kChars},
+      {"firstLine", "first-line", &Rule::indentFirst, RuleBit::indentFirst, kTwips},
+      {"firstLineChars", "first-line-chars", &Rule::indentFirstCh, RuleBit::indentFirstCh, kChars}};
   for (const auto& indent : indents) {
     int32_t value = 0;
     bool found = indent.alternative
@@ -333,7 +334,7 @@ void MergeMarkedFields(void* destination, const void* source, const FieldDesc* f
   }
 }
 
-void CWordMLImporter::KeepLevelText(UniChar* text, void* holder) {
+void CWordMLImporter::KeepLevelText(UniChar* text, TStyle* holder) {
   if (holder) {
     if (!fHeldTexts.fLevelTexts) {
       fHeldTexts.fLevelTexts = new CArray(0, kPointerSize);
@@ -363,7 +364,7 @@ void CWordMLImporter::ReleaseLevelTexts() {
 }
 
 void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule* rule, Form* form,
-                                              void* holder, int16_t reset) {
+                                              TStyle* holder, int16_t reset) {
   if (reset == 1) std::memset(rule->changeBits, 0, sizeof rule->changeBits);
   rule->uniqueBits = GetOrMakeId(element);
   // The element's own settings are read into a layer of their own, laid last.
@@ -443,9 +444,9 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
     } else if (IsElement(child, "w", "rPr")) {
       // The mark and section of a style or list level being read go to the
       // holder; a paragraph's own are not taken from here.
-      if (holder) ReadRunProperties(child, &static_cast<TStyle*>(holder)->form, holder, 0);
+      if (holder) ReadRunProperties(child, &holder->form, holder, 0);
     } else if (IsElement(child, "w", "sectPr")) {
-      if (holder) ReadSectionProperties(child, static_cast<TStyle*>(holder)->EditPage(), holder, 0);
+      if (holder) ReadSectionProperties(child, holder->EditPage(), holder, 0);
     }
   }
 
@@ -457,10 +458,10 @@ void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule
   }
   if (listReference) ReadListReference(listReference, rule, holder);
   MergeRule(rule, &own, &named);
-  if (holder) AddNamedBits(&static_cast<TStyle*>(holder)->named, &named);
+  if (holder) AddNamedBits(&holder->named, &named);
 }
 
-void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* holder) {
+void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, TStyle* holder) {
   Level* level = &rule->level;
   int16_t found = 0;
   for (xmlNode* child = element->children; child; child = child->next) {
@@ -491,7 +492,7 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* hold
       if (value && std::strlen(value) < 128) std::strcpy(level->font, value);
     }
   }
-  MergeListLevel(rule, holder ? &static_cast<TStyle*>(holder)->named : nullptr);
+  MergeListLevel(rule, holder ? &holder->named : nullptr);
   SetParam(rule, RuleBit::level);
 }
 

@@ -133,10 +133,10 @@ uint32_t* NamedFace(NamedBits* named, bool complex, uint32_t* scratch) {
 
 }  // namespace
 
-void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* holder, int16_t reset) {
+void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, TStyle* holder, int16_t reset) {
   if (reset == 1) std::memset(form->changeBits, 0, sizeof form->changeBits);
   // A style or list level being read names the face bits it sets or clears.
-  NamedBits* named = holder ? &static_cast<TStyle*>(holder)->named : nullptr;
+  NamedBits* named = holder ? &holder->named : nullptr;
   uint32_t scratch = 0;
   form->uniqueBits = GetOrMakeId(element);
   if (xmlNode* annotation = FindAncestor(element, "aml", "annotation", 0)) {

@@ -153,7 +153,7 @@ void CWordMLImporter::ReadNoteProperties(xmlNode* element, NoteFormat* format) {
   }
 }
 
-void CWordMLImporter::ReadSectionProperties(xmlNode* element, Page* page, void*, int16_t reset) {
+void CWordMLImporter::ReadSectionProperties(xmlNode* element, Page* page, TStyle*, int16_t reset) {
   if (reset == 1) std::memset(page->changeBits, 0, sizeof page->changeBits);
   page->uniqueBits = GetOrMakeId(element);
   int16_t found = 0;
