@@ -14,10 +14,13 @@
 #include "model/OCommon.h"
 #include "model/OFieldDescriptions.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_element_rows.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
+
+using namespace wordml_rows;
 
 constexpr uint32_t kUnderlineFaces = kUnderlineFace | kWordUnderlineFace | kDoubleUnderlineFace;
 
@@ -131,54 +134,7 @@ uint32_t* NamedFace(NamedBits* named, bool complex, uint32_t* scratch) {
   return complex ? &named->faceCs : &named->face;
 }
 
-// The row of the element's name, or null; a row without a prefix is of "w".
-template <typename Row, size_t N>
-const Row* FindRow(const xmlNode* element, const Row (&rows)[N]) {
-  for (const Row& row : rows) {
-    const char* prefix = "w";
-    if constexpr (requires { row.prefix; }) prefix = row.prefix;
-    if (IsElement(element, prefix, row.name)) return &row;
-  }
-  return nullptr;
-}
-
-// Simple elements: one value, read by one converter into one field, which
-// then has its change bit. A converter gives false when the element holds no
-// value, and then nothing is set.
-using Converter = bool (*)(const xmlNode* element, int16_t* value);
-
-bool OnOffValue(const xmlNode* element, int16_t* value) {
-  *value = ReadOnOff(element);
-  return true;
-}
-
-// The "val" as a measure in the unit, times the scale.
-template <MeasureUnit kUnitOfVal, int kScale>
-bool MeasureValue(const xmlNode* element, int16_t* value) {
-  int16_t found = 0;
-  const int32_t measure = GetMeasureAttr(element, "val", &found, kUnitOfVal);
-  if (!found) return false;
-  *value = ClampTo<int16_t>(int64_t(measure) * kScale);
-  return true;
-}
-
-// The code of the "val" keyword in the table.
-template <const KeywordTable& kTable>
-bool KeywordValue(const xmlNode* element, int16_t* value) {
-  int16_t found = 0;
-  const char* text = GetStringAttr(element, "val", &found);
-  if (!text) return false;
-  *value = int16_t(LookupKeyword(kTable, text));
-  return true;
-}
-
-struct SimpleRow {
-  const char* name;
-  int16_t Form::*field;
-  int32_t bit;
-  Converter convert;
-};
-constexpr SimpleRow kSimpleRows[] = {
+constexpr SimpleRow<Form> kSimpleRows[] = {
     {"noProof", &Form::noProof, FormBit::noProof, OnOffValue},
     {"spacing", &Form::txtSpacing, FormBit::txtSpacing, MeasureValue<MeasureUnit::kTwips, 1>},
     {"w", &Form::txtRate, FormBit::txtRate, MeasureValue<MeasureUnit::kPercent, 10>},
@@ -370,11 +326,10 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, TStyle* ho
       ReadOnOffBit(child, row->complex ? &form->txtFaceCs : &form->txtFace, row->mask);
       *NamedFace(named, row->complex, &scratch) |= row->mask;
       SetParam(form, row->complex ? FormBit::txtFaceCs : FormBit::txtFace);
-    } else if (const SimpleRow* simple = FindRow(child, kSimpleRows)) {
-      if (simple->convert(child, &(form->*simple->field))) SetParam(form, simple->bit);
-    } else if (const ElementRow* other = FindRow(child, kElementRows)) {
-      other->read(child, reading);
+      continue;
     }
+    if (ReadSimpleElement(child, form, kSimpleRows)) continue;
+    if (const ElementRow* other = FindRow(child, kElementRows)) other->read(child, reading);
   }
 }
 
