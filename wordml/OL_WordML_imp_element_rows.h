@@ -36,13 +36,21 @@ const Row* FindRow(const xmlNode* element, const Row (&rows)[N]) {
   return nullptr;
 }
 
-// The element read through its simple row, when it has one: false when it has none.
+// The element read through its simple row, when it has one: false when it
+// has none. The bit goes to the mask's record (none with null), by default
+// the record read into.
 template <typename Record, size_t N>
-bool ReadSimpleElement(const xmlNode* element, Record* record, const SimpleRow<Record> (&rows)[N]) {
+bool ReadSimpleElement(const xmlNode* element, Record* record, const SimpleRow<Record> (&rows)[N],
+                       void* mask) {
   const SimpleRow<Record>* row = FindRow(element, rows);
   if (!row) return false;
-  if (row->convert(element, &(record->*row->field))) SetParam(record, row->bit);
+  if (row->convert(element, &(record->*row->field)) && mask) SetParam(mask, row->bit);
   return true;
+}
+
+template <typename Record, size_t N>
+bool ReadSimpleElement(const xmlNode* element, Record* record, const SimpleRow<Record> (&rows)[N]) {
+  return ReadSimpleElement(element, record, rows, record);
 }
 
 inline bool OnOffValue(const xmlNode* element, int16_t* value) {
