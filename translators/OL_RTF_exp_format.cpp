@@ -108,6 +108,11 @@ constexpr int32_t kMaxShadingPercent = 10000;
 // The leader code of a middle-dot tab stop.
 constexpr int16_t kMiddleDotLeader = int16_t(0xFFA5);
 
+// The by-mask writers test no change bit above the row definition's: a
+// field past it is written by the whole writers only.
+constexpr int32_t kLastMaskBit = 40;
+static_assert(RuleBit::rows == kLastMaskBit, "the row definition is the last field written by mask");
+
 // Number texts are written in the code page of US English.
 constexpr int16_t kListTextLanguage = 1033;
 
@@ -156,11 +161,90 @@ void WriteUnderlineWord(CRTFFile* file, int16_t effect) {
   file->Write("\\%s", word ? word : "ul");
 }
 
+void WriteDirectionWord(CRTFFile* file, int16_t language) {
+  file->Write("\\%s", DirectionOfLanguage(language));
+}
+
+void WriteLanguageWord(CRTFFile* file, int16_t language) { file->Write("\\lang%d", int(language)); }
+
+void WriteCharsetWord(CRTFFile* file, int16_t charset) { file->Write("\\cchs%d", int(charset)); }
+
+void WriteFontWord(CRTFFile* file, const Form* form) {
+  file->Write("\\f%d", int(file->FontNumberOfForm(GetHintLanguage(form), GetHintFont(form))));
+}
+
+void WriteSizeWord(CRTFFile* file, int16_t size) { file->Write("\\fs%d", size / 5); }
+
+void WriteRateWord(CRTFFile* file, int16_t rate) { file->Write("\\charscalex%d", rate / 10); }
+
+void WriteKernWord(CRTFFile* file, int16_t kern) { file->Write("\\kerning%d", int(kern)); }
+
+void WriteAnimationWord(CRTFFile* file, int16_t effect) { file->Write("\\animtext%d", int(effect)); }
+
+void WriteNoProofWord(CRTFFile* file, int16_t noProof) {
+  if (noProof == 1) file->Write("\\noproof");
+}
+
+// A colour word when the colour has a number.
+void WriteColorWord(CRTFFile* file, const char* format, ColorRGB color) {
+  const int32_t index = file->ColorIndex(color);
+  if (index != -1) file->Write(format, file->FormatNumber(int16_t(index)));
+}
+
+constexpr char kForeColorWord[] = "\\cf%s";
+constexpr char kBackColorWord[] = "\\highlight%s";
+constexpr char kUnderlineColorWord[] = "\\ulc%s";
+
+void WriteCharacterBorderWords(CRTFFile* file, const Form* form) {
+  if (form->borderType == 0) return;
+  file->Write("\\chbrdr");
+  file->WriteBorder(&form->border);
+}
+
+void WriteCharacterShadingWords(CRTFFile* file, const Form* form) {
+  if (form->shadingType != 0) file->WriteCharacterShading(&form->shading);
+}
+
+void WriteRevisionWords(CRTFFile* file, const Form* form) {
+  if (form->revision.type != 0) file->WriteRevisionMarks(&form->revision);
+}
+
 // --- Paragraph words shared by both paragraph writers.
 
-const char* JustificationWord(int16_t justification) {
+void WriteParagraphDirectionWord(CRTFFile* file, bool rightToLeft) {
+  file->Write("\\%s", rightToLeft ? "rtlpar" : "ltrpar");
+}
+
+void WriteJustificationWord(CRTFFile* file, int16_t justification) {
   static const char* const kWords[] = {"ql", "qc", "qr", "qj"};
-  return justification >= 0 && justification <= 3 ? kWords[justification] : "ql";
+  file->Write("\\%s", justification >= 0 && justification <= 3 ? kWords[justification] : "ql");
+}
+
+// Indents in twips.
+void WriteLeftIndentWord(CRTFFile* file, int32_t indent) { file->Write("\\li%d", int(indent)); }
+void WriteRightIndentWord(CRTFFile* file, int32_t indent) { file->Write("\\ri%d", int(indent)); }
+void WriteFirstIndentWord(CRTFFile* file, int32_t indent) { file->Write("\\fi%d", int(indent)); }
+
+// Indents in hundredths of a character.
+void WriteLeftIndentChWord(CRTFFile* file, int32_t indent) { file->Write("\\culi%d", int(indent)); }
+void WriteRightIndentChWord(CRTFFile* file, int32_t indent) { file->Write("\\curi%d", int(indent)); }
+void WriteFirstIndentChWord(CRTFFile* file, int32_t indent) { file->Write("\\cufi%d", int(indent)); }
+
+void WriteSpaceBeforeWord(CRTFFile* file, int16_t space) { file->Write("\\sb%d", int(space)); }
+void WriteSpaceAfterWord(CRTFFile* file, int16_t space) { file->Write("\\sa%d", int(space)); }
+
+void WriteInTableWord(CRTFFile* file) { file->Write("\\intbl"); }
+
+void WriteBoxWord(CRTFFile* file, int16_t borderType) {
+  if (borderType & kBoxSides) file->Write("\\box");
+}
+
+void WriteParagraphShadingWords(CRTFFile* file, const Rule* rule) {
+  if (rule->shadingType != 0) file->WriteParagraphShading(&rule->shading);
+}
+
+void WriteFrameWords(CRTFFile* file, const Rule* rule) {
+  if (rule->frameType != 0) file->WriteFrame(&rule->frame);
 }
 
 void WriteKeepWords(CRTFFile* file, int16_t keep) {
@@ -329,10 +413,8 @@ void WriteListText(CRTFFile* file, const Level* level) {
 }
 
 // A colour word when the colour has a number other than the default's.
-void WriteColorWord(CRTFFile* file, const char* format, ColorRGB color, ColorRGB standard) {
-  const int32_t index = file->ColorIndex(color);
-  if (index != -1 && index != file->ColorIndex(standard))
-    file->Write(format, file->FormatNumber(int16_t(index)));
+void WriteColorWordOverDefault(CRTFFile* file, const char* format, ColorRGB color, ColorRGB standard) {
+  if (file->ColorIndex(color) != file->ColorIndex(standard)) WriteColorWord(file, format, color);
 }
 
 }  // namespace
@@ -407,33 +489,28 @@ void CRTFFile::WriteCharacterProperties(const Form* form, int16_t continuation) 
   } else if (continuation == 0) {
     Write("{");
   }
-  Write("\\%s", DirectionOfLanguage(language));
+  WriteDirectionWord(this, language);
   if (continuation == 0 && form->styleTag != -1) Write("\\cs%d", int(form->styleTag - 1));
-  Write("\\lang%d", int(language));
-  if (form->noProof == 1) Write("\\noproof");
-  Write("\\f%d", int(FontNumberOfForm(language, fontId)));
-  const int size = form->txtSize / 5;
-  if (size != 24) Write("\\fs%d", size);
+  WriteLanguageWord(this, language);
+  WriteNoProofWord(this, form->noProof);
+  WriteFontWord(this, form);
+  if (form->txtSize / 5 != 24) WriteSizeWord(this, form->txtSize);
   const int16_t charset = CharsetOfLanguage(language, fontId);
-  if (charset != 0) Write("\\cchs%d", int(charset));
-  const int rate = form->txtRate / 10;
-  if (rate != 100) Write("\\charscalex%d", rate);
+  if (charset != 0) WriteCharsetWord(this, charset);
+  if (form->txtRate / 10 != 100) WriteRateWord(this, form->txtRate);
   WriteBaseWord(this, form->txtBase);
   WriteSpacingWords(this, form->txtSpacing);
-  if (form->txtKern != 0) Write("\\kerning%d", int(form->txtKern));
+  if (form->txtKern != 0) WriteKernWord(this, form->txtKern);
   WriteEmphasisWord(this, form->txtFill);
   WriteFaceWords(this, form->txtFace);
-  if (form->blinkingEffect != 0) Write("\\animtext%d", int(form->blinkingEffect));
+  if (form->blinkingEffect != 0) WriteAnimationWord(this, form->blinkingEffect);
   WriteUnderlineWord(this, form->underlineEffect);
-  WriteColorWord(this, "\\ulc%s", form->underlineColor, kBlackColor);
-  WriteColorWord(this, "\\cf%s", form->txtFore, kBlackColor);
-  WriteColorWord(this, "\\highlight%s", form->txtBack, kWhiteColor);
-  if (form->borderType != 0) {
-    Write("\\chbrdr");
-    WriteBorder(&form->border);
-  }
-  if (form->shadingType != 0) WriteCharacterShading(&form->shading);
-  if (form->revision.type != 0) WriteRevisionMarks(&form->revision);
+  WriteColorWordOverDefault(this, kUnderlineColorWord, form->underlineColor, kBlackColor);
+  WriteColorWordOverDefault(this, kForeColorWord, form->txtFore, kBlackColor);
+  WriteColorWordOverDefault(this, kBackColorWord, form->txtBack, kWhiteColor);
+  WriteCharacterBorderWords(this, form);
+  WriteCharacterShadingWords(this, form);
+  WriteRevisionWords(this, form);
   Write(" ");
 }
 
@@ -490,6 +567,13 @@ void WriteCharacterPropertiesByMask::WriteAll() {
       {FormBit::noProof, FormBit::noProof, &WriteCharacterPropertiesByMask::WriteNoProof},
       {FormBit::revision, FormBit::revision, &WriteCharacterPropertiesByMask::WriteRevision},
   };
+  static_assert(
+      [] {
+        for (const Row& row : kRows)
+          if (row.firstBit > row.lastBit || row.lastBit > kLastMaskBit) return false;
+        return true;
+      }(),
+      "no bit above 40");
   for (const Row& row : kRows) {
     for (int32_t bit = row.firstBit; bit <= row.lastBit; bit++) {
       if (HasParam(form, bit)) {
@@ -504,63 +588,44 @@ void WriteCharacterPropertiesByMask::WriteNothing() {}
 
 void WriteCharacterPropertiesByMask::WriteLanguages() {
   const int16_t language = GetHintLanguage(form);
-  file->Write("\\%s\\lang%d\\cchs%d", DirectionOfLanguage(language), int(language),
-              int(file->CharsetOfLanguage(language, GetHintFont(form))));
+  WriteDirectionWord(file, language);
+  WriteLanguageWord(file, language);
+  WriteCharsetWord(file, file->CharsetOfLanguage(language, GetHintFont(form)));
 }
 
-void WriteCharacterPropertiesByMask::WriteFont() {
-  file->Write("\\f%d", int(file->FontNumberOfForm(GetHintLanguage(form), GetHintFont(form))));
-}
+void WriteCharacterPropertiesByMask::WriteFont() { WriteFontWord(file, form); }
 
-void WriteCharacterPropertiesByMask::WriteSize() { file->Write("\\fs%d", form->txtSize / 5); }
+void WriteCharacterPropertiesByMask::WriteSize() { WriteSizeWord(file, form->txtSize); }
 
 void WriteCharacterPropertiesByMask::WriteSizeCs() { file->Write("\\afs%d", form->txtSizeCs / 5); }
 
 void WriteCharacterPropertiesByMask::WriteFace() { WriteFaceWords(file, form->txtFace); }
 
-void WriteCharacterPropertiesByMask::WriteRate() { file->Write("\\charscalex%d", form->txtRate / 10); }
+void WriteCharacterPropertiesByMask::WriteRate() { WriteRateWord(file, form->txtRate); }
 
 void WriteCharacterPropertiesByMask::WriteBase() { WriteBaseWord(file, form->txtBase); }
 
-void WriteCharacterPropertiesByMask::WriteFore() {
-  const int32_t index = file->ColorIndex(form->txtFore);
-  if (index != -1) file->Write("\\cf%s", file->FormatNumber(int16_t(index)));
-}
+void WriteCharacterPropertiesByMask::WriteFore() { WriteColorWord(file, kForeColorWord, form->txtFore); }
 
-void WriteCharacterPropertiesByMask::WriteBack() {
-  const int32_t index = file->ColorIndex(form->txtBack);
-  if (index != -1) file->Write("\\highlight%s", file->FormatNumber(int16_t(index)));
-}
+void WriteCharacterPropertiesByMask::WriteBack() { WriteColorWord(file, kBackColorWord, form->txtBack); }
 
-void WriteCharacterPropertiesByMask::WriteKern() { file->Write("\\kerning%d", int(form->txtKern)); }
+void WriteCharacterPropertiesByMask::WriteKern() { WriteKernWord(file, form->txtKern); }
 
 void WriteCharacterPropertiesByMask::WriteFill() { WriteEmphasisWord(file, form->txtFill); }
 
-void WriteCharacterPropertiesByMask::WriteShading() {
-  if (form->shadingType != 0) file->WriteCharacterShading(&form->shading);
-}
+void WriteCharacterPropertiesByMask::WriteShading() { WriteCharacterShadingWords(file, form); }
 
-void WriteCharacterPropertiesByMask::WriteBorder() {
-  if (form->borderType == 0) return;
-  file->Write("\\chbrdr");
-  file->WriteBorder(&form->border);
-}
+void WriteCharacterPropertiesByMask::WriteBorder() { WriteCharacterBorderWords(file, form); }
 
 void WriteCharacterPropertiesByMask::WriteSpacing() { WriteSpacingWords(file, form->txtSpacing); }
 
 void WriteCharacterPropertiesByMask::WriteUnderline() { WriteUnderlineWord(file, form->underlineEffect); }
 
-void WriteCharacterPropertiesByMask::WriteBlinking() {
-  file->Write("\\animtext%d", int(form->blinkingEffect));
-}
+void WriteCharacterPropertiesByMask::WriteBlinking() { WriteAnimationWord(file, form->blinkingEffect); }
 
-void WriteCharacterPropertiesByMask::WriteNoProof() {
-  if (form->noProof == 1) file->Write("\\noproof");
-}
+void WriteCharacterPropertiesByMask::WriteNoProof() { WriteNoProofWord(file, form->noProof); }
 
-void WriteCharacterPropertiesByMask::WriteRevision() {
-  if (form->revision.type != 0) file->WriteRevisionMarks(&form->revision);
-}
+void WriteCharacterPropertiesByMask::WriteRevision() { WriteRevisionWords(file, form); }
 
 // --- Paragraph properties.
 
@@ -568,29 +633,31 @@ void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) 
   if (continuation == 0) {
     if (rule->level.ls != 0) WriteListText(this, &rule->level);
     Write("\\pard");
-    if (rule->cellOfRow != 0) Write("\\intbl");
+    if (rule->cellOfRow != 0) WriteInTableWord(this);
     if (rule->styleTag != -1) Write("\\s%d", int(rule->styleTag - 1));
   }
   for (const SideBorder& side : kSideBorders) WriteSideBorder(this, rule, side);
-  if (rule->borderType & kBoxSides) Write("\\box");
+  WriteBoxWord(this, rule->borderType);
   WriteKeepWords(this, rule->keepandPageBreak);
   WriteOutlineWords(this, rule->outlineLevelOrSubdocument);
-  Write("\\%s\\%s", rule->direction != 0 ? "rtlpar" : "ltrpar", JustificationWord(rule->justification));
+  WriteParagraphDirectionWord(this, rule->direction != 0);
+  WriteJustificationWord(this, rule->justification);
+  // One first-line word: the hanging indent, when there is one, stands for it.
   const int32_t first = rule->indentHanging != 0 ? Negated(rule->indentHanging) : rule->indentFirst;
-  if (rule->indentLeft != 0) Write("\\li%d", int(rule->indentLeft));
-  if (rule->indentRight != 0) Write("\\ri%d", int(rule->indentRight));
-  if (first != 0) Write("\\fi%d", int(first));
+  if (rule->indentLeft != 0) WriteLeftIndentWord(this, rule->indentLeft);
+  if (rule->indentRight != 0) WriteRightIndentWord(this, rule->indentRight);
+  if (first != 0) WriteFirstIndentWord(this, first);
   const int32_t firstCh = rule->indentHangingCh != 0 ? Negated(rule->indentHangingCh) : rule->indentFirstCh;
-  if (rule->indentLeftCh != 0) Write("\\culi%d", int(rule->indentLeftCh));
-  if (rule->indentRightCh != 0) Write("\\curi%d", int(rule->indentRightCh));
-  if (firstCh != 0) Write("\\cufi%d", int(firstCh));
-  if (rule->spaceBefore != 0) Write("\\sb%d", int(rule->spaceBefore));
-  if (rule->spaceAfter != 0) Write("\\sa%d", int(rule->spaceAfter));
+  if (rule->indentLeftCh != 0) WriteLeftIndentChWord(this, rule->indentLeftCh);
+  if (rule->indentRightCh != 0) WriteRightIndentChWord(this, rule->indentRightCh);
+  if (firstCh != 0) WriteFirstIndentChWord(this, firstCh);
+  if (rule->spaceBefore != 0) WriteSpaceBeforeWord(this, rule->spaceBefore);
+  if (rule->spaceAfter != 0) WriteSpaceAfterWord(this, rule->spaceAfter);
   WriteLineSpacing(this, rule, false);
   if (rule->contextualSpacing == 1) Write("\\contextualspace ");
   WriteTabStops(this, &rule->tabs);
-  if (rule->shadingType != 0) WriteParagraphShading(&rule->shading);
-  if (rule->frameType != 0) WriteFrame(&rule->frame);
+  WriteParagraphShadingWords(this, rule);
+  WriteFrameWords(this, rule);
   if (rule->level.ls != 0)
     WriteListReference(&rule->level);
   else
@@ -693,6 +760,13 @@ void WriteParagraphPropertiesByMask::WriteAll() {
       {RuleBit::tabs, &WriteParagraphPropertiesByMask::WriteTabs},
       {RuleBit::rows, &WriteParagraphPropertiesByMask::WriteTableStyleRow},
   };
+  static_assert(
+      [] {
+        for (const Row& row : kRows)
+          if (row.bit > kLastMaskBit) return false;
+        return true;
+      }(),
+      "no bit above 40");
   for (const Row& row : kRows)
     if (HasParam(rule, row.bit)) (this->*row.writer)();
 }
@@ -700,50 +774,49 @@ void WriteParagraphPropertiesByMask::WriteAll() {
 void WriteParagraphPropertiesByMask::WriteNothing() {}
 
 void WriteParagraphPropertiesByMask::WriteDirection() {
-  file->Write("\\%s", rule->direction == 1 ? "rtlpar" : "ltrpar");
+  WriteParagraphDirectionWord(file, rule->direction == 1);
 }
 
 void WriteParagraphPropertiesByMask::WriteJustification() {
-  file->Write("\\%s", JustificationWord(rule->justification));
+  WriteJustificationWord(file, rule->justification);
 }
 
-void WriteParagraphPropertiesByMask::WriteIndentLeft() { file->Write("\\li%d", int(rule->indentLeft)); }
+void WriteParagraphPropertiesByMask::WriteIndentLeft() { WriteLeftIndentWord(file, rule->indentLeft); }
 
-void WriteParagraphPropertiesByMask::WriteIndentLeftCh() { file->Write("\\culi%d", int(rule->indentLeftCh)); }
+void WriteParagraphPropertiesByMask::WriteIndentLeftCh() { WriteLeftIndentChWord(file, rule->indentLeftCh); }
 
-void WriteParagraphPropertiesByMask::WriteIndentFirst() { file->Write("\\fi%d", int(rule->indentFirst)); }
+void WriteParagraphPropertiesByMask::WriteIndentFirst() { WriteFirstIndentWord(file, rule->indentFirst); }
 
 void WriteParagraphPropertiesByMask::WriteIndentFirstCh() {
-  file->Write("\\cufi%d", int(rule->indentFirstCh));
+  WriteFirstIndentChWord(file, rule->indentFirstCh);
 }
 
-void WriteParagraphPropertiesByMask::WriteIndentRight() { file->Write("\\ri%d", int(rule->indentRight)); }
+void WriteParagraphPropertiesByMask::WriteIndentRight() { WriteRightIndentWord(file, rule->indentRight); }
 
 void WriteParagraphPropertiesByMask::WriteIndentRightCh() {
-  file->Write("\\curi%d", int(rule->indentRightCh));
+  WriteRightIndentChWord(file, rule->indentRightCh);
 }
 
+// Written after the first-line word, so that it wins when both are set.
 void WriteParagraphPropertiesByMask::WriteIndentHanging() {
-  file->Write("\\fi%d", int(Negated(rule->indentHanging)));
+  WriteFirstIndentWord(file, Negated(rule->indentHanging));
 }
 
 void WriteParagraphPropertiesByMask::WriteIndentHangingCh() {
-  file->Write("\\cufi%d", int(Negated(rule->indentHangingCh)));
+  WriteFirstIndentChWord(file, Negated(rule->indentHangingCh));
 }
 
 void WriteParagraphPropertiesByMask::WriteLeading() { WriteLineSpacing(file, rule, true); }
 
-void WriteParagraphPropertiesByMask::WriteSpaceBefore() { file->Write("\\sb%d", int(rule->spaceBefore)); }
+void WriteParagraphPropertiesByMask::WriteSpaceBefore() { WriteSpaceBeforeWord(file, rule->spaceBefore); }
 
-void WriteParagraphPropertiesByMask::WriteSpaceAfter() { file->Write("\\sa%d", int(rule->spaceAfter)); }
+void WriteParagraphPropertiesByMask::WriteSpaceAfter() { WriteSpaceAfterWord(file, rule->spaceAfter); }
 
 void WriteParagraphPropertiesByMask::WriteInTable() {
-  if (rule->cellOfRow == 1) file->Write("\\intbl");
+  if (rule->cellOfRow == 1) WriteInTableWord(file);
 }
 
-void WriteParagraphPropertiesByMask::WriteBox() {
-  if (rule->borderType & kBoxSides) file->Write("\\box");
-}
+void WriteParagraphPropertiesByMask::WriteBox() { WriteBoxWord(file, rule->borderType); }
 
 void WriteParagraphPropertiesByMask::WriteOutline() {
   WriteOutlineWords(file, rule->outlineLevelOrSubdocument);
@@ -751,9 +824,7 @@ void WriteParagraphPropertiesByMask::WriteOutline() {
 
 void WriteParagraphPropertiesByMask::WriteKeep() { WriteKeepWords(file, rule->keepandPageBreak); }
 
-void WriteParagraphPropertiesByMask::WriteShading() {
-  if (rule->shadingType != 0) file->WriteParagraphShading(&rule->shading);
-}
+void WriteParagraphPropertiesByMask::WriteShading() { WriteParagraphShadingWords(file, rule); }
 
 void WriteParagraphPropertiesByMask::WriteBorderTop() { WriteSideBorder(file, rule, kSideBorders[0]); }
 
@@ -765,9 +836,7 @@ void WriteParagraphPropertiesByMask::WriteBorderRight() { WriteSideBorder(file, 
 
 void WriteParagraphPropertiesByMask::WriteBorderBetween() { WriteSideBorder(file, rule, kSideBorders[4]); }
 
-void WriteParagraphPropertiesByMask::WriteFrame() {
-  if (rule->frameType != 0) file->WriteFrame(&rule->frame);
-}
+void WriteParagraphPropertiesByMask::WriteFrame() { WriteFrameWords(file, rule); }
 
 void WriteParagraphPropertiesByMask::WriteLevel() {
   if (rule->level.ls != 0) file->WriteListReference(&rule->level);

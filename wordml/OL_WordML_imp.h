@@ -419,10 +419,10 @@ class CWordMLImporter : public CImporter {
   virtual void ReadBackground(xmlNode* background, xmlNode* root);
   virtual void ReadNoteProperties(xmlNode* element, NoteFormat* format);
   // The holder (a style or list level being read, or null) is not consulted.
-  virtual void ReadSectionProperties(xmlNode* element, Page* page, void* holder, int16_t reset);
-  virtual void ReadParagraphProperties(xmlNode* element, Page* page, Rule* rule, Form* form, void* holder,
+  virtual void ReadSectionProperties(xmlNode* element, Page* page, TStyle* holder, int16_t reset);
+  virtual void ReadParagraphProperties(xmlNode* element, Page* page, Rule* rule, Form* form, TStyle* holder,
                                        int16_t reset);
-  virtual void ReadRunProperties(xmlNode* element, Form* form, void* holder, int16_t reset);
+  virtual void ReadRunProperties(xmlNode* element, Form* form, TStyle* holder, int16_t reset);
   // The table style's id as a heap text the caller frees, or null.
   virtual char* ReadTableProperties(xmlNode* element, Rule* rule, Form* form, Rows* record);
   virtual void ReadTableGrid(xmlNode* element, Rows* record);
@@ -698,10 +698,10 @@ class CWordMLImporter : public CImporter {
   // A paragraph's own level text lives until the next paragraph read without
   // a holder makes one; a style's or list level's until the importer goes.
   // Takes the block over: as the text of the chunks, or into fLevelTexts.
-  void KeepLevelText(UniChar* text, void* holder);
+  void KeepLevelText(UniChar* text, TStyle* holder);
   void ReleaseLevelTexts();
   // A w:numPr (or Word 2003 w:listPr) into the Rule's Level (RuleBit::level).
-  void ReadListReference(xmlNode* element, Rule* rule, void* holder);
+  void ReadListReference(xmlNode* element, Rule* rule, TStyle* holder);
 
   // The level texts the importer holds (OL_WordML_imp_paragraph_props.cpp).
   struct HeldLevelTexts {

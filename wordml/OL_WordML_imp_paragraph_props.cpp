@@ -6,7 +6,7 @@
 // over what its paragraph style and list level bring, whatever the order of
 // its elements. The East
 // Asian line-breaking switches, w:textDirection, w:textAlignment, w:divId and
-// w:cnfStyle are recognised and passed over; positional tabs make no stop.
+// w:cnfStyle are passed over; positional tabs make no stop.
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -21,10 +21,13 @@
 #include "model/OCommon.h"
 #include "model/OFieldDescriptions.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_element_rows.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
+
+using namespace wordml_rows;
 
 // On/off elements that set one keepandPageBreak flag.
 struct KeepRow {
@@ -37,13 +40,6 @@ constexpr KeepRow kKeepRows[] = {
     {"pageBreakBefore", kPageBreakBefore},
     {"suppressLineNumbers", kSuppressLineNumbers},
     {"suppressAutoHyphens", kSuppressHyphens},
-};
-
-// Elements that are recognised and read for nothing.
-constexpr const char* kPassedOver[] = {
-    "kinsoku",       "wordWrap",       "overflowPunct", "topLinePunct",    "autoSpaceDE",
-    "autoSpaceDN",   "adjustRightInd", "snapToGrid",    "suppressOverlap", "textDirection",
-    "textAlignment", "divId",          "cnfStyle",
 };
 
 constexpr KeywordRow kTabJustRows[] = {
@@ -132,14 +128,15 @@ void ReadIndentation(const xmlNode* element, Rule* rule) {
     int32_t Rule::*field;
     int32_t bit;
     MeasureUnit unit;
-  } indents[] = {{"left", nullptr, &Rule::indentLeft, 4, kTwips},
-                 {"leftChars", "left-chars", &Rule::indentLeftCh, 5, kChars},
-                 {"right", nullptr, &Rule::indentRight, 8, kTwips},
-                 {"rightChars", "right-chars", &Rule::indentRightCh, 9, kChars},
-                 {"hanging", nullptr, &Rule::indentHanging, 10, kTwips},
-                 {"hangingChars", "hanging-chars", &Rule::indentHangingCh, 11, kChars},
-                 {"firstLine", "first-line", &Rule::indentFirst, 6, kTwips},
-                 {"firstLineChars", "first-line-chars", &Rule::indentFirstCh, 7, kChars}};
+  } indents[] = {
+      {"left", nullptr, &Rule::indentLeft, RuleBit::indentLeft, kTwips},
+      {"leftChars", "left-chars", &Rule::indentLeftCh, RuleBit::indentLeftCh, kChars},
+      {"right", nullptr, &Rule::indentRight, RuleBit::indentRight, kTwips},
+      {"rightChars", "right-chars", &Rule::indentRightCh, RuleBit::indentRightCh, kChars},
+      {"hanging", nullptr, &Rule::indentHanging, RuleBit::indentHanging, kTwips},
+      {"hangingChars", "hanging-chars", &Rule::indentHangingCh, RuleBit::indentHangingCh, kChars},
+      {"firstLine", "first-line", &Rule::indentFirst, RuleBit::indentFirst, kTwips},
+      {"firstLineChars", "first-line-chars", &Rule::indentFirstCh, RuleBit::indentFirstCh, kChars}};
   for (const auto& indent : indents) {
     int32_t value = 0;
     bool found = indent.alternative
@@ -242,6 +239,104 @@ void MergeTabStops(Tabs* to, const Tabs* from, const NamedBits* named) {
 constexpr uint64_t kRuleBitSets = (uint64_t(1) << RuleBit::borderType) |
                                   (uint64_t(1) << RuleBit::keepandPageBreak) | (uint64_t(1) << RuleBit::tabs);
 
+// The outline level of w:outlineLvl, counted from 1.
+bool OutlineValue(const xmlNode* element, int16_t* value) {
+  int16_t found = 0;
+  const int32_t level = GetIntAttr(element, "val", &found);
+  if (!found) return false;
+  *value = ClampTo<int16_t>(int64_t(level) + 1);
+  return true;
+}
+
+constexpr SimpleRow<Rule> kSimpleRows[] = {
+    {"bidi", &Rule::direction, RuleBit::direction, OnOffValue},
+    {"contextualSpacing", &Rule::contextualSpacing, RuleBit::contextualSpacing, OnOffValue},
+    {"jc", &Rule::justification, RuleBit::justification, KeywordsValue<JustificationKeywords>},
+    {"outlineLvl", &Rule::outlineLevelOrSubdocument, RuleBit::outlineLevelOrSubdocument, OutlineValue},
+};
+
+// What the readers of the other elements work on: the element's own layer
+// and the bits it names, the style and list references found, and the holder.
+struct ParagraphReading {
+  CWordMLImporter* importer;
+  TStyle* holder;
+  Rule* own;
+  NamedBits* named;
+  xmlNode* styleElement;
+  xmlNode* listReference;
+};
+using ElementReader = void (*)(xmlNode* element, ParagraphReading& reading);
+
+void ReadStyleReference(xmlNode* element, ParagraphReading& reading) {
+  int16_t found = 0;
+  if (GetStringAttr(element, "val", &found)) reading.styleElement = element;
+}
+
+void ReadListElement(xmlNode* element, ParagraphReading& reading) { reading.listReference = element; }
+
+void ReadFrameElement(xmlNode* element, ParagraphReading& reading) {
+  ReadFrame(element, &reading.own->frame);
+  reading.own->frameType = 1;
+  SetParam(reading.own, RuleBit::frame);
+  SetParam(reading.own, RuleBit::frameType);
+}
+
+// Only "off" says anything: widow control is on by default.
+void ReadWidowControl(xmlNode* element, ParagraphReading& reading) {
+  int16_t found = 0;
+  int16_t on = GetBoolAttr(element, "val", &found);
+  if (!found || on) return;
+  reading.own->keepandPageBreak &= int16_t(~kWidowControl);
+  reading.named->keep |= kWidowControl;
+  SetParam(reading.own, RuleBit::keepandPageBreak);
+}
+
+void ReadBorders(xmlNode* element, ParagraphReading& reading) {
+  ReadParagraphBorders(element, reading.own, reading.named);
+}
+
+void ReadParagraphShading(xmlNode* element, ParagraphReading& reading) {
+  ReadShading(element, &reading.own->shading);
+  reading.own->shadingType = 1;
+  SetParam(reading.own, RuleBit::shading);
+  SetParam(reading.own, RuleBit::shadingType);
+}
+
+void ReadTabs(xmlNode* element, ParagraphReading& reading) {
+  ReadTabStops(element, &reading.own->tabs, reading.named);
+  SetParam(reading.own, RuleBit::tabs);
+}
+
+void ReadSpacingElement(xmlNode* element, ParagraphReading& reading) { ReadSpacing(element, reading.own); }
+
+void ReadIndentationElement(xmlNode* element, ParagraphReading& reading) {
+  ReadIndentation(element, reading.own);
+}
+
+// The mark and section of a style or list level being read go to the
+// holder; a paragraph's own are not taken from here.
+void ReadMarkProperties(xmlNode* element, ParagraphReading& reading) {
+  if (reading.holder) reading.importer->ReadRunProperties(element, &reading.holder->form, reading.holder, 0);
+}
+
+void ReadHeldSection(xmlNode* element, ParagraphReading& reading) {
+  if (reading.holder)
+    reading.importer->ReadSectionProperties(element, reading.holder->EditPage(), reading.holder, 0);
+}
+
+struct ElementRow {
+  const char* name;
+  ElementReader read;
+};
+constexpr ElementRow kElementRows[] = {
+    {"pStyle", ReadStyleReference},     {"framePr", ReadFrameElement},
+    {"widowControl", ReadWidowControl}, {"listPr", ReadListElement},
+    {"numPr", ReadListElement},         {"pBdr", ReadBorders},
+    {"shd", ReadParagraphShading},      {"tabs", ReadTabs},
+    {"spacing", ReadSpacingElement},    {"ind", ReadIndentationElement},
+    {"rPr", ReadMarkProperties},        {"sectPr", ReadHeldSection},
+};
+
 // The Rule an element's own settings are read into: InitRule's, with no
 // change bit. The records are kept, one a depth of readings within readings
 // (a list level read on the way), and laid afresh over what they held, so that
@@ -333,7 +428,7 @@ void MergeMarkedFields(void* destination, const void* source, const FieldDesc* f
   }
 }
 
-void CWordMLImporter::KeepLevelText(UniChar* text, void* holder) {
+void CWordMLImporter::KeepLevelText(UniChar* text, TStyle* holder) {
   if (holder) {
     if (!fHeldTexts.fLevelTexts) {
       fHeldTexts.fLevelTexts = new CArray(0, kPointerSize);
@@ -363,104 +458,44 @@ void CWordMLImporter::ReleaseLevelTexts() {
 }
 
 void CWordMLImporter::ReadParagraphProperties(xmlNode* element, Page* page, Rule* rule, Form* form,
-                                              void* holder, int16_t reset) {
+                                              TStyle* holder, int16_t reset) {
   if (reset == 1) std::memset(rule->changeBits, 0, sizeof rule->changeBits);
   rule->uniqueBits = GetOrMakeId(element);
   // The element's own settings are read into a layer of their own, laid last.
   TOwnLayer layer;
   Rule& own = *layer;
   NamedBits named = {};
-  xmlNode* styleElement = nullptr;
-  xmlNode* listReference = nullptr;
-  int16_t found = 0;
+  ParagraphReading reading = {this, holder, &own, &named, nullptr, nullptr};
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
 
-    bool keep = false;
-    for (const KeepRow& row : kKeepRows) {
-      if (!IsElement(child, "w", row.name)) continue;
+    if (const KeepRow* row = FindRow(child, kKeepRows)) {
       // On sets the flag, off clears it; either way the layer names it.
-      if (IsElementOn(child, "w", row.name))
-        own.keepandPageBreak |= row.flag;
+      if (IsElementOn(child, "w", row->name))
+        own.keepandPageBreak |= row->flag;
       else
-        own.keepandPageBreak &= int16_t(~row.flag);
-      named.keep |= row.flag;
+        own.keepandPageBreak &= int16_t(~row->flag);
+      named.keep |= row->flag;
       SetParam(&own, RuleBit::keepandPageBreak);
-      keep = true;
-      break;
+      continue;
     }
-    if (keep) continue;
-    bool passed = false;
-    for (const char* name : kPassedOver) passed = passed || IsElement(child, "w", name);
-    if (passed) continue;
-
-    if (IsElement(child, "w", "pStyle")) {
-      if (GetStringAttr(child, "val", &found)) styleElement = child;
-    } else if (IsElement(child, "w", "framePr")) {
-      ReadFrame(child, &own.frame);
-      own.frameType = 1;
-      SetParam(&own, RuleBit::frame);
-      SetParam(&own, RuleBit::frameType);
-    } else if (IsElement(child, "w", "widowControl")) {
-      int16_t on = GetBoolAttr(child, "val", &found);
-      if (found && !on) {
-        own.keepandPageBreak &= int16_t(~kWidowControl);
-        named.keep |= kWidowControl;
-        SetParam(&own, RuleBit::keepandPageBreak);
-      }
-    } else if (IsElement(child, "w", "listPr") || IsElement(child, "w", "numPr")) {
-      listReference = child;
-    } else if (IsElement(child, "w", "pBdr")) {
-      ReadParagraphBorders(child, &own, &named);
-    } else if (IsElement(child, "w", "shd")) {
-      ReadShading(child, &own.shading);
-      own.shadingType = 1;
-      SetParam(&own, RuleBit::shading);
-      SetParam(&own, RuleBit::shadingType);
-    } else if (IsElement(child, "w", "tabs")) {
-      ReadTabStops(child, &own.tabs, &named);
-      SetParam(&own, RuleBit::tabs);
-    } else if (IsElement(child, "w", "bidi")) {
-      own.direction = ReadOnOff(child);
-      SetParam(&own, RuleBit::direction);
-    } else if (IsElement(child, "w", "spacing")) {
-      ReadSpacing(child, &own);
-    } else if (IsElement(child, "w", "ind")) {
-      ReadIndentation(child, &own);
-    } else if (IsElement(child, "w", "contextualSpacing")) {
-      own.contextualSpacing = ReadOnOff(child);
-      SetParam(&own, RuleBit::contextualSpacing);
-    } else if (IsElement(child, "w", "jc")) {
-      char* value = GetStringAttr(child, "val", &found);
-      if (!value) continue;
-      own.justification = int16_t(JustificationKeywords(value));
-      SetParam(&own, RuleBit::justification);
-    } else if (IsElement(child, "w", "outlineLvl")) {
-      int32_t level = GetIntAttr(child, "val", &found);
-      if (!found) continue;
-      own.outlineLevelOrSubdocument = ClampTo<int16_t>(int64_t(level) + 1);
-      SetParam(&own, RuleBit::outlineLevelOrSubdocument);
-    } else if (IsElement(child, "w", "rPr")) {
-      // The mark and section of a style or list level being read go to the
-      // holder; a paragraph's own are not taken from here.
-      if (holder) ReadRunProperties(child, &static_cast<TStyle*>(holder)->form, holder, 0);
-    } else if (IsElement(child, "w", "sectPr")) {
-      if (holder) ReadSectionProperties(child, static_cast<TStyle*>(holder)->EditPage(), holder, 0);
-    }
+    if (ReadSimpleElement(child, &own, kSimpleRows)) continue;
+    if (const ElementRow* row = FindRow(child, kElementRows)) row->read(child, reading);
   }
 
   // The style, then the list level, then what the element sets itself.
-  if (styleElement) {
+  if (reading.styleElement) {
     char id[kStringAttrMax + 1];
-    std::strcpy(id, GetStringAttr(styleElement, "val", &found));
+    int16_t found = 0;
+    std::strcpy(id, GetStringAttr(reading.styleElement, "val", &found));
     ApplyParagraphStyle(id, page, rule, form, 0);
   }
-  if (listReference) ReadListReference(listReference, rule, holder);
+  if (reading.listReference) ReadListReference(reading.listReference, rule, holder);
   MergeRule(rule, &own, &named);
-  if (holder) AddNamedBits(&static_cast<TStyle*>(holder)->named, &named);
+  if (holder) AddNamedBits(&holder->named, &named);
 }
 
-void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* holder) {
+void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, TStyle* holder) {
   Level* level = &rule->level;
   int16_t found = 0;
   for (xmlNode* child = element->children; child; child = child->next) {
@@ -491,7 +526,7 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, void* hold
       if (value && std::strlen(value) < 128) std::strcpy(level->font, value);
     }
   }
-  MergeListLevel(rule, holder ? &static_cast<TStyle*>(holder)->named : nullptr);
+  MergeListLevel(rule, holder ? &holder->named : nullptr);
   SetParam(rule, RuleBit::level);
 }
 

@@ -14,10 +14,13 @@
 #include "model/OCommon.h"
 #include "model/OFieldDescriptions.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_element_rows.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
+
+using namespace wordml_rows;
 
 constexpr uint32_t kUnderlineFaces = kUnderlineFace | kWordUnderlineFace | kDoubleUnderlineFace;
 
@@ -131,185 +134,202 @@ uint32_t* NamedFace(NamedBits* named, bool complex, uint32_t* scratch) {
   return complex ? &named->faceCs : &named->face;
 }
 
+constexpr SimpleRow<Form> kSimpleRows[] = {
+    {"noProof", &Form::noProof, FormBit::noProof, OnOffValue},
+    {"spacing", &Form::txtSpacing, FormBit::txtSpacing, MeasureValue<MeasureUnit::kTwips, 1>},
+    {"w", &Form::txtRate, FormBit::txtRate, MeasureValue<MeasureUnit::kPercent, 10>},
+    {"kern", &Form::txtKern, FormBit::txtKern, MeasureValue<MeasureUnit::kHalfPoints, 1>},
+    {"position", &Form::txtBase, FormBit::txtBase, MeasureValue<MeasureUnit::kHalfPoints, 1>},
+    {"sz", &Form::txtSize, FormBit::txtSize, MeasureValue<MeasureUnit::kHalfPoints, 5>},
+    {"sz-cs", &Form::txtSizeCs, FormBit::txtSizeCs, MeasureValue<MeasureUnit::kHalfPoints, 5>},
+    {"effect", &Form::blinkingEffect, FormBit::blinkingEffect, KeywordValue<kEffectTable>},
+    {"cs", &Form::txtBidi, FormBit::txtBidi, OnOffValue},
+    {"em", &Form::txtFill, FormBit::txtFill, KeywordValue<kEmphasisTable>},
+};
+
+// What the readers of the other elements work on.
+struct RunReading {
+  CWordMLImporter* importer;
+  Form* form;
+  // The face bits a style or list level names, or a scratch field.
+  uint32_t* namedFace;
+};
+using ElementReader = void (*)(xmlNode* element, RunReading& reading);
+
+void ReadStyleReference(xmlNode* element, RunReading& reading) {
+  char text[kStringAttrMax + 1];
+  if (CopyAttr(element, text, {"val"})) reading.importer->ApplyCharacterStyle(text, reading.form, 0);
+}
+
+void ReadFonts(xmlNode* element, RunReading& reading) {
+  Form* form = reading.form;
+  int16_t found = 0;
+  if (char* value = GetStringAttr(element, "val", &found)) {
+    int32_t hint = LookupKeyword(kFontClassTable, value);
+    if (hint >= 0) form->txtHint = int16_t(hint);
+    SetParam(form, FormBit::txtHint);
+  }
+  if (char* value = GetStringAttr(element, "hint", &found)) {
+    int32_t hint = LookupKeyword(kHintTable, value);
+    if (hint >= 0) form->txtHint = int16_t(hint);
+    SetParam(form, FormBit::txtHint);
+  }
+  const struct {
+    std::initializer_list<const char*> names;
+    int16_t Form::*field;
+    int32_t bit;
+  } fonts[] = {
+      {{"asciiTheme", "ascii"}, &Form::txtFontAscii, FormBit::txtFontAscii},
+      {{"hAnsiTheme", "hAnsi", "h-ansi"}, &Form::txtFontHAnsi, FormBit::txtFontHAnsi},
+      {{"cstheme", "cs"}, &Form::txtFontCs, FormBit::txtFontCs},
+      {{"eastAsiaTheme", "eastAsia", "fareast"}, &Form::txtFontEa, FormBit::txtFontEa},
+  };
+  char text[kStringAttrMax + 1];
+  for (const auto& font : fonts) {
+    if (!CopyAttr(element, text, font.names)) continue;
+    form->*font.field = Low16(reading.importer->GetFontIndex(text));
+    SetParam(form, font.bit);
+  }
+}
+
+// The Word 2003 font of a run.
+void ReadWordFont(xmlNode* element, RunReading& reading) {
+  char text[kStringAttrMax + 1];
+  if (!CopyAttr(element, text, {"val"})) return;
+  reading.form->txtHint = 2;
+  reading.form->txtFontHAnsi = Low16(reading.importer->GetFontIndex(text));
+  SetParam(reading.form, FormBit::txtHint);
+  SetParam(reading.form, FormBit::txtFontHAnsi);
+}
+
+void ReadTextColor(xmlNode* element, RunReading& reading) {
+  int16_t found = 0;
+  char* value = GetStringAttr(element, "val", &found);
+  if (!value) return;
+  ReadColorValue(value, &reading.form->txtFore);
+  SetParam(reading.form, FormBit::txtFore);
+}
+
+void ReadHighlight(xmlNode* element, RunReading& reading) {
+  int16_t found = 0;
+  char* value = GetStringAttr(element, "val", &found);
+  if (!value) return;
+  int32_t index = LookupKeyword(kHighlightTable, value);
+  if (index >= 0) reading.form->txtBack = kHighlightColors[index];
+  SetParam(reading.form, FormBit::txtBack);
+}
+
+void ReadUnderline(xmlNode* element, RunReading& reading) {
+  Form* form = reading.form;
+  int16_t found = 0;
+  if (char* value = GetStringAttr(element, "val", &found)) {
+    int32_t kind = -1;
+    *reading.namedFace |= kUnderlineFaces;
+    if (CompareNames(value, "single") == 0 || CompareNames(value, "sng") == 0) {
+      form->txtFace |= kUnderlineFace;
+    } else if (CompareNames(value, "words") == 0) {
+      form->txtFace |= kWordUnderlineFace;
+    } else if (CompareNames(value, "double") == 0 || CompareNames(value, "dbl") == 0) {
+      form->txtFace |= kDoubleUnderlineFace;
+    } else if (CompareNames(value, "none") == 0) {
+      // "none" removes every underline, also one a style gives.
+      form->txtFace &= ~kUnderlineFaces;
+      form->underlineEffect = 0;
+      SetParam(form, FormBit::underlineEffect);
+    } else {
+      kind = LookupKeyword(kUnderlineTable, value);
+      if (kind >= 0) form->underlineEffect = int16_t(kind);
+    }
+    SetParam(form, kind >= 0 ? FormBit::underlineEffect : FormBit::txtFace);
+  }
+  if (char* color = GetStringAttr(element, "color", &found)) {
+    ReadColorValue(color, &form->underlineColor);
+    SetParam(form, FormBit::underlineColor);
+  }
+}
+
+void ReadTextBorder(xmlNode* element, RunReading& reading) {
+  ReadBorder(element, &reading.form->border);
+  reading.form->borderType = 16;
+  SetParam(reading.form, FormBit::border);
+  SetParam(reading.form, FormBit::borderType);
+}
+
+void ReadTextShading(xmlNode* element, RunReading& reading) {
+  ReadShading(element, &reading.form->shading);
+  reading.form->shadingType = 1;
+  SetParam(reading.form, FormBit::shading);
+  SetParam(reading.form, FormBit::shadingType);
+}
+
+void ReadVerticalAlign(xmlNode* element, RunReading& reading) {
+  int16_t found = 0;
+  char* value = GetStringAttr(element, "val", &found);
+  if (!value) return;
+  Form* form = reading.form;
+  *reading.namedFace |= kSuperscriptFace | kSubscriptFace;
+  if (CompareNames(value, "superscript") == 0)
+    form->txtFace |= kSuperscriptFace;
+  else if (CompareNames(value, "subscript") == 0)
+    form->txtFace |= kSubscriptFace;
+  else if (CompareNames(value, "baseline") == 0)
+    form->txtFace &= ~(kSuperscriptFace | kSubscriptFace);
+  SetParam(form, FormBit::txtFace);
+}
+
+void ReadLanguages(xmlNode* element, RunReading& reading) {
+  const struct {
+    const char* attribute;
+    int16_t Form::*field;
+    int32_t bit;
+  } languages[] = {{"val", &Form::txtLangVal, FormBit::txtLangVal},
+                   {"eastAsia", &Form::txtLangEa, FormBit::txtLangEa},
+                   {"bidi", &Form::txtLangCs, FormBit::txtLangCs}};
+  char text[kStringAttrMax + 1];
+  for (const auto& language : languages) {
+    if (!CopyAttr(element, text, {language.attribute})) continue;
+    // The lookup may cut the tag in place: it gets the copy.
+    reading.form->*language.field = gLanguage ? gLanguage->LanguageId(text) : 0x409;
+    SetParam(reading.form, language.bit);
+  }
+}
+
+struct ElementRow {
+  const char* prefix;
+  const char* name;
+  ElementReader read;
+};
+constexpr ElementRow kElementRows[] = {
+    {"w", "rStyle", ReadStyleReference},   {"w", "rFonts", ReadFonts},
+    {"wx", "font", ReadWordFont},          {"w", "color", ReadTextColor},
+    {"w", "highlight", ReadHighlight},     {"w", "u", ReadUnderline},
+    {"w", "bdr", ReadTextBorder},          {"w", "shd", ReadTextShading},
+    {"w", "vertAlign", ReadVerticalAlign}, {"w", "lang", ReadLanguages},
+};
+
 }  // namespace
 
-void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, void* holder, int16_t reset) {
+void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, TStyle* holder, int16_t reset) {
   if (reset == 1) std::memset(form->changeBits, 0, sizeof form->changeBits);
   // A style or list level being read names the face bits it sets or clears.
-  NamedBits* named = holder ? &static_cast<TStyle*>(holder)->named : nullptr;
+  NamedBits* named = holder ? &holder->named : nullptr;
   uint32_t scratch = 0;
   form->uniqueBits = GetOrMakeId(element);
   if (xmlNode* annotation = FindAncestor(element, "aml", "annotation", 0)) {
     ReadRevision(annotation, &form->revision, -1);
     SetParam(form, FormBit::revision);
   }
-  char text[kStringAttrMax + 1];
-  int16_t found = 0;
+  RunReading reading = {this, form, NamedFace(named, false, &scratch)};
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
-
-    bool face = false;
-    for (const FaceRow& row : kFaceRows) {
-      if (!IsElement(child, "w", row.name)) continue;
-      ReadOnOffBit(child, row.complex ? &form->txtFaceCs : &form->txtFace, row.mask);
-      *NamedFace(named, row.complex, &scratch) |= row.mask;
-      SetParam(form, row.complex ? FormBit::txtFaceCs : FormBit::txtFace);
-      face = true;
-      break;
+    if (const FaceRow* row = FindRow(child, kFaceRows)) {
+      ReadOnOffBit(child, row->complex ? &form->txtFaceCs : &form->txtFace, row->mask);
+      *NamedFace(named, row->complex, &scratch) |= row->mask;
+      SetParam(form, row->complex ? FormBit::txtFaceCs : FormBit::txtFace);
+      continue;
     }
-    if (face) continue;
-
-    if (IsElement(child, "w", "rStyle")) {
-      if (CopyAttr(child, text, {"val"})) ApplyCharacterStyle(text, form, 0);
-    } else if (IsElement(child, "w", "rFonts")) {
-      if (char* value = GetStringAttr(child, "val", &found)) {
-        int32_t hint = LookupKeyword(kFontClassTable, value);
-        if (hint >= 0) form->txtHint = int16_t(hint);
-        SetParam(form, FormBit::txtHint);
-      }
-      if (char* value = GetStringAttr(child, "hint", &found)) {
-        int32_t hint = LookupKeyword(kHintTable, value);
-        if (hint >= 0) form->txtHint = int16_t(hint);
-        SetParam(form, FormBit::txtHint);
-      }
-      if (CopyAttr(child, text, {"asciiTheme", "ascii"})) {
-        form->txtFontAscii = Low16(GetFontIndex(text));
-        SetParam(form, FormBit::txtFontAscii);
-      }
-      if (CopyAttr(child, text, {"hAnsiTheme", "hAnsi", "h-ansi"})) {
-        form->txtFontHAnsi = Low16(GetFontIndex(text));
-        SetParam(form, FormBit::txtFontHAnsi);
-      }
-      if (CopyAttr(child, text, {"cstheme", "cs"})) {
-        form->txtFontCs = Low16(GetFontIndex(text));
-        SetParam(form, FormBit::txtFontCs);
-      }
-      if (CopyAttr(child, text, {"eastAsiaTheme", "eastAsia", "fareast"})) {
-        form->txtFontEa = Low16(GetFontIndex(text));
-        SetParam(form, FormBit::txtFontEa);
-      }
-    } else if (IsElement(child, "wx", "font")) {
-      if (CopyAttr(child, text, {"val"})) {
-        form->txtHint = 2;
-        form->txtFontHAnsi = Low16(GetFontIndex(text));
-        SetParam(form, FormBit::txtHint);
-        SetParam(form, FormBit::txtFontHAnsi);
-      }
-    } else if (IsElement(child, "w", "noProof")) {
-      form->noProof = ReadOnOff(child);
-      SetParam(form, FormBit::noProof);
-    } else if (IsElement(child, "w", "color")) {
-      if (char* value = GetStringAttr(child, "val", &found)) {
-        ReadColorValue(value, &form->txtFore);
-        SetParam(form, FormBit::txtFore);
-      }
-    } else if (IsElement(child, "w", "spacing") || IsElement(child, "w", "w") ||
-               IsElement(child, "w", "kern") || IsElement(child, "w", "position") ||
-               IsElement(child, "w", "sz") || IsElement(child, "w", "sz-cs")) {
-      const MeasureUnit unit = IsElement(child, "w", "spacing") ? MeasureUnit::kTwips
-                               : IsElement(child, "w", "w")     ? MeasureUnit::kPercent
-                                                                : MeasureUnit::kHalfPoints;
-      int32_t value = GetMeasureAttr(child, "val", &found, unit);
-      if (!found) continue;
-      if (IsElement(child, "w", "spacing")) {
-        form->txtSpacing = ClampTo<int16_t>(value);
-        SetParam(form, FormBit::txtSpacing);
-      } else if (IsElement(child, "w", "w")) {
-        form->txtRate = ClampTo<int16_t>(int64_t(value) * 10);
-        SetParam(form, FormBit::txtRate);
-      } else if (IsElement(child, "w", "kern")) {
-        form->txtKern = ClampTo<int16_t>(value);
-        SetParam(form, FormBit::txtKern);
-      } else if (IsElement(child, "w", "position")) {
-        form->txtBase = ClampTo<int16_t>(value);
-        SetParam(form, FormBit::txtBase);
-      } else if (IsElement(child, "w", "sz")) {
-        form->txtSize = ClampTo<int16_t>(int64_t(value) * 5);
-        SetParam(form, FormBit::txtSize);
-      } else {
-        form->txtSizeCs = ClampTo<int16_t>(int64_t(value) * 5);
-        SetParam(form, FormBit::txtSizeCs);
-      }
-    } else if (IsElement(child, "w", "highlight")) {
-      if (char* value = GetStringAttr(child, "val", &found)) {
-        int32_t index = LookupKeyword(kHighlightTable, value);
-        if (index >= 0) form->txtBack = kHighlightColors[index];
-        SetParam(form, FormBit::txtBack);
-      }
-    } else if (IsElement(child, "w", "u")) {
-      if (char* value = GetStringAttr(child, "val", &found)) {
-        int32_t kind = -1;
-        *NamedFace(named, false, &scratch) |= kUnderlineFaces;
-        if (CompareNames(value, "single") == 0 || CompareNames(value, "sng") == 0) {
-          form->txtFace |= kUnderlineFace;
-        } else if (CompareNames(value, "words") == 0) {
-          form->txtFace |= kWordUnderlineFace;
-        } else if (CompareNames(value, "double") == 0 || CompareNames(value, "dbl") == 0) {
-          form->txtFace |= kDoubleUnderlineFace;
-        } else if (CompareNames(value, "none") == 0) {
-          // "none" removes every underline, also one a style gives.
-          form->txtFace &= ~kUnderlineFaces;
-          form->underlineEffect = 0;
-          SetParam(form, FormBit::underlineEffect);
-        } else {
-          kind = LookupKeyword(kUnderlineTable, value);
-          if (kind >= 0) form->underlineEffect = int16_t(kind);
-        }
-        SetParam(form, kind >= 0 ? FormBit::underlineEffect : FormBit::txtFace);
-      }
-      if (char* color = GetStringAttr(child, "color", &found)) {
-        ReadColorValue(color, &form->underlineColor);
-        SetParam(form, FormBit::underlineColor);
-      }
-    } else if (IsElement(child, "w", "effect")) {
-      if (char* value = GetStringAttr(child, "val", &found)) {
-        form->blinkingEffect = int16_t(LookupKeyword(kEffectTable, value));
-        SetParam(form, FormBit::blinkingEffect);
-      }
-    } else if (IsElement(child, "w", "bdr")) {
-      ReadBorder(child, &form->border);
-      form->borderType = 16;
-      SetParam(form, FormBit::border);
-      SetParam(form, FormBit::borderType);
-    } else if (IsElement(child, "w", "shd")) {
-      ReadShading(child, &form->shading);
-      form->shadingType = 1;
-      SetParam(form, FormBit::shading);
-      SetParam(form, FormBit::shadingType);
-    } else if (IsElement(child, "w", "vertAlign")) {
-      if (char* value = GetStringAttr(child, "val", &found)) {
-        *NamedFace(named, false, &scratch) |= kSuperscriptFace | kSubscriptFace;
-        if (CompareNames(value, "superscript") == 0)
-          form->txtFace |= kSuperscriptFace;
-        else if (CompareNames(value, "subscript") == 0)
-          form->txtFace |= kSubscriptFace;
-        else if (CompareNames(value, "baseline") == 0)
-          form->txtFace &= ~(kSuperscriptFace | kSubscriptFace);
-        SetParam(form, FormBit::txtFace);
-      }
-    } else if (IsElement(child, "w", "cs")) {
-      form->txtBidi = ReadOnOff(child);
-      SetParam(form, FormBit::txtBidi);
-    } else if (IsElement(child, "w", "em")) {
-      if (char* value = GetStringAttr(child, "val", &found)) {
-        form->txtFill = int16_t(LookupKeyword(kEmphasisTable, value));
-        SetParam(form, FormBit::txtFill);
-      }
-    } else if (IsElement(child, "w", "lang")) {
-      const struct {
-        const char* attribute;
-        int16_t Form::*field;
-        int32_t bit;
-      } languages[] = {{"val", &Form::txtLangVal, FormBit::txtLangVal},
-                       {"eastAsia", &Form::txtLangEa, FormBit::txtLangEa},
-                       {"bidi", &Form::txtLangCs, FormBit::txtLangCs}};
-      for (const auto& language : languages) {
-        if (!CopyAttr(child, text, {language.attribute})) continue;
-        // The lookup may cut the tag in place: it gets the copy.
-        form->*language.field = gLanguage ? gLanguage->LanguageId(text) : 0x409;
-        SetParam(form, language.bit);
-      }
-    }
+    if (ReadSimpleElement(child, form, kSimpleRows)) continue;
+    if (const ElementRow* other = FindRow(child, kElementRows)) other->read(child, reading);
   }
 }
 

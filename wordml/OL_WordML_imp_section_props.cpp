@@ -12,10 +12,13 @@
 #include "model/OCommon.h"
 #include "model/OFieldDescriptions.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_element_rows.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
+
+using namespace wordml_rows;
 
 // The page-number formats as the RTF writer numbers them; note formats keep
 // the codes of PageNumberFormatKeywords.
@@ -124,6 +127,92 @@ void ReadColumns(xmlNode* element, Page* page) {
   SetParam(page, PageBit::columnsDesc);
 }
 
+constexpr SimpleRow<Page> kSimpleRows[] = {
+    {"vAlign", &Page::textVerticalAlignment, PageBit::textVerticalAlignment,
+     KeywordsValue<SectionVerticalAlignKeywords>},
+    {"titlePg", &Page::titlePage, PageBit::titlePage, OnOffValue},
+    {"textFlow", &Page::textFlow, PageBit::textFlow, KeywordsValue<SectionTextFlowKeywords>},
+    {"bidi", &Page::direction, PageBit::direction, OnOffValue},
+};
+
+using ElementReader = void (*)(xmlNode* element, CWordMLImporter* importer, Page* page);
+
+void ReadFootnoteFormat(xmlNode* element, CWordMLImporter* importer, Page* page) {
+  importer->ReadNoteProperties(element, &page->footnote);
+  SetParam(page, PageBit::footnote);
+}
+
+void ReadEndnoteFormat(xmlNode* element, CWordMLImporter* importer, Page* page) {
+  importer->ReadNoteProperties(element, &page->endnote);
+  SetParam(page, PageBit::endnote);
+}
+
+void ReadPageSize(xmlNode* element, CWordMLImporter*, Page* page) {
+  if (ReadNumber(element, "w", &page->pageWidth, MeasureUnit::kTwips)) SetParam(page, PageBit::pageWidth);
+  if (ReadNumber(element, "h", &page->pageHeight, MeasureUnit::kTwips)) SetParam(page, PageBit::pageHeight);
+  int16_t found = 0;
+  char* orientation = GetStringAttr(element, "orient", &found);
+  if (!found) return;
+  if (orientation && CompareNames(orientation, "portrait") == 0)
+    page->orientation = 0;
+  else if (orientation && CompareNames(orientation, "landscape") == 0)
+    page->orientation = 1;
+  SetParam(page, PageBit::orientation);
+}
+
+void ReadPageMargins(xmlNode* element, CWordMLImporter*, Page* page) {
+  const struct {
+    const char* name;
+    int16_t Page::*field;
+    int32_t bit;
+  } margins[] = {{"top", &Page::topMargin, PageBit::topMargin},
+                 {"right", &Page::rightMargin, PageBit::rightMargin},
+                 {"bottom", &Page::bottomMargin, PageBit::bottomMargin},
+                 {"left", &Page::leftMargin, PageBit::leftMargin},
+                 {"header", &Page::headerEdge, PageBit::headerEdge},
+                 {"footer", &Page::footerEdge, PageBit::footerEdge},
+                 {"gutter", &Page::gutter, PageBit::gutter}};
+  for (const auto& margin : margins)
+    if (ReadNumber(element, margin.name, &(page->*margin.field), MeasureUnit::kTwips))
+      SetParam(page, margin.bit);
+}
+
+void ReadPageBorderElement(xmlNode* element, CWordMLImporter*, Page* page) { ReadPageBorders(element, page); }
+
+void ReadLineNumberElement(xmlNode* element, CWordMLImporter*, Page* page) {
+  ReadLineNumbering(element, &page->lineNumber);
+  SetParam(page, PageBit::lineNumber);
+}
+
+void ReadPageNumberElement(xmlNode* element, CWordMLImporter*, Page* page) {
+  ReadPageNumbering(element, &page->pageNumber);
+  SetParam(page, PageBit::pageNumber);
+}
+
+void ReadColumnElement(xmlNode* element, CWordMLImporter*, Page* page) { ReadColumns(element, page); }
+
+// No number says the gutter is on the right.
+void ReadRightGutter(xmlNode* element, CWordMLImporter*, Page* page) {
+  if (!ReadNumber(element, "val", &page->rtlGutter)) page->rtlGutter = 1;
+  SetParam(page, PageBit::rtlGutter);
+}
+
+struct ElementRow {
+  const char* name;
+  ElementReader read;
+};
+constexpr ElementRow kElementRows[] = {
+    {"footnotePr", ReadFootnoteFormat},
+    {"endnotePr", ReadEndnoteFormat},
+    {"pgSz", ReadPageSize},
+    {"pgMar", ReadPageMargins},
+    {"pgBorders", ReadPageBorderElement},
+    {"lnNumType", ReadLineNumberElement},
+    {"pgNumType", ReadPageNumberElement},
+    {"cols", ReadColumnElement},
+    {"rtlGutter", ReadRightGutter},
+};
+
 }  // namespace
 
 void CWordMLImporter::ReadNoteProperties(xmlNode* element, NoteFormat* format) {
@@ -153,77 +242,12 @@ void CWordMLImporter::ReadNoteProperties(xmlNode* element, NoteFormat* format) {
   }
 }
 
-void CWordMLImporter::ReadSectionProperties(xmlNode* element, Page* page, void*, int16_t reset) {
+void CWordMLImporter::ReadSectionProperties(xmlNode* element, Page* page, TStyle*, int16_t reset) {
   if (reset == 1) std::memset(page->changeBits, 0, sizeof page->changeBits);
   page->uniqueBits = GetOrMakeId(element);
-  int16_t found = 0;
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
-    if (IsElement(child, "w", "hdr") || IsElement(child, "w", "ftr") || IsElement(child, "w", "type") ||
-        IsElement(child, "w", "paperSrc") || IsElement(child, "w", "formProt") ||
-        IsElement(child, "w", "noEndnote") || IsElement(child, "w", "docGrid")) {
-      continue;
-    } else if (IsElement(child, "w", "footnotePr")) {
-      ReadNoteProperties(child, &page->footnote);
-      SetParam(page, PageBit::footnote);
-    } else if (IsElement(child, "w", "endnotePr")) {
-      ReadNoteProperties(child, &page->endnote);
-      SetParam(page, PageBit::endnote);
-    } else if (IsElement(child, "w", "pgSz")) {
-      if (ReadNumber(child, "w", &page->pageWidth, MeasureUnit::kTwips)) SetParam(page, PageBit::pageWidth);
-      if (ReadNumber(child, "h", &page->pageHeight, MeasureUnit::kTwips)) SetParam(page, PageBit::pageHeight);
-      char* orientation = GetStringAttr(child, "orient", &found);
-      if (found) {
-        if (orientation && CompareNames(orientation, "portrait") == 0)
-          page->orientation = 0;
-        else if (orientation && CompareNames(orientation, "landscape") == 0)
-          page->orientation = 1;
-        SetParam(page, PageBit::orientation);
-      }
-    } else if (IsElement(child, "w", "pgMar")) {
-      const struct {
-        const char* name;
-        int16_t Page::*field;
-        int32_t bit;
-      } margins[] = {{"top", &Page::topMargin, PageBit::topMargin},
-                     {"right", &Page::rightMargin, PageBit::rightMargin},
-                     {"bottom", &Page::bottomMargin, PageBit::bottomMargin},
-                     {"left", &Page::leftMargin, PageBit::leftMargin},
-                     {"header", &Page::headerEdge, PageBit::headerEdge},
-                     {"footer", &Page::footerEdge, PageBit::footerEdge},
-                     {"gutter", &Page::gutter, PageBit::gutter}};
-      for (const auto& margin : margins)
-        if (ReadNumber(child, margin.name, &(page->*margin.field), MeasureUnit::kTwips))
-          SetParam(page, margin.bit);
-    } else if (IsElement(child, "w", "pgBorders")) {
-      ReadPageBorders(child, page);
-    } else if (IsElement(child, "w", "lnNumType")) {
-      ReadLineNumbering(child, &page->lineNumber);
-      SetParam(page, PageBit::lineNumber);
-    } else if (IsElement(child, "w", "pgNumType")) {
-      ReadPageNumbering(child, &page->pageNumber);
-      SetParam(page, PageBit::pageNumber);
-    } else if (IsElement(child, "w", "cols")) {
-      ReadColumns(child, page);
-    } else if (IsElement(child, "w", "vAlign")) {
-      char* value = GetStringAttr(child, "val", &found);
-      if (!value) continue;
-      page->textVerticalAlignment = int16_t(SectionVerticalAlignKeywords(value));
-      SetParam(page, PageBit::textVerticalAlignment);
-    } else if (IsElement(child, "w", "titlePg")) {
-      page->titlePage = ReadOnOff(child);
-      SetParam(page, PageBit::titlePage);
-    } else if (IsElement(child, "w", "textFlow")) {
-      char* value = GetStringAttr(child, "val", &found);
-      if (!value) continue;
-      page->textFlow = int16_t(SectionTextFlowKeywords(value));
-      SetParam(page, PageBit::textFlow);
-    } else if (IsElement(child, "w", "bidi")) {
-      page->direction = ReadOnOff(child);
-      SetParam(page, PageBit::direction);
-    } else if (IsElement(child, "w", "rtlGutter")) {
-      if (!ReadNumber(child, "val", &page->rtlGutter)) page->rtlGutter = 1;
-      SetParam(page, PageBit::rtlGutter);
-    }
+    if (ReadSimpleElement(child, page, kSimpleRows)) continue;
+    if (const ElementRow* row = FindRow(child, kElementRows)) row->read(child, this, page);
   }
 }
 

@@ -11,10 +11,13 @@
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_element_rows.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
+
+using namespace wordml_rows;
 
 // A child list of borders or widths: element name and the record's member.
 struct BorderSide {
@@ -137,6 +140,128 @@ bool ReadTableLook(const xmlNode* element, int16_t* look) {
   return read;
 }
 
+// Converters that set their field whatever the element holds.
+bool WholeNumberValue(const xmlNode* element, int16_t* value) {
+  int16_t found = 0;
+  *value = ClampTo<int16_t>(GetIntAttr(element, "val", &found));
+  return true;
+}
+
+template <int32_t (*kKeywords)(const char*)>
+bool AnyKeywordValue(const xmlNode* element, int16_t* value) {
+  int16_t found = 0;
+  *value = int16_t(kKeywords(GetStringAttr(element, "val", &found)));
+  return true;
+}
+
+bool MergeValue(const xmlNode* element, int16_t* value) {
+  ReadMerge(element, value);
+  return true;
+}
+
+// A table width element: w:NAME into field, then its bit.
+template <typename Record>
+struct WidthRow {
+  const char* name;
+  TableWidth Record::*field;
+  int32_t bit;
+};
+
+// The element read through its width row, when it has one: false when it has none.
+template <typename Record, size_t N>
+bool ReadWidthElement(const xmlNode* element, Record* record, const WidthRow<Record> (&rows)[N], void* mask) {
+  const WidthRow<Record>* row = FindRow(element, rows);
+  if (!row) return false;
+  ReadTableWidth(element, &(record->*row->field));
+  if (mask) SetParam(mask, row->bit);
+  return true;
+}
+
+constexpr SimpleRow<Rows> kTableRows[] = {
+    {"tblRtl", &Rows::tblRtl, RowsBit::tblRtl, OnOffValue},
+    {"bidiVisual", &Rows::bidiVisual, RowsBit::bidiVisual, OnOffValue},
+    {"tblStyleRowBandSize", &Rows::tblStyleRowBandSize, RowsBit::tblStyleRowBandSize, ReadValue},
+    {"tblStyleColBandSize", &Rows::tblStyleColBandSize, RowsBit::tblStyleColBandSize, ReadValue},
+    {"jc", &Rows::jc, RowsBit::jc, AnyKeywordValue<JustificationKeywords>},
+    {"tblLook", &Rows::tblLook, RowsBit::tblLook, ReadTableLook},
+};
+constexpr WidthRow<Rows> kTableWidthRows[] = {
+    {"tblW", &Rows::tblW, RowsBit::tblW},
+    {"tblCellSpacing", &Rows::tblCellSpacing, RowsBit::tblCellSpacing},
+    {"tblInd", &Rows::tblInd, RowsBit::tblInd},
+};
+
+using TableReader = void (*)(xmlNode* element, Rows* record);
+
+void ReadPlacementElement(xmlNode* element, Rows* record) {
+  ReadPlacement(element, &record->tblpPr);
+  SetParam(record, RowsBit::tblpPr);
+}
+
+void ReadOverlap(xmlNode* element, Rows* record) {
+  int16_t found = 0;
+  char* value = GetStringAttr(element, "val", &found);
+  if (value && CompareNames(value, "never") == 0) record->tblOverlap = 1;
+  SetParam(record, RowsBit::tblOverlap);
+}
+
+void ReadTableBorders(xmlNode* element, Rows* record) {
+  ReadBorderList(element, kTableBorderSides, &record->tblBorders, record, RowsBit::tblBordersTop);
+}
+
+void ReadTableShading(xmlNode* element, Rows* record) {
+  ReadShading(element, &record->shd);
+  SetParam(record, RowsBit::shd);
+}
+
+void ReadLayout(xmlNode* element, Rows* record) {
+  int16_t found = 0;
+  char* type = GetStringAttr(element, "type", &found);
+  if (type && CompareNames(type, "fixed") == 0)
+    record->tblLayout = 0;
+  else if (type && CompareNames(type, "autofit") == 0)
+    record->tblLayout = 1;
+  SetParam(record, RowsBit::tblLayout);
+}
+
+void ReadTableMargins(xmlNode* element, Rows* record) {
+  ReadMarginList(element, &record->tblCellMar, record, RowsBit::tblCellMarTop);
+}
+
+struct TableRow {
+  const char* name;
+  TableReader read;
+};
+constexpr TableRow kTableElementRows[] = {
+    {"tblpPr", ReadPlacementElement}, {"tblOverlap", ReadOverlap}, {"tblBorders", ReadTableBorders},
+    {"shd", ReadTableShading},        {"tblLayout", ReadLayout},   {"tblCellMar", ReadTableMargins},
+};
+
+constexpr SimpleRow<Rows> kRowRows[] = {
+    {"divId", &Rows::divId, RowsBit::divId, ReadValue},
+    {"gridBefore", &Rows::gridBefore, RowsBit::gridBefore, ReadValue},
+    {"gridAfter", &Rows::gridAfter, RowsBit::gridAfter, ReadValue},
+    {"cantSplit", &Rows::cantSplit, RowsBit::cantSplit, OnOffValue},
+    {"tblHeader", &Rows::tblHeader, RowsBit::tblHeader, OnOffValue},
+    {"jc", &Rows::jc, RowsBit::jc, KeywordsValue<JustificationKeywords>},
+};
+constexpr WidthRow<Rows> kRowWidthRows[] = {
+    {"wBefore", &Rows::wBefore, RowsBit::wBefore},
+    {"wAfter", &Rows::wAfter, RowsBit::wAfter},
+    {"tblCellSpacing", &Rows::tblCellSpacing, RowsBit::tblCellSpacing},
+};
+
+constexpr SimpleRow<Cell> kCellRows[] = {
+    {"gridSpan", &Cell::gridSpan, CellBit::gridSpan, WholeNumberValue},
+    {"hmerge", &Cell::hmerge, CellBit::hmerge, MergeValue},
+    {"vmerge", &Cell::vmerge, CellBit::vmerge, MergeValue},
+    {"noWrap", &Cell::noWrap, CellBit::noWrap, OnOffValue},
+    {"textDirection", &Cell::textFlow, CellBit::textFlow, AnyKeywordValue<CellTextFlowKeywords>},
+    {"tcFitText", &Cell::tcFitText, CellBit::tcFitText, OnOffValue},
+    {"vAlign", &Cell::vAlign, CellBit::vAlign, AnyKeywordValue<CellVerticalAlignKeywords>},
+};
+constexpr WidthRow<Cell> kCellWidthRows[] = {{"tcW", &Cell::tcW, CellBit::tcW}};
+
 }  // namespace
 
 void CWordMLImporter::ReadTableGrid(xmlNode* element, Rows* record) {
@@ -160,61 +285,20 @@ char* CWordMLImporter::ReadTableProperties(xmlNode* element, Rule* rule, Form* f
   std::memset(record->changeBits, 0, sizeof record->changeBits);
   char* styleId = nullptr;
   try {
-    int16_t found = 0;
     for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
       if (IsElement(child, "w", "tblStyle")) {
+        int16_t found = 0;
         char* value = GetStringAttr(child, "val", &found);
         if (!value) continue;
         FreeAndNull(&styleId, __LINE__, kUnit);
         styleId = DuplicateString(value);
         ThrowIfNull(styleId, __LINE__, kUnit);
         ApplyTableStyle(styleId, rule, form, record);
-      } else if (IsElement(child, "w", "tblpPr")) {
-        ReadPlacement(child, &record->tblpPr);
-        SetParam(record, RowsBit::tblpPr);
-      } else if (IsElement(child, "w", "tblOverlap")) {
-        char* value = GetStringAttr(child, "val", &found);
-        if (value && CompareNames(value, "never") == 0) record->tblOverlap = 1;
-        SetParam(record, RowsBit::tblOverlap);
-      } else if (IsElement(child, "w", "tblRtl")) {
-        record->tblRtl = ReadOnOff(child);
-        SetParam(record, RowsBit::tblRtl);
-      } else if (IsElement(child, "w", "bidiVisual")) {
-        record->bidiVisual = ReadOnOff(child);
-        SetParam(record, RowsBit::bidiVisual);
-      } else if (IsElement(child, "w", "tblStyleRowBandSize")) {
-        if (ReadValue(child, &record->tblStyleRowBandSize)) SetParam(record, RowsBit::tblStyleRowBandSize);
-      } else if (IsElement(child, "w", "tblStyleColBandSize")) {
-        if (ReadValue(child, &record->tblStyleColBandSize)) SetParam(record, RowsBit::tblStyleColBandSize);
-      } else if (IsElement(child, "w", "tblW")) {
-        ReadTableWidth(child, &record->tblW);
-        SetParam(record, RowsBit::tblW);
-      } else if (IsElement(child, "w", "jc")) {
-        record->jc = int16_t(JustificationKeywords(GetStringAttr(child, "val", &found)));
-        SetParam(record, RowsBit::jc);
-      } else if (IsElement(child, "w", "tblCellSpacing")) {
-        ReadTableWidth(child, &record->tblCellSpacing);
-        SetParam(record, RowsBit::tblCellSpacing);
-      } else if (IsElement(child, "w", "tblInd")) {
-        ReadTableWidth(child, &record->tblInd);
-        SetParam(record, RowsBit::tblInd);
-      } else if (IsElement(child, "w", "tblBorders")) {
-        ReadBorderList(child, kTableBorderSides, &record->tblBorders, record, RowsBit::tblBordersTop);
-      } else if (IsElement(child, "w", "shd")) {
-        ReadShading(child, &record->shd);
-        SetParam(record, RowsBit::shd);
-      } else if (IsElement(child, "w", "tblLayout")) {
-        char* type = GetStringAttr(child, "type", &found);
-        if (type && CompareNames(type, "fixed") == 0)
-          record->tblLayout = 0;
-        else if (type && CompareNames(type, "autofit") == 0)
-          record->tblLayout = 1;
-        SetParam(record, RowsBit::tblLayout);
-      } else if (IsElement(child, "w", "tblCellMar")) {
-        ReadMarginList(child, &record->tblCellMar, record, RowsBit::tblCellMarTop);
-      } else if (IsElement(child, "w", "tblLook")) {
-        if (ReadTableLook(child, &record->tblLook)) SetParam(record, RowsBit::tblLook);
+        continue;
       }
+      if (ReadSimpleElement(child, record, kTableRows)) continue;
+      if (ReadWidthElement(child, record, kTableWidthRows, record)) continue;
+      if (const TableRow* row = FindRow(child, kTableElementRows)) row->read(child, record);
     }
   } catch (...) {
     FreeAndNull(&styleId, __LINE__, kUnit);
@@ -230,35 +314,13 @@ void CWordMLImporter::ReadRowProperties(xmlNode* element, int16_t* conditionalFo
     if (IsElement(child, "w", "cnfStyle")) {
       char* value = GetStringAttr(child, "val", &found);
       if (value) *conditionalFormats = Low16Bits(CnfStyleBits(value));
-    } else if (IsElement(child, "w", "divId")) {
-      if (ReadValue(child, &record->divId)) SetParam(record, RowsBit::divId);
-    } else if (IsElement(child, "w", "gridBefore")) {
-      if (ReadValue(child, &record->gridBefore)) SetParam(record, RowsBit::gridBefore);
-    } else if (IsElement(child, "w", "gridAfter")) {
-      if (ReadValue(child, &record->gridAfter)) SetParam(record, RowsBit::gridAfter);
-    } else if (IsElement(child, "w", "wBefore")) {
-      ReadTableWidth(child, &record->wBefore);
-      SetParam(record, RowsBit::wBefore);
-    } else if (IsElement(child, "w", "wAfter")) {
-      ReadTableWidth(child, &record->wAfter);
-      SetParam(record, RowsBit::wAfter);
-    } else if (IsElement(child, "w", "cantSplit")) {
-      record->cantSplit = ReadOnOff(child);
-      SetParam(record, RowsBit::cantSplit);
-    } else if (IsElement(child, "w", "trHeight")) {
+      continue;
+    }
+    if (ReadSimpleElement(child, record, kRowRows)) continue;
+    if (ReadWidthElement(child, record, kRowWidthRows, record)) continue;
+    if (IsElement(child, "w", "trHeight")) {
       ReadRowHeight(child, &record->trHeight);
       SetParam(record, RowsBit::trHeight);
-    } else if (IsElement(child, "w", "tblHeader")) {
-      record->tblHeader = ReadOnOff(child);
-      SetParam(record, RowsBit::tblHeader);
-    } else if (IsElement(child, "w", "tblCellSpacing")) {
-      ReadTableWidth(child, &record->tblCellSpacing);
-      SetParam(record, RowsBit::tblCellSpacing);
-    } else if (IsElement(child, "w", "jc")) {
-      char* value = GetStringAttr(child, "val", &found);
-      if (!value) continue;
-      record->jc = int16_t(JustificationKeywords(value));
-      SetParam(record, RowsBit::jc);
     }
   }
 }
@@ -283,41 +345,16 @@ void CWordMLImporter::ReadCellProperties(const char* styleId, int16_t rowConditi
   }
   cell->attributes = positionFlags;
   Rows* marked = defaultCell ? record : nullptr;
-  auto mark = [marked](int32_t bit) {
-    if (marked) SetParam(marked, bit);
-  };
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
-    if (IsElement(child, "w", "tcW")) {
-      ReadTableWidth(child, &cell->tcW);
-      mark(CellBit::tcW);
-    } else if (IsElement(child, "w", "gridSpan")) {
-      cell->gridSpan = ClampTo<int16_t>(GetIntAttr(child, "val", &found));
-      mark(CellBit::gridSpan);
-    } else if (IsElement(child, "w", "hmerge")) {
-      ReadMerge(child, &cell->hmerge);
-      mark(CellBit::hmerge);
-    } else if (IsElement(child, "w", "vmerge")) {
-      ReadMerge(child, &cell->vmerge);
-      mark(CellBit::vmerge);
-    } else if (IsElement(child, "w", "tcBorders")) {
+    if (ReadSimpleElement(child, cell, kCellRows, marked)) continue;
+    if (ReadWidthElement(child, cell, kCellWidthRows, marked)) continue;
+    if (IsElement(child, "w", "tcBorders")) {
       ReadBorderList(child, kCellBorderSides, &cell->tcBorders, marked, CellBit::tcBordersTop);
     } else if (IsElement(child, "w", "shd")) {
       ReadShading(child, &cell->shd);
-      mark(CellBit::shd);
-    } else if (IsElement(child, "w", "noWrap")) {
-      cell->noWrap = ReadOnOff(child);
-      mark(CellBit::noWrap);
+      if (marked) SetParam(marked, CellBit::shd);
     } else if (IsElement(child, "w", "tcMar")) {
       ReadMarginList(child, &cell->tcMar, marked, CellBit::tcMarTop);
-    } else if (IsElement(child, "w", "textDirection")) {
-      cell->textFlow = int16_t(CellTextFlowKeywords(GetStringAttr(child, "val", &found)));
-      mark(CellBit::textFlow);
-    } else if (IsElement(child, "w", "tcFitText")) {
-      cell->tcFitText = ReadOnOff(child);
-      mark(CellBit::tcFitText);
-    } else if (IsElement(child, "w", "vAlign")) {
-      cell->vAlign = int16_t(CellVerticalAlignKeywords(GetStringAttr(child, "val", &found)));
-      mark(CellBit::vAlign);
     }
   }
 }

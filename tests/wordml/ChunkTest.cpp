@@ -28,12 +28,12 @@ class TextImporter : public CWinWord2007Importer {
     text->Append(control.data(), control.size());
     return CWinWord2007Importer::ReadRunContent(from, text);
   }
-  void ReadRunProperties(xmlNode* element, Form* form, void*, int16_t) override {
+  void ReadRunProperties(xmlNode* element, Form* form, TStyle*, int16_t) override {
     runPropertyReads++;
     xmlNode* lang = FindElement(element->children, "w", "lang", 0);
     if (lang) form->txtLangVal = int16_t(GetIntAttr(lang, "val", nullptr));
   }
-  void ReadParagraphProperties(xmlNode* element, Page*, Rule* rule, Form*, void*, int16_t) override {
+  void ReadParagraphProperties(xmlNode* element, Page*, Rule* rule, Form*, TStyle*, int16_t) override {
     if (FindElement(element->children, "w", "bidi", 0)) rule->direction = 1;
     xmlNode* jc = FindElement(element->children, "w", "jc", 0);
     if (jc) rule->justification = int16_t(GetIntAttr(jc, "val", nullptr));
