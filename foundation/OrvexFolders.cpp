@@ -218,32 +218,43 @@ bool TakeLock(HANDLE handle) {
 // Deletes the file that the note name of folder names: a file this program
 // writes under a hidden name of its own, whatever that name ends with (a name
 // cut at its limit, by a program of old, lost its tail), never a visible file.
-void DeleteNotedFile(const char* folder, const char* name) {
+// False while that file stays (its folder takes no deletion now), so that the
+// note is kept for a later start to try again.
+bool DeleteNotedFile(const char* folder, const char* name) {
   char path[kPathRoom] = {0};
   HANDLE note = OpenIn(folder, name, OPEN_EXISTING);
-  if (note == INVALID_HANDLE_VALUE) return;
+  if (note == INVALID_HANDLE_VALUE) return true;
   DWORD done = 0;
   if (!ReadFile(note, path, kPathRoom - 1, &done, nullptr)) done = 0;
   CloseHandle(note);
   path[done < kPathRoom ? done : kPathRoom - 1] = 0;
   const char* last = std::strrchr(path, kPathSeparator);
-  if (path[0] != kPathSeparator || last[1] != '.') return;
-  DeleteFileA(path);
+  if (path[0] != kPathSeparator || last[1] != '.') return true;
+  if (DeleteFileA(path)) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 // Empties a program's own folder, open as folder at path: the files its
-// notes name, then every file and link but its lock.
-void EmptyOwnFolder(HANDLE folder, const char* path) {
+// notes name, then every file and link but its lock. False when a note stays
+// because its file could not be deleted: the folder and its lock then stay
+// too, so that a later start finds the folder abandoned and tries again.
+bool EmptyOwnFolder(HANDLE folder, const char* path) {
+  bool empty = true;
   WIN32_FIND_DATAA entry;
   while (NextOwnFolderEntry(folder, &entry)) {
     const char* name = entry.cFileName;
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || std::strcmp(name, kLockName) == 0 ||
         std::strcmp(name, kNewLockName) == 0)
       continue;
-    if (entry.dwFileAttributes == FILE_ATTRIBUTE_NORMAL && EndsWith(name, kNoteExtension))
-      DeleteNotedFile(path, name);
+    if (entry.dwFileAttributes == FILE_ATTRIBUTE_NORMAL && EndsWith(name, kNoteExtension) &&
+        !DeleteNotedFile(path, name)) {
+      empty = false;
+      continue;
+    }
     DeleteOwnFolderEntry(folder, name, FALSE);
   }
+  return empty;
 }
 
 // A program's own folder is named by its process id, with "-" and a number
@@ -279,11 +290,11 @@ void RemoveIfAbandoned(HANDLE shared, const char* sharedPath, const char* name) 
     CloseHandle(folder);
     return;
   }
-  EmptyOwnFolder(folder, path);
-  DeleteOwnFolderEntry(folder, lockName, FALSE);
+  const bool empty = EmptyOwnFolder(folder, path);
+  if (empty) DeleteOwnFolderEntry(folder, lockName, FALSE);
   CloseHandle(lock);
   CloseHandle(folder);
-  DeleteOwnFolderEntry(shared, name, TRUE);
+  if (empty) DeleteOwnFolderEntry(shared, name, TRUE);
 }
 
 void RemoveAbandonedFolders(HANDLE shared, const char* sharedPath) {
@@ -413,13 +424,15 @@ void ReleaseTempFolder() {
   Dispose(&gSpareNote);
   char own[kPathRoom];
   std::strcpy(own, gTempFolder);
-  EmptyOwnFolder(gOwnFolder, own);
-  DeleteOwnFolderEntry(gOwnFolder, kLockName, FALSE);
+  // A note whose file could not be deleted keeps the folder and its lock,
+  // which nobody holds once it is closed.
+  const bool empty = EmptyOwnFolder(gOwnFolder, own);
+  if (empty) DeleteOwnFolderEntry(gOwnFolder, kLockName, FALSE);
   CloseHandle(gTempLock);
   gTempLock = INVALID_HANDLE_VALUE;
   CloseHandle(gOwnFolder);
   gOwnFolder = INVALID_HANDLE_VALUE;
-  RemoveDirectoryA(own);
+  if (empty) RemoveDirectoryA(own);
   std::strcpy(gTempFolder, gSharedTempFolder);
   // A folder made aside goes too, unless it keeps shown documents.
   if (gTempFolderMadeAside) RemoveDirectoryA(gSharedTempFolder);

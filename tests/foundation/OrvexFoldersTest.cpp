@@ -15,6 +15,7 @@
 #include <string>
 
 #include "foundation/OArrays.h"
+#include "foundation/OFile.h"
 #include "foundation/OrvexFolders.h"
 #include "platform/kernel.h"
 #include "tests/support/ScopedEnv.h"
@@ -216,6 +217,34 @@ TEST_F(OwnFoldersTest, AHeldNameIsPassedOverAndAnAbandonedOneTakenAgain) {
   ClaimTempFolder();
   EXPECT_EQ(std::string(gTempFolder), shared + id + "/");
   EXPECT_FALSE(fs::exists(shared + id + "/ktemp_0001"));
+}
+
+// A partial output that cannot be deleted when the program quits keeps its
+// note, and the folder its lock, so that the next start removes it.
+TEST_F(OwnFoldersTest, APartialThatCannotBeDeletedAtQuitGoesAtTheNextStart) {
+  Start();
+  const fs::path own = gTempFolder;
+  const fs::path out = home.Join("out");
+  const fs::path partial = out / ".a.rtf.1.part";
+  Put(partial, "whole");
+  CFile* note = NoteTemporaryFile(partial.c_str());
+  ASSERT_NE(note, nullptr);
+  SetRefusedFolder(out.c_str());
+  ReleaseTempFolder();
+  SetRefusedFolder(nullptr);
+  Dispose(&note);
+  EXPECT_EQ(Get(partial), "whole");
+  ASSERT_TRUE(fs::is_directory(own));
+  EXPECT_TRUE(Names(own).count("lock"));
+  bool noted = false;
+  for (const std::string& name : Names(own))
+    noted = noted || (name.size() > 5 && name.compare(name.size() - 5, 5, ".note") == 0);
+  EXPECT_TRUE(noted);
+
+  Start();
+  EXPECT_FALSE(fs::exists(partial));
+  ReleaseTempFolder();
+  EXPECT_FALSE(fs::exists(own));
 }
 
 // A start looks at a bounded part of "Shown", going on where the start
