@@ -312,6 +312,10 @@ class CRTFFile : public CBase {
   // after the other; both records held.
   RTFHeaderMemo<CRTFSharedRule> pairMemo;
   CRTFSharedForm* pairForm = nullptr;
+  // Headers and footers being written by WriteSection. A section break inside
+  // one of them writes a definition without headers and footers, so that a
+  // story is never written again from inside itself.
+  int16_t sectionStoriesDepth = 0;
 };
 
 // The words of the fields whose change bits are set, for the style sheet, the
