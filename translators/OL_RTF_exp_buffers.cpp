@@ -1,5 +1,7 @@
 // The RTF target's story buffers: each story held in a CRTFExtruder as buffered runs that
 // share their formats until Flush writes them; the headers, footers and text boxes by key.
+#include "translators/OL_RTF_exp_buffers.h"
+
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -11,7 +13,6 @@
 #include "model/OItemCodes.h"
 #include "model/OPicture.h"
 #include "model/OStory.h"
-#include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 

@@ -1,11 +1,12 @@
 // The RTF target's exporter: CRTFExporter answers the export engine's requests, holds every
 // story until its place comes and at the end writes the header and copies the body behind it.
+#include "translators/OL_RTF_exp_exporter.h"
+
 #include <cstring>
 #include <new>
 
 #include "foundation/OFail.h"
 #include "model/OStory.h"
-#include "translators/OL_RTF_exp.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 

@@ -9,6 +9,7 @@
 #include "model/OShapeText.h"
 #include "model/OStory.h"
 #include "translators/OL_RTF_exp.h"
+#include "translators/OL_RTF_exp_exporter.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 
