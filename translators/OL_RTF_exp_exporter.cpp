@@ -6,7 +6,6 @@
 #include <new>
 
 #include "foundation/OFail.h"
-#include "model/OStory.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 

@@ -7,7 +7,6 @@
 #include "foundation/OAlloc.h"
 #include "model/OItemCodes.h"
 #include "model/OShapeText.h"
-#include "model/OStory.h"
 #include "translators/OL_RTF_exp.h"
 #include "translators/OL_RTF_exp_exporter.h"
 
