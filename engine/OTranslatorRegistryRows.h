@@ -6,7 +6,7 @@
 #include "translators/OL_AppleWorks_imp.h"
 #include "translators/OL_NisusWriter_imp.h"
 #include "translators/OL_PDF_imp.h"
-#include "translators/OL_RTF_exp.h"
+#include "translators/OL_RTF_exp_exporter.h"
 #include "translators/OL_RTF_imp.h"
 #include "translators/OL_TEXT_exp.h"
 #include "translators/OL_TEXT_imp.h"

@@ -11,6 +11,7 @@
 #include "foundation/OFail.h"
 #include "model/OItemCodes.h"
 #include "translators/OL_RTF_exp.h"
+#include "translators/OL_RTF_exp_buffers.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 

@@ -16,6 +16,7 @@
 #include "foundation/OFail.h"
 #include "model/OPicture.h"
 #include "translators/OL_RTF_exp.h"
+#include "translators/OL_RTF_exp_exporter.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 

@@ -7,6 +7,7 @@
 #include "foundation/OFail.h"
 #include "model/OFieldDescriptions.h"
 #include "translators/OL_RTF_exp.h"
+#include "translators/OL_RTF_exp_exporter.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 
@@ -57,14 +58,11 @@ constexpr const char* kSectionLevels[] = {
     "{\\*\\pnseclvl9\\pnlcrm\\pnstart1\\pnindent720\\pnhang{\\pntxtb (}{\\pntxta )}}",
 };
 
-// Headers and footers being written. A section break inside one of them
-// writes a definition without headers and footers, so that a story is never
-// written again from inside itself.
-int16_t gSectionStoriesDepth = 0;
-
+// One more level of headers and footers being written, while it lives.
 struct SectionStoriesScope {
-  SectionStoriesScope() { gSectionStoriesDepth++; }
-  ~SectionStoriesScope() { gSectionStoriesDepth--; }
+  explicit SectionStoriesScope(int16_t* depth) : depth(depth) { (*depth)++; }
+  ~SectionStoriesScope() { (*depth)--; }
+  int16_t* depth;
 };
 
 void WriteWord(CRTFFile* file, const char* word) {
@@ -140,8 +138,8 @@ void CRTFFile::WriteSection(const Page* page, int16_t breakKind) {
   if (page->mirrorMargins != 0) Write("\\margmirsxn");
   if (page->titlePage != 0) Write("\\titlepg");
 
-  if (gRTFExporter && gSectionStoriesDepth == 0) {
-    SectionStoriesScope scope;
+  if (gRTFExporter && sectionStoriesDepth == 0) {
+    SectionStoriesScope scope(&sectionStoriesDepth);
     const int16_t facing = gRTFExporter->HasOddEvenHeaders(page->uniqueBits);
     gRTFExporter->WriteSectionHeaders(page->uniqueBits, facing);
     gRTFExporter->WriteSectionFooters(page->uniqueBits, facing);

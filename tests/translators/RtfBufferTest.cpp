@@ -11,6 +11,7 @@
 #include "tests/support/ExportDriver.h"
 #include "tests/support/RtfReader.h"
 #include "translators/OL_RTF_exp.h"
+#include "translators/OL_RTF_exp_buffers.h"
 
 namespace {
 

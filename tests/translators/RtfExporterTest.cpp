@@ -26,6 +26,7 @@
 #include "tests/support/RtfReader.h"
 #include "tests/support/TranslatorTables.h"
 #include "translators/OL_RTF_exp.h"
+#include "translators/OL_RTF_exp_exporter.h"
 
 using enum ExportRequest;
 

@@ -12,6 +12,7 @@
 #include "model/OStory.h"
 #include "tests/support/RtfReader.h"
 #include "tests/translators/RtfWriterFixture.h"
+#include "translators/OL_RTF_exp_buffers.h"
 
 namespace {
 

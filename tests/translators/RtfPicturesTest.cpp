@@ -19,6 +19,7 @@
 #include "tests/support/ExportDriver.h"
 #include "tests/support/RtfReader.h"
 #include "tests/translators/RtfWriterFixture.h"
+#include "translators/OL_RTF_exp_exporter.h"
 
 namespace {
 

@@ -1,0 +1,244 @@
+// The RTF target's exporter: CRTFExporter answers the export engine's requests, holds every
+// story until its place comes and at the end writes the header and copies the body behind it.
+#include "translators/OL_RTF_exp_exporter.h"
+
+#include <cstring>
+#include <new>
+
+#include "foundation/OFail.h"
+
+static const char kUnit[] = "OL_RTF(exp)";
+
+CRTFExporter* gRTFExporter = nullptr;
+
+namespace {
+
+// Disposes every extruder of a pointer list, then the list.
+template <typename T>
+void DisposeStories(T** list) {
+  if (!*list) return;
+  for (int32_t i = 1; i <= (*list)->GetCount(); i++) {
+    CRTFExtruder* story = PointerAt<CRTFExtruder>(*list, i);
+    Dispose(&story);
+  }
+  Dispose(list);
+}
+
+// A new, empty list of held stories.
+template <typename List>
+List* NewStoryList() {
+  return new (std::nothrow) List();
+}
+template <>
+CArray* NewStoryList<CArray>() {
+  return new (std::nothrow) CArray(0, kPointerSize);
+}
+
+}  // namespace
+
+// --- CRTFExporter.
+
+CBaseTranslator* NewRTFExporter(TranslatorDescriptor* descriptor) {
+  CRTFExporter* exporter = new (std::nothrow) CRTFExporter(descriptor);
+  gRTFExporter = exporter;
+  return exporter;
+}
+
+CRTFExporter::CRTFExporter(TranslatorDescriptor* descriptor)
+    : CExporter(descriptor),
+      graphics(nullptr),
+      headers(nullptr),
+      footers(nullptr),
+      mainStory(nullptr),
+      current(nullptr),
+      rtfFile(nullptr),
+      footnotes(nullptr),
+      endnotes(nullptr),
+      comments(nullptr),
+      pageTaken(0),
+      pageSeen(0) {
+  std::memset(static_cast<void*>(&page), 0, sizeof page);
+}
+
+CRTFExporter::~CRTFExporter() {
+  current = nullptr;
+  Dispose(&graphics);
+  Dispose(&headers);
+  Dispose(&footers);
+  Dispose(&mainStory);
+  DisposeStories(&footnotes);
+  DisposeStories(&endnotes);
+  DisposeStories(&comments);
+  // Last, since a story cut short still closes its group through it.
+  Dispose(&rtfFile);
+  if (gRTFExporter == this) gRTFExporter = nullptr;
+}
+
+void CRTFExporter::BeginDocument() {
+  Dispose(&rtfFile);
+  rtfFile = new (std::nothrow) CRTFFile(paramBlock, file);
+  ThrowIfNull(rtfFile, __LINE__, kUnit);
+  paramBlock->request = kRequestDone;
+}
+
+// A held story of the given class, appended to its list, which is made on first use.
+template <typename List, typename Story>
+void CRTFExporter::BeginHeldStory(List** list) {
+  if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
+  if (!*list) *list = NewStoryList<List>();
+  ThrowIfNull(*list, __LINE__, kUnit);
+  Story* story = new (std::nothrow) Story(rtfFile, paramBlock);
+  ThrowIfNull(story, __LINE__, kUnit);
+  AppendOwned(*list, story);
+  current = story;
+  pageTaken = 0;
+  paramBlock->request = kRequestDone;
+}
+
+void CRTFExporter::BeginHeaderStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(&headers); }
+
+void CRTFExporter::BeginFooterStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(&footers); }
+
+void CRTFExporter::BeginCommentStory() { BeginHeldStory<CArray, CRTFExtruder>(&comments); }
+
+void CRTFExporter::BeginFootnoteStory() { BeginHeldStory<CArray, CRTFExtruder>(&footnotes); }
+
+void CRTFExporter::BeginEndnoteStory() { BeginHeldStory<CArray, CRTFExtruder>(&endnotes); }
+
+void CRTFExporter::BeginGraphicStory() { BeginHeldStory<CRTFGraphicArray, CRTFGraphic>(&graphics); }
+
+void CRTFExporter::BeginMainStory() {
+  if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
+  // A second main story finishes the first.
+  if (mainStory) EndMainStory();
+  mainStory = new (std::nothrow) CRTFExtruder(rtfFile, paramBlock);
+  ThrowIfNull(mainStory, __LINE__, kUnit);
+  current = mainStory;
+  pageTaken = 0;
+  paramBlock->request = kRequestDone;
+}
+
+void CRTFExporter::WriteRun() {
+  if (pageTaken == 0) {
+    CopyPage(&page, &paramBlock->page);
+    pageTaken = 1;
+    pageSeen = 1;
+  }
+  if (current) {
+    // Only the main story is written while it arrives; the others wait whole.
+    if (current == mainStory && current->HasPendingContent()) current->Flush(1);
+    current->TakeRun();
+  }
+  paramBlock->request = kRequestDone;
+}
+
+void CRTFExporter::EndHeaderStory() {
+  // The story waits whole to be written.
+  if (current && current != mainStory) current->Rest();
+  current = nullptr;
+  paramBlock->request = kRequestDone;
+}
+
+void CRTFExporter::EndFooterStory() { EndHeaderStory(); }
+
+void CRTFExporter::EndCommentStory() { EndHeaderStory(); }
+
+void CRTFExporter::EndFootnoteStory() { EndHeaderStory(); }
+
+void CRTFExporter::EndEndnoteStory() { EndHeaderStory(); }
+
+void CRTFExporter::EndGraphicStory() { EndHeaderStory(); }
+
+void CRTFExporter::EndMainStory() {
+  if (mainStory) {
+    mainStory->Flush(1);
+    mainStory->CloseFields();
+    Dispose(&mainStory);
+  }
+  current = nullptr;
+  paramBlock->request = kRequestDone;
+}
+
+void CRTFExporter::EndDocument() {
+  if (!rtfFile) Throw(kNotOpen, __LINE__, kUnit);
+  rtfFile->WriteHeaderStart();
+  rtfFile->WriteFontTable();
+  rtfFile->WriteColorTable();
+  rtfFile->WriteRevisionTable();
+  rtfFile->WriteStyleSheet();
+  rtfFile->WriteListTables();
+  rtfFile->WriteInfo(&paramBlock->head);
+  rtfFile->WriteExtraHeader();
+  rtfFile->WriteDocumentProperties(FirstSectionPage(), &paramBlock->head);
+  rtfFile->ReservedHook16();
+  rtfFile->CopyBody();
+  rtfFile->WriteDocumentEnd();
+  paramBlock->request = kRequestDone;
+}
+
+const Page* CRTFExporter::FirstSectionPage() { return pageSeen ? &page : &paramBlock->page; }
+
+int16_t CRTFExporter::HasOddEvenHeaders(int32_t sectionId) {
+  for (CRTFHdrFtrArray* stories : {headers, footers}) {
+    if (!stories) continue;
+    bool odd = false, even = false;
+    for (int32_t i = 1; i <= stories->GetCount(); i++) {
+      CRTFHdrFtr* story = stories->At(i);
+      if (story->section != sectionId) continue;
+      odd = odd || story->kind == 1;
+      even = even || story->kind == 2;
+      if (odd && even) return 1;
+    }
+  }
+  return 0;
+}
+
+void CRTFExporter::WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing,
+                                       int16_t footer) {
+  static const char* const kWords[2][3][2] = {
+      {{"headerf", "headerf"}, {"header", "headerr"}, {"header", "headerl"}},
+      {{"footerf", "footerf"}, {"footer", "footerr"}, {"footer", "footerl"}},
+  };
+  if (!stories || !rtfFile) return;
+  for (int32_t i = 1; i <= stories->GetCount(); i++) {
+    CRTFHdrFtr* story = stories->At(i);
+    if (story->section != sectionId || story->kind < 0 || story->kind > 2) continue;
+    rtfFile->Write("{\\%s ", kWords[footer ? 1 : 0][story->kind][facing ? 1 : 0]);
+    story->Flush(0);
+    rtfFile->Write("}");
+  }
+}
+
+void CRTFExporter::WriteSectionHeaders(int32_t sectionId, int16_t facing) {
+  WriteSectionStories(headers, sectionId, facing, 0);
+}
+
+void CRTFExporter::WriteSectionFooters(int32_t sectionId, int16_t facing) {
+  WriteSectionStories(footers, sectionId, facing, 1);
+}
+
+void CRTFExporter::WriteNextNote(CArray* list, int32_t* next) {
+  if (!list || *next > list->GetCount()) return;
+  CRTFExtruder* note = PointerAt<CRTFExtruder>(list, *next);
+  CRTFExtruder* const written = nullptr;
+  list->SetAt(*next, &written, 1);
+  (*next)++;
+  try {
+    note->Flush(1);
+    if (note->groupOpen == 1) {
+      note->groupOpen = 0;
+      rtfFile->CloseNoteGroup();
+    }
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    Dispose(&note);
+    throw;
+  }
+  Dispose(&note);
+}
+
+void CRTFExporter::WriteNextComment() { WriteNextNote(comments, &nextComment); }
+
+void CRTFExporter::WriteNextFootnote() { WriteNextNote(footnotes, &nextFootnote); }
+
+void CRTFExporter::WriteNextEndnote() { WriteNextNote(endnotes, &nextEndnote); }

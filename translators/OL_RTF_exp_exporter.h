@@ -1,0 +1,85 @@
+// The RTF target's exporter: CRTFExporter, the RTF row's factory and the most
+// recent exporter, through which the writer reaches the held stories.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/OArray.h"
+#include "model/OCommon.h"
+#include "translators/OExporter.h"
+#include "translators/OL_RTF_exp.h"
+#include "translators/OL_RTF_exp_buffers.h"
+
+class CRTFExporter : public CExporter {
+ public:
+  explicit CRTFExporter(TranslatorDescriptor* descriptor);
+  // Releases what it owns; clears gRTFExporter when it names this exporter.
+  ~CRTFExporter() override;
+  CRTFExporter(const CRTFExporter&) = delete;
+  CRTFExporter& operator=(const CRTFExporter&) = delete;
+
+  void BeginDocument() override;
+  void BeginHeaderStory() override;
+  void BeginFooterStory() override;
+  void BeginCommentStory() override;
+  void BeginFootnoteStory() override;
+  void BeginEndnoteStory() override;
+  void BeginGraphicStory() override;
+  void BeginMainStory() override;
+  void WriteRun() override;
+  void EndHeaderStory() override;
+  void EndFooterStory() override;
+  void EndCommentStory() override;
+  void EndFootnoteStory() override;
+  void EndEndnoteStory() override;
+  void EndGraphicStory() override;
+  void EndMainStory() override;
+  void EndDocument() override;
+
+  // Called by CRTFFile through gRTFExporter.
+  virtual int16_t HasOddEvenHeaders(int32_t sectionId);
+  virtual void WriteSectionHeaders(int32_t sectionId, int16_t facing);
+  virtual void WriteSectionFooters(int32_t sectionId, int16_t facing);
+  virtual void WriteNextComment();
+  virtual void WriteNextFootnote();
+  virtual void WriteNextEndnote();
+
+  // The Page for the document properties: the one of the last story's first
+  // run, or the block's when no story had a run.
+  const Page* FirstSectionPage();
+
+  CRTFGraphicArray* graphics;
+  CRTFHdrFtrArray* headers;
+  CRTFHdrFtrArray* footers;
+  CRTFExtruder* mainStory;
+  CRTFExtruder* current;
+  CRTFFile* rtfFile;
+  CArray* footnotes;
+  CArray* endnotes;
+  CArray* comments;
+  Page page;
+  int16_t pageTaken;
+  int16_t pageSeen;  // 1 once any story's run gave page
+
+ private:
+  // The notes of each list not yet written start here (1-based).
+  int32_t nextFootnote = 1;
+  int32_t nextEndnote = 1;
+  int32_t nextComment = 1;
+
+  template <typename List, typename Story>
+  void BeginHeldStory(List** list);
+  // Writes and forgets the oldest note of the list, the one at *next; it
+  // leaves a null entry, so that taking the first of thousands of notes
+  // never moves the others.
+  void WriteNextNote(CArray* list, int32_t* next);
+  void WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing, int16_t footer);
+};
+
+// The most recent RTF exporter, the writer's way to the held stories; null once
+// it is destroyed.
+extern CRTFExporter* gRTFExporter;
+
+// The factory of the RTF row of the exporter registry; null when it cannot
+// allocate. Records the result in gRTFExporter.
+CBaseTranslator* NewRTFExporter(TranslatorDescriptor* descriptor);

@@ -1,0 +1,238 @@
+// The RTF target's special characters: the words of the items in story text, the held
+// notes and comments written at their references, and the field groups with their form fields.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/OAlloc.h"
+#include "model/OItemCodes.h"
+#include "model/OShapeText.h"
+#include "translators/OL_RTF_exp.h"
+#include "translators/OL_RTF_exp_exporter.h"
+
+static const char kUnit[] = "OL_RTF(exp)";
+
+namespace {
+
+// Holds a heap text and frees it, also when a write fails.
+struct HeapText {
+  char* text = nullptr;
+  ~HeapText() { FreeAndNull(&text, __LINE__, kUnit); }
+  const char* Get() const { return text ? text : ""; }
+};
+
+// The length of a text within its field's width.
+size_t FieldLength(const char* text, size_t width) { return strnlen(text, width); }
+
+// Words of the special characters that take a blank after them.
+struct ItemWord {
+  UniChar unit;
+  const char* word;
+};
+
+// Each unit once; the paragraph end, the most frequent, first.
+constexpr ItemWord kItemWords[] = {
+    {kParagraphEndItem, "\r\n\\par"}, {kFootnoteMarkItem, "\\chftn"},
+    {kEndnoteMarkItem, "\\chftn"},    {kLineBreakItem, "\\line"},
+    {kColumnBreakItem, "\\column"},   {kPageBreakItem, "\\page"},
+    {kSectionBreakItem, "\\sect"},    {kTabItem, "\\tab"},
+};
+
+constexpr ItemWord kSpecialKindWords[] = {
+    {kSpecialDate, "\\chdate"},
+    {kSpecialTime, "\\chtime"},
+    {kSpecialPageNumber, "\\chpgn"},
+    {kSpecialSectionNumber, "\\sectnum"},
+};
+
+}  // namespace
+
+int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule,
+                                        RTFFieldNesting* nesting) {
+  const char* word = nullptr;
+  switch (unit) {
+    case kPictureItem:
+      if (form->picData) WritePictureObject(form->picData);
+      return 0;
+    case kGraphicItem:
+      return 0;
+    case kCommentReferenceItem:
+      if (gRTFExporter) gRTFExporter->WriteNextComment();
+      return 0;
+    case kCellEndItem:
+      if (rule->lastCellOfRow == 1)
+        word = "\\row";
+      else if (rule->cellOfRow == 1)
+        word = "\\cell";
+      else
+        return 1;
+      break;
+    case kFieldEndItem:
+      // An end with no field open writes nothing; the result count never
+      // exceeds the fields open.
+      if (nesting->fieldDepth < 1) {
+        nesting->resultDepth = 0;
+        nesting->resultOpen = 0;
+        return 0;
+      }
+      Write("}}}");
+      nesting->fieldDepth = int16_t(nesting->fieldDepth - 1);
+      if (nesting->resultDepth > nesting->fieldDepth) nesting->resultDepth = nesting->fieldDepth;
+      nesting->resultOpen = 0;
+      return 3;
+    case kNonBreakingHyphenItem:
+      Write("\\_");
+      return 2;
+    case kOptionalHyphenItem:
+      Write("\\-");
+      return 2;
+    case kFieldBeginItem: {
+      nesting->fieldDepth = int16_t(nesting->fieldDepth + 1);
+      nesting->fieldOpen = 1;
+      const bool dirty = form->field.dirty != 0, locked = form->field.locked != 0;
+      const char* begin = dirty && locked ? "{\\field\\flddirty\\fldlock{\\*\\fldinst"
+                          : dirty         ? "{\\field\\flddirty{\\*\\fldinst"
+                          : locked        ? "{\\field\\fldlock{\\*\\fldinst"
+                                          : "{\\field{\\*\\fldinst";
+      Write("%s", begin);
+      Write(" ");
+      WriteFormFieldGroup(form);
+      return int16_t(std::strlen(begin));
+    }
+    case kFieldSeparatorItem:
+      if (nesting->fieldDepth < 1) return 0;
+      word = "}}{\\fldrslt ";
+      Write("%s", word);
+      nesting->resultDepth = int16_t(nesting->resultDepth + 1);
+      nesting->fieldOpen = 1;
+      return int16_t(std::strlen(word));
+    case kFootnoteReferenceItem:
+    case kEndnoteReferenceItem:
+      if (form->txtData != kSuppressReferenceMark) Write("\\chftn ");
+      if (gRTFExporter) {
+        if (unit == kFootnoteReferenceItem)
+          gRTFExporter->WriteNextFootnote();
+        else
+          gRTFExporter->WriteNextEndnote();
+      }
+      return 0;
+    case kSpecialCharItem: {
+      const int32_t kind = form->txtData & 0xFF;
+      for (const ItemWord& w : kSpecialKindWords)
+        if (w.unit == kind) word = w.word;
+      if (word) break;
+      if (kind == kCommentRangeStart || kind == kCommentRangeEnd) {
+        if (form->revision.id != kNoCommentId)
+          Write(kind == kCommentRangeStart ? "{\\*\\atrfstart %d}" : "{\\*\\atrfend %d}",
+                int(form->revision.id));
+      } else if (kind == kCommentMark) {
+        WriteCommentMark(form);
+      } else {
+        WriteSimpleField(int16_t(kind));
+      }
+      return 0;
+    }
+    default:
+      // The table's items are none of the cases above.
+      for (const ItemWord& w : kItemWords) {
+        if (w.unit != unit) continue;
+        word = w.word;
+        break;
+      }
+      break;
+  }
+  if (!word) return 1;
+  // The word and its blank in one write; every word of the tables is short,
+  // and its backslashes escape letters, so that it moves no group count.
+  const size_t length = std::strlen(word);
+  char text[16];
+  if (length + 1 > sizeof text) {
+    WriteBytes(word, int32_t(length));
+    WriteBytes(" ", 1);
+    return int16_t(length);
+  }
+  std::memcpy(text, word, length);
+  text[length] = ' ';
+  WriteCounted(text, int32_t(length + 1), 0, 0);
+  return int16_t(length);
+}
+
+void CRTFFile::WriteCommentMark(const Form* form) {
+  if (form->revision.date != 0) Write("{\\*\\atndate %d}", int(form->revision.date));
+  if (form->revision.author <= 0 || !paramBlock->authors) return;
+  const char* author = paramBlock->authors->Get(form->revision.author);
+  if (!author) return;
+  CRTFName name(author, std::strlen(author), 0);
+  Write("{\\*\\atnauthor %s}", name.Text());
+}
+
+void CRTFFile::WriteFormFieldGroup(const Form* form) {
+  const FFData& ff = form->ffData;
+  HeapText group;
+  auto add = [&](const char* piece) { AppendShapeText(&group.text, piece); };
+  // A text of the document, escaped, inside its own destination.
+  auto addText = [&](const char* destination, const char* value, size_t width) {
+    size_t length = FieldLength(value, width);
+    if (length == 0) return;
+    CRTFName name(value, length, 0);
+    add(destination);
+    add(name.Text());
+    add("}");
+  };
+  // A control word whose parameter is a text of the document: only a number.
+  auto addNumber = [&](const char* controlWord, const char* value, size_t width) {
+    size_t length = FieldLength(value, width);
+    if (length == 0 || !IsShapeNumber(value, length)) return;
+    char number[16] = {};
+    std::memcpy(number, value, length < sizeof number - 1 ? length : sizeof number - 1);
+    add(controlWord);
+    add(number);
+  };
+  // The field's type, its recalculation and its name.
+  auto head = [&](const char* type) {
+    add("{\\*\\formfield{\\fftype");
+    add(type);
+    if (ff.calcOnExit != 0) add("\\ffrecalc1");
+    addText("{\\*\\ffname ", ff.name, sizeof ff.name);
+  };
+  char number[24];
+  switch (form->fieldType) {
+    case 3:
+      head("1");
+      addNumber("\\ffhps", ff.cb_checkBoxSize, sizeof ff.cb_checkBoxSize);
+      add(ff.cb_checkBoxSizeAuto != 0 ? "\\ffsize0" : "\\ffsize1");
+      add("}}");
+      break;
+    case 4:
+      head("0");
+      addText("{\\*\\ffdeftext ", ff.ti_defaultText, sizeof ff.ti_defaultText);
+      addText("{\\*\\ffformat ", ff.ti_format, sizeof ff.ti_format);
+      addNumber("\\ffmaxlen", ff.ti_maxLength, sizeof ff.ti_maxLength);
+      std::snprintf(number, sizeof number, "\\fftypetxt%d", int(ff.ti_type));
+      add(number);
+      add("}}");
+      break;
+    case 5:
+      head("2");
+      if (ff.dd_listEntryNum > 0) {
+        std::snprintf(number, sizeof number, "\\ffdefres%d", int(ff.dd_defaultIndex));
+        add(number);
+        add("\\ffhaslistbox1");
+        const int16_t entries =
+            ff.dd_listEntryNum < kMaxDropDownEntries ? ff.dd_listEntryNum : kMaxDropDownEntries;
+        for (int16_t i = 0; i < entries; i++) {
+          // An empty entry keeps its place in the list.
+          size_t length = FieldLength(ff.dd_listEntry[i], sizeof ff.dd_listEntry[i]);
+          CRTFName name(ff.dd_listEntry[i], length, 0);
+          add("{\\*\\ffl ");
+          add(name.Text());
+          add("}");
+        }
+      }
+      add("}}");
+      break;
+    default:
+      return;
+  }
+  WriteBytes(group.Get(), int32_t(std::strlen(group.Get())));
+}
