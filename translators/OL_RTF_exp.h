@@ -16,12 +16,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/OAlloc.h"
 #include "foundation/OArray.h"
 #include "foundation/OFile.h"
 #include "foundation/OStrings.h"
@@ -37,6 +39,16 @@ constexpr int32_t kRTFFormatRoom = 2048;
 constexpr int32_t kRTFCopyBlock = 0x100000;
 // The block in which WriteText gathers a text's RTF.
 constexpr int32_t kRTFTextBlock = 4096;
+
+// The length of a text within its field's width.
+inline size_t FieldLength(const char* text, size_t width) { return strnlen(text, width); }
+
+// Holds a heap text and frees it, also when a write fails.
+struct HeapText {
+  char* text = nullptr;
+  ~HeapText() { FreeAndNull(&text, __LINE__, "OL_RTF(exp)"); }
+  const char* Get() const { return text ? text : ""; }
+};
 
 // Write targets of CRTFFile (its target field): anything but kRTFOutput is the body.
 constexpr int16_t kRTFBody = 0;

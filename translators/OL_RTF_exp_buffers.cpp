@@ -18,9 +18,6 @@ static const char kUnit[] = "OL_RTF(exp)";
 
 namespace {
 
-// The length of a text within its field's width.
-size_t FieldLength(const char* text, size_t width) { return strnlen(text, width); }
-
 bool IsBreakItem(UniChar c) {
   return c == kPageBreakItem || c == kSectionBreakItem || c == kParagraphEndItem || c == kCellEndItem;
 }

@@ -30,16 +30,6 @@ bool AppendPiece(char* output, uint32_t capacity, int16_t* length, const char* p
   return true;
 }
 
-// Holds a heap text and frees it, also when a write fails.
-struct HeapText {
-  char* text = nullptr;
-  ~HeapText() { FreeAndNull(&text, __LINE__, kUnit); }
-  const char* Get() const { return text ? text : ""; }
-};
-
-// The length of a text within its field's width.
-size_t FieldLength(const char* text, size_t width) { return strnlen(text, width); }
-
 struct UnitWord {
   UniChar unit;
   const char* word;

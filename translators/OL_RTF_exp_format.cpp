@@ -116,8 +116,6 @@ static_assert(RuleBit::rows == kLastMaskBit, "the row definition is the last fie
 // Number texts are written in the code page of US English.
 constexpr int16_t kListTextLanguage = 1033;
 
-size_t FieldLength(const char* text, size_t width) { return strnlen(text, width); }
-
 // The word at a 1-based code of a table, or null outside it.
 template <size_t N>
 const char* WordAt(const char* const (&words)[N], int32_t code) {

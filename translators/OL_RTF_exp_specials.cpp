@@ -14,16 +14,6 @@ static const char kUnit[] = "OL_RTF(exp)";
 
 namespace {
 
-// Holds a heap text and frees it, also when a write fails.
-struct HeapText {
-  char* text = nullptr;
-  ~HeapText() { FreeAndNull(&text, __LINE__, kUnit); }
-  const char* Get() const { return text ? text : ""; }
-};
-
-// The length of a text within its field's width.
-size_t FieldLength(const char* text, size_t width) { return strnlen(text, width); }
-
 // Words of the special characters that take a blank after them.
 struct ItemWord {
   UniChar unit;
