@@ -121,7 +121,7 @@ class TNodesArray : public CArray {
   // The node at the 1-based index, unchecked.
   TNode* At(int32_t index);
 
-  int32_t fCursor;
+  int32_t fHandedOut;  // the nodes handed out: the next is at fHandedOut + 1
 };
 
 // 1 when node or an element below it is a text box that CollectTextBoxes lists.
@@ -200,7 +200,7 @@ class TRunsArray : public CArray {
   virtual TRun* Next(int32_t* emptyParagraph, int32_t* lastRun);
 
   CWordMLImporter* fImporter;
-  int32_t fCursor;
+  int32_t fHandedOut;  // the runs handed out: the next is at fHandedOut + 1
 };
 
 // One paragraph-level item: w:p, or aml:annotation in Word 2003.
@@ -256,7 +256,7 @@ class TParagraphsArray : public CArray {
 
   CWordMLImporter* fImporter;
   int16_t fParagraphDone;
-  int32_t fCursor;
+  int32_t fHandedOut;  // the paragraphs delivered that the array holds: the next is at fHandedOut + 1
 
  private:
   // The paragraph after the cursor, made when it is not held yet.
@@ -482,8 +482,10 @@ class CWordMLImporter : public CImporter {
   // comment above each says which files read it. OL_WordML_imp.cpp makes and
   // releases them all.
 
-  // The parsed main part (OL_WinWord2007_imp.cpp, OL_WordML_imp_word2003.cpp);
-  // read by OL_WordML_imp_chunks.cpp and OL_WordML_imp_section_lookup.cpp.
+  // The parsed main part (OL_WinWord2007_imp.cpp, whose ReadBodyInPieces
+  // fills fPieces, and OL_WordML_imp_word2003.cpp); read by OL_WordML_imp.cpp
+  // (the main story, the text boxes, EndDocument, BeginStory),
+  // OL_WordML_imp_chunks.cpp and OL_WordML_imp_section_lookup.cpp.
   struct DocumentTree {
     xmlDocPtr fDocument = nullptr;
     xmlNode* fRoot = nullptr;
@@ -498,7 +500,8 @@ class CWordMLImporter : public CImporter {
 
   // Settings of the document as a whole (OL_WordML_imp_word2003.cpp,
   // OL_WinWord2007_imp.cpp, OL_WordML_imp_document_tables.cpp); read by
-  // OL_WordML_imp_defaults.cpp.
+  // OL_WordML_imp_defaults.cpp and, for the theme's languages,
+  // OL_WinWord2007_imp.cpp.
   struct DocumentSettings {
     NoteFormat fFootnoteFormat = kDefaultFootnoteFormat;
     NoteFormat fEndnoteFormat = kDefaultEndnoteFormat;
@@ -524,8 +527,10 @@ class CWordMLImporter : public CImporter {
   ListTables fLists;
 
   // The story roots of each kind (OL_WordML_imp_stories.cpp); filled by
-  // OL_WinWord2007_imp.cpp and OL_WordML_imp_word2003.cpp, handed out by
-  // OL_WordML_imp.cpp.
+  // OL_WinWord2007_imp.cpp (ReadBodyInPieces too, with the body's text boxes)
+  // and OL_WordML_imp_word2003.cpp, handed out by OL_WordML_imp.cpp; the body
+  // read in pieces renames its text boxes by them
+  // (OL_WordML_imp_story_items.cpp, TakeChild).
   struct StoryRoots {
     TNodesArray* fHeaders = nullptr;
     TNodesArray* fFooters = nullptr;
@@ -534,29 +539,35 @@ class CWordMLImporter : public CImporter {
     TNodesArray* fComments = nullptr;
     TNodesArray* fTextBoxes = nullptr;
   };
-  StoryRoots fStories;
+  StoryRoots fStoryRoots;
 
   // The paragraphs and pictures of the story being delivered
   // (OL_WordML_imp_story_items.cpp); read by OL_WordML_imp.cpp,
-  // OL_WordML_imp_chunks.cpp, OL_WordML_imp_runs.cpp and
-  // OL_WordML_imp_word2003.cpp.
+  // OL_WordML_imp_chunks.cpp, OL_WordML_imp_runs.cpp,
+  // OL_WordML_imp_word2003.cpp (made there) and OL_WinWord2007_imp.cpp (the
+  // paragraphs cleared when the main part is let go).
   struct StoryItems {
     TParagraphsArray* fParagraphs = nullptr;
     TPicturesArray* fPictures = nullptr;
   };
-  StoryItems fStory;
+  StoryItems fStoryItems;
 
   // The current table and the record of its row (OL_WordML_imp_tables.cpp);
-  // read by OL_WordML_imp_chunks.cpp, OL_WordML_imp_style_apply.cpp and
-  // OL_WordML_imp_word2003.cpp.
+  // read by OL_WordML_imp.cpp (BeginStory, the text boxes),
+  // OL_WordML_imp_chunks.cpp, OL_WordML_imp_style_apply.cpp,
+  // OL_WordML_imp_word2003.cpp (made there) and the body read in pieces,
+  // which forgets the nodes it frees (OL_WordML_imp_story_items.cpp, LetGo).
   struct TableState {
     TTableRowsArray* fTableRows = nullptr;
     TTable* fTable = nullptr;
   };
   TableState fTables;
 
-  // Where the chunks have got to in the story (OL_WordML_imp_chunks.cpp); read
-  // by OL_WordML_imp.cpp (NextRun, BeginStory) and OL_WordML_imp_runs.cpp.
+  // Where the chunks have got to in the story: the nodes of the item read
+  // last and the properties looked up for them (OL_WordML_imp_chunks.cpp);
+  // read by OL_WordML_imp.cpp (NextRun, BeginStory), OL_WordML_imp_runs.cpp
+  // and the body read in pieces, which forgets the properties of the nodes it
+  // frees (OL_WordML_imp_story_items.cpp, LetGo).
   struct ChunkCursor {
     xmlNode* fSection = nullptr;
     xmlNode* fRow = nullptr;
@@ -577,7 +588,7 @@ class CWordMLImporter : public CImporter {
     int32_t fEmptyParagraph = 0;
     int32_t fLastRun = 0;
   };
-  ChunkCursor fCursor;
+  ChunkCursor fChunkCursor;
 
   // The buffers a chunk is made in (OL_WordML_imp_word2003.cpp makes them,
   // OL_WordML_imp_chunks.cpp fills them); read by OL_WordML_imp_runs.cpp.
@@ -671,7 +682,9 @@ class CWordMLImporter : public CImporter {
     uint32_t laid = 0;
     const xmlNode* laidSection = nullptr;
   };
-  std::unique_ptr<ChunkDefaults> fChunkDefaults;  // null until the story's first chunk
+  // Null until the story's first chunk; read by OL_WordML_imp_chunks.cpp,
+  // reset by OL_WordML_imp.cpp at each story.
+  std::unique_ptr<ChunkDefaults> fChunkDefaults;
 
   // --- Style and list lookups of the property readers (OL_WordML_imp_style_apply.cpp,
   // OL_WordML_imp_lists.cpp).

@@ -201,7 +201,7 @@ void FinishDocumentTables(CWordMLImporter* importer) {
   xmlNode* firstSection = FindElement(importer->fTree.fBody->children, "w", "sectPr", 1);
   if (firstSection) importer->ReadSectionProperties(firstSection, &importer->paramBlock->page, nullptr, 1);
   importer->fTables.fTableRows = new TTableRowsArray(importer);
-  importer->fStory.fParagraphs = new TParagraphsArray(importer);
+  importer->fStoryItems.fParagraphs = new TParagraphsArray(importer);
 }
 
 void MakeChunkBuffers(CWordMLImporter* importer, int32_t controlBytes) {
@@ -248,20 +248,20 @@ void CWordMLImporter::BeginDocument() {
   ReadStyles(FindElement(fTree.fRoot->children, "w", "styles", 0));
   ReadNumbering(FindElement(fTree.fRoot->children, "w", "lists", 0));
   FinishDocumentTables(this);
-  fStories.fHeaders = new TNodesArray();
-  fStories.fHeaders->CollectSectionHeaders(fTree.fBody, nullptr, "hdr");
-  fStories.fFooters = new TNodesArray();
-  fStories.fFooters->CollectSectionHeaders(fTree.fBody, nullptr, "ftr");
-  fStories.fFootnotes = new TNodesArray();
-  fStories.fFootnotes->CollectNotes(fTree.fBody, nullptr, "footnote");
-  fStories.fEndnotes = new TNodesArray();
-  fStories.fEndnotes->CollectNotes(fTree.fBody, nullptr, "endnote");
+  fStoryRoots.fHeaders = new TNodesArray();
+  fStoryRoots.fHeaders->CollectSectionHeaders(fTree.fBody, nullptr, "hdr");
+  fStoryRoots.fFooters = new TNodesArray();
+  fStoryRoots.fFooters->CollectSectionHeaders(fTree.fBody, nullptr, "ftr");
+  fStoryRoots.fFootnotes = new TNodesArray();
+  fStoryRoots.fFootnotes->CollectNotes(fTree.fBody, nullptr, "footnote");
+  fStoryRoots.fEndnotes = new TNodesArray();
+  fStoryRoots.fEndnotes->CollectNotes(fTree.fBody, nullptr, "endnote");
   // Matches w-prefixed elements only: a Word 2003 document has no comment stories.
-  fStories.fComments = new TNodesArray();
-  fStories.fComments->CollectParts(fTree.fBody, nullptr, nullptr, nullptr, 0, 0, "annotation");
-  fStories.fTextBoxes = new TNodesArray();
-  fStories.fTextBoxes->CollectTextBoxes(fTree.fBody, nullptr);
-  fStories.fTextBoxes->NameTextBoxes();
+  fStoryRoots.fComments = new TNodesArray();
+  fStoryRoots.fComments->CollectParts(fTree.fBody, nullptr, nullptr, nullptr, 0, 0, "annotation");
+  fStoryRoots.fTextBoxes = new TNodesArray();
+  fStoryRoots.fTextBoxes->CollectTextBoxes(fTree.fBody, nullptr);
+  fStoryRoots.fTextBoxes->NameTextBoxes();
 
   RefuseOverfullStories(this);
   MakeChunkBuffers(this, kWord2003ControlBytes);

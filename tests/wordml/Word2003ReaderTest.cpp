@@ -215,10 +215,10 @@ TEST_F(Word2003ReaderTest, ThePageHoldsTheFirstSectionAndStoriesComeFromTheBody)
   ASSERT_EQ(driver.BeginDocument(importer, path), 0);
   EXPECT_EQ(driver.Block().page.pageWidth, 11000);
   EXPECT_EQ(driver.Block().page.pageHeight, 15000);
-  EXPECT_EQ(importer->fStories.fHeaders->GetCount(), 2);
-  EXPECT_EQ(importer->fStories.fFooters->GetCount(), 1);
-  EXPECT_EQ(importer->fStories.fFootnotes->GetCount(), 1);
-  EXPECT_EQ(importer->fStories.fComments->GetCount(), 0);
+  EXPECT_EQ(importer->fStoryRoots.fHeaders->GetCount(), 2);
+  EXPECT_EQ(importer->fStoryRoots.fFooters->GetCount(), 1);
+  EXPECT_EQ(importer->fStoryRoots.fFootnotes->GetCount(), 1);
+  EXPECT_EQ(importer->fStoryRoots.fComments->GetCount(), 0);
   driver.Send(importer, kEndDocument, 0);
   Dispose(&importer);
 
