@@ -25,6 +25,10 @@
 #include "model/OProgress.h"
 #include "model/OTheme.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
+#include "wordml/OL_WordML_imp_section_lookup.h"
+#include "wordml/OL_WordML_imp_stories.h"
+#include "wordml/OL_WordML_imp_story_items.h"
+#include "wordml/OL_WordML_imp_word2003.h"
 
 static const char kUnit[] = "OL_WinWord2007(imp)";
 

@@ -9,6 +9,8 @@
 // Every unit goes through one bounded append that keeps the chunk within what
 // its copy-out can deliver (32767 units, 16383 for the right-to-left languages
 // whose copy-out marks may double it), with room kept for the paragraph end.
+#include "wordml/OL_WordML_imp_runs.h"
+
 #include <cstring>
 
 #include "foundation/OAlloc.h"
@@ -21,6 +23,8 @@
 #include "model/OPicture.h"
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_story_items.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

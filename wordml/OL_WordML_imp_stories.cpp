@@ -3,6 +3,8 @@
 //
 // The collectors walk a node and its following siblings in a loop and recurse
 // only into children, so a long run of siblings costs no stack.
+#include "wordml/OL_WordML_imp_stories.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,8 @@
 // The paragraphs and run-level items of the story being delivered, with their
 // sections, rows and cells, and the story's pictures. While the main story is
 // collected the progress sink shows a status line and is polled for Stop.
+#include "wordml/OL_WordML_imp_story_items.h"
+
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -10,6 +12,9 @@
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
+#include "wordml/OL_WordML_imp_section_lookup.h"
+#include "wordml/OL_WordML_imp_stories.h"
+#include "wordml/OL_WordML_imp_tables.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

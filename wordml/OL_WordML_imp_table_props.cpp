@@ -11,6 +11,9 @@
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_records.h"
+#include "wordml/OL_WordML_imp_styles.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

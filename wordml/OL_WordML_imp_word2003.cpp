@@ -3,6 +3,8 @@
 // options), and the readers of the other subsystems called over the one tree.
 // The settings that a .docx settings part shares with w:docPr are read here
 // for both. Everything not listed below is passed over.
+#include "wordml/OL_WordML_imp_word2003.h"
+
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -12,6 +14,10 @@
 #include "foundation/OXml.h"
 #include "foundation/OXmlErrors.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_records.h"
+#include "wordml/OL_WordML_imp_stories.h"
+#include "wordml/OL_WordML_imp_story_items.h"
+#include "wordml/OL_WordML_imp_tables.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

@@ -14,6 +14,8 @@
 #include "platform/kernel.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "tests/wordml/WordMLTestSupport.h"
+#include "wordml/OL_WordML_imp_stories.h"
+#include "wordml/OL_WordML_imp_story_items.h"
 
 using enum ImportRequest;
 

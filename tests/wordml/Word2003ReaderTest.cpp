@@ -15,6 +15,7 @@
 #include "model/OStory.h"
 #include "tests/support/TranslatorTables.h"
 #include "tests/wordml/Word2003TestSupport.h"
+#include "wordml/OL_WordML_imp_stories.h"
 
 using enum ImportRequest;
 
