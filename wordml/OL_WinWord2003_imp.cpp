@@ -7,6 +7,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "foundation/OXml.h"
+#include "wordml/OL_WordML_imp_word2003.h"
 
 static const char kUnit[] = "OL_WinWord2003(imp)";
 

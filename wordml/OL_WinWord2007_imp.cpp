@@ -25,6 +25,10 @@
 #include "model/OProgress.h"
 #include "model/OTheme.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
+#include "wordml/OL_WordML_imp_section_lookup.h"
+#include "wordml/OL_WordML_imp_stories.h"
+#include "wordml/OL_WordML_imp_story_items.h"
+#include "wordml/OL_WordML_imp_word2003.h"
 
 static const char kUnit[] = "OL_WinWord2007(imp)";
 
@@ -116,7 +120,7 @@ using SharedParts = std::unordered_map<std::string, xmlNodePtr>;
 // read last.
 void CollectReference(CWinWord2007Importer* importer, SharedParts* shared, bool footer, const char* type,
                       const char* value, int32_t sectionId, int32_t* headerType) {
-  TNodesArray* list = footer ? importer->fStories.fFooters : importer->fStories.fHeaders;
+  TNodesArray* list = footer ? importer->fStoryRoots.fFooters : importer->fStoryRoots.fHeaders;
   const char* element = footer ? "ftr" : "hdr";
   HeaderTypeOf(type, kReferenceTypes, 3, headerType);
   if (!value) return;
@@ -207,7 +211,7 @@ CWinWord2007Importer::CWinWord2007Importer(TranslatorDescriptor* descriptor) : C
 
 CWinWord2007Importer::~CWinWord2007Importer() {
   // A body read in pieces is read from the package: let go of it first.
-  if (fStory.fParagraphs) fStory.fParagraphs->Clear();
+  if (fStoryItems.fParagraphs) fStoryItems.fParagraphs->Clear();
   fTree.fPieces.reset();
   if (gRelationshipsTable) gRelationshipsTable->Close();
 }
@@ -293,32 +297,32 @@ void CWinWord2007Importer::BeginDocument() {
     ReadNumbering(numbering.root);
   }
   FinishDocumentTables(this);
-  fStories.fHeaders = new TNodesArray();
-  fStories.fFooters = new TNodesArray();
+  fStoryRoots.fHeaders = new TNodesArray();
+  fStoryRoots.fFooters = new TNodesArray();
   CollectHeaderFooterRefs(fTree.fBody);
 
   {
     ParsedPart footnotes("footnotes", "footnotes.xml");
     if (footnotes.status == 0) {
-      fStories.fFootnotes = new TNodesArray();
-      CollectPartStories(fStories.fFootnotes, PartStories::kNotes, footnotes.Take(), footnotes.root,
+      fStoryRoots.fFootnotes = new TNodesArray();
+      CollectPartStories(fStoryRoots.fFootnotes, PartStories::kNotes, footnotes.Take(), footnotes.root,
                          footnotes.name, 0, 0, "footnote");
     }
   }
   {
     ParsedPart endnotes("endnotes", "endnotes.xml");
     if (endnotes.status == 0) {
-      fStories.fEndnotes = new TNodesArray();
-      CollectPartStories(fStories.fEndnotes, PartStories::kNotes, endnotes.Take(), endnotes.root,
+      fStoryRoots.fEndnotes = new TNodesArray();
+      CollectPartStories(fStoryRoots.fEndnotes, PartStories::kNotes, endnotes.Take(), endnotes.root,
                          endnotes.name, 0, 0, "endnote");
     }
   }
   {
     ParsedPart comments("comments", "comments.xml");
     if (comments.status == 0) {
-      fStories.fComments = new TNodesArray();
+      fStoryRoots.fComments = new TNodesArray();
       CollectAuthors(comments.root->children);
-      CollectPartStories(fStories.fComments, PartStories::kParts, comments.Take(), comments.root,
+      CollectPartStories(fStoryRoots.fComments, PartStories::kParts, comments.Take(), comments.root,
                          comments.name, 0, 0, "comment");
     }
   }
@@ -327,17 +331,17 @@ void CWinWord2007Importer::BeginDocument() {
   // relationships of the part it stands in.
   if (fTree.fPieces) {
     // The first reading listed the body's.
-    fTree.fPieces->fBoxes = fStories.fTextBoxes->GetCount();
+    fTree.fPieces->fBoxes = fStoryRoots.fTextBoxes->GetCount();
   } else {
-    fStories.fTextBoxes = new TNodesArray();
-    fStories.fTextBoxes->CollectTextBoxes(fTree.fBody, mainName);
+    fStoryRoots.fTextBoxes = new TNodesArray();
+    fStoryRoots.fTextBoxes->CollectTextBoxes(fTree.fBody, mainName);
   }
-  for (TNodesArray* parts : {fStories.fHeaders, fStories.fFooters})
+  for (TNodesArray* parts : {fStoryRoots.fHeaders, fStoryRoots.fFooters})
     for (int32_t i = 1; i <= parts->GetCount(); i++) {
       TNode* part = parts->At(i);
-      if (part->fNode) fStories.fTextBoxes->CollectTextBoxes(part->fNode->children, part->fPartName);
+      if (part->fNode) fStoryRoots.fTextBoxes->CollectTextBoxes(part->fNode->children, part->fPartName);
     }
-  fStories.fTextBoxes->NameTextBoxes();
+  fStoryRoots.fTextBoxes->NameTextBoxes();
 
   RefuseOverfullStories(this);
   MakeChunkBuffers(this, kDocxControlBytes);
@@ -366,7 +370,7 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
   // As the check finds it: a damaged file, which no importer reads.
   if (reader->Open(gRelationshipsTable, mainPart) != 0) Throw(kNoTranslator, __LINE__, kUnit);
   reader->PassEmptyParagraphs();
-  fStories.fTextBoxes = new TNodesArray();
+  fStoryRoots.fTextBoxes = new TNodesArray();
   CProgressSink* progress = paramBlock ? paramBlock->progress : nullptr;
   xmlNode* keeper = nullptr;
   xmlNode* bodySection = nullptr;
@@ -442,7 +446,7 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
       };
       ForEachSectionProperties(read, std::ref(readSection));
       if (ending) lastEnd = ordinal;
-      if (kept) fStories.fTextBoxes->CollectTextBoxes(kept, mainName);
+      if (kept) fStoryRoots.fTextBoxes->CollectTextBoxes(kept, mainName);
     } catch (...) {
       xmlFreeNode(child);
       throw;

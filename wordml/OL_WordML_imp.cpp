@@ -12,6 +12,11 @@
 #include "model/OPicture.h"
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
+#include "wordml/OL_WordML_imp_lists.h"
+#include "wordml/OL_WordML_imp_stories.h"
+#include "wordml/OL_WordML_imp_story_items.h"
+#include "wordml/OL_WordML_imp_styles.h"
+#include "wordml/OL_WordML_imp_tables.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
@@ -55,16 +60,16 @@ CWordMLImporter::~CWordMLImporter() {
   FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
   Dispose(&fLists.fListDefs);
   Dispose(&fStyleSheet.fStyles);
-  Dispose(&fStory.fPictures);
+  Dispose(&fStoryItems.fPictures);
   Dispose(&fTables.fTableRows);
   // The paragraphs hold children of a body read in pieces: before its reader.
-  Dispose(&fStory.fParagraphs);
-  Dispose(&fStories.fHeaders);
-  Dispose(&fStories.fFooters);
-  Dispose(&fStories.fFootnotes);
-  Dispose(&fStories.fEndnotes);
-  Dispose(&fStories.fComments);
-  Dispose(&fStories.fTextBoxes);
+  Dispose(&fStoryItems.fParagraphs);
+  Dispose(&fStoryRoots.fHeaders);
+  Dispose(&fStoryRoots.fFooters);
+  Dispose(&fStoryRoots.fFootnotes);
+  Dispose(&fStoryRoots.fEndnotes);
+  Dispose(&fStoryRoots.fComments);
+  Dispose(&fStoryRoots.fTextBoxes);
   Dispose(&fTables.fTable);
   ForgetOpenBookmarks();
   Dispose(&fMarks.fOpenBookmarks);
@@ -119,23 +124,23 @@ void BeginNextStory(CWordMLImporter* importer, ImportRequest code, TNodesArray* 
 }  // namespace
 
 void CWordMLImporter::BeginHeaderStory() {
-  BeginNextStory(this, ImportRequest::kBeginHeaderStory, fStories.fHeaders, StoryMarks::kSection);
+  BeginNextStory(this, ImportRequest::kBeginHeaderStory, fStoryRoots.fHeaders, StoryMarks::kSection);
 }
 
 void CWordMLImporter::BeginFooterStory() {
-  BeginNextStory(this, ImportRequest::kBeginFooterStory, fStories.fFooters, StoryMarks::kSection);
+  BeginNextStory(this, ImportRequest::kBeginFooterStory, fStoryRoots.fFooters, StoryMarks::kSection);
 }
 
 void CWordMLImporter::BeginCommentStory() {
-  BeginNextStory(this, ImportRequest::kBeginCommentStory, fStories.fComments, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginCommentStory, fStoryRoots.fComments, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginFootnoteStory() {
-  BeginNextStory(this, ImportRequest::kBeginFootnoteStory, fStories.fFootnotes, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginFootnoteStory, fStoryRoots.fFootnotes, StoryMarks::kNone);
 }
 
 void CWordMLImporter::BeginEndnoteStory() {
-  BeginNextStory(this, ImportRequest::kBeginEndnoteStory, fStories.fEndnotes, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginEndnoteStory, fStoryRoots.fEndnotes, StoryMarks::kNone);
 }
 
 namespace {
@@ -153,8 +158,8 @@ void CWordMLImporter::BeginGraphicStory() {
   // A body read in pieces keeps each child with text boxes for their
   // stories, which come last: one whose boxes are all read is let go, unless
   // it holds section properties.
-  TNodesArray* boxes = fStories.fTextBoxes;
-  const int32_t done = boxes ? boxes->fCursor : 0;
+  TNodesArray* boxes = fStoryRoots.fTextBoxes;
+  const int32_t done = boxes ? boxes->fHandedOut : 0;
   const bool bodyBox =
       fTree.fPieces && done >= 1 && done <= fTree.fPieces->fBoxes && done <= boxes->GetCount();
   xmlNode* read = bodyBox ? BodyChildOf(boxes->At(done)->fNode, fTree.fBody) : nullptr;
@@ -162,7 +167,7 @@ void CWordMLImporter::BeginGraphicStory() {
   if (!read) return;
   // The story begun now may stand in it too. Looked at first, so that a child
   // of many boxes is searched for section properties once, when it goes.
-  if (boxes->fCursor == done + 1 && done + 1 <= boxes->GetCount() &&
+  if (boxes->fHandedOut == done + 1 && done + 1 <= boxes->GetCount() &&
       BodyChildOf(boxes->At(done + 1)->fNode, fTree.fBody) == read)
     return;
   if (IsElement(read, "w", "sectPr") || FindElement(read->children, "w", "sectPr", 1)) return;
@@ -178,15 +183,15 @@ void CWordMLImporter::BeginGraphicStory() {
 void CWordMLImporter::EndMainStory() { paramBlock->request = kRequestDone; }
 
 void CWordMLImporter::EndDocument() {
-  if (fStory.fParagraphs) fStory.fParagraphs->Clear();
+  if (fStoryItems.fParagraphs) fStoryItems.fParagraphs->Clear();
   fTree.fPieces.reset();
   if (fTree.fDocument) xmlFreeDoc(fTree.fDocument);
   fTree.fDocument = nullptr;
   fTree.fRoot = fTree.fBody = nullptr;
-  fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
-      fCursor.fHyperlink = nullptr;
-  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = fCursor.fPropertiesRun =
-      fCursor.fRunProperties = nullptr;
+  fChunkCursor.fSection = fChunkCursor.fRow = fChunkCursor.fCell = fChunkCursor.fParagraph =
+      fChunkCursor.fRun = fChunkCursor.fSimpleField = fChunkCursor.fHyperlink = nullptr;
+  fChunkCursor.fPropertiesParagraph = fChunkCursor.fParagraphProperties = fChunkCursor.fPropertiesRun =
+      fChunkCursor.fRunProperties = nullptr;
   paramBlock->request = kRequestDone;
 }
 
@@ -194,8 +199,8 @@ void CWordMLImporter::EndDocument() {
 
 void CWordMLImporter::BeginStory(TNode* node) {
   if (node->fPartName) LoadPartRelationships(fTree.fPartFolder, node->fPartName);
-  ThrowIfNull(fStory.fParagraphs, __LINE__, kUnit);
-  fStory.fParagraphs->Clear();
+  ThrowIfNull(fStoryItems.fParagraphs, __LINE__, kUnit);
+  fStoryItems.fParagraphs->Clear();
   // A body read in pieces is read again, child by child, as the story goes.
   BodyPieces* pieces = node->fNode == fTree.fBody ? fTree.fPieces.get() : nullptr;
   if (pieces) {
@@ -207,43 +212,43 @@ void CWordMLImporter::BeginStory(TNode* node) {
     pieces->fReader = new CBodyReader();
     // The first reading read the same bytes: a failure now is the package's.
     if (pieces->fReader->Open(gRelationshipsTable, pieces->fPart) != 0) Throw(kNoTranslator, __LINE__, kUnit);
-    fStory.fParagraphs->ReadBody(pieces);
+    fStoryItems.fParagraphs->ReadBody(pieces);
   } else {
-    fStory.fParagraphs->CollectParagraphs(node->fNode, 0);
+    fStoryItems.fParagraphs->CollectParagraphs(node->fNode, 0);
   }
-  fStory.fParagraphs->Finish();
-  fCursor.fSection = fCursor.fRow = fCursor.fCell = fCursor.fParagraph = fCursor.fRun = fCursor.fSimpleField =
-      fCursor.fHyperlink = nullptr;
-  fCursor.fPropertiesParagraph = fCursor.fParagraphProperties = fCursor.fPropertiesRun =
-      fCursor.fRunProperties = nullptr;
-  fCursor.fRowEndPending = 0;
-  fCursor.fPushedBack = 0;
+  fStoryItems.fParagraphs->Finish();
+  fChunkCursor.fSection = fChunkCursor.fRow = fChunkCursor.fCell = fChunkCursor.fParagraph =
+      fChunkCursor.fRun = fChunkCursor.fSimpleField = fChunkCursor.fHyperlink = nullptr;
+  fChunkCursor.fPropertiesParagraph = fChunkCursor.fParagraphProperties = fChunkCursor.fPropertiesRun =
+      fChunkCursor.fRunProperties = nullptr;
+  fChunkCursor.fRowEndPending = 0;
+  fChunkCursor.fPushedBack = 0;
   fRunText.fRunGoesOn = fRunText.fTextPending = fMarks.fLinkStep = fMarks.fLinkEndOwed = 0;
   ForgetOpenBookmarks();
   // The record of a row read for the story before is read again.
   if (fTables.fTableRows) fTables.fTableRows->ResetTableRecord();
   fChunkDefaults.reset();
-  Dispose(&fStory.fPictures);
+  Dispose(&fStoryItems.fPictures);
   // The story's own pictures: the roots after it (the part's other notes or
   // comments) have theirs. A body read in pieces has them child by child.
   if (pieces)
-    fStory.fPictures = new TPicturesArray();
+    fStoryItems.fPictures = new TPicturesArray();
   else
     CollectPictures(node->fNode, 0);
 }
 
 int16_t CWordMLImporter::NextRun(int32_t* emptyParagraph, int32_t* lastRun, xmlNode** section, xmlNode** row,
                                  xmlNode** cell, xmlNode** paragraph, xmlNode** run) {
-  if (fCursor.fPushedBack) {
-    fCursor.fPushedBack = 0;
-    *emptyParagraph = fCursor.fEmptyParagraph;
-    *lastRun = fCursor.fLastRun;
-    *section = fCursor.fSection;
-    *row = fCursor.fRow;
-    *cell = fCursor.fCell;
-    *paragraph = fCursor.fParagraph;
-    *run = fCursor.fRun;
+  if (fChunkCursor.fPushedBack) {
+    fChunkCursor.fPushedBack = 0;
+    *emptyParagraph = fChunkCursor.fEmptyParagraph;
+    *lastRun = fChunkCursor.fLastRun;
+    *section = fChunkCursor.fSection;
+    *row = fChunkCursor.fRow;
+    *cell = fChunkCursor.fCell;
+    *paragraph = fChunkCursor.fParagraph;
+    *run = fChunkCursor.fRun;
     return 1;
   }
-  return fStory.fParagraphs->NextItem(emptyParagraph, lastRun, section, row, cell, paragraph, run);
+  return fStoryItems.fParagraphs->NextItem(emptyParagraph, lastRun, section, row, cell, paragraph, run);
 }

@@ -11,6 +11,10 @@
 #include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_runs.h"
+#include "wordml/OL_WordML_imp_section_lookup.h"
+#include "wordml/OL_WordML_imp_story_items.h"
+#include "wordml/OL_WordML_imp_tables.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
@@ -93,7 +97,7 @@ void CWordMLImporter::ReadNextChunk() {
   ParamBlock* block = paramBlock;
   // Only a document that began has items.
   ThrowIfNullInvalid(fChunk.fItems, __LINE__, kUnit);
-  ThrowIfNullInvalid(fStory.fParagraphs, __LINE__, kUnit);
+  ThrowIfNullInvalid(fStoryItems.fParagraphs, __LINE__, kUnit);
   ThrowIfNullInvalid(fTables.fTableRows, __LINE__, kUnit);
   // A package whose reads passed its budget is a damaged one, which no
   // importer reads.
@@ -114,10 +118,10 @@ void CWordMLImporter::ReadNextChunk() {
   auto endParagraph = [&](xmlNode* next, bool paragraphEnd) {
     int16_t cellEnds = 0;
     int16_t rowEnds = 0;
-    fTables.fTableRows->IsCellEnd(fCursor.fCell, next, &cellEnds, &rowEnds);
+    fTables.fTableRows->IsCellEnd(fChunkCursor.fCell, next, &cellEnds, &rowEnds);
     if (cellEnds) {
       append(kCellEndItem);
-      fCursor.fRowEndPending = rowEnds;
+      fChunkCursor.fRowEndPending = rowEnds;
     } else if (paragraphEnd) {
       append(kParagraphEndItem);
     }
@@ -129,23 +133,25 @@ void CWordMLImporter::ReadNextChunk() {
   xmlNode* paragraph = nullptr;
   xmlNode* run = nullptr;
   while (fChunk.fItemCount == 0) {
-    if (fCursor.fRowEndPending) {
+    if (fChunkCursor.fRowEndPending) {
       fTables.fTableRows->EndRow();
-      fCursor.fRowEndPending = 0;
+      fChunkCursor.fRowEndPending = 0;
       block->rule.lastCellOfRow = 1;
       append(kCellEndItem);
       break;
     }
-    if (!NextRun(&fCursor.fEmptyParagraph, &fCursor.fLastRun, &section, &row, &cell, &paragraph, &run)) break;
+    if (!NextRun(&fChunkCursor.fEmptyParagraph, &fChunkCursor.fLastRun, &section, &row, &cell, &paragraph,
+                 &run))
+      break;
     if (!BelongsToStory(paragraph)) continue;
 
-    bool sectionChanged = fCursor.fSection && fCursor.fSection != section;
-    if (paragraph != fCursor.fParagraph) fCursor.fSimpleField = fCursor.fHyperlink = nullptr;
-    fCursor.fSection = section;
-    fCursor.fRow = row;
-    fCursor.fCell = cell;
-    fCursor.fParagraph = paragraph;
-    fCursor.fRun = run;
+    bool sectionChanged = fChunkCursor.fSection && fChunkCursor.fSection != section;
+    if (paragraph != fChunkCursor.fParagraph) fChunkCursor.fSimpleField = fChunkCursor.fHyperlink = nullptr;
+    fChunkCursor.fSection = section;
+    fChunkCursor.fRow = row;
+    fChunkCursor.fCell = cell;
+    fChunkCursor.fParagraph = paragraph;
+    fChunkCursor.fRun = run;
 
     LayChunkDefaults();
     laid = 0;
@@ -155,8 +161,8 @@ void CWordMLImporter::ReadNextChunk() {
       section = FindSection(paragraph);
       pendingBreak = SectionBreakKind(section);
     } else {
-      fTables.fTableRows->BeginRow(&block->rule, &block->form, fCursor.fRow);
-      ApplyCellConditions(&fTables.fTableRows->fRecord, fCursor.fRow, fCursor.fCell, &block->rule,
+      fTables.fTableRows->BeginRow(&block->rule, &block->form, fChunkCursor.fRow);
+      ApplyCellConditions(&fTables.fTableRows->fRecord, fChunkCursor.fRow, fChunkCursor.fCell, &block->rule,
                           &block->form);
     }
 
@@ -169,16 +175,17 @@ void CWordMLImporter::ReadNextChunk() {
       append(UniChar(pendingBreak));
       // The item itself follows in the next chunk; an empty paragraph is
       // replaced by the break, unless it ends a cell.
-      if (!fCursor.fEmptyParagraph || fCursor.fCell) fCursor.fPushedBack = 1;
+      if (!fChunkCursor.fEmptyParagraph || fChunkCursor.fCell) fChunkCursor.fPushedBack = 1;
       break;
     }
 
-    if (fCursor.fCell) block->rule.cellOfRow = 1;
+    if (fChunkCursor.fCell) block->rule.cellOfRow = 1;
     xmlNode* next = nullptr;
-    fStory.fParagraphs->PeekNextParagraph(&next);
+    fStoryItems.fParagraphs->PeekNextParagraph(&next);
 
-    if (fCursor.fEmptyParagraph) {
-      if (!breakCounts && !fCursor.fRow && !fCursor.fCell && !run && !ParagraphPropertiesRead(paragraph))
+    if (fChunkCursor.fEmptyParagraph) {
+      if (!breakCounts && !fChunkCursor.fRow && !fChunkCursor.fCell && !run &&
+          !ParagraphPropertiesRead(paragraph))
         laid = LaidDefaultsNumber(sectionProperties);
       // A paragraph that holds section properties ends its section, not a line.
       endParagraph(next, !paragraph || !FindElement(paragraph->children, "w", "sectPr", 1));
@@ -187,16 +194,16 @@ void CWordMLImporter::ReadNextChunk() {
 
     if (run && !ReadRunItems(run)) {
       // The run's text goes on in the next chunk, with the same item.
-      fCursor.fPushedBack = 1;
+      fChunkCursor.fPushedBack = 1;
       break;
     }
 
-    if (!fCursor.fLastRun) continue;
+    if (!fChunkCursor.fLastRun) continue;
     if (fChunk.fItemCount > 0 && IsMarkChunk(block->form.txtData)) {
       // A mark's chunk is the mark alone: the end it leaves goes in the
       // next chunk, as an item of the paragraph without a run.
-      fCursor.fRun = nullptr;
-      fCursor.fPushedBack = 1;
+      fChunkCursor.fRun = nullptr;
+      fChunkCursor.fPushedBack = 1;
       break;
     }
     endParagraph(next, true);
@@ -221,7 +228,7 @@ xmlNode* CWordMLImporter::ApplySection(xmlNode* section) {
 }
 
 bool CWordMLImporter::ParagraphPropertiesRead(xmlNode* paragraph) const {
-  return paragraph && (paragraph != fCursor.fPropertiesParagraph || fCursor.fParagraphProperties);
+  return paragraph && (paragraph != fChunkCursor.fPropertiesParagraph || fChunkCursor.fParagraphProperties);
 }
 
 uint32_t CWordMLImporter::LaidDefaultsNumber(const xmlNode* sectionProperties) {
@@ -243,22 +250,22 @@ void CWordMLImporter::ApplyParagraphProperties(xmlNode* paragraph) {
   if (!paragraph) return;
   // Each run of a paragraph starts a chunk; a search per run would make a
   // paragraph of many runs cost the square of their number.
-  if (paragraph != fCursor.fPropertiesParagraph) {
-    fCursor.fPropertiesParagraph = paragraph;
-    fCursor.fParagraphProperties = FindElement(paragraph->children, "w", "pPr", 0);
+  if (paragraph != fChunkCursor.fPropertiesParagraph) {
+    fChunkCursor.fPropertiesParagraph = paragraph;
+    fChunkCursor.fParagraphProperties = FindElement(paragraph->children, "w", "pPr", 0);
   }
-  xmlNode* properties = fCursor.fParagraphProperties;
+  xmlNode* properties = fChunkCursor.fParagraphProperties;
   if (properties && !FindAncestor(properties, "w", "fldSimple", 0))
     ReadParagraphProperties(properties, &paramBlock->page, &paramBlock->rule, &paramBlock->form, nullptr, 1);
 }
 
 void CWordMLImporter::ApplyRunProperties(xmlNode* run) {
   if (!run) return;
-  if (run != fCursor.fPropertiesRun) {
-    fCursor.fPropertiesRun = run;
-    fCursor.fRunProperties = FindElement(run->children, "w", "rPr", 0);
+  if (run != fChunkCursor.fPropertiesRun) {
+    fChunkCursor.fPropertiesRun = run;
+    fChunkCursor.fRunProperties = FindElement(run->children, "w", "rPr", 0);
   }
-  xmlNode* properties = fCursor.fRunProperties;
+  xmlNode* properties = fChunkCursor.fRunProperties;
   if (properties && !FindAncestor(properties, "w", "fldSimple", 0))
     ReadRunProperties(properties, &paramBlock->form, nullptr, 1);
 }

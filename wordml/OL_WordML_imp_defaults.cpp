@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_styles.h"
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include "model/OTheme.h"
 #include "model/OVmlPaint.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_styles.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

@@ -9,6 +9,8 @@
 
 #include "foundation/OXml.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_records.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 namespace wordml_rows {
 

@@ -3,6 +3,8 @@
 // held in reading order, the first entry of an id winning, and delivered once
 // to the ParamBlock's three list tables. Level texts are kept as the document
 // gives them, placeholders included; nothing is numbered here.
+#include "wordml/OL_WordML_imp_lists.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include "model/OParamBlock.h"
 #include "model/OPicture.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_styles.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

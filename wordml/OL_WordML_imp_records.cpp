@@ -2,12 +2,14 @@
 // values and flag bits, colours, borders, shadings, paragraph frames, widths
 // and row heights. Each reader sets its record to a fixed start value and then
 // takes only what the element's attributes give; none raises or allocates.
+#include "wordml/OL_WordML_imp_records.h"
+
 #include <cstdint>
 #include <cstring>
 
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
-#include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

@@ -9,6 +9,7 @@
 #include "model/OCommon.h"
 #include "model/OParamBlock.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

@@ -9,6 +9,8 @@
 // Every unit goes through one bounded append that keeps the chunk within what
 // its copy-out can deliver (32767 units, 16383 for the right-to-left languages
 // whose copy-out marks may double it), with room kept for the paragraph end.
+#include "wordml/OL_WordML_imp_runs.h"
+
 #include <cstring>
 
 #include "foundation/OAlloc.h"
@@ -21,6 +23,8 @@
 #include "model/OPicture.h"
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_story_items.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
@@ -319,8 +323,8 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
 
   xmlNode* field = FindAncestor(run, "w", "fldSimple", 0);
   if (!field) {
-    fCursor.fSimpleField = nullptr;
-  } else if (field == fCursor.fSimpleField) {
+    fChunkCursor.fSimpleField = nullptr;
+  } else if (field == fChunkCursor.fSimpleField) {
     result = 0;
   } else {
     char* instruction = GetStringAttr(field, "instr", &found);
@@ -334,7 +338,7 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
       SetParam(form, FormBit::fieldType);
     }
     ReadFieldCharacter(field);
-    fCursor.fSimpleField = field;
+    fChunkCursor.fSimpleField = field;
   }
 
   // A move is a deletion where its text was and an insertion where it went.
@@ -349,14 +353,14 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
 
   xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
   if (!link) {
-    fCursor.fHyperlink = nullptr;
-  } else if (link != fCursor.fHyperlink) {
+    fChunkCursor.fHyperlink = nullptr;
+  } else if (link != fChunkCursor.fHyperlink) {
     // Each link has its own instruction, also right after another one; a link
     // over more than one run has its field opened by OpenLinkField.
     AppendLinkInstruction(link);
     AppendItem(kFieldInstructionEnd);
     form->txtData = kFieldRun;
-    fCursor.fHyperlink = link;
+    fChunkCursor.fHyperlink = link;
     result = 1;
   }
 
@@ -560,7 +564,7 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
 }
 
 void CWordMLImporter::ReadRunPicture(xmlNode* element) {
-  CPicture* picture = fStory.fPictures ? fStory.fPictures->FindPicture(element) : nullptr;
+  CPicture* picture = fStoryItems.fPictures ? fStoryItems.fPictures->FindPicture(element) : nullptr;
   if (!picture) return;
   if (!AppendItem(kPictureItem)) return;
   paramBlock->form.picRect = *picture->GetRect();
@@ -572,12 +576,12 @@ void CWordMLImporter::ReadRunPicture(xmlNode* element) {
 int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
   Form* form = &paramBlock->form;
   // A paragraph change forgets the link being read.
-  if (fMarks.fLinkStep && fCursor.fHyperlink != fMarks.fLinkField) fMarks.fLinkStep = 0;
+  if (fMarks.fLinkStep && fChunkCursor.fHyperlink != fMarks.fLinkField) fMarks.fLinkStep = 0;
   if (fMarks.fLinkStep == 0) {
     xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
-    if (!link || link == fCursor.fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory))
+    if (!link || link == fChunkCursor.fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory))
       return 0;
-    fCursor.fHyperlink = fMarks.fLinkField = link;
+    fChunkCursor.fHyperlink = fMarks.fLinkField = link;
     fMarks.fLinkLast = LastRunItem(link);
     form->fieldType = 2;
     SetParam(form, FormBit::fieldType);
@@ -594,7 +598,8 @@ int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
 }
 
 int16_t CWordMLImporter::CloseLinkField(xmlNode* run) {
-  if (fMarks.fLinkStep != 3 || fCursor.fHyperlink != fMarks.fLinkField || run != fMarks.fLinkLast) return 1;
+  if (fMarks.fLinkStep != 3 || fChunkCursor.fHyperlink != fMarks.fLinkField || run != fMarks.fLinkLast)
+    return 1;
   if (fChunk.fItemCount > 0) {
     fMarks.fLinkEndOwed = 1;
     fRunText.fRunGoesOn = 1;

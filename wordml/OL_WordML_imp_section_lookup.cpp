@@ -11,6 +11,8 @@
 // A body read in pieces has its children's answers given to them as they are
 // read, from what the first reading found (MarkBodyChildSection), and the
 // body's own w:sectPr given to the body (SetBodySectionProperties).
+#include "wordml/OL_WordML_imp_section_lookup.h"
+
 #include "foundation/OXml.h"
 #include "wordml/OL_WordML_imp.h"
 

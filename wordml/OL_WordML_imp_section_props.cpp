@@ -13,6 +13,8 @@
 #include "model/OFieldDescriptions.h"
 #include "wordml/OL_WordML_imp.h"
 #include "wordml/OL_WordML_imp_element_rows.h"
+#include "wordml/OL_WordML_imp_records.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

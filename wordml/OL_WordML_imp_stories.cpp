@@ -3,6 +3,8 @@
 //
 // The collectors walk a node and its following siblings in a loop and recurse
 // only into children, so a long run of siblings costs no stack.
+#include "wordml/OL_WordML_imp_stories.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +67,7 @@ TNode::~TNode() {
   FreeAndNull(&fShapeId, __LINE__, kUnit);
 }
 
-TNodesArray::TNodesArray() : CArray(0, kPointerSize), fCursor(0) {}
+TNodesArray::TNodesArray() : CArray(0, kPointerSize), fHandedOut(0) {}
 
 TNodesArray::~TNodesArray() {
   for (int32_t i = 1; i <= GetCount(); i++) {
@@ -235,20 +237,20 @@ void TNodesArray::NameTextBoxes() {
 }
 
 TNode* TNodesArray::Rewind() {
-  fCursor = 0;
+  fHandedOut = 0;
   return Next();
 }
 
 TNode* TNodesArray::Next() {
-  TNode* node = fCursor < GetCount() ? At(fCursor + 1) : nullptr;
-  if (fCursor < INT32_MAX) fCursor++;
+  TNode* node = fHandedOut < GetCount() ? At(fHandedOut + 1) : nullptr;
+  if (fHandedOut < INT32_MAX) fHandedOut++;
   return node;
 }
 
 void RefuseOverfullStories(CWordMLImporter* importer) {
   for (TNodesArray* list :
-       {importer->fStories.fHeaders, importer->fStories.fFooters, importer->fStories.fFootnotes,
-        importer->fStories.fEndnotes, importer->fStories.fComments, importer->fStories.fTextBoxes}) {
+       {importer->fStoryRoots.fHeaders, importer->fStoryRoots.fFooters, importer->fStoryRoots.fFootnotes,
+        importer->fStoryRoots.fEndnotes, importer->fStoryRoots.fComments, importer->fStoryRoots.fTextBoxes}) {
     if (list && list->GetCount() > kMaxStoriesOfAKind) Throw(kTableFull, __LINE__, kUnit);
   }
 }

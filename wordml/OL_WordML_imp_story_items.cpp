@@ -1,6 +1,8 @@
 // The paragraphs and run-level items of the story being delivered, with their
 // sections, rows and cells, and the story's pictures. While the main story is
 // collected the progress sink shows a status line and is polled for Stop.
+#include "wordml/OL_WordML_imp_story_items.h"
+
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -10,6 +12,9 @@
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
+#include "wordml/OL_WordML_imp_section_lookup.h"
+#include "wordml/OL_WordML_imp_stories.h"
+#include "wordml/OL_WordML_imp_tables.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
@@ -107,7 +112,7 @@ TRun::TRun(CWordMLImporter* importer, xmlNode* node)
 }
 
 TRunsArray::TRunsArray(CWordMLImporter* importer)
-    : CArray(0, kPointerSize), fImporter(importer), fCursor(0) {}
+    : CArray(0, kPointerSize), fImporter(importer), fHandedOut(0) {}
 
 TRunsArray::~TRunsArray() { Clear(); }
 
@@ -134,9 +139,9 @@ TRun* TRunsArray::Next(int32_t* emptyParagraph, int32_t* lastRun) {
     *emptyParagraph = 1;
     return kNoRunItems;
   }
-  if (fCursor == count - 1) *lastRun = 1;
-  TRun* run = fCursor < count ? PointerAt<TRun>(this, fCursor + 1) : nullptr;
-  if (fCursor < count) fCursor++;
+  if (fHandedOut == count - 1) *lastRun = 1;
+  TRun* run = fHandedOut < count ? PointerAt<TRun>(this, fHandedOut + 1) : nullptr;
+  if (fHandedOut < count) fHandedOut++;
   return run;
 }
 
@@ -156,7 +161,7 @@ void TParagraph::Read(CWordMLImporter* importer, xmlNode* node) {
   // array gives what no array gives.
   if (fRuns) {
     fRuns->Clear();
-    fRuns->fCursor = 0;
+    fRuns->fHandedOut = 0;
   }
   try {
     if (node->children) {
@@ -187,14 +192,14 @@ TRun* TParagraph::NextRun(int32_t* emptyParagraph, int32_t* lastRun) {
 }
 
 TParagraphsArray::TParagraphsArray(CWordMLImporter* importer)
-    : CArray(0, kPointerSize), fImporter(importer), fParagraphDone(0), fCursor(0) {}
+    : CArray(0, kPointerSize), fImporter(importer), fParagraphDone(0), fHandedOut(0) {}
 
 TParagraphsArray::~TParagraphsArray() { Clear(); }
 
 xmlNode* TParagraphsArray::NodeAt(int32_t index) { return PointerAt<xmlNode>(this, index); }
 
 TParagraph* TParagraphsArray::Current() {
-  int32_t index = fCursor + 1;
+  int32_t index = fHandedOut + 1;
   if (!fCurrent) {
     fCurrent = new TParagraph(fImporter, NodeAt(index));
     fCurrentIndex = index;
@@ -224,7 +229,7 @@ void TParagraphsArray::CollectParagraphs(xmlNode* node, int16_t nested) {
 
 void TParagraphsArray::Clear() {
   fParagraphDone = 0;
-  fCursor = 0;
+  fHandedOut = 0;
   Dispose(&fCurrent);
   fCurrentIndex = 0;
   CArray::RemoveAll();
@@ -271,8 +276,8 @@ bool TParagraphsArray::TakeChild() {
           pieces->fSectionAt++;
         });
       // Once the body's boxes are met, no child holds one.
-      if (fImporter->fStories.fTextBoxes && pieces->fBoxAt < pieces->fBoxes)
-        fImporter->fStories.fTextBoxes->RenameLike(child, &pieces->fBoxAt, pieces->fBoxes);
+      if (fImporter->fStoryRoots.fTextBoxes && pieces->fBoxAt < pieces->fBoxes)
+        fImporter->fStoryRoots.fTextBoxes->RenameLike(child, &pieces->fBoxAt, pieces->fBoxes);
       const int64_t ordinal = ++pieces->fOrdinal;
       while (pieces->fEndAt < pieces->fEnds.size() && pieces->fEnds[pieces->fEndAt].first < ordinal)
         pieces->fEndAt++;
@@ -291,10 +296,12 @@ bool TParagraphsArray::TakeChild() {
       CollectParagraphs(child, 1);
       const int32_t paragraphs = GetCount() - before;
       if (paragraphs > 0) {
-        const int32_t pictures = fImporter->fStory.fPictures ? fImporter->fStory.fPictures->GetCount() : 0;
+        const int32_t pictures =
+            fImporter->fStoryItems.fPictures ? fImporter->fStoryItems.fPictures->GetCount() : 0;
         // A child without children is a paragraph, not a picture.
         if (child->children) fImporter->CollectPictures(child, 0);
-        const int32_t after = fImporter->fStory.fPictures ? fImporter->fStory.fPictures->GetCount() : 0;
+        const int32_t after =
+            fImporter->fStoryItems.fPictures ? fImporter->fStoryItems.fPictures->GetCount() : 0;
         fHeld[fHeldCount++] = {child, paragraphs, pictures + 1, after - pictures};
         held = true;
       }
@@ -328,25 +335,25 @@ void TParagraphsArray::LetGo() {
   fPassed += gone.paragraphs;
   if (fPassed >= kPassedBatch) {
     CArray::RemoveAt(1, fPassed);
-    fCursor -= fPassed;
+    fHandedOut -= fPassed;
     fPassed = 0;
   }
   fHeld[0] = fHeld[1];
   fHeldCount--;
-  if (fImporter->fStory.fPictures && gone.pictures > 0)
-    fImporter->fStory.fPictures->ForgetElements(gone.firstPicture, gone.pictures);
+  if (fImporter->fStoryItems.fPictures && gone.pictures > 0)
+    fImporter->fStoryItems.fPictures->ForgetElements(gone.firstPicture, gone.pictures);
   // What remembers nodes by their address forgets those of the child.
   if (fImporter->fTables.fTableRows) fImporter->fTables.fTableRows->ForgetNodes();
   if (fImporter->fTables.fTable) fImporter->fTables.fTable->SetTable(nullptr, nullptr);
-  fImporter->fCursor.fPropertiesParagraph = fImporter->fCursor.fParagraphProperties =
-      fImporter->fCursor.fPropertiesRun = fImporter->fCursor.fRunProperties = nullptr;
+  fImporter->fChunkCursor.fPropertiesParagraph = fImporter->fChunkCursor.fParagraphProperties =
+      fImporter->fChunkCursor.fPropertiesRun = fImporter->fChunkCursor.fRunProperties = nullptr;
   xmlUnlinkNode(gone.node);
   xmlFreeNode(gone.node);
 }
 
 void TParagraphsArray::Advance(bool letGo) {
   if (!fPieces) return;
-  while (letGo && fHeldCount > 0 && fCursor - fPassed >= fHeld[0].paragraphs) LetGo();
+  while (letGo && fHeldCount > 0 && fHandedOut - fPassed >= fHeld[0].paragraphs) LetGo();
   while (fHeldCount < 2 && TakeChild()) {
   }
 }
@@ -356,7 +363,7 @@ void TParagraphsArray::Finish() {}
 int16_t TParagraphsArray::PeekNextParagraph(xmlNode** paragraph) {
   // The paragraph delivered last is still being read.
   Advance(false);
-  int64_t position = fParagraphDone ? int64_t(fCursor) : int64_t(fCursor) + 1;
+  int64_t position = fParagraphDone ? int64_t(fHandedOut) : int64_t(fHandedOut) + 1;
   if (position < GetCount()) {
     *paragraph = NodeAt(int32_t(position) + 1);
     return 1;
@@ -370,12 +377,12 @@ int16_t TParagraphsArray::NextItem(int32_t* emptyParagraph, int32_t* lastRun, xm
   *emptyParagraph = 0;
   *lastRun = 0;
   *section = *row = *cell = *paragraph = *run = nullptr;
-  for (Advance(true); fCursor < GetCount(); Advance(true)) {
+  for (Advance(true); fHandedOut < GetCount(); Advance(true)) {
     TParagraph* current = Current();
     TRun* item = current->NextRun(emptyParagraph, lastRun);
     if (!item) {  // its runs are used up
       fParagraphDone = 1;
-      fCursor++;
+      fHandedOut++;
       continue;
     }
     if (item == kNoRunItems) {
@@ -389,7 +396,7 @@ int16_t TParagraphsArray::NextItem(int32_t* emptyParagraph, int32_t* lastRun, xm
         *emptyParagraph = 0;
       }
       fParagraphDone = 1;
-      fCursor++;
+      fHandedOut++;
       return 1;
     }
     *section = item->fSection;
@@ -438,7 +445,7 @@ CPicture* TPicturesArray::FindPicture(const xmlNode* element) {
 }
 
 void CWordMLImporter::CollectPictures(xmlNode* first, int16_t nested) {
-  if (!fStory.fPictures) fStory.fPictures = new TPicturesArray();
+  if (!fStoryItems.fPictures) fStoryItems.fPictures = new TPicturesArray();
   for (xmlNode* node = first; node; node = nested ? node->next : nullptr) {
     if (IsElement(node, "w", "pict") || IsElement(node, "w", "drawing") || IsElement(node, "w", "object")) {
       // Aligned shapes are placed on the section's page as it is known now.
@@ -447,7 +454,7 @@ void CWordMLImporter::CollectPictures(xmlNode* first, int16_t nested) {
       try {
         // Found by its element: shapes that share an id keep their own. A
         // text box without an id was given one with its story.
-        if (!picture->GetName() || !fStory.fPictures->AddPicture(node, picture)) Dispose(&picture);
+        if (!picture->GetName() || !fStoryItems.fPictures->AddPicture(node, picture)) Dispose(&picture);
       } catch (...) {
         Dispose(&picture);
         throw;

@@ -12,6 +12,9 @@
 #include "foundation/OFail.h"
 #include "foundation/OXml.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_styles.h"
+#include "wordml/OL_WordML_imp_tables.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

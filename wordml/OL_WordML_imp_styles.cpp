@@ -3,6 +3,8 @@
 // w:tblStylePr sub-styles), and the delivery of the sheet to the ParamBlock's
 // style table once the numbering is known. w:latentStyles, aliases and the
 // Word 2003 wx:uiName are passed over.
+#include "wordml/OL_WordML_imp_styles.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +13,9 @@
 #include "foundation/OXml.h"
 #include "model/OParamBlock.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_lists.h"
+#include "wordml/OL_WordML_imp_records.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

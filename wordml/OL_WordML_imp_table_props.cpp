@@ -12,6 +12,9 @@
 #include "model/OCommon.h"
 #include "wordml/OL_WordML_imp.h"
 #include "wordml/OL_WordML_imp_element_rows.h"
+#include "wordml/OL_WordML_imp_records.h"
+#include "wordml/OL_WordML_imp_styles.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

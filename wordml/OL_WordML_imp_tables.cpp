@@ -4,6 +4,8 @@
 // current table, which give each cell its position flags. Rows and cells in a
 // content control (w:sdt) or custom XML (w:customXml) count as their table's
 // and row's own; a table nested in a cell is part of that cell.
+#include "wordml/OL_WordML_imp_tables.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +14,7 @@
 #include "model/OCommon.h"
 #include "model/OTable.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_styles.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

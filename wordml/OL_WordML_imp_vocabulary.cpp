@@ -3,10 +3,11 @@
 // format bits of a cnfStyle value. Keywords are stored in their hyphenated
 // form; the lookup's comparison (CompareNames) also accepts the camel-case
 // form of a .docx package.
+#include "wordml/OL_WordML_imp_vocabulary.h"
+
 #include <cstdint>
 
 #include "foundation/OXml.h"
-#include "wordml/OL_WordML_imp.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 

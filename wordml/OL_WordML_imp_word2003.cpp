@@ -3,6 +3,8 @@
 // options), and the readers of the other subsystems called over the one tree.
 // The settings that a .docx settings part shares with w:docPr are read here
 // for both. Everything not listed below is passed over.
+#include "wordml/OL_WordML_imp_word2003.h"
+
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -12,6 +14,10 @@
 #include "foundation/OXml.h"
 #include "foundation/OXmlErrors.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_records.h"
+#include "wordml/OL_WordML_imp_stories.h"
+#include "wordml/OL_WordML_imp_story_items.h"
+#include "wordml/OL_WordML_imp_tables.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
@@ -201,7 +207,7 @@ void FinishDocumentTables(CWordMLImporter* importer) {
   xmlNode* firstSection = FindElement(importer->fTree.fBody->children, "w", "sectPr", 1);
   if (firstSection) importer->ReadSectionProperties(firstSection, &importer->paramBlock->page, nullptr, 1);
   importer->fTables.fTableRows = new TTableRowsArray(importer);
-  importer->fStory.fParagraphs = new TParagraphsArray(importer);
+  importer->fStoryItems.fParagraphs = new TParagraphsArray(importer);
 }
 
 void MakeChunkBuffers(CWordMLImporter* importer, int32_t controlBytes) {
@@ -248,20 +254,20 @@ void CWordMLImporter::BeginDocument() {
   ReadStyles(FindElement(fTree.fRoot->children, "w", "styles", 0));
   ReadNumbering(FindElement(fTree.fRoot->children, "w", "lists", 0));
   FinishDocumentTables(this);
-  fStories.fHeaders = new TNodesArray();
-  fStories.fHeaders->CollectSectionHeaders(fTree.fBody, nullptr, "hdr");
-  fStories.fFooters = new TNodesArray();
-  fStories.fFooters->CollectSectionHeaders(fTree.fBody, nullptr, "ftr");
-  fStories.fFootnotes = new TNodesArray();
-  fStories.fFootnotes->CollectNotes(fTree.fBody, nullptr, "footnote");
-  fStories.fEndnotes = new TNodesArray();
-  fStories.fEndnotes->CollectNotes(fTree.fBody, nullptr, "endnote");
+  fStoryRoots.fHeaders = new TNodesArray();
+  fStoryRoots.fHeaders->CollectSectionHeaders(fTree.fBody, nullptr, "hdr");
+  fStoryRoots.fFooters = new TNodesArray();
+  fStoryRoots.fFooters->CollectSectionHeaders(fTree.fBody, nullptr, "ftr");
+  fStoryRoots.fFootnotes = new TNodesArray();
+  fStoryRoots.fFootnotes->CollectNotes(fTree.fBody, nullptr, "footnote");
+  fStoryRoots.fEndnotes = new TNodesArray();
+  fStoryRoots.fEndnotes->CollectNotes(fTree.fBody, nullptr, "endnote");
   // Matches w-prefixed elements only: a Word 2003 document has no comment stories.
-  fStories.fComments = new TNodesArray();
-  fStories.fComments->CollectParts(fTree.fBody, nullptr, nullptr, nullptr, 0, 0, "annotation");
-  fStories.fTextBoxes = new TNodesArray();
-  fStories.fTextBoxes->CollectTextBoxes(fTree.fBody, nullptr);
-  fStories.fTextBoxes->NameTextBoxes();
+  fStoryRoots.fComments = new TNodesArray();
+  fStoryRoots.fComments->CollectParts(fTree.fBody, nullptr, nullptr, nullptr, 0, 0, "annotation");
+  fStoryRoots.fTextBoxes = new TNodesArray();
+  fStoryRoots.fTextBoxes->CollectTextBoxes(fTree.fBody, nullptr);
+  fStoryRoots.fTextBoxes->NameTextBoxes();
 
   RefuseOverfullStories(this);
   MakeChunkBuffers(this, kWord2003ControlBytes);

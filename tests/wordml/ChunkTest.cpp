@@ -11,6 +11,7 @@
 #include "foundation/OXml.h"
 #include "model/OStory.h"
 #include "tests/wordml/WordMLTestSupport.h"
+#include "wordml/OL_WordML_imp_runs.h"
 
 using enum ImportRequest;
 

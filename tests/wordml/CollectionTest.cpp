@@ -14,6 +14,8 @@
 #include "platform/kernel.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "tests/wordml/WordMLTestSupport.h"
+#include "wordml/OL_WordML_imp_stories.h"
+#include "wordml/OL_WordML_imp_story_items.h"
 
 using enum ImportRequest;
 
@@ -26,7 +28,7 @@ class ParsedImporter {
     importer->fTree.fDocument = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
     importer->fTree.fRoot = xmlDocGetRootElement(importer->fTree.fDocument);
     importer->fTree.fBody = FindElement(importer->fTree.fRoot->children, "w", "body", 0);
-    importer->fStory.fParagraphs = new TParagraphsArray(importer);
+    importer->fStoryItems.fParagraphs = new TParagraphsArray(importer);
   }
   ~ParsedImporter() { Dispose(&importer); }
   ParsedImporter(const ParsedImporter&) = delete;
@@ -113,8 +115,8 @@ std::vector<Item> Items(CWordMLImporter* importer) {
   xmlNode* section = nullptr;
   xmlNode* row = nullptr;
   xmlNode* cell = nullptr;
-  while (importer->fStory.fParagraphs->NextItem(&item.empty, &item.last, &section, &row, &cell,
-                                                &item.paragraph, &item.run))
+  while (importer->fStoryItems.fParagraphs->NextItem(&item.empty, &item.last, &section, &row, &cell,
+                                                     &item.paragraph, &item.run))
     items.push_back(item);
   return items;
 }
@@ -127,8 +129,8 @@ TEST(CollectionTest, ItemsComeInDocumentOrderAndEachParagraphEndsOnce) {
       "<w:p w:id=\"bare\"><w:pPr/></w:p>"
       "<w:p w:id=\"boxed\"><w:r w:id=\"r4\"><w:pict><v:shape><v:textbox><w:txbxContent><w:p/><w:p/>"
       "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"));
-  doc.importer->fStory.fParagraphs->CollectParagraphs(doc.importer->fTree.fBody, 0);
-  EXPECT_EQ(doc.importer->fStory.fParagraphs->GetCount(), 4);
+  doc.importer->fStoryItems.fParagraphs->CollectParagraphs(doc.importer->fTree.fBody, 0);
+  EXPECT_EQ(doc.importer->fStoryItems.fParagraphs->GetCount(), 4);
   std::vector<Item> items = Items(doc.importer);
   struct Expected {
     const char* paragraph;
@@ -149,7 +151,7 @@ TEST(CollectionTest, ItemsComeInDocumentOrderAndEachParagraphEndsOnce) {
   }
   EXPECT_TRUE(Items(doc.importer).empty());
   xmlNode* next = doc.ById("r1");
-  EXPECT_EQ(doc.importer->fStory.fParagraphs->PeekNextParagraph(&next), 0);
+  EXPECT_EQ(doc.importer->fStoryItems.fParagraphs->PeekNextParagraph(&next), 0);
   EXPECT_EQ(next, nullptr);
 }
 
@@ -251,19 +253,19 @@ TEST(CollectionTest, OneWalkUpFindsWhatSeparateSearchesFind) {
 TEST(CollectionTest, PushedBackItemsComeOnceMore) {
   ParsedImporter doc(BodyDocument("<w:p w:id=\"p1\"><w:r w:id=\"r1\"/></w:p><w:p w:id=\"p2\"/>"));
   CWordMLImporter* importer = doc.importer;
-  importer->fStory.fParagraphs->CollectParagraphs(importer->fTree.fBody, 0);
+  importer->fStoryItems.fParagraphs->CollectParagraphs(importer->fTree.fBody, 0);
   int32_t empty = 0;
   int32_t last = 0;
   xmlNode* nodes[5] = {};
   ASSERT_EQ(importer->NextRun(&empty, &last, &nodes[0], &nodes[1], &nodes[2], &nodes[3], &nodes[4]), 1);
-  importer->fCursor.fEmptyParagraph = empty;
-  importer->fCursor.fLastRun = last;
-  importer->fCursor.fSection = nodes[0];
-  importer->fCursor.fRow = nodes[1];
-  importer->fCursor.fCell = nodes[2];
-  importer->fCursor.fParagraph = nodes[3];
-  importer->fCursor.fRun = nodes[4];
-  importer->fCursor.fPushedBack = 1;
+  importer->fChunkCursor.fEmptyParagraph = empty;
+  importer->fChunkCursor.fLastRun = last;
+  importer->fChunkCursor.fSection = nodes[0];
+  importer->fChunkCursor.fRow = nodes[1];
+  importer->fChunkCursor.fCell = nodes[2];
+  importer->fChunkCursor.fParagraph = nodes[3];
+  importer->fChunkCursor.fRun = nodes[4];
+  importer->fChunkCursor.fPushedBack = 1;
   xmlNode* again[5] = {};
   int32_t emptyAgain = 9;
   int32_t lastAgain = 9;
@@ -286,9 +288,9 @@ TEST(CollectionTest, EachPictureElementKeepsItsOwnPictureWhateverItsId) {
                    "<w:r><w:pict><v:rect style=\"width:40pt;height:40pt\"/></w:pict></w:r>"
                    "<w:r><w:pict><v:shapetype coordsize=\"21600,21600\"/></w:pict></w:r></w:p>"));
   doc.importer->CollectPictures(doc.importer->fTree.fBody, 0);
-  ASSERT_NE(doc.importer->fStory.fPictures, nullptr);
+  ASSERT_NE(doc.importer->fStoryItems.fPictures, nullptr);
   // A picture element without an id gives none.
-  EXPECT_EQ(doc.importer->fStory.fPictures->GetCount(), 3);
+  EXPECT_EQ(doc.importer->fStoryItems.fPictures->GetCount(), 3);
   const struct {
     const char* name;
     int16_t width;  // twips
@@ -297,14 +299,15 @@ TEST(CollectionTest, EachPictureElementKeepsItsOwnPictureWhateverItsId) {
   for (const auto& row : expected) {
     ASSERT_NE(run, nullptr);
     SCOPED_TRACE(row.width);
-    CPicture* found = doc.importer->fStory.fPictures->FindPicture(FindElement(run->children, "w", "pict", 0));
+    CPicture* found =
+        doc.importer->fStoryItems.fPictures->FindPicture(FindElement(run->children, "w", "pict", 0));
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found->GetName(), row.name);
     EXPECT_EQ(found->GetRect()->right - found->GetRect()->left, row.width);
     run = run->next;
   }
   for (; run; run = run->next)
-    EXPECT_EQ(doc.importer->fStory.fPictures->FindPicture(FindElement(run->children, "w", "pict", 0)),
+    EXPECT_EQ(doc.importer->fStoryItems.fPictures->FindPicture(FindElement(run->children, "w", "pict", 0)),
               nullptr);
 }
 
@@ -418,7 +421,7 @@ TEST_F(ProgressTest, OtherStoriesNeitherShowNorPoll) {
   ASSERT_TRUE(driver.BeginStory(importer, kHeaderStory));
   EXPECT_TRUE(sink.texts.empty());
   EXPECT_EQ(sink.polls, 0);
-  EXPECT_EQ(importer->fStory.fParagraphs->GetCount(), 6);
+  EXPECT_EQ(importer->fStoryItems.fParagraphs->GetCount(), 6);
 }
 
 // --- Large bodies.

@@ -11,7 +11,7 @@
 #include "tests/support/RtfReader.h"
 #include "tests/wordml/RtfPlaySupport.h"
 #include "tests/wordml/WordMLTestSupport.h"
-#include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_runs.h"
 
 namespace {
 

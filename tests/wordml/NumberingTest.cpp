@@ -9,6 +9,7 @@
 #include "model/OPicture.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_lists.h"
 
 namespace {
 

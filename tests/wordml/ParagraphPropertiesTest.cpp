@@ -15,6 +15,7 @@
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
 #include "tests/wordml/TableTestSupport.h"
+#include "wordml/OL_WordML_imp_styles.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "foundation/ORelationship.h"
 #include "model/OItemCodes.h"
 #include "tests/wordml/RunTestSupport.h"
+#include "wordml/OL_WordML_imp_word2003.h"
 
 namespace {
 

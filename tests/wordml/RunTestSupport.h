@@ -51,6 +51,7 @@ class WordFragment {
 #include "model/OStory.h"
 #include "model/OrvexTask.h"
 #include "tests/wordml/WordMLTestSupport.h"
+#include "wordml/OL_WordML_imp_word2003.h"
 
 // A .docx package of one document part and the parts given beside it, drained
 // through the import driver.

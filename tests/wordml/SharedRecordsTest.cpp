@@ -7,7 +7,7 @@
 
 #include "model/OCommon.h"
 #include "tests/wordml/RunTestSupport.h"
-#include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_records.h"
 
 namespace {
 

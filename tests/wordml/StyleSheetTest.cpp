@@ -9,6 +9,7 @@
 
 #include "tests/wordml/RunTestSupport.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_styles.h"
 
 namespace {
 

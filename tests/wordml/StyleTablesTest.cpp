@@ -10,6 +10,10 @@
 #include "foundation/OXml.h"
 #include "tests/wordml/TableTestSupport.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_records.h"
+#include "wordml/OL_WordML_imp_styles.h"
+#include "wordml/OL_WordML_imp_tables.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 namespace {
 

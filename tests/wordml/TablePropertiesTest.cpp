@@ -11,6 +11,8 @@
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
 #include "tests/wordml/TableTestSupport.h"
+#include "wordml/OL_WordML_imp_tables.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
 #include "tests/wordml/TableTestSupport.h"
+#include "wordml/OL_WordML_imp_tables.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 namespace {
 

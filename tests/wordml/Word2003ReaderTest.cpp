@@ -15,6 +15,7 @@
 #include "model/OStory.h"
 #include "tests/support/TranslatorTables.h"
 #include "tests/wordml/Word2003TestSupport.h"
+#include "wordml/OL_WordML_imp_stories.h"
 
 using enum ImportRequest;
 
@@ -215,10 +216,10 @@ TEST_F(Word2003ReaderTest, ThePageHoldsTheFirstSectionAndStoriesComeFromTheBody)
   ASSERT_EQ(driver.BeginDocument(importer, path), 0);
   EXPECT_EQ(driver.Block().page.pageWidth, 11000);
   EXPECT_EQ(driver.Block().page.pageHeight, 15000);
-  EXPECT_EQ(importer->fStories.fHeaders->GetCount(), 2);
-  EXPECT_EQ(importer->fStories.fFooters->GetCount(), 1);
-  EXPECT_EQ(importer->fStories.fFootnotes->GetCount(), 1);
-  EXPECT_EQ(importer->fStories.fComments->GetCount(), 0);
+  EXPECT_EQ(importer->fStoryRoots.fHeaders->GetCount(), 2);
+  EXPECT_EQ(importer->fStoryRoots.fFooters->GetCount(), 1);
+  EXPECT_EQ(importer->fStoryRoots.fFootnotes->GetCount(), 1);
+  EXPECT_EQ(importer->fStoryRoots.fComments->GetCount(), 0);
   driver.Send(importer, kEndDocument, 0);
   Dispose(&importer);
 
