@@ -398,10 +398,15 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
     try {
       xmlDocPtr document = reader->Document();
       CollectAuthors(child);
-      // A child with text boxes is kept whole, for their stories; of the
-      // others only the section properties, and what holds them when the
-      // child ends a section.
-      xmlNode* kept = HoldsTextBox(child) ? KeepCopy(child, document, keeper) : nullptr;
+      // A child with text boxes is kept whole, for their stories (itself, not
+      // a copy: it is of the keeper's document); of the others only the
+      // section properties, and what holds them when the child ends a section.
+      xmlNode* kept = nullptr;
+      if (HoldsTextBox(child)) {
+        if (!xmlAddChild(keeper, child)) Throw(kNoMemory, __LINE__, kUnit);
+        kept = child;
+        child = nullptr;
+      }
       xmlNode* read = kept ? kept : child;
       xmlNode* ending = IsElement(read, "w", "p") ? FindElement(read->children, "w", "sectPr", 1) : nullptr;
       // Children before this one that it governs read its properties before
