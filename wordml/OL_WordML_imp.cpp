@@ -12,6 +12,7 @@
 #include "model/OPicture.h"
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
+#include "wordml/OL_WordML_imp_defaults.h"
 #include "wordml/OL_WordML_imp_lists.h"
 #include "wordml/OL_WordML_imp_stories.h"
 #include "wordml/OL_WordML_imp_story_items.h"

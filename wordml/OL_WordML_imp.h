@@ -1,7 +1,7 @@
 // The WordprocessingML importer shared by the .docx package reader and the
 // Word 2003 XML reader: the importer object with its request answers and its
-// state, gathered by the file that owns each part. The types that state
-// holds are declared beside their owners (OL_WordML_imp_WHAT.h).
+// state, a group for each file that owns a part of it. Each group and the
+// types it holds are declared beside their owner (OL_WordML_imp_WHAT.h).
 //
 // The lists hold pointers into the parsed trees and copy nothing; the trees
 // outlive them (the main tree until kEndDocument, the others until the
@@ -21,6 +21,15 @@
 #include "model/OCommon.h"
 #include "model/OFieldDescriptions.h"
 #include "translators/OImporter.h"
+#include "wordml/OL_WordML_imp_chunks.h"
+#include "wordml/OL_WordML_imp_lists.h"
+#include "wordml/OL_WordML_imp_paragraph_props.h"
+#include "wordml/OL_WordML_imp_runs.h"
+#include "wordml/OL_WordML_imp_stories.h"
+#include "wordml/OL_WordML_imp_story_items.h"
+#include "wordml/OL_WordML_imp_styles.h"
+#include "wordml/OL_WordML_imp_tables.h"
+#include "wordml/OL_WordML_imp_word2003.h"
 
 struct BodyPieces;
 struct NamedBits;
@@ -36,8 +45,7 @@ class TStylesArray;
 class TTable;
 class TTableRowsArray;
 
-extern const NoteFormat kDefaultFootnoteFormat;
-extern const NoteFormat kDefaultEndnoteFormat;
+struct ChunkDefaults;
 
 class CWordMLImporter : public CImporter {
  public:
@@ -164,126 +172,19 @@ class CWordMLImporter : public CImporter {
   virtual xmlNode* ReadRunContent(xmlNode* from, GrowingText* text);
   virtual void ReadRunPicture(xmlNode* element);
 
-  // --- The importer's state, gathered by the file that owns each part; the
-  // comment above each says which files read it. OL_WordML_imp.cpp makes and
-  // releases them all.
+  // --- The importer's state, a group for each file that owns a part of it:
+  // each group is declared in its owner's header (named beside it), with the
+  // files that read it. OL_WordML_imp.cpp makes and releases them all.
 
-  // The parsed main part (OL_WinWord2007_imp.cpp, whose ReadBodyInPieces
-  // fills fPieces, and OL_WordML_imp_word2003.cpp); read by OL_WordML_imp.cpp
-  // (the main story, the text boxes, EndDocument, BeginStory),
-  // OL_WordML_imp_chunks.cpp and OL_WordML_imp_section_lookup.cpp.
-  struct DocumentTree {
-    xmlDocPtr fDocument = nullptr;
-    xmlNode* fRoot = nullptr;
-    xmlNode* fBody = nullptr;
-    // The folder of the main part ("word/" unless the package names another),
-    // which the part names of stories are relative to.
-    char fPartFolder[256];
-    // Null unless the body is read in pieces.
-    std::unique_ptr<BodyPieces> fPieces;
-  };
-  DocumentTree fTree;
-
-  // Settings of the document as a whole (OL_WordML_imp_word2003.cpp,
-  // OL_WinWord2007_imp.cpp, OL_WordML_imp_document_tables.cpp); read by
-  // OL_WordML_imp_defaults.cpp and, for the theme's languages,
-  // OL_WinWord2007_imp.cpp.
-  struct DocumentSettings {
-    NoteFormat fFootnoteFormat = kDefaultFootnoteFormat;
-    NoteFormat fEndnoteFormat = kDefaultEndnoteFormat;
-    char* fThemeLang = nullptr;  // the w:themeFontLang languages, heap texts, owned
-    char* fThemeLangEastAsia = nullptr;
-    char* fThemeLangBidi = nullptr;
-  };
-  DocumentSettings fSettings;
-
-  // The style sheet (OL_WordML_imp_styles.cpp); read by
-  // OL_WordML_imp_style_apply.cpp, OL_WordML_imp_lists.cpp,
-  // OL_WordML_imp_document_tables.cpp and OL_WordML_imp_defaults.cpp.
-  struct StyleSheet {
-    TStylesArray* fStyles = nullptr;
-  };
-  StyleSheet fStyleSheet;
-
-  // The numbering (OL_WordML_imp_lists.cpp); read by OL_WordML_imp_styles.cpp.
-  struct ListTables {
-    TListDefsArray* fListDefs = nullptr;
-    CLevelPool fLevelPool;  // while the numbering is read: its alike levels share one record
-  };
-  ListTables fLists;
-
-  // The story roots of each kind (OL_WordML_imp_stories.cpp); filled by
-  // OL_WinWord2007_imp.cpp (ReadBodyInPieces too, with the body's text boxes)
-  // and OL_WordML_imp_word2003.cpp, handed out by OL_WordML_imp.cpp; the body
-  // read in pieces renames its text boxes by them
-  // (OL_WordML_imp_story_items.cpp, TakeChild).
-  struct StoryRoots {
-    TNodesArray* fHeaders = nullptr;
-    TNodesArray* fFooters = nullptr;
-    TNodesArray* fFootnotes = nullptr;
-    TNodesArray* fEndnotes = nullptr;
-    TNodesArray* fComments = nullptr;
-    TNodesArray* fTextBoxes = nullptr;
-  };
-  StoryRoots fStoryRoots;
-
-  // The paragraphs and pictures of the story being delivered
-  // (OL_WordML_imp_story_items.cpp); read by OL_WordML_imp.cpp,
-  // OL_WordML_imp_chunks.cpp, OL_WordML_imp_runs.cpp,
-  // OL_WordML_imp_word2003.cpp (made there) and OL_WinWord2007_imp.cpp (the
-  // paragraphs cleared when the main part is let go).
-  struct StoryItems {
-    TParagraphsArray* fParagraphs = nullptr;
-    TPicturesArray* fPictures = nullptr;
-  };
-  StoryItems fStoryItems;
-
-  // The current table and the record of its row (OL_WordML_imp_tables.cpp);
-  // read by OL_WordML_imp.cpp (BeginStory, the text boxes),
-  // OL_WordML_imp_chunks.cpp, OL_WordML_imp_style_apply.cpp,
-  // OL_WordML_imp_word2003.cpp (made there) and the body read in pieces,
-  // which forgets the nodes it frees (OL_WordML_imp_story_items.cpp, LetGo).
-  struct TableState {
-    TTableRowsArray* fTableRows = nullptr;
-    TTable* fTable = nullptr;
-  };
-  TableState fTables;
-
-  // Where the chunks have got to in the story: the nodes of the item read
-  // last and the properties looked up for them (OL_WordML_imp_chunks.cpp);
-  // read by OL_WordML_imp.cpp (NextRun, BeginStory), OL_WordML_imp_runs.cpp
-  // and the body read in pieces, which forgets the properties of the nodes it
-  // frees (OL_WordML_imp_story_items.cpp, LetGo).
-  struct ChunkCursor {
-    xmlNode* fSection = nullptr;
-    xmlNode* fRow = nullptr;
-    xmlNode* fCell = nullptr;
-    xmlNode* fParagraph = nullptr;
-    xmlNode* fRun = nullptr;
-    xmlNode* fSimpleField = nullptr;
-    xmlNode* fHyperlink = nullptr;
-    // The paragraph properties of fPropertiesParagraph, looked up once for all
-    // the chunks of its runs.
-    xmlNode* fPropertiesParagraph = nullptr;
-    xmlNode* fParagraphProperties = nullptr;
-    // So for the run properties of fPropertiesRun, for a run of many items.
-    xmlNode* fPropertiesRun = nullptr;
-    xmlNode* fRunProperties = nullptr;
-    int16_t fRowEndPending = 0;
-    int16_t fPushedBack = 0;
-    int32_t fEmptyParagraph = 0;
-    int32_t fLastRun = 0;
-  };
-  ChunkCursor fChunkCursor;
-
-  // The buffers a chunk is made in (OL_WordML_imp_word2003.cpp makes them,
-  // OL_WordML_imp_chunks.cpp fills them); read by OL_WordML_imp_runs.cpp.
-  struct ChunkBuffers {
-    char* fControl = nullptr;
-    UniChar* fItems = nullptr;
-    int32_t fItemCount = 0;
-  };
-  ChunkBuffers fChunk;
+  DocumentTree fTree;          // wordml/OL_WordML_imp_story_items.h
+  DocumentSettings fSettings;  // wordml/OL_WordML_imp_word2003.h
+  StyleSheet fStyleSheet;      // wordml/OL_WordML_imp_styles.h
+  ListTables fLists;           // wordml/OL_WordML_imp_lists.h
+  StoryRoots fStoryRoots;      // wordml/OL_WordML_imp_stories.h
+  StoryItems fStoryItems;      // wordml/OL_WordML_imp_story_items.h
+  TableState fTables;          // wordml/OL_WordML_imp_tables.h
+  ChunkCursor fChunkCursor;    // wordml/OL_WordML_imp_chunks.h
+  ChunkBuffers fChunk;         // wordml/OL_WordML_imp_chunks.h
 
   // --- Run items and run text across chunks (OL_WordML_imp_runs.cpp).
   // The units a chunk may hold: 32767, or 16383 when the Form's language is
@@ -312,37 +213,8 @@ class CWordMLImporter : public CImporter {
   // "HYPERLINK ", the quoted target and the anchor of the link.
   void AppendLinkInstruction(xmlNode* link);
 
-  // A run that goes on in the next chunk (OL_WordML_imp_runs.cpp); cleared
-  // by OL_WordML_imp.cpp at each story.
-  struct RunText {
-    int16_t fRunGoesOn = 0;       // 1 while fTextRun goes on in the next chunk
-    int16_t fTextPending = 0;     // 1 while the text of fTextRun's piece goes on
-    xmlNode* fTextRun = nullptr;  // the run that goes on
-    xmlNode* fRunNext = nullptr;  // the child where its next piece begins; null after the last
-    int32_t fTextOffset = 0;      // bytes of the piece's text already delivered
-    Form fTextForm = {};          // the run's Form after its context, for its later chunks
-    // The piece's text as its first chunk collected it (a heap text, owned), so
-    // that the chunks after it take their parts without collecting again.
-    char* fTextCollected = nullptr;
-    size_t fTextCollectedLength = 0;
-  };
-  RunText fRunText;
-  // The link field and the bookmarks open in the story
-  // (OL_WordML_imp_runs.cpp); cleared by OL_WordML_imp.cpp at each story.
-  struct OpenMarks {
-    // The link whose field is open (fLinkStep 3) or being opened (1, 2), and its
-    // last node; fLinkEndOwed 1 when that node's chunk owes the field's end.
-    xmlNode* fLinkField = nullptr;
-    xmlNode* fLinkLast = nullptr;
-    int16_t fLinkStep = 0;
-    int16_t fLinkEndOwed = 0;
-    // The story's bookmark starts whose end is still to come, sorted by id
-    // (OpenBookmark records), so that each end names its own bookmark; each
-    // keeps a copy of its name, since the start's tree may be let go before
-    // the end. Made at the first start.
-    CArray* fOpenBookmarks = nullptr;
-  };
-  OpenMarks fMarks;
+  RunTextState fRunText;  // wordml/OL_WordML_imp_runs.h
+  OpenMarks fMarks;       // wordml/OL_WordML_imp_runs.h
   void OpenBookmark(xmlNode* start);
   // The name of the open bookmark that the end closes, no longer open, a heap
   // text the caller frees; null when no start with its id is open or the
@@ -359,15 +231,6 @@ class CWordMLImporter : public CImporter {
   // while a story is read, so the layers are made at the story's first chunk
   // and copied for every chunk after it.
   void LayChunkDefaults();
-  struct ChunkDefaults {
-    Page page;
-    Rule rule;
-    Form form;
-    // The number of the chunks laid from these alone and the section
-    // properties read over them (ParamBlock.laidFormats); 0 until one is.
-    uint32_t laid = 0;
-    const xmlNode* laidSection = nullptr;
-  };
   // Null until the story's first chunk; read by OL_WordML_imp_chunks.cpp,
   // reset by OL_WordML_imp.cpp at each story.
   std::unique_ptr<ChunkDefaults> fChunkDefaults;
@@ -402,12 +265,7 @@ class CWordMLImporter : public CImporter {
   // A w:numPr (or Word 2003 w:listPr) into the Rule's Level (RuleBit::level).
   void ReadListReference(xmlNode* element, Rule* rule, TStyle* holder);
 
-  // The level texts the importer holds (OL_WordML_imp_paragraph_props.cpp).
-  struct HeldLevelTexts {
-    UniChar* fChunkLevelText = nullptr;  // owned
-    CArray* fLevelTexts = nullptr;       // owned blocks of the holders' texts
-  };
-  HeldLevelTexts fHeldTexts;
+  HeldLevelTexts fHeldTexts;  // wordml/OL_WordML_imp_paragraph_props.h
 };
 
 // --- Format-block merging (sections, paragraphs, tables).

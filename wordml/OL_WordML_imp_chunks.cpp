@@ -11,6 +11,7 @@
 #include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_defaults.h"
 #include "wordml/OL_WordML_imp_runs.h"
 #include "wordml/OL_WordML_imp_section_lookup.h"
 #include "wordml/OL_WordML_imp_story_items.h"

@@ -1,6 +1,8 @@
 // The bottom layers of every chunk's format: the section layer (Letter paper,
 // the document's note formats and the document defaults) and the paragraph
 // and character layers (the document defaults and the default style's chain).
+#include "wordml/OL_WordML_imp_defaults.h"
+
 #include <memory>
 #include <utility>
 

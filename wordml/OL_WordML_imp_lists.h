@@ -92,3 +92,11 @@ class TListDefsArray : public CBase {
   TIdIndex overrideIds;
   TIdIndex pictureIds;
 };
+
+// --- The importer's state that this part owns (a member of CWordMLImporter).
+
+// The numbering (OL_WordML_imp_lists.cpp); read by OL_WordML_imp_styles.cpp.
+struct ListTables {
+  TListDefsArray* fListDefs = nullptr;
+  CLevelPool fLevelPool;  // while the numbering is read: its alike levels share one record
+};

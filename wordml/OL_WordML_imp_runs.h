@@ -2,8 +2,13 @@
 // chunks that run items fill.
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <cstddef>
 #include <cstdint>
+
+#include "foundation/OArray.h"
+#include "model/OCommon.h"
 
 // A heap text that grows by what is appended.
 class GrowingText {
@@ -31,3 +36,36 @@ constexpr int32_t kRightToLeftChunkUnits = 16383;
 // The languages whose chunks are copied out with right-to-left marks.
 constexpr int16_t kArabicLanguage = 0x401;
 constexpr int16_t kHebrewLanguage = 0x40D;
+
+// --- The importer's state that this part owns (a member of CWordMLImporter).
+
+// A run that goes on in the next chunk (OL_WordML_imp_runs.cpp); cleared
+// by OL_WordML_imp.cpp at each story.
+struct RunTextState {
+  int16_t fRunGoesOn = 0;       // 1 while fTextRun goes on in the next chunk
+  int16_t fTextPending = 0;     // 1 while the text of fTextRun's piece goes on
+  xmlNode* fTextRun = nullptr;  // the run that goes on
+  xmlNode* fRunNext = nullptr;  // the child where its next piece begins; null after the last
+  int32_t fTextOffset = 0;      // bytes of the piece's text already delivered
+  Form fTextForm = {};          // the run's Form after its context, for its later chunks
+  // The piece's text as its first chunk collected it (a heap text, owned), so
+  // that the chunks after it take their parts without collecting again.
+  char* fTextCollected = nullptr;
+  size_t fTextCollectedLength = 0;
+};
+
+// The link field and the bookmarks open in the story
+// (OL_WordML_imp_runs.cpp); cleared by OL_WordML_imp.cpp at each story.
+struct OpenMarks {
+  // The link whose field is open (fLinkStep 3) or being opened (1, 2), and its
+  // last node; fLinkEndOwed 1 when that node's chunk owes the field's end.
+  xmlNode* fLinkField = nullptr;
+  xmlNode* fLinkLast = nullptr;
+  int16_t fLinkStep = 0;
+  int16_t fLinkEndOwed = 0;
+  // The story's bookmark starts whose end is still to come, sorted by id
+  // (OpenBookmark records), so that each end names its own bookmark; each
+  // keeps a copy of its name, since the start's tree may be let go before
+  // the end. Made at the first start.
+  CArray* fOpenBookmarks = nullptr;
+};

@@ -84,3 +84,19 @@ int16_t HoldsTextBox(xmlNode* node);
 // endnotes, comments or text boxes than stories of a kind can be numbered:
 // such a document is refused before any story is read.
 void RefuseOverfullStories(CWordMLImporter* importer);
+
+// --- The importer's state that this part owns (a member of CWordMLImporter).
+
+// The story roots of each kind (OL_WordML_imp_stories.cpp); filled by
+// OL_WinWord2007_imp.cpp (ReadBodyInPieces too, with the body's text boxes)
+// and OL_WordML_imp_word2003.cpp, handed out by OL_WordML_imp.cpp; the body
+// read in pieces renames its text boxes by them
+// (OL_WordML_imp_story_items.cpp, TakeChild).
+struct StoryRoots {
+  TNodesArray* fHeaders = nullptr;
+  TNodesArray* fFooters = nullptr;
+  TNodesArray* fFootnotes = nullptr;
+  TNodesArray* fEndnotes = nullptr;
+  TNodesArray* fComments = nullptr;
+  TNodesArray* fTextBoxes = nullptr;
+};

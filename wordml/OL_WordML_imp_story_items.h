@@ -1,11 +1,13 @@
 // The items of the story being delivered: its paragraphs, their runs and
-// its pictures, and what a body read in pieces keeps for its main story.
+// its pictures, the parsed main part they point into, and what a body read
+// in pieces keeps for its main story.
 #pragma once
 
 #include <libxml/tree.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -198,4 +200,31 @@ class TPicturesArray : public CArray {
 
  private:
   std::unordered_map<const xmlNode*, CPicture*> byElement;
+};
+
+// --- The importer's state that this part owns (a member of CWordMLImporter).
+
+// The parsed main part (OL_WinWord2007_imp.cpp, whose ReadBodyInPieces
+// fills fPieces, and OL_WordML_imp_word2003.cpp); read by OL_WordML_imp.cpp
+// (the main story, the text boxes, EndDocument, BeginStory),
+// OL_WordML_imp_chunks.cpp and OL_WordML_imp_section_lookup.cpp.
+struct DocumentTree {
+  xmlDocPtr fDocument = nullptr;
+  xmlNode* fRoot = nullptr;
+  xmlNode* fBody = nullptr;
+  // The folder of the main part ("word/" unless the package names another),
+  // which the part names of stories are relative to.
+  char fPartFolder[256];
+  // Null unless the body is read in pieces.
+  std::unique_ptr<BodyPieces> fPieces;
+};
+
+// The paragraphs and pictures of the story being delivered
+// (OL_WordML_imp_story_items.cpp); read by OL_WordML_imp.cpp,
+// OL_WordML_imp_chunks.cpp, OL_WordML_imp_runs.cpp,
+// OL_WordML_imp_word2003.cpp (made there) and OL_WinWord2007_imp.cpp (the
+// paragraphs cleared when the main part is let go).
+struct StoryItems {
+  TParagraphsArray* fParagraphs = nullptr;
+  TPicturesArray* fPictures = nullptr;
 };

@@ -167,3 +167,12 @@ class TStyleStack : public CBase {
 
 // The change bit of a Rule's table record.
 constexpr int32_t kRuleRowsBit = RuleBit::rows;
+
+// --- The importer's state that this part owns (a member of CWordMLImporter).
+
+// The style sheet (OL_WordML_imp_styles.cpp); read by
+// OL_WordML_imp_style_apply.cpp, OL_WordML_imp_lists.cpp,
+// OL_WordML_imp_document_tables.cpp and OL_WordML_imp_defaults.cpp.
+struct StyleSheet {
+  TStylesArray* fStyles = nullptr;
+};

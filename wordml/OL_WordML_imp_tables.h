@@ -129,3 +129,15 @@ constexpr int32_t kTopRightFlag = 0x100;
 constexpr int32_t kTopLeftFlag = 0x200;
 constexpr int32_t kBottomRightFlag = 0x400;
 constexpr int32_t kBottomLeftFlag = 0x800;
+
+// --- The importer's state that this part owns (a member of CWordMLImporter).
+
+// The current table and the record of its row (OL_WordML_imp_tables.cpp);
+// read by OL_WordML_imp.cpp (BeginStory, the text boxes),
+// OL_WordML_imp_chunks.cpp, OL_WordML_imp_style_apply.cpp,
+// OL_WordML_imp_word2003.cpp (made there) and the body read in pieces,
+// which forgets the nodes it frees (OL_WordML_imp_story_items.cpp, LetGo).
+struct TableState {
+  TTableRowsArray* fTableRows = nullptr;
+  TTable* fTable = nullptr;
+};

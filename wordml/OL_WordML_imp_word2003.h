@@ -51,3 +51,20 @@ void FinishDocumentTables(CWordMLImporter* importer);
 // The last step of both document starts: the item buffer and a control
 // buffer of that many bytes, then the reply.
 void MakeChunkBuffers(CWordMLImporter* importer, int32_t controlBytes);
+
+// --- The importer's state that this part owns (a member of CWordMLImporter).
+
+extern const NoteFormat kDefaultFootnoteFormat;
+extern const NoteFormat kDefaultEndnoteFormat;
+
+// Settings of the document as a whole (OL_WordML_imp_word2003.cpp,
+// OL_WinWord2007_imp.cpp, OL_WordML_imp_document_tables.cpp); read by
+// OL_WordML_imp_defaults.cpp and, for the theme's languages,
+// OL_WinWord2007_imp.cpp.
+struct DocumentSettings {
+  NoteFormat fFootnoteFormat = kDefaultFootnoteFormat;
+  NoteFormat fEndnoteFormat = kDefaultEndnoteFormat;
+  char* fThemeLang = nullptr;  // the w:themeFontLang languages, heap texts, owned
+  char* fThemeLangEastAsia = nullptr;
+  char* fThemeLangBidi = nullptr;
+};
