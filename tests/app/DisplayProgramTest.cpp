@@ -529,12 +529,13 @@ std::string UriList(const std::vector<fs::path>& paths) {
   return list;
 }
 
-// Thirteen files on the Desktop, more than open without "convert and open?";
-// with a large one, which the batch writes last and which takes seconds.
-std::vector<fs::path> PlaceThirteen(const fs::path& folder, DocxFixture* large) {
+// Thirteen files on the Desktop (or more small ones), more than open
+// without "convert and open?"; with a large one, which the batch writes last
+// and which takes seconds.
+std::vector<fs::path> PlaceThirteen(const fs::path& folder, DocxFixture* large, int small = 12) {
   fs::create_directories(folder);
   std::vector<fs::path> paths;
-  for (int i = 1; i <= 12; i++) {
+  for (int i = 1; i <= small; i++) {
     paths.push_back(folder / ("b" + std::to_string(i + 10) + ".docx"));
     fs::copy_file(kSample, paths.back());
   }
@@ -593,7 +594,9 @@ TEST_F(DisplayProgram, EscapeOrAltSOnProgressStopsTheBatch) {
   std::optional<Shown> main = StartBare(screen);
   ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
   DocxFixture large;
-  std::vector<fs::path> thirteen = PlaceThirteen(Desktop(), &large);
+  // So many small files that the key comes while they are written, whatever
+  // the build's speed: Stop is seen between two files.
+  std::vector<fs::path> thirteen = PlaceThirteen(Desktop(), &large, 300);
   for (const char* key : {"Escape", "alt+s"}) {
     SCOPED_TRACE(key);
     std::string why;
@@ -611,8 +614,16 @@ TEST_F(DisplayProgram, EscapeOrAltSOnProgressStopsTheBatch) {
       EXPECT_TRUE(
           SaveDisplayWindowPng(display_.Name(), progress->id, AppCapture("Progress-keyboard").string()));
     }
-    ASSERT_EQ(RunXdotool({"key", key}), 0);
-    // Twelve small files are written before the large one, which Stop ends.
+    if (std::string(key) == "alt+s") {
+      // Held as a person holds it: Alt down first, then the letter.
+      ASSERT_EQ(RunXdotool({"keydown", "alt"}), 0);
+      std::this_thread::sleep_for(100ms);
+      ASSERT_EQ(RunXdotool({"key", "s"}), 0);
+      ASSERT_EQ(RunXdotool({"keyup", "alt"}), 0);
+    } else {
+      ASSERT_EQ(RunXdotool({"key", key}), 0);
+    }
+    // The small files are written before the large one, which is never reached.
     std::optional<Shown> summary = screen.WaitTitled("Convert Stopped...");
     ASSERT_TRUE(summary) << "no stopped summary: " << ReadFile(scratch_.ErrorsPath());
     EXPECT_FALSE(screen.Titled("Progress"));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/DescriptorLimit.h"
 
 namespace {
 
@@ -203,18 +204,11 @@ TEST_F(CollectTest, AFolderThatCannotBeReadIsReportedAsSuchAndFails) {
     CTypeArray collected;
     if (c.outOfDescriptors) {
       // Every descriptor the limit allows is in use while the folder is listed.
-      struct rlimit saved;
-      ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-      // The lowest free descriptor: none below it is free either.
-      const int lowest = dup(0);
-      ASSERT_GE(lowest, 0);
-      close(lowest);
-      struct rlimit low = saved;
-      low.rlim_cur = rlim_t(lowest);
-      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
       FileRecord item = RecordOf(nested);
+      DescriptorLimit limit;
+      ASSERT_TRUE(limit.Set());
       task.Collect(nullptr, &collected, &item, -1, nullptr);
-      setrlimit(RLIMIT_NOFILE, &saved);
+      limit.Lift();
       ASSERT_EQ(collected.GetCount(), 1);
       EXPECT_EQ(collected.GetRecord(1)->importResult, int16_t(ERROR_TOO_MANY_OPEN_FILES));
       EXPECT_EQ(collected.GetRecord(1)->Kind(), kFolderKind);

@@ -15,6 +15,7 @@
 #include "foundation/OArrays.h"
 #include "foundation/OXmlErrors.h"
 #include "foundation/OrvexFolders.h"
+#include "tests/support/DescriptorLimit.h"
 #include "tests/support/RecordingTranslator.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TranslatorTables.h"
@@ -152,22 +153,16 @@ TEST_F(IdentifyTest, RunningOutOfDescriptorsIsRaisedNotTakenForAnUnknownKind) {
   // to them).
   EXPECT_EQ(Identify(&importers, "letter"), 3);
   EXPECT_EQ(Identify(&importers, "missing"), kRefused);
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  // The lowest free descriptor: none below it is free either.
-  const int lowest = dup(0);
-  ASSERT_GE(lowest, 0);
-  close(lowest);
-  struct rlimit low = saved;
-  low.rlim_cur = rlim_t(lowest);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   int16_t code = 0;
-  try {
-    importers.Identify(-1, &name, fFolder.c_str());
-  } catch (const CFail& fail) {
-    code = fail.fCode;
+  {
+    DescriptorLimit limit;
+    ASSERT_TRUE(limit.Set());
+    try {
+      importers.Identify(-1, &name, fFolder.c_str());
+    } catch (const CFail& fail) {
+      code = fail.fCode;
+    }
   }
-  setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(code, int16_t(ERROR_TOO_MANY_OPEN_FILES));
   EXPECT_EQ(gQuiet, 0);
 }
