@@ -65,6 +65,13 @@ std::string Quoted(const char* text) {
 std::string gRefusedFolder;
 std::string gUnreadableFolder;
 
+// The folder a test hook names, without its trailing separators; empty for none.
+std::string HookedFolder(const char* folder) {
+  std::string path = folder ? folder : "";
+  while (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
+  return path;
+}
+
 }  // namespace
 
 void SetProcessArguments(int argc, char** argv) {
@@ -165,10 +172,7 @@ DWORD GetFullPathNameA(LPCSTR name, DWORD room, LPSTR buffer, LPSTR* filePart) {
 
 HMODULE GetModuleHandleA(LPCSTR) { return reinterpret_cast<HMODULE>(&gModuleTag); }
 
-void SetRefusedFolder(const char* folder) {
-  gRefusedFolder = folder ? folder : "";
-  while (gRefusedFolder.size() > 1 && gRefusedFolder.back() == kPathSeparator) gRefusedFolder.pop_back();
-}
+void SetRefusedFolder(const char* folder) { gRefusedFolder = HookedFolder(folder); }
 
 // Whether the refusal hook forbids making the file at path (kernel_files.cpp).
 bool IsCreationRefused(const char* path) { return IsChangeRefused(path) && access(path, F_OK) != 0; }
@@ -181,11 +185,7 @@ bool IsChangeRefused(const char* path) {
   return parent == gRefusedFolder;
 }
 
-void SetUnreadableFolder(const char* folder) {
-  gUnreadableFolder = folder ? folder : "";
-  while (gUnreadableFolder.size() > 1 && gUnreadableFolder.back() == kPathSeparator)
-    gUnreadableFolder.pop_back();
-}
+void SetUnreadableFolder(const char* folder) { gUnreadableFolder = HookedFolder(folder); }
 
 bool IsListingRefused(const char* folder) {
   return !gUnreadableFolder.empty() && gUnreadableFolder == folder;
