@@ -265,9 +265,9 @@ void WriteOutlineWords(CRTFFile* file, int16_t outline) {
 }
 
 // With always 0 a spacing of 0 writes nothing.
-void WriteLineSpacing(CRTFFile* file, const Rule* rule, bool always) {
-  const int sl = rule->leadingUnit == 1 ? -int(rule->leading) : int(rule->leading);
-  const int slmult = rule->leadingUnit == -1 ? 1 : 0;
+void WriteLineSpacing(CRTFFile* file, int16_t leading, int16_t leadingUnit, bool always) {
+  const int sl = leadingUnit == 1 ? -int(leading) : int(leading);
+  const int slmult = leadingUnit == -1 ? 1 : 0;
   if (sl != 0 || always) file->Write("\\sl%d\\slmult%d", sl, slmult);
 }
 
@@ -492,7 +492,8 @@ void CRTFFile::WriteCharacterProperties(const Form* form, int16_t continuation) 
   WriteLanguageWord(this, language);
   WriteNoProofWord(this, form->noProof);
   WriteFontWord(this, form);
-  if (form->txtSize / 5 != 24) WriteSizeWord(this, form->txtSize);
+  // Always: a reader takes what the size word leaves out from the run's style.
+  WriteSizeWord(this, form->txtSize);
   const int16_t charset = CharsetOfLanguage(language, fontId);
   if (charset != 0) WriteCharsetWord(this, charset);
   if (form->txtRate / 10 != 100) WriteRateWord(this, form->txtRate);
@@ -544,8 +545,9 @@ void WriteCharacterPropertiesByMask::WriteAll() {
       {FormBit::txtLangVal, FormBit::txtLangCs, &WriteCharacterPropertiesByMask::WriteLanguages},
       {FormBit::txtHint, FormBit::txtFontCs, &WriteCharacterPropertiesByMask::WriteFont},
       {FormBit::txtBidi, FormBit::txtBidi, &WriteCharacterPropertiesByMask::WriteNothing},
-      {FormBit::txtSize, FormBit::txtSize, &WriteCharacterPropertiesByMask::WriteSize},
+      // The complex-script size before the other, which is the last size word.
       {FormBit::txtSizeCs, FormBit::txtSizeCs, &WriteCharacterPropertiesByMask::WriteSizeCs},
+      {FormBit::txtSize, FormBit::txtSize, &WriteCharacterPropertiesByMask::WriteSize},
       {FormBit::txtFace, FormBit::txtFace, &WriteCharacterPropertiesByMask::WriteFace},
       {FormBit::txtFaceCs, FormBit::txtFaceCs, &WriteCharacterPropertiesByMask::WriteNothing},
       {FormBit::txtRate, FormBit::txtRate, &WriteCharacterPropertiesByMask::WriteRate},
@@ -595,17 +597,41 @@ void WriteCharacterPropertiesByMask::WriteFont() { WriteFontWord(file, form); }
 
 void WriteCharacterPropertiesByMask::WriteSize() { WriteSizeWord(file, form->txtSize); }
 
-void WriteCharacterPropertiesByMask::WriteSizeCs() { file->Write("\\afs%d", form->txtSizeCs / 5); }
+// In the right-to-left context, where a reader takes it for complex scripts;
+// then the context of the form's language again.
+void WriteCharacterPropertiesByMask::WriteSizeCs() {
+  file->Write("\\rtlch\\afs%d", form->txtSizeCs / 5);
+  WriteDirectionWord(file, GetHintLanguage(form));
+}
 
 void WriteCharacterPropertiesByMask::WriteFace() { WriteFaceWords(file, form->txtFace); }
 
 void WriteCharacterPropertiesByMask::WriteRate() { WriteRateWord(file, form->txtRate); }
 
-void WriteCharacterPropertiesByMask::WriteBase() { WriteBaseWord(file, form->txtBase); }
+// A set field at its plain value writes the word of that value, which takes
+// back what a base gives: the position, the automatic colour, no highlight
+// and no spacing.
+void WriteCharacterPropertiesByMask::WriteBase() {
+  if (form->txtBase == 0)
+    file->Write("\\up0");
+  else
+    WriteBaseWord(file, form->txtBase);
+}
 
-void WriteCharacterPropertiesByMask::WriteFore() { WriteColorWord(file, kForeColorWord, form->txtFore); }
+void WriteCharacterPropertiesByMask::WriteFore() {
+  if (file->ColorIndex(form->txtFore) == -1)
+    file->Write("\\cf0");
+  else
+    WriteColorWord(file, kForeColorWord, form->txtFore);
+}
 
-void WriteCharacterPropertiesByMask::WriteBack() { WriteColorWord(file, kBackColorWord, form->txtBack); }
+// White is no highlight, as in the text.
+void WriteCharacterPropertiesByMask::WriteBack() {
+  if (file->ColorIndex(form->txtBack) == -1 || EqualColors(&form->txtBack, &kWhiteColor))
+    file->Write("\\highlight0");
+  else
+    WriteColorWord(file, kBackColorWord, form->txtBack);
+}
 
 void WriteCharacterPropertiesByMask::WriteKern() { WriteKernWord(file, form->txtKern); }
 
@@ -615,7 +641,12 @@ void WriteCharacterPropertiesByMask::WriteShading() { WriteCharacterShadingWords
 
 void WriteCharacterPropertiesByMask::WriteBorder() { WriteCharacterBorderWords(file, form); }
 
-void WriteCharacterPropertiesByMask::WriteSpacing() { WriteSpacingWords(file, form->txtSpacing); }
+void WriteCharacterPropertiesByMask::WriteSpacing() {
+  if (form->txtSpacing == 0)
+    file->Write("\\expnd0\\expndtw0");
+  else
+    WriteSpacingWords(file, form->txtSpacing);
+}
 
 void WriteCharacterPropertiesByMask::WriteUnderline() { WriteUnderlineWord(file, form->underlineEffect); }
 
@@ -651,7 +682,7 @@ void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) 
   if (firstCh != 0) WriteFirstIndentChWord(this, firstCh);
   if (rule->spaceBefore != 0) WriteSpaceBeforeWord(this, rule->spaceBefore);
   if (rule->spaceAfter != 0) WriteSpaceAfterWord(this, rule->spaceAfter);
-  WriteLineSpacing(this, rule, false);
+  WriteLineSpacing(this, rule->leading, rule->leadingUnit, false);
   if (rule->contextualSpacing == 1) Write("\\contextualspace ");
   WriteTabStops(this, &rule->tabs);
   WriteParagraphShadingWords(this, rule);
@@ -804,7 +835,11 @@ void WriteParagraphPropertiesByMask::WriteIndentHangingCh() {
   WriteFirstIndentChWord(file, Negated(rule->indentHangingCh));
 }
 
-void WriteParagraphPropertiesByMask::WriteLeading() { WriteLineSpacing(file, rule, true); }
+// A spacing whose rule is not set is automatic, as a paragraph's is.
+void WriteParagraphPropertiesByMask::WriteLeading() {
+  const int16_t unit = HasParam(rule, RuleBit::leadingUnit) ? rule->leadingUnit : int16_t(-1);
+  WriteLineSpacing(file, rule->leading, unit, true);
+}
 
 void WriteParagraphPropertiesByMask::WriteSpaceBefore() { WriteSpaceBeforeWord(file, rule->spaceBefore); }
 

@@ -87,8 +87,8 @@ void WriteClearedFaces(CRTFFile* file, const Style* style, FaceOfStyle base) {
   // An underline kind is one underline with the face bits.
   if (base.underline != 0) base.face |= kUnderlineFace;
   if (own.underline != 0) own.face |= kUnderlineFace;
-  // The spacing words set the expansion that the face bits name.
-  if (style->form.txtSpacing != 0) own.face |= kExpandedFace | kCondensedFace;
+  // The spacing words set the expansion that the face bits name, also to 0.
+  if (HasParam(&style->form, FormBit::txtSpacing)) own.face |= kExpandedFace | kCondensedFace;
   for (const ClearWord& row : kClearWords)
     if ((base.face & row.bits) != 0 && (own.face & row.bits) == 0) file->Write("%s", row.word);
 }
@@ -197,7 +197,9 @@ void WriteStyleEntry(CRTFFile* file, const Style* style, bool leavesList, FaceOf
   WriteStyleProperties(file, style);
   WriteClearedFaces(file, style, base);
   if (leavesList) file->Write("\\ls0");
-  if (style->styleBase != -1) file->Write("\\sbasedon%d", int(style->styleBase - 1));
+  // A style based on itself has no base.
+  if (style->styleBase != -1 && style->styleBase != style->styleIndx)
+    file->Write("\\sbasedon%d", int(style->styleBase - 1));
   if (style->styleNext != -1) file->Write("\\snext%d", int(style->styleNext - 1));
   if (style->styleLink != -1) file->Write("\\slink%d", int(style->styleLink - 1));
   file->Write(" %s;}", name.text);

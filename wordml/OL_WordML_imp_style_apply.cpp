@@ -1,7 +1,8 @@
 // Style application: a style and its w:basedOn ancestors are merged oldest
 // first, over the document defaults, into the blocks of a section, a
-// paragraph, a run, a table record or one of its cells; each layer gives of
-// its bit sets only the bits it names (LayStyle). A chain never fails: a
+// paragraph, a table record or one of its cells, and without them over a run,
+// which has them beneath already; each layer gives of its bit sets only the
+// bits it names (LayStyle). A chain never fails: a
 // loop ends it where a style would come round again, and a chain of more than
 // 119 styles keeps the named style and its 118 nearest ancestors. A table
 // style's conditional sub-styles give their cell properties, and their
@@ -169,7 +170,9 @@ void CWordMLImporter::ApplyCharacterStyle(const char* styleId, Form* form, int16
   TStyleStack chain;
   TStyle* defaults;
   CollectChain(this, styleId, &chain, &defaults);
-  for (TStyle* style = defaults; style; style = chain.Pop()) LayStyle(style, nullptr, nullptr, form);
+  // The defaults lie beneath the run already: laid again they would take back
+  // what its paragraph style gives it.
+  while (TStyle* style = chain.Pop()) LayStyle(style, nullptr, nullptr, form);
 }
 
 // --- Tables.

@@ -22,10 +22,15 @@ static const char kUnit[] = "OL_WordML(imp)";
 namespace {
 
 constexpr int16_t kParagraphStyleType = 2;
+constexpr int16_t kCharacterStyleType = 3;
 
 // Style types by the w:type attribute.
 constexpr KeywordRow kStyleTypeRows[] = {
-    {"paragraph", kParagraphStyleType}, {"character", 3}, {"table", 4}, {"numbering", 5}, {"list", 5},
+    {"paragraph", kParagraphStyleType},
+    {"character", kCharacterStyleType},
+    {"table", 4},
+    {"numbering", 5},
+    {"list", 5},
 };
 constexpr KeywordTable kStyleTypeTable = {kStyleTypeRows, 5, -1};
 
@@ -308,11 +313,21 @@ TStyle* TStylesArray::FindById(const char* styleId) {
 }
 
 char* TStylesArray::DefaultStyleId(int16_t type) {
+  const int32_t position = DefaultPosition(type);
+  return position > 0 ? At(position)->styleId : nullptr;
+}
+
+int32_t TStylesArray::DefaultPosition(int16_t type) {
   for (int32_t i = 1; i <= GetCount(); i++) {
-    TStyle* style = At(i);
-    if (style->type == type && style->isDefault == 1) return style->styleId;
+    const TStyle* style = At(i);
+    if (style->type == type && style->isDefault == 1) return i;
   }
-  return nullptr;
+  if (type != kParagraphStyleType) return 0;
+  for (int32_t i = 1; i <= GetCount(); i++) {
+    const TStyle* style = At(i);
+    if (style->type == type && style->name && CompareText(style->name, "Normal", 0) == 0) return i;
+  }
+  return 0;
 }
 
 int32_t TStylesArray::IndexOfId(const char* styleId) {
@@ -338,14 +353,14 @@ void TStylesArray::PutFirst(int32_t position, TStyle* style) {
 namespace {
 
 // A paragraph without a style takes the first style of the sheet: that is the
-// default paragraph style, or, when the document names none, a plain one of
+// default paragraph style, or, when the document has none, a plain one of
 // the document defaults. Any order of the stored styles comes out so.
 void PutDefaultParagraphStyleFirst(TStylesArray* styles) {
   if (styles->GetCount() == 0) return;
-  for (int32_t i = 1; i <= styles->GetCount(); i++) {
-    const TStyle* style = styles->At(i);
-    if (style->type != kParagraphStyleType || style->isDefault != 1) continue;
-    if (i > 1) styles->PutFirst(i, styles->At(i));
+  if (const int32_t position = styles->DefaultPosition(kParagraphStyleType)) {
+    // A style that is the default by its name says so as a marked one does.
+    styles->At(position)->isDefault = 1;
+    if (position > 1) styles->PutFirst(position, styles->At(position));
     return;
   }
   TStyle* plain = new TStyle(0);
@@ -453,9 +468,10 @@ void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
 // The record comes cleared from NewStyleRecord.
 void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   // The document defaults, then the chain oldest first; a sub-style has no
-  // chain but itself.
+  // chain but itself. A character style is laid over text that has the
+  // defaults already: its entry holds its chain alone.
   TStyle* defaults = fStyleSheet.fStyles ? fStyleSheet.fStyles->defaults : nullptr;
-  if (defaults) {
+  if (defaults && style->type != kCharacterStyleType) {
     CopyForm(&record->form, &defaults->form);
     // Past the cells in use both are zeros: only those need copying.
     CopyRuleOver(&record->rule, defaults->GetRule());

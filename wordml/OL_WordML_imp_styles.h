@@ -129,13 +129,17 @@ class TStylesArray : public CArray {
   virtual int16_t AddStyle(TStyle* style);
   // The first style of that id, case ignored; null for none and for null.
   virtual TStyle* FindById(const char* styleId);
-  // The id of the first default style of the type, or null.
+  // The id of the style at DefaultPosition, or null.
   virtual char* DefaultStyleId(int16_t type);
   // The 1-based index of FindById, or -1.
   virtual int32_t IndexOfId(const char* styleId);
 
   // The style at the 1-based index, unchecked.
   TStyle* At(int32_t index);
+  // The 1-based position of the first default style of the type, or 0. With
+  // no paragraph style marked default, the first one named "Normal" (case
+  // ignored) is the default paragraph style.
+  int32_t DefaultPosition(int16_t type);
   // Puts the style first and numbers every style by its new position: the
   // one held at the 1-based position, or, for 0, a new one it takes over
   // (the caller keeps it when that fails).

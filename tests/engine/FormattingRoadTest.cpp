@@ -2,8 +2,8 @@
 // to the RTF a reader sees: lists without ids of their own stay apart, a
 // paragraph taken out of its style's list says so, as do the paragraphs of a
 // style that leaves its base's list, a table style's conditions format the
-// cells they select, the default font is a text font, and runs keep their
-// regional languages.
+// cells they select, the default font is a text font, runs keep their
+// regional languages, and styles give the fonts, colours and sizes they mean.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -112,6 +112,16 @@ class FormattingRoad : public RoadTest {
       colours.push_back(hex);
     }
     return colours;
+  }
+
+  // The name of the font of that number in the font table; "" when none.
+  static std::string FontName(const std::string& text, int32_t number) {
+    const size_t table = text.find("{\\fonttbl");
+    if (table == std::string::npos) return "";
+    const size_t entry = text.find("{\\f" + std::to_string(number) + "\\", table);
+    const size_t blank = entry == std::string::npos ? entry : text.find(' ', entry);
+    const size_t end = blank == std::string::npos ? blank : text.find(';', blank);
+    return end == std::string::npos ? "" : text.substr(blank + 1, end - blank - 1);
   }
 
   DocxFixture packages;
@@ -274,6 +284,58 @@ TEST_F(FormattingRoad, RunsKeepTheirRegionalLanguages) {
   const Case cases[] = {{"Colour", 2057}, {"Quebec", 3084}, {"Lisboa", 2070},
                         {"Taipei", 1028}, {"Riyadh", 1025}, {"Brussels", 1033}};
   for (const Case& c : cases) EXPECT_EQ(WordBefore(text, c.text, "lang"), c.language) << c.text;
+}
+
+// What a reader makes of the fonts, colours and list sizes of styles, which
+// take the tables of the whole road: a character style keeps its run's
+// paragraph font, a style takes back its base's colour and highlight, and a
+// list level keeps each script's size.
+TEST_F(FormattingRoad, StylesGiveTheFontsColoursAndSizesTheDocumentMeans) {
+  struct TextCase {
+    const char* fixture;
+    const char* text;
+    const char* font;
+    const char* colour;  // RRGGBB, "" for the automatic colour
+    bool highlighted;
+  };
+  const TextCase cases[] = {
+      {"character-style-in-paragraph-style", "Words before the style.", "Courier New", "", false},
+      {"character-style-in-paragraph-style", "Red words.", "Courier New", "FF0000", false},
+      {"character-style-in-paragraph-style", "Slanted red words.", "Courier New", "FF0000", false},
+      {"character-style-in-paragraph-style", "Red words in the body.", "Georgia", "FF0000", false},
+      {"style-takes-back", "A loud paragraph.", nullptr, "FF0000", true},
+      {"style-takes-back", "A quiet paragraph.", nullptr, "", false},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + ": " + c.text);
+    const std::string text = Rtf(c.fixture);
+    RtfReader rtf(text);
+    ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    RtfReader::Characters characters;
+    ASSERT_TRUE(rtf.TextCharacters(c.text, &characters)) << text;
+    if (c.font) {
+      EXPECT_EQ(FontName(text, characters.font), c.font) << text;
+    }
+    const std::vector<std::string> colours = ColourTable(text);
+    ASSERT_LT(size_t(characters.color), colours.size()) << text;
+    EXPECT_EQ(colours[size_t(characters.color)], c.colour) << text;
+    ASSERT_LT(size_t(characters.highlight), colours.size()) << text;
+    EXPECT_EQ(characters.highlight != 0, c.highlighted) << text;
+    if (c.highlighted) {
+      EXPECT_NE(colours[size_t(characters.highlight)], "FFFFFF") << text;
+    }
+  }
+
+  const std::string text = Rtf("complex-script-sizes");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  const RtfGroup* level = nullptr;
+  for (const RtfGroup& group : rtf.Groups())
+    if (group.destination == "listlevel" && !level) level = &group;
+  ASSERT_NE(level, nullptr) << text;
+  const RtfReader::Characters characters = rtf.GroupCharacters(*level);
+  EXPECT_EQ(characters.size, 18) << text;
+  EXPECT_EQ(characters.sizeCs, 40) << text;
 }
 
 }  // namespace

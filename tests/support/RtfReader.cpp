@@ -325,3 +325,149 @@ std::vector<std::string> RtfReader::DestinationTexts(std::string_view destinatio
     if (g.destination == destination) texts.push_back(g.text);
   return texts;
 }
+
+// --- Formatting.
+
+namespace {
+
+// The kind and number of a style sheet entry from its words at its own depth.
+void EntryKind(const std::vector<const RtfWord*>& words, std::string* kind, int32_t* number) {
+  *kind = "s";
+  *number = 0;
+  for (const RtfWord* word : words) {
+    if (word->name == "*") continue;
+    if ((word->name == "s" || word->name == "cs" || word->name == "ts" || word->name == "ds") &&
+        word->hasParameter) {
+      *kind = word->name;
+      *number = word->parameter;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+const RtfGroup* RtfReader::StyleEntry(std::string_view kind, int32_t number) const {
+  const RtfGroup* sheet = nullptr;
+  for (const RtfGroup& group : fGroups) {
+    if (!sheet) {
+      if (group.destination == "stylesheet") sheet = &group;
+      continue;
+    }
+    if (group.begin > sheet->end) break;
+    if (group.depth != sheet->depth + 1) continue;
+    std::vector<const RtfWord*> words;
+    for (const RtfWord& word : fWords)
+      if (word.offset > group.begin && word.offset < group.end && word.depth == group.depth)
+        words.push_back(&word);
+    std::string entryKind;
+    int32_t entryNumber = 0;
+    EntryKind(words, &entryKind, &entryNumber);
+    if (entryKind == kind && entryNumber == number) return &group;
+  }
+  return nullptr;
+}
+
+void RtfReader::LayWord(const RtfWord& word, Characters* c) {
+  const std::string& name = word.name;
+  const int32_t p = word.hasParameter ? word.parameter : 1;
+  if (name == "plain") {
+    const Characters plain;
+    const int32_t lineSpacing = c->lineSpacing, lineMultiple = c->lineMultiple;
+    *c = plain;
+    c->lineSpacing = lineSpacing;
+    c->lineMultiple = lineMultiple;
+  } else if (name == "rtlch") {
+    c->rightToLeft = true;
+  } else if (name == "ltrch") {
+    c->rightToLeft = false;
+  } else if (name == "fs") {
+    c->size = p;
+  } else if (name == "afs") {
+    (c->rightToLeft ? c->sizeCs : c->size) = p;
+  } else if (name == "f") {
+    c->font = p;
+  } else if (name == "cf") {
+    c->color = p;
+  } else if (name == "highlight") {
+    c->highlight = p;
+  } else if (name == "up") {
+    c->position = p;
+  } else if (name == "dn") {
+    c->position = -p;
+  } else if (name == "expnd") {
+    c->spacing = p * 5;
+  } else if (name == "expndtw") {
+    c->spacing = p;
+  } else if (name == "kerning") {
+    c->kerning = p;
+  } else if (name == "sl") {
+    c->lineSpacing = p;
+  } else if (name == "slmult") {
+    c->lineMultiple = p;
+  }
+}
+
+bool RtfReader::LayStyle(std::string_view kind, int32_t number, Characters* characters, int depth) const {
+  const RtfGroup* entry = StyleEntry(kind, number);
+  if (!entry) return false;
+  std::vector<const RtfWord*> words;
+  for (const RtfWord& word : fWords)
+    if (word.offset > entry->begin && word.offset < entry->end && word.depth == entry->depth)
+      words.push_back(&word);
+  for (const RtfWord* word : words)
+    if (word->name == "sbasedon" && word->hasParameter && depth > 0)
+      LayStyle(kind, word->parameter, characters, depth - 1);
+  for (const RtfWord* word : words) LayWord(*word, characters);
+  return true;
+}
+
+RtfReader::Characters RtfReader::GroupCharacters(const RtfGroup& group) const {
+  Characters characters;
+  for (const RtfWord& word : fWords)
+    if (word.offset > group.begin && word.offset < group.end && word.depth == group.depth)
+      LayWord(word, &characters);
+  return characters;
+}
+
+bool RtfReader::StyleCharacters(std::string_view kind, int32_t number, Characters* characters) const {
+  *characters = Characters();
+  // A chain longer than the sheet comes round again.
+  return LayStyle(kind, number, characters, int(fGroups.size()));
+}
+
+RtfReader::Characters RtfReader::TextCharacters(size_t offset) const {
+  int32_t style = 0;
+  size_t pard = 0;
+  for (const RtfWord& word : fWords) {
+    if (word.offset >= offset) break;
+    if (word.name == "pard") {
+      style = 0;
+      pard = word.offset;
+    }
+    if (word.name == "s" && word.hasParameter) style = word.parameter;
+  }
+  Characters characters;
+  LayStyle("s", style, &characters, int(fGroups.size()));
+  // The words since the \pard directly inside each group that holds the text.
+  for (const RtfWord& word : fWords) {
+    if (word.offset >= offset) break;
+    if (word.offset <= pard) continue;
+    bool around = false;
+    for (const RtfGroup& group : fGroups)
+      if (group.depth == word.depth && group.begin < word.offset && offset < group.end) around = true;
+    if (!around) continue;
+    if (word.name == "cs" && word.hasParameter)
+      LayStyle("cs", word.parameter, &characters, int(fGroups.size()));
+    else
+      LayWord(word, &characters);
+  }
+  return characters;
+}
+
+bool RtfReader::TextCharacters(std::string_view text, Characters* characters) const {
+  const size_t at = fData.find(text);
+  if (at == std::string::npos) return false;
+  *characters = TextCharacters(at);
+  return true;
+}

@@ -13,6 +13,10 @@
 // the Latin-1 character of its byte. It leaves out the header groups (font,
 // colour, revision tables, style sheet, list tables, information), \listtext,
 // \pict, \fldinst, headers, footers, notes, annotations and every \* group.
+//
+// It also says what a reader makes of a few settings of text (sizes, font,
+// colours, position, spacing, kerning, line spacing): a style entry laid over
+// its base, and text in its paragraph style and the groups around it.
 #pragma once
 
 #include <cstddef>
@@ -70,9 +74,45 @@ class RtfReader {
 
   const std::string& BodyText() const { return fBody; }
 
+  // --- What a reader makes of the formatting.
+
+  // The settings a reader gives text, at their values before any word.
+  struct Characters {
+    int32_t size = 24;    // \fs, or \afs outside the right-to-left context
+    int32_t sizeCs = 24;  // \afs after \rtlch (the last direction word)
+    int32_t font = 0;
+    int32_t color = 0;      // \cf
+    int32_t highlight = 0;  // \highlight
+    int32_t position = 0;   // \up, negative for \dn
+    int32_t spacing = 0;    // twips: \expndtw, or \expnd in quarter points
+    int32_t kerning = 0;
+    int32_t lineSpacing = 0;   // \sl
+    int32_t lineMultiple = 0;  // \slmult
+    bool rightToLeft = false;
+  };
+  // Of the words directly inside the group (a list level, a run), from the
+  // values before any word.
+  Characters GroupCharacters(const RtfGroup& group) const;
+  // Of a style sheet entry ("s" for paragraph styles, style 0 the entry
+  // without a number; "cs", "ts", "ds"): its base's through \sbasedon, then its
+  // own words; false when the sheet has no such entry.
+  bool StyleCharacters(std::string_view kind, int32_t number, Characters* characters) const;
+  // Of the text at that offset: the paragraph style of the last \s since the
+  // last \pard (style 0 without one), then the words of the groups around the
+  // text up to it, a \cs laying that character style.
+  Characters TextCharacters(size_t offset) const;
+  // Of the first text equal to those bytes in the file; false when there is none.
+  bool TextCharacters(std::string_view text, Characters* characters) const;
+
  private:
   void Parse();
   void Problem(size_t offset, const std::string& what);
+  // The group of the style sheet entry, or null.
+  const RtfGroup* StyleEntry(std::string_view kind, int32_t number) const;
+  // Lays the entry's base (no deeper than depth entries) and its words.
+  bool LayStyle(std::string_view kind, int32_t number, Characters* characters, int depth) const;
+  // Lays one word; false for a word that sets none of them.
+  static void LayWord(const RtfWord& word, Characters* characters);
 
   std::string fData;
   std::vector<RtfProblem> fProblems;

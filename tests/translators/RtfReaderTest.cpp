@@ -48,6 +48,49 @@ TEST(RtfReader, DecodesNegativeUnicodeAndSurrogatePairs) {
   EXPECT_EQ(r.BodyText(), "\xEF\xBF\xBD\xF0\x9F\x98\x80");
 }
 
+// Entries over their bases, \afs by its context, text in its paragraph style
+// with its run's character style, and a \pard that drops the style.
+TEST(RtfReader, SaysWhatAReaderMakesOfTheFormatting) {
+  RtfReader r(
+      "{\\rtf1{\\stylesheet{\\fs22\\sl480\\slmult1 Normal;}{\\s1\\afs40\\cf2\\up6\\expnd2\\sbasedon0 Big;}"
+      "{\\s2\\rtlch\\afs30\\ltrch\\cf0\\up0\\expndtw0\\sbasedon1 Quiet;}{\\*\\cs3\\kerning4\\dn2 Low;}}\r\n"
+      "\\pard\\s2{\\ltrch\\fs26 one}{\\ltrch\\cs3\\highlight5 two}\\par\\pard{\\ltrch three}}");
+  ASSERT_TRUE(r.Ok()) << r.ProblemText();
+  RtfReader::Characters c;
+  ASSERT_TRUE(r.StyleCharacters("s", 0, &c));
+  EXPECT_EQ(c.size, 22);
+  EXPECT_EQ(c.lineSpacing, 480);
+  ASSERT_TRUE(r.StyleCharacters("s", 1, &c));
+  EXPECT_EQ(c.size, 40);
+  EXPECT_EQ(c.sizeCs, 24);
+  EXPECT_EQ(c.color, 2);
+  EXPECT_EQ(c.position, 6);
+  EXPECT_EQ(c.spacing, 10);
+  EXPECT_EQ(c.lineMultiple, 1);
+  ASSERT_TRUE(r.StyleCharacters("s", 2, &c));
+  EXPECT_EQ(c.size, 40);
+  EXPECT_EQ(c.sizeCs, 30);
+  EXPECT_EQ(c.color, 0);
+  EXPECT_EQ(c.position, 0);
+  EXPECT_EQ(c.spacing, 0);
+  EXPECT_FALSE(r.StyleCharacters("s", 3, &c));
+  ASSERT_TRUE(r.StyleCharacters("cs", 3, &c));
+  EXPECT_EQ(c.position, -2);
+
+  ASSERT_TRUE(r.TextCharacters("one", &c));
+  EXPECT_EQ(c.size, 26);
+  EXPECT_EQ(c.sizeCs, 30);
+  ASSERT_TRUE(r.TextCharacters("two", &c));
+  EXPECT_EQ(c.size, 40);
+  EXPECT_EQ(c.kerning, 4);
+  EXPECT_EQ(c.position, -2);
+  EXPECT_EQ(c.highlight, 5);
+  ASSERT_TRUE(r.TextCharacters("three", &c));
+  EXPECT_EQ(c.size, 22);
+  EXPECT_EQ(c.kerning, 0);
+  EXPECT_FALSE(r.TextCharacters("four", &c));
+}
+
 struct FaultCase {
   std::string rtf;
   size_t offset;

@@ -96,6 +96,14 @@ const StyleSheetCase kCases[] = {
      },
      "{\\stylesheet{ N;}{\\s1\\ls1\\ilvl0 H;}{\\s2\\ls0\\sbasedon1 T;}{\\s3\\ls0\\sbasedon2 S;}"
      "{\\s4\\sbasedon0 B;}}\r\n"},
+    {"a style based on itself has no base",
+     [] {
+       Style* style = NewStyle(2, 2, "Self");
+       style->styleBase = 2;
+       style->styleNext = 2;
+       return std::vector<Style*>{style};
+     },
+     "{\\stylesheet{\\s1\\snext1 Self;}}\r\n"},
     {"styles based on each other",
      [] {
        Style* first = NewStyle(1, 2, "A");

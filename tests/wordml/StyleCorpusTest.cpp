@@ -1,6 +1,6 @@
 // Every real document of the corpus delivers its style sheet and its list
 // tables: one style entry per first occurrence of a style id (case ignored),
-// the default paragraph style first, and one list entry per distinct id of
+// the default paragraph style (marked, or named "Normal") first, and one list entry per distinct id of
 // its numbering part.
 #include <gtest/gtest.h>
 
@@ -42,6 +42,7 @@ Expected ReadExpected(const std::string& path) {
   xmlDocPtr document = nullptr;
   xmlNodePtr root = nullptr;
   if (package.ParsePart("word/styles.xml", &document, &root) == 0) {
+    bool named = false;
     for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
       if (!IsElement(child, "w", "style")) continue;
       const char* id = GetStringAttr(child, "styleId", nullptr);
@@ -55,7 +56,12 @@ Expected ReadExpected(const std::string& path) {
       const char* isDefault = GetStringAttr(child, "default", nullptr);
       if (paragraph && isDefault && (std::string(isDefault) == "1" || std::string(isDefault) == "true"))
         expected.defaultParagraph = true;
+      xmlNode* name = FindElement(child->children, "w", "name", 0);
+      const char* value = name ? GetStringAttr(name, "val", nullptr) : nullptr;
+      if (paragraph && value && CompareText(value, "Normal", 0) == 0) named = true;
     }
+    // Without a marked one, the paragraph style named "Normal" is the default.
+    if (named) expected.defaultParagraph = true;
     xmlFreeDoc(document);
   }
   document = nullptr;
@@ -92,8 +98,8 @@ TEST_F(StyleCorpusTest, EveryDocumentDeliversItsStylesAndLists) {
 
     Expected expected = ReadExpected(path);
     const ParamBlock& block = driver.Block();
-    // A sheet without a default paragraph style gets a plain one; that style
-    // heads the sheet either way.
+    // A sheet without a default paragraph style (marked, or named "Normal")
+    // gets a plain one; that style heads the sheet either way.
     const size_t plain = !expected.styleIds.empty() && !expected.defaultParagraph ? 1 : 0;
     ASSERT_EQ(block.styles->GetCount(), int32_t(expected.styleIds.size() + plain));
     if (block.styles->GetCount() > 0) {

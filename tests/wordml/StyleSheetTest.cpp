@@ -26,6 +26,9 @@ constexpr int16_t kBottomBorder = 0x2;
 constexpr int16_t kDefaultsSize = 120;  // the second w:docDefaults
 constexpr int16_t kNormalSize = 140;
 constexpr ColorRGB kDefaultsColor = {0x1111, 0x2222, 0x3333};
+// A Form's own size: a character style lays no defaults over its run.
+constexpr int16_t kPlainSize = 100;
+constexpr int16_t kCharacterStyle = 3;
 
 class StyleSheetTest : public WordMLTest {
  protected:
@@ -66,8 +69,9 @@ TEST_F(StyleSheetTest, EntriesOfTheStyleTable) {
       // C sets no size: B's, not the defaults'; its italic joins A's bold.
       {"C", 5, 3, 0, 4, -1, 1, 0, 0, 200, kBold | kItalic},
       {"Self", 6, 3, 0, 6, -1, -1, 0, 0, 250, 0},
-      {"Ping", 7, 3, 0, 8, -1, -1, 0, 0, kDefaultsSize, kBold | kItalic},
-      {"Pong", 8, 3, 0, 7, -1, -1, 0, 0, kDefaultsSize, kBold | kItalic},
+      // Character styles hold their chains alone: no size of the defaults.
+      {"Ping", 7, 3, 0, 8, -1, -1, 0, 0, kPlainSize, kBold | kItalic},
+      {"Pong", 8, 3, 0, 7, -1, -1, 0, 0, kPlainSize, kBold | kItalic},
       // "dup" differs in case only and is dropped.
       {"Dup", 9, 3, 0, -1, -1, -1, 0, 0, 300, 0},
       {"Outline", 10, 5, 0, -1, -1, -1, 0, 0, kDefaultsSize, 0},
@@ -93,7 +97,7 @@ TEST_F(StyleSheetTest, EntriesOfTheStyleTable) {
     EXPECT_EQ(entry->styleAttr, 0);
     EXPECT_EQ(entry->form.txtSize, c.size);
     EXPECT_EQ(entry->form.txtFace, c.face);
-    EXPECT_TRUE(EqualColors(&entry->form.txtFore, &kDefaultsColor));
+    EXPECT_EQ(EqualColors(&entry->form.txtFore, &kDefaultsColor) != 0, c.type != kCharacterStyle);
     EXPECT_EQ(entry->rule.styleTag, -1);
     EXPECT_EQ(entry->styleSubCount, c.index == 15 ? 8 : 0);
   }
@@ -150,7 +154,8 @@ TEST_F(StyleSheetTest, ChainsApplyOldestFirstOverTheDefaults) {
   struct Case {
     const char* id;
     int32_t tag;
-    int16_t size;
+    int16_t size;           // as a paragraph style gives it, over the defaults
+    int16_t characterSize;  // as a character style gives it, without them
     uint32_t face;
     // Of the paragraph style chain: keep flags, border flags, tab stops.
     int16_t keep = kWidowControl;
@@ -159,28 +164,36 @@ TEST_F(StyleSheetTest, ChainsApplyOldestFirstOverTheDefaults) {
   };
   const Case cases[] = {
       // Each style sets the face bits it names and keeps its ancestors' others.
-      {"C", 5, 200, kBold | kItalic},
-      {"c", 5, 200, kBold | kItalic},
-      {"Self", 6, 250, 0},
-      {"Ping", 7, kDefaultsSize, kBold | kItalic},
-      {"Pong", 8, kDefaultsSize, kBold | kItalic},
-      {"Struck", 17, 200, kBold | kItalic | kStrike},
+      {"C", 5, 200, 200, kBold | kItalic},
+      {"c", 5, 200, 200, kBold | kItalic},
+      {"Self", 6, 250, 250, 0},
+      {"Ping", 7, kDefaultsSize, kPlainSize, kBold | kItalic},
+      {"Pong", 8, kDefaultsSize, kPlainSize, kBold | kItalic},
+      {"Struck", 17, 200, 200, kBold | kItalic | kStrike},
       // w:b w:val="0" clears bold alone.
-      {"Unbold", 18, 200, kItalic},
+      {"Unbold", 18, 200, 200, kItalic},
       // Keep and border flags join their ancestors'; tab stops are added to
       // the inherited ones, and a removal takes away its own position only.
-      {"Stops", 19, kDefaultsSize, kItalic, kWidowControl | kKeepNext, kTopBorder, {720, 1440}},
+      {"Stops", 19, kDefaultsSize, kPlainSize, kItalic, kWidowControl | kKeepNext, kTopBorder, {720, 1440}},
       {"MoreStops",
        20,
        kDefaultsSize,
+       kPlainSize,
        kItalic,
        kWidowControl | kKeepNext | kKeepLines,
        kTopBorder | kBottomBorder,
        {720, 1440, 2160}},
-      {"FewerStops", 21, kDefaultsSize, kItalic, kKeepLines, kTopBorder | kBottomBorder, {1440, 2160}},
+      {"FewerStops",
+       21,
+       kDefaultsSize,
+       kPlainSize,
+       kItalic,
+       kKeepLines,
+       kTopBorder | kBottomBorder,
+       {1440, 2160}},
       // No style: nothing merged, the tag says none.
-      {"Nope", -1, 100, 0},
-      {nullptr, -1, 100, 0},
+      {"Nope", -1, 100, 100, 0},
+      {nullptr, -1, 100, 100, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id ? c.id : "null");
@@ -188,7 +201,7 @@ TEST_F(StyleSheetTest, ChainsApplyOldestFirstOverTheDefaults) {
     InitForm(&form);
     importer->ApplyCharacterStyle(c.id, &form, 0);
     EXPECT_EQ(form.styleTag, c.tag);
-    EXPECT_EQ(form.txtSize, c.size);
+    EXPECT_EQ(form.txtSize, c.characterSize);
     EXPECT_EQ(form.txtFace, c.face);
 
     Page page;
