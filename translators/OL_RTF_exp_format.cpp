@@ -625,10 +625,11 @@ void WriteCharacterPropertiesByMask::WriteFore() {
     WriteColorWord(file, kForeColorWord, form->txtFore);
 }
 
-// White is no highlight, as in the text.
+// White is no highlight, as in the text. A reader that keeps the highlight as
+// the text's background takes that back too; shading set with it comes after.
 void WriteCharacterPropertiesByMask::WriteBack() {
   if (file->ColorIndex(form->txtBack) == -1 || EqualColors(&form->txtBack, &kWhiteColor))
-    file->Write("\\highlight0");
+    file->Write("\\highlight0\\chcbpat0");
   else
     WriteColorWord(file, kBackColorWord, form->txtBack);
 }

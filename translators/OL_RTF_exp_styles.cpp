@@ -197,8 +197,11 @@ void WriteStyleEntry(CRTFFile* file, const Style* style, bool leavesList, FaceOf
   WriteStyleProperties(file, style);
   WriteClearedFaces(file, style, base);
   if (leavesList) file->Write("\\ls0");
-  // A style based on itself has no base.
-  if (style->styleBase != -1 && style->styleBase != style->styleIndx)
+  // A style based on itself has no base. A character style's entry holds its
+  // chain laid in, and under one that names a base a reader lays its own
+  // defaults of size and font, which the run's paragraph does not have: it
+  // names none.
+  if (style->styleBase != -1 && style->styleBase != style->styleIndx && style->styleType != kCharacterStyle)
     file->Write("\\sbasedon%d", int(style->styleBase - 1));
   if (style->styleNext != -1) file->Write("\\snext%d", int(style->styleNext - 1));
   if (style->styleLink != -1) file->Write("\\slink%d", int(style->styleLink - 1));

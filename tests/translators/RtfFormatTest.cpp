@@ -189,14 +189,21 @@ const MaskCase kCharacterMaskCases[] = {
     {"no default left out",
      {11, 15, 17, 18, 19, 31},
      NoChange,
-     "\\fs20\\charscalex100\\cf1\\highlight0\\kerning0\\animtext0"},
+     "\\fs20\\charscalex100\\cf1\\highlight0\\chcbpat0\\kerning0\\animtext0"},
     // What a base gives is taken back by the word of the plain value.
     {"automatic colours",
      {17, 18},
      [](Form* f) { f->txtFore = f->txtBack = kAutomaticColor; },
-     "\\cf0\\highlight0"},
-    {"a white highlight is none", {18}, [](Form* f) { f->txtBack = kWhiteColor; }, "\\highlight0"},
+     "\\cf0\\highlight0\\chcbpat0"},
+    {"a white highlight is none", {18}, [](Form* f) { f->txtBack = kWhiteColor; }, "\\highlight0\\chcbpat0"},
     {"a highlight", {18}, [](Form* f) { f->txtBack = kRed; }, "\\highlight3"},
+    {"no highlight before the shading that fills the background",
+     {18, 27, 28},
+     [](Form* f) {
+       f->txtBack = kWhiteColor;
+       f->shadingType = 1, f->shading = {3, kAutomaticColor, kRed};
+     },
+     "\\highlight0\\chcbpat0\\chcbpat3\\chbgdkvert"},
     {"fields never written", {0, 1, 10, 14, 21, 22, 23, 24, 25, 32, 35, 36, 37}, NoChange, ""},
     {"base 0", {16}, NoChange, "\\up0"},
     {"base -2", {16}, [](Form* f) { f->txtBase = -2; }, "\\dn2"},

@@ -53,6 +53,15 @@ const StyleSheetCase kCases[] = {
        return std::vector<Style*>{style};
      },
      "{\\stylesheet{\\*\\cs3\\shidden Strong;}}\r\n"},
+    // Its entry holds its chain: a reader would lay defaults under a base.
+    {"a character style names no base",
+     [] {
+       Style* style = NewStyle(4, 3, "Emphasis");
+       style->styleBase = 2;
+       style->styleNext = 4;
+       return std::vector<Style*>{NewStyle(2, 3, "Default Paragraph Font"), style};
+     },
+     "{\\stylesheet{\\*\\cs1 Default\\'20Paragraph\\'20Font;}{\\*\\cs3\\snext3 Emphasis;}}\r\n"},
     {"section style and any other kind",
      [] {
        return std::vector<Style*>{NewStyle(2, 1, "Sect"), NewStyle(3, 9, "Odd")};

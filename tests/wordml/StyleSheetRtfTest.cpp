@@ -232,7 +232,7 @@ TEST_F(StyleSheetRtfTest, AReaderTakesEachScriptsSizeFromTheEntry) {
 // A character style that sets a colour, in a paragraph style of another font
 // and size: its run keeps the paragraph's size (the font and colour are read
 // on the whole road), and the entry holds only what the character style's
-// chain sets.
+// chain sets, with no base.
 TEST_F(StyleSheetRtfTest, ACharacterStyleLaysOnlyItsOwnChainOverTheRun) {
   const std::string rtf = Rtf("character-style-in-paragraph-style");
   const struct {
@@ -258,6 +258,8 @@ TEST_F(StyleSheetRtfTest, ACharacterStyleLaysOnlyItsOwnChainOverTheRun) {
     for (const std::string& word : entry->words) {
       EXPECT_FALSE(sets(word, "f")) << word << "\n" << rtf;
       EXPECT_FALSE(sets(word, "fs")) << word << "\n" << rtf;
+      // Its chain is laid in: under a base a reader would lay its own defaults.
+      EXPECT_FALSE(sets(word, "sbasedon")) << word << "\n" << rtf;
     }
   }
 }
