@@ -1,5 +1,6 @@
 // CStory: the story element and its views, text input with the change
-// detection that decides which runs to store, and loading a story back whole.
+// detection that decides which runs to store, loading a story back whole, and
+// the header of a comment story.
 #include "model/OStory.h"
 
 #include <algorithm>
@@ -656,6 +657,7 @@ class WholeChunkRuns {
     if (!IsPiece(*form)) {
       fKind = IsOwnRunChunk(form->txtData) ? form->txtData : 0;
       fChunkStart = form->position;
+      fEnd = kUnknown;
       AppendWith(form, forms);
       return;
     }
@@ -685,16 +687,19 @@ class WholeChunkRuns {
   bool IsPiece(const Form& form) const {
     return fKind != 0 && form.txtData == fKind && HasParam(&form, FormBit::txtData) != 1;
   }
-  static constexpr int32_t kNoEnd = -1;  // the text has no instruction end
-  static constexpr int32_t kEnded = -2;  // the instruction ended before the piece
-  // Where the chunk's instruction ends: at or after from, or kEnded, or kNoEnd.
-  int32_t InstructionEnd(int32_t from) const {
-    if (!fText || from < 0 || from > fLength) return kNoEnd;
-    for (int32_t i = fChunkStart < 0 ? 0 : fChunkStart; i < from; i++)
-      if (fText[i] == kFieldInstructionEnd) return kEnded;
-    for (int32_t i = from; i < fLength; i++)
-      if (fText[i] == kFieldInstructionEnd) return i;
-    return kNoEnd;
+  static constexpr int32_t kNoEnd = -1;    // the text has no instruction end
+  static constexpr int32_t kEnded = -2;    // the instruction ended before the piece
+  static constexpr int32_t kUnknown = -3;  // not looked for yet
+  // Where the chunk's instruction ends: at or after from, or kEnded, or
+  // kNoEnd. The text is searched once for each chunk.
+  int32_t InstructionEnd(int32_t from) {
+    if (fEnd == kUnknown) {
+      fEnd = kNoEnd;
+      for (int32_t i = fChunkStart < 0 ? 0 : fChunkStart; fText && i < fLength && fEnd == kNoEnd; i++)
+        if (fText[i] == kFieldInstructionEnd) fEnd = i;
+    }
+    if (fEnd == kNoEnd) return kNoEnd;
+    return fEnd < from ? kEnded : fEnd;
   }
   void Carry(const Form& form) {
     for (size_t k = 0; k < sizeof fCarried; k++) fCarried[k] |= form.changeBits[k];
@@ -714,6 +719,7 @@ class WholeChunkRuns {
   int32_t fLength;
   int32_t fKind = 0;        // the own-run kind of the last chunk handed on, else 0
   int32_t fChunkStart = 0;  // where that chunk starts
+  int32_t fEnd = kUnknown;  // where its instruction ends (see InstructionEnd)
   uint8_t fCarried[sizeof(Form::changeBits)] = {};
   bool fCarrying = false;
   std::unique_ptr<Form> fDeferred;  // a result's start, waiting for the next run
