@@ -1,9 +1,12 @@
 // CStory: the story element and its views, text input with the change
-// detection that decides which runs to store, and loading a story back whole.
+// detection that decides which runs to store, loading a story back whole, and
+// the header of a comment story.
 #include "model/OStory.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -420,7 +423,9 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
       bool newRun = whole ? DiffForm(form) != 0
                           : DiffCharFields(form, &fForm, fFirstForm,
                                            std::make_index_sequence<std::size(kFormCharFields)>()) != 0;
-      if (i == 0 && !newRun && IsOwnRunChunk(form->txtData)) {
+      // The kind's bit tells such a chunk's first run from the later pieces
+      // of a chunk cut where its script changes (see WholeChunkRuns).
+      if (i == 0 && IsOwnRunChunk(form->txtData)) {
         SetParam(form, FormBit::txtData);
         newRun = true;
       }
@@ -629,6 +634,97 @@ int32_t RunCount(CStream* container, const char* countField, int32_t textLength)
   return count;
 }
 
+// The story cuts a chunk into runs where its script changes; a later piece of
+// a chunk carries the chunk's kind without its change bit, which the first
+// run of every chunk that is a run of its own has. A bookmark's name is one
+// run, and so is a field's instruction: the pieces of a name go with its
+// first run, and a piece of an instruction starts after the instruction's
+// end, where the result begins (or goes when the instruction takes it all).
+// What a piece left out changed is carried to the next run handed on.
+class WholeChunkRuns {
+ public:
+  WholeChunkRuns(const UniChar* text, int32_t length) : fText(text), fLength(length) {}
+
+  void Take(Form* form, CRunTable<Form>* forms) {
+    if (fDeferred) {
+      // The result's start is handed on when a run of its own begins past it.
+      if (fDeferred->position < form->position)
+        AppendWith(fDeferred.get(), forms);
+      else
+        Carry(*fDeferred);
+      fDeferred.reset();
+    }
+    if (!IsPiece(*form)) {
+      fKind = IsOwnRunChunk(form->txtData) ? form->txtData : 0;
+      fChunkStart = form->position;
+      fEnd = kUnknown;
+      AppendWith(form, forms);
+      return;
+    }
+    const int32_t end = fKind == kFieldRun ? InstructionEnd(form->position) : kNoEnd;
+    if (end == kEnded) {
+      // A piece of the result.
+      AppendWith(form, forms);
+      return;
+    }
+    // A piece of the name or of the instruction; the result, if any, starts
+    // after the instruction's end in this piece's formats.
+    Carry(*form);
+    if (end >= 0 && end + 1 < fLength) {
+      if (!fDeferred) fDeferred.reset(new (std::nothrow) Form);
+      ThrowIfNull(fDeferred.get(), __LINE__, kUnit);
+      CopyForm(fDeferred.get(), form);
+      fDeferred->position = end + 1;
+    }
+  }
+
+  void Finish(CRunTable<Form>* forms) {
+    if (fDeferred) AppendWith(fDeferred.get(), forms);
+    fDeferred.reset();
+  }
+
+ private:
+  bool IsPiece(const Form& form) const {
+    return fKind != 0 && form.txtData == fKind && HasParam(&form, FormBit::txtData) != 1;
+  }
+  static constexpr int32_t kNoEnd = -1;    // the text has no instruction end
+  static constexpr int32_t kEnded = -2;    // the instruction ended before the piece
+  static constexpr int32_t kUnknown = -3;  // not looked for yet
+  // Where the chunk's instruction ends: at or after from, or kEnded, or
+  // kNoEnd. The text is searched once for each chunk.
+  int32_t InstructionEnd(int32_t from) {
+    if (fEnd == kUnknown) {
+      fEnd = kNoEnd;
+      for (int32_t i = fChunkStart < 0 ? 0 : fChunkStart; fText && i < fLength && fEnd == kNoEnd; i++)
+        if (fText[i] == kFieldInstructionEnd) fEnd = i;
+    }
+    if (fEnd == kNoEnd) return kNoEnd;
+    return fEnd < from ? kEnded : fEnd;
+  }
+  void Carry(const Form& form) {
+    for (size_t k = 0; k < sizeof fCarried; k++) fCarried[k] |= form.changeBits[k];
+    fCarrying = true;
+  }
+  // The run read is read over by the next one, its change bits among the rest.
+  void AppendWith(Form* form, CRunTable<Form>* forms) {
+    if (fCarrying) {
+      for (size_t k = 0; k < sizeof fCarried; k++) form->changeBits[k] |= fCarried[k];
+      std::memset(fCarried, 0, sizeof fCarried);
+      fCarrying = false;
+    }
+    forms->Append(*form);
+  }
+
+  const UniChar* fText;
+  int32_t fLength;
+  int32_t fKind = 0;        // the own-run kind of the last chunk handed on, else 0
+  int32_t fChunkStart = 0;  // where that chunk starts
+  int32_t fEnd = kUnknown;  // where its instruction ends (see InstructionEnd)
+  uint8_t fCarried[sizeof(Form::changeBits)] = {};
+  bool fCarrying = false;
+  std::unique_ptr<Form> fDeferred;  // a result's start, waiting for the next run
+};
+
 template <typename Block>
 void AppendSentinel(CRunTable<Block>* table) {
   Block sentinel;
@@ -660,11 +756,13 @@ void CStory::Load(UniChar** text, int32_t* textLength, CRunTable<Form>* forms, C
   // Each run is read over the one before it, then handed to its table.
   int32_t count = RunCount(fForms, "Formz %l", length);
   Form form;
+  WholeChunkRuns whole(loaded, length);
   for (int32_t i = 0; i < count; i++) {
     ReadFormRun(&form, i, i == 0 ? 1 : 0);
-    forms->Append(form);
+    whole.Take(&form, forms);
     Tick(progress);
   }
+  whole.Finish(forms);
   AppendSentinel(forms);
 
   count = RunCount(fRules, "Rulez %l", length);
@@ -858,4 +956,50 @@ void FreeRuleRuns(CRunTable<Rule>* rules) {
     if (levelText && (i == 0 || rules->Record(i - 1).level.text != levelText)) FreeBlock(levelText);
   }
   rules->Clear();
+}
+
+// --- The header of a comment story.
+
+namespace {
+
+// The length of the first length bytes of text cut to at most room bytes of
+// whole UTF-8 characters.
+size_t WholeCharacters(const char* text, size_t length, size_t room) {
+  if (length <= room) return length;
+  length = room;
+  while (length > 0 && (uint8_t(text[length]) & 0xC0) == 0x80) length--;
+  return length;
+}
+
+}  // namespace
+
+void WriteCommentHeader(const CommentHeader& comment, int32_t* storyType, int32_t* storyMark,
+                        char (*storyName)[128]) {
+  *storyType = comment.author;
+  *storyMark = comment.id;
+  const int n = std::snprintf(*storyName, sizeof *storyName, "%ld ", long(comment.date));
+  const size_t room = sizeof *storyName - 1 - size_t(n);
+  const size_t length = strnlen(comment.initials, sizeof comment.initials);
+  const size_t initials = WholeCharacters(comment.initials, length, room);
+  std::memcpy(*storyName + n, comment.initials, initials);
+  (*storyName)[size_t(n) + initials] = 0;
+}
+
+CommentHeader ReadCommentHeader(int32_t storyType, int32_t storyMark, const char (&storyName)[128]) {
+  CommentHeader comment;
+  comment.author = storyType;
+  comment.id = storyMark;
+  const size_t length = strnlen(storyName, sizeof storyName);
+  size_t i = 0;
+  const bool negative = length > 0 && storyName[0] == '-';
+  if (negative) i++;
+  int64_t date = 0;
+  for (; i < length && storyName[i] >= '0' && storyName[i] <= '9'; i++)
+    if (date <= INT32_MAX) date = date * 10 + (storyName[i] - '0');
+  comment.date = date > INT32_MAX ? 0 : int32_t(negative ? -date : date);
+  if (i < length && storyName[i] == ' ') i++;
+  const size_t initials = WholeCharacters(storyName + i, length - i, sizeof comment.initials - 1);
+  std::memcpy(comment.initials, storyName + i, initials);
+  comment.initials[initials] = 0;
+  return comment;
 }

@@ -208,3 +208,18 @@ class CStory : public CBase {
 // Frees the level texts that a loaded Rule table's runs read (a run that read
 // none shares its predecessor's, which is freed once) and empties it.
 void FreeRuleRuns(CRunTable<Rule>* rules);
+
+// What a comment story's header holds of its comment: its author (storyType:
+// 1-based in the author table, -1 unknown, 0 none), its identifier (storyMark,
+// which the comment's range marks carry; kNoCommentId for none), and in its
+// name the date (packed as a Revision's, 0 for none), a blank and the
+// author's initials, cut to whole characters within the name.
+struct CommentHeader {
+  int32_t author = 0;
+  int32_t id = 0;
+  int32_t date = 0;
+  char initials[96] = {};
+};
+void WriteCommentHeader(const CommentHeader& comment, int32_t* storyType, int32_t* storyMark,
+                        char (*storyName)[128]);
+CommentHeader ReadCommentHeader(int32_t storyType, int32_t storyMark, const char (&storyName)[128]);

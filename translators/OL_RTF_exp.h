@@ -31,6 +31,8 @@
 #include "model/OCommon.h"
 #include "translators/OExporter.h"
 
+struct CommentHeader;
+
 // The forms a story keeps at hand for its next buffers.
 constexpr int16_t kRTFRecentForms = 4;
 // The formatting buffer of CRTFFile::Write (longer texts go to the heap) and
@@ -219,6 +221,9 @@ class CRTFFile : public CBase {
   virtual void ReservedHook26();
   // The group of a comment, footnote or endnote story: 1 when one was opened.
   virtual int16_t OpenNoteGroup(int16_t storyKind);
+  // The group of a comment: the author's initials and name, the comment's
+  // mark, its reference to the identifier its range names and its date.
+  virtual int16_t OpenCommentGroup(const CommentHeader& comment);
   virtual void CloseNoteGroup();
   // The paragraph header: with continuation 0 the list text, "\pard", "\intbl"
   // and the style, then every property of the rule and the blank.
@@ -297,7 +302,6 @@ class CRTFFile : public CBase {
 
  private:
   void WriteFormFieldGroup(const Form* form);
-  void WriteCommentMark(const Form* form);
   void CountGroups(const char* bytes, int32_t count);
   // Writes bytes whose effect on the count CountGroups gave as groups and
   // escapeAfter when it started with no escape pending.

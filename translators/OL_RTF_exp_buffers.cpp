@@ -517,7 +517,7 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     const Form& form = *current->GetForm();
     const Rule& bufferRule = *current->GetRule();
     if (storyKind != kMainStory && groupOpen == 0) {
-      groupOpen = rtfFile->OpenNoteGroup(storyKind);
+      groupOpen = OpenGroup();
       pending = 1;
     }
     if (sectionPending == 1) {
@@ -591,6 +591,14 @@ void CRTFExtruder::Recycle(CRTFBuffer* buffer) {
 }
 
 // --- Stories with keys.
+
+int16_t CRTFExtruder::OpenGroup() { return rtfFile->OpenNoteGroup(storyKind); }
+
+CRTFComment::CRTFComment(CRTFFile* file, ParamBlock* block)
+    : CRTFExtruder(file, block),
+      comment(ReadCommentHeader(block->storyType, block->storyMark, block->storyName)) {}
+
+int16_t CRTFComment::OpenGroup() { return rtfFile->OpenCommentGroup(comment); }
 
 CRTFHdrFtr::CRTFHdrFtr(CRTFFile* file, ParamBlock* block)
     : CRTFExtruder(file, block), kind(block->storyType), section(block->storyMark) {}

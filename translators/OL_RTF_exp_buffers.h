@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/OArray.h"
+#include "model/OStory.h"
 #include "translators/OL_RTF_exp.h"
 
 // Units of one story buffer, and of the embedding stack.
@@ -120,6 +121,8 @@ class CRTFExtruder : public CBase {
   CRTFSharedForm* SharedForm();
   CRTFSharedRule* SharedRule();
 
+  // Opens the group of a story other than the main one: 1 when one was opened.
+  virtual int16_t OpenGroup();
   // Ends the story's writing: every open field closed, the field state cleared.
   void CloseFields();
   // The working formats: the form, a plain copy of the buffer Flush writes
@@ -194,6 +197,16 @@ class CRTFExtruder : public CBase {
   // again from these.
   CRTFBuffer* spares[kRTFSpareBuffers] = {};
   int16_t spareCount = 0;
+};
+
+// A comment story: its author, identifier, date and initials, which its group
+// names before and at its start.
+class CRTFComment : public CRTFExtruder {
+ public:
+  CRTFComment(CRTFFile* file, ParamBlock* block);
+  int16_t OpenGroup() override;
+
+  CommentHeader comment;
 };
 
 // A header or footer story: its kind (0 first page, 1 default or odd, 2 even)

@@ -99,7 +99,7 @@ void CRTFExporter::BeginHeaderStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrF
 
 void CRTFExporter::BeginFooterStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(&footers); }
 
-void CRTFExporter::BeginCommentStory() { BeginHeldStory<CArray, CRTFExtruder>(&comments); }
+void CRTFExporter::BeginCommentStory() { BeginHeldStory<CArray, CRTFComment>(&comments); }
 
 void CRTFExporter::BeginFootnoteStory() { BeginHeldStory<CArray, CRTFExtruder>(&footnotes); }
 

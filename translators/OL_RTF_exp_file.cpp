@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -572,6 +573,28 @@ int16_t CRTFFile::OpenNoteGroup(int16_t storyKind) {
     default:
       return 0;
   }
+}
+
+int16_t CRTFFile::OpenCommentGroup(const CommentHeader& comment) {
+  const size_t initials = FieldLength(comment.initials, sizeof comment.initials);
+  if (initials > 0) {
+    CRTFName name(comment.initials, initials, 0);
+    Write("{\\*\\atnid %s}", name.Text());
+  }
+  const char* author = comment.author > 0 && comment.author <= INT16_MAX && paramBlock->authors
+                           ? paramBlock->authors->Get(int16_t(comment.author))
+                           : nullptr;
+  if (author) {
+    CRTFName name(author, std::strlen(author), 0);
+    Write("{\\*\\atnauthor %s}", name.Text());
+  }
+  Write("\\chatn{\\*\\annotation");
+  // A blank after a group would be text of the comment.
+  const bool groups = comment.id != kNoCommentId || comment.date != 0;
+  if (comment.id != kNoCommentId) Write("{\\*\\atnref %d}", int(comment.id));
+  if (comment.date != 0) Write("{\\*\\atndate %d}", int(comment.date));
+  if (!groups) Write(" ");
+  return 1;
 }
 
 void CRTFFile::CloseNoteGroup() { Write("}\r\n"); }

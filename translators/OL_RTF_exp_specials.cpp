@@ -116,7 +116,7 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
           Write(kind == kCommentRangeStart ? "{\\*\\atrfstart %d}" : "{\\*\\atrfend %d}",
                 int(form->revision.id));
       } else if (kind == kCommentMark) {
-        WriteCommentMark(form);
+        // The comment's group names its author and date.
       } else {
         WriteSimpleField(int16_t(kind));
       }
@@ -145,15 +145,6 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
   text[length] = ' ';
   WriteCounted(text, int32_t(length + 1), 0, 0);
   return int16_t(length);
-}
-
-void CRTFFile::WriteCommentMark(const Form* form) {
-  if (form->revision.date != 0) Write("{\\*\\atndate %d}", int(form->revision.date));
-  if (form->revision.author <= 0 || !paramBlock->authors) return;
-  const char* author = paramBlock->authors->Get(form->revision.author);
-  if (!author) return;
-  CRTFName name(author, std::strlen(author), 0);
-  Write("{\\*\\atnauthor %s}", name.Text());
 }
 
 void CRTFFile::WriteFormFieldGroup(const Form* form) {

@@ -9,6 +9,8 @@
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
+#include "model/OItemCodes.h"
+#include "model/OParamBlock.h"
 #include "model/OPicture.h"
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
@@ -102,7 +104,24 @@ void CWordMLImporter::BeginMainStory() {
 namespace {
 
 // What a story opener copies from the story root into the block.
-enum class StoryMarks { kNone, kSection, kShapeName };
+enum class StoryMarks { kNone, kSection, kShapeName, kComment };
+
+// The comment's author, identifier, date and initials, for its story's header.
+void WriteComment(CWordMLImporter* importer, xmlNode* comment) {
+  ParamBlock* block = importer->paramBlock;
+  CommentHeader header;
+  int16_t found = 0;
+  const char* author = GetStringAttr(comment, "author", &found);
+  if (author) header.author = FindAuthor(author, block);
+  const int32_t id = GetIntAttr(comment, "id", &found);
+  header.id = found ? id : kNoCommentId;
+  const char* date = GetStringAttr(comment, "date", &found);
+  if (!date) date = GetStringAttr(comment, "createdate", &found);
+  if (date) header.date = importer->ParseDateTime(date);
+  if (const char* initials = GetStringAttr(comment, "initials", &found))
+    std::snprintf(header.initials, sizeof header.initials, "%s", initials);
+  WriteCommentHeader(header, &block->storyType, &block->storyMark, &block->storyName);
+}
 
 // Writes the request's own code (none), then begins the list's next story.
 void BeginNextStory(CWordMLImporter* importer, ImportRequest code, TNodesArray* list, StoryMarks marks) {
@@ -117,6 +136,8 @@ void BeginNextStory(CWordMLImporter* importer, ImportRequest code, TNodesArray* 
     // The node keeps the story name made from the shape id; one that does not
     // fit the block's was never collected.
     std::snprintf(block->storyName, sizeof block->storyName, "%s", node->fShapeId ? node->fShapeId : "");
+  } else if (marks == StoryMarks::kComment) {
+    WriteComment(importer, node->fNode);
   }
   importer->BeginStory(node);
   block->request = kRequestDone;
@@ -133,7 +154,7 @@ void CWordMLImporter::BeginFooterStory() {
 }
 
 void CWordMLImporter::BeginCommentStory() {
-  BeginNextStory(this, ImportRequest::kBeginCommentStory, fStoryRoots.fComments, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginCommentStory, fStoryRoots.fComments, StoryMarks::kComment);
 }
 
 void CWordMLImporter::BeginFootnoteStory() {

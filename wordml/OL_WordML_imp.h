@@ -85,8 +85,13 @@ class CWordMLImporter : public CImporter {
   virtual void ReadFieldCharacter(xmlNode* element);
   virtual int32_t GetFontIndex(const char* name);
   // The font id of the font that a w:sym of a private-use code (F000 to F0FF)
-  // names; a font that the font list leaves out then holds symbols.
+  // names; a font that the font list leaves out, or one whose name is known
+  // to hold symbols, then holds symbols.
   int32_t GetSymbolFontIndex(const char* name);
+  // A run's text of a symbol font's private-use codes (U+F020 to U+F0FF)
+  // makes its Latin fonts symbol fonts where their names are known to hold
+  // symbols, whatever the font list says of them.
+  void MarkSymbolFontsOfText(const char* text, size_t length);
   virtual void AddFont(const char* name);
   virtual void ReadFont(xmlNode* element);
   virtual void ReadFontTable(xmlNode* element);
@@ -212,6 +217,8 @@ class CWordMLImporter : public CImporter {
   int16_t CloseLinkField(xmlNode* run);
   // "HYPERLINK ", the quoted target and the anchor of the link.
   void AppendLinkInstruction(xmlNode* link);
+  // A bookmark's name, its control characters as a text gives them.
+  void AppendName(const char* name);
 
   RunTextState fRunText;  // wordml/OL_WordML_imp_runs.h
   OpenMarks fMarks;       // wordml/OL_WordML_imp_runs.h

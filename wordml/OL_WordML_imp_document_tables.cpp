@@ -45,8 +45,9 @@ void CopyFontName(Font* font, const char* name) {
 // technical family, so that its 8-bit codes are read as its symbols: one the
 // font list gives character set 2, one of the well-known symbol fonts below
 // (their names compared with ASCII case ignored, "Wingdings" with its numbered
-// sequels) that the list leaves out or gives no character set, and one that
-// only a w:sym names.
+// sequels) that the list leaves out or gives no character set, or that a
+// symbol uses (a w:sym, or text in U+F020 to U+F0FF) whatever character set
+// the list gives it, and one that only a w:sym names.
 constexpr int16_t kSymbolCharset = 2;
 constexpr int16_t kTechnicalFamily = 6;
 constexpr const char* kSymbolFontNames[] = {
@@ -93,11 +94,28 @@ int32_t CWordMLImporter::GetFontIndex(const char* name) {
 int32_t CWordMLImporter::GetSymbolFontIndex(const char* name) {
   const int32_t known = paramBlock->fonts->GetCount();
   const int32_t id = GetFontIndex(name);
-  // The font list says what its fonts hold; a font it does not list holds
-  // the symbol.
+  // A font the list does not list holds the symbol; so does a font known to
+  // hold symbols whatever character set the list gives it, which then serves
+  // a text font's 8-bit codes only where no symbol uses it.
   Font* font = FontById(int16_t(id), paramBlock);
-  if (font && paramBlock->fonts->GetCount() > known) MarkSymbolFont(font);
+  if (font && (paramBlock->fonts->GetCount() > known || IsSymbolFontName(font->fontPCName)))
+    MarkSymbolFont(font);
   return id;
+}
+
+void CWordMLImporter::MarkSymbolFontsOfText(const char* text, size_t length) {
+  // U+F020 to U+F0FF, the private-use codes of a symbol font's 8-bit codes,
+  // are EF 80 A0 to EF 83 BF in UTF-8.
+  bool symbols = false;
+  for (size_t i = 0; i + 2 < length && !symbols; i++)
+    symbols = uint8_t(text[i]) == 0xEF && uint8_t(text[i + 1]) >= 0x80 && uint8_t(text[i + 1]) <= 0x83 &&
+              (uint8_t(text[i + 1]) > 0x80 || uint8_t(text[i + 2]) >= 0xA0);
+  if (!symbols) return;
+  const Form* form = &paramBlock->form;
+  for (int16_t id : {form->txtFontAscii, form->txtFontHAnsi}) {
+    Font* font = id ? FontById(id, paramBlock) : nullptr;
+    if (font && IsSymbolFontName(font->fontPCName)) MarkSymbolFont(font);
+  }
 }
 
 void CWordMLImporter::AddFont(const char* name) {

@@ -116,6 +116,12 @@ Unit PlainTextUnit(Unit unit) {
   return unit < Unit(kFirstTextUnit) && unit != Unit(kTabItem) ? Unit(' ') : unit;
 }
 
+// The units of the chunk from start on as PlainTextUnit gives them: a name,
+// target or instruction read from an attribute is text like any other.
+void BlankControlUnits(UniChar* items, int32_t start, int32_t end) {
+  for (int32_t i = start; i < end; i++) items[i] = PlainTextUnit(items[i]);
+}
+
 // Appends the text with its control characters as PlainTextUnit gives them.
 void AppendPlainText(GrowingText* text, const char* piece, size_t length) {
   size_t done = 0;
@@ -331,7 +337,7 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     if (instruction) {
       const int32_t start = fChunk.fItemCount;
       AppendText(instruction, int32_t(std::strlen(instruction)), kInstructionReserve, 0, &complete);
-      for (int32_t i = start; i < fChunk.fItemCount; i++) fChunk.fItems[i] = PlainTextUnit(fChunk.fItems[i]);
+      BlankControlUnits(fChunk.fItems, start, fChunk.fItemCount);
       AppendItem(kFieldInstructionEnd);
       form->txtData = kFieldRun;
       form->fieldType = 1;
@@ -372,7 +378,7 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     } else if (kind == kAnnotationBookmarkStart) {
       char* name = GetStringAttr(run, "name", &found);
       if (name) {
-        AppendText(name, int32_t(std::strlen(name)), kEndReserve, 0, &complete);
+        AppendName(name);
         form->txtData = kBookmarkStart;
         OpenBookmark(run);
         result = 0;
@@ -384,7 +390,7 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
   } else if (IsElement(run, "w", "bookmarkStart")) {
     char* name = GetStringAttr(run, "name", &found);
     if (!FindAncestor(run, "w", "hyperlink", 0) && name) {
-      AppendText(name, int32_t(std::strlen(name)), kEndReserve, 0, &complete);
+      AppendName(name);
       form->txtData = kBookmarkStart;
       OpenBookmark(run);
       result = 0;
@@ -463,11 +469,10 @@ void CWordMLImporter::ForgetOpenBookmarks() {
 
 void CWordMLImporter::AppendBookmarkEnd(xmlNode* end) {
   // The end's text is its bookmark's name; 0x51 alone when no start is known.
-  int16_t complete = 1;
   char* name = CloseBookmark(end);
   ScopeExit release([&] { FreeBlock(name); });
   if (name)
-    AppendText(name, int32_t(std::strlen(name)), kEndReserve, 0, &complete);
+    AppendName(name);
   else
     AppendItem(UniChar(kBookmarkEnd));
   paramBlock->form.txtData = kBookmarkEnd;
@@ -481,6 +486,7 @@ void CWordMLImporter::AppendLinkInstruction(xmlNode* link) {
   char* id = GetStringAttr(link, "id", &found);
   int16_t internal = 0;
   char* target = nullptr;
+  const int32_t start = fChunk.fItemCount;
   if (id && gRelationshipsTable && gRelationshipsTable->GetTarget(id, &internal, &target) == 1 && target) {
     AppendItem('"');
     AppendText(target, int32_t(std::strlen(target)), kQuotedReserve, 1, &complete);
@@ -495,6 +501,14 @@ void CWordMLImporter::AppendLinkInstruction(xmlNode* link) {
       AppendItem('"');
     }
   }
+  BlankControlUnits(fChunk.fItems, start, fChunk.fItemCount);
+}
+
+void CWordMLImporter::AppendName(const char* name) {
+  int16_t complete = 1;
+  const int32_t start = fChunk.fItemCount;
+  AppendText(name, int32_t(std::strlen(name)), kEndReserve, 0, &complete);
+  BlankControlUnits(fChunk.fItems, start, fChunk.fItemCount);
 }
 
 xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
@@ -662,6 +676,8 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
     if (!fRunText.fTextPending) {
       fRunText.fTextCollectedLength = own.Length();
       fRunText.fTextCollected = own.Release();
+      if (fRunText.fTextCollected)
+        MarkSymbolFontsOfText(fRunText.fTextCollected, fRunText.fTextCollectedLength);
     }
     // The piece's text, as far as the chunk holds it.
     int16_t complete = 1;

@@ -47,6 +47,51 @@ std::u16string Units(const std::string& bytes) {
   return units;
 }
 
+// Each font entry of the RTF: its name, then its control words but \f.
+std::map<std::string, std::vector<std::string>> FontEntries(const RtfReader& rtf) {
+  std::map<std::string, std::vector<std::string>> entries;
+  for (const RtfGroup& table : rtf.Groups()) {
+    if (table.destination != "fonttbl") continue;
+    for (const RtfGroup& entry : rtf.Groups()) {
+      if (entry.depth != table.depth + 1 || entry.begin < table.begin || entry.end > table.end) continue;
+      std::vector<std::string> words;
+      for (const RtfWord& word : rtf.Words())
+        if (word.offset > entry.begin && word.offset < entry.end && word.name != "f")
+          words.push_back(word.name + (word.hasParameter ? std::to_string(word.parameter) : ""));
+      std::string name = entry.text;
+      if (!name.empty() && name.back() == ';') name.pop_back();
+      entries[name] = words;
+    }
+  }
+  return entries;
+}
+
+// The number of each font entry of the RTF, by its name.
+std::map<std::string, int32_t> FontNumbers(const RtfReader& rtf) {
+  std::map<std::string, int32_t> numbers;
+  for (const RtfGroup& table : rtf.Groups()) {
+    if (table.destination != "fonttbl") continue;
+    for (const RtfGroup& entry : rtf.Groups()) {
+      if (entry.depth != table.depth + 1 || entry.begin < table.begin || entry.end > table.end) continue;
+      std::string name = entry.text;
+      if (!name.empty() && name.back() == ';') name.pop_back();
+      for (const RtfWord& word : rtf.Words())
+        if (word.offset > entry.begin && word.offset < entry.end && word.name == "f" && word.hasParameter)
+          numbers[name] = word.parameter;
+    }
+  }
+  return numbers;
+}
+
+// The font number of each run's text in the body, as "fN:text", in order.
+std::vector<std::string> FontedTexts(const std::string& bytes) {
+  std::vector<std::string> texts;
+  static const std::regex kRun(R"(\\f(\d+)[^{}]*? ([^{}\\]+|\\'[0-9a-f]{2})\})");
+  for (std::sregex_iterator it(bytes.begin(), bytes.end(), kRun), end; it != end; ++it)
+    texts.push_back("f" + (*it)[1].str() + ":" + (*it)[2].str());
+  return texts;
+}
+
 class WholeRoad : public RoadTest {
  protected:
   void SetUp() override {
@@ -411,21 +456,7 @@ TEST_F(WholeRoad, SymbolFontsAreWrittenAsSymbolFonts) {
   ASSERT_FALSE(bytes.empty());
   RtfReader rtf(bytes);
   ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
-  // Each font entry: its name, then its control words.
-  std::map<std::string, std::vector<std::string>> entries;
-  for (const RtfGroup& table : rtf.Groups()) {
-    if (table.destination != "fonttbl") continue;
-    for (const RtfGroup& entry : rtf.Groups()) {
-      if (entry.depth != table.depth + 1 || entry.begin < table.begin || entry.end > table.end) continue;
-      std::vector<std::string> words;
-      for (const RtfWord& word : rtf.Words())
-        if (word.offset > entry.begin && word.offset < entry.end && word.name != "f")
-          words.push_back(word.name + (word.hasParameter ? std::to_string(word.parameter) : ""));
-      std::string name = entry.text;
-      if (!name.empty() && name.back() == ';') name.pop_back();
-      entries[name] = words;
-    }
-  }
+  std::map<std::string, std::vector<std::string>> entries = FontEntries(rtf);
   const std::vector<std::string> symbols = {"ftech", "fcharset2"};
   for (const char* name : {"Symbol", "Wingdings 2", "Marks", "Glyphs", "Webdings"})
     EXPECT_EQ(entries[name], symbols) << name << "\n" << bytes;
@@ -434,6 +465,33 @@ TEST_F(WholeRoad, SymbolFontsAreWrittenAsSymbolFonts) {
   EXPECT_EQ(entries["Bookshelf Symbol 7"], (std::vector<std::string>{"froman", "fcharset0"})) << bytes;
   // The symbol is its font's 8-bit code.
   EXPECT_NE(bytes.find("\\'da"), std::string::npos) << bytes;
+}
+
+// A symbol font that the font list declares a text font stays a symbol font
+// where a symbol or a symbol font's private-use code uses it, so that a
+// reader takes its codes as symbols; one that only plain text uses keeps the
+// character set the list gives it.
+TEST_F(WholeRoad, ASymbolKeepsItsFontASymbolFontWhateverTheListDeclares) {
+  const std::string bytes = FixtureRtf("symbol-declared-charset");
+  ASSERT_FALSE(bytes.empty());
+  RtfReader rtf(bytes);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  std::map<std::string, std::vector<std::string>> entries = FontEntries(rtf);
+  const std::vector<std::string> symbols = {"ftech", "fcharset2"};
+  EXPECT_EQ(entries["Wingdings"], symbols) << bytes;
+  EXPECT_EQ(entries["Webdings"], symbols) << bytes;
+  EXPECT_EQ(entries["Wingdings 3"], (std::vector<std::string>{"froman", "fcharset0"})) << bytes;
+  // Each symbol is its font's 8-bit code in that font.
+  std::map<std::string, int32_t> numbers = FontNumbers(rtf);
+  ASSERT_EQ(numbers.count("Wingdings"), 1u) << bytes;
+  ASSERT_EQ(numbers.count("Webdings"), 1u) << bytes;
+  const int32_t wingdings = numbers["Wingdings"], webdings = numbers["Webdings"];
+  const std::vector<std::string> texts = FontedTexts(bytes);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "f" + std::to_string(wingdings) + ":\\'fc"), texts.end())
+      << bytes;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "f" + std::to_string(webdings) + ":\\'9a"), texts.end())
+      << bytes;
+  EXPECT_NE(rtf.BodyText().find("\u00FCber"), std::string::npos) << rtf.BodyText();
 }
 
 // Cells and rows in content controls are the row's and the table's own, and a
@@ -548,6 +606,21 @@ TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
        },
        // In the code page of the run's language, which has no é.
        "\xCF\xF0\xE8\xE2\xE5\xF2 caf?\r\n", u"Привет café\r\n"},
+      // A bookmark's name and a link's address are one whatever their
+      // scripts: one bookmark each, and each link keeps its field.
+      {"names-any-script",
+       [](const RtfReader& rtf) {
+         const std::vector<std::string> names = {"abשלוםcd", "Глава"};
+         EXPECT_EQ(rtf.DestinationTexts("bkmkstart"), names);
+         EXPECT_EQ(rtf.DestinationTexts("bkmkend"), names);
+         EXPECT_EQ(
+             rtf.DestinationTexts("fldinst"),
+             (std::vector<std::string>{"HYPERLINK \\l \"abשלוםcd\" ", "HYPERLINK \"http://例子.测试/路径\" ",
+                                       "HYPERLINK \"http://例子.测试/\" "}));
+         EXPECT_EQ(rtf.DestinationTexts("fldrslt"), (std::vector<std::string>{"Back", "Site", "Simple"}));
+         EXPECT_EQ(rtf.BodyText(), "Mixed\nCyrillic\nBack\nSite\nSimple\n");
+       },
+       "Mixed\r\nCyrillic\r\nBack\r\nSite\r\nSimple\r\n", u"Mixed\r\nCyrillic\r\nBack\r\nSite\r\nSimple\r\n"},
       // The soft hyphen and the non-breaking hyphen stay where they stand.
       {"hyphens",
        [](const RtfReader& rtf) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -967,6 +968,119 @@ TEST_F(Loading, OneRunLoadsWithItsSentinel) {
   // No header attributes: the outputs keep what they held.
   EXPECT_EQ(loaded.type, -5);
   EXPECT_STREQ(loaded.name, "unchanged");
+}
+
+// A chunk that is a run of its own is cut where its script changes; loaded,
+// a bookmark's name is one run again, and a field's instruction is one run
+// with the result's pieces after it in their own formats. Marks side by side
+// stay marks of their own, whatever their scripts.
+TEST_F(Loading, ANameOrAnInstructionInSeveralScriptsLoadsAsOneRun) {
+  struct Run {
+    int32_t position;
+    int32_t txtData;
+  };
+  struct Chunk {
+    int32_t txtData;
+    std::u16string text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Chunk> chunks;  // after a plain "a"
+    size_t stored;              // runs the story stores, the first one's among them
+    std::vector<Run> runs;      // loaded, the first run and the sentinel left out
+  };
+  const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD";
+  const std::u16string chinese = u"\u4F8B\u5B50";
+  const std::vector<Case> cases = {
+      {"a bookmark start",
+       {{kBookmarkStart, u"ab" + hebrew + u"cd"}, {0, u"x"}},
+       5,
+       {{1, kBookmarkStart}, {9, 0}}},
+      {"a bookmark end", {{kBookmarkEnd, hebrew + u"cd"}, {0, u"x"}}, 4, {{1, kBookmarkEnd}, {7, 0}}},
+      {"bookmarks side by side",
+       {{kBookmarkStart, u"ab"}, {kBookmarkStart, hebrew}, {0, u"x"}},
+       4,
+       {{1, kBookmarkStart}, {3, kBookmarkStart}, {7, 0}}},
+      {"an instruction",
+       {{kFieldRun, u"HYPERLINK \"" + chinese + u"\"{Site"}, {0, u"x"}},
+       5,
+       {{1, kFieldRun}, {16, kFieldRun}, {20, 0}}},
+      {"an instruction ending its chunk",
+       {{kFieldRun, u"HYPERLINK \"" + chinese + u"\"{"}, {0, u"x"}},
+       5,
+       {{1, kFieldRun}, {16, 0}}},
+      {"plain text after a name's last script",
+       {{kBookmarkStart, u"ab" + hebrew}, {0, hebrew}},
+       4,
+       {{1, kBookmarkStart}, {7, 0}}},
+      {"a result in another script",
+       {{kFieldRun, u"HYPERLINK \"x\"{ab" + chinese}, {0, u"x"}},
+       4,
+       {{1, kFieldRun}, {17, kFieldRun}, {19, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingStory fresh(nullptr, &doc.sheet);
+    InitForm(&form);
+    form.txtData = 0;
+    fresh.AddText(u"a", 1, &form, &rule, &page, 0);
+    for (const Chunk& chunk : c.chunks) {
+      form.txtData = chunk.txtData;
+      fresh.AddText(chunk.text.data(), int32_t(chunk.text.size()), &form, &rule, &page, 0);
+    }
+    ASSERT_EQ(fresh.forms.size(), c.stored);
+    LoadedStory loaded;
+    loaded.Load(fresh);
+    ASSERT_EQ(loaded.nForms, int32_t(c.runs.size()) + 2);
+    for (size_t i = 0; i < c.runs.size(); i++) {
+      const Form& run = loaded.forms[i + 1];
+      EXPECT_EQ(run.position, c.runs[i].position) << i;
+      EXPECT_EQ(run.txtData, c.runs[i].txtData) << i;
+      // What a left-out piece changed is marked on the run after it.
+      if (run.txtHint != loaded.forms[i].txtHint) {
+        EXPECT_EQ(HasParam(&run, FormBit::txtHint), 1) << i;
+      }
+    }
+  }
+}
+
+// A comment story's header keeps the comment's author, identifier, date and
+// initials; initials too long for the name are cut on a whole character, and
+// a name that holds no number reads as no date.
+TEST(CommentHeaders, WhatIsWrittenReadsBack) {
+  CommentHeader comment;
+  comment.author = 2;
+  comment.id = 41;
+  comment.date = 130230932;
+  std::snprintf(comment.initials, sizeof comment.initials, "%s", "\u00C5L");
+  int32_t type = 0, mark = 0;
+  char name[128];
+  WriteCommentHeader(comment, &type, &mark, &name);
+  CommentHeader read = ReadCommentHeader(type, mark, name);
+  EXPECT_EQ(read.author, 2);
+  EXPECT_EQ(read.id, 41);
+  EXPECT_EQ(read.date, 130230932);
+  EXPECT_STREQ(read.initials, "\u00C5L");
+
+  // Initials longer than the header keeps are cut on a whole character.
+  char longer[128] = "1 ";
+  while (std::strlen(longer) + 2 < sizeof longer) std::strcat(longer, "\u00C5");
+  read = ReadCommentHeader(0, 0, longer);
+  EXPECT_EQ(read.date, 1);
+  const std::string kept = read.initials;
+  EXPECT_EQ(kept.size(), sizeof read.initials - 2);
+  EXPECT_EQ(kept, std::string(longer + 2, kept.size()));
+
+  char other[128] = "no date";
+  read = ReadCommentHeader(0, kNoCommentId, other);
+  EXPECT_EQ(read.date, 0);
+  EXPECT_EQ(read.id, kNoCommentId);
+  EXPECT_STREQ(read.initials, "no date");
+  char unterminated[128];
+  std::memset(unterminated, '9', sizeof unterminated);
+  read = ReadCommentHeader(0, 0, unterminated);
+  EXPECT_EQ(read.date, 0);
+  EXPECT_STREQ(read.initials, "");
 }
 
 TEST_F(Loading, AStoryWithoutTextFailsBeforeAnyArray) {

@@ -114,13 +114,21 @@ TEST(RtfExporter, ACommentIsWrittenAtItsReference) {
   driver.Block()->authors->Add("Ann");
   ExportRun mark = Item(kSpecialCharItem, kCommentMark);
   mark.form.revision.author = 1;
-  driver.AddStory(Story(kCommentStory, {mark, ExportRun(u"said")}));
+  ExportStory comment = Story(kCommentStory, {mark, ExportRun(u"said")});
+  // The comment's author, identifier, date and initials.
+  comment.storyType = 1;
+  comment.storyMark = 8;
+  comment.storyName = "12345 AN";
+  driver.AddStory(comment);
   driver.AddStory(Story(kMainStory, {ExportRun(u"x"), Item(kCommentReferenceItem), ExportRun(u"y\r")}));
   ASSERT_EQ(driver.Run(), 0);
   RtfReader reader = ReadOutput(driver);
   EXPECT_EQ(reader.BodyText(), "xy\n");
   EXPECT_EQ(reader.DestinationTexts("annotation"), (std::vector<std::string>{"said\n"}));
   EXPECT_EQ(reader.DestinationTexts("atnauthor"), (std::vector<std::string>{"Ann"}));
+  EXPECT_EQ(reader.DestinationTexts("atnid"), (std::vector<std::string>{"AN"}));
+  EXPECT_EQ(reader.DestinationTexts("atnref"), (std::vector<std::string>{"8"}));
+  EXPECT_EQ(reader.DestinationTexts("atndate"), (std::vector<std::string>{"12345"}));
   EXPECT_EQ(reader.Count("chatn"), 1);
 }
 

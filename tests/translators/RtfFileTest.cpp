@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -377,9 +378,21 @@ TEST_F(RtfFileTest, CommentRangesWithoutAnIdAndEmptyCommentMarksWriteNothing) {
   EXPECT_EQ(Output(), "");
 }
 
-TEST_F(RtfFileTest, ACommentMarkNamesItsAuthorThroughTheNameWriter) {
+// A comment's group names its initials and author through the name writer
+// before its mark, and its range's identifier and its date at its start; what
+// the comment lacks is left out. Its mark in its text writes nothing more.
+TEST_F(RtfFileTest, ACommentGroupNamesItsAuthorThroughTheNameWriter) {
   ToOutput();
   driver.Block()->authors->Add("Zo\xC3\xAB {x}\\");
+  CommentHeader comment;
+  comment.author = 1;
+  comment.id = 4;
+  comment.date = 12345;
+  std::snprintf(comment.initials, sizeof comment.initials, "%s", "Z{}");
+  EXPECT_EQ(writer->OpenCommentGroup(comment), 1);
+  EXPECT_EQ(Output(),
+            "{\\*\\atnid Z\\{\\}}{\\*\\atnauthor Zo\\u235? \\{x\\}\\\\}\\chatn{\\*\\annotation{\\*\\atnref "
+            "4}{\\*\\atndate 12345}");
   Form form;
   Rule rule;
   InitForm(&form);
@@ -389,11 +402,12 @@ TEST_F(RtfFileTest, ACommentMarkNamesItsAuthorThroughTheNameWriter) {
   form.revision.date = 12345;
   RTFFieldNesting nesting;
   writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &nesting);
-  EXPECT_EQ(Output(), "{\\*\\atndate 12345}{\\*\\atnauthor Zo\\u235? \\{x\\}\\\\}");
-  form.revision.author = 2;  // no such author
-  form.revision.date = 0;
-  writer->WriteSpecialCharacter(kSpecialCharItem, &form, &rule, &nesting);
-  EXPECT_EQ(Output(), "{\\*\\atndate 12345}{\\*\\atnauthor Zo\\u235? \\{x\\}\\\\}");
+  const std::string opened = Output();
+  CommentHeader bare;
+  bare.author = 2;  // no such author
+  bare.id = kNoCommentId;
+  writer->OpenCommentGroup(bare);
+  EXPECT_EQ(Output(), opened + "\\chatn{\\*\\annotation ");
 }
 
 TEST_F(RtfFileTest, FieldDepthsFollowTheNestedSequence) {

@@ -123,6 +123,33 @@ TEST_F(FontsAuthorsBackgroundTest, FontsThatHoldSymbolsAreSymbolFonts) {
   }
 }
 
+// A font known to hold symbols that the list declares a text font holds
+// symbols once a w:sym or a text of symbol codes (U+F020 to U+F0FF) uses it;
+// one that only plain text uses keeps the list's character set.
+TEST_F(FontsAuthorsBackgroundTest, ASymbolMakesItsKnownSymbolFontASymbolFont) {
+  driver.reset(new ImportDriver());
+  importer = NewDocxImporter();
+  ASSERT_EQ(driver->Drain(importer, packages.PackFixture("symbol-declared-charset")), 0);
+  struct Expected {
+    const char* name;
+    int16_t family, charset;
+  } expected[] = {
+      {"Times New Roman", 1, 0},  // plain text around the symbols
+      {"Wingdings", 6, 2},        // a w:sym's font
+      {"Webdings", 6, 2},         // a run's font whose text is a symbol code
+      {"Wingdings 3", 1, 0},      // a run's font of plain text only
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    const Font* font = nullptr;
+    for (int32_t i = 1; i <= Fonts()->GetCount() && !font; i++)
+      if (std::strcmp(Fonts()->At(i)->fontPCName, e.name) == 0) font = Fonts()->At(i);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->fontFamily, e.family);
+    EXPECT_EQ(font->fontCharset, e.charset);
+  }
+}
+
 TEST_F(FontsAuthorsBackgroundTest, WithoutAFontListTheDefaultFontStandsBeforeSymbol) {
   Begin("<w:p/>", {});
   ASSERT_EQ(Fonts()->GetCount(), 2);

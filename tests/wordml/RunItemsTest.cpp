@@ -3,11 +3,14 @@
 // the importer delivers and what reaches the RTF, TEXT and Unicode targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/OItemCodes.h"
+#include "model/OParamBlock.h"
 #include "tests/support/RtfReader.h"
 #include "tests/wordml/RtfPlaySupport.h"
 #include "tests/wordml/RunTestSupport.h"
@@ -257,6 +260,69 @@ TEST_F(RunItemsTest, ControlCharactersOfATextAreBlanks) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(Stream(Main()), c.stream);
   }
+}
+
+// Control characters in bookmark names, a link's target and its anchor are
+// blanks as in a text: each bookmark is one, in one paragraph, and each link
+// keeps its field, in every target.
+TEST_F(RunItemsTest, ControlCharactersOfNamesTargetsAndAnchorsAreBlanks) {
+  const std::string path = packages.PackFixture("mark-control-characters");
+  const std::string rtf = Converted(path, RtfPlay::kRtfTarget);
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  EXPECT_EQ(reader.DestinationTexts("bkmkstart"), (std::vector<std::string>{"a b", "c d"})) << rtf;
+  EXPECT_EQ(reader.DestinationTexts("bkmkend"), (std::vector<std::string>{"a b", "c d"})) << rtf;
+  std::vector<std::string> instructions = reader.DestinationTexts("fldinst");
+  for (std::string& instruction : instructions)
+    while (!instruction.empty() && instruction.back() == ' ') instruction.pop_back();
+  EXPECT_EQ(instructions,
+            (std::vector<std::string>{"HYPERLINK \"http://example.com/a b\"", "HYPERLINK \\l \"c d\""}))
+      << rtf;
+  EXPECT_EQ(reader.DestinationTexts("fldrslt"), (std::vector<std::string>{"Out", "Back up"})) << rtf;
+  EXPECT_EQ(reader.BodyText(), "First\nSecond\nOut\nBack up\n") << rtf;
+  EXPECT_EQ(reader.Count("par"), 4) << rtf;
+  EXPECT_EQ(Converted(path, RtfPlay::kTextTarget), "First\r\nSecond\r\nOut\r\nBack up\r\n");
+  EXPECT_EQ(Converted(path, RtfPlay::kUnicodeTarget), Utf16Le(u"\uFEFF"
+                                                              u"First\r\nSecond\r\nOut\r\nBack up\r\n"));
+}
+
+// Each comment names its author's initials and name before its mark, and its
+// range's identifier and its date at its start, whether or not its text holds
+// a comment mark: a reader shows who wrote it, when, and over which text.
+TEST_F(RunItemsTest, ACommentKeepsItsAuthorDateAndRange) {
+  RtfPlay play(RtfPlay::kRtfTarget, true);
+  play.Import(packages.PackFixture("comment-authors"), {kCommentStory});
+  ASSERT_EQ(play.imported.Status(), 0);
+  // The document's authors, as the engines hand them on.
+  CAuthorArray* authors = play.imported.Block().authors;
+  ASSERT_NE(authors, nullptr);
+  for (int16_t i = 1; i <= authors->GetCount(); i++) AddAuthor(authors->Get(i), play.driver.Block());
+  ASSERT_EQ(play.driver.Run(), 0);
+  const std::string rtf = play.driver.Output();
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  std::vector<std::pair<size_t, std::string>> marks;
+  for (const RtfGroup& group : reader.Groups()) {
+    for (const char* name : {"atrfstart", "atrfend", "atnid", "atnauthor", "atnref", "atndate"})
+      if (group.destination == name) marks.push_back({group.begin, group.destination + " " + group.text});
+    if (group.destination == "annotation") marks.push_back({group.begin, "annotation"});
+  }
+  for (const RtfWord& word : reader.Words())
+    if (word.name == "chatn") marks.push_back({word.offset, "chatn"});
+  std::sort(marks.begin(), marks.end());
+  std::vector<std::string> sequence;
+  for (const auto& mark : marks) sequence.push_back(mark.second);
+  // 2024-03-05 10:20 and 2024-03-06 08:05 as a reader's packed dates.
+  EXPECT_EQ(sequence, (std::vector<std::string>{"atrfstart 3", "atrfend 3", "atnid AL", "atnauthor Alice",
+                                                "chatn", "annotation", "atnref 3", "atndate 130230932",
+                                                "atrfstart 7", "atrfend 7", "atnid BB", "atnauthor Bob",
+                                                "chatn", "annotation", "atnref 7", "atndate 130232837"}))
+      << rtf;
+  const std::vector<std::string> notes = reader.DestinationTexts("annotation");
+  ASSERT_EQ(notes.size(), 2u) << rtf;
+  EXPECT_NE(notes[0].find("First note"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[1].find("Second note"), std::string::npos) << notes[1];
+  EXPECT_EQ(reader.BodyText(), "Before checked and marked.\n") << rtf;
 }
 
 // Line feeds in the texts of the body, a cell, a field, a note and a text box:
