@@ -100,11 +100,17 @@ int64_t ContainerWidth(CWordMLImporter* importer, xmlNode* table) {
 }
 
 // A width in twips: as given, or a share of the whole; -1 when it gives none.
+// Held far above what a 16-bit edge can reach, so that no sum of them overflows.
 int64_t TwipsOf(const TableWidth& width, int64_t whole) {
-  if (width.type == 3) return width.w > 0 ? width.w : -1;
-  if (width.type == 2 && width.w > 0 && whole > 0) return whole * width.w / kWholeShare;
+  constexpr int64_t kWidest = int64_t(1) << 24;
+  if (width.type == 3) return width.w > 0 ? std::min<int64_t>(width.w, kWidest) : -1;
+  if (width.type == 2 && width.w > 0 && whole > 0)
+    return std::min(std::min(whole, kWidest) * std::min<int64_t>(width.w, kWidest) / kWholeShare, kWidest);
   return -1;
 }
+
+// A count of grid columns, held to those a grid can have.
+int32_t ColumnsOf(int32_t count) { return count < 0 ? 0 : count > kMaxGridColumns ? kMaxGridColumns : count; }
 
 // A part of a row in grid columns: the columns skipped before the first cell,
 // a cell, or those skipped after the last.
@@ -120,22 +126,18 @@ struct RowPart {
 void CompleteGrid(Rows* r, int64_t container) {
   TblGrid& grid = r->tblGrid;
   const int64_t table = TwipsOf(r->tblW, container);
-  int32_t columns = grid.numOfColumns < 0                 ? 0
-                    : grid.numOfColumns > kMaxGridColumns ? kMaxGridColumns
-                                                          : grid.numOfColumns;
+  int32_t columns = ColumnsOf(grid.numOfColumns);
   auto columnWidth = [&](int32_t j) -> int64_t {
     return j < columns ? int64_t(grid.columnRightPos[j]) - (j > 0 ? grid.columnRightPos[j - 1] : 0) : 0;
   };
   const int32_t cells = r->rows < 0 ? 0 : r->rows > kMaxCells ? kMaxCells : r->rows;
   RowPart parts[kMaxCells + 2];
   int32_t count = 0;
-  parts[count++] = {r->gridBefore > 0 ? r->gridBefore : 0,
-                    TwipsOf(r->wBefore, table > 0 ? table : container)};
-  for (int32_t i = 0; i < cells; i++) {
-    const int16_t span = r->cells[i].gridSpan;
-    parts[count++] = {span > 1 ? span : 1, TwipsOf(r->cells[i].tcW, table > 0 ? table : container)};
-  }
-  parts[count++] = {r->gridAfter > 0 ? r->gridAfter : 0, TwipsOf(r->wAfter, table > 0 ? table : container)};
+  const int64_t whole = table > 0 ? table : container;
+  parts[count++] = {ColumnsOf(r->gridBefore), TwipsOf(r->wBefore, whole)};
+  for (int32_t i = 0; i < cells; i++)
+    parts[count++] = {std::max(ColumnsOf(r->cells[i].gridSpan), 1), TwipsOf(r->cells[i].tcW, whole)};
+  parts[count++] = {ColumnsOf(r->gridAfter), TwipsOf(r->wAfter, whole)};
 
   int64_t needed = 0;
   bool gridGives = true;
@@ -167,9 +169,8 @@ void CompleteGrid(Rows* r, int64_t container) {
         parts[p].width = 0;
     }
     if (unknown > 0) {
-      const int64_t room = table > 0 ? table : container;
       int64_t share = kUnplacedCellWidth;
-      if (room > 0) share = std::max((room - known) / unknown, kNarrowestShare);
+      if (whole > 0) share = std::max((whole - known) / unknown, kNarrowestShare);
       for (int32_t p = 1; p < count - 1; p++)
         if (parts[p].width < 0) parts[p].width = share;
     }
