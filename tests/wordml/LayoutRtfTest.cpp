@@ -69,6 +69,12 @@ TEST_F(LayoutRtfTest, ATableWithoutAStyleOfTheSheetTakesTheDefaultTableStyle) {
       << rtf;
   EXPECT_EQ(EachRow(reader, "trgaph"), (std::vector<std::vector<int32_t>>{{108}, {108}, {108}, {169}}))
       << rtf;
+  // The cells keep the grid's 3000 twips from the row's left edge (-gap).
+  EXPECT_EQ(EachRow(reader, "trleft"), (std::vector<std::vector<int32_t>>{{-108}, {-108}, {-108}, {-169}}))
+      << rtf;
+  EXPECT_EQ(EachRow(reader, "cellx"),
+            (std::vector<std::vector<int32_t>>{{2892, 5892}, {2892, 5892}, {2892, 5892}, {2831, 5831}}))
+      << rtf;
   // Each row names the style it took: the default is the sheet's second.
   EXPECT_EQ(EachRow(reader, "ts"), (std::vector<std::vector<int32_t>>{{1}, {1}, {1}, {2}})) << rtf;
 }
