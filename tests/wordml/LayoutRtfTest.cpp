@@ -1,7 +1,8 @@
 // Where a reader of the RTF lays what the importer hands on: the cell edges
 // of tables whose grid cannot give them, the cell margins of the default
 // table style, the sections of content in content controls and custom XML,
-// the position and size of drawings, and a link whose target is long.
+// the position and size of drawings, and links and linked pictures whose
+// targets are long.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -126,12 +127,16 @@ TEST_F(LayoutRtfTest, PlacementsSizesAndTargetsComeThroughAsGiven) {
   // 23 by 2 inches of a picture of 2 by 1: scaled 5.75 times as much across as down.
   EXPECT_NEAR(double(wideX) / wideY, 5.75, 0.05) << rtf;
 
-  // The link's target, far longer than an attribute, is the field's.
+  // The link's and the linked picture's targets, far longer than an
+  // attribute, are their fields'.
   std::vector<std::string> instructions = reader.DestinationTexts("fldinst");
-  ASSERT_EQ(instructions.size(), 1u) << rtf;
+  ASSERT_EQ(instructions.size(), 2u) << rtf;
   EXPECT_EQ(instructions[0].rfind("HYPERLINK \"https://example.org/segment0000/segment0001/", 0), 0u)
       << instructions[0];
   EXPECT_NE(instructions[0].find("segment0259\""), std::string::npos) << instructions[0];
+  EXPECT_EQ(instructions[1].find("INCLUDEPICTURE \"https://example.org/pictures/part0000/part0001/"), 0u)
+      << instructions[1];
+  EXPECT_NE(instructions[1].find("part0299.png\""), std::string::npos) << instructions[1];
 
   // "50%" is a share of the text's 9360 twips, whatever the type says.
   EXPECT_EQ(EachRow(reader, "cellx"), (std::vector<std::vector<int32_t>>{{2340, 4680}})) << rtf;
