@@ -19,7 +19,6 @@
 #include "model/OCommon.h"
 #include "model/OTable.h"
 #include "wordml/OL_WordML_imp.h"
-#include "wordml/OL_WordML_imp_records.h"
 #include "wordml/OL_WordML_imp_section_lookup.h"
 #include "wordml/OL_WordML_imp_styles.h"
 
@@ -63,23 +62,13 @@ void ForEachOwnChild(xmlNode* parent, Visit visit) {
 constexpr int16_t kTableStyleType = 4;
 
 // Widths of table parts, in twips.
-constexpr int64_t kWholeShare = 5000;         // a share of 100 %, in fiftieths of a percent
-constexpr int64_t kNarrowestShare = 360;      // the least a cell without width gets of what is left
-constexpr int64_t kUnplacedCellWidth = 1440;  // a cell without width where nothing gives room
+constexpr int64_t kWholeShare = 5000;     // a share of 100 %, in fiftieths of a percent
+constexpr int64_t kNarrowestShare = 360;  // the least a cell without width gets of what is left
 constexpr int32_t kTextWidthDefault = 12240 - 2 * 1800;  // Letter less the default margins
 
 // The width that a share of the table's width is taken of: the page less its
-// side margins in the section that governs the table, or, for a table in a
-// cell, that cell's width when it is given in twips (else 0).
-int64_t ContainerWidth(CWordMLImporter* importer, xmlNode* table) {
-  if (xmlNode* cell = FindAncestor(table, "w", "tc", 0)) {
-    xmlNode* properties = FindElement(cell->children, "w", "tcPr", 0);
-    xmlNode* width = properties ? FindElement(properties->children, "w", "tcW", 0) : nullptr;
-    if (!width) return 0;
-    TableWidth given = {0, 0};
-    ReadTableWidth(width, &given);
-    return given.type == 3 && given.w > 0 ? given.w : 0;
-  }
+// side margins in the section that governs the table.
+int64_t TextWidth(CWordMLImporter* importer, xmlNode* table) {
   xmlNode* holder = importer->FindSection(table);
   xmlNode* properties = FirstSectionProperties(holder, importer->fTree.fBody);
   if (!properties) return kTextWidthDefault;
@@ -123,9 +112,9 @@ struct RowPart {
 // the row takes, or a column of no width, the row's edges are built from the
 // widths of its cells (what is left of the table's width shared among those
 // without one). When the table's width is given, the edges are scaled to it.
-void CompleteGrid(Rows* r, int64_t container) {
+void CompleteGrid(Rows* r, int64_t text) {
   TblGrid& grid = r->tblGrid;
-  const int64_t table = TwipsOf(r->tblW, container);
+  const int64_t table = TwipsOf(r->tblW, text);
   int32_t columns = ColumnsOf(grid.numOfColumns);
   auto columnWidth = [&](int32_t j) -> int64_t {
     return j < columns ? int64_t(grid.columnRightPos[j]) - (j > 0 ? grid.columnRightPos[j - 1] : 0) : 0;
@@ -133,7 +122,7 @@ void CompleteGrid(Rows* r, int64_t container) {
   const int32_t cells = r->rows < 0 ? 0 : r->rows > kMaxCells ? kMaxCells : r->rows;
   RowPart parts[kMaxCells + 2];
   int32_t count = 0;
-  const int64_t whole = table > 0 ? table : container;
+  const int64_t whole = table > 0 ? table : text;
   parts[count++] = {ColumnsOf(r->gridBefore), TwipsOf(r->wBefore, whole)};
   for (int32_t i = 0; i < cells; i++)
     parts[count++] = {std::max(ColumnsOf(r->cells[i].gridSpan), 1), TwipsOf(r->cells[i].tcW, whole)};
@@ -169,8 +158,7 @@ void CompleteGrid(Rows* r, int64_t container) {
         parts[p].width = 0;
     }
     if (unknown > 0) {
-      int64_t share = kUnplacedCellWidth;
-      if (whole > 0) share = std::max((whole - known) / unknown, kNarrowestShare);
+      const int64_t share = std::max((whole - known) / unknown, kNarrowestShare);
       for (int32_t p = 1; p < count - 1; p++)
         if (parts[p].width < 0) parts[p].width = share;
     }
@@ -298,7 +286,7 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
       }
       return true;
     });
-    CompleteGrid(&fRecord, ContainerWidth(fOwner, table));
+    CompleteGrid(&fRecord, TextWidth(fOwner, table));
   } catch (const CFail& fail) {
     CFail::Trace(fail);
   }
