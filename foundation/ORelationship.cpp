@@ -19,15 +19,6 @@ CRelationshipsTable* gRelationshipsTable = nullptr;
 
 namespace {
 
-// A heap copy of the attribute's value; null when it is absent or too long.
-char* CopyAttribute(const xmlNode* node, const char* name) {
-  char* value = GetStringAttr(node, name, nullptr);
-  if (!value) return nullptr;
-  char* copy = DuplicateString(value);
-  ThrowIfNull(copy, __LINE__, kUnit);
-  return copy;
-}
-
 // Appends the segments of text ('/' between them) to the path of n bytes,
 // each followed by '/': "." and empty segments are passed over, ".." removes
 // the last one. False when ".." climbs above the root or the path outgrows a
@@ -195,9 +186,9 @@ void CRelationshipsTable::LoadRelationships(const char* partName) {
   try {
     for (xmlNode* child = root->children; child; child = child->next) {
       if (!IsElement(child, "rel", "Relationship")) continue;
-      id = CopyAttribute(child, "Id");
-      target = CopyAttribute(child, "Target");
-      type = CopyAttribute(child, "Type");
+      id = CopyStringAttr(child, "Id");
+      target = CopyStringAttr(child, "Target");
+      type = CopyStringAttr(child, "Type");
       const char* mode = GetStringAttr(child, "TargetMode", nullptr);
       int16_t internal = mode && CompareNames(mode, "External") == 0 ? 0 : 1;
       if (id && target) {

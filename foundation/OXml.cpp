@@ -447,6 +447,17 @@ char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found) {
   return result;
 }
 
+char* CopyStringAttr(const xmlNode* node, const char* name) {
+  if (!node || !name) return nullptr;
+  xmlChar* copy = nullptr;
+  const char* value = ValueOf(node, name, &copy);
+  if (!value) return nullptr;
+  char* result = DuplicateString(value);
+  if (copy) xmlFree(copy);
+  ThrowIfNull(result, __LINE__, kUnit);
+  return result;
+}
+
 namespace {
 
 // The attribute's value as parse reads it; 0 when absent.

@@ -146,6 +146,9 @@ constexpr T ClampTo(int64_t value) {
 int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found);
 // The value in the shared buffer; null when absent or longer than 2048 bytes.
 char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found);
+// The whole value, however long, as a new heap text (FreeAndNull); null when
+// absent. kNoMemory when it cannot be copied.
+char* CopyStringAttr(const xmlNode* node, const char* name);
 // The value as a decimal integer; 0 when absent.
 int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found);
 // The value as a measure in that unit (ParseMeasure); 0 when absent.

@@ -2,6 +2,7 @@
 #include "model/ODrawingML.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/OXml.h"
@@ -161,10 +162,18 @@ void ConvertExtent(const xmlNode* extent, Rect* rect, int32_t* width, int32_t* h
   int32_t cy = GetMeasureAttr(extent, "cy", &found, MeasureUnit::kEmu);
   if (found) *height = cy / kEmusPerTwip;
   if (*width != 0 || *height != 0) {
+    // The rectangle is 16-bit: a larger drawing is held to it as a whole, so
+    // that its sides keep their proportion.
+    int64_t w = *width, h = *height;
+    const int64_t longest = std::max(w < 0 ? -w : w, h < 0 ? -h : h);
+    if (longest > INT16_MAX) {
+      w = w * INT16_MAX / longest;
+      h = h * INT16_MAX / longest;
+    }
     rect->top = 0;
     rect->left = 0;
-    rect->bottom = static_cast<int16_t>(*height);
-    rect->right = static_cast<int16_t>(*width);
+    rect->bottom = static_cast<int16_t>(h);
+    rect->right = static_cast<int16_t>(w);
   }
 }
 

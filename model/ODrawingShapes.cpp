@@ -208,6 +208,8 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
     } else if (IsElement(child, "a", "graphic")) {
       isPicture = ConvertGraphic(child, state, 0);
     } else if (IsElement(child, "wp", "positionH") || IsElement(child, "wp", "positionV")) {
+      // The simple position places the shape alone, on the page.
+      if (simplePosition) continue;
       bool horizontal = IsElement(child, "wp", "positionH");
       char* relative = GetStringAttr(child, "relativeFrom", &found);
       if (found && relative) {
@@ -238,8 +240,8 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
       }
     } else if (IsElement(child, "wp", "simplePos")) {
       if (simplePosition) {
-        x = GetIntAttr(child, "x", nullptr) / kEmusPerTwip;
-        y = GetIntAttr(child, "y", nullptr) / kEmusPerTwip;
+        x = GetMeasureAttr(child, "x", nullptr, MeasureUnit::kEmu) / kEmusPerTwip;
+        y = GetMeasureAttr(child, "y", nullptr, MeasureUnit::kEmu) / kEmusPerTwip;
       }
     } else {
       for (const auto& wrap : wraps) {

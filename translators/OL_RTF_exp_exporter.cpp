@@ -203,7 +203,12 @@ void CRTFExporter::WriteSectionStories(CRTFHdrFtrArray* stories, int32_t section
   for (int32_t i = 1; i <= stories->GetCount(); i++) {
     CRTFHdrFtr* story = stories->At(i);
     if (story->section != sectionId || story->kind < 0 || story->kind > 2) continue;
-    rtfFile->Write("{\\%s ", kWords[footer ? 1 : 0][story->kind][facing ? 1 : 0]);
+    // An even-page story of a section without facing pages serves the even
+    // pages of a document that has them, and no page of any other.
+    const bool evenPages = paramBlock && paramBlock->head.headers == 2;
+    if (story->kind == 2 && !facing && !evenPages) continue;
+    const int16_t variant = facing || story->kind == 2 ? 1 : 0;
+    rtfFile->Write("{\\%s ", kWords[footer ? 1 : 0][story->kind][variant]);
     story->Flush(0);
     rtfFile->Write("}");
   }

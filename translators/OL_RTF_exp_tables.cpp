@@ -124,13 +124,14 @@ int32_t GridColumns(const Rows* rows) {
 }
 
 // The right edge of the cell whose grid index is given: held to the grid's
-// last edge, 0 for a grid of no columns; then the table's indent in twips. The
-// sum is held to the 16 bits of a grid position.
-int16_t CellEdge(const Rows* rows, int32_t gridIndex) {
+// last edge, 0 for a grid of no columns; measured from the row's left edge
+// (\trleft, the table's indent less the half gap), so that every cell is as
+// wide as its grid columns. The sum is held to the 16 bits of a grid position.
+int16_t CellEdge(const Rows* rows, int32_t gridIndex, int16_t gap) {
   const int32_t columns = GridColumns(rows);
   int64_t edge = 0;
   if (columns > 0) edge = rows->tblGrid.columnRightPos[gridIndex < columns ? gridIndex : columns - 1];
-  if (rows->tblInd.type == 3 && rows->tblInd.w > 0) edge += rows->tblInd.w;
+  edge += int64_t(rows->tblInd.w) - gap;
   return ClampTo<int16_t>(edge);
 }
 
@@ -234,7 +235,8 @@ void CRTFFile::WriteTableRow(const Rows* r, int16_t last) {
     WriteCellMargin(this, "\\clpadt%d\\clpadft%d", c.tcMar.left);
     WriteCellMargin(this, "\\clpadr%d\\clpadfr%d", c.tcMar.right);
     if (c.gridSpan > 1) extra += c.gridSpan - 1;
-    Write("\\clftsWidth%d\\clwWidth%d\\cellx%d", int(c.tcW.type), int(c.tcW.w), int(CellEdge(r, i + extra)));
+    Write("\\clftsWidth%d\\clwWidth%d\\cellx%d", int(c.tcW.type), int(c.tcW.w),
+          int(CellEdge(r, i + extra, gap)));
   }
   Write(" ");
   if (last == 1) rowCounter++;

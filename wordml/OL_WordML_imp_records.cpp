@@ -145,6 +145,22 @@ void ReadFrame(const xmlNode* element, Frame* frame) {
   if (GetBoolAttrAny(element, &found, 2, "anchorLock", "anchor-lock")) frame->anchorLock = 1;
 }
 
+namespace {
+
+// What follows the number of a measure (-?digits(.digits)?): its unit, or "".
+const char* MeasureSuffix(const char* text) {
+  const char* at = text;
+  if (*at == '-') at++;
+  while (*at >= '0' && *at <= '9') at++;
+  if (*at == '.') {
+    at++;
+    while (*at >= '0' && *at <= '9') at++;
+  }
+  return at;
+}
+
+}  // namespace
+
 void ReadTableWidth(const xmlNode* element, TableWidth* width) {
   *width = kTableWidthStart;
   int16_t found = 0;
@@ -155,7 +171,17 @@ void ReadTableWidth(const xmlNode* element, TableWidth* width) {
     int32_t code = LookupKeyword(kTypes, type);
     if (code >= 0) width->type = int16_t(code);
   }
-  // A share counts fiftieths of a percent, anything else twips.
+  // A share counts fiftieths of a percent, anything else twips. A value with
+  // its own unit ("50%", "2in") is of that unit, whatever the type says.
+  if (const char* value = GetStringAttr(element, "w", &found)) {
+    const char* unit = MeasureSuffix(value);
+    if (std::strcmp(unit, "%") == 0) {
+      width->type = 2;
+    } else {
+      for (const char* length : {"mm", "cm", "in", "pt", "pc", "pi"})
+        if (std::strcmp(unit, length) == 0) width->type = 3;
+    }
+  }
   const MeasureUnit unit = width->type == 2 ? MeasureUnit::kFiftiethsOfPercent : MeasureUnit::kTwips;
   int32_t w = GetMeasureAttr(element, "w", &found, unit);
   if (found) width->w = w;

@@ -2,7 +2,9 @@
 //
 // A paragraph belongs to the section that the first paragraph at or after it
 // (among its siblings) ends with a w:sectPr, else to the body's own w:sectPr;
-// a paragraph in a table belongs to the section of its outermost table.
+// anything in the body belongs to the section of the body's child that holds
+// it (a table, a content control, custom XML), and elsewhere a paragraph in a
+// table to the section of its outermost table.
 // The answer for every node of a sibling group comes out of one backward pass
 // over the group, kept in the nodes' _private fields, so the sections of a
 // story cost one walk however many paragraphs and runs ask. The body's own
@@ -15,6 +17,8 @@
 
 #include "foundation/OXml.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_body_reader.h"
+#include "wordml/OL_WordML_imp_story_items.h"
 
 namespace {
 
@@ -71,14 +75,25 @@ xmlNode* CWordMLImporter::FindSection(xmlNode* node) {
     // A sub-section anywhere above wins over a nearer section: one walk.
     xmlNode* section = nullptr;
     xmlNode* table = nullptr;
-    for (xmlNode* a = node->parent; a; a = a->parent) {
+    xmlNode* bodyChild = nullptr;
+    bool inBox = false;
+    // A body read in pieces holds the children being read outside its tree.
+    xmlNode* holder = fTree.fPieces && fTree.fPieces->fReader ? fTree.fPieces->fReader->Holder() : nullptr;
+    for (xmlNode *a = node->parent, *below = node; a; below = a, a = a->parent) {
       if (IsElement(a, "wx", "sub-section")) return a;
       if (!section && IsElement(a, "wx", "sect")) section = a;
       if (IsElement(a, "w", "tbl")) table = a;
+      if (IsElement(a, "w", "txbxContent") || IsElement(a, "v", "textbox")) inBox = true;
+      if (a == fTree.fBody || (holder && a == holder)) bodyChild = below;
     }
     if (section) return section;
-    // A paragraph in a table belongs where its outermost table stands.
-    if (table) node = table;
+    // A node of the body's text belongs where the body's child that holds it
+    // stands (a table, a content control, custom XML); elsewhere a paragraph
+    // in a table belongs where its outermost table stands.
+    if (bodyChild && !inBox)
+      node = bodyChild;
+    else if (table)
+      node = table;
     if (node != fTree.fBody) {
       if (!node->_private) MarkSiblingSections(node, fTree.fBody);
       if (node->_private != &gNoSectionMark) return static_cast<xmlNode*>(node->_private);

@@ -274,9 +274,9 @@ void CWordMLImporter::ReadTableGrid(xmlNode* element, Rows* record) {
   for (xmlNode* child = element ? element->children : nullptr; child && taken < kMaxGridColumns;
        child = child->next) {
     if (!IsElement(child, "w", "gridCol")) continue;
-    int16_t found = 0;
-    int32_t width = GetMeasureAttr(child, "w", &found, MeasureUnit::kTwips);
-    if (!found) continue;
+    // A column without a width takes its place with none: its edge is that of
+    // the column before it.
+    int32_t width = GetMeasureAttr(child, "w", nullptr, MeasureUnit::kTwips);
     right = ClampTo<int16_t>(int64_t(right) + width);
     grid->columnRightPos[taken++] = right;
   }

@@ -3,17 +3,23 @@
 // row's cells that tells where a cell and its row end; and the rows of the
 // current table, which give each cell its position flags. Rows and cells in a
 // content control (w:sdt) or custom XML (w:customXml) count as their table's
-// and row's own; a table nested in a cell is part of that cell.
+// and row's own; a table nested in a cell is part of that cell. A table that
+// names no style of the sheet takes the default table style; a row whose grid
+// cannot give its cell edges has them built from its cells' widths, and a
+// table of a given width has its edges scaled to it.
 #include "wordml/OL_WordML_imp_tables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
 #include "model/OTable.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_section_lookup.h"
 #include "wordml/OL_WordML_imp_styles.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
@@ -51,6 +57,139 @@ bool VisitOwnChildren(xmlNode* first, Visit& visit) {
 template <typename Visit>
 void ForEachOwnChild(xmlNode* parent, Visit visit) {
   VisitOwnChildren(parent ? parent->children : nullptr, visit);
+}
+
+constexpr int16_t kTableStyleType = 4;
+
+// Widths of table parts, in twips.
+constexpr int64_t kWholeShare = 5000;     // a share of 100 %, in fiftieths of a percent
+constexpr int64_t kNarrowestShare = 360;  // the least a cell without width gets of what is left
+constexpr int32_t kTextWidthDefault = 12240 - 2 * 1800;  // Letter less the default margins
+
+// The width that a share of the table's width is taken of: the page less its
+// side margins in the section that governs the table.
+int64_t TextWidth(CWordMLImporter* importer, xmlNode* table) {
+  xmlNode* holder = importer->FindSection(table);
+  xmlNode* properties = FirstSectionProperties(holder, importer->fTree.fBody);
+  if (!properties) return kTextWidthDefault;
+  int64_t page = 12240, left = 1800, right = 1800;
+  int16_t found = 0;
+  if (xmlNode* size = FindElement(properties->children, "w", "pgSz", 0)) {
+    const int32_t w = GetMeasureAttr(size, "w", &found, MeasureUnit::kTwips);
+    if (found) page = w;
+  }
+  if (xmlNode* margins = FindElement(properties->children, "w", "pgMar", 0)) {
+    const int32_t l = GetMeasureAttr(margins, "left", &found, MeasureUnit::kTwips);
+    if (found) left = l;
+    const int32_t r = GetMeasureAttr(margins, "right", &found, MeasureUnit::kTwips);
+    if (found) right = r;
+  }
+  const int64_t text = page - left - right;
+  return text > 0 ? text : kTextWidthDefault;
+}
+
+// A width in twips: as given, or a share of the whole; -1 when it gives none.
+// Held far above what a 16-bit edge can reach, so that no sum of them overflows.
+int64_t TwipsOf(const TableWidth& width, int64_t whole) {
+  constexpr int64_t kWidest = int64_t(1) << 24;
+  if (width.type == 3) return width.w > 0 ? std::min<int64_t>(width.w, kWidest) : -1;
+  if (width.type == 2 && width.w > 0 && whole > 0)
+    return std::min(std::min(whole, kWidest) * std::min<int64_t>(width.w, kWidest) / kWholeShare, kWidest);
+  return -1;
+}
+
+// A count of grid columns, held to those a grid can have.
+int32_t ColumnsOf(int32_t count) { return count < 0 ? 0 : count > kMaxGridColumns ? kMaxGridColumns : count; }
+
+// A part of a row in grid columns: the columns skipped before the first cell,
+// a cell, or those skipped after the last.
+struct RowPart {
+  int32_t span;
+  int64_t width;  // twips; -1 while not known
+};
+
+// Cell edges where the grid cannot give them: when it has fewer columns than
+// the row takes, or a column of no width, the row's edges are built from the
+// widths of its cells (what is left of the table's width shared among those
+// without one). When the table's width is given, the edges are scaled to it.
+void CompleteGrid(Rows* r, int64_t text) {
+  TblGrid& grid = r->tblGrid;
+  const int64_t table = TwipsOf(r->tblW, text);
+  int32_t columns = ColumnsOf(grid.numOfColumns);
+  auto columnWidth = [&](int32_t j) -> int64_t {
+    return j < columns ? int64_t(grid.columnRightPos[j]) - (j > 0 ? grid.columnRightPos[j - 1] : 0) : 0;
+  };
+  const int32_t cells = r->rows < 0 ? 0 : r->rows > kMaxCells ? kMaxCells : r->rows;
+  RowPart parts[kMaxCells + 2];
+  int32_t count = 0;
+  const int64_t whole = table > 0 ? table : text;
+  parts[count++] = {ColumnsOf(r->gridBefore), TwipsOf(r->wBefore, whole)};
+  for (int32_t i = 0; i < cells; i++)
+    parts[count++] = {std::max(ColumnsOf(r->cells[i].gridSpan), 1), TwipsOf(r->cells[i].tcW, whole)};
+  parts[count++] = {ColumnsOf(r->gridAfter), TwipsOf(r->wAfter, whole)};
+
+  int64_t needed = 0;
+  bool gridGives = true;
+  for (int32_t p = 0; p < count; p++) {
+    int64_t fromGrid = 0;
+    bool each = true;
+    for (int32_t k = 0; k < parts[p].span; k++, needed++) {
+      const int64_t w = needed < columns ? columnWidth(int32_t(needed)) : 0;
+      if (w <= 0) each = false;
+      fromGrid += w;
+    }
+    gridGives = gridGives && each;
+    // A part whose width is not given takes that of its columns, when they have one each.
+    if (parts[p].span == 0)
+      parts[p].width = 0;
+    else if (parts[p].width < 0 && each)
+      parts[p].width = fromGrid;
+  }
+  if (!gridGives && cells > 0) {
+    int64_t known = 0;
+    int32_t unknown = 0;
+    for (int32_t p = 0; p < count; p++) {
+      const bool cell = p > 0 && p < count - 1;
+      if (parts[p].width >= 0)
+        known += parts[p].width;
+      else if (cell)
+        unknown++;
+      else
+        parts[p].width = 0;
+    }
+    if (unknown > 0) {
+      const int64_t share = std::max((whole - known) / unknown, kNarrowestShare);
+      for (int32_t p = 1; p < count - 1; p++)
+        if (parts[p].width < 0) parts[p].width = share;
+    }
+    int64_t edge = 0;
+    columns = 0;
+    for (int32_t p = 0; p < count; p++)
+      for (int32_t k = 0; k < parts[p].span && columns < kMaxGridColumns; k++) {
+        edge += parts[p].width * (k + 1) / parts[p].span - parts[p].width * k / parts[p].span;
+        grid.columnRightPos[columns++] = ClampTo<int16_t>(edge);
+      }
+    grid.numOfColumns = int16_t(columns);
+  }
+  if (table <= 0 || columns == 0) return;
+  const int64_t sum = grid.columnRightPos[columns - 1];
+  // Rounding of the grid's own widths is left alone.
+  if (sum <= 0 || (sum - table <= columns && table - sum <= columns)) return;
+  for (int32_t j = 0; j < columns; j++)
+    grid.columnRightPos[j] = ClampTo<int16_t>(int64_t(grid.columnRightPos[j]) * table / sum);
+}
+
+// The default table style (not owned) of a table whose properties name no
+// style of the sheet; null when they name one, or the sheet has no default.
+const char* FallbackTableStyle(CWordMLImporter* importer, xmlNode* properties) {
+  TStylesArray* styles = importer->fStyleSheet.fStyles;
+  if (!styles) return nullptr;
+  for (xmlNode* child = properties ? properties->children : nullptr; child; child = child->next) {
+    if (!IsElement(child, "w", "tblStyle")) continue;
+    const char* named = GetStringAttr(child, "val", nullptr);
+    if (named && styles->FindById(named)) return nullptr;
+  }
+  return styles->DefaultStyleId(kTableStyleType);
 }
 
 }  // namespace
@@ -112,8 +251,17 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
       fProperties = FindElement(first, "w", "tblPr", 0);
     }
     if (fGrid) fOwner->ReadTableGrid(fGrid, &fRecord);
-    // A table without w:tblPr still has its rows and cells read, with no style.
+    // A table that names no style of the sheet (or has no w:tblPr) takes the
+    // default table style, under its own properties.
+    const char* fallback = FallbackTableStyle(fOwner, fProperties);
+    if (fallback) fOwner->ApplyTableStyle(fallback, rule, form, &fRecord);
     if (fProperties) styleId = fOwner->ReadTableProperties(fProperties, rule, form, &fRecord);
+    if (fallback) {
+      FreeAndNull(&styleId, __LINE__, kUnit);
+      styleId = DuplicateString(fallback);
+      ThrowIfNull(styleId, __LINE__, kUnit);
+      fRecord.styleTag = fOwner->fStyleSheet.fStyles->IndexOfId(styleId);
+    }
     TStyle* style = fOwner->FindStyle(styleId);
     fOwner->fTables.fTable->SetTable(table, style);
 
@@ -138,6 +286,7 @@ void TTableRowsArray::BeginRow(Rule* rule, Form* form, xmlNode* row) {
       }
       return true;
     });
+    CompleteGrid(&fRecord, TextWidth(fOwner, table));
   } catch (const CFail& fail) {
     CFail::Trace(fail);
   }
@@ -149,6 +298,8 @@ void TTableRowsArray::LayTableStyle(Rule* rule, Form* form) {
   // their styles lay on the Rule and the Form.
   char* styleId = nullptr;
   try {
+    if (const char* fallback = FallbackTableStyle(fOwner, fProperties))
+      fOwner->ApplyTableStyle(fallback, rule, form, &fDropped);
     if (fProperties) styleId = fOwner->ReadTableProperties(fProperties, rule, form, &fDropped);
     for (int32_t i = 1; i <= fExceptions.GetCount(); i++) {
       char* ignored = fOwner->ReadTableProperties(PointerAt<xmlNode>(&fExceptions, i), rule, form, &fDropped);

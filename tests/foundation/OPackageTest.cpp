@@ -962,7 +962,7 @@ TEST_F(PackageTest, TargetsAreBounded) {
   CRelationshipsTable table;
   ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
   table.LoadRelationships("document.xml");
-  EXPECT_EQ(table.GetCount(), 3);  // a value beyond the attribute limit counts as absent
+  EXPECT_EQ(table.GetCount(), 4);  // a target longer than an attribute buffer is kept whole
 
   void* buffer = nullptr;
   uint32_t size = 0;
@@ -976,6 +976,8 @@ TEST_F(PackageTest, TargetsAreBounded) {
   }
   EXPECT_EQ(table.GetTarget("rIdLong", &internal, &target), 1);
   EXPECT_EQ(std::string(target), longTarget);
+  EXPECT_EQ(table.GetTarget("rIdHuge", &internal, &target), 1);
+  EXPECT_EQ(std::string(target), tooLongForAttribute);
 }
 
 TEST(PackageTargets, ResolveWithinThePackage) {

@@ -61,6 +61,8 @@ TEST(DrawingML, Extent) {
       {"<wp:extent cx=\"600\"/>", 0, 0, {7, 7, 7, 7}},
       {"<wp:extent cy=\"-1270\"/>", 0, -2, {0, 0, -2, 0}},
       {"<wp:extent/>", 0, 0, {7, 7, 7, 7}},
+      // 23 inches by 2: the rectangle holds it whole, in proportion.
+      {"<wp:extent cx=\"21031200\" cy=\"1828800\"/>", 33120, 2880, {0, 0, 2849, 32767}},
   };
   for (const Case& c : cases) {
     XmlFragment xml(c.element);

@@ -186,19 +186,39 @@ TEST(DrawingShapes, AlignedOffsets) {
 }
 
 TEST(DrawingShapes, SimplePositionsAndDefaults) {
+  // Alignments and offsets beside a simple position, as writers leave them.
+  const std::string aligned =
+      "<wp:positionH relativeFrom=\"page\"><wp:align>center</wp:align></wp:positionH>"
+      "<wp:positionV relativeFrom=\"margin\"><wp:align>bottom</wp:align></wp:positionV>";
+  const std::string offsets =
+      "<wp:positionH relativeFrom=\"column\"><wp:posOffset>63500</wp:posOffset></wp:positionH>"
+      "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>63500</wp:posOffset></wp:positionV>";
   struct Case {
     const char* simplePos;
+    const char* x;
+    const char* y;
+    std::string position;
     const char* words;
   } cases[] = {
-      {"1", "\\shpfblwtxt0\\shpbypage\\shpbxpage\\shpleft1000\\shptop2000\\shpright1000\\shpbottom2000"},
-      {"0", "\\shpfblwtxt0\\shpleft0\\shptop0\\shpright0\\shpbottom0"},
+      {"1", "635000", "1270000", "",
+       "\\shpfblwtxt0\\shpbypage\\shpbxpage\\shpleft1000\\shptop2000\\shpright1000\\shpbottom2000"},
+      {"1", "635000", "1270000", aligned, "\\shpbypage\\shpbxpage\\shpleft1000\\shptop2000\\shpright1000"},
+      {"true", "635000", "1270000", offsets, "\\shpbypage\\shpbxpage\\shpleft1000\\shptop2000\\shpright1000"},
+      {"1", "1in", "0.5in", "", "\\shpleft1440\\shptop720\\shpright1440\\shpbottom720"},
+      {"0", "635000", "1270000", "", "\\shpfblwtxt0\\shpleft0\\shptop0\\shpright0\\shpbottom0"},
+      {"0", "635000", "1270000", offsets, "\\shpleft100\\shptop100\\shpright100\\shpbottom100"},
   };
   for (const auto& c : cases) {
     Drawing drawing(std::string("<w:drawing><wp:anchor simplePos=\"") + c.simplePos +
-                    "\"><wp:simplePos x=\"635000\" y=\"1270000\"/><wp:docPr id=\"9\"/>" + kPicture +
-                    "</wp:anchor></w:drawing>");
+                    "\"><wp:simplePos x=\"" + c.x + "\" y=\"" + c.y + "\"/>" + c.position +
+                    "<wp:docPr id=\"9\"/>" + kPicture + "</wp:anchor></w:drawing>");
     std::string text = drawing.state.shapeText;
     EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    // A simple position is on the page, and nothing else names a reference.
+    if (c.simplePos[0] != '0') {
+      EXPECT_EQ(text.find("posrel"), std::string::npos) << text;
+      EXPECT_EQ(text.find("\\shpbxcolumn"), std::string::npos) << text;
+    }
     EXPECT_NE(text.find("{\\sp{\\sn fAllowOverlap}{\\sv 0}}{\\sp{\\sn fBehindDocument}{\\sv 0}}"),
               std::string::npos)
         << text;

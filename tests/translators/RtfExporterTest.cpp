@@ -242,6 +242,32 @@ TEST(RtfExporter, HeadersAndFootersAreWrittenForTheirSection) {
   EXPECT_EQ(reader.BodyText(), "main\n");
 }
 
+TEST(RtfExporter, AnEvenPageFooterAloneServesOnlyEvenPagesOfFacingDocuments) {
+  // Section 4 has an even-page footer and no odd-page one.
+  for (const int16_t headers : {0, 2}) {
+    SCOPED_TRACE(headers);
+    ExportDriver driver(kRTFTarget);
+    ExportStory footer = Story(kFooterStory, {ExportRun(u"even")});
+    footer.storyType = 2;
+    footer.storyMark = 4;
+    driver.AddStory(footer);
+    driver.AddMainText({u"main\r"});
+    driver.Block()->head.headers = headers;
+    driver.afterRequest = [&](ExportRequest code, int16_t) {
+      if (code != kEndMainStory) return;
+      CRTFExporter* exporter = Exporter(driver);
+      EXPECT_EQ(exporter->HasOddEvenHeaders(4), 0);
+      exporter->WriteSectionFooters(4, exporter->HasOddEvenHeaders(4));
+    };
+    ASSERT_EQ(driver.Run(), 0);
+    RtfReader reader = ReadOutput(driver);
+    EXPECT_TRUE(reader.DestinationTexts("footer").empty());
+    EXPECT_EQ(reader.DestinationTexts("footerl"),
+              headers == 2 ? std::vector<std::string>{"even\n"} : std::vector<std::string>{});
+    EXPECT_EQ(reader.Count("facingp"), headers == 2 ? 1 : 0);
+  }
+}
+
 TEST(RtfExporter, FieldsNeverEndedAreClosedInTheMainStoryAndInANote) {
   ExportDriver driver(kRTFTarget);
   driver.AddStory(

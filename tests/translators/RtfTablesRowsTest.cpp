@@ -79,14 +79,35 @@ const RowCase kRowCases[] = {
      {"\\tblindtype3\\tblind360", "\\trleft360"},
      {},
      {2360, 4360, 6360}},
-    {"an indent as a percentage leaves the edges",
+    // Edges are measured from the row's left edge, so that each cell is as
+    // wide as its grid columns.
+    {"an indent as a percentage moves the edges with the row's left edge",
      [](Rows* r) {
        GridOf(r, 3, 3);
        r->tblInd = {2, 360};
      },
      {"\\tblindtype2\\tblind360", "\\trleft360"},
      {},
-     {2000, 4000, 6000}},
+     {2360, 4360, 6360}},
+    {"a half gap moves the edges with the row's left edge",
+     [](Rows* r) {
+       GridOf(r, 3, 3);
+       r->tblCellMar.left = {3, 108};
+       r->tblCellMar.right = {3, 108};
+     },
+     {"\\trgaph108\\trleft-108"},
+     {},
+     {1892, 3892, 5892}},
+    {"a negative indent moves the edges with the row's left edge",
+     [](Rows* r) {
+       GridOf(r, 3, 3);
+       r->tblInd = {3, -108};
+       r->tblCellMar.left = {3, 108};
+       r->tblCellMar.right = {3, 108};
+     },
+     {"\\trgaph108\\trleft-216"},
+     {},
+     {1784, 3784, 5784}},
     {"an indent past the 16 bits of an edge holds the edges at the largest",
      [](Rows* r) {
        GridOf(r, 3, 3);

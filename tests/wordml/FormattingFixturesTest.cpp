@@ -170,7 +170,9 @@ TEST_F(FormattingFixturesTest, UniversalMeasuresReachTheRtfInTheirUnits) {
       {"tblind360", "table indent 0.25in"},
       {"trrh720", "row height 0.5in"},
       {"clwWidth2880", "cell width 2in"},
-      {"cellx3240", "grid column 2in after the indent"},
+      // The grid of 2in and 1in scaled to the table's 50% of the 6.5in text.
+      {"cellx3480", "grid column 2in, two thirds of 3.25in, after the indent"},
+      {"cellx5040", "grid column 1in, the last third, after the indent"},
       {"absw2880", "frame width 2in"},
       {"absh1440", "frame height 1in"},
       {"posx1440", "frame at 1in across"},

@@ -140,9 +140,17 @@ TEST(SharedRecords, WidthsAndHeights) {
     int16_t type;
     int32_t w;
   } widths[] = {
-      {"<w:tblW w:type=\"auto\" w:w=\"0\"/>", 1, 0},     {"<w:tblW w:type=\"pct\" w:w=\"5000\"/>", 2, 5000},
-      {"<w:tblW w:type=\"weird\" w:w=\"7\"/>", 2, 7},    {"<w:tblW/>", 2, 1000},
-      {"<w:tcW w:type=\"dxa\" w:w=\"-360\"/>", 3, -360}, {"<w:tcW w:type=\"nil\"/>", 0, 1000},
+      {"<w:tblW w:type=\"auto\" w:w=\"0\"/>", 1, 0},
+      {"<w:tblW w:type=\"pct\" w:w=\"5000\"/>", 2, 5000},
+      {"<w:tblW w:type=\"weird\" w:w=\"7\"/>", 2, 7},
+      {"<w:tblW/>", 2, 1000},
+      {"<w:tcW w:type=\"dxa\" w:w=\"-360\"/>", 3, -360},
+      {"<w:tcW w:type=\"nil\"/>", 0, 1000},
+      // A value with its own unit is of that unit, whatever the type.
+      {"<w:tblW w:type=\"dxa\" w:w=\"50%\"/>", 2, 2500},
+      {"<w:tblW w:type=\"pct\" w:w=\"1in\"/>", 3, 1440},
+      {"<w:tblW w:w=\"12.5pt\"/>", 3, 250},
+      {"<w:tblW w:type=\"dxa\" w:w=\"5x\"/>", 3, 5},
   };
   for (const WidthCase& c : widths) {
     WordFragment fragment(c.xml);

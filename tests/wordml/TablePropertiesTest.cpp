@@ -49,10 +49,12 @@ TEST(TableProperties, TheGridGivesRightEdges) {
             (std::vector<int16_t>{2000, 5000, 6500}));
   EXPECT_EQ(SetBits(&record), std::vector<int32_t>{1});
 
+  // A column without a width keeps its place, with no width.
   WordFragment gap(Columns({2000, -1, 3000}));
   importer->ReadTableGrid(gap.First(), &record);
-  EXPECT_EQ(record.tblGrid.numOfColumns, 2);
-  EXPECT_EQ(record.tblGrid.columnRightPos[1], 5000);
+  EXPECT_EQ(record.tblGrid.numOfColumns, 3);
+  EXPECT_EQ(std::vector<int16_t>(record.tblGrid.columnRightPos, record.tblGrid.columnRightPos + 3),
+            (std::vector<int16_t>{2000, 2000, 5000}));
 
   WordFragment seventy(Columns(std::vector<int>(70, 10)));
   importer->ReadTableGrid(seventy.First(), &record);

@@ -1,0 +1,151 @@
+// Where a reader of the RTF lays what the importer hands on: the cell edges
+// of tables whose grid cannot give them, the cell margins of the default
+// table style, the sections of content in content controls and custom XML,
+// the position and size of drawings, and links and linked pictures whose
+// targets are long.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/OItemCodes.h"
+#include "tests/support/DocxFixture.h"
+#include "tests/support/RtfReader.h"
+#include "tests/wordml/RtfPlaySupport.h"
+
+namespace {
+
+class LayoutRtfTest : public WordMLTest {
+ protected:
+  std::string Rtf(const std::string& path, const std::vector<int16_t>& kinds = {}) {
+    RtfPlay play;
+    play.Import(path, kinds);
+    EXPECT_EQ(play.imported.Status(), 0);
+    EXPECT_EQ(play.driver.Run(), 0);
+    return play.driver.Output();
+  }
+
+  // The parameters of the words of that name in each row definition, in order.
+  static std::vector<std::vector<int32_t>> EachRow(const RtfReader& reader, const std::string& name) {
+    std::vector<std::vector<int32_t>> rows;
+    for (const RtfWord& word : reader.Words()) {
+      if (word.name == "trowd") rows.emplace_back();
+      if (word.name == name && !rows.empty()) rows.back().push_back(word.parameter);
+    }
+    return rows;
+  }
+
+  // The parameter of the first word of that name after offset; -1 when none.
+  static int32_t After(const RtfReader& reader, size_t offset, const std::string& name) {
+    for (const RtfWord& word : reader.Words())
+      if (word.offset > offset && word.name == name) return word.parameter;
+    return -1;
+  }
+};
+
+TEST_F(LayoutRtfTest, CellEdgesComeFromTheCellsWhereTheGridCannotGiveThem) {
+  const std::string rtf = Rtf(packages.PackFixture("table-cell-edges"));
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  // The text is 12240 - 2 x 1440 = 9360 twips wide.
+  EXPECT_EQ(EachRow(reader, "cellx"), (std::vector<std::vector<int32_t>>{
+                                          {3000, 9360},  // no grid: 3000 and what is left of 100 %
+                                          {4680, 9360},  // no grid: 50 % and 50 % of the table
+                                          {4428, 8856},  // a grid column without width: the cells' 4428
+                                          {1170, 4680},  // 50 % of the text over a grid of 4000
+                                          {1500, 4000},  // the grid, as the table's 4000 twips
+                                      }))
+      << rtf;
+}
+
+TEST_F(LayoutRtfTest, ATableWithoutAStyleOfTheSheetTakesTheDefaultTableStyle) {
+  const std::string rtf = Rtf(packages.PackFixture("table-default-style"));
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  // No style, an unknown one, no table properties: the default's 108 twips;
+  // a style of its own (288 each side) under the table's own left margin.
+  EXPECT_EQ(EachRow(reader, "trpaddl"), (std::vector<std::vector<int32_t>>{{108}, {108}, {108}, {50}}))
+      << rtf;
+  EXPECT_EQ(EachRow(reader, "trpaddr"), (std::vector<std::vector<int32_t>>{{108}, {108}, {108}, {288}}))
+      << rtf;
+  EXPECT_EQ(EachRow(reader, "trgaph"), (std::vector<std::vector<int32_t>>{{108}, {108}, {108}, {169}}))
+      << rtf;
+  // The cells keep the grid's 3000 twips from the row's left edge (-gap).
+  EXPECT_EQ(EachRow(reader, "trleft"), (std::vector<std::vector<int32_t>>{{-108}, {-108}, {-108}, {-169}}))
+      << rtf;
+  EXPECT_EQ(EachRow(reader, "cellx"),
+            (std::vector<std::vector<int32_t>>{{2892, 5892}, {2892, 5892}, {2892, 5892}, {2831, 5831}}))
+      << rtf;
+  // Each row names the style it took: the default is the sheet's second.
+  EXPECT_EQ(EachRow(reader, "ts"), (std::vector<std::vector<int32_t>>{{1}, {1}, {1}, {2}})) << rtf;
+}
+
+TEST_F(LayoutRtfTest, ContentInAContentControlOrCustomXmlHasTheSectionOfItsPlace) {
+  const std::string rtf = Rtf(packages.PackFixture("section-content-control"));
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  // Two sections: the landscape one ends after "Break".
+  ASSERT_EQ(reader.Count("sect"), 1) << rtf;
+  size_t sectAt = 0;
+  for (const RtfWord& word : reader.Words())
+    if (word.name == "sect") sectAt = word.offset;
+  for (const char* text : {"Contents", "Entry", "Cover", "Break"}) EXPECT_LT(rtf.find(text), sectAt) << text;
+  EXPECT_GT(rtf.find("Body"), sectAt);
+  EXPECT_EQ(After(reader, sectAt, "pgwsxn"), 12240) << rtf;
+  EXPECT_NE(reader.BodyText().find("Contents\nEntry"), std::string::npos) << reader.BodyText();
+}
+
+TEST_F(LayoutRtfTest, PlacementsSizesAndTargetsComeThroughAsGiven) {
+  std::vector<DocxMember> members =
+      DocxFixture::ReadFolder(DocxFixture::FixtureFolder("placements-and-targets"));
+  members.push_back({"word/media/image1.png", DocxFixture::PngOfZeros(96, 48, 600)});
+  const std::string rtf = Rtf(packages.Pack("placements-and-targets.docx", members), {kFooterStory});
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+
+  // The simple position places the anchored picture, on the page.
+  ASSERT_EQ(reader.Count("shpleft"), 1) << rtf;
+  const size_t shape = rtf.find("\\shpleft");
+  EXPECT_EQ(After(reader, shape - 1, "shpleft"), 1000) << rtf;
+  EXPECT_EQ(After(reader, shape, "shptop"), 2000) << rtf;
+  EXPECT_EQ(After(reader, shape, "shpright"), 2440) << rtf;
+  EXPECT_EQ(After(reader, shape, "shpbottom"), 2720) << rtf;
+  EXPECT_EQ(reader.Count("shpbxpage"), 1) << rtf;
+  EXPECT_EQ(reader.Count("shpbymargin"), 0) << rtf;
+
+  // The wide picture keeps its proportion, whatever the scale it is held to.
+  std::vector<int32_t> scaleX, scaleY;
+  for (const RtfWord& word : reader.Words()) {
+    if (word.name == "picscalex") scaleX.push_back(word.parameter);
+    if (word.name == "picscaley") scaleY.push_back(word.parameter);
+  }
+  ASSERT_FALSE(scaleX.empty()) << rtf;
+  ASSERT_EQ(scaleX.size(), scaleY.size()) << rtf;
+  const int32_t wideX = scaleX.back(), wideY = scaleY.back();
+  EXPECT_GT(wideX, 0) << rtf;
+  EXPECT_GT(wideY, 0) << rtf;
+  // 23 by 2 inches of a picture of 2 by 1: scaled 5.75 times as much across as down.
+  EXPECT_NEAR(double(wideX) / wideY, 5.75, 0.05) << rtf;
+
+  // The link's and the linked picture's targets, far longer than an
+  // attribute, are their fields'.
+  std::vector<std::string> instructions = reader.DestinationTexts("fldinst");
+  ASSERT_EQ(instructions.size(), 2u) << rtf;
+  EXPECT_EQ(instructions[0].rfind("HYPERLINK \"https://example.org/segment0000/segment0001/", 0), 0u)
+      << instructions[0];
+  EXPECT_NE(instructions[0].find("segment0259\""), std::string::npos) << instructions[0];
+  EXPECT_EQ(instructions[1].find("INCLUDEPICTURE \"https://example.org/pictures/part0000/part0001/"), 0u)
+      << instructions[1];
+  EXPECT_NE(instructions[1].find("part0299.png\""), std::string::npos) << instructions[1];
+
+  // "50%" is a share of the text's 9360 twips, whatever the type says.
+  EXPECT_EQ(EachRow(reader, "cellx"), (std::vector<std::vector<int32_t>>{{2340, 4680}})) << rtf;
+  EXPECT_EQ(EachRow(reader, "trwWidth"), (std::vector<std::vector<int32_t>>{{2500}})) << rtf;
+
+  // An even-page footer in a document without even and odd pages shows on none.
+  for (const char* footer : {"footer", "footerl", "footerr"})
+    EXPECT_TRUE(reader.DestinationTexts(footer).empty()) << footer << rtf;
+  EXPECT_EQ(rtf.find("Even footer"), std::string::npos) << rtf;
+}
+
+}  // namespace
