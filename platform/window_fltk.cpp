@@ -430,19 +430,33 @@ void GiveFocus(::Window xid) {
   XFlush(fl_display);
 }
 
+// The display's window of the top-level window whose control has the
+// model's focus, 0 when it is not shown or is the one given.
+::Window FocusedXid(::Window other) {
+  const ModelWindow* focused = window_model::TopLevelOf(Model(GetFocus()));
+  ::Window xid = focused ? ShownXid(focused->self) : 0;
+  return xid == other ? 0 : xid;
+}
+
 // Hides a window; the keyboard it had (or that nothing has, once it has
 // gone) goes to the window whose control has the focus, else to its owner.
+// A window manager gives the keyboard of a window that goes to a window of
+// its own choice at once, so the keyboard moves before the window goes.
 void HideGivingFocusBack(Fl_Window* window, HWND owner) {
   ::Window own = window->shown() ? fl_xid(window) : 0;
-  window->hide();
-  XSync(fl_display, False);
   ::Window focus = 0;
   int revert = 0;
+  if (own) {
+    XGetInputFocus(fl_display, &focus, &revert);
+    if (focus == own)
+      if (::Window to = FocusedXid(own)) GiveFocus(to);
+  }
+  window->hide();
+  XSync(fl_display, False);
   XGetInputFocus(fl_display, &focus, &revert);
   bool lost = focus == own || focus == PointerRoot || focus == 0 || focus == DefaultRootWindow(fl_display);
   if (!lost) return;
-  const ModelWindow* focused = window_model::TopLevelOf(Model(GetFocus()));
-  ::Window to = focused ? ShownXid(focused->self) : 0;  // 0 for the window just hidden
+  ::Window to = FocusedXid(own);
   GiveFocus(to ? to : ShownXid(owner));
 }
 
