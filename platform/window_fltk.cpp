@@ -799,6 +799,9 @@ Fl_Widget* MakeWidget(ModelWindow* control) {
     box->align(align);
     widget = box;
   }
+  // The mirror draws the focus where the model has it; FLTK's own mark
+  // (shown while the file chooser is open) never shows on it.
+  widget->clear_visible_focus();
   return widget;
 }
 
