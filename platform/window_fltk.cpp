@@ -197,6 +197,11 @@ class MenuBar : public Fl_Menu_Bar {
   void Rebuild(HMENU menu);
   // Pulls down the popup at the bar's position, as a click on its title does.
   void OpenAt(int position);
+  // The position of the title beside one (step 1 to the right, -1 to the
+  // left) that a person can open, -1 for none; and how many items of a
+  // title's popup are enabled.
+  int Beside(int position, int step) const;
+  int EnabledItems(int position) const;
   std::string shown;
 
  private:
@@ -314,6 +319,8 @@ struct KeyMenu {
   bool open = false;
   int highlighted = -1;
   int count = 0;
+  const MenuBar* bar = nullptr;
+  int position = -1;  // the title whose popup is open
 };
 KeyMenu gKeyMenu;
 
@@ -335,12 +342,24 @@ void HighlightFirstItem(void*) {
   gKeyMenu.highlighted = 0;
 }
 
-// The keys in a pull-down opened from the keyboard: Up from the first item
-// goes round to the last, Down from the last to the first, as FLTK's menu
-// does not. True when the key was taken.
+// The keys in a pull-down: Up from the first item goes round to the last,
+// Down from the last to the first, as FLTK's menu does not. Right and Left
+// go to the popup beside, which FLTK opens with nothing highlighted: its
+// first item is, once it is up. True when the key was taken.
 bool KeyInMenu(int event) {
   if (!gKeyMenu.open) return false;
   if (event == FL_MOVE || event == FL_DRAG) gKeyMenu.highlighted = -1;
+  if (event == FL_KEYBOARD && (Fl::event_key() == FL_Right || Fl::event_key() == FL_Left) && gKeyMenu.bar &&
+      gKeyMenu.position >= 0) {
+    int beside = gKeyMenu.bar->Beside(gKeyMenu.position, Fl::event_key() == FL_Right ? 1 : -1);
+    if (beside < 0) return true;  // FLTK would not move either
+    gKeyMenu.position = beside;
+    gKeyMenu.count = gKeyMenu.bar->EnabledItems(beside);
+    gKeyMenu.highlighted = -1;
+    Fl::remove_timeout(HighlightFirstItem);
+    Fl::add_timeout(0.0, HighlightFirstItem);
+    return false;
+  }
   if (event != FL_KEYBOARD || gKeyMenu.highlighted < 0 || gKeyMenu.count < 2) return false;
   int key = Fl::event_key(), last = gKeyMenu.count - 1;
   if ((key == FL_Up && gKeyMenu.highlighted == 0) || (key == FL_Down && gKeyMenu.highlighted == last)) {
@@ -355,15 +374,28 @@ bool KeyInMenu(int event) {
   return false;
 }
 
+int MenuBar::Beside(int position, int step) const {
+  for (int at = position + step; menu() && at >= 0 && static_cast<size_t>(at) < titles_.size(); at += step)
+    if (titles_[at] >= 0 && menu()[titles_[at]].activevisible()) return at;
+  return -1;
+}
+
+int MenuBar::EnabledItems(int position) const {
+  if (!menu() || position < 0 || static_cast<size_t>(position) >= titles_.size() || titles_[position] < 0)
+    return 0;
+  int count = 0;
+  for (const Fl_Menu_Item* item = menu() + titles_[position] + 1; item->text; item = item->next())
+    if (item->activevisible()) count++;
+  return count;
+}
+
 void MenuBar::OpenAt(int position) {
   if (position < 0 || static_cast<size_t>(position) >= titles_.size() || titles_[position] < 0 || !menu())
     return;
   const Fl_Menu_Item* title = menu() + titles_[position];
   // Opened from the keyboard: its first item is highlighted, so that Return
   // chooses it and Up goes round to the last.
-  gKeyMenu = KeyMenu{true, -1, 0};
-  for (const Fl_Menu_Item* item = title + 1; item->text; item = item->next())
-    if (item->activevisible()) gKeyMenu.count++;
+  gKeyMenu = KeyMenu{true, -1, EnabledItems(position), this, position};
   Fl::add_timeout(0.0, HighlightFirstItem);
   picked(menu()->pulldown(x(), y(), w(), h(), title, this, nullptr, 1));
   Fl::remove_timeout(HighlightFirstItem);

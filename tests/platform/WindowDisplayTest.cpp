@@ -439,6 +439,11 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
       // Round from the first item to the last, and from the last to the first.
       {"F10", {"Up", "Return"}, 4002, nullptr},
       {"alt+f", {"Down", "Down", "Return"}, 4001, nullptr},
+      // Right and Left open the popup beside with its first item highlighted;
+      // past the last title nothing moves.
+      {"alt+f", {"Right", "Return"}, 4003, nullptr},
+      {"alt+h", {"Left", "Down", "Return"}, 4002, nullptr},
+      {"alt+h", {"Right", "Return"}, 4003, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -457,7 +462,7 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
       if (status == 0) popup = WaitForPopupWindow(name);
       if (popup.id && c.capture)
         captured = SaveDisplayWindowPng(name, popup.id, CaptureFile(c.capture).string(), &menu);
-      if (status == 0 && popup.id) status = RunXdotool(Join({"key"}, c.then));
+      if (status == 0 && popup.id) status = RunXdotool(Join({"key", "--delay", "50"}, c.then));
     });
     EXPECT_TRUE(RunUntil([] { return !g_seen.commands.empty(); }));
     person.join();
