@@ -202,6 +202,8 @@ class MenuBar : public Fl_Menu_Bar {
   // title's popup are enabled.
   int Beside(int position, int step) const;
   int EnabledItems(int position) const;
+  // The position of the title at a point of the screen, -1 off the titles.
+  int TitleAt(int xRoot, int yRoot) const;
   std::string shown;
 
  private:
@@ -247,15 +249,20 @@ void OnMenu(Fl_Widget* widget, void* data) {
   PostInput(static_cast<HWND>(data), WM_INPUT_MENU, reinterpret_cast<uintptr_t>(item->user_data()));
 }
 
+// The keys of a pull-down opened by a click, for as long as it is open.
+void TrackClickedMenu(const MenuBar* bar, int position);
+
 int MenuBar::handle(int event) {
-  if (event == FL_PUSH) {
-    ModelWindow* record = Model(owner_);
-    if (!record || !record->enabled) return 1;
-    if (HMENU menu = GetMenu(owner_)) SendMessageA(owner_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-    if (!Model(owner_)) return 1;
-    Rebuild(GetMenu(owner_));
-  }
-  return Fl_Menu_Bar::handle(event);
+  if (event != FL_PUSH) return Fl_Menu_Bar::handle(event);
+  ModelWindow* record = Model(owner_);
+  if (!record || !record->enabled) return 1;
+  if (HMENU menu = GetMenu(owner_)) SendMessageA(owner_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  if (!Model(owner_)) return 1;
+  Rebuild(GetMenu(owner_));
+  TrackClickedMenu(this, TitleAt(Fl::event_x_root(), Fl::event_y_root()));
+  int handled = Fl_Menu_Bar::handle(event);
+  TrackClickedMenu(nullptr, -1);
+  return handled;
 }
 
 // The menu's items as FLTK's array: popups open submenus, a separator marks
@@ -342,13 +349,25 @@ void HighlightFirstItem(void*) {
   gKeyMenu.highlighted = 0;
 }
 
+void TrackClickedMenu(const MenuBar* bar, int position) {
+  gKeyMenu = bar ? KeyMenu{true, -1, bar->EnabledItems(position), bar, position} : KeyMenu{};
+}
+
 // The keys in a pull-down: Up from the first item goes round to the last,
 // Down from the last to the first, as FLTK's menu does not. Right and Left
 // go to the popup beside, which FLTK opens with nothing highlighted: its
 // first item is, once it is up. True when the key was taken.
 bool KeyInMenu(int event) {
   if (!gKeyMenu.open) return false;
-  if (event == FL_MOVE || event == FL_DRAG) gKeyMenu.highlighted = -1;
+  if (event == FL_MOVE || event == FL_DRAG) {
+    gKeyMenu.highlighted = -1;
+    // Over the bar the pointer opens the popup of the title below it.
+    int title = gKeyMenu.bar ? gKeyMenu.bar->TitleAt(Fl::event_x_root(), Fl::event_y_root()) : -1;
+    if (title >= 0 && title != gKeyMenu.position) {
+      gKeyMenu.position = title;
+      gKeyMenu.count = gKeyMenu.bar->EnabledItems(title);
+    }
+  }
   if (event == FL_KEYBOARD && (Fl::event_key() == FL_Right || Fl::event_key() == FL_Left) && gKeyMenu.bar &&
       gKeyMenu.position >= 0) {
     int beside = gKeyMenu.bar->Beside(gKeyMenu.position, Fl::event_key() == FL_Right ? 1 : -1);
@@ -377,6 +396,22 @@ bool KeyInMenu(int event) {
 int MenuBar::Beside(int position, int step) const {
   for (int at = position + step; menu() && at >= 0 && static_cast<size_t>(at) < titles_.size(); at += step)
     if (titles_[at] >= 0 && menu()[titles_[at]].activevisible()) return at;
+  return -1;
+}
+
+// As FLTK lays the titles out: from 3 pixels in, each as wide as its label
+// and 16 pixels more.
+int MenuBar::TitleAt(int xRoot, int yRoot) const {
+  const Fl_Window* shown = window();
+  if (!menu() || !shown) return -1;
+  int x = xRoot - shown->x_root() - this->x(), y = yRoot - shown->y_root() - this->y();
+  if (x < 0 || y < 0 || x >= w() || y >= h()) return -1;
+  int right = 3;
+  for (size_t at = 0; at < titles_.size(); at++) {
+    if (titles_[at] < 0) continue;
+    right += menu()[titles_[at]].measure(nullptr, this) + 16;
+    if (x < right) return static_cast<int>(at);
+  }
   return -1;
 }
 

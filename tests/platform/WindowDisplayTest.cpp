@@ -444,6 +444,8 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
       {"alt+f", {"Right", "Return"}, 4003, nullptr},
       {"alt+h", {"Left", "Down", "Return"}, 4002, nullptr},
       {"alt+h", {"Right", "Return"}, 4003, nullptr},
+      // A click on File's title opens its popup, Right the one beside.
+      {"click", {"Right", "Return"}, 4003, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -458,7 +460,14 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
     Capture menu;
     bool captured = false;
     std::thread person([&] {
-      status = RunXdotool(Join(Join({"mousemove"}, Centre(dialog, 0)), {"key", c.key}));
+      RECT outer{};
+      GetWindowRect(dialog, &outer);
+      std::vector<std::string> onFile = {std::to_string(outer.left + kFrameWidth + 15),
+                                         std::to_string(outer.top + kFrameWidth + kCaptionHeight + 10)};
+      if (std::string(c.key) == "click")
+        status = RunXdotool(Join(Join({"mousemove"}, onFile), {"click", "1"}));
+      else
+        status = RunXdotool(Join(Join({"mousemove"}, Centre(dialog, 0)), {"key", c.key}));
       if (status == 0) popup = WaitForPopupWindow(name);
       if (popup.id && c.capture)
         captured = SaveDisplayWindowPng(name, popup.id, CaptureFile(c.capture).string(), &menu);
