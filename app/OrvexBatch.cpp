@@ -55,10 +55,8 @@ constexpr FileTypeCode kLogCreator = MakeTypeCode('t', 't', 'x', 't');
 
 constexpr AlertStyle kSummaryStyle = (AlertStyle(kSummaryCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
 constexpr AlertStyle kStoppedStyle = (AlertStyle(kStoppedCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
-constexpr AlertStyle kFailedStyle = (AlertStyle(kFailedCaptionId) << 16) | kAlertTitleId | kAlertIconInfo;
-// A summary of a batch in which a file failed.
-constexpr AlertStyle kSomeFailedStyle =
-    (AlertStyle(kFailedCaptionId) << 16) | kAlertTitleId | kAlertIconWarning;
+// A summary of a batch in which a file failed, whether or not others converted.
+constexpr AlertStyle kFailedStyle = (AlertStyle(kFailedCaptionId) << 16) | kAlertTitleId | kAlertIconWarning;
 
 // Gives the path its trailing separator; a path without room for it is cleared,
 // since a cut path would name another folder.
@@ -179,7 +177,7 @@ void FillTaskParams(TaskParams* params, CTypeArray* inputs, CTypeArray* outputs,
 // Each text reaches the alert as data, never as a format. A batch in which
 // a file failed says so in the caption, stopped or not.
 void ShowSummaryText(const char* text, bool stopped, bool failed = false) {
-  AlertText(nullptr, "%s", failed ? kSomeFailedStyle : stopped ? kStoppedStyle : kSummaryStyle, text);
+  AlertText(nullptr, "%s", failed ? kFailedStyle : stopped ? kStoppedStyle : kSummaryStyle, text);
 }
 
 void ShowMovedFiles(int32_t moved, bool stopped) {

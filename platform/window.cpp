@@ -60,14 +60,18 @@ Window* Checked(HWND window) {
   return record;
 }
 
-LONG MapX(LONG units) { return units * kBaseUnitX / 4; }
-LONG MapY(LONG units) { return units * kBaseUnitY / 8; }
+int gScreenResolution = 96;
+
+// The pixels at 96 dpi first, then scaled: a window at twice the resolution
+// is exactly twice its size.
+LONG MapX(LONG units) { return ScaledPixels(units * kBaseUnitX / 4); }
+LONG MapY(LONG units) { return ScaledPixels(units * kBaseUnitY / 8); }
 
 // The height of a top-level window's frame above its client area.
 LONG TopFrame(const Window* window) {
   LONG top = kFrameWidth;
   if ((window->style & WS_CAPTION) == WS_CAPTION) top += kCaptionHeight;
-  if (window->menu) top += kMenuBarHeight;
+  if (window->menu) top += MenuBarHeight();
   return top;
 }
 
@@ -319,7 +323,7 @@ HWND MakeDialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM par
   dialog->rect = {left, top, left + width, top + height};
   if (tmpl->style & DS_SETFONT) {
     LOGFONTA font{};
-    font.lfHeight = -(tmpl->pointSize * 96 / 72);
+    font.lfHeight = -ScaledPixels(tmpl->pointSize * 96 / 72);
     font.lfWeight = 400;
     std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", tmpl->fontName ? tmpl->fontName : "");
     dialog->font = CreateFontIndirectA(&font);
@@ -721,6 +725,14 @@ void SetScreenAreas(const RECT& screen, const RECT& work) {
   gWork = work;
 }
 
+void SetScreenResolution(int dpi) { gScreenResolution = std::clamp(dpi, 96, 960); }
+
+int ScreenResolution() { return gScreenResolution; }
+
+LONG ScaledPixels(LONG pixels) { return pixels * gScreenResolution / 96; }
+
+LONG MenuBarHeight() { return ScaledPixels(kMenuBarHeight); }
+
 // --- Attention.
 
 BOOL FlashWindowEx(const FLASHWINFO* info) {
@@ -764,5 +776,6 @@ void ResetWindowSystem() {
   gFocus = nullptr;
   gDesktop = nullptr;
   gScreen = gWork = RECT{0, 0, 1280, 800};
+  gScreenResolution = 96;
   ClearQuitMessage();
 }

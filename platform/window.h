@@ -292,14 +292,25 @@ void SetDialogTemplateOverride(DialogTemplateTable table);
 const DialogTemplate* FindDialogTemplate(LPCSTR name);
 
 // Geometry: dialog units become pixels through the fixed base units 6 x 13
-// (x times 1.5, y times 1.625, rounded down). A top-level window's outer
-// rectangle is its client area plus the frame, the caption and the menu bar.
+// (x times 1.5, y times 1.625, rounded down) at 96 dots per inch; on a screen
+// of another resolution those pixels, the menu bar and the fonts scale with
+// it, so that a window at 192 dpi is twice its size at 96. A top-level
+// window's outer rectangle is its client area plus the frame, the caption
+// and the menu bar; the frame and the caption are the window manager's and
+// do not scale.
 constexpr int kBaseUnitX = 6;
 constexpr int kBaseUnitY = 13;
 constexpr int kFrameWidth = 3;
 constexpr int kCaptionHeight = 20;
-constexpr int kMenuBarHeight = 20;
+constexpr int kMenuBarHeight = 20;  // at 96 dpi
 BOOL MapDialogRect(HWND dialog, RECT* rect);
+// The screen's resolution in dots per inch: 96 headless; on a display the
+// back end's reading of it (a multiple of 24, at least 96).
+int ScreenResolution();
+// Pixels at 96 dpi as pixels at the screen's resolution.
+LONG ScaledPixels(LONG pixels);
+// The menu bar's height at the screen's resolution.
+LONG MenuBarHeight();
 
 // --- Dialogs.
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
@@ -356,6 +367,9 @@ HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 // Test hook: the screen and its work area (by default 0, 0, 1280, 800 both).
 void SetScreenAreas(const RECT& screen, const RECT& work);
+// The screen's resolution (96 until a back end or a test sets it); windows
+// made afterwards are laid out for it.
+void SetScreenResolution(int dpi);
 
 // --- Attention.
 constexpr DWORD FLASHW_STOP = 0;

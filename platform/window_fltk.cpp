@@ -7,6 +7,7 @@
 // icon, its owner, and for an owned or modal one that it is a dialog.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
 // Fl_X, the window's X side, is declared for internals only.
@@ -80,7 +81,7 @@ std::string Escaped(const std::string& text, bool ampersands) {
 }
 
 // A menu item's label "text\tshortcut": the text at the left, the shortcut
-// text at the right of the item, a gap between them.
+// text at the right of the item, a gap between them (pixels at 96 dpi).
 constexpr Fl_Labeltype kShortcutLabel = FL_FREE_LABELTYPE;
 constexpr int kShortcutGap = 24;
 constexpr int kShortcutMargin = 6;
@@ -91,7 +92,7 @@ void DrawShortcutLabel(const Fl_Label* label, int x, int y, int w, int h, Fl_Ali
   fl_font(label->font, label->size);
   fl_color(label->color);
   fl_draw(text.c_str(), x, y, w, h, align, label->image);
-  if (tab) fl_draw(tab + 1, x, y, w - kShortcutMargin, h, FL_ALIGN_RIGHT, nullptr, 0);
+  if (tab) fl_draw(tab + 1, x, y, w - ScaledPixels(kShortcutMargin), h, FL_ALIGN_RIGHT, nullptr, 0);
 }
 
 void MeasureShortcutLabel(const Fl_Label* label, int& w, int& h) {
@@ -103,32 +104,40 @@ void MeasureShortcutLabel(const Fl_Label* label, int& w, int& h) {
   if (!tab) return;
   int shortcutWidth = 0, shortcutHeight = 0;
   fl_measure(tab + 1, shortcutWidth, shortcutHeight, 0);
-  w += kShortcutGap + shortcutWidth + kShortcutMargin;
+  w += ScaledPixels(kShortcutGap + kShortcutMargin) + shortcutWidth;
   h = std::max(h, shortcutHeight);
 }
 
 // The pixel size and face of a window's font.
 void FontOf(HFONT font, int* size, Fl_Font* face) {
   LOGFONTA record{};
-  *size = 12;
+  *size = ScaledPixels(12);
   *face = FL_HELVETICA;
   if (!font || GetObjectA(font, sizeof record, &record) != sizeof record) return;
-  // One pixel under the cell height: the face is wider than the base units assume.
-  if (record.lfHeight) *size = std::abs(static_cast<int>(record.lfHeight)) - 1;
-  if (*size < 8) *size = 8;
+  // A pixel (at 96 dpi) under the cell height: the face is wider than the
+  // base units assume.
+  if (record.lfHeight) *size = std::abs(static_cast<int>(record.lfHeight)) - ScaledPixels(1);
+  *size = std::max(*size, static_cast<int>(ScaledPixels(8)));
   if (record.lfWeight >= 700) *face = FL_HELVETICA_BOLD;
 }
 
-// The icons' pixmaps, dropped with the mirrors while the display is there
-// (never at exit, when the server may be gone).
-auto* gPixmaps = new std::map<const IconTemplate*, std::unique_ptr<Fl_Pixmap>>;
+// The icons' pixmaps at the screen's resolution, dropped with the mirrors
+// while the display is there (never at exit, when the server may be gone).
+auto* gPixmaps = new std::map<const IconTemplate*, std::unique_ptr<Fl_Image>>;
 
-Fl_Pixmap* PixmapOf(HICON icon) {
+Fl_Image* PixmapOf(HICON icon) {
   int size = 0;
   const IconTemplate* from = IconOf(icon, &size);
   if (!from) return nullptr;
   auto& slot = (*gPixmaps)[from];
-  if (!slot) slot = std::make_unique<Fl_Pixmap>(from->large);
+  if (!slot) {
+    auto pixmap = std::make_unique<Fl_Pixmap>(from->large);
+    int w = ScaledPixels(pixmap->w()), h = ScaledPixels(pixmap->h());
+    if (w == pixmap->w() && h == pixmap->h())
+      slot = std::move(pixmap);
+    else
+      slot.reset(pixmap->copy(w, h));
+  }
   return slot.get();
 }
 
@@ -188,6 +197,13 @@ class MenuBar : public Fl_Menu_Bar {
   void Rebuild(HMENU menu);
   // Pulls down the popup at the bar's position, as a click on its title does.
   void OpenAt(int position);
+  // The position of the title beside one (step 1 to the right, -1 to the
+  // left) that a person can open, -1 for none; and how many items of a
+  // title's popup are enabled.
+  int Beside(int position, int step) const;
+  int EnabledItems(int position) const;
+  // The position of the title at a point of the screen, -1 off the titles.
+  int TitleAt(int xRoot, int yRoot) const;
   std::string shown;
 
  private:
@@ -233,15 +249,20 @@ void OnMenu(Fl_Widget* widget, void* data) {
   PostInput(static_cast<HWND>(data), WM_INPUT_MENU, reinterpret_cast<uintptr_t>(item->user_data()));
 }
 
+// The keys of a pull-down opened by a click, for as long as it is open.
+void TrackClickedMenu(const MenuBar* bar, int position);
+
 int MenuBar::handle(int event) {
-  if (event == FL_PUSH) {
-    ModelWindow* record = Model(owner_);
-    if (!record || !record->enabled) return 1;
-    if (HMENU menu = GetMenu(owner_)) SendMessageA(owner_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-    if (!Model(owner_)) return 1;
-    Rebuild(GetMenu(owner_));
-  }
-  return Fl_Menu_Bar::handle(event);
+  if (event != FL_PUSH) return Fl_Menu_Bar::handle(event);
+  ModelWindow* record = Model(owner_);
+  if (!record || !record->enabled) return 1;
+  if (HMENU menu = GetMenu(owner_)) SendMessageA(owner_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  if (!Model(owner_)) return 1;
+  Rebuild(GetMenu(owner_));
+  TrackClickedMenu(this, TitleAt(Fl::event_x_root(), Fl::event_y_root()));
+  int handled = Fl_Menu_Bar::handle(event);
+  TrackClickedMenu(nullptr, -1);
+  return handled;
 }
 
 // The menu's items as FLTK's array: popups open submenus, a separator marks
@@ -305,6 +326,8 @@ struct KeyMenu {
   bool open = false;
   int highlighted = -1;
   int count = 0;
+  const MenuBar* bar = nullptr;
+  int position = -1;  // the title whose popup is open
 };
 KeyMenu gKeyMenu;
 
@@ -326,12 +349,36 @@ void HighlightFirstItem(void*) {
   gKeyMenu.highlighted = 0;
 }
 
-// The keys in a pull-down opened from the keyboard: Up from the first item
-// goes round to the last, Down from the last to the first, as FLTK's menu
-// does not. True when the key was taken.
+void TrackClickedMenu(const MenuBar* bar, int position) {
+  gKeyMenu = bar ? KeyMenu{true, -1, bar->EnabledItems(position), bar, position} : KeyMenu{};
+}
+
+// The keys in a pull-down: Up from the first item goes round to the last,
+// Down from the last to the first, as FLTK's menu does not. Right and Left
+// go to the popup beside, which FLTK opens with nothing highlighted: its
+// first item is, once it is up. True when the key was taken.
 bool KeyInMenu(int event) {
   if (!gKeyMenu.open) return false;
-  if (event == FL_MOVE || event == FL_DRAG) gKeyMenu.highlighted = -1;
+  if (event == FL_MOVE || event == FL_DRAG) {
+    gKeyMenu.highlighted = -1;
+    // Over the bar the pointer opens the popup of the title below it.
+    int title = gKeyMenu.bar ? gKeyMenu.bar->TitleAt(Fl::event_x_root(), Fl::event_y_root()) : -1;
+    if (title >= 0 && title != gKeyMenu.position) {
+      gKeyMenu.position = title;
+      gKeyMenu.count = gKeyMenu.bar->EnabledItems(title);
+    }
+  }
+  if (event == FL_KEYBOARD && (Fl::event_key() == FL_Right || Fl::event_key() == FL_Left) && gKeyMenu.bar &&
+      gKeyMenu.position >= 0) {
+    int beside = gKeyMenu.bar->Beside(gKeyMenu.position, Fl::event_key() == FL_Right ? 1 : -1);
+    if (beside < 0) return true;  // FLTK would not move either
+    gKeyMenu.position = beside;
+    gKeyMenu.count = gKeyMenu.bar->EnabledItems(beside);
+    gKeyMenu.highlighted = -1;
+    Fl::remove_timeout(HighlightFirstItem);
+    Fl::add_timeout(0.0, HighlightFirstItem);
+    return false;
+  }
   if (event != FL_KEYBOARD || gKeyMenu.highlighted < 0 || gKeyMenu.count < 2) return false;
   int key = Fl::event_key(), last = gKeyMenu.count - 1;
   if ((key == FL_Up && gKeyMenu.highlighted == 0) || (key == FL_Down && gKeyMenu.highlighted == last)) {
@@ -346,15 +393,44 @@ bool KeyInMenu(int event) {
   return false;
 }
 
+int MenuBar::Beside(int position, int step) const {
+  for (int at = position + step; menu() && at >= 0 && static_cast<size_t>(at) < titles_.size(); at += step)
+    if (titles_[at] >= 0 && menu()[titles_[at]].activevisible()) return at;
+  return -1;
+}
+
+// As FLTK lays the titles out: from 3 pixels in, each as wide as its label
+// and 16 pixels more.
+int MenuBar::TitleAt(int xRoot, int yRoot) const {
+  const Fl_Window* shown = window();
+  if (!menu() || !shown) return -1;
+  int x = xRoot - shown->x_root() - this->x(), y = yRoot - shown->y_root() - this->y();
+  if (x < 0 || y < 0 || x >= w() || y >= h()) return -1;
+  int right = 3;
+  for (size_t at = 0; at < titles_.size(); at++) {
+    if (titles_[at] < 0) continue;
+    right += menu()[titles_[at]].measure(nullptr, this) + 16;
+    if (x < right) return static_cast<int>(at);
+  }
+  return -1;
+}
+
+int MenuBar::EnabledItems(int position) const {
+  if (!menu() || position < 0 || static_cast<size_t>(position) >= titles_.size() || titles_[position] < 0)
+    return 0;
+  int count = 0;
+  for (const Fl_Menu_Item* item = menu() + titles_[position] + 1; item->text; item = item->next())
+    if (item->activevisible()) count++;
+  return count;
+}
+
 void MenuBar::OpenAt(int position) {
   if (position < 0 || static_cast<size_t>(position) >= titles_.size() || titles_[position] < 0 || !menu())
     return;
   const Fl_Menu_Item* title = menu() + titles_[position];
   // Opened from the keyboard: its first item is highlighted, so that Return
   // chooses it and Up goes round to the last.
-  gKeyMenu = KeyMenu{true, -1, 0};
-  for (const Fl_Menu_Item* item = title + 1; item->text; item = item->next())
-    if (item->activevisible()) gKeyMenu.count++;
+  gKeyMenu = KeyMenu{true, -1, EnabledItems(position), this, position};
   Fl::add_timeout(0.0, HighlightFirstItem);
   picked(menu()->pulldown(x(), y(), w(), h(), title, this, nullptr, 1));
   Fl::remove_timeout(HighlightFirstItem);
@@ -430,19 +506,33 @@ void GiveFocus(::Window xid) {
   XFlush(fl_display);
 }
 
+// The display's window of the top-level window whose control has the
+// model's focus, 0 when it is not shown or is the one given.
+::Window FocusedXid(::Window other) {
+  const ModelWindow* focused = window_model::TopLevelOf(Model(GetFocus()));
+  ::Window xid = focused ? ShownXid(focused->self) : 0;
+  return xid == other ? 0 : xid;
+}
+
 // Hides a window; the keyboard it had (or that nothing has, once it has
 // gone) goes to the window whose control has the focus, else to its owner.
+// A window manager gives the keyboard of a window that goes to a window of
+// its own choice at once, so the keyboard moves before the window goes.
 void HideGivingFocusBack(Fl_Window* window, HWND owner) {
   ::Window own = window->shown() ? fl_xid(window) : 0;
-  window->hide();
-  XSync(fl_display, False);
   ::Window focus = 0;
   int revert = 0;
+  if (own) {
+    XGetInputFocus(fl_display, &focus, &revert);
+    if (focus == own)
+      if (::Window to = FocusedXid(own)) GiveFocus(to);
+  }
+  window->hide();
+  XSync(fl_display, False);
   XGetInputFocus(fl_display, &focus, &revert);
   bool lost = focus == own || focus == PointerRoot || focus == 0 || focus == DefaultRootWindow(fl_display);
   if (!lost) return;
-  const ModelWindow* focused = window_model::TopLevelOf(Model(GetFocus()));
-  ::Window to = focused ? ShownXid(focused->self) : 0;  // 0 for the window just hidden
+  ::Window to = FocusedXid(own);
   GiveFocus(to ? to : ShownXid(owner));
 }
 
@@ -632,6 +722,39 @@ int Dispatch(int event, Fl_Window* window) {
   return handled;
 }
 
+// The display's resolution: Xft.dpi where the desktop sets it, else the
+// screen's height in pixels over its height in millimetres; rounded to a
+// multiple of 24 dpi (a quarter of 96), so that a screen of 92 or 100 dpi
+// keeps the windows at their size at 96.
+int DisplayResolution() {
+  double dpi = 0;
+  // The root's resources as they are now: the connection's copy is as they
+  // were when it opened.
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(fl_display, DefaultRootWindow(fl_display), XA_RESOURCE_MANAGER, 0, 1 << 16, False,
+                         XA_STRING, &type, &format, &count, &after, &data) == Success &&
+      data && type == XA_STRING && format == 8) {
+    std::string resources(reinterpret_cast<const char*>(data), count);
+    XrmInitialize();
+    if (XrmDatabase database = XrmGetStringDatabase(resources.c_str())) {
+      char* kind = nullptr;
+      XrmValue value{};
+      if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &kind, &value) && value.addr)
+        dpi = std::strtod(value.addr, nullptr);
+      XrmDestroyDatabase(database);
+    }
+  }
+  if (data) XFree(data);
+  int screen = DefaultScreen(fl_display);
+  if (!(dpi > 0) && DisplayHeightMM(fl_display, screen) > 0)
+    dpi = DisplayHeight(fl_display, screen) * 25.4 / DisplayHeightMM(fl_display, screen);
+  if (!(dpi > 0) || dpi > 960) return 96;
+  return std::max(96, static_cast<int>(dpi / 24 + 0.5) * 24);
+}
+
 bool Choose() {
   if (gChoice != Choice::kUnchosen) return gChoice == Choice::kDisplay;
   gChoice = Choice::kHeadless;
@@ -651,6 +774,7 @@ bool Choose() {
     if (const IconTemplate* icon = IconOfWindow(nullptr)) GiveIcon(nullptr, icon);
   }
   gChoice = Choice::kDisplay;
+  SetScreenResolution(DisplayResolution());
   int x, y, w, h, wx, wy, ww, wh;
   Fl::screen_xywh(x, y, w, h, 0);
   Fl::screen_work_area(wx, wy, ww, wh, 0);
@@ -669,7 +793,7 @@ RECT MirrorRect(HWND window) {
   ModelWindow* record = Model(window);
   LONG left = outer.left + kFrameWidth;
   LONG top = outer.top + kFrameWidth + ((record->style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0);
-  LONG bar = GetMenu(window) ? kMenuBarHeight : 0;
+  LONG bar = GetMenu(window) ? MenuBarHeight() : 0;
   return RECT{left, top, left + client.right, top + bar + client.bottom};
 }
 
@@ -701,7 +825,8 @@ Fl_Widget* MakeWidget(ModelWindow* control) {
   if (window_model::IsKind(control, WC_BUTTONA)) {
     DWORD type = window_model::ButtonType(control);
     if (type == BS_GROUPBOX) {
-      Fl_Box* box = new Fl_Box(FL_ENGRAVED_FRAME, x, y + 6, w, h > 6 ? h - 6 : h, nullptr);
+      int top = ScaledPixels(6);
+      Fl_Box* box = new Fl_Box(FL_ENGRAVED_FRAME, x, y + top, w, h > top ? h - top : h, nullptr);
       box->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
       widget = box;
     } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
@@ -715,7 +840,7 @@ Fl_Widget* MakeWidget(ModelWindow* control) {
     }
   } else if (window_model::IsKind(control, WC_COMBOBOXA)) {
     // The drop-down list's rectangle is the closed box and its list.
-    widget = new Fl_Choice(x, y, w, h > 22 ? 22 : h);
+    widget = new Fl_Choice(x, y, w, std::min(h, static_cast<int>(ScaledPixels(22))));
     widget->callback(OnChoice, control->self);
   } else if (window_model::IsKind(control, PROGRESS_CLASSA)) {
     Fl_Progress* progress = new Fl_Progress(x, y, w, h);
@@ -741,6 +866,9 @@ Fl_Widget* MakeWidget(ModelWindow* control) {
     box->align(align);
     widget = box;
   }
+  // The mirror draws the focus where the model has it; FLTK's own mark
+  // (shown while the file chooser is open) never shows on it.
+  widget->clear_visible_focus();
   return widget;
 }
 
@@ -748,14 +876,14 @@ Fl_Widget* MakeWidget(ModelWindow* control) {
 void LayTabs(Fl_Group* strip, Control& mirror, const ModelWindow* control, int size, Fl_Font face) {
   strip->clear();
   strip->begin();
-  int x = strip->x(), height = size + 10;
+  int x = strip->x(), height = size + ScaledPixels(10);
   fl_font(face, size);
   // The frame of the pages below the tabs; the strip owns it.
   new Fl_Box(FL_UP_FRAME, strip->x(), strip->y() + height - 1, strip->w(), strip->h() - height + 1, nullptr);
   mirror.labels.clear();
   for (const std::string& item : control->items) mirror.labels.push_back(Escaped(item, false));
   for (size_t i = 0; i < mirror.labels.size(); i++) {
-    int width = static_cast<int>(fl_width(mirror.labels[i].c_str())) + 14;
+    int width = static_cast<int>(fl_width(mirror.labels[i].c_str())) + ScaledPixels(14);
     TabButton* tab = new TabButton(x, strip->y(), width, height, control->self, static_cast<int>(i));
     tab->label(mirror.labels[i].c_str());
     tab->labelsize(size);
@@ -812,10 +940,11 @@ void SyncControl(Control& mirror, ModelWindow* control, HFONT dialogFont, int ba
 
   int x = r.left, y = r.top + barHeight, w = r.right - r.left, h = r.bottom - r.top;
   DWORD type = window_model::ButtonType(control);
+  int groupTop = ScaledPixels(6), choiceHeight = ScaledPixels(22);
   if (type == BS_GROUPBOX)
-    widget->resize(x, y + 6, w, h > 6 ? h - 6 : h);
+    widget->resize(x, y + groupTop, w, h > groupTop ? h - groupTop : h);
   else if (window_model::IsKind(control, WC_COMBOBOXA))
-    widget->resize(x, y, w, h > 22 ? 22 : h);
+    widget->resize(x, y, w, std::min(h, choiceHeight));
   else
     widget->resize(x, y, w, h);
   widget->labelsize(size);
@@ -888,7 +1017,8 @@ bool FocusRect(const Control& mirror, const ModelWindow* control, int* x, int* y
   } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
     inset = 4;
   } else if (window_model::IsKind(control, WC_COMBOBOXA)) {
-    int dy = Fl::box_dy(FL_DOWN_BOX), arrow = std::min(20, widget->h() - 2 * dy);
+    int dy = Fl::box_dy(FL_DOWN_BOX),
+        arrow = std::min(static_cast<int>(ScaledPixels(20)), widget->h() - 2 * dy);
     inset = 3;
     *w -= arrow;
   } else if (window_model::IsKind(control, WC_LISTVIEWA)) {
@@ -937,7 +1067,7 @@ void SyncMirror(HWND window) {
   if (!record->visible && !mirror) return;
   if (!mirror) mirror = MakeMirror(window);
   HMENU menu = GetMenu(window);
-  int barHeight = menu ? kMenuBarHeight : 0;
+  int barHeight = menu ? MenuBarHeight() : 0;
   RECT r = MirrorRect(window);
   int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
   if (mirror->x() != x || mirror->y() != y || mirror->w() != w || mirror->h() != h) {
@@ -953,12 +1083,13 @@ void SyncMirror(HWND window) {
   mirror->acceptsFiles = (record->exStyle & WS_EX_ACCEPTFILES) != 0;
   if (menu && !mirror->bar) {
     mirror->begin();
-    mirror->bar = new MenuBar(w, kMenuBarHeight, window);
+    mirror->bar = new MenuBar(w, barHeight, window);
+    mirror->bar->textsize(ScaledPixels(FL_NORMAL_SIZE));
     mirror->end();
   }
   if (mirror->bar) {
     if (menu) {
-      mirror->bar->resize(0, 0, w, kMenuBarHeight);
+      mirror->bar->resize(0, 0, w, barHeight);
       mirror->bar->Rebuild(menu);
       mirror->bar->show();
     } else {
@@ -1188,7 +1319,7 @@ bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<unsig
   mirror->redraw();
   Fl::flush();
   XSync(fl_display, False);
-  int bar = mirror->bar && mirror->bar->visible() ? kMenuBarHeight : 0;
+  int bar = mirror->bar && mirror->bar->visible() ? mirror->bar->h() : 0;
   int w = mirror->w(), h = mirror->h() - bar;
   if (w <= 0 || h <= 0) return false;
   mirror->make_current();

@@ -7,15 +7,18 @@
 // or selected, enters it); with folders only, files are not listed and
 // only a folder is an answer, Return taking it. A double click on a folder,
 // or Return on "../", enters it and leaves the name field empty with the
-// keys. A name typed
+// keys. A line above the list names the folder it lists. A name typed
 // without a leading slash is in the folder shown. The keyboard works it
 // all: Tab and the arrows move between the fields and along the list, which
 // the focus marks; Return takes the name or the row. It opens centred over
 // its owner.
+#include <FL/Fl_Box.H>
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
+#include <FL/Fl_Menu_.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <sys/stat.h>
 
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/shell.h"
 #include "platform/window.h"
@@ -41,6 +45,8 @@ struct Widgets {
   Fl_File_Browser* list = nullptr;
   Fl_File_Input* name = nullptr;
   Fl_Return_Button* ok = nullptr;
+  Fl_Box* folderLine = nullptr;  // ours: the folder listed
+  std::string folderShown;
   Fl_Callback* listCallback = nullptr;
   void* listData = nullptr;
   Fl_Callback* nameCallback = nullptr;
@@ -89,11 +95,78 @@ bool IsAnswer(const std::string& path) {
   return S_ISDIR(st.st_mode) || (gFilesToo && S_ISREG(st.st_mode));
 }
 
+// The line names the folder listed; a path too long for it shows its end.
+void UpdateFolderLine() {
+  Fl_Box* line = gWidgets.folderLine;
+  std::string folder = FullPath(gChooser->directory());
+  if (!line || folder == gWidgets.folderShown) return;
+  gWidgets.folderShown = folder;
+  std::string label;
+  for (char c : folder) {
+    if (c == '@') label += c;  // a symbol's mark in a label
+    label += c;
+  }
+  line->copy_label(label.c_str());
+  fl_font(line->labelfont(), line->labelsize());
+  bool fits = fl_width(folder.c_str()) + 8 <= line->w();
+  line->align(FL_ALIGN_INSIDE | FL_ALIGN_CLIP | (fits ? FL_ALIGN_LEFT : FL_ALIGN_RIGHT));
+  line->redraw();
+}
+
 void UpdateOk() {
   if (IsAnswer(TypedPath()))
     gWidgets.ok->activate();
   else
     gWidgets.ok->deactivate();
+  UpdateFolderLine();
+}
+
+// Every widget's place, size and text at the screen's resolution, as the
+// program's own windows have them: the chooser's layout is at 96 dpi.
+void ScaleToScreen(Fl_Window* window) {
+  if (ScreenResolution() == 96) return;
+  auto scaled = [](int pixels) { return static_cast<int>(ScaledPixels(pixels)); };
+  struct Place {
+    Fl_Widget* widget;
+    int x, y, w, h;
+  };
+  std::vector<Place> places;  // parents before their children
+  auto collect = [&](auto& self, Fl_Group* group) -> void {
+    for (int i = 0; i < group->children(); i++) {
+      Fl_Widget* child = group->child(i);
+      places.push_back({child, child->x(), child->y(), child->w(), child->h()});
+      if (Fl_Group* inner = child->as_group()) self(self, inner);
+    }
+  };
+  collect(collect, window);
+  window->size(scaled(window->w()), scaled(window->h()));
+  // A group that moves moves its children: each is placed after its parent.
+  for (const Place& at : places) {
+    at.widget->resize(scaled(at.x), scaled(at.y), scaled(at.w), scaled(at.h));
+    at.widget->labelsize(scaled(at.widget->labelsize()));
+    if (auto* input = dynamic_cast<Fl_Input_*>(at.widget)) input->textsize(scaled(input->textsize()));
+    if (auto* browser = dynamic_cast<Fl_Browser*>(at.widget)) browser->textsize(scaled(browser->textsize()));
+    if (auto* menu = dynamic_cast<Fl_Menu_*>(at.widget)) menu->textsize(scaled(menu->textsize()));
+  }
+  if (auto* files = dynamic_cast<Fl_File_Browser*>(gWidgets.list)) files->textsize(files->textsize());
+  for (const Place& at : places)
+    if (Fl_Group* group = at.widget->as_group()) group->init_sizes();
+  window->init_sizes();
+}
+
+// Makes room above the list (and the preview beside it) for the folder line.
+void AddFolderLine() {
+  const int kLineHeight = ScaledPixels(22), kGap = ScaledPixels(3);
+  Fl_Widget* below = gWidgets.list->parent() == gWidgets.window ? gWidgets.list : gWidgets.list->parent();
+  Fl_Group* around = below->parent();
+  if (!around || below->h() <= 3 * kLineHeight) return;
+  int x = below->x(), y = below->y(), w = below->w(), h = below->h();
+  below->resize(x, y + kLineHeight + kGap, w, h - kLineHeight - kGap);
+  Fl_Box* line = new Fl_Box(FL_THIN_DOWN_BOX, x, y, w, kLineHeight, nullptr);
+  line->labelsize(gWidgets.name->textsize());
+  around->insert(*line, below);
+  around->init_sizes();
+  gWidgets.folderLine = line;
 }
 
 // Shows a folder entered from the list or the name field: the name field
@@ -260,6 +333,8 @@ bool Open(const PickerRequest& request) {
   gWidgets.nameData = gWidgets.name->user_data();
   gWidgets.name->callback(OnName);
   gWidgets.ok->callback(OnOk);
+  ScaleToScreen(gWidgets.window);
+  AddFolderLine();
   PlaceOver(request.owner);
   // The program's own windows draw their focus themselves; the chooser
   // shows FLTK's while it is open.
@@ -270,9 +345,14 @@ bool Open(const PickerRequest& request) {
   gPlacedInOwnFrame = PlaceOver(request.owner);
   // With files shown nothing is named at first: Return alone takes nothing,
   // and what is typed is the whole name.
+  // With folders only the field holds the folder, selected, so that what is
+  // typed replaces it.
   if (gFilesToo) {
     gWidgets.name->value("");
     gWidgets.name->take_focus();
+  } else {
+    gWidgets.name->take_focus();
+    gWidgets.name->position(gWidgets.name->size(), 0);
   }
   UpdateOk();
   gLook = SetTimer(nullptr, 0, kLookEvery, nullptr);
@@ -282,7 +362,10 @@ bool Open(const PickerRequest& request) {
 bool Answered(bool* cancelled, std::string* path) {
   // Placed again once the window manager tells the chooser's own frame.
   if (gChooser->shown() && !gPlacedInOwnFrame) gPlacedInOwnFrame = PlaceOver(gOwner);
-  if (gChooser->shown()) return false;
+  if (gChooser->shown()) {
+    UpdateFolderLine();  // FLTK's own handling may have gone to another folder
+    return false;
+  }
   *cancelled = !gTaken;
   *path = gTaken ? gPath : "";
   return true;
@@ -293,6 +376,10 @@ void Close() {
   gLook = 0;
   window_fltk::HideOwnedWindow(gWidgets.window);
   Fl::visible_focus(0);
+  // The marks FLTK drew meanwhile on the program's windows go: each shows
+  // only its own.
+  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+    if (window != gWidgets.window) window->redraw();
   gChooser->hide();
   gChooser.reset();
   gWidgets = Widgets{};

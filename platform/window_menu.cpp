@@ -298,7 +298,7 @@ BOOL SetMenu(HWND window, HMENU menu) {
     return FALSE;
   }
   // The client area keeps its size: the outer rectangle grows by the bar.
-  LONG change = (menu ? kMenuBarHeight : 0) - (record->menu ? kMenuBarHeight : 0);
+  LONG change = (menu ? MenuBarHeight() : 0) - (record->menu ? MenuBarHeight() : 0);
   record->menu = menu;
   record->rect.bottom += change;
   return TRUE;

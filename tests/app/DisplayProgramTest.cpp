@@ -79,9 +79,10 @@ struct Shown {
 int PixelsX(int units) { return units * kBaseUnitX / 4; }
 int PixelsY(int units) { return units * kBaseUnitY / 8; }
 
-// The display as the person sees it. There is no window manager: the
-// program's windows are the root's children, and a pull-down menu is an
-// override-redirect one.
+// The display as the person sees it. Without a window manager the program's
+// windows are the root's children; with one, they are inside its frames, and
+// are found there with their places on the screen. A pull-down menu is an
+// override-redirect child of the root.
 class Screen {
  public:
   // A window can go between the listing and the look at it: Xlib's errors
@@ -116,6 +117,10 @@ class Screen {
         XFree(name);
       }
     });
+    if (found) {
+      Window child = 0;
+      XTranslateCoordinates(x_, found->id, DefaultRootWindow(x_), 0, 0, &found->x, &found->y, &child);
+    }
     return found;
   }
 
@@ -148,13 +153,17 @@ class Screen {
   }
 
  private:
-  void Walk(const std::function<void(Window, const XWindowAttributes&)>& each) const {
+  // The viewable windows below the root, a frame's inside after the frame.
+  void Walk(const std::function<void(Window, const XWindowAttributes&)>& each, Window at = 0,
+            int depth = 0) const {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) return;
+    if (!XQueryTree(x_, at ? at : DefaultRootWindow(x_), &root, &parent, &children, &count)) return;
     for (unsigned i = 0; i < count; i++) {
       XWindowAttributes a;
-      if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable) each(children[i], a);
+      if (!XGetWindowAttributes(x_, children[i], &a) || a.map_state != IsViewable) continue;
+      each(children[i], a);
+      if (!a.override_redirect && depth < 3) Walk(each, children[i], depth + 1);
     }
     if (children) XFree(children);
   }
@@ -581,9 +590,11 @@ TEST_F(DisplayProgram, ADropDuringABatchConvertsAfterIt) {
   ExpectCleanQuit(*main);
 }
 
-// Without a window manager the progress window has the keyboard, also after
-// "convert and open?", and Escape or Alt+S stops the batch as Stop does; a
-// drop while the stopped summary is up converts once it is answered.
+// The progress window has the keyboard, also after "convert and open?", with
+// or without a window manager (which would hand the keyboard of the question
+// that goes to a window of its own choice), and Escape or Alt+S stops the
+// batch as Stop does; a drop while the stopped summary is up converts once it
+// is answered.
 TEST_F(DisplayProgram, EscapeOrAltSOnProgressStopsTheBatch) {
   NEED_DISPLAY(display_);
   Screen screen(display_.Name());
@@ -591,65 +602,79 @@ TEST_F(DisplayProgram, EscapeOrAltSOnProgressStopsTheBatch) {
   programtest::WriteFile(scratch_.PreferencesFile(),
                          programtest::PreferencesBytes({{offsetof(Preferences, openMode), 1},
                                                         {offsetof(Preferences, notifyFlags), 0x02}}));
-  std::optional<Shown> main = StartBare(screen);
-  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
   DocxFixture large;
-  // So many small files that the key comes while they are written, whatever
-  // the build's speed: Stop is seen between two files.
-  std::vector<fs::path> thirteen = PlaceThirteen(Desktop(), &large, 300);
-  for (const char* key : {"Escape", "alt+s"}) {
-    SCOPED_TRACE(key);
-    std::string why;
-    ASSERT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList(thirteen), &why))
-        << why;
-    std::optional<Shown> question = screen.WaitTitled("Confirmation");
-    ASSERT_TRUE(question) << "no question: " << ReadFile(scratch_.ErrorsPath());
-    ASSERT_EQ(Keys(*question, "Return"), 0);
-    ASSERT_TRUE(screen.WaitGone("Confirmation"));
-    std::optional<Shown> progress = screen.WaitTitled("Progress");
-    ASSERT_TRUE(progress);
-    // The keys go where the keyboard is: the test gives no window the focus.
-    EXPECT_TRUE(WaitFor([&] { return KeyboardFocus(display_.Name()) == progress->id; }));
-    if (std::string(key) == "Escape") {
-      EXPECT_TRUE(
-          SaveDisplayWindowPng(display_.Name(), progress->id, AppCapture("Progress-keyboard").string()));
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "managed" : "unmanaged");
+    std::optional<WindowManager> manager;
+    if (managed) {
+      if (!WindowManager::Installed()) continue;
+      manager.emplace();
+      ASSERT_TRUE(manager->Running()) << "openbox did not come up";
     }
-    if (std::string(key) == "alt+s") {
-      // Held as a person holds it: Alt down first, then the letter.
-      ASSERT_EQ(RunXdotool({"keydown", "alt"}), 0);
-      std::this_thread::sleep_for(100ms);
-      ASSERT_EQ(RunXdotool({"key", "s"}), 0);
-      ASSERT_EQ(RunXdotool({"keyup", "alt"}), 0);
-    } else {
-      ASSERT_EQ(RunXdotool({"key", key}), 0);
-    }
-    // The small files are written before the large one, which is never reached.
-    std::optional<Shown> summary = screen.WaitTitled("Convert Stopped...");
-    ASSERT_TRUE(summary) << "no stopped summary: " << ReadFile(scratch_.ErrorsPath());
-    EXPECT_FALSE(screen.Titled("Progress"));
-    EXPECT_FALSE(fs::exists(Desktop() / "a-large.rtf"));
-    if (std::string(key) == "Escape") {
-      EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), summary->id, AppCapture("Summary-stopped").string()));
-      // A drop while the summary is up waits for it.
-      fs::path late = Desktop() / "Late.docx";
-      fs::copy_file(kSample, late);
-      EXPECT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList({late}), &why))
+    std::optional<Shown> main = StartBare(screen);
+    ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+    fs::path folder = Desktop() / (managed ? "managed" : "unmanaged");
+    // So many small files that the key comes while they are written, whatever
+    // the build's speed: Stop is seen between two files.
+    std::vector<fs::path> thirteen = PlaceThirteen(folder, &large, 300);
+    for (const char* key : {"Escape", "alt+s"}) {
+      SCOPED_TRACE(key);
+      std::string capture = std::string(managed ? "-managed" : "");
+      std::string why;
+      ASSERT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList(thirteen), &why))
           << why;
-      std::this_thread::sleep_for(300ms);
-      EXPECT_FALSE(fs::exists(Desktop() / "Late.rtf"));
-      ASSERT_EQ(Keys(*summary, "Return"), 0);
-      // The late file's own batch, and its summary.
-      std::optional<Shown> converted = screen.WaitTitled("Convert Succeeded...");
-      ASSERT_TRUE(converted) << ReadFile(scratch_.ErrorsPath());
-      EXPECT_TRUE(fs::exists(Desktop() / "Late.rtf"));
-      ASSERT_EQ(Keys(*converted, "Return"), 0);
-      ASSERT_TRUE(screen.WaitGone("Convert Succeeded..."));
-    } else {
-      ASSERT_EQ(Keys(*summary, "Return"), 0);
+      std::optional<Shown> question = screen.WaitTitled("Confirmation");
+      ASSERT_TRUE(question) << "no question: " << ReadFile(scratch_.ErrorsPath());
+      ASSERT_EQ(Keys(*question, "Return"), 0);
+      ASSERT_TRUE(screen.WaitGone("Confirmation"));
+      std::optional<Shown> progress = screen.WaitTitled("Progress");
+      ASSERT_TRUE(progress);
+      // The keys go where the keyboard is: the test gives no window the focus.
+      EXPECT_TRUE(WaitFor([&] { return KeyboardFocus(display_.Name()) == progress->id; }))
+          << "the keyboard is on " << HexId(KeyboardFocus(display_.Name())) << ", the main window is "
+          << HexId(main->id);
+      if (std::string(key) == "Escape") {
+        EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), progress->id,
+                                         AppCapture("Progress-keyboard" + capture).string()));
+      }
+      if (std::string(key) == "alt+s") {
+        // Held as a person holds it: Alt down first, then the letter.
+        ASSERT_EQ(RunXdotool({"keydown", "alt"}), 0);
+        std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(RunXdotool({"key", "s"}), 0);
+        ASSERT_EQ(RunXdotool({"keyup", "alt"}), 0);
+      } else {
+        ASSERT_EQ(RunXdotool({"key", key}), 0);
+      }
+      // The small files are written before the large one, which is never reached.
+      std::optional<Shown> summary = screen.WaitTitled("Convert Stopped...");
+      ASSERT_TRUE(summary) << "no stopped summary: " << ReadFile(scratch_.ErrorsPath());
+      EXPECT_FALSE(screen.Titled("Progress"));
+      EXPECT_FALSE(fs::exists(folder / "a-large.rtf"));
+      if (std::string(key) == "Escape") {
+        EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), summary->id,
+                                         AppCapture("Summary-stopped" + capture).string()));
+        // A drop while the summary is up waits for it.
+        fs::path late = folder / "Late.docx";
+        fs::copy_file(kSample, late);
+        EXPECT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList({late}), &why))
+            << why;
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(fs::exists(folder / "Late.rtf"));
+        ASSERT_EQ(Keys(*summary, "Return"), 0);
+        // The late file's own batch, and its summary.
+        std::optional<Shown> converted = screen.WaitTitled("Convert Succeeded...");
+        ASSERT_TRUE(converted) << ReadFile(scratch_.ErrorsPath());
+        EXPECT_TRUE(fs::exists(folder / "Late.rtf"));
+        ASSERT_EQ(Keys(*converted, "Return"), 0);
+        ASSERT_TRUE(screen.WaitGone("Convert Succeeded..."));
+      } else {
+        ASSERT_EQ(Keys(*summary, "Return"), 0);
+      }
+      ASSERT_TRUE(screen.WaitGone("Convert Stopped..."));
     }
-    ASSERT_TRUE(screen.WaitGone("Convert Stopped..."));
+    ExpectCleanQuit(*main);
   }
-  ExpectCleanQuit(*main);
 }
 
 // A file picked in the chooser under a name that is not valid UTF-8 is

@@ -249,7 +249,8 @@ TEST_F(BatchTest, ABatchThatConvertedNothingSaysHowManyFailed) {
     for (const WindowDriver::Message& m : driver.Messages()) {
       if (m.caption != "Convert Failed...") continue;
       summaries.push_back(m.text);
-      EXPECT_EQ(m.icon, LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_ASTERISK)));
+      // The warning icon, as when only some fail.
+      EXPECT_EQ(m.icon, LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_EXCLAMATION)));
     }
     EXPECT_EQ(summaries, c.texts);
   }

@@ -121,6 +121,8 @@ TEST_F(WindowDisplay, AfterTheChooserTheControlThatOpenedItHasTheFocus) {
   HWND owner = ShowTestDialog();
   HWND press = GetDlgItem(owner, 301);
   SetFocus(press);
+  Capture before;
+  ASSERT_TRUE(SaveWindowPng(owner, CaptureFile("Owner-before-the-chooser").string(), &before));
   unsigned long ownerId = DisplayWindowId(owner);
   std::string title = "Pick and come back";
   Picked picked = Pick(owner, title, BIF_BROWSEINCLUDEFILES | BIF_EDITBOX, [&] {
@@ -131,6 +133,12 @@ TEST_F(WindowDisplay, AfterTheChooserTheControlThatOpenedItHasTheFocus) {
   EXPECT_FALSE(picked.taken);
   EXPECT_EQ(GetFocus(), press);
   EXPECT_TRUE(RunUntil([&] { return KeyboardFocus(name) == ownerId; }, 5000));
+  // It looks as it did: the focus marked on that control alone, no mark of
+  // FLTK's own left from the chooser.
+  RunFor(200);
+  Capture after;
+  ASSERT_TRUE(SaveWindowPng(owner, CaptureFile("Owner-after-the-chooser").string(), &after));
+  EXPECT_TRUE(after.rgb == before.rgb) << "the owner looks otherwise after the chooser";
   DestroyWindow(owner);
 }
 
@@ -194,6 +202,17 @@ T* FindWidget(Fl_Group* group) {
     if (T* found = dynamic_cast<T*>(group->child(i))) return found;
     if (Fl_Group* inner = group->child(i)->as_group())
       if (T* found = FindWidget<T>(inner)) return found;
+  }
+  return nullptr;
+}
+
+// The widget whose label is this text, if any.
+Fl_Widget* WidgetLabelled(Fl_Group* group, const std::string& text) {
+  for (int i = 0; i < group->children(); i++) {
+    Fl_Widget* child = group->child(i);
+    if (child->label() && text == child->label()) return child;
+    if (Fl_Group* inner = child->as_group())
+      if (Fl_Widget* found = WidgetLabelled(inner, text)) return found;
   }
   return nullptr;
 }
@@ -508,6 +527,34 @@ TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
        {"Return"},
        file,
        "Chooser-bare-name"},
+      // The line above the list names the folder listed.
+      {"a folder entered is named above the list",
+       BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+       {"key", "End", "shift+Home", "type", "--delay", "5", (elsewhere / "inner" / "deeper").string(), ";",
+        "key", "Return"},
+       [deeper = (elsewhere / "inner" / "deeper").string()](Fl_Window* w) {
+         auto* name = FindWidget<Fl_File_Input>(w);
+         return name && (!name->value() || !name->value()[0]) && WidgetLabelled(w, deeper);
+       },
+       "",
+       false,
+       "",
+       {"Escape"},
+       fs::path(),
+       "Chooser-inside-a-folder"},
+      // With folders only the field opens with its folder selected: what is
+      // typed replaces it (and each folder of the path is entered as its
+      // slash is typed).
+      {"folders only: what is typed replaces the folder the field opens with",
+       BIF_RETURNONLYFSDIRS | BIF_EDITBOX,
+       {"type", "--delay", "5", elsewhere.string()},
+       NameHolds(elsewhere.filename().string(), true),
+       elsewhere.filename().string(),
+       false,
+       "",
+       {"Return"},
+       elsewhere,
+       nullptr},
       // Each folder of the path is entered as its slash is typed.
       {"a full path is taken as it stands",
        BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,

@@ -1,8 +1,8 @@
 // The window system on a display: the FLTK back end under an Xvfb of the
 // test's own, driven by xdotool and read with xprop; the captures of every
 // template, of a pull-down menu and of focused controls as PNGs; drops, the
-// window manager's frames and the keyboard's way through menus, tab strips
-// and questions.
+// window manager's frames, the display's resolution and the keyboard's way
+// through menus, tab strips and questions.
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <unistd.h>
@@ -32,6 +32,7 @@
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -438,6 +439,13 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
       // Round from the first item to the last, and from the last to the first.
       {"F10", {"Up", "Return"}, 4002, nullptr},
       {"alt+f", {"Down", "Down", "Return"}, 4001, nullptr},
+      // Right and Left open the popup beside with its first item highlighted;
+      // past the last title nothing moves.
+      {"alt+f", {"Right", "Return"}, 4003, nullptr},
+      {"alt+h", {"Left", "Down", "Return"}, 4002, nullptr},
+      {"alt+h", {"Right", "Return"}, 4003, nullptr},
+      // A click on File's title opens its popup, Right the one beside.
+      {"click", {"Right", "Return"}, 4003, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -452,11 +460,18 @@ TEST_F(WindowDisplay, AltWithALetterOpensItsMenuAndF10TheFirst) {
     Capture menu;
     bool captured = false;
     std::thread person([&] {
-      status = RunXdotool(Join(Join({"mousemove"}, Centre(dialog, 0)), {"key", c.key}));
+      RECT outer{};
+      GetWindowRect(dialog, &outer);
+      std::vector<std::string> onFile = {std::to_string(outer.left + kFrameWidth + 15),
+                                         std::to_string(outer.top + kFrameWidth + kCaptionHeight + 10)};
+      if (std::string(c.key) == "click")
+        status = RunXdotool(Join(Join({"mousemove"}, onFile), {"click", "1"}));
+      else
+        status = RunXdotool(Join(Join({"mousemove"}, Centre(dialog, 0)), {"key", c.key}));
       if (status == 0) popup = WaitForPopupWindow(name);
       if (popup.id && c.capture)
         captured = SaveDisplayWindowPng(name, popup.id, CaptureFile(c.capture).string(), &menu);
-      if (status == 0 && popup.id) status = RunXdotool(Join({"key"}, c.then));
+      if (status == 0 && popup.id) status = RunXdotool(Join({"key", "--delay", "50"}, c.then));
     });
     EXPECT_TRUE(RunUntil([] { return !g_seen.commands.empty(); }));
     person.join();
@@ -1362,6 +1377,117 @@ TEST_F(WindowDisplay, UnderAWindowManagerAWaitingQuestionKeepsTheKeyboard) {
   EXPECT_TRUE(saved);
   DestroyWindow(progress);
   DestroyWindow(owner);
+}
+
+// --- The display's resolution.
+
+// What the drop dialog shows: its client area, the pixel size of its text
+// "Drop files here" and the height of that text's ink.
+struct ShownAtResolution {
+  int width = 0;
+  int height = 0;
+  int textSize = 0;
+  int ink = 0;
+};
+
+Fl_Widget* WidgetLabelled(Fl_Group* group, const std::string& label) {
+  for (int i = 0; i < group->children(); i++) {
+    Fl_Widget* child = group->child(i);
+    if (child->label() && label == child->label()) return child;
+    if (Fl_Group* inner = child->as_group())
+      if (Fl_Widget* found = WidgetLabelled(inner, label)) return found;
+  }
+  return nullptr;
+}
+
+ShownAtResolution ShowDropDialog(const char* capture) {
+  ShownAtResolution shown;
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND dialog = CreateDialogParamA(nullptr, "DropDialog", nullptr, TestProc, 0);
+  EXPECT_NE(dialog, nullptr);
+  ShowWindow(dialog, 1);
+  Capture pixels;
+  EXPECT_TRUE(SaveWindowPng(dialog, CaptureFile(capture).string(), &pixels));
+  shown.width = pixels.width;
+  shown.height = pixels.height;
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (Fl_Widget* text = WidgetLabelled(w, "Drop files here")) shown.textSize = text->labelsize();
+  // The rows of the text's rectangle that hold a dark pixel, first to last.
+  RECT outer{}, text{};
+  GetWindowRect(dialog, &outer);
+  GetWindowRect(GetDlgItem(dialog, 340), &text);
+  int left = text.left - outer.left - kFrameWidth, top = text.top - outer.top - kFrameWidth - kCaptionHeight;
+  int first = -1, last = -1;
+  for (int y = std::max(top, 0); y < std::min<int>(top + text.bottom - text.top, pixels.height); y++)
+    for (int x = std::max(left, 0); x < std::min<int>(left + text.right - text.left, pixels.width); x++) {
+      const unsigned char* p = &pixels.rgb[(static_cast<size_t>(y) * pixels.width + x) * 3];
+      if (p[0] + p[1] + p[2] < 3 * 96) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+  shown.ink = first < 0 ? 0 : last - first + 1;
+  DestroyWindow(dialog);
+  return shown;
+}
+
+// The root window's resources (RESOURCE_MANAGER), as a desktop sets them;
+// empty deletes them.
+void SetRootResources(const std::string& display, const std::string& resources) {
+  Display* x = XOpenDisplay(display.c_str());
+  ASSERT_NE(x, nullptr);
+  if (resources.empty())
+    XDeleteProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER);
+  else
+    XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+  XSync(x, False);
+  XCloseDisplay(x);
+}
+
+// At 96 dpi the drop dialog (200 x 100 units) is 300 x 162 pixels with text
+// of 9 pixels; at 192 dpi, set by the desktop's Xft.dpi or read from the
+// screen's size, it is twice as large with text twice as high.
+void ExpectTwiceTheSizeAt96(const ShownAtResolution& at192, const ShownAtResolution& at96) {
+  EXPECT_EQ(at192.width, 2 * at96.width);
+  EXPECT_EQ(at192.height, 2 * at96.height);
+  EXPECT_EQ(at192.textSize, 2 * at96.textSize);
+  EXPECT_NEAR(at192.ink, 2 * at96.ink, 1);
+}
+const ShownAtResolution kAt96{300, 162, 9, 0};  // the ink is measured
+
+TEST(WindowDisplayAtResolution, TheDesktopsXftDpiScalesTheWindowsAndTheirText) {
+  XvfbDisplay display;  // a screen of 100 dpi, which lays out as 96
+  NEED_DISPLAY(display);
+  SetDialogTemplateOverride({kTestTemplates, std::size(kTestTemplates)});
+  ShownAtResolution at96 = ShowDropDialog("DropDialog-96dpi");
+  EXPECT_EQ(at96.width, kAt96.width);
+  EXPECT_EQ(at96.height, kAt96.height);
+  EXPECT_EQ(at96.textSize, kAt96.textSize);
+  EXPECT_GT(at96.ink, 5);
+  SetRootResources(display.Name(), "Xft.antialias:\t1\nXft.dpi:\t192\n");
+  ShownAtResolution at192 = ShowDropDialog("DropDialog-192dpi");
+  ExpectTwiceTheSizeAt96(at192, at96);
+  // A value between the steps lays out at the nearest one: 1.25 times.
+  SetRootResources(display.Name(), "Xft.dpi: 118\n");
+  ShownAtResolution at120 = ShowDropDialog("DropDialog-120dpi");
+  EXPECT_EQ(at120.width, at96.width * 5 / 4);
+  SetRootResources(display.Name(), "");
+  SetDialogTemplateOverride({nullptr, 0});
+  ResetWindowSystem();
+}
+
+TEST(WindowDisplayAtResolution, AScreenOf192DpiScalesTheWindowsAndTheirText) {
+  XvfbDisplay display(192);
+  NEED_DISPLAY(display);
+  SetDialogTemplateOverride({kTestTemplates, std::size(kTestTemplates)});
+  ShownAtResolution at192 = ShowDropDialog("DropDialog-192dpi-screen");
+  EXPECT_EQ(at192.width, 2 * kAt96.width);
+  EXPECT_EQ(at192.height, 2 * kAt96.height);
+  EXPECT_EQ(at192.textSize, 2 * kAt96.textSize);
+  SetDialogTemplateOverride({nullptr, 0});
+  ResetWindowSystem();
 }
 
 TEST(WindowBackEnd, WithoutADisplayTheWindowsAreHeadless) {
