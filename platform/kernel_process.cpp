@@ -63,7 +63,16 @@ std::string Quoted(const char* text) {
 }
 
 std::string gRefusedFolder;
+std::string gKeptFolder;
 std::string gUnreadableFolder;
+
+// Whether path names an entry directly in folder (a hooked folder, or empty).
+bool DirectlyIn(const std::string& folder, const char* path) {
+  if (folder.empty() || !path) return false;
+  const char* last = std::strrchr(path, kPathSeparator);
+  if (!last) return false;
+  return std::string(path, last == path ? 1 : size_t(last - path)) == folder;
+}
 
 // The folder a test hook names, without its trailing separators; empty for none.
 std::string HookedFolder(const char* folder) {
@@ -177,13 +186,11 @@ void SetRefusedFolder(const char* folder) { gRefusedFolder = HookedFolder(folder
 // Whether the refusal hook forbids making the file at path (kernel_files.cpp).
 bool IsCreationRefused(const char* path) { return IsChangeRefused(path) && access(path, F_OK) != 0; }
 
-bool IsChangeRefused(const char* path) {
-  if (gRefusedFolder.empty() || !path) return false;
-  const char* last = std::strrchr(path, kPathSeparator);
-  if (!last) return false;
-  std::string parent(path, last == path ? 1 : size_t(last - path));
-  return parent == gRefusedFolder;
-}
+bool IsChangeRefused(const char* path) { return DirectlyIn(gRefusedFolder, path); }
+
+void SetKeptFolder(const char* folder) { gKeptFolder = HookedFolder(folder); }
+
+bool IsDeletionRefused(const char* path) { return IsChangeRefused(path) || DirectlyIn(gKeptFolder, path); }
 
 void SetUnreadableFolder(const char* folder) { gUnreadableFolder = HookedFolder(folder); }
 
