@@ -372,6 +372,8 @@ void IgnoreWriteSignals();
 // Each of the descriptors 0, 1 and 2 that is closed is opened on /dev/null, so
 // that no file the program opens takes its place.
 void OpenClosedStandardStreams();
+// SIGINT, SIGTERM and SIGHUP are recorded instead of ending the process
+// from CatchStopSignals to its ReleaseStopSignals; the pairs nest.
 void CatchStopSignals();
 void ReleaseStopSignals();
 // The stop signal that came while they were caught, 0 for none; its name

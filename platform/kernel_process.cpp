@@ -211,6 +211,7 @@ namespace {
 volatile sig_atomic_t gStopSignal = 0;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPreviousActions[std::size(kStopSignals)];
+int gStopCatches = 0;  // CatchStopSignals not yet released
 // The pipe a caught stop signal writes to, so that a loop waiting in poll
 // wakes for it; made once, kept for the life of the process.
 int gStopPipe[2] = {-1, -1};
@@ -256,6 +257,8 @@ void IgnoreWriteSignals() {
 }
 
 void CatchStopSignals() {
+  // Catches nest: the outermost holds the actions the program started with.
+  if (gStopCatches++ > 0) return;
   if (gStopPipe[0] < 0 && pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) gStopPipe[0] = gStopPipe[1] = -1;
   for (size_t i = 0; i < std::size(kStopSignals); i++) {
     sigaction(kStopSignals[i], nullptr, &gPreviousActions[i]);
@@ -265,6 +268,7 @@ void CatchStopSignals() {
 }
 
 void ReleaseStopSignals() {
+  if (gStopCatches == 0 || --gStopCatches > 0) return;
   for (size_t i = 0; i < std::size(kStopSignals); i++)
     sigaction(kStopSignals[i], &gPreviousActions[i], nullptr);
 }
