@@ -316,6 +316,8 @@ void CDDEServer::UnregisterAssociation(const char* extension, const char*, const
   ReadValue(key, "Content Type", &stored);
   if (Holds(stored, contentType, Compare::kIgnoringCase)) RegDeleteValueA(key, "Content Type");
   RegCloseKey(key);
+  // A key left with nothing in it goes too, as it was before registration.
+  SHDeleteEmptyKeyA(HKEY_CLASSES_ROOT, extension);
 }
 
 bool ParseOpenCommand(const uint8_t* data, size_t size, char* path) {

@@ -1,6 +1,7 @@
 // The batch driver: one batch from its list of sources to its summary, with
 // the batch log, the destination and its questions, the task and the
 // end-of-batch sound and alerts.
+#include <cstdio>
 #include <cstring>
 
 #include "app/ODDEServer.h"
@@ -82,7 +83,8 @@ void MakeLogFolder(const char* folder) {
 }
 
 // The batch log, made new and opened, or null with logging off. A log that
-// cannot be made or opened costs its lines only.
+// cannot be made or opened is said on standard error, and the batch goes on
+// without it. The log names every file of the batch: its user alone reads it.
 CFile* OpenBatchLog() {
   char folder[kPathRoom];
   if (gPreferences.logMode == 1) {
@@ -100,10 +102,20 @@ CFile* OpenBatchLog() {
              now->tm_mday, now->tm_hour, now->tm_min, now->tm_sec);
   CFile* log = new CFile(name, folder, kLogType, kLogCreator, 1, 0, GENERIC_READ | GENERIC_WRITE,
                          GENERIC_READ | GENERIC_WRITE);
+  const SECURITY_DESCRIPTOR ownerOnly{kOwnerOnlyPermissions};
+  log->LimitAccess(&ownerOnly);
   // Each batch keeps its own log: a second batch within the same second
   // takes the next free name.
-  log->CreateUnique("-%d");
-  log->Open();
+  const int32_t made = log->CreateUnique("-%d");
+  const int32_t opened = made == 0 ? log->Open() : made;
+  if (opened != 0) {
+    std::fprintf(stderr,
+                 "quillbarrow: the batch log cannot be made in %s (error %d): the batch is not logged\n",
+                 folder, int(opened));
+    std::fflush(stderr);
+    if (made == 0) log->Delete();
+    Dispose(&log);
+  }
   return log;
 }
 

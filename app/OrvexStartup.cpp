@@ -161,6 +161,12 @@ int16_t gMainWindowWithoutDisplay = 0;
 // loop any more: the program then quits.
 void RunMessageLoop() {
   while (gQuit == 0) {
+    // A stop signal quits the idle window as Exit does; one that came during
+    // a batch has stopped it, and the quit follows once it has returned.
+    if (StopSignal() != 0 && gBatchRunning == 0) {
+      Quit();
+      break;
+    }
     MSG msg;
     if (!GetMessageA(&msg, nullptr, 0, 0) && gQuit == 0) {
       Quit();
@@ -254,6 +260,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   gInstance = instance;
   int exitCode = 0;
   bool started = false;
+  bool catchingStopSignals = false;
   CDDEServer* server = nullptr;
   INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX),
                                    ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
@@ -287,6 +294,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (gQuit == 0) ConvertCommandLine();
     // A start without files: the main window and its message loop.
     if (gQuit == 0 && MainWindowIsSeen()) {
+      // From here a stop signal quits the program as Exit does, with its
+      // folders and its socket cleaned up, and the program then ends by it.
+      CatchStopSignals();
+      catchingStopSignals = true;
       gMainWindow = new CMainWindow();
       gRunning = 1;
       RunMessageLoop();
@@ -301,6 +312,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   Dispose(&server);
   ReleaseTempFolder();
+  if (catchingStopSignals) ReleaseStopSignals();
   FreeAndNull(&gPendingOpen, __LINE__, kUnit);
   OleUninitialize();
   // A file of the program's own batch that could not be converted marks its

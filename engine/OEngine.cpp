@@ -234,9 +234,11 @@ void CImportTask::Collect(CProgressSink* progress, CTypeArray* collected, FileRe
 void CImportTask::CollectWithin(CProgressSink* progress, CTypeArray* collected, FileRecord* item,
                                 int16_t importerIndex, CTypeArray* fileList, bool withinFolder) {
   if (progress && progress->PumpOnce() == 1) Throw(kSilentAbort, __LINE__, kUnit);
-  // A name with a dot first is hidden, also when the item is gone by now (the
-  // temporary outputs of other programs come and go so).
-  if (item->hidden == 1 || (item->name.count > 0 && item->name.units[0] == UniChar('.'))) return;
+  // A walk passes over hidden entries (a name with a dot first is hidden, also
+  // when the item is gone by now: the temporary outputs of other programs come
+  // and go so); what the batch was given by name is taken.
+  if (withinFolder && (item->hidden == 1 || (item->name.count > 0 && item->name.units[0] == UniChar('.'))))
+    return;
   // Nothing can be read under a name the code page cannot take, nor under a
   // path too long: the item goes to the batch, which reports it.
   const bool tooLong = PathTooLong(item);

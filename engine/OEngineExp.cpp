@@ -407,6 +407,15 @@ void CExportEngine::Export() {
     char sourcePath[kPathRoom], intermediatePath[kPathRoom];
     CopyPath(sourcePath, outputRecord->FullPath());
     CopyPath(intermediatePath, intermediateRecord->FullPath());
+    // The output grants others no more than its source does (a source that
+    // cannot be looked at any more leaves it to its user alone); its user
+    // reads and writes it, so that it can be replaced or deleted.
+    SECURITY_DESCRIPTOR sourceAccess{kOwnerOnlyPermissions};
+    DWORD needed = 0;
+    if (!GetFileSecurityA(sourcePath, DACL_SECURITY_INFORMATION, &sourceAccess, sizeof sourceAccess, &needed))
+      sourceAccess.permissions = 0;
+    sourceAccess.permissions |= kOwnerOnlyPermissions;
+    outputFile->LimitAccess(&sourceAccess);
 
     UniName sourceName = outputRecord->name;
     const FileRecord sourceRecord = *outputRecord;

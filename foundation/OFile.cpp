@@ -7,6 +7,7 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OPaths.h"
+#include "foundation/OrvexFolders.h"
 
 static const char kUnit[] = "OFile";
 
@@ -226,8 +227,9 @@ int32_t CFile::CreateFirstFree(const char* stem, const char* extension, int32_t 
       status = int32_t(GetLastError());
       if (status == int32_t(ERROR_FILE_NOT_FOUND)) return 0;
     } else if (status == 0) {
-      HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      SECURITY_ATTRIBUTES security;
+      HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, CreationSecurity(&security),
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
         fileHandle = h;
         return Close();
@@ -242,6 +244,19 @@ int32_t CFile::CreateFirstFree(const char* stem, const char* extension, int32_t 
   return ERROR_FILE_EXISTS;
 }
 
+void CFile::LimitAccess(const SECURITY_DESCRIPTOR* descriptor) {
+  limited = descriptor != nullptr;
+  if (descriptor) accessLimit = *descriptor;
+}
+
+SECURITY_ATTRIBUTES* CFile::CreationSecurity(SECURITY_ATTRIBUTES* security) {
+  if (!limited) return nullptr;
+  security->nLength = sizeof *security;
+  security->lpSecurityDescriptor = &accessLimit;
+  security->bInheritHandle = FALSE;
+  return security;
+}
+
 int32_t CFile::Create(int16_t replace) {
   // A new temporary name is made by the creation itself: nothing of this
   // object's is there to replace.
@@ -251,8 +266,9 @@ int32_t CFile::Create(int16_t replace) {
   char path[kPathRoom];
   int32_t status = BuildPath(path);
   if (status != 0) return status;
-  HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  SECURITY_ATTRIBUTES security;
+  HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, CreationSecurity(&security),
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return int32_t(GetLastError());
   fileHandle = h;
   return Close();
@@ -755,26 +771,44 @@ int16_t CFile::CanWriteFolder() {
   std::strcpy(probeFolder, path);
   if (std::strlen(probeFolder) + 1 >= kPathRoom) return 0;
   AddTrailingSeparator(probeFolder);
-  char base[256];
-  LoadResourceText(base, kProbeNameId);
+  // The probe is hidden and named for this process, as a partial output is
+  // (".Quillbarrow.PID.tmp"), so that the walks of other programs pass over
+  // it; its note has a later start delete it should a kill leave it.
+  char stem[256];
+  LoadResourceText(stem, kProbeNameId);
+  char extension[256] = "";
+  if (char* dot = std::strrchr(stem, '.')) {
+    std::strcpy(extension, dot);
+    *dot = 0;
+  }
+  const unsigned process = unsigned(GetCurrentProcessId());
   int16_t result = 0;
   for (int attempt = 0; attempt < kProbeTries; attempt++) {
-    char probeName[300];
+    char probeName[600];
     if (attempt == 0)
-      std::snprintf(probeName, sizeof probeName, "%s", base);
+      std::snprintf(probeName, sizeof probeName, ".%s.%u%s", stem, process, extension);
     else
-      std::snprintf(probeName, sizeof probeName, "%s.%d", base, attempt);
+      std::snprintf(probeName, sizeof probeName, ".%s.%u-%d%s", stem, process, attempt, extension);
     CFile probe(probeName, probeFolder, kUnknownCode, kUnknownCode, 1, 0, GENERIC_READ | GENERIC_WRITE,
                 GENERIC_READ | GENERIC_WRITE);
+    char probePath[kPathRoom];
+    std::strcpy(probePath, probe.FullPath());
+    // Noted before it is made, so that no kill leaves it unnoted.
+    CFile* note = NoteTemporaryFile(probePath);
     int32_t status = probe.Create(0);
-    if (status == int32_t(ERROR_FILE_EXISTS)) continue;  // a file of someone else's: never touched
+    if (status == int32_t(ERROR_FILE_EXISTS)) {  // a file of someone else's: never touched
+      DropTemporaryNote(&note);
+      continue;
+    }
     try {
       ThrowIfError(status, __LINE__, kUnit);
       result = 1;
-      probe.Delete();
+      // A probe its folder will not let go of keeps its note.
+      if (probe.Delete() != 0 && probe.Exists() == 1) Dispose(&note);
     } catch (const CFail& fail) {
       CFail::Trace(fail);
     }
+    DropTemporaryNote(&note);
     break;
   }
   return result;

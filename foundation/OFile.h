@@ -126,9 +126,11 @@ class CFile : public CBase {
   virtual int32_t Seek(int16_t origin, int32_t offset);
   virtual int16_t Exists();
   virtual int32_t GetForkInfo(int16_t* hasData, int16_t* hasResources, int16_t* isFolder, int16_t* isFolder2);
-  // 1 when a file can be made in the folder this object names. The probe takes
-  // a name that is free, so that no file of the user's is replaced, and only
-  // the file it made is deleted.
+  // 1 when a file can be made in the folder this object names. The probe is a
+  // hidden file named for this process (".Quillbarrow.PID.tmp", or with
+  // "-1", "-2", ... after the id while that is taken) and noted while it
+  // stands (NoteTemporaryFile); it takes a name that is free, so that no file
+  // of the user's is replaced, and only the file it made is deleted.
   virtual int16_t CanWriteFolder();
   virtual int32_t SetHidden();
   // The next entry of the folder this object names, a new object owned by the
@@ -146,6 +148,10 @@ class CFile : public CBase {
   virtual uint32_t SizeOrZero();
   virtual uint32_t CreationTime();
   virtual uint32_t AccessTime();
+
+  // The files this object makes from here on grant no more than the
+  // descriptor does (the umask takes its share too); null lifts the limit.
+  void LimitAccess(const SECURITY_DESCRIPTOR* descriptor);
 
   // Creates the file exclusively under its name or, when any entry (a
   // dangling link too) has that name, under the first free one with 1, 2, ...
@@ -216,6 +222,12 @@ class CFile : public CBase {
   uint8_t* gathered = nullptr;                      // the write block of GatherWrites, or null
   uint32_t gatheredCount = 0;
   bool holding = false;  // HoldUntilFull's file is not made yet
+  bool limited = false;  // LimitAccess holds what a file made may grant
+  SECURITY_DESCRIPTOR accessLimit{};
+
+  // The attributes, in security, that a file made by this object is created
+  // with: null when nothing limits what it grants.
+  SECURITY_ATTRIBUTES* CreationSecurity(SECURITY_ATTRIBUTES* security);
 
   void Init(FileTypeCode type, FileTypeCode creator, int16_t dataFork, int16_t resourceFork, uint32_t access,
             uint32_t permission);

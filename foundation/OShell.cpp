@@ -188,7 +188,9 @@ int32_t CheckFileReadable(const UniName* name, const char* folder) {
     CloseHandle(handle);
   } catch (const CFail& fail) {
     CFail::Trace(fail);
-    return kFileInaccessible;
+    // A program that has used up its descriptors can open nothing: that is
+    // said as such, never as a file another program holds.
+    return fail.fCode == int32_t(ERROR_TOO_MANY_OPEN_FILES) ? fail.fCode : kFileInaccessible;
   }
   return 0;
 }

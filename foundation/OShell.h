@@ -45,7 +45,8 @@ int32_t ChooseSaveFile(UniName* name, char* folder, const char* prompt, FileType
 // After ChooseFolder: 0 with the folder text as diskName when the pick was a
 // drive root (empty name), else kInvalid with diskName cleared.
 int32_t CopyNameFromText(const UniName* picked, const char* pickedFolder, UniName* diskName);
-// 0 when the file can be opened for reading; kFileInaccessible (32003) when it
-// cannot, or when it is not a regular file (a folder, a pipe, a socket, a
-// device) once links are followed.
+// 0 when the file can be opened for reading; ERROR_TOO_MANY_OPEN_FILES when
+// the program has used up its descriptors; else kFileInaccessible (32003)
+// when it cannot, or when it is not a regular file (a folder, a pipe, a
+// socket, a device) once links are followed.
 int32_t CheckFileReadable(const UniName* name, const char* folder);

@@ -53,8 +53,10 @@ void TellRefusedFolder(const char* path) {
 
 // Opens the folder name of parentPath (through parent when it is given) as
 // OpenOwnFolder does, and puts its path with a separator into out (512 bytes,
-// may be null). A link or another user's folder there is refused, and said.
-HANDLE OpenOwnIn(HANDLE parent, const char* parentPath, const char* name, DWORD disposition, char* out) {
+// may be null). A link or another user's folder there is refused, and said;
+// with said given, only while it is false, which the saying sets.
+HANDLE OpenOwnIn(HANDLE parent, const char* parentPath, const char* name, DWORD disposition, char* out,
+                 bool* said = nullptr) {
   char path[kPathRoom];
   if (!JoinPath(path, parentPath, name) || std::strlen(path) + 2 >= kPathRoom) return INVALID_HANDLE_VALUE;
   HANDLE folder = OpenOwnFolder(parent, parent ? name : path, disposition);
@@ -63,8 +65,10 @@ HANDLE OpenOwnIn(HANDLE parent, const char* parentPath, const char* name, DWORD 
     DWORD attributes = GetFileAttributesA(path);
     if (error == ERROR_CANT_RESOLVE_FILENAME ||
         (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & FILE_ATTRIBUTE_DIRECTORY)))
-      TellRefusedFolder(path);
+         (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+      if (!said || !*said) TellRefusedFolder(path);
+      if (said) *said = true;
+    }
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
@@ -78,30 +82,72 @@ HANDLE OpenOwnIn(HANDLE parent, const char* parentPath, const char* name, DWORD 
 // Makes the folder of that name in parent when it is missing; its full path
 // with a separator goes to out (512 bytes) when the folder is there and the
 // user's own. False on any failure.
-bool MakeFolderIn(const char* name, const char* parent, char* out) {
-  HANDLE folder = OpenOwnIn(nullptr, parent, name, OPEN_ALWAYS, out);
+bool MakeFolderIn(const char* name, const char* parent, char* out, bool* said = nullptr) {
+  HANDLE folder = OpenOwnIn(nullptr, parent, name, OPEN_ALWAYS, out, said);
   if (folder == INVALID_HANDLE_VALUE) return false;
   CloseHandle(folder);
   return true;
 }
 
-// Set when gTempFolder is a folder made under TMPDIR for want of a home.
-bool gTempFolderMadeAside = false;
+// Says which folder of the Internet cache's chain (the program's folder of
+// the cache, then the cache itself) is a link or another user's folder,
+// when one is, as for the folders below it.
+void TellRefusedCacheFolder() {
+  char cache[kPathRoom];
+  if (SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_DEFAULT, cache) != S_OK) return;
+  // cache is ".../quillbarrow/INetCache": parent and name of both folders.
+  char* last = std::strrchr(cache, kPathSeparator);
+  if (!last || last == cache) return;
+  char cacheName[kPathRoom], ownName[kPathRoom], own[kPathRoom], top[kPathRoom];
+  std::strcpy(cacheName, last + 1);
+  last[1] = 0;
+  std::strcpy(own, cache);
+  *last = 0;
+  char* ownLast = std::strrchr(cache, kPathSeparator);
+  if (!ownLast) return;
+  std::strcpy(ownName, ownLast + 1);
+  ownLast[1] = 0;
+  std::strcpy(top, cache);
+  // The program's folder first: when it is refused, nothing below it is looked at.
+  HANDLE folder = OpenOwnIn(nullptr, top, ownName, OPEN_EXISTING, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return;
+  CloseHandle(folder);
+  folder = OpenOwnIn(nullptr, own, cacheName, OPEN_EXISTING, nullptr);
+  if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+}
 
-// Without a home to hold it, the temporary folder is a private one of this
-// program's under TMPDIR (else /tmp); said once on standard error.
+// Set when gTempFolder is a folder made under TMPDIR for this run alone.
+bool gTempFolderMadeAside = false;
+// A refused "Shown" is said once a run, however many documents are shown.
+bool gShownRefusalSaid = false;
+
+// Without a home to hold it, the temporary folder is the user's own under
+// TMPDIR (else /tmp), of a fixed name, so that a later start finds what a
+// kill left there; when that name is refused (a link, another user's), a
+// private folder made for the run. Said once on standard error.
 void MakeTempFolderAside() {
   char path[kPathRoom];
-  if (!MakeTemporaryOwnFolder(path, kPathRoom - 1)) {
-    std::fprintf(
-        stderr,
-        "quillbarrow: the home is missing or cannot be written, and no temporary folder can be made\n");
-    std::fflush(stderr);
-    return;
+  gTempFolder[0] = 0;
+  gTempFolderMadeAside = false;
+  if (GetUserTemporaryFolderPath(path, kPathRoom - 1)) {
+    char* last = std::strrchr(path, kPathSeparator);
+    char name[kPathRoom];
+    std::strcpy(name, last + 1);
+    last[1] = 0;
+    if (!MakeFolderIn(name, path, gTempFolder)) gTempFolder[0] = 0;
   }
-  std::strcpy(gTempFolder, path);
-  AddTrailingSeparator(gTempFolder);
-  gTempFolderMadeAside = true;
+  if (!gTempFolder[0]) {
+    if (!MakeTemporaryOwnFolder(path, kPathRoom - 1)) {
+      std::fprintf(
+          stderr,
+          "quillbarrow: the home is missing or cannot be written, and no temporary folder can be made\n");
+      std::fflush(stderr);
+      return;
+    }
+    std::strcpy(gTempFolder, path);
+    AddTrailingSeparator(gTempFolder);
+    gTempFolderMadeAside = true;
+  }
   std::fprintf(stderr,
                "quillbarrow: the home is missing, cannot be written or holds no folder of the user's own: "
                "temporary files go to %s\n",
@@ -153,9 +199,13 @@ void InitProgramFolder() {
 
 void InitTempFolder() {
   char path[kPathRoom] = {0};
-  if (SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) path[0] = 0;
+  if (SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
+    path[0] = 0;
+    TellRefusedCacheFolder();
+  }
   char* last = std::strrchr(path, kPathSeparator);
   gTempFolderMadeAside = false;
+  gShownRefusalSaid = false;
   if (last && last != path) {
     last[0] = 0;
     AddTrailingSeparator(path);
@@ -316,7 +366,7 @@ void RemoveOldShownDocuments(HANDLE shared, const char* sharedPath) {
   char shown[kPathRoom];
   if (!JoinPath(shown, sharedPath, kShownName) || GetFileAttributesA(shown) == INVALID_FILE_ATTRIBUTES)
     return;
-  HANDLE folder = OpenOwnIn(shared, sharedPath, kShownName, OPEN_EXISTING, shown);
+  HANDLE folder = OpenOwnIn(shared, sharedPath, kShownName, OPEN_EXISTING, shown, &gShownRefusalSaid);
   if (folder == INVALID_HANDLE_VALUE) return;
   char position[32] = {0};
   HANDLE kept = OpenIn(sharedPath, kShownPositionName, OPEN_EXISTING);
@@ -452,6 +502,9 @@ CFile* NoteTemporaryFile(const char* path) {
   }
   CFile* note = new CFile(kNoteName, gTempFolder, kUnknownCode, kUnknownCode, 1, 0,
                           GENERIC_READ | GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE);
+  // A note names a file of the user's: the user alone reads it.
+  const SECURITY_DESCRIPTOR ownerOnly{kOwnerOnlyPermissions};
+  note->LimitAccess(&ownerOnly);
   if (note->CreateUnique() != 0 || note->Open() != 0 || note->Write(path, length, 0, 0) != 0) {
     note->Delete();
     Dispose(&note);
@@ -475,7 +528,9 @@ void DropTemporaryNote(CFile** note) {
 bool KeepShownDocument(FileRecord* record) {
   if (gTempLock == INVALID_HANDLE_VALUE) return false;
   char kept[kPathRoom];
-  if (!MakeFolderIn(kShownName, gSharedTempFolder, kept) || std::strlen(kept) + 2 >= kPathRoom) return false;
+  if (!MakeFolderIn(kShownName, gSharedTempFolder, kept, &gShownRefusalSaid) ||
+      std::strlen(kept) + 2 >= kPathRoom)
+    return false;
   AddTrailingSeparator(kept);
   char from[kPathRoom];
   const char* source = record->FullPath();

@@ -104,15 +104,20 @@ bool Release(HSZ handle) {
   return true;
 }
 
-// None when XDG_RUNTIME_DIR is unset or names another user's folder (as after
-// su): the cache folder serves then.
+// None when XDG_RUNTIME_DIR is unset, names nothing (a session that ended
+// under a shell that lives on), or names what is not a private folder of the
+// user's own (another user's, as after su, or "/"): the cache folder serves
+// then. A runtime folder is the session's to make, never this program's.
 std::string RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!runtime || runtime[0] != '/') return std::string();
   struct stat info;
-  if (::stat(runtime, &info) == 0 && (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()))
+  if (::stat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 077) != 0)
     return std::string();
-  return std::string(runtime) + "/quillbarrow";
+  std::string folder(runtime);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder == "/" ? "/quillbarrow" : folder + "/quillbarrow";
 }
 
 std::string CacheFolder() {

@@ -154,6 +154,20 @@ struct SECURITY_ATTRIBUTES {
 };
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
+// On this layer a security descriptor is the permission bits (read, write
+// and execute for the owner, the group and others) that a file may grant.
+// CreateFileA makes a new file granting no more than the descriptor of its
+// security attributes, when they carry one, and the umask takes its share
+// as well; without one the umask alone limits it.
+struct SECURITY_DESCRIPTOR {
+  DWORD permissions;
+};
+typedef SECURITY_DESCRIPTOR* PSECURITY_DESCRIPTOR;
+typedef DWORD SECURITY_INFORMATION;
+constexpr SECURITY_INFORMATION DACL_SECURITY_INFORMATION = 0x00000004;
+// What a file that its owner alone may read and write grants.
+constexpr DWORD kOwnerOnlyPermissions = 0600;
+
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes;
   FILETIME ftCreationTime;
@@ -230,6 +244,11 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information);
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
+// The descriptor of what the file or folder at path grants (a link is
+// followed); length is the room of descriptor in bytes. FALSE with
+// ERROR_INSUFFICIENT_BUFFER, and the room needed, when it is too small.
+BOOL GetFileSecurityA(LPCSTR path, SECURITY_INFORMATION requested, PSECURITY_DESCRIPTOR descriptor,
+                      DWORD length, DWORD* needed);
 // The pattern's last component is "*", "*.*" (every entry) or a name pattern
 // matched case-sensitively with '?' and '*'.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
@@ -353,6 +372,8 @@ void IgnoreWriteSignals();
 // Each of the descriptors 0, 1 and 2 that is closed is opened on /dev/null, so
 // that no file the program opens takes its place.
 void OpenClosedStandardStreams();
+// SIGINT, SIGTERM and SIGHUP are recorded instead of ending the process
+// from CatchStopSignals to its ReleaseStopSignals; the pairs nest.
 void CatchStopSignals();
 void ReleaseStopSignals();
 // The stop signal that came while they were caught, 0 for none; its name
@@ -379,6 +400,12 @@ void SetRefusedFolder(const char* folder);
 bool IsCreationRefused(const char* path);
 // True when the hook forbids adding or removing the entry at path.
 bool IsChangeRefused(const char* path);
+// Test hook: while set, no file directly in that folder can be deleted:
+// DeleteFileA there fails with ERROR_ACCESS_DENIED, as for a file another
+// program holds; files are made, written and renamed as before. Null lifts it.
+void SetKeptFolder(const char* folder);
+// True when a hook forbids deleting the file at path (DeleteFileA).
+bool IsDeletionRefused(const char* path);
 // Test hook: while set, that folder (given without its trailing separator)
 // cannot be listed: FindFirstFileA in it fails with ERROR_ACCESS_DENIED, as a
 // folder the user may not read. Null lifts it.
@@ -409,6 +436,10 @@ void SetOwnFolderPosition(HANDLE folder, int64_t position);
 // Deletes the entry name of the folder: a file or link, or with isFolder an
 // empty folder.
 BOOL DeleteOwnFolderEntry(HANDLE folder, LPCSTR name, BOOL isFolder);
+// The path of the user's folder under $TMPDIR, else /tmp, the same for every
+// start of the user's ("quillbarrow-" and the user id), into path (room
+// bytes, no trailing separator). Nothing is made or looked at.
+BOOL GetUserTemporaryFolderPath(LPSTR path, DWORD room);
 // Makes a new private folder (mode 0700) under $TMPDIR, else /tmp, and puts
 // its path into path (room bytes, no trailing separator).
 BOOL MakeTemporaryOwnFolder(LPSTR path, DWORD room);

@@ -291,7 +291,7 @@ DWORD Win32ErrorFromErrno(int error, const char* path) {
 
 void SetLastErrorFromErrno(int error, const char* path) { SetLastError(Win32ErrorFromErrno(error, path)); }
 
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -325,7 +325,10 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  int fd = open(path, flags, 0666);
+  mode_t mode = 0666;
+  if (security && security->lpSecurityDescriptor)
+    mode &= mode_t(static_cast<const SECURITY_DESCRIPTOR*>(security->lpSecurityDescriptor)->permissions);
+  int fd = open(path, flags, mode);
   if (fd < 0) {
     SetLastErrorFromErrno(errno, path);
     return INVALID_HANDLE_VALUE;
@@ -516,7 +519,7 @@ BOOL DeleteFileA(LPCSTR path) {
     SetLastErrorFromErrno(path ? errno : EINVAL, path);
     return FALSE;
   }
-  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) || IsChangeRefused(path)) {
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) || IsDeletionRefused(path)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -646,6 +649,27 @@ BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info
     d->nFileSizeHigh = 0;
     d->nFileSizeLow = 0;
   }
+  return TRUE;
+}
+
+BOOL GetFileSecurityA(LPCSTR path, SECURITY_INFORMATION requested, PSECURITY_DESCRIPTOR descriptor,
+                      DWORD length, DWORD* needed) {
+  if (!path || requested != DACL_SECURITY_INFORMATION) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (needed) *needed = sizeof(SECURITY_DESCRIPTOR);
+  if (!descriptor || length < sizeof(SECURITY_DESCRIPTOR)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    SetLastErrorFromErrno(errno, path);
+    return FALSE;
+  }
+  descriptor->permissions = DWORD(st.st_mode & 0777);
+  SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
 
@@ -916,12 +940,33 @@ BOOL DeleteOwnFolderEntry(HANDLE folder, LPCSTR name, BOOL isFolder) {
   return TRUE;
 }
 
-BOOL MakeTemporaryOwnFolder(LPSTR path, DWORD room) {
+namespace {
+
+// $TMPDIR (else /tmp) with the separator after it.
+std::string TemporaryBase() {
   const char* base = std::getenv("TMPDIR");
   if (!base || base[0] != kPathSeparator) base = "/tmp";
-  std::string pattern = std::string(base);
-  while (pattern.size() > 1 && pattern.back() == kPathSeparator) pattern.pop_back();
-  pattern += std::string(1, kPathSeparator) + "quillbarrow-XXXXXX";
+  std::string folder = std::string(base);
+  while (folder.size() > 1 && folder.back() == kPathSeparator) folder.pop_back();
+  if (folder.back() != kPathSeparator) folder += kPathSeparator;
+  return folder;
+}
+
+}  // namespace
+
+BOOL GetUserTemporaryFolderPath(LPSTR path, DWORD room) {
+  const std::string folder = TemporaryBase() + "quillbarrow-" + std::to_string(unsigned(getuid()));
+  if (!path || folder.size() + 1 > room) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
+  std::memcpy(path, folder.c_str(), folder.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL MakeTemporaryOwnFolder(LPSTR path, DWORD room) {
+  std::string pattern = TemporaryBase() + "quillbarrow-XXXXXX";
   if (!path || pattern.size() + 1 > room) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return FALSE;

@@ -63,7 +63,16 @@ std::string Quoted(const char* text) {
 }
 
 std::string gRefusedFolder;
+std::string gKeptFolder;
 std::string gUnreadableFolder;
+
+// Whether path names an entry directly in folder (a hooked folder, or empty).
+bool DirectlyIn(const std::string& folder, const char* path) {
+  if (folder.empty() || !path) return false;
+  const char* last = std::strrchr(path, kPathSeparator);
+  if (!last) return false;
+  return std::string(path, last == path ? 1 : size_t(last - path)) == folder;
+}
 
 // The folder a test hook names, without its trailing separators; empty for none.
 std::string HookedFolder(const char* folder) {
@@ -177,13 +186,11 @@ void SetRefusedFolder(const char* folder) { gRefusedFolder = HookedFolder(folder
 // Whether the refusal hook forbids making the file at path (kernel_files.cpp).
 bool IsCreationRefused(const char* path) { return IsChangeRefused(path) && access(path, F_OK) != 0; }
 
-bool IsChangeRefused(const char* path) {
-  if (gRefusedFolder.empty() || !path) return false;
-  const char* last = std::strrchr(path, kPathSeparator);
-  if (!last) return false;
-  std::string parent(path, last == path ? 1 : size_t(last - path));
-  return parent == gRefusedFolder;
-}
+bool IsChangeRefused(const char* path) { return DirectlyIn(gRefusedFolder, path); }
+
+void SetKeptFolder(const char* folder) { gKeptFolder = HookedFolder(folder); }
+
+bool IsDeletionRefused(const char* path) { return IsChangeRefused(path) || DirectlyIn(gKeptFolder, path); }
 
 void SetUnreadableFolder(const char* folder) { gUnreadableFolder = HookedFolder(folder); }
 
@@ -204,6 +211,7 @@ namespace {
 volatile sig_atomic_t gStopSignal = 0;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPreviousActions[std::size(kStopSignals)];
+int gStopCatches = 0;  // CatchStopSignals not yet released
 // The pipe a caught stop signal writes to, so that a loop waiting in poll
 // wakes for it; made once, kept for the life of the process.
 int gStopPipe[2] = {-1, -1};
@@ -249,6 +257,8 @@ void IgnoreWriteSignals() {
 }
 
 void CatchStopSignals() {
+  // Catches nest: the outermost holds the actions the program started with.
+  if (gStopCatches++ > 0) return;
   if (gStopPipe[0] < 0 && pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) gStopPipe[0] = gStopPipe[1] = -1;
   for (size_t i = 0; i < std::size(kStopSignals); i++) {
     sigaction(kStopSignals[i], nullptr, &gPreviousActions[i]);
@@ -258,6 +268,7 @@ void CatchStopSignals() {
 }
 
 void ReleaseStopSignals() {
+  if (gStopCatches == 0 || --gStopCatches > 0) return;
   for (size_t i = 0; i < std::size(kStopSignals); i++)
     sigaction(kStopSignals[i], &gPreviousActions[i], nullptr);
 }

@@ -331,6 +331,26 @@ LSTATUS RegCloseKey(HKEY key) {
   return ERROR_SUCCESS;
 }
 
+LSTATUS SHDeleteEmptyKeyA(HKEY parent, LPCSTR subkey) {
+  std::string base, path;
+  if (!PathOf(parent, &base)) return ERROR_INVALID_HANDLE;
+  if (!JoinPath(base, subkey, &path) || path.empty()) return ERROR_INVALID_PARAMETER;
+  Store store = ReadStore();
+  auto found = store.end();
+  const std::string below = path + '\\';
+  for (auto k = store.begin(); k != store.end(); ++k) {
+    if (SameIgnoringCase(k->first, path)) {
+      found = k;
+    } else if (k->first.size() > below.size() && SameIgnoringCase(k->first.substr(0, below.size()), below)) {
+      return ERROR_DIR_NOT_EMPTY;
+    }
+  }
+  if (found == store.end()) return ERROR_FILE_NOT_FOUND;
+  if (!found->second.values.empty()) return ERROR_DIR_NOT_EMPTY;
+  store.erase(found);
+  return LSTATUS(WriteStore(store));
+}
+
 LSTATUS SHDeleteKeyA(HKEY parent, LPCSTR subkey) {
   std::string base, path;
   if (!PathOf(parent, &base)) return ERROR_INVALID_HANDLE;

@@ -51,6 +51,9 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR name);
 LSTATUS RegCloseKey(HKEY key);
 // Deletes the key with every subkey.
 LSTATUS SHDeleteKeyA(HKEY parent, LPCSTR subkey);
+// Deletes the key when the store holds neither a value nor a subkey of it
+// (ERROR_DIR_NOT_EMPTY otherwise).
+LSTATUS SHDeleteEmptyKeyA(HKEY parent, LPCSTR subkey);
 
 // --- Test hooks, set from tests only.
 

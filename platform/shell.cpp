@@ -119,11 +119,12 @@ bool PrivateFolder(const std::string& path) {
   return (st.st_mode & 077) == 0 || chmod(path.c_str(), 0700) == 0;
 }
 
-std::string FolderPath(int folder) {
+// The known folder; with make false only its path, nothing made or checked.
+std::string FolderPath(int folder, bool make) {
   switch (folder) {
     case CSIDL_APPDATA: {
       std::string path = XdgHome("XDG_CONFIG_HOME", ".config");
-      return MakeFolders(path, 0700) ? path : std::string();
+      return !make || MakeFolders(path, 0700) ? path : std::string();
     }
     case CSIDL_PERSONAL:
       return UserFolder("DOCUMENTS", "Documents");
@@ -131,10 +132,11 @@ std::string FolderPath(int folder) {
       return UserFolder("DESKTOP", "Desktop");
     case CSIDL_INTERNET_CACHE: {
       std::string cache = XdgHome("XDG_CACHE_HOME", ".cache");
-      if (!MakeFolders(cache, 0700)) return std::string();
+      if (cache.empty()) return std::string();
       std::string own = cache + kPathSeparator + "quillbarrow";
       std::string path = own + kPathSeparator + "INetCache";
-      return PrivateFolder(own) && PrivateFolder(path) ? path : std::string();
+      if (!make) return path;
+      return MakeFolders(cache, 0700) && PrivateFolder(own) && PrivateFolder(path) ? path : std::string();
     }
     default:
       return std::string();
@@ -617,16 +619,17 @@ void ShellAllocator::Free(void* block) {
   delete item;
 }
 
-HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
+HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD flags, LPSTR path) {
   if (!path) return E_INVALIDARG;
   path[0] = 0;
   int which = folder & ~CSIDL_FLAG_CREATE;
   if (which != CSIDL_APPDATA && which != CSIDL_PERSONAL && which != CSIDL_DESKTOPDIRECTORY &&
       which != CSIDL_INTERNET_CACHE)
     return E_INVALIDARG;
-  std::string result = FolderPath(which);
+  const bool current = flags != SHGFP_TYPE_DEFAULT;
+  std::string result = FolderPath(which, current);
   if (result.empty()) return E_FAIL;
-  if ((folder & CSIDL_FLAG_CREATE) && !MakeFolders(result, 0777)) return E_FAIL;
+  if (current && (folder & CSIDL_FLAG_CREATE) && !MakeFolders(result, 0777)) return E_FAIL;
   if (result.size() + 1 > MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
   std::memcpy(path, result.c_str(), result.size() + 1);
   return S_OK;

@@ -41,6 +41,8 @@ constexpr int CSIDL_APPDATA = 0x001A;
 constexpr int CSIDL_INTERNET_CACHE = 0x0020;
 constexpr int CSIDL_FLAG_CREATE = 0x8000;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+// Only the folder's path: nothing is made or checked.
+constexpr DWORD SHGFP_TYPE_DEFAULT = 1;
 
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 

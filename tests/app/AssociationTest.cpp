@@ -238,7 +238,7 @@ TEST_F(AssociationTest, RegistrationAndRemovalLeaveTheTableAndAskAsTheyShould) {
        nullptr,
        {".docx", ".docx|=1:Other.Document\\0", ".docx|Content Type=1:text/other\\0"},
        0},
-      {"remove our own", {}, 0, {}, kRemoveMode, nullptr, {".docx"}, 0},
+      {"remove our own", {}, 0, {}, kRemoveMode, nullptr, {}, 0},
       {"remove with a 1024-byte content type",
        {{".docx", nullptr, REG_SZ, Sz("quillbarrow.quillbarrow")},
         {".docx", "Content Type", REG_SZ, longText}},

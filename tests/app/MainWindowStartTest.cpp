@@ -1,7 +1,9 @@
 // WinMain in process, started without files, with the window driver in a
 // private program folder: the main window in normal and developer mode, its
-// place kept across runs, the keys of its loop, and quitting during a batch.
+// place kept across runs, the keys of its loop, quitting during a batch, and
+// a stop signal to the idle window.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "app/OMainWindow.h"
 #include "app/Orvex.h"
 #include "foundation/OLanguage.h"
+#include "platform/dde.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/app/PrivateProgram.h"
 #include "tests/support/TempHome.h"
@@ -311,6 +314,32 @@ TEST_F(StartTest, QuittingDuringABatchStopsItAndQuitsOnceItHasReturned) {
     EXPECT_EQ(gQuitAfterBatch, 0) << c.what;
     EXPECT_EQ(Stored().windowRect.saved, 1) << c.what;
   }
+}
+
+// A stop signal to the idle main window quits as Exit does: the window's
+// place kept, the service's socket and the program's own temporary folder
+// gone; the signal stays recorded, for the program to end by it.
+TEST_F(StartTest, AStopSignalToTheIdleWindowQuitsAsExitDoes) {
+  if (!inPrivateFolder) return;
+  std::string socket, own;
+  bool served = false;
+  Seen seen;
+  EXPECT_EQ(Start({[&](WindowDriver& d) {
+              seen = Look(d);
+              own = gTempFolder;
+              served = DdeServicePath("Quillbarrow", false, &socket) && fs::exists(socket);
+              raise(SIGTERM);
+            }}),
+            0);
+  EXPECT_TRUE(seen.running);
+  EXPECT_TRUE(served) << socket;
+  EXPECT_EQ(StopSignal(), SIGTERM);
+  EXPECT_EQ(gQuit, 1);
+  EXPECT_EQ(gMainWindow, nullptr);
+  EXPECT_EQ(Stored().windowRect.saved, 1);
+  EXPECT_FALSE(fs::exists(socket)) << socket;
+  EXPECT_FALSE(own.empty());
+  EXPECT_FALSE(fs::exists(own)) << own;
 }
 
 }  // namespace

@@ -174,6 +174,31 @@ TEST_F(ProgramInterruptedTest, WhatAKilledProgramLeftIsRemovedByTheNextStart) {
   EXPECT_EQ(FilesBelow(s.Home() / ".cache"), std::vector<std::string>{});
 }
 
+// Without a usable home (its cache folder is a file here), a program killed
+// outright leaves its partial output beside the source and its own folder
+// in the user's folder under TMPDIR: the next start without a home removes
+// both.
+TEST_F(ProgramInterruptedTest, WithoutAHomeWhatAKilledProgramLeftIsRemovedByTheNextStart) {
+  WriteFile(s.Home() / ".cache", "");
+  const fs::path aside = s.root / ("quillbarrow-" + std::to_string(getuid()));
+  PlaceLarge("a.docx", "alpha");
+  pid_t killed = s.Start({"a.docx"});
+  ASSERT_TRUE(AwaitPartialOutput(s.Work(), killed));
+  kill(killed, SIGKILL);
+  EXPECT_EQ(s.Wait(killed).status, 128 + SIGKILL);
+  std::vector<std::string> left = FilesBelow(s.Work());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_TRUE(std::regex_match(left[0], std::regex("\\.a\\.rtf\\.[0-9]+\\.part"))) << left[0];
+  EXPECT_TRUE(fs::is_directory(aside / std::to_string(killed)));
+
+  fs::copy_file(kSample, s.Work() / "c.docx");
+  RunResult c = s.Run({"c.docx"});
+  EXPECT_EQ(c.status, 0) << c.errors;
+  EXPECT_EQ(FilesBelow(s.Work()), (std::vector<std::string>{"a.docx", "c.docx", "c.rtf"}));
+  EXPECT_FALSE(fs::exists(aside / std::to_string(killed)));
+  EXPECT_EQ(FilesBelow(aside), std::vector<std::string>{});
+}
+
 // The partial output of a name near the longest keeps its ".PID.part" tail,
 // its stem cut at a character, and a start after a kill removes it.
 TEST_F(ProgramInterruptedTest, ALongNamesPartialOutputKeepsItsTailAndGoesAfterAKill) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -242,6 +243,44 @@ TEST_F(ProgramTest, TheBatchLogEndsItsLinesWithCrLf) {
   for (size_t i = log.find('\r'); i != std::string::npos; i = log.find('\r', i + 1))
     EXPECT_EQ(log[i + 1], '\n') << i;
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+// A private source gives a private output, and the log, which names every
+// file of the batch, is its user's alone, whatever the umask lets others read.
+TEST_F(ProgramTest, APrivateSourceGivesAPrivateOutputAndTheLogIsTheUsersAlone) {
+  Place("a.docx");
+  fs::permissions(s.Work() / "a.docx", fs::perms::owner_read | fs::perms::owner_write);
+  Seed({{kLogModeOffset, 1}});
+  const mode_t saved = umask(022);
+  RunResult r = s.Run({"a.docx"});
+  umask(saved);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::vector<std::string> logs = FilesBelow(s.Home() / "Documents" / "Quillbarrow logs");
+  ASSERT_EQ(logs.size(), 1u);
+  for (const fs::path& written :
+       {s.Work() / "a.rtf", s.Home() / "Documents" / "Quillbarrow logs" / logs[0]}) {
+    struct stat info;
+    ASSERT_EQ(stat(written.c_str(), &info), 0) << written;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << written;
+  }
+}
+
+// A log that cannot be made (its folder's name is a file's) is said once on
+// standard error, and the batch converts without it.
+TEST_F(ProgramTest, ALogThatCannotBeMadeIsSaidOnceAndTheBatchGoesOn) {
+  Place("a.docx");
+  Place("b.docx");
+  Seed({{kLogModeOffset, 1}});
+  WriteFile(s.Home() / "Documents" / "Quillbarrow logs", "a file");
+  RunResult r = s.Run({"a.docx", "b.docx"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "a.rtf"));
+  EXPECT_TRUE(fs::is_regular_file(s.Work() / "b.rtf"));
+  const std::string said =
+      "the batch log cannot be made in " + (s.Home() / "Documents" / "Quillbarrow logs/").string();
+  EXPECT_NE(r.errors.find(said), std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find("batch log"), r.errors.rfind("batch log")) << r.errors;
+  EXPECT_EQ(ReadFile(s.Home() / "Documents" / "Quillbarrow logs"), "a file");
 }
 
 // Batches in a row, several within one second: each keeps a log of its own.
@@ -717,8 +756,9 @@ TEST_F(ProgramTest, AShownIntermediateDocumentOutlivesTheProgram) {
 
 // A home that cannot hold the program's folders (its cache folder is a file
 // here, as an unwritable or missing home leaves none): the file still
-// converts beside itself, through a private folder under TMPDIR that goes
-// when the program quits, and standard error says once why.
+// converts beside itself, through the user's private folder under TMPDIR,
+// which holds nothing once the program quits, and standard error says once
+// why.
 TEST_F(ProgramTest, WithoutAUsableHomeAFileStillConverts) {
   WriteFile(s.Home() / ".cache", "");
   Place("a.docx");
@@ -728,8 +768,13 @@ TEST_F(ProgramTest, WithoutAUsableHomeAFileStillConverts) {
   const std::string said = "the home is missing";
   EXPECT_NE(r.errors.find(said), std::string::npos) << r.errors;
   EXPECT_EQ(r.errors.find(said), r.errors.rfind(said)) << r.errors;
+  const std::string aside = "quillbarrow-" + std::to_string(getuid());
   for (const auto& entry : fs::directory_iterator(s.Home().parent_path()))
-    EXPECT_NE(entry.path().filename().string().compare(0, 12, "quillbarrow-"), 0) << entry.path();
+    if (entry.path().filename().string().compare(0, 12, "quillbarrow-") == 0) {
+      EXPECT_EQ(entry.path().filename(), aside);
+      EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
+    }
+  EXPECT_TRUE(fs::is_directory(s.Home().parent_path() / aside));
 }
 
 const char kWordNamespace[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";

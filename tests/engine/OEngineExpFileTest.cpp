@@ -1,6 +1,7 @@
 // Export of one file over temporary folders: where the output goes, what is
 // in the way, what is created and what is cleaned up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +76,41 @@ TEST(Export, AnUnwritableDestinationSendsTheOutputToDocuments) {
   EXPECT_TRUE(fs::is_regular_file(e.OutputPath()));
   EXPECT_EQ(e.task.params.movedFiles, 1);
   EXPECT_EQ(ReadFile(e.home.Join("dest")), "a file, not a folder");
+}
+
+// An output grants the group and others no more than its source does, and
+// the umask takes its share; its user reads and writes it. So too in
+// Documents, where an unwritable destination sends it.
+TEST(Export, AnOutputGrantsOthersNoMoreThanItsSource) {
+  const struct {
+    mode_t source;
+    mode_t umask;
+    const char* destination;
+    mode_t output;
+  } cases[] = {
+      {0600, 022, nullptr, 0600}, {0640, 022, nullptr, 0640}, {0644, 077, nullptr, 0600},
+      {0666, 022, nullptr, 0644}, {0606, 0, nullptr, 0606},   {0444, 022, nullptr, 0644},
+      {0755, 0, nullptr, 0644},   {0600, 022, "dest", 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.source << " umask " << c.umask << " "
+                                    << (c.destination ? c.destination : "beside"));
+    Settings s;
+    s.destination = c.destination;
+    FileExport e(s);
+    if (c.destination) WriteFile(e.home.Join(c.destination), "a file, not a folder");
+    ASSERT_EQ(chmod(e.home.Join("src/report.docx").c_str(), c.source), 0);
+    const mode_t saved = umask(c.umask);
+    const int16_t status = e.Run();
+    umask(saved);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(e.OutputPath().find(c.destination ? "/Quillbarrow converted files/" : "/src/"),
+              std::string::npos)
+        << e.OutputPath();
+    struct stat info;
+    ASSERT_EQ(stat(e.OutputPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.output) << std::oct << (info.st_mode & 0777);
+  }
 }
 
 // A batch that wrote its last output into a folder writes the next one there

@@ -1,6 +1,7 @@
 // The output placement helpers of the shell that the export engine leans on:
 // the writable-folder probe and the fallback folder in Documents.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -44,13 +45,14 @@ TEST(IsFolderWritable, AFolderWithOrWithoutItsSeparator) {
   EXPECT_TRUE(Names(home.Join("out")).empty());
 }
 
-TEST(IsFolderWritable, AUserFileOfTheProbeNameIsNotReplaced) {
+TEST(IsFolderWritable, AFileOfTheProbeNameIsNotReplaced) {
   TempHome home;
   fs::create_directories(home.Join("out"));
-  { std::ofstream(home.Join("out/Quillbarrow.tmp")) << "mine"; }
+  const std::string probe = ".Quillbarrow." + std::to_string(getpid()) + ".tmp";
+  { std::ofstream(home.Join("out/" + probe)) << "mine"; }
   EXPECT_EQ(IsFolderWritable(home.Join("out/").c_str()), 1);
-  EXPECT_EQ(ReadAll(home.Join("out/Quillbarrow.tmp")), "mine");
-  EXPECT_EQ(Names(home.Join("out")), std::vector<std::string>{"Quillbarrow.tmp"});
+  EXPECT_EQ(ReadAll(home.Join("out/" + probe)), "mine");
+  EXPECT_EQ(Names(home.Join("out")), std::vector<std::string>{probe});
 }
 
 TEST(IsFolderWritable, WhatIsNoFolderIsNotWritable) {

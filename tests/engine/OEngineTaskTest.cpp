@@ -110,14 +110,25 @@ TEST_F(CollectTest, AFolderIsWalkedDepthFirstInListingOrder) {
   EXPECT_GE(progress.polls, 12);
 }
 
-TEST_F(CollectTest, AHiddenItemIsPassedOver) {
-  CImportTask task(&params);
-  CTypeArray collected;
-  for (const char* name : {".hidden.docx", ".hiddendir"}) {
-    FileRecord item = RecordOf(tree + "/" + name);
+// A walk passes over the hidden entries of a folder; a hidden file or folder
+// named as an input is taken, and the hidden folder walked.
+TEST_F(CollectTest, AHiddenItemIsTakenWhenNamedAndPassedOverInAWalk) {
+  struct Case {
+    const char* named;
+    std::vector<std::string> collected;
+  } cases[] = {
+      {".hidden.docx", {".hidden.docx"}},
+      {".hiddendir", {"x.docx"}},
+      {"", {"a.docx", "B.docx", "c.docx", "n.bin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    CImportTask task(&params);
+    CTypeArray collected;
+    FileRecord item = RecordOf(c.named[0] ? tree + "/" + c.named : tree);
     task.Collect(nullptr, &collected, &item, -1, nullptr);
+    EXPECT_EQ(Names(collected), c.collected);
   }
-  EXPECT_EQ(collected.GetCount(), 0);
 }
 
 TEST_F(CollectTest, StopEndsTheWalkAtTheNextItem) {

@@ -509,10 +509,11 @@ TEST_F(FileTest, CanWriteFolderProbesWithoutTouchingUserFiles) {
   CFile out("out", work.c_str(), kAny, kAny, 1, 0, kReadWrite, kReadWrite);
   EXPECT_EQ(out.CanWriteFolder(), 1);
   EXPECT_TRUE(fs::is_empty(work + "out"));
-  // A user's file named like the probe is neither replaced nor deleted.
-  std::ofstream(work + "out/Quillbarrow.tmp") << "mine";
+  // A file named like the probe is neither replaced nor deleted.
+  const std::string probe = "out/.Quillbarrow." + std::to_string(getpid()) + ".tmp";
+  std::ofstream(work + probe) << "mine";
   EXPECT_EQ(out.CanWriteFolder(), 1);
-  std::ifstream in(work + "out/Quillbarrow.tmp");
+  std::ifstream in(work + probe);
   std::string kept;
   in >> kept;
   EXPECT_EQ(kept, "mine");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "foundation/OXmlErrors.h"
 #include "foundation/OrvexFolders.h"
 #include "platform/shell.h"
+#include "tests/support/DescriptorLimit.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -247,11 +249,26 @@ TEST_F(ShellTest, CheckFileReadable) {
   fs::create_directories(docs + "folder.docx");
   struct Case {
     const char* name;
+    bool descriptorsUsedUp;
     int32_t result;
-  } cases[] = {{"empty.docx", 0}, {"missing.docx", kFileInaccessible}, {"folder.docx", kFileInaccessible}};
+  } cases[] = {
+      {"empty.docx", false, 0},
+      {"missing.docx", false, kFileInaccessible},
+      {"folder.docx", false, kFileInaccessible},
+      // A readable file that cannot be opened for want of descriptors is not
+      // called one that another program holds.
+      {"empty.docx", true, int32_t(ERROR_TOO_MANY_OPEN_FILES)},
+  };
   for (const Case& c : cases) {
     UniName n = Name(c.name);
-    EXPECT_EQ(CheckFileReadable(&n, docs.c_str()), c.result) << c.name;
+    std::optional<DescriptorLimit> limit;
+    if (c.descriptorsUsedUp) {
+      limit.emplace();
+      ASSERT_TRUE(limit->Set());
+    }
+    const int32_t result = CheckFileReadable(&n, docs.c_str());
+    limit.reset();
+    EXPECT_EQ(result, c.result) << c.name << (c.descriptorsUsedUp ? ", descriptors used up" : "");
   }
 }
 

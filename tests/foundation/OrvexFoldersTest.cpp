@@ -1,8 +1,9 @@
 // The program's temporary folders: links and other users' folders in their
 // chain refused and never cleaned, programs of one process id kept apart,
-// the look at the shown documents bounded per start, and the folder made
-// aside when there is no home to hold it.
+// the look at the shown documents bounded per start, the folder aside when
+// there is no home to hold it, and the notes of what a kill would leave.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +146,80 @@ TEST_F(OwnFoldersTest, ALinkOrAnotherUsersFolderInTheChainIsNeitherCleanedNorWri
   }
 }
 
+// The program's folder of the cache, or its INetCache, as a link or a folder
+// of another user: refused, named on standard error as the folders below
+// them are, and never written; the temporary files go aside.
+TEST_F(OwnFoldersTest, ARefusedCacheFolderIsNamed) {
+  enum Kind { kLink, kOtherUser };
+  struct Case {
+    const char* member;  // under the cache folder; empty for the folder itself
+    Kind kind;
+  };
+  const Case cases[] = {{"", kLink}, {"INetCache", kLink}, {"", kOtherUser}, {"INetCache", kOtherUser}};
+  fs::create_directories(home.Join("tmp"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member[0] ? c.member : "quillbarrow") +
+                 (c.kind == kLink ? " as a link" : " of another user"));
+    if (c.kind == kOtherUser && getuid() != 0) {
+      std::printf("another user's folder needs root to be made: not tried\n");
+      continue;
+    }
+    fs::remove_all(Cache());
+    const fs::path member = c.member[0] ? Cache() / c.member : Cache();
+    const fs::path target = c.kind == kLink ? fs::path(home.Join("elsewhere")) : member;
+    fs::remove_all(home.Join("elsewhere"));
+    Put(target / "old.txt", "theirs");
+    if (c.kind == kLink) {
+      fs::create_directories(member.parent_path());
+      fs::create_directory_symlink(target, member);
+    } else {
+      ASSERT_EQ(chown(target.c_str(), 4242, 4242), 0);
+    }
+    testing::internal::CaptureStderr();
+    Start();
+    const std::string own = gTempFolder;
+    ReleaseTempFolder();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Inside(own, target)) << own;
+    EXPECT_EQ(Names(target), std::set<std::string>{"old.txt"});
+    const std::string named = "quillbarrow: " + member.string() + " is a link or a folder of another user";
+    EXPECT_NE(said.find(named), std::string::npos) << said;
+    EXPECT_EQ(said.find(named), said.rfind(named)) << said;
+    if (c.kind == kOtherUser) {
+      ASSERT_EQ(chown(target.c_str(), getuid(), getgid()), 0);
+    }
+  }
+}
+
+// A "Shown" that is refused is said once a run, however many documents the
+// run shows.
+TEST_F(OwnFoldersTest, ARefusedShownIsSaidOnceARun) {
+  Start();
+  ReleaseTempFolder();
+  const fs::path shown = Shared() / "Shown";
+  fs::remove_all(shown);
+  fs::create_directories(home.Join("elsewhere"));
+  fs::create_directory_symlink(home.Join("elsewhere"), shown);
+  for (int run = 0; run < 2; run++) {
+    SCOPED_TRACE(run);
+    testing::internal::CaptureStderr();
+    Start();
+    for (const char* name : {"a.xml", "b.xml", "c.xml"}) {
+      Put(std::string(gTempFolder) + name, "<x/>");
+      FileRecord record;
+      record.Clear();
+      record.InitFromPath((std::string(gTempFolder) + name).c_str());
+      EXPECT_FALSE(KeepShownDocument(&record));
+    }
+    ReleaseTempFolder();
+    std::string said = testing::internal::GetCapturedStderr();
+    const std::string named = "quillbarrow: " + shown.string() + " is a link";
+    EXPECT_NE(said.find(named), std::string::npos) << said;
+    EXPECT_EQ(said.find(named), said.rfind(named)) << said;
+  }
+  EXPECT_TRUE(fs::is_empty(home.Join("elsewhere")));
+}
+
 // Two programs of one process id (two containers, or two machines sharing
 // the home) each get a folder of their own, and the first to quit leaves the
 // other's files alone.
@@ -278,28 +353,153 @@ TEST_F(OwnFoldersTest, TheLookAtShownDocumentsIsBoundedAndGoesOnAtTheNextStart) 
   EXPECT_EQ(count("young-"), young);
 }
 
+// Runs what in a child process, which then dies by SIGKILL, leaving what it
+// made as a kill leaves it; false when the child ended otherwise.
+template <typename What>
+bool KilledAfter(What what) {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    what();
+    kill(getpid(), SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The user's folder under TMPDIR that serves without a home.
+fs::path UsersFolderAside(const TempHome& home) {
+  return fs::path(home.Join("tmp")) / ("quillbarrow-" + std::to_string(getuid()));
+}
+
 // With no home to hold the temporary folder (HOME names what cannot be a
-// folder), a private folder under TMPDIR serves, said once, and goes when
-// the program quits.
-TEST_F(OwnFoldersTest, WithoutAHomeAPrivateFolderUnderTmpdirServes) {
+// folder), the user's folder of a fixed name under TMPDIR serves, private,
+// said once, and stays when the program quits, so that a later start finds
+// it; where that name is refused (a link), a private folder made for the
+// run serves, and goes when the program quits.
+TEST_F(OwnFoldersTest, WithoutAHomeTheUsersFolderUnderTmpdirServes) {
   Put(home.Join("file"), "");
   fs::create_directories(home.Join("tmp"));
   ScopedEnv noHome("HOME", home.Join("file/home").c_str());
   ScopedEnv noCache("XDG_CACHE_HOME", nullptr);
+  const fs::path fixed = UsersFolderAside(home);
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the fixed name is a link" : "the fixed name serves");
+    fs::remove_all(fixed);
+    if (refused) {
+      fs::create_directories(home.Join("elsewhere"));
+      fs::create_directory_symlink(home.Join("elsewhere"), fixed);
+    }
+    testing::internal::CaptureStderr();
+    Start();
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(OwnsTempFolder());
+    const fs::path aside = fs::path(gTempFolder).parent_path().parent_path();
+    EXPECT_EQ(aside.parent_path(), fs::path(home.Join("tmp")));
+    if (refused) {
+      EXPECT_NE(aside, fixed);
+      EXPECT_EQ(aside.filename().string().compare(0, 12, "quillbarrow-"), 0) << aside;
+      EXPECT_NE(said.find(fixed.string() + " is a link or a folder of another user"), std::string::npos)
+          << said;
+    } else {
+      EXPECT_EQ(aside, fixed);
+    }
+    struct stat info;
+    ASSERT_EQ(lstat(aside.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_NE(said.find("the home is missing"), std::string::npos) << said;
+    EXPECT_EQ(said.find("the home is missing"), said.rfind("the home is missing")) << said;
+    const fs::path own = gTempFolder;
+    ReleaseTempFolder();
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_EQ(fs::exists(aside), !refused);
+    if (refused) {
+      EXPECT_TRUE(fs::is_empty(home.Join("elsewhere")));
+    }
+    fs::remove(fixed);
+  }
+}
+
+// Without a home, a program killed while it writes leaves its own folder in
+// the user's folder under TMPDIR and its partial output in the source's
+// folder: the next start without a home removes both.
+TEST_F(OwnFoldersTest, AStartWithoutAHomeRemovesWhatAKillLeft) {
+  Put(home.Join("file"), "");
+  fs::create_directories(home.Join("tmp"));
+  ScopedEnv noHome("HOME", home.Join("file/home").c_str());
+  ScopedEnv noCache("XDG_CACHE_HOME", nullptr);
+  const fs::path partial = fs::path(home.Join("out")) / ".a.rtf.1.part";
+  std::string left;
+  int toParent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_TRUE(KilledAfter([&] {
+    testing::internal::CaptureStderr();
+    Start();
+    Put(partial, "half");
+    NoteTemporaryFile(partial.c_str());
+    const std::string own = gTempFolder;
+    if (write(toParent[1], own.c_str(), own.size()) != ssize_t(own.size())) _exit(1);
+  }));
+  close(toParent[1]);
+  char buffer[512];
+  for (ssize_t n; (n = read(toParent[0], buffer, sizeof buffer)) > 0;) left.append(buffer, size_t(n));
+  close(toParent[0]);
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(fs::path(left).parent_path().parent_path(), UsersFolderAside(home));
+  ASSERT_TRUE(fs::exists(partial));
+  ASSERT_TRUE(fs::exists(left));
+
   testing::internal::CaptureStderr();
   Start();
-  std::string said = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(OwnsTempFolder());
-  const fs::path aside = fs::path(gTempFolder).parent_path().parent_path();
-  EXPECT_EQ(aside.parent_path(), fs::path(home.Join("tmp")));
-  EXPECT_EQ(aside.filename().string().compare(0, 12, "quillbarrow-"), 0) << aside;
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(fs::exists(left));
+}
+
+// The write probe is hidden and named for its process, and noted while it
+// stands: one that a kill leaves (here its folder would not let it go before
+// the kill) goes at the next start. A user's file of the plain name stays.
+TEST_F(OwnFoldersTest, TheWriteProbeIsHiddenNamedForItsProcessAndNotedForTheNextStart) {
+  const fs::path out = home.Join("out");
+  Put(out / "Quillbarrow.tmp", "mine");
+  pid_t killed = 0;
+  int toParent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_TRUE(KilledAfter([&] {
+    Start();
+    SetKeptFolder(out.c_str());
+    const int16_t writable = IsFolderWritable(out.c_str());
+    const pid_t self = getpid();
+    if (writable != 1 || write(toParent[1], &self, sizeof self) != ssize_t(sizeof self)) _exit(1);
+  }));
+  close(toParent[1]);
+  ASSERT_EQ(read(toParent[0], &killed, sizeof killed), ssize_t(sizeof killed));
+  close(toParent[0]);
+  const std::string probe = ".Quillbarrow." + std::to_string(killed) + ".tmp";
+  EXPECT_EQ(Names(out), (std::set<std::string>{"Quillbarrow.tmp", probe}));
+
+  Start();
+  EXPECT_EQ(Names(out), std::set<std::string>{"Quillbarrow.tmp"});
+  EXPECT_EQ(Get(out / "Quillbarrow.tmp"), "mine");
+  // Without a kill the probe leaves nothing.
+  EXPECT_EQ(IsFolderWritable(out.c_str()), 1);
+  EXPECT_EQ(Names(out), std::set<std::string>{"Quillbarrow.tmp"});
+}
+
+// A note names a file of the user's: its user alone may read it, whatever
+// the umask lets others read.
+TEST_F(OwnFoldersTest, ANoteIsItsUsersAlone) {
+  const mode_t saved = umask(0);
+  Start();
+  CFile* note = NoteTemporaryFile(home.Join("out/.a.rtf.1.part").c_str());
+  umask(saved);
+  ASSERT_NE(note, nullptr);
   struct stat info;
-  ASSERT_EQ(stat(aside.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_NE(said.find("the home is missing"), std::string::npos) << said;
-  EXPECT_EQ(said.find("the home is missing"), said.rfind("the home is missing")) << said;
-  ReleaseTempFolder();
-  EXPECT_FALSE(fs::exists(aside));
+  ASSERT_EQ(stat(note->FullPath(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  DropTemporaryNote(&note);
 }
 
 }  // namespace

@@ -167,33 +167,49 @@ TEST_F(DdeTest, FolderOpenToOthersGivesNoService) {
   EXPECT_FALSE(Register());
 }
 
-// XDG_RUNTIME_DIR naming another user's folder (as after su) or a file: the
-// service goes to the cache folder, as without the variable, and is reached
-// there; nothing is made in what the variable names.
+// XDG_RUNTIME_DIR naming another user's folder (as after su), a file, a
+// folder that is not there (a session that ended under a living shell) or a
+// folder others can open (as "/" is): the service goes to the cache folder,
+// as without the variable, and is reached there; nothing is made in or for
+// what the variable names.
 TEST_F(DdeTest, ARuntimeFolderNotTheUsersGivesWayToTheCache) {
   std::string unsetPath;
   {
     ScopedEnv unset("XDG_RUNTIME_DIR", nullptr);
     ASSERT_TRUE(DdeServicePath("Quillbarrow", true, &unsetPath));
   }
+  enum Kind { kTheirs, kFile, kMissing, kOpenToOthers };
   struct Case {
     const char* what;
-    bool folder;
+    Kind kind;
   };
-  for (const Case& c : {Case{"another user's folder", true}, Case{"a file", false}}) {
+  for (const Case& c :
+       {Case{"another user's folder", kTheirs}, Case{"a file", kFile},
+        Case{"a folder that is not there", kMissing}, Case{"a folder others can open", kOpenToOthers}}) {
     SCOPED_TRACE(c.what);
-    if (c.folder && ::getuid() != 0) {
+    if (c.kind == kTheirs && ::getuid() != 0) {
       std::printf("another user's folder needs root to be made: not tried\n");
       continue;
     }
-    std::string theirs = home_.Join(c.folder ? "theirs" : "file");
-    if (c.folder) {
-      ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
-      ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
-    } else {
-      std::ofstream(theirs) << "x";
+    const std::string top = home_.Join(std::string("named-") + std::to_string(int(c.kind)));
+    std::string named = top;
+    switch (c.kind) {
+      case kTheirs:
+        ASSERT_EQ(::mkdir(named.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(named.c_str(), 4242, 4242), 0);
+        break;
+      case kFile:
+        std::ofstream(named) << "x";
+        break;
+      case kMissing:
+        named += "/user/4242";
+        break;
+      case kOpenToOthers:
+        ASSERT_EQ(::mkdir(named.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(named.c_str(), 0755), 0);
+        break;
     }
-    ScopedEnv env("XDG_RUNTIME_DIR", theirs.c_str());
+    ScopedEnv env("XDG_RUNTIME_DIR", named.c_str());
     ASSERT_TRUE(Register());
     EXPECT_EQ(Path(), unsetPath);
     DdeClientPlan plan;
@@ -203,7 +219,10 @@ TEST_F(DdeTest, ARuntimeFolderNotTheUsersGivesWayToTheCache) {
     EXPECT_EQ(result.connect, 1);
     DdeNameService(instance_, gService, nullptr, DNS_UNREGISTER);
     struct stat info;
-    EXPECT_NE(::stat((theirs + "/quillbarrow").c_str(), &info), 0);
+    EXPECT_NE(::stat((named + "/quillbarrow").c_str(), &info), 0);
+    if (c.kind == kMissing) {
+      EXPECT_NE(::stat(top.c_str(), &info), 0);
+    }
   }
 }
 
