@@ -6,7 +6,8 @@
 // starts at the base directory; "." and ".." segments are resolved. A target
 // that climbs out of the package, whose path does not fit a member name, or
 // that is marked External is never read as a part. Parts are parsed without
-// network access and without loading DTDs or substituting entities, and their
+// network access and without loading DTDs or substituting entities, a part
+// that declares entities does not parse (RefuseEntityDeclarations), and their
 // markup-compatibility alternatives are resolved (ResolveAlternateContent).
 //
 // A target names a member as it is written or, when no member has that name,

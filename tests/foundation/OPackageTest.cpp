@@ -732,28 +732,82 @@ TEST_F(PackageTest, PartsThatDoNotParseAreFailures) {
   EXPECT_NO_THROW(ThrowIfXmlFailed());
 }
 
-TEST_F(PackageTest, EntitiesOfAPartAreNotLoaded) {
+// A part that declares an entity does not parse, whether it is parsed whole
+// or only up to its root, and whatever the entity would bring: text, more
+// entities, another file's bytes. A document type that declares none, or
+// names an external subset, which is never loaded, parses.
+TEST_F(PackageTest, APartThatDeclaresEntitiesDoesNotParse) {
   std::string secret = fixture.Folder() + "/secret.txt";
   WriteFile(secret, "the secret text");
-  std::string part = "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY secret SYSTEM \"file://" + secret +
-                     "\">]>\n<d>&secret;</d>\n";
-  std::string path = fixture.Pack("entity.docx", {{"word/document.xml", part}});
+  auto part = [](const std::string& type, const std::string& content) {
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE w:document" + type +
+           ">\n<w:document "
+           "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+           content + "</w:body></w:document>";
+  };
+  // &i; stands for 10^9 letters.
+  std::string laughs = "<!ENTITY a \"aaaaaaaaaa\">";
+  for (char c = 'b'; c <= 'i'; c++) {
+    std::string reference = std::string("&") + char(c - 1) + ";";
+    std::string value;
+    for (int i = 0; i < 10; i++) value += reference;
+    laughs += std::string("<!ENTITY ") + c + " \"" + value + "\">";
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool parses;
+  };
+  const Case cases[] = {
+      {"text.xml",
+       part(" [<!ENTITY a \"aa\"><!ENTITY b \"&a;&a;\">]", "<w:p><w:r><w:t>&b;</w:t></w:r></w:p>"), false},
+      {"attribute.xml", part(" [" + laughs + "]", "<w:p><w:pPr><w:pStyle w:val=\"&i;\"/></w:pPr></w:p>"),
+       false},
+      {"unused.xml", part(" [<!ENTITY a \"aa\">]", "<w:p/>"), false},
+      {"parameter.xml", part(" [<!ENTITY % p \"<!ENTITY a 'aa'>\">%p;]", "<w:p/>"), false},
+      {"file.xml",
+       part(" [<!ENTITY secret SYSTEM \"file://" + secret + "\">]",
+            "<w:p><w:r><w:t>&secret;</w:t></w:r></w:p>"),
+       false},
+      {"unparsed.xml", part(" [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]", "<w:p/>"),
+       false},
+      {"after-others.xml", part(" [<!ATTLIST w:p x CDATA \"y\"><!-- c --><!ENTITY a \"aa\">]", "<w:p/>"),
+       false},
+      {"none-declared.xml",
+       part(" [<!ATTLIST w:p x CDATA \"y\"><!-- c -->]", "<w:p><w:r><w:t>&amp;&#65;</w:t></w:r></w:p>"),
+       true},
+      {"external.xml", part(" SYSTEM \"file://" + secret + "\"", "<w:p><w:r><w:t>t</w:t></w:r></w:p>"), true},
+  };
+  std::vector<DocxMember> members;
+  for (const Case& c : cases) members.push_back({c.name, c.bytes});
+  std::string path = fixture.Pack("entities.docx", members);
   CRelationshipsTable table;
-  ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
-  xmlDocPtr document = nullptr;
-  xmlNodePtr root = nullptr;
-  ASSERT_EQ(table.ParsePart("word/document.xml", &document, &root), 0);
-  xmlChar* content = xmlNodeGetContent(root);
-  std::string text = content ? reinterpret_cast<char*>(content) : "";
-  xmlFree(content);
-  xmlChar* dump = nullptr;
-  int dumpSize = 0;
-  xmlDocDumpMemory(document, &dump, &dumpSize);
-  std::string whole(reinterpret_cast<char*>(dump), static_cast<size_t>(dumpSize));
-  xmlFree(dump);
-  xmlFreeDoc(document);
-  EXPECT_EQ(text.find("secret text"), std::string::npos) << text;
-  EXPECT_EQ(whole.find("secret text"), std::string::npos) << whole;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), ""), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xmlDocPtr document = nullptr;
+    xmlNodePtr root = nullptr;
+    EXPECT_EQ(table.ParsePart(c.name, &document, &root), c.parses ? 0 : kSilentAbort);
+    if (c.parses) {
+      ASSERT_NE(root, nullptr);
+      xmlChar* content = xmlNodeGetContent(root);
+      std::string text = content ? reinterpret_cast<char*>(content) : "";
+      xmlFree(content);
+      EXPECT_TRUE(text == "&A" || text == "t") << text;
+      xmlFreeDoc(document);
+    } else {
+      EXPECT_EQ(document, nullptr);
+      EXPECT_STREQ(XmlFailureMessage(), "Entity declarations are not accepted");
+    }
+    EXPECT_EQ(table.CheckPartRoot(c.name, "w", "document"), c.parses ? 0 : kSilentAbort);
+  }
+  // Parts are parsed quietly; read otherwise, the refusal shows as any fatal
+  // error does.
+  EXPECT_TRUE(Alerts().empty());
+  ResetXmlFailure();
+  EXPECT_EQ(ReadForeignXml(cases[0].bytes.data(), int(cases[0].bytes.size()), XML_PARSE_NONET), nullptr);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"Entity declarations are not accepted"});
+  EXPECT_THROW(ThrowIfXmlFailed(), CFail);
 }
 
 // --- Relationships.
