@@ -3,12 +3,18 @@
 // name, and every document of the shared corpus.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/OFail.h"
@@ -18,6 +24,7 @@
 #include "foundation/OXml.h"
 #include "foundation/OXmlErrors.h"
 #include "foundation/OrvexFolders.h"
+#include "platform/kernel.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/XmlMessageRecord.h"
 
@@ -656,9 +663,10 @@ TEST_F(PackageTest, OnlyZipArchivesOpen) {
   CRelationshipsTable table;
   ASSERT_EQ(OpenStatus(table, good.c_str(), "word"), 0);
   EXPECT_STREQ(table.baseDirectory, "word/");
-  for (const std::string& path : {notZip, empty, fixture.Folder() + "/missing.docx"}) {
+  // What is no archive, or no longer a file, cannot be read.
+  for (const std::string& path : {notZip, empty, fixture.Folder() + "/missing.docx", fixture.Folder()}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), kNoMemory);
+    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), kFileInaccessible);
     EXPECT_EQ(table.package, nullptr);
     void* buffer = nullptr;
     uint32_t size = 0;
@@ -668,9 +676,72 @@ TEST_F(PackageTest, OnlyZipArchivesOpen) {
     CUnzipper zip(notZip.c_str());
     ADD_FAILURE() << "a file that is not a zip opened";
   } catch (const CFail& fail) {
-    EXPECT_EQ(fail.fCode, kNoMemory);
+    EXPECT_EQ(fail.fCode, kFileInaccessible);
     EXPECT_STREQ(fail.fUnitName, "OUnzip");
   }
+}
+
+// The file of a package that a content check read, replaced by a pipe that
+// no one writes before the import opens it again: the package is refused at
+// once as a file that cannot be read, a stop signal meanwhile holds nothing
+// up, and a package opened before the replacement goes on reading its own
+// file. The opening runs in a child that catches the stop signals as the
+// program does, so that a wait, which they would not end, fails the test
+// instead of holding it.
+TEST_F(PackageTest, APackageReplacedByAPipeIsRefusedAtOnceAndHoldsUpNoStop) {
+  std::string small = fixture.PackFixture("minimal");
+  std::string large = fixture.Pack(
+      "large.docx", {{"padding.bin", std::string(size_t(kHeldPackageSize) + 1, 'p'), DocxMember::kStored},
+                     {"word/document.xml", "<w:document/>"}});
+  ASSERT_TRUE(gKeptPackage.Keep(new CUnzipper(small.c_str())));
+  auto* open = new CUnzipper(large.c_str());
+  ASSERT_FALSE(open->HeldWhole());
+  for (const std::string& path : {small, large}) {
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CatchStopSignals();
+    char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    int code = 0;
+    // The import opens the kept package by its name, and so does one not kept.
+    CRelationshipsTable table;
+    if (OpenStatus(table, small.c_str(), "word") != kFileInaccessible) code |= 4;
+    if (OpenStatus(table, large.c_str(), "word") != kFileInaccessible) code |= 8;
+    CMemberPieces* pieces = nullptr;
+    const uint8_t* piece = nullptr;
+    uint32_t length = 0;
+    if (open->OpenPieces("word/document.xml", &pieces) != 0 || pieces->Next(&piece, &length) != 0 ||
+        std::string(reinterpret_cast<const char*>(piece), length) != "<w:document/>")
+      code |= 16;
+    Dispose(&pieces);
+    _exit(code);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(child, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; i++) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(ready[0]);
+  close(ready[1]);
+  Dispose(&open);
+  gKeptPackage.Forget();
+  ASSERT_TRUE(ended) << "the opening waited past a stop signal";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(PackageTest, ReadsAndParsesPartsByPath) {
