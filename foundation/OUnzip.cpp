@@ -170,15 +170,15 @@ CUnzipper::CUnzipper(const char* path, uint64_t budget) : archive(nullptr), fBud
     fSource = INVALID_HANDLE_VALUE;
   }
   fCursor.file = fSource;
-  // A file that changed since it was identified, and is no archive now, is
-  // one that cannot be read.
+  // A file that is no archive, or one whose members would take more than
+  // the limits, is refused whole, before any member is inflated: the content
+  // check finds it damaged, and one that changed into it since is a file
+  // that cannot be read.
   unzFile opened = OpenArchive(path, &fCursor);
   if (!opened) Throw(kFileInaccessible, __LINE__, kUnit);
-  // A package that would take more than the limit is refused whole, before
-  // any member is inflated.
   try {
     fPath = path;
-    if (!PackageFits(opened, &fPositions)) Throw(kNoMemory, __LINE__, kUnit);
+    if (!PackageFits(opened, &fPositions)) Throw(kFileInaccessible, __LINE__, kUnit);
   } catch (const std::bad_alloc&) {
     unzClose(opened);
     Throw(kNoMemory, __LINE__, kUnit);

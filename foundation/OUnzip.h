@@ -84,11 +84,12 @@ class CUnzipper : public CBase {
  public:
   // The file at path is opened once, without waiting, and every read of the
   // package goes through that descriptor, or, for a package of at most
-  // kHeldPackageSize bytes, through the bytes read from it. Raises kFileInaccessible when it
-  // is not a regular file that can be opened for reading or is not a zip
-  // archive (ERROR_TOO_MANY_OPEN_FILES when no descriptor is left), kNoMemory
-  // when its members would inflate past kMaxPackageSize together, or its
-  // markup members past kMaxMarkupSize.
+  // kHeldPackageSize bytes, through the bytes read from it. Raises
+  // kFileInaccessible when it is not a regular file that can be opened for
+  // reading, is not a zip archive, or its members would inflate past
+  // kMaxPackageSize together or its markup members past kMaxMarkupSize;
+  // ERROR_TOO_MANY_OPEN_FILES when no descriptor is left, and kNoMemory when
+  // memory is short.
   // budget: the most that the reads of the package may inflate together.
   explicit CUnzipper(const char* path, uint64_t budget = kMaxPackageSize);
   ~CUnzipper() override;

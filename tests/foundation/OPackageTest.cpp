@@ -609,7 +609,7 @@ TEST_F(PackageTest, PackagesPastTheSizeLimitDoNotOpen) {
     if (c.first) SetRecordedSize(path, "first", c.first);
     if (c.second) SetRecordedSize(path, "second", c.second);
     CRelationshipsTable table;
-    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), c.opens ? 0 : kNoMemory);
+    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), c.opens ? 0 : kFileInaccessible);
     void* buffer = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(table.ReadPart("word/document.xml", &buffer, &size), c.opens ? 0 : kInvalid);
@@ -649,7 +649,7 @@ TEST_F(PackageTest, MarkupPastItsLimitDoesNotOpenWherePicturesWould) {
     if (c.firstSize) SetRecordedSize(path, "word/extra.xml", c.firstSize);
     SetRecordedSize(path, c.second, c.secondSize);
     CRelationshipsTable table;
-    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), c.opens ? 0 : kNoMemory);
+    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), c.opens ? 0 : kFileInaccessible);
   }
 }
 
