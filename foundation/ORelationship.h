@@ -66,11 +66,11 @@ class CRelationshipsTable : public CArray {
   virtual CRelationship* FindById(const char* id);
   // Closes the package and deletes every relationship.
   virtual int16_t Close();
-  // Closes any open package; with a path opens that package (the failure of
-  // CUnzipper passed on when it cannot be) with the base directory "directory/" (the package
-  // root for an empty or null directory). The relationships stay. source: the
-  // file at path open for reading, through which a kept package is compared
-  // with the file (CKeptPackage::Take).
+  // Closes any open package; with a path opens that package (CUnzipper's
+  // failure passed on when it cannot be) with the base directory
+  // "directory/" (the package root for an empty or null directory). The
+  // relationships stay. source: the file at path open for reading, through
+  // which a kept package is compared with the file (CKeptPackage::Take).
   virtual int16_t Open(const char* path, const char* directory, CFile* source = nullptr);
   // Replaces the relationships with those of "BASE_rels/PART.rels"; a missing,
   // unreadable or malformed relationship part leaves the table empty.
