@@ -76,6 +76,19 @@ uint64_t SourceSize(HANDLE file) {
   return (uint64_t(high) << 32) | low;
 }
 
+// Up to count bytes of the file from offset at on: how many were read, 0 at
+// its end or for a failure. The descriptor is shared: each read says where
+// it reads.
+DWORD ReadSourceAt(HANDLE file, uint64_t at, uint8_t* into, DWORD count) {
+  LONG high = LONG(at >> 32);
+  if (SetFilePointer(file, LONG(uint32_t(at)), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != ERROR_SUCCESS)
+    return 0;
+  DWORD done = 0;
+  if (!ReadFile(file, into, count, &done, nullptr)) return 0;
+  return done;
+}
+
 uLong ReadSource(voidpf, voidpf stream, void* buffer, uLong size) {
   auto* cursor = static_cast<SourceCursor*>(stream);
   if (!cursor->bytes->empty()) {
@@ -85,15 +98,33 @@ uLong ReadSource(voidpf, voidpf stream, void* buffer, uLong size) {
     cursor->at += taken;
     return taken;
   }
-  // The descriptor is shared: each read says where it reads.
-  LONG high = LONG(cursor->at >> 32);
-  if (SetFilePointer(cursor->file, LONG(uint32_t(cursor->at)), &high, FILE_BEGIN) ==
-          INVALID_SET_FILE_POINTER &&
-      GetLastError() != ERROR_SUCCESS)
-    return 0;
-  DWORD done = 0;
-  if (!ReadFile(cursor->file, buffer, DWORD(std::min<uLong>(size, 1u << 30)), &done, nullptr)) return 0;
-  cursor->at += done;
+  auto* into = static_cast<uint8_t*>(buffer);
+  uLong done = 0;
+  while (done < size) {
+    const uint64_t at = cursor->at;
+    if (at >= cursor->windowAt && at - cursor->windowAt < cursor->windowCount) {
+      const uint64_t offset = at - cursor->windowAt;
+      const uLong taken = uLong(std::min<uint64_t>(size - done, cursor->windowCount - offset));
+      std::memcpy(into + done, cursor->window + offset, taken);
+      done += taken;
+      cursor->at += taken;
+      continue;
+    }
+    // A read as long as the window goes straight into the buffer; a shorter
+    // one fills the window from where it starts.
+    const bool straight = size - done >= SourceCursor::kWindowSize;
+    const DWORD wanted = straight ? DWORD(std::min<uLong>(size - done, 1u << 30)) : SourceCursor::kWindowSize;
+    const DWORD got = ReadSourceAt(cursor->file, at, straight ? into + done : cursor->window, wanted);
+    if (!straight) {
+      cursor->windowAt = at;
+      cursor->windowCount = got;
+    }
+    if (got == 0) break;
+    if (straight) {
+      done += got;
+      cursor->at += got;
+    }
+  }
   return done;
 }
 

@@ -45,11 +45,17 @@ class CMemberPieces : public CBase {
   uint64_t Size() const { return fSize; }
 
   // Where an archive's reading of a package stands: in its held bytes, or
-  // when there are none in its file, through the package's descriptor.
+  // when there are none in its file, through the package's descriptor and
+  // a window of what was read from it last, so that the small reads of a
+  // directory's fields cost no call each.
   struct Cursor {
     const std::vector<uint8_t>* bytes = nullptr;
     HANDLE file = INVALID_HANDLE_VALUE;
     uint64_t at = 0;
+    static constexpr uint32_t kWindowSize = 16u << 10;
+    uint8_t window[kWindowSize] = {};
+    uint64_t windowAt = 0;     // the file offset of window[0]
+    uint32_t windowCount = 0;  // the bytes of the window that were read
   };
 
  private:

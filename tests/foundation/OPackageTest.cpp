@@ -475,67 +475,75 @@ TEST_F(PackageTest, AKeptPackageIsComparedThroughTheOpenFileAsThroughItsPath) {
 // inflates counts against the package's budget.
 TEST_F(PackageTest, AMemberPulledInPiecesComesWholeBesideOtherReads) {
   std::string longText = LongText();
-  std::string path = fixture.Pack("pulled.docx", {
-                                                     {"long.txt", longText},
-                                                     {"short.xml", "<short/>"},
-                                                     {"crc-deflated", "checked", DocxMember::kDeflated, true},
-                                                 });
-  const uint64_t size = longText.size();
-  CUnzipper zip(path.c_str(), size + size / 2);
-  EXPECT_EQ(zip.MemberSize("long.txt"), size);
-  EXPECT_EQ(zip.MemberSize("missing"), 0u);
+  // Held in memory, or read from its file, whose descriptor the readers share.
+  for (bool large : {false, true}) {
+    SCOPED_TRACE(large ? "read from its file" : "read into memory");
+    std::string padding = large ? std::string(size_t(kHeldPackageSize) + 1, 'p') : std::string("p");
+    std::string path = fixture.Pack(large ? "pulled-large.docx" : "pulled.docx",
+                                    {
+                                        {"long.txt", longText},
+                                        {"padding.bin", padding, DocxMember::kStored},
+                                        {"short.xml", "<short/>"},
+                                        {"crc-deflated", "checked", DocxMember::kDeflated, true},
+                                    });
+    const uint64_t size = longText.size();
+    CUnzipper zip(path.c_str(), size + size / 2);
+    EXPECT_EQ(zip.HeldWhole(), !large);
+    EXPECT_EQ(zip.MemberSize("long.txt"), size);
+    EXPECT_EQ(zip.MemberSize("missing"), 0u);
 
-  CMemberPieces* reader = nullptr;
-  ASSERT_EQ(zip.OpenPieces("long.txt", &reader), 0);
-  ASSERT_NE(reader, nullptr);
-  EXPECT_EQ(reader->Size(), size);
-  std::string joined;
-  int pieces = 0;
-  for (;;) {
+    CMemberPieces* reader = nullptr;
+    ASSERT_EQ(zip.OpenPieces("long.txt", &reader), 0);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->Size(), size);
+    std::string joined;
+    int pieces = 0;
+    for (;;) {
+      const uint8_t* piece = nullptr;
+      uint32_t length = 0;
+      ASSERT_EQ(reader->Next(&piece, &length), 0);
+      if (length == 0) break;
+      EXPECT_LE(length, 1u << 20);
+      joined.append(reinterpret_cast<const char*>(piece), length);
+      pieces++;
+      // The package's own reading goes on meanwhile.
+      void* buffer = nullptr;
+      uint32_t got = 0;
+      EXPECT_EQ(zip.ReadEntry("short.xml", &buffer, &got), 0);
+      EXPECT_EQ(Text(buffer, got), "<short/>");
+      FreeAndNull(&buffer, __LINE__, "OPackageTest");
+    }
+    Dispose(&reader);
+    EXPECT_EQ(joined, longText);
+    EXPECT_GT(pieces, 1);
+
+    // A CRC-32 that does not match fails at the end, and from then on.
+    ASSERT_EQ(zip.OpenPieces("crc-deflated", &reader), 0);
     const uint8_t* piece = nullptr;
     uint32_t length = 0;
-    ASSERT_EQ(reader->Next(&piece, &length), 0);
-    if (length == 0) break;
-    EXPECT_LE(length, 1u << 20);
-    joined.append(reinterpret_cast<const char*>(piece), length);
-    pieces++;
-    // The package's own reading goes on meanwhile.
-    void* buffer = nullptr;
-    uint32_t got = 0;
-    EXPECT_EQ(zip.ReadEntry("short.xml", &buffer, &got), 0);
-    EXPECT_EQ(Text(buffer, got), "<short/>");
-    FreeAndNull(&buffer, __LINE__, "OPackageTest");
+    EXPECT_EQ(reader->Next(&piece, &length), 0);
+    EXPECT_EQ(length, 7u);
+    EXPECT_EQ(reader->Next(&piece, &length), -105);
+    EXPECT_EQ(reader->Next(&piece, &length), -105);
+    EXPECT_EQ(length, 0u);
+    Dispose(&reader);
+
+    EXPECT_EQ(zip.OpenPieces("missing", &reader), -100);
+    EXPECT_EQ(reader, nullptr);
+    // The long member was inflated once: a second reading passes the budget.
+    EXPECT_FALSE(zip.Spent());
+    EXPECT_EQ(zip.OpenPieces("long.txt", &reader), kInvalid);
+    EXPECT_EQ(reader, nullptr);
+    EXPECT_TRUE(zip.Spent());
+
+    // A package closed before its reader ends the reading.
+    CUnzipper* closing = new CUnzipper(path.c_str());
+    ASSERT_EQ(closing->OpenPieces("short.xml", &reader), 0);
+    Dispose(&closing);
+    EXPECT_EQ(reader->Next(&piece, &length), kInvalid);
+    EXPECT_EQ(length, 0u);
+    Dispose(&reader);
   }
-  Dispose(&reader);
-  EXPECT_EQ(joined, longText);
-  EXPECT_GT(pieces, 1);
-
-  // A CRC-32 that does not match fails at the end, and from then on.
-  ASSERT_EQ(zip.OpenPieces("crc-deflated", &reader), 0);
-  const uint8_t* piece = nullptr;
-  uint32_t length = 0;
-  EXPECT_EQ(reader->Next(&piece, &length), 0);
-  EXPECT_EQ(length, 7u);
-  EXPECT_EQ(reader->Next(&piece, &length), -105);
-  EXPECT_EQ(reader->Next(&piece, &length), -105);
-  EXPECT_EQ(length, 0u);
-  Dispose(&reader);
-
-  EXPECT_EQ(zip.OpenPieces("missing", &reader), -100);
-  EXPECT_EQ(reader, nullptr);
-  // The long member was inflated once: a second reading passes the budget.
-  EXPECT_FALSE(zip.Spent());
-  EXPECT_EQ(zip.OpenPieces("long.txt", &reader), kInvalid);
-  EXPECT_EQ(reader, nullptr);
-  EXPECT_TRUE(zip.Spent());
-
-  // A package closed before its reader ends the reading.
-  CUnzipper* closing = new CUnzipper(path.c_str());
-  ASSERT_EQ(closing->OpenPieces("short.xml", &reader), 0);
-  Dispose(&closing);
-  EXPECT_EQ(reader->Next(&piece, &length), kInvalid);
-  EXPECT_EQ(length, 0u);
-  Dispose(&reader);
 }
 
 // The check of a part's root reads up to the first element only: what
