@@ -362,11 +362,12 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
   // A part that does not parse shows nothing: its reader decides.
   CQuietXml quiet;
   try {
-    // A package is someone else's file: no network, no DTD loading, no entity substitution.
+    // A package is someone else's file: no network, no DTD loading, no entity
+    // substitution, and no entity declared.
     ResetXmlFailure();
     // Short texts are kept inside their nodes.
-    parsed = xmlReadMemory(static_cast<const char*>(bytes), static_cast<int>(size), nullptr, nullptr,
-                           XML_PARSE_NONET | XML_PARSE_COMPACT);
+    parsed = ReadForeignXml(static_cast<const char*>(bytes), static_cast<int>(size),
+                            XML_PARSE_NONET | XML_PARSE_COMPACT);
     FreeAndNull(&bytes, __LINE__, kUnit);
     ThrowIfXmlFailed();
     ThrowIfNull(parsed, __LINE__, kUnit);
@@ -425,8 +426,10 @@ int16_t CRelationshipsTable::CheckPartRoot(const char* path, const char* prefix,
   ResetXmlFailure();
   context = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, path);
   if (!context) return kNoMemory;
-  // A package is someone else's file: no network, no DTD loading, no entity substitution.
+  // A package is someone else's file: no network, no DTD loading, no entity
+  // substitution, and no entity declared.
   xmlCtxtUseOptions(context, XML_PARSE_NONET);
+  RefuseEntityDeclarations(context);
   int16_t status = package->ReadEntryPieces(
       path,
       [&](const uint8_t* piece, uint32_t length) {

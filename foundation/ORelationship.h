@@ -6,7 +6,8 @@
 // starts at the base directory; "." and ".." segments are resolved. A target
 // that climbs out of the package, whose path does not fit a member name, or
 // that is marked External is never read as a part. Parts are parsed without
-// network access and without loading DTDs or substituting entities, and their
+// network access and without loading DTDs or substituting entities, a part
+// that declares entities does not parse (RefuseEntityDeclarations), and their
 // markup-compatibility alternatives are resolved (ResolveAlternateContent).
 //
 // A target names a member as it is written or, when no member has that name,
@@ -65,11 +66,11 @@ class CRelationshipsTable : public CArray {
   virtual CRelationship* FindById(const char* id);
   // Closes the package and deletes every relationship.
   virtual int16_t Close();
-  // Closes any open package; with a path opens that package (kNoMemory, passed
-  // on, when it cannot be) with the base directory "directory/" (the package
-  // root for an empty or null directory). The relationships stay. source: the
-  // file at path open for reading, through which a kept package is compared
-  // with the file (CKeptPackage::Take).
+  // Closes any open package; with a path opens that package (CUnzipper's
+  // failure passed on when it cannot be) with the base directory
+  // "directory/" (the package root for an empty or null directory). The
+  // relationships stay. source: the file at path open for reading, through
+  // which a kept package is compared with the file (CKeptPackage::Take).
   virtual int16_t Open(const char* path, const char* directory, CFile* source = nullptr);
   // Replaces the relationships with those of "BASE_rels/PART.rels"; a missing,
   // unreadable or malformed relationship part leaves the table empty.

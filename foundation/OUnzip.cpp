@@ -56,73 +56,130 @@ bool PackageFits(unzFile archive, std::unordered_map<std::string, CUnzipper::Mem
   return status == UNZ_END_OF_LIST_OF_FILE;
 }
 
-// The archive's reading over the bytes of a package read whole: the opaque
-// value and the stream are a cursor over the held bytes.
-using HeldCursor = CMemberPieces::Cursor;
+// The archive's reading of a package: over its bytes when it was read whole,
+// else over its file's one descriptor, each archive with a cursor of its own.
+using SourceCursor = CMemberPieces::Cursor;
 
-voidpf OpenHeld(voidpf opaque, const void*, int mode) {
+voidpf OpenSource(voidpf opaque, const void*, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-  auto* held = static_cast<HeldCursor*>(opaque);
-  held->at = 0;
-  return held;
+  auto* cursor = static_cast<SourceCursor*>(opaque);
+  if (cursor->bytes->empty() && cursor->file == INVALID_HANDLE_VALUE) return nullptr;
+  cursor->at = 0;
+  return cursor;
 }
 
-uLong ReadHeld(voidpf, voidpf stream, void* buffer, uLong size) {
-  auto* held = static_cast<HeldCursor*>(stream);
-  uint64_t length = held->bytes->size();
-  uLong taken = held->at >= length ? 0 : uLong(std::min<uint64_t>(size, length - held->at));
-  if (taken) std::memcpy(buffer, held->bytes->data() + held->at, taken);
-  held->at += taken;
-  return taken;
+// The file's size, or UINT64_MAX when it cannot be told.
+uint64_t SourceSize(HANDLE file) {
+  DWORD high = 0;
+  DWORD low = GetFileSize(file, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return UINT64_MAX;
+  return (uint64_t(high) << 32) | low;
 }
 
-uLong WriteHeld(voidpf, voidpf, const void*, uLong) { return 0; }
+// Up to count bytes of the file from offset at on: how many were read, 0 at
+// its end or for a failure. The descriptor is shared: each read says where
+// it reads.
+DWORD ReadSourceAt(HANDLE file, uint64_t at, uint8_t* into, DWORD count) {
+  LONG high = LONG(at >> 32);
+  if (SetFilePointer(file, LONG(uint32_t(at)), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != ERROR_SUCCESS)
+    return 0;
+  DWORD done = 0;
+  if (!ReadFile(file, into, count, &done, nullptr)) return 0;
+  return done;
+}
 
-ZPOS64_T TellHeld(voidpf, voidpf stream) { return static_cast<HeldCursor*>(stream)->at; }
+uLong ReadSource(voidpf, voidpf stream, void* buffer, uLong size) {
+  auto* cursor = static_cast<SourceCursor*>(stream);
+  if (!cursor->bytes->empty()) {
+    uint64_t length = cursor->bytes->size();
+    uLong taken = cursor->at >= length ? 0 : uLong(std::min<uint64_t>(size, length - cursor->at));
+    if (taken) std::memcpy(buffer, cursor->bytes->data() + cursor->at, taken);
+    cursor->at += taken;
+    return taken;
+  }
+  auto* into = static_cast<uint8_t*>(buffer);
+  uLong done = 0;
+  while (done < size) {
+    const uint64_t at = cursor->at;
+    if (at >= cursor->windowAt && at - cursor->windowAt < cursor->windowCount) {
+      const uint64_t offset = at - cursor->windowAt;
+      const uLong taken = uLong(std::min<uint64_t>(size - done, cursor->windowCount - offset));
+      std::memcpy(into + done, cursor->window + offset, taken);
+      done += taken;
+      cursor->at += taken;
+      continue;
+    }
+    // A read as long as the window goes straight into the buffer; a shorter
+    // one fills the window from where it starts.
+    const bool straight = size - done >= SourceCursor::kWindowSize;
+    const DWORD wanted = straight ? DWORD(std::min<uLong>(size - done, 1u << 30)) : SourceCursor::kWindowSize;
+    const DWORD got = ReadSourceAt(cursor->file, at, straight ? into + done : cursor->window, wanted);
+    if (!straight) {
+      cursor->windowAt = at;
+      cursor->windowCount = got;
+    }
+    if (got == 0) break;
+    if (straight) {
+      done += got;
+      cursor->at += got;
+    }
+  }
+  return done;
+}
 
-long SeekHeld(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* held = static_cast<HeldCursor*>(stream);
-  uint64_t length = held->bytes->size();
+uLong WriteSource(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T TellSource(voidpf, voidpf stream) { return static_cast<SourceCursor*>(stream)->at; }
+
+long SeekSource(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* cursor = static_cast<SourceCursor*>(stream);
+  uint64_t length = !cursor->bytes->empty() ? cursor->bytes->size() : SourceSize(cursor->file);
   uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
-                  : origin == ZLIB_FILEFUNC_SEEK_CUR ? held->at
+                  : origin == ZLIB_FILEFUNC_SEEK_CUR ? cursor->at
                   : origin == ZLIB_FILEFUNC_SEEK_END ? length
                                                      : UINT64_MAX;
-  if (base == UINT64_MAX || offset > length || base > length - offset) return -1;
-  held->at = base + offset;
+  if (length == UINT64_MAX || base == UINT64_MAX || offset > length || base > length - offset) return -1;
+  cursor->at = base + offset;
   return 0;
 }
 
-int CloseHeld(voidpf, voidpf) { return 0; }
-int ErrorHeld(voidpf, voidpf) { return 0; }
+int CloseSource(voidpf, voidpf) { return 0; }
+int ErrorSource(voidpf, voidpf) { return 0; }
 
-// An archive over the held bytes when there are any, else over the file.
-unzFile OpenArchive(const char* path, HeldCursor* held) {
-  if (!held->bytes->empty()) {
-    zlib_filefunc64_def functions = {OpenHeld, ReadHeld,  WriteHeld, TellHeld,
-                                     SeekHeld, CloseHeld, ErrorHeld, held};
-    return unzOpen2_64(path, &functions);
-  }
-  return unzOpen64(path);
+// An archive over the cursor's bytes or file; path only names it.
+unzFile OpenArchive(const char* path, SourceCursor* cursor) {
+  zlib_filefunc64_def functions = {OpenSource, ReadSource,  WriteSource, TellSource,
+                                   SeekSource, CloseSource, ErrorSource, cursor};
+  return unzOpen2_64(path, &functions);
+}
+
+// The file at path opened once for reading, without waiting: anything but a
+// regular file (a pipe, a device, a folder) is refused at once, whatever the
+// name held when it was looked at before. Raises kFileInaccessible, or
+// ERROR_TOO_MANY_OPEN_FILES when no descriptor is left.
+HANDLE OpenPackageFile(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return file;
+  if (GetLastError() == ERROR_TOO_MANY_OPEN_FILES) Throw(int32_t(ERROR_TOO_MANY_OPEN_FILES), __LINE__, kUnit);
+  Throw(kFileInaccessible, __LINE__, kUnit);
 }
 
 // The whole file when it holds at most kHeldPackageSize bytes; false to read
 // it from the file.
-bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
+bool ReadWhole(HANDLE file, std::vector<uint8_t>* bytes) {
+  uint64_t size = SourceSize(file);
   bool read = false;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    long size = std::ftell(file);
-    if (size > 0 && uint64_t(size) <= kHeldPackageSize && std::fseek(file, 0, SEEK_SET) == 0) {
-      try {
-        bytes->resize(size_t(size));
-        read = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-      } catch (const std::bad_alloc&) {
-        read = false;
-      }
+  if (size > 0 && size <= kHeldPackageSize && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0) {
+    try {
+      bytes->resize(size_t(size));
+      DWORD done = 0;
+      read = ReadFile(file, bytes->data(), DWORD(size), &done, nullptr) && done == size;
+    } catch (const std::bad_alloc&) {
+      read = false;
     }
   }
-  std::fclose(file);
   if (!read) bytes->clear();
   return read;
 }
@@ -130,25 +187,37 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 CUnzipper::CUnzipper(const char* path, uint64_t budget) : archive(nullptr), fBudget(budget) {
-  if (path) {
-    ReadWhole(path, &fHeld.bytes);
-    archive = OpenArchive(path, &fCursor);
+  if (!path) Throw(kNoMemory, __LINE__, kUnit);
+  fSource = OpenPackageFile(path);
+  // The destructor does not run for a constructor that raises.
+  ScopeExit release([&] {
+    if (archive || fSource == INVALID_HANDLE_VALUE) return;
+    CloseHandle(fSource);
+    fSource = INVALID_HANDLE_VALUE;
+  });
+  // A package held whole is read from its bytes: its file is let go.
+  if (ReadWhole(fSource, &fHeld.bytes)) {
+    CloseHandle(fSource);
+    fSource = INVALID_HANDLE_VALUE;
   }
-  if (!archive) Throw(kNoMemory, __LINE__, kUnit);
+  fCursor.file = fSource;
+  // A file that is no archive, or one whose members would take more than
+  // the limits, is refused whole, before any member is inflated: the content
+  // check finds it damaged, and one that changed into it since is a file
+  // that cannot be read.
+  unzFile opened = OpenArchive(path, &fCursor);
+  if (!opened) Throw(kFileInaccessible, __LINE__, kUnit);
   try {
     fPath = path;
+    if (!PackageFits(opened, &fPositions)) Throw(kFileInaccessible, __LINE__, kUnit);
   } catch (const std::bad_alloc&) {
-    unzClose(archive);
-    archive = nullptr;
+    unzClose(opened);
     Throw(kNoMemory, __LINE__, kUnit);
+  } catch (...) {
+    unzClose(opened);
+    throw;
   }
-  // A package that would take more than the limit is refused whole, before
-  // any member is inflated.
-  if (!PackageFits(archive, &fPositions)) {
-    unzClose(archive);
-    archive = nullptr;
-    Throw(kNoMemory, __LINE__, kUnit);
-  }
+  archive = opened;
 }
 
 bool CUnzipper::HasMember(const char* name) const { return name && fPositions.count(name) > 0; }
@@ -158,10 +227,13 @@ CUnzipper::~CUnzipper() {
   fParsed.clear();
   for (CMemberPieces* reader : fReaders) reader->Detach();
   fReaders.clear();
-  if (!archive) return;
-  unzCloseCurrentFile(archive);
-  unzClose(archive);
-  archive = nullptr;
+  if (archive) {
+    unzCloseCurrentFile(archive);
+    unzClose(archive);
+    archive = nullptr;
+  }
+  if (fSource != INVALID_HANDLE_VALUE) CloseHandle(fSource);
+  fSource = INVALID_HANDLE_VALUE;
 }
 
 int16_t CUnzipper::ReadEntryPieces(const char* name,
@@ -247,6 +319,7 @@ int16_t CUnzipper::OpenPieces(const char* name, CMemberPieces** reader) {
     pieces = new CMemberPieces();
     pieces->fOwner = this;
     pieces->fCursor.bytes = &fHeld.bytes;
+    pieces->fCursor.file = fSource;
     pieces->fArchive = OpenArchive(fPath.c_str(), &pieces->fCursor);
     if (!pieces->fArchive) Throw(kNoMemory, __LINE__, kUnit);
     pieces->fSize = OpenMember(pieces->fArchive, name);
@@ -423,14 +496,28 @@ bool HoldsBytes(CFile* source, const std::vector<uint8_t>& bytes) {
   }
 }
 
+// Whether the file at path holds the bytes, read through one open that never
+// waits; a file that cannot be opened or read never matches.
+bool HoldsBytes(const char* path, const std::vector<uint8_t>& bytes) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  try {
+    file = OpenPackageFile(path);
+  } catch (const CFail& fail) {
+    CFail::Trace(fail);
+    return false;
+  }
+  std::vector<uint8_t> now;
+  bool holds = ReadWhole(file, &now) && now == bytes;
+  CloseHandle(file);
+  return holds;
+}
+
 }  // namespace
 
 CUnzipper* CKeptPackage::Take(const char* path, CFile* source) {
   CUnzipper* package = nullptr;
-  std::vector<uint8_t> now;
   if (fPackage && path && fPackage->fPath == path &&
-      (source ? HoldsBytes(source, fPackage->fHeld.bytes)
-              : ReadWhole(path, &now) && now == fPackage->fHeld.bytes)) {
+      (source ? HoldsBytes(source, fPackage->fHeld.bytes) : HoldsBytes(path, fPackage->fHeld.bytes))) {
     package = fPackage;
     fPackage = nullptr;
     package->fInflated = 0;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/OAlloc.h"
+#include "platform/kernel.h"
 
 class CFile;
 class CUnzipper;
@@ -43,10 +44,18 @@ class CMemberPieces : public CBase {
   // The member's recorded size.
   uint64_t Size() const { return fSize; }
 
-  // Where an archive's reading of a package's held bytes stands.
+  // Where an archive's reading of a package stands: in its held bytes, or
+  // when there are none in its file, through the package's descriptor and
+  // a window of what was read from it last, so that the small reads of a
+  // directory's fields cost no call each.
   struct Cursor {
     const std::vector<uint8_t>* bytes = nullptr;
+    HANDLE file = INVALID_HANDLE_VALUE;
     uint64_t at = 0;
+    static constexpr uint32_t kWindowSize = 16u << 10;
+    uint8_t window[kWindowSize] = {};
+    uint64_t windowAt = 0;     // the file offset of window[0]
+    uint32_t windowCount = 0;  // the bytes of the window that were read
   };
 
  private:
@@ -79,9 +88,14 @@ constexpr uint64_t kMaxMarkupSize = uint64_t(64) << 20;
 
 class CUnzipper : public CBase {
  public:
-  // Raises kNoMemory when the file cannot be opened, is not a zip archive or
-  // its members would inflate past kMaxPackageSize together, or its markup
-  // members past kMaxMarkupSize.
+  // The file at path is opened once, without waiting, and every read of the
+  // package goes through that descriptor, or, for a package of at most
+  // kHeldPackageSize bytes, through the bytes read from it. Raises
+  // kFileInaccessible when it is not a regular file that can be opened for
+  // reading, is not a zip archive, or its members would inflate past
+  // kMaxPackageSize together or its markup members past kMaxMarkupSize;
+  // ERROR_TOO_MANY_OPEN_FILES when no descriptor is left, and kNoMemory when
+  // memory is short.
   // budget: the most that the reads of the package may inflate together.
   explicit CUnzipper(const char* path, uint64_t budget = kMaxPackageSize);
   ~CUnzipper() override;
@@ -153,6 +167,9 @@ class CUnzipper : public CBase {
   uint32_t InflateStep(unzFile on, uint8_t* piece, uint32_t room, uint64_t left);
   friend class CKeptPackage;
   std::string fPath;
+  // The package's file, open for reading while its members are read from it
+  // (a package held whole has let it go).
+  HANDLE fSource = INVALID_HANDLE_VALUE;
   std::vector<CMemberPieces*> fReaders;  // open, not owned
   // Where each member's directory entry stands, by name (the first of a
   // name), gathered when the package is opened.
@@ -160,7 +177,7 @@ class CUnzipper : public CBase {
   // A package of at most kHeldPackageSize bytes is read whole when it is
   // opened, and its members from these bytes; a larger one from its file.
   Held fHeld;
-  CMemberPieces::Cursor fCursor{&fHeld.bytes, 0};
+  CMemberPieces::Cursor fCursor{&fHeld.bytes};
   // The bytes that the reads of this package may inflate, and have so far.
   uint64_t fBudget;
   uint64_t fInflated = 0;

@@ -40,11 +40,6 @@ int16_t ParseWhole(const char* text) {
   return static_cast<int16_t>(n > size_t(kParseIntMax) ? kParseIntMax : n);
 }
 
-bool Descends(const xmlNode* node) {
-  return node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE ||
-         node->type == XML_DOCUMENT_FRAG_NODE;
-}
-
 // The numbers GetOrMakeId gave out in one document, each to its element.
 struct GivenIds {
   const xmlDoc* doc;
@@ -275,7 +270,7 @@ xmlNode* FindElement(xmlNode* node, const char* prefix, const char* name, int16_
   xmlNode* n = node;
   while (n) {
     if (IsElement(n, prefix, name)) return n;
-    if (recursive && n->children && Descends(n)) {
+    if (recursive && WalksInto(n)) {
       n = n->children;
       depth++;
       continue;
@@ -612,7 +607,7 @@ void ResolveAlternateContent(xmlNode* node) {
       n = next;
       continue;
     }
-    if (n->children && Descends(n)) {
+    if (WalksInto(n)) {
       parent = n;
       n = n->children;
       continue;

@@ -74,6 +74,16 @@ inline int16_t IsElement(const xmlNode* node, const char* prefix, const char* na
 // IsElement, and its "val" attribute is absent or reads true.
 int16_t IsElementOn(const xmlNode* node, const char* prefix, const char* name);
 
+// Whether a walk over a parsed tree goes below node: an element, a document
+// or a fragment with children. An entity reference is never entered, for its
+// child is the entity's declaration, whose next is the next declaration, nor
+// is a document type or a declaration.
+inline bool WalksInto(const xmlNode* node) {
+  return node && node->children &&
+         (node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE ||
+          node->type == XML_DOCUMENT_FRAG_NODE);
+}
+
 // The first match among node and its following siblings; with recursive 1 also
 // among their descendants, depth first in document order (a node before its
 // children). The search descends into elements (and a document given as the

@@ -47,3 +47,44 @@ void XmlErrorHandler(void*, xmlErrorPtr error) {
   if (gQuiet != 1 && gXmlMessageProc) gXmlMessageProc(text);
   gXmlFailed = true;
 }
+
+namespace {
+
+void RefuseDeclaration(void* context) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  if (!parser || parser->instate == XML_PARSER_EOF) return;
+  xmlError error = {};
+  error.domain = XML_FROM_PARSER;
+  error.code = XML_ERR_USER_STOP;
+  error.level = XML_ERR_FATAL;
+  error.message = const_cast<char*>("Entity declarations are not accepted\n");
+  error.line = parser->input ? parser->input->line : 0;
+  XmlErrorHandler(nullptr, &error);
+  parser->wellFormed = 0;
+  xmlStopParser(parser);
+}
+
+void RefuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  RefuseDeclaration(context);
+}
+
+void RefuseUnparsedEntity(void* context, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
+  RefuseDeclaration(context);
+}
+
+}  // namespace
+
+void RefuseEntityDeclarations(xmlParserCtxtPtr context) {
+  if (!context || !context->sax) return;
+  context->sax->entityDecl = RefuseEntity;
+  context->sax->unparsedEntityDecl = RefuseUnparsedEntity;
+}
+
+xmlDocPtr ReadForeignXml(const char* bytes, int size, int options) {
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  if (!context) return nullptr;
+  RefuseEntityDeclarations(context);
+  xmlDocPtr document = xmlCtxtReadMemory(context, bytes, size, nullptr, nullptr, options);
+  xmlFreeParserCtxt(context);
+  return document;
+}

@@ -1,8 +1,11 @@
 // The XML library's error handler: the fatal error of the parse under way, as
 // it records it, and the quiet flag of file identification. Whoever calls the
-// parser resets the record before and raises it after.
+// parser resets the record before and raises it after. Also the one rule on
+// XML that comes from elsewhere (a package's parts, a Word 2003 XML file):
+// a document that declares entities is refused as one that does not parse.
 #pragma once
 
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 #include <cstdint>
@@ -42,3 +45,14 @@ void SetXmlMessageProc(XmlMessageProc proc);
 // procedure, unless gQuiet is 1, and is recorded with its message; only the
 // first of a parse counts. It never raises through the library.
 void XmlErrorHandler(void* context, xmlErrorPtr error);
+
+// Makes the parser of context refuse a document that declares an entity: its
+// first declaration is recorded as the parse's fatal error (as XmlErrorHandler
+// records one) and stops the parser, which leaves the document not well
+// formed. No writer of these documents declares entities, and what they
+// would expand to is not bounded by the size of the document.
+void RefuseEntityDeclarations(xmlParserCtxtPtr context);
+// The document in bytes parsed with options as xmlReadMemory parses it, but
+// with RefuseEntityDeclarations: null when it does not parse or declares an
+// entity, or when memory is short.
+xmlDocPtr ReadForeignXml(const char* bytes, int size, int options);

@@ -182,7 +182,7 @@ void CollectReferences(CWinWord2007Importer* importer, SharedParts* shared, xmlN
   for (xmlNode* node = first; node; node = node->next) {
     if (IsElement(node, "w", "sectPr"))
       CollectSectionReferences(importer, shared, node, headerType);
-    else if (node->children)
+    else if (WalksInto(node))
       CollectReferences(importer, shared, node->children, headerType);
   }
 }

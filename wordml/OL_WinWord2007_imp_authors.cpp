@@ -86,7 +86,7 @@ void CWinWord2007Importer::CollectAuthors(xmlNode* node) {
       AddAuthor(node);
       continue;
     }
-    if (node->children) CollectAuthors(node->children);
+    if (WalksInto(node)) CollectAuthors(node->children);
   }
 }
 

@@ -53,8 +53,11 @@ int16_t CBodyReader::Open(CRelationshipsTable* package, const char* path) {
   // a long text over in slices, which it would refuse past 10 MB where a part
   // parsed whole makes one node of it: the huge option lifts that, while the
   // package's budgets bound the part and StartBelow bounds the nesting as a
-  // whole parse does.
+  // whole parse does. The huge option also lifts the parser's own bound on
+  // what entities expand to: a part that declares one is refused, as a part
+  // parsed whole is.
   xmlCtxtUseOptions(fContext, XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_HUGE);
+  RefuseEntityDeclarations(fContext);
   fContext->_private = this;
   fContent = *fContext->sax;
   fContext->sax->endElementNs = EndElement;

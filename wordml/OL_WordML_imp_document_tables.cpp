@@ -186,7 +186,7 @@ void CWordMLImporter::CollectAuthors(xmlNode* node) {
       if (author) ::AddAuthor(author, paramBlock);
       continue;
     }
-    if (node->children) CollectAuthors(node->children);
+    if (WalksInto(node)) CollectAuthors(node->children);
   }
 }
 

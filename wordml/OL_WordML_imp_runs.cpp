@@ -180,7 +180,7 @@ xmlNode* CollectOwnText(xmlNode* node, GrowingText* text, int16_t commentStory, 
 xmlNode* LastRunItem(xmlNode* node) {
   for (xmlNode* child = node->last; child; child = child->prev) {
     if (IsRunItem(child)) return child;
-    if (child->children)
+    if (WalksInto(child))
       if (xmlNode* found = LastRunItem(child)) return found;
   }
   return nullptr;
@@ -192,7 +192,7 @@ int32_t CountRunItems(xmlNode* node, xmlNode** first) {
   for (xmlNode* child = node->children; child && count < 2; child = child->next) {
     if (IsRunItem(child)) {
       if (count++ == 0) *first = child;
-    } else if (child->children) {
+    } else if (WalksInto(child)) {
       xmlNode* below = nullptr;
       int32_t more = CountRunItems(child, &below);
       if (count == 0 && more > 0) *first = below;

@@ -48,7 +48,7 @@ void ForEachSectionProperties(xmlNode* node, const std::function<void(xmlNode*)>
     visit(node);
     return;
   }
-  for (xmlNode* child = node ? node->children : nullptr; child; child = child->next)
+  for (xmlNode* child = WalksInto(node) ? node->children : nullptr; child; child = child->next)
     ForEachSectionProperties(child, visit);
 }
 

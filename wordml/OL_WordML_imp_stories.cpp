@@ -87,7 +87,7 @@ void TNodesArray::CollectParts(xmlNode* first, xmlDocPtr document, const char* p
       // Only one story can own the tree.
       document = nullptr;
       AppendOwned(this, story);
-    } else if (node->children) {
+    } else if (WalksInto(node)) {
       CollectParts(node->children, nullptr, partName, shapeId, headerType, sectionId, elementName);
     }
   }
@@ -104,7 +104,7 @@ void TNodesArray::CollectSectionHeaders(xmlNode* first, const char* partName, co
       xmlNode* section = FindAncestor(node, "w", "sectPr", 0);
       if (!section) continue;
       AppendOwned(this, new TNode(node, nullptr, partName, nullptr, headerType, GetOrMakeId(section)));
-    } else if (node->children) {
+    } else if (WalksInto(node)) {
       CollectSectionHeaders(node->children, partName, elementName);
     }
   }
@@ -116,7 +116,7 @@ void TNodesArray::CollectNotes(xmlNode* first, const char* partName, const char*
       int16_t typed = 0;
       GetStringAttr(node, "type", &typed);
       if (!typed) AppendOwned(this, new TNode(node, nullptr, partName, nullptr, 0, 0));
-    } else if (node->children) {
+    } else if (WalksInto(node)) {
       CollectNotes(node->children, partName, elementName);
     }
   }
@@ -165,7 +165,7 @@ void VisitTextBoxes(xmlNode* first, bool siblings, const Visit& visit) {
       if (IsElement(node, "a", "graphicData")) box = DrawingTextBoxShape(node);
     }
     if (box && TextBoxIdHolder(box)) visit(box);
-    if (node->children) VisitTextBoxes(node->children, true, visit);
+    if (WalksInto(node)) VisitTextBoxes(node->children, true, visit);
   }
 }
 

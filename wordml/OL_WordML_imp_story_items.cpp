@@ -120,7 +120,7 @@ void TRunsArray::CollectRuns(xmlNode* first) {
   for (xmlNode* node = first; node; node = node->next) {
     if (IsRunItem(node))
       AppendOwned(this, new TRun(fImporter, node));
-    else if (node->children)
+    else if (WalksInto(node))
       CollectRuns(node->children);
   }
 }
@@ -221,7 +221,7 @@ void TParagraphsArray::CollectParagraphs(xmlNode* node, int16_t nested) {
     ReportNode();
     if (IsElement(item, "w", "p") || IsElement(item, "aml", "annotation"))
       InsertAt(GetCount() + 1, &item, 1);
-    else if (item->children)
+    else if (WalksInto(item))
       CollectParagraphs(item->children, 1);
   }
   if (!nested && gCollection.progress) gCollection.progress->ClearStatus();
@@ -459,7 +459,7 @@ void CWordMLImporter::CollectPictures(xmlNode* first, int16_t nested) {
         Dispose(&picture);
         throw;
       }
-    } else if (node->children) {
+    } else if (WalksInto(node)) {
       CollectPictures(node->children, 1);
     }
   }

@@ -184,7 +184,7 @@ xmlDocPtr ParseWord2003File(CFile* file, int32_t refusal, int16_t* refused) {
     std::memset(bytes, 0, size);
     ThrowIfError(file->Read(bytes, uint32_t(size), FILE_BEGIN, 0), __LINE__, kUnit);
     ResetXmlFailure();
-    document = xmlReadMemory(bytes, int(size), nullptr, nullptr, XML_PARSE_NONET);
+    document = ReadForeignXml(bytes, int(size), XML_PARSE_NONET);
     FreeAndNull(&bytes, __LINE__, kUnit);
     ThrowIfXmlFailed();
     ThrowIfNull(document, __LINE__, kUnit);

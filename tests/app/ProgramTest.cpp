@@ -474,6 +474,51 @@ TEST_F(ProgramTest, AMainPartThatDoesNotParseIsRefusedAsADamagedFile) {
             message(damaged.errors));
 }
 
+// A main part that declares entities gives the message of a damaged file,
+// whether it is parsed whole or, past 1 MiB, in pieces, however far its
+// entities would expand.
+TEST_F(ProgramTest, AMainPartThatDeclaresEntitiesIsRefusedAsADamagedFile) {
+  std::string laughs = "<!ENTITY a \"aaaaaaaaaa\">";
+  for (char c = 'b'; c <= 'i'; c++) {
+    laughs += std::string("<!ENTITY ") + c + " \"";
+    for (int i = 0; i < 10; i++) laughs += std::string("&") + char(c - 1) + ";";
+    laughs += "\">";
+  }
+  std::string padding;
+  while (padding.size() <= (1u << 20)) padding += "<w:p><w:r><w:t>padding</w:t></w:r></w:p>";
+  auto part = [](const std::string& types, const std::string& body) {
+    return "<?xml version=\"1.0\"?><!DOCTYPE w:document [" + types +
+           "]><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+           body + "</w:body></w:document>";
+  };
+  const struct {
+    const char* name;
+    std::string part;
+  } cases[] = {
+      {"text.docx", part("<!ENTITY a \"aa\"><!ENTITY b \"&a;&a;\">", "<w:p><w:r><w:t>&b;</w:t></w:r></w:p>")},
+      {"style.docx", part(laughs, "<w:p><w:pPr><w:pStyle w:val=\"&i;\"/></w:pPr></w:p>" + padding)},
+  };
+  WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
+  RunResult damaged = s.Run({"damaged.docx"});
+  ASSERT_NE(damaged.errors, "");
+  auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocxFixture fixture;
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+    for (DocxMember& member : members) {
+      if (member.name == "word/document.xml") member.bytes = c.part;
+    }
+    fs::copy_file(fixture.Pack(c.name, members), s.Work() / c.name);
+    RunResult r = s.Run({c.name});
+    ASSERT_EQ(r.status, 2) << r.errors;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(fs::exists(s.Work() / fs::path(c.name).replace_extension(".rtf")));
+    EXPECT_EQ(std::regex_replace(message(r.errors), std::regex(c.name), "damaged.docx"),
+              message(damaged.errors));
+  }
+}
+
 TEST_F(ProgramTest, APackageThatInflatesPastTheLimitIsRefusedAsADamagedFile) {
   // Empty paragraphs that deflate to a small file and inflate past the limit.
   std::string body;

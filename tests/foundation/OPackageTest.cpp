@@ -3,12 +3,18 @@
 // name, and every document of the shared corpus.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/OFail.h"
@@ -18,6 +24,7 @@
 #include "foundation/OXml.h"
 #include "foundation/OXmlErrors.h"
 #include "foundation/OrvexFolders.h"
+#include "platform/kernel.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/XmlMessageRecord.h"
 
@@ -468,67 +475,75 @@ TEST_F(PackageTest, AKeptPackageIsComparedThroughTheOpenFileAsThroughItsPath) {
 // inflates counts against the package's budget.
 TEST_F(PackageTest, AMemberPulledInPiecesComesWholeBesideOtherReads) {
   std::string longText = LongText();
-  std::string path = fixture.Pack("pulled.docx", {
-                                                     {"long.txt", longText},
-                                                     {"short.xml", "<short/>"},
-                                                     {"crc-deflated", "checked", DocxMember::kDeflated, true},
-                                                 });
-  const uint64_t size = longText.size();
-  CUnzipper zip(path.c_str(), size + size / 2);
-  EXPECT_EQ(zip.MemberSize("long.txt"), size);
-  EXPECT_EQ(zip.MemberSize("missing"), 0u);
+  // Held in memory, or read from its file, whose descriptor the readers share.
+  for (bool large : {false, true}) {
+    SCOPED_TRACE(large ? "read from its file" : "read into memory");
+    std::string padding = large ? std::string(size_t(kHeldPackageSize) + 1, 'p') : std::string("p");
+    std::string path = fixture.Pack(large ? "pulled-large.docx" : "pulled.docx",
+                                    {
+                                        {"long.txt", longText},
+                                        {"padding.bin", padding, DocxMember::kStored},
+                                        {"short.xml", "<short/>"},
+                                        {"crc-deflated", "checked", DocxMember::kDeflated, true},
+                                    });
+    const uint64_t size = longText.size();
+    CUnzipper zip(path.c_str(), size + size / 2);
+    EXPECT_EQ(zip.HeldWhole(), !large);
+    EXPECT_EQ(zip.MemberSize("long.txt"), size);
+    EXPECT_EQ(zip.MemberSize("missing"), 0u);
 
-  CMemberPieces* reader = nullptr;
-  ASSERT_EQ(zip.OpenPieces("long.txt", &reader), 0);
-  ASSERT_NE(reader, nullptr);
-  EXPECT_EQ(reader->Size(), size);
-  std::string joined;
-  int pieces = 0;
-  for (;;) {
+    CMemberPieces* reader = nullptr;
+    ASSERT_EQ(zip.OpenPieces("long.txt", &reader), 0);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->Size(), size);
+    std::string joined;
+    int pieces = 0;
+    for (;;) {
+      const uint8_t* piece = nullptr;
+      uint32_t length = 0;
+      ASSERT_EQ(reader->Next(&piece, &length), 0);
+      if (length == 0) break;
+      EXPECT_LE(length, 1u << 20);
+      joined.append(reinterpret_cast<const char*>(piece), length);
+      pieces++;
+      // The package's own reading goes on meanwhile.
+      void* buffer = nullptr;
+      uint32_t got = 0;
+      EXPECT_EQ(zip.ReadEntry("short.xml", &buffer, &got), 0);
+      EXPECT_EQ(Text(buffer, got), "<short/>");
+      FreeAndNull(&buffer, __LINE__, "OPackageTest");
+    }
+    Dispose(&reader);
+    EXPECT_EQ(joined, longText);
+    EXPECT_GT(pieces, 1);
+
+    // A CRC-32 that does not match fails at the end, and from then on.
+    ASSERT_EQ(zip.OpenPieces("crc-deflated", &reader), 0);
     const uint8_t* piece = nullptr;
     uint32_t length = 0;
-    ASSERT_EQ(reader->Next(&piece, &length), 0);
-    if (length == 0) break;
-    EXPECT_LE(length, 1u << 20);
-    joined.append(reinterpret_cast<const char*>(piece), length);
-    pieces++;
-    // The package's own reading goes on meanwhile.
-    void* buffer = nullptr;
-    uint32_t got = 0;
-    EXPECT_EQ(zip.ReadEntry("short.xml", &buffer, &got), 0);
-    EXPECT_EQ(Text(buffer, got), "<short/>");
-    FreeAndNull(&buffer, __LINE__, "OPackageTest");
+    EXPECT_EQ(reader->Next(&piece, &length), 0);
+    EXPECT_EQ(length, 7u);
+    EXPECT_EQ(reader->Next(&piece, &length), -105);
+    EXPECT_EQ(reader->Next(&piece, &length), -105);
+    EXPECT_EQ(length, 0u);
+    Dispose(&reader);
+
+    EXPECT_EQ(zip.OpenPieces("missing", &reader), -100);
+    EXPECT_EQ(reader, nullptr);
+    // The long member was inflated once: a second reading passes the budget.
+    EXPECT_FALSE(zip.Spent());
+    EXPECT_EQ(zip.OpenPieces("long.txt", &reader), kInvalid);
+    EXPECT_EQ(reader, nullptr);
+    EXPECT_TRUE(zip.Spent());
+
+    // A package closed before its reader ends the reading.
+    CUnzipper* closing = new CUnzipper(path.c_str());
+    ASSERT_EQ(closing->OpenPieces("short.xml", &reader), 0);
+    Dispose(&closing);
+    EXPECT_EQ(reader->Next(&piece, &length), kInvalid);
+    EXPECT_EQ(length, 0u);
+    Dispose(&reader);
   }
-  Dispose(&reader);
-  EXPECT_EQ(joined, longText);
-  EXPECT_GT(pieces, 1);
-
-  // A CRC-32 that does not match fails at the end, and from then on.
-  ASSERT_EQ(zip.OpenPieces("crc-deflated", &reader), 0);
-  const uint8_t* piece = nullptr;
-  uint32_t length = 0;
-  EXPECT_EQ(reader->Next(&piece, &length), 0);
-  EXPECT_EQ(length, 7u);
-  EXPECT_EQ(reader->Next(&piece, &length), -105);
-  EXPECT_EQ(reader->Next(&piece, &length), -105);
-  EXPECT_EQ(length, 0u);
-  Dispose(&reader);
-
-  EXPECT_EQ(zip.OpenPieces("missing", &reader), -100);
-  EXPECT_EQ(reader, nullptr);
-  // The long member was inflated once: a second reading passes the budget.
-  EXPECT_FALSE(zip.Spent());
-  EXPECT_EQ(zip.OpenPieces("long.txt", &reader), kInvalid);
-  EXPECT_EQ(reader, nullptr);
-  EXPECT_TRUE(zip.Spent());
-
-  // A package closed before its reader ends the reading.
-  CUnzipper* closing = new CUnzipper(path.c_str());
-  ASSERT_EQ(closing->OpenPieces("short.xml", &reader), 0);
-  Dispose(&closing);
-  EXPECT_EQ(reader->Next(&piece, &length), kInvalid);
-  EXPECT_EQ(length, 0u);
-  Dispose(&reader);
 }
 
 // The check of a part's root reads up to the first element only: what
@@ -602,7 +617,7 @@ TEST_F(PackageTest, PackagesPastTheSizeLimitDoNotOpen) {
     if (c.first) SetRecordedSize(path, "first", c.first);
     if (c.second) SetRecordedSize(path, "second", c.second);
     CRelationshipsTable table;
-    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), c.opens ? 0 : kNoMemory);
+    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), c.opens ? 0 : kFileInaccessible);
     void* buffer = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(table.ReadPart("word/document.xml", &buffer, &size), c.opens ? 0 : kInvalid);
@@ -642,7 +657,7 @@ TEST_F(PackageTest, MarkupPastItsLimitDoesNotOpenWherePicturesWould) {
     if (c.firstSize) SetRecordedSize(path, "word/extra.xml", c.firstSize);
     SetRecordedSize(path, c.second, c.secondSize);
     CRelationshipsTable table;
-    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), c.opens ? 0 : kNoMemory);
+    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), c.opens ? 0 : kFileInaccessible);
   }
 }
 
@@ -656,9 +671,10 @@ TEST_F(PackageTest, OnlyZipArchivesOpen) {
   CRelationshipsTable table;
   ASSERT_EQ(OpenStatus(table, good.c_str(), "word"), 0);
   EXPECT_STREQ(table.baseDirectory, "word/");
-  for (const std::string& path : {notZip, empty, fixture.Folder() + "/missing.docx"}) {
+  // What is no archive, or no longer a file, cannot be read.
+  for (const std::string& path : {notZip, empty, fixture.Folder() + "/missing.docx", fixture.Folder()}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), kNoMemory);
+    EXPECT_EQ(OpenStatus(table, path.c_str(), "word"), kFileInaccessible);
     EXPECT_EQ(table.package, nullptr);
     void* buffer = nullptr;
     uint32_t size = 0;
@@ -668,9 +684,72 @@ TEST_F(PackageTest, OnlyZipArchivesOpen) {
     CUnzipper zip(notZip.c_str());
     ADD_FAILURE() << "a file that is not a zip opened";
   } catch (const CFail& fail) {
-    EXPECT_EQ(fail.fCode, kNoMemory);
+    EXPECT_EQ(fail.fCode, kFileInaccessible);
     EXPECT_STREQ(fail.fUnitName, "OUnzip");
   }
+}
+
+// The file of a package that a content check read, replaced by a pipe that
+// no one writes before the import opens it again: the package is refused at
+// once as a file that cannot be read, a stop signal meanwhile holds nothing
+// up, and a package opened before the replacement goes on reading its own
+// file. The opening runs in a child that catches the stop signals as the
+// program does, so that a wait, which they would not end, fails the test
+// instead of holding it.
+TEST_F(PackageTest, APackageReplacedByAPipeIsRefusedAtOnceAndHoldsUpNoStop) {
+  std::string small = fixture.PackFixture("minimal");
+  std::string large = fixture.Pack(
+      "large.docx", {{"padding.bin", std::string(size_t(kHeldPackageSize) + 1, 'p'), DocxMember::kStored},
+                     {"word/document.xml", "<w:document/>"}});
+  ASSERT_TRUE(gKeptPackage.Keep(new CUnzipper(small.c_str())));
+  auto* open = new CUnzipper(large.c_str());
+  ASSERT_FALSE(open->HeldWhole());
+  for (const std::string& path : {small, large}) {
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CatchStopSignals();
+    char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    int code = 0;
+    // The import opens the kept package by its name, and so does one not kept.
+    CRelationshipsTable table;
+    if (OpenStatus(table, small.c_str(), "word") != kFileInaccessible) code |= 4;
+    if (OpenStatus(table, large.c_str(), "word") != kFileInaccessible) code |= 8;
+    CMemberPieces* pieces = nullptr;
+    const uint8_t* piece = nullptr;
+    uint32_t length = 0;
+    if (open->OpenPieces("word/document.xml", &pieces) != 0 || pieces->Next(&piece, &length) != 0 ||
+        std::string(reinterpret_cast<const char*>(piece), length) != "<w:document/>")
+      code |= 16;
+    Dispose(&pieces);
+    _exit(code);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(child, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; i++) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(ready[0]);
+  close(ready[1]);
+  Dispose(&open);
+  gKeptPackage.Forget();
+  ASSERT_TRUE(ended) << "the opening waited past a stop signal";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(PackageTest, ReadsAndParsesPartsByPath) {
@@ -732,28 +811,82 @@ TEST_F(PackageTest, PartsThatDoNotParseAreFailures) {
   EXPECT_NO_THROW(ThrowIfXmlFailed());
 }
 
-TEST_F(PackageTest, EntitiesOfAPartAreNotLoaded) {
+// A part that declares an entity does not parse, whether it is parsed whole
+// or only up to its root, and whatever the entity would bring: text, more
+// entities, another file's bytes. A document type that declares none, or
+// names an external subset, which is never loaded, parses.
+TEST_F(PackageTest, APartThatDeclaresEntitiesDoesNotParse) {
   std::string secret = fixture.Folder() + "/secret.txt";
   WriteFile(secret, "the secret text");
-  std::string part = "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY secret SYSTEM \"file://" + secret +
-                     "\">]>\n<d>&secret;</d>\n";
-  std::string path = fixture.Pack("entity.docx", {{"word/document.xml", part}});
+  auto part = [](const std::string& type, const std::string& content) {
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE w:document" + type +
+           ">\n<w:document "
+           "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+           content + "</w:body></w:document>";
+  };
+  // &i; stands for 10^9 letters.
+  std::string laughs = "<!ENTITY a \"aaaaaaaaaa\">";
+  for (char c = 'b'; c <= 'i'; c++) {
+    std::string reference = std::string("&") + char(c - 1) + ";";
+    std::string value;
+    for (int i = 0; i < 10; i++) value += reference;
+    laughs += std::string("<!ENTITY ") + c + " \"" + value + "\">";
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool parses;
+  };
+  const Case cases[] = {
+      {"text.xml",
+       part(" [<!ENTITY a \"aa\"><!ENTITY b \"&a;&a;\">]", "<w:p><w:r><w:t>&b;</w:t></w:r></w:p>"), false},
+      {"attribute.xml", part(" [" + laughs + "]", "<w:p><w:pPr><w:pStyle w:val=\"&i;\"/></w:pPr></w:p>"),
+       false},
+      {"unused.xml", part(" [<!ENTITY a \"aa\">]", "<w:p/>"), false},
+      {"parameter.xml", part(" [<!ENTITY % p \"<!ENTITY a 'aa'>\">%p;]", "<w:p/>"), false},
+      {"file.xml",
+       part(" [<!ENTITY secret SYSTEM \"file://" + secret + "\">]",
+            "<w:p><w:r><w:t>&secret;</w:t></w:r></w:p>"),
+       false},
+      {"unparsed.xml", part(" [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]", "<w:p/>"),
+       false},
+      {"after-others.xml", part(" [<!ATTLIST w:p x CDATA \"y\"><!-- c --><!ENTITY a \"aa\">]", "<w:p/>"),
+       false},
+      {"none-declared.xml",
+       part(" [<!ATTLIST w:p x CDATA \"y\"><!-- c -->]", "<w:p><w:r><w:t>&amp;&#65;</w:t></w:r></w:p>"),
+       true},
+      {"external.xml", part(" SYSTEM \"file://" + secret + "\"", "<w:p><w:r><w:t>t</w:t></w:r></w:p>"), true},
+  };
+  std::vector<DocxMember> members;
+  for (const Case& c : cases) members.push_back({c.name, c.bytes});
+  std::string path = fixture.Pack("entities.docx", members);
   CRelationshipsTable table;
-  ASSERT_EQ(OpenStatus(table, path.c_str(), "word"), 0);
-  xmlDocPtr document = nullptr;
-  xmlNodePtr root = nullptr;
-  ASSERT_EQ(table.ParsePart("word/document.xml", &document, &root), 0);
-  xmlChar* content = xmlNodeGetContent(root);
-  std::string text = content ? reinterpret_cast<char*>(content) : "";
-  xmlFree(content);
-  xmlChar* dump = nullptr;
-  int dumpSize = 0;
-  xmlDocDumpMemory(document, &dump, &dumpSize);
-  std::string whole(reinterpret_cast<char*>(dump), static_cast<size_t>(dumpSize));
-  xmlFree(dump);
-  xmlFreeDoc(document);
-  EXPECT_EQ(text.find("secret text"), std::string::npos) << text;
-  EXPECT_EQ(whole.find("secret text"), std::string::npos) << whole;
+  ASSERT_EQ(OpenStatus(table, path.c_str(), ""), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xmlDocPtr document = nullptr;
+    xmlNodePtr root = nullptr;
+    EXPECT_EQ(table.ParsePart(c.name, &document, &root), c.parses ? 0 : kSilentAbort);
+    if (c.parses) {
+      ASSERT_NE(root, nullptr);
+      xmlChar* content = xmlNodeGetContent(root);
+      std::string text = content ? reinterpret_cast<char*>(content) : "";
+      xmlFree(content);
+      EXPECT_TRUE(text == "&A" || text == "t") << text;
+      xmlFreeDoc(document);
+    } else {
+      EXPECT_EQ(document, nullptr);
+      EXPECT_STREQ(XmlFailureMessage(), "Entity declarations are not accepted");
+    }
+    EXPECT_EQ(table.CheckPartRoot(c.name, "w", "document"), c.parses ? 0 : kSilentAbort);
+  }
+  // Parts are parsed quietly; read otherwise, the refusal shows as any fatal
+  // error does.
+  EXPECT_TRUE(Alerts().empty());
+  ResetXmlFailure();
+  EXPECT_EQ(ReadForeignXml(cases[0].bytes.data(), int(cases[0].bytes.size()), XML_PARSE_NONET), nullptr);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{"Entity declarations are not accepted"});
+  EXPECT_THROW(ThrowIfXmlFailed(), CFail);
 }
 
 // --- Relationships.

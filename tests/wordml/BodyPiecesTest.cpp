@@ -253,8 +253,8 @@ TEST_F(BodyPiecesTest, ParagraphsPassedOverWhileSectionsAreFoundGiveTheSameChunk
   const std::string box =
       "<w:p><w:r><w:pict><v:shape id=\"b\" style=\"width:50pt;height:20pt\"><v:textbox><w:txbxContent><w:p>"
       "<w:r><w:t>box</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
-  // An entity that holds a section: its second use reaches the parser as a
-  // reference alone.
+  // An entity that holds a section: its second use would reach the parser as
+  // a reference alone, but a part that declares one is refused either way.
   const std::string doctype =
       "<!DOCTYPE w:document [<!ENTITY s '<w:sectPr><w:pgSz w:w=\"11000\" w:h=\"15000\"/></w:sectPr>'>]>";
   const struct {
@@ -288,7 +288,7 @@ TEST_F(BodyPiecesTest, ParagraphsPassedOverWhileSectionsAreFoundGiveTheSameChunk
     std::string part = Document(c.body);
     if (c.withEntity) part.insert(part.find("?>") + 2, doctype);
     ExpectAlike(packages.Pack("passed.docx", {{"word/document.xml", part}}));
-    EXPECT_EQ(wholeStatus, 0);
+    EXPECT_EQ(wholeStatus, c.withEntity ? kNoTranslator : 0);
   }
 }
 

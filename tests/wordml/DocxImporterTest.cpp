@@ -17,6 +17,7 @@
 #include "tests/support/TranslatorTables.h"
 #include "tests/wordml/WordMLTestSupport.h"
 #include "wordml/OL_WordML_imp_body_reader.h"
+#include "wordml/OL_WordML_imp_section_lookup.h"
 
 using enum ImportRequest;
 
@@ -586,6 +587,148 @@ TEST_F(DocxImporterTest, TheCheckKeepsTheTreesTheImportParsesAgain) {
       EXPECT_EQ(alone, "0:text[13]");
     }
   }
+}
+
+// The entities every part of these tests declares: &b; stands for "aaaa".
+constexpr char kEntityTypes[] = "<!DOCTYPE x [<!ENTITY a \"aa\"><!ENTITY b \"&a;&a;\">]>";
+
+// The relationships of a main part to comments, footnotes and one header.
+const char kStoryPartRelationships[] =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rIdC\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+    "comments\" Target=\"comments.xml\"/>"
+    "<Relationship Id=\"rIdF\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+    "footnotes\" Target=\"footnotes.xml\"/>"
+    "<Relationship Id=\"rIdH\" Target=\"header1.xml\"/></Relationships>";
+
+// The parts of a document whose entity references stand among the body's
+// children, a paragraph's, a run's, a section's and those of every other
+// story's part.
+std::vector<DocxMember> EntityReferencingParts() {
+  auto part = [](const char* root, const std::string& content) {
+    return std::string("<?xml version=\"1.0\"?>") + kEntityTypes + "<w:" + root + " " + kWordNamespaces +
+           ">" + content + "</w:" + root + ">";
+  };
+  return {
+      {"word/document.xml",
+       part("document",
+            "<w:body>&b;<w:p>&b;<w:ins w:author=\"Ann\">&b;<w:r>&b;<w:t>Body</w:t>&b;</w:r></w:ins>"
+            "<w:r><w:commentReference w:id=\"0\"/></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r>"
+            "<w:r><w:pict>&b;<v:rect id=\"box\" style=\"width:50pt;height:20pt\">&b;<v:textbox>&b;"
+            "<w:txbxContent>&b;<w:p><w:r><w:t>Box</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect>"
+            "</w:pict></w:r><w:hyperlink w:anchor=\"x\">&b;<w:r><w:t>Link</w:t></w:r>&b;<w:r>&b;</w:r>&b;"
+            "</w:hyperlink>&b;</w:p>"
+            "<w:sectPr>&b;<w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>&b;</w:body>")},
+      {"word/_rels/document.xml.rels", kStoryPartRelationships},
+      {"word/comments.xml",
+       part("comments",
+            "&b;<w:comment w:id=\"0\" w:author=\"Eve\">&b;<w:p>&b;<w:r><w:t>Note</w:t></w:r></w:p>"
+            "</w:comment>&b;")},
+      {"word/footnotes.xml",
+       part("footnotes",
+            "&b;<w:footnote w:id=\"1\">&b;<w:p><w:r><w:t>Foot</w:t></w:r>&b;</w:p></w:footnote>")},
+      {"word/header1.xml", part("hdr", "&b;<w:p>&b;<w:r><w:t>Head</w:t></w:r></w:p>&b;")},
+  };
+}
+
+// A main part whose style name, &i;, would expand to 10^9 letters.
+std::string ExpandingMainPart() {
+  std::string types = "<!DOCTYPE w:document [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char c = 'b'; c <= 'i'; c++) {
+    types += std::string("<!ENTITY ") + c + " \"";
+    for (int i = 0; i < 10; i++) types += std::string("&") + char(c - 1) + ";";
+    types += "\">";
+  }
+  return std::string("<?xml version=\"1.0\"?>") + types + "]><w:document " + kWordNamespaces +
+         "><w:body><w:p><w:pPr><w:pStyle w:val=\"&i;\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p></w:body>"
+         "</w:document>";
+}
+
+// The texts of every story of a driver, kind by kind.
+std::string StoryTexts(const ImportDriver& driver) {
+  std::string texts;
+  for (const ImportStory& story : driver.stories) {
+    std::string text;
+    for (const ImportChunk& chunk : story.chunks)
+      for (char16_t unit : chunk.units)
+        if (unit >= u'A' && unit <= u'z') text += char(unit);
+    texts += std::to_string(story.kind) + ":" + text + " ";
+  }
+  return texts;
+}
+
+// Trees that hold entity references, as a parse that let their declarations
+// stand would make them, handed to the import as the content check keeps
+// them: every walk over them passes the references by, never entering the
+// declaration that a reference holds as its child (whose next is the next
+// declaration), and the stories come whole.
+TEST_F(DocxImporterTest, TheWalksOverATreePassEntityReferencesBy) {
+  const std::vector<DocxMember> members = EntityReferencingParts();
+  const std::string path = packages.Pack("references.docx", members);
+  auto* package = new CUnzipper(path.c_str());
+  for (const DocxMember& member : members) {
+    xmlDocPtr tree =
+        xmlReadMemory(member.bytes.data(), int(member.bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
+    ASSERT_NE(tree, nullptr) << member.name;
+    package->KeepParsed(member.name.c_str(), tree);
+  }
+  ASSERT_TRUE(gKeptPackage.Keep(package));
+  ImportDriver driver;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  ASSERT_EQ(driver.BeginDocument(importer, path), 0);
+  CAuthorArray* authors = driver.Block().authors;
+  ASSERT_NE(authors, nullptr);
+  std::vector<std::string> names;
+  for (int16_t i = 1; i <= authors->GetCount(); i++) names.push_back(authors->Get(i));
+  EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Eve"}));
+  // The body's sections, as a body read in pieces looks for them.
+  int sections = 0;
+  ForEachSectionProperties(importer->fTree.fBody, [&](xmlNode*) { sections++; });
+  EXPECT_EQ(sections, 1);
+  driver.Send(importer, kEndDocument, 0);
+  Dispose(&importer);
+
+  ImportDriver drained;
+  importer = NewDocxImporter();
+  ASSERT_TRUE(gKeptPackage.Keep(package = new CUnzipper(path.c_str())));
+  for (const DocxMember& member : members)
+    package->KeepParsed(member.name.c_str(), xmlReadMemory(member.bytes.data(), int(member.bytes.size()),
+                                                           nullptr, nullptr, XML_PARSE_NONET));
+  EXPECT_EQ(drained.Drain(importer, path), 0);
+  Dispose(&importer);
+  EXPECT_EQ(StoryTexts(drained), "9:BodyHYPERLINK\\lxLink 1:Head 4:Note 6:Foot 8:Box ");
+}
+
+// A part that declares entities does not parse: the main part's refusal is
+// a damaged file's, whole or in pieces; any other part is left out, as one
+// that does not parse is, and the rest of the document comes through.
+TEST_F(DocxImporterTest, APartThatDeclaresEntitiesIsRefusedAsOneThatDoesNotParse) {
+  const std::vector<DocxMember> parts = EntityReferencingParts();
+  const uint64_t piecesSize = gBodyPiecesSize;
+  ScopeExit restore([&] { gBodyPiecesSize = piecesSize; });
+  for (uint64_t size : {kBodyPiecesSize, uint64_t(0)}) {
+    SCOPED_TRACE(size ? "whole" : "in pieces");
+    gBodyPiecesSize = size;
+    for (const std::string& main : {parts[0].bytes, ExpandingMainPart()}) {
+      ImportDriver driver;
+      CWinWord2007Importer* importer = NewDocxImporter();
+      EXPECT_EQ(driver.Drain(importer, packages.Pack("main.docx", {{"word/document.xml", main}})),
+                kNoTranslator);
+      EXPECT_TRUE(driver.stories.empty());
+      Dispose(&importer);
+    }
+    std::vector<DocxMember> members = parts;
+    members[0] = {"word/document.xml",
+                  BodyDocument("<w:p><w:r><w:t>Body</w:t></w:r><w:r><w:commentReference w:id=\"0\"/></w:r>"
+                               "<w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>"
+                               "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>")};
+    ImportDriver driver;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    EXPECT_EQ(driver.Drain(importer, packages.Pack("parts.docx", members)), 0);
+    Dispose(&importer);
+    EXPECT_EQ(StoryTexts(driver), "9:Body ");
+  }
+  EXPECT_TRUE(Alerts().empty());
 }
 
 // A header part that many sections name gives each of them its story; one

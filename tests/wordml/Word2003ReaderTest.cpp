@@ -131,32 +131,81 @@ TEST_F(Word2003ReaderTest, AHugeFileIsRefusedUnread) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-TEST_F(Word2003ReaderTest, NoExternalEntityOrDtdIsReadAndEntitiesAreNotExpanded) {
+// An external DTD is never read; a file that declares entities, whatever
+// they would bring, is refused as a malformed one is, by the content check
+// and by the document start.
+TEST_F(Word2003ReaderTest, NoExternalEntityOrDtdIsReadAndADocumentThatDeclaresEntitiesIsRefused) {
   std::string secret = WriteFile("secret.txt", "SECRET-CONTENT");
   std::string url = "file://" + secret;
-  const std::vector<std::pair<const char*, std::string>> documents = {
-      {"external DTD", "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument SYSTEM \"" + url + "\">" +
-                           Word2003Document("<o:Title>T</o:Title>", "", "<w:p/>").substr(21)},
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool converts;
+  };
+  const std::vector<Case> documents = {
+      {"external DTD",
+       "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument SYSTEM \"" + url + "\">" +
+           Word2003Document("<o:Title>T</o:Title>", "", "<w:p/>").substr(21),
+       true},
       {"external entity",
        "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument [<!ENTITY s SYSTEM \"" + url + "\">]>" +
-           Word2003Document("<o:Title>&s;</o:Title>", "", "<w:p><w:r><w:t>&s;</w:t></w:r></w:p>").substr(21)},
-      {"entity expansion", EntityExpansion()},
+           Word2003Document("<o:Title>&s;</o:Title>", "", "<w:p><w:r><w:t>&s;</w:t></w:r></w:p>").substr(21),
+       false},
+      {"entity expansion", EntityExpansion(), false},
+      {"entities that refer to each other",
+       "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument [<!ENTITY a \"aa\"><!ENTITY b \"&a;&a;\">]>" +
+           Word2003Document(
+               "", "",
+               "<w:p><w:r><w:t>&b;</w:t></w:r><aml:annotation aml:id=\"1\" w:type=\"Word.Insertion\" "
+               "aml:author=\"&b;\"><aml:content><w:r><w:t>i</w:t></w:r></aml:content>"
+               "</aml:annotation></w:p>")
+               .substr(21),
+       false},
   };
-  for (const auto& [name, bytes] : documents) {
-    SCOPED_TRACE(name);
-    std::string path = WriteFile("hostile.xml", bytes);
+  for (const Case& c : documents) {
+    SCOPED_TRACE(c.name);
+    ForgetAlerts();
+    std::string path = WriteFile("hostile.xml", c.bytes);
     auto start = std::chrono::steady_clock::now();
     ImportDriver driver;
     CWinWord2003Importer* importer = NewWord2003Importer();
+    EXPECT_EQ(driver.CheckFile(importer, path), c.converts ? 0 : kSilentAbort);
+    Dispose(&importer);
+    ForgetAlerts();
+    importer = NewWord2003Importer();
     int16_t status = driver.Drain(importer, path);
     Dispose(&importer);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(status, c.converts ? 0 : kSilentAbort);
+    EXPECT_EQ(Alerts(), c.converts ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"Entity declarations are not accepted"});
     EXPECT_EQ(std::string(driver.Block().head.originalTitle).find("SECRET"), std::string::npos);
     EXPECT_EQ(driver.Dump().find("SECRET"), std::string::npos);
-    if (status == 0) {
-      EXPECT_LT(driver.Dump().size(), size_t(1) << 20);
-    }
   }
+}
+
+// The walk that gathers the authors of annotations passes entity references
+// by, as a tree whose declarations stood would hold them, never entering the
+// declaration a reference holds as its child.
+TEST_F(Word2003ReaderTest, TheAuthorsWalkPassesEntityReferencesBy) {
+  const std::string bytes =
+      "<?xml version=\"1.0\"?><!DOCTYPE w:wordDocument [<!ENTITY a \"aa\"><!ENTITY b \"&a;&a;\">]>" +
+      Word2003Document("", "",
+                       "&b;<w:p>&b;<aml:annotation aml:id=\"1\" w:type=\"Word.Insertion\" aml:author=\"Ann\">"
+                       "<aml:content>&b;<w:r><w:t>i</w:t></w:r></aml:content></aml:annotation>&b;</w:p>&b;")
+          .substr(21);
+  xmlDocPtr tree = xmlReadMemory(bytes.data(), int(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
+  ASSERT_NE(tree, nullptr);
+  ImportDriver driver;
+  CWinWord2003Importer* importer = NewWord2003Importer();
+  ASSERT_EQ(driver.BeginDocument(importer, WriteFile("plain.xml", Word2003Document("", "", "<w:p/>"))), 0);
+  importer->CollectAuthors(xmlDocGetRootElement(tree));
+  CAuthorArray* authors = driver.Block().authors;
+  ASSERT_EQ(authors->GetCount(), 1);
+  EXPECT_STREQ(authors->Get(1), "Ann");
+  driver.Send(importer, kEndDocument, 0);
+  Dispose(&importer);
+  xmlFreeDoc(tree);
 }
 
 TEST_F(Word2003ReaderTest, TheDocumentStartRefusesWhatIsNoWordDocument) {
