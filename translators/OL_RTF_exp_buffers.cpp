@@ -615,6 +615,20 @@ CRTFHdrFtrArray::~CRTFHdrFtrArray() {
   }
 }
 
+const std::vector<CRTFHdrFtr*>& CRTFHdrFtrArray::OfSection(int32_t section) {
+  static const std::vector<CRTFHdrFtr*> kNone;
+  try {
+    for (; indexed < GetCount(); indexed++) {
+      CRTFHdrFtr* story = At(indexed + 1);
+      bySection[story->section].push_back(story);
+    }
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  const auto found = bySection.find(section);
+  return found == bySection.end() ? kNone : found->second;
+}
+
 CRTFGraphicArray::CRTFGraphicArray() : CArray(0, kPointerSize) {}
 
 CRTFGraphicArray::~CRTFGraphicArray() {
