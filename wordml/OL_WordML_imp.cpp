@@ -73,7 +73,6 @@ CWordMLImporter::~CWordMLImporter() {
   Dispose(&fStoryRoots.fTextBoxes);
   Dispose(&fTables.fTable);
   ForgetOpenBookmarks();
-  Dispose(&fMarks.fOpenBookmarks);
   ReleaseLevelTexts();
   FreeAndNull(&fSettings.fThemeLang, __LINE__, kUnit);
   FreeAndNull(&fSettings.fThemeLangEastAsia, __LINE__, kUnit);
