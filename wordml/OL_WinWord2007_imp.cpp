@@ -429,6 +429,11 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
       if (HoldsTextBox(child)) {
         if (!xmlAddChild(keeper, child)) Throw(kNoMemory, __LINE__, kUnit);
         kept = child;
+        try {
+          pieces->fKept.emplace_back(ordinal, kept);
+        } catch (const std::bad_alloc&) {
+          Throw(kNoMemory, __LINE__, kUnit);
+        }
         child = nullptr;
       }
       xmlNode* read = kept ? kept : child;

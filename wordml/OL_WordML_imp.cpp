@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
@@ -208,10 +211,19 @@ void CWordMLImporter::BeginStory(TNode* node) {
     pieces->fOrdinal = 0;
     pieces->fSectionAt = pieces->fEndAt = 0;
     pieces->fBoxAt = 0;
+    pieces->fKeptAt = 0;
     pieces->fEnded = false;
     pieces->fReader = new CBodyReader();
     // The first reading read the same bytes: a failure now is the package's.
     if (pieces->fReader->Open(gRelationshipsTable, pieces->fPart) != 0) Throw(kNoTranslator, __LINE__, kUnit);
+    // The children it kept are read where they are, not made again.
+    std::vector<int64_t> kept;
+    try {
+      for (const auto& child : pieces->fKept) kept.push_back(child.first);
+    } catch (const std::bad_alloc&) {
+      Throw(kNoMemory, __LINE__, kUnit);
+    }
+    pieces->fReader->PassChildren(std::move(kept));
     fStoryItems.fParagraphs->ReadBody(pieces);
   } else {
     fStoryItems.fParagraphs->CollectParagraphs(node->fNode, 0);
