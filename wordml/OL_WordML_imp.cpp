@@ -179,6 +179,11 @@ void CWordMLImporter::BeginGraphicStory() {
   // What remembers nodes by their address forgets those of the child.
   if (fTables.fTableRows) fTables.fTableRows->ForgetNodes();
   if (fTables.fTable) fTables.fTable->SetTable(nullptr, nullptr);
+  // The kept children go in the body's order: the list forgets this one.
+  BodyPieces* pieces = fTree.fPieces.get();
+  while (pieces->fKeptGone < pieces->fKept.size() && pieces->fKept[pieces->fKeptGone].second != read)
+    pieces->fKeptGone++;
+  if (pieces->fKeptGone < pieces->fKept.size()) pieces->fKept[pieces->fKeptGone].second = nullptr;
   xmlUnlinkNode(read);
   xmlFreeNode(read);
 }
@@ -219,7 +224,8 @@ void CWordMLImporter::BeginStory(TNode* node) {
     // The children it kept are read where they are, not made again.
     std::vector<int64_t> kept;
     try {
-      for (const auto& child : pieces->fKept) kept.push_back(child.first);
+      for (const auto& child : pieces->fKept)
+        if (child.second) kept.push_back(child.first);
     } catch (const std::bad_alloc&) {
       Throw(kNoMemory, __LINE__, kUnit);
     }

@@ -268,8 +268,12 @@ bool TParagraphsArray::TakeChild() {
       return false;
     }
     // A child the first reading kept is read where it stands.
+    // One let go since is read again as it is parsed.
+    while (pieces->fKeptAt < pieces->fKept.size() && pieces->fKept[pieces->fKeptAt].first <= pieces->fOrdinal)
+      pieces->fKeptAt++;
     const bool kept = pieces->fKeptAt < pieces->fKept.size() &&
-                      pieces->fKept[pieces->fKeptAt].first == pieces->fOrdinal + 1;
+                      pieces->fKept[pieces->fKeptAt].first == pieces->fOrdinal + 1 &&
+                      pieces->fKept[pieces->fKeptAt].second;
     if (kept) {
       if (child != pieces->fReader->PassedChild()) xmlFreeNode(child);
       child = pieces->fKept[pieces->fKeptAt++].second;

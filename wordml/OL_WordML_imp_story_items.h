@@ -52,7 +52,10 @@ struct BodyPieces {
   int32_t fBoxes = 0;  // the body's text boxes: the first of the list
   // The ordinal of each body child kept whole for its text boxes, rising,
   // with the child, which stays in the body: the main story reads it there.
+  // A child let go once its boxes are read (OL_WordML_imp.cpp) is null here;
+  // fKeptGone is where the search for the next one to go begins.
   std::vector<std::pair<int64_t, xmlNode*>> fKept;
+  size_t fKeptGone = 0;
 
   // The main story's reading and where it stands.
   CBodyReader* fReader = nullptr;  // owned
