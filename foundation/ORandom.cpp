@@ -10,10 +10,20 @@ static const char kUnit[] = "ORandom";
 
 CRandom* gRandom = nullptr;
 
-CRandom::CRandom() {
+namespace {
+
+std::tm LocalNow() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
+  return local;
+}
+
+}  // namespace
+
+CRandom::CRandom() : CRandom(LocalNow()) {}
+
+CRandom::CRandom(const std::tm& local) {
   auto ij = static_cast<int16_t>(local.tm_year + local.tm_sec);
   auto kl = static_cast<int16_t>(local.tm_year * local.tm_hour);
   Seed(ij, kl);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "foundation/OAlloc.h"
 
@@ -11,6 +12,9 @@ class CRandom : public CBase {
  public:
   // Seeds from the local time (years since 1900 with the seconds and the hours).
   CRandom();
+  // Seeds as the clock does at that local time: from its year with its
+  // seconds and with its hours.
+  explicit CRandom(const std::tm& local);
   // Seeds from the two seed values; values outside 0..31328 and 0..30081 fall
   // back to 1802 and 9373.
   CRandom(int32_t ij, int32_t kl);

@@ -129,6 +129,17 @@ class CUnzipper : public CBase {
   // Whether a read was refused because it would have taken the package past
   // its budget: the package is then taken as damaged.
   bool Spent() const { return fSpent; }
+  // Counts bytes that the reader makes again from what it read once against
+  // the budget, as a read of them would: false, the package then spent, when
+  // they do not fit.
+  bool Spend(uint64_t bytes) {
+    if (bytes > fBudget - fInflated) {
+      fSpent = true;
+      return false;
+    }
+    fInflated += bytes;
+    return true;
+  }
   // Whether the package was read whole into memory when it was opened.
   bool HeldWhole() const { return !fHeld.bytes.empty(); }
   // Keeps the member's parsed tree, taken over, for the next reader that

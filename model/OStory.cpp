@@ -17,7 +17,6 @@
 
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
-#include "foundation/ORandom.h"
 #include "foundation/OStrings.h"
 #include "foundation/OUnicode.h"
 #include "model/OFieldDescriptions.h"
@@ -374,7 +373,6 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
   const bool sameLaying = fSameLaying;
   fSameLaying = false;
   fLaidFormats = 0;
-  int16_t running = int16_t(RandomInt(100, 300));
   if (count > 0) {
     ThrowIfNullInvalid(gLanguage, __LINE__, kUnit);
     // gathered never passes the character read, so text may be the buffer itself.
@@ -397,8 +395,8 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
         form->txtType = int32_t(value) | 0xA0000;
       } else if (IsNumberedItem(c)) {
         // The number keeps its 16 bits; past 32767 it must not spill into the item code.
-        form->txtType = (int32_t(c) << 16) | int32_t(uint16_t(running));
-        running++;
+        form->txtType = (int32_t(c) << 16) | int32_t(uint16_t(fNextItemNumber));
+        fNextItemNumber = int16_t(uint16_t(fNextItemNumber) + 1);
       }
 
       gStoryText[gathered++] = c;

@@ -199,6 +199,10 @@ class CStory : public CBase {
   // for that chunk, so only the fields AddText sets can differ at the first
   // character.
   bool fSameLaying = false;
+  // The number the next object item of the story is tagged with. It goes on
+  // from one AddText to the next, so that two items side by side never share
+  // a txtType (and a run), and the same text is always tagged alike.
+  int16_t fNextItemNumber = 100;
 
   xmlNodePtr fLastForm;  // the run elements read last, to find the next one
   xmlNodePtr fLastRule;

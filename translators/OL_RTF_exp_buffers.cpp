@@ -2,6 +2,7 @@
 // share their formats until Flush writes them; the headers, footers and text boxes by key.
 #include "translators/OL_RTF_exp_buffers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -85,6 +86,10 @@ UniChar* CRTFBuffer::GetText() { return text.data(); }
 void CRTFBuffer::AppendUnit(UniChar unit) {
   if (length >= kRTFBufferUnits) return;
   try {
+    // Grown by doubling, but never past the buffer's room: a full buffer of a
+    // held story keeps no spare half.
+    if (text.size() == text.capacity())
+      text.reserve(std::min<size_t>(kRTFBufferUnits, std::max<size_t>(2 * text.capacity(), 16)));
     text.push_back(unit);
   } catch (const std::bad_alloc&) {
     Throw(kNoMemory, __LINE__, kUnit);
@@ -621,6 +626,20 @@ CRTFHdrFtrArray::~CRTFHdrFtrArray() {
     CRTFHdrFtr* story = At(i);
     Dispose(&story);
   }
+}
+
+const std::vector<CRTFHdrFtr*>& CRTFHdrFtrArray::OfSection(int32_t section) {
+  static const std::vector<CRTFHdrFtr*> kNone;
+  try {
+    for (; indexed < GetCount(); indexed++) {
+      CRTFHdrFtr* story = At(indexed + 1);
+      bySection[story->section].push_back(story);
+    }
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  const auto found = bySection.find(section);
+  return found == bySection.end() ? kNone : found->second;
 }
 
 CRTFGraphicArray::CRTFGraphicArray() : CArray(0, kPointerSize) {}

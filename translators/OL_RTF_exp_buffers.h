@@ -236,6 +236,14 @@ class CRTFHdrFtrArray : public CArray {
   ~CRTFHdrFtrArray() override;
 
   CRTFHdrFtr* At(int32_t index) { return PointerAt<CRTFHdrFtr>(this, index); }
+  // The stories of that section, in the array's order.
+  const std::vector<CRTFHdrFtr*>& OfSection(int32_t section);
+
+ private:
+  // The stories of each section among the first `indexed` ones; stories are
+  // only ever appended, so the rest are indexed when next looked for.
+  std::unordered_map<int32_t, std::vector<CRTFHdrFtr*>> bySection;
+  int32_t indexed = 0;
 };
 
 class CRTFGraphicArray : public CArray {

@@ -182,9 +182,7 @@ int16_t CRTFExporter::HasOddEvenHeaders(int32_t sectionId) {
   for (CRTFHdrFtrArray* stories : {headers, footers}) {
     if (!stories) continue;
     bool odd = false, even = false;
-    for (int32_t i = 1; i <= stories->GetCount(); i++) {
-      CRTFHdrFtr* story = stories->At(i);
-      if (story->section != sectionId) continue;
+    for (CRTFHdrFtr* story : stories->OfSection(sectionId)) {
       odd = odd || story->kind == 1;
       even = even || story->kind == 2;
       if (odd && even) return 1;
@@ -200,9 +198,8 @@ void CRTFExporter::WriteSectionStories(CRTFHdrFtrArray* stories, int32_t section
       {{"footerf", "footerf"}, {"footer", "footerr"}, {"footer", "footerl"}},
   };
   if (!stories || !rtfFile) return;
-  for (int32_t i = 1; i <= stories->GetCount(); i++) {
-    CRTFHdrFtr* story = stories->At(i);
-    if (story->section != sectionId || story->kind < 0 || story->kind > 2) continue;
+  for (CRTFHdrFtr* story : stories->OfSection(sectionId)) {
+    if (story->kind < 0 || story->kind > 2) continue;
     // An even-page story of a section without facing pages serves the even
     // pages of a document that has them, and no page of any other.
     const bool evenPages = paramBlock && paramBlock->head.headers == 2;

@@ -309,6 +309,9 @@ void CTEXTExporter::AbandonStory() {
 
 void CTEXTExporter::BeginMainStory() {
   AbandonStory();
+  // Every paragraph goes out as it ends, most of them a few bytes: they reach
+  // the file in blocks.
+  if (file) file->GatherWrites();
   main = new CTEXTExtruder(file, &byteCount);
   current = main;
   paramBlock->request = kRequestDone;
@@ -331,6 +334,7 @@ void CTEXTExporter::EndMainStory() {
   if (main) {
     main->file = file;
     main->Flush();
+    if (file) ThrowIfError(file->Flush(), __LINE__, kUnit);
     Dispose(&main);
   }
   current = nullptr;

@@ -114,7 +114,12 @@ void CUnicodeExporter::BeginDocument() {
 
 void CUnicodeExporter::BeginCommentStory() { BeginGatheredStory(&comments); }
 void CUnicodeExporter::BeginFootnoteStory() { BeginGatheredStory(&footnotes); }
-void CUnicodeExporter::BeginMainStory() { BeginPlainStory(); }
+void CUnicodeExporter::BeginMainStory() {
+  // Every paragraph goes out as it ends, most of them a few units: they reach
+  // the file in blocks.
+  if (file) file->GatherWrites();
+  BeginPlainStory();
+}
 
 void CUnicodeExporter::WriteRun() {
   ParamBlock* block = paramBlock;
@@ -138,6 +143,7 @@ void CUnicodeExporter::EndDocument() {
   WriteList(listedStories);
   WriteList(footnotes);
   WriteList(comments);
+  if (file) ThrowIfError(file->Flush(), __LINE__, kUnit);
   paramBlock->request = kRequestDone;
 }
 

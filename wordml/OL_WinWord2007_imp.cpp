@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
@@ -109,11 +110,27 @@ void CollectPartStories(TNodesArray* list, PartStories how, xmlDocPtr document, 
 }
 
 // The header and footer parts read so far, by member path and kind: the
-// root of the tree that their first story owns, or null for one that could
-// not be read. A part without text boxes is read once, however many
-// sections name it; one with text boxes is read for each, since its boxes
-// are named per story.
-using SharedParts = std::unordered_map<std::string, xmlNodePtr>;
+// root of the tree that their first story owns (null for one that could not
+// be read), and the bytes of text it holds. A part is read once, however many
+// sections name it; its text boxes are stories of that one tree, which every
+// section's story names.
+struct SharedPart {
+  xmlNodePtr root = nullptr;
+  uint64_t text = 0;
+};
+using SharedParts = std::unordered_map<std::string, SharedPart>;
+
+// The bytes of the text nodes below node.
+uint64_t TextBytes(xmlNode* node) {
+  uint64_t bytes = 0;
+  for (xmlNode* child = node->children; child; child = child->next) {
+    if (child->type == XML_TEXT_NODE && child->content)
+      bytes += std::strlen(reinterpret_cast<const char*>(child->content));
+    else if (child->children && WalksInto(child))
+      bytes += TextBytes(child);
+  }
+  return bytes;
+}
 
 // One header or footer reference of the section of that id, by its
 // attributes (null when absent); *headerType is the type of the reference
@@ -134,21 +151,25 @@ void CollectReference(CWinWord2007Importer* importer, SharedParts* shared, bool 
   const std::string key = std::string(footer ? "f" : "h") + path;
   const auto known = shared->find(key);
   if (known != shared->end()) {
-    if (known->second)
-      list->CollectParts(known->second, nullptr, target, nullptr, *headerType, sectionId, element);
+    if (!known->second.root) return;
+    // Each section stores the part's story again: its text counts against
+    // the package's budget as a read of it would. A package past it is a
+    // damaged one, refused at its first chunk.
+    if (table->package && !table->package->Spend(known->second.text)) return;
+    list->CollectParts(known->second.root, nullptr, target, nullptr, *headerType, sectionId, element);
     return;
   }
   xmlDocPtr document = nullptr;
   xmlNodePtr root = nullptr;
   if (table->ParsePart(path, &document, &root) != 0) {
-    shared->emplace(key, nullptr);
+    shared->emplace(key, SharedPart{});
     return;
   }
-  const bool boxes = HoldsTextBox(root) != 0;
   const int32_t before = list->GetCount();
+  const uint64_t text = TextBytes(root);
   CollectPartStories(list, PartStories::kParts, document, root, target, *headerType, sectionId, element);
   // A part that gave no story is released already.
-  if (!boxes && list->GetCount() > before) shared->emplace(key, root);
+  if (list->GetCount() > before) shared->emplace(key, SharedPart{root, text});
 }
 
 // Each header and footer reference among the children of a w:sectPr, in
@@ -336,10 +357,13 @@ void CWinWord2007Importer::BeginDocument() {
     fStoryRoots.fTextBoxes = new TNodesArray();
     fStoryRoots.fTextBoxes->CollectTextBoxes(fTree.fBody, mainName);
   }
+  // A part that several sections name is one tree: its boxes are listed once.
+  std::unordered_set<xmlNode*> listed;
   for (TNodesArray* parts : {fStoryRoots.fHeaders, fStoryRoots.fFooters})
     for (int32_t i = 1; i <= parts->GetCount(); i++) {
       TNode* part = parts->At(i);
-      if (part->fNode) fStoryRoots.fTextBoxes->CollectTextBoxes(part->fNode->children, part->fPartName);
+      if (part->fNode && listed.insert(part->fNode).second)
+        fStoryRoots.fTextBoxes->CollectTextBoxes(part->fNode->children, part->fPartName);
     }
   fStoryRoots.fTextBoxes->NameTextBoxes();
 
@@ -405,6 +429,11 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
       if (HoldsTextBox(child)) {
         if (!xmlAddChild(keeper, child)) Throw(kNoMemory, __LINE__, kUnit);
         kept = child;
+        try {
+          pieces->fKept.emplace_back(ordinal, kept);
+        } catch (const std::bad_alloc&) {
+          Throw(kNoMemory, __LINE__, kUnit);
+        }
         child = nullptr;
       }
       xmlNode* read = kept ? kept : child;

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
@@ -75,7 +78,6 @@ CWordMLImporter::~CWordMLImporter() {
   Dispose(&fStoryRoots.fTextBoxes);
   Dispose(&fTables.fTable);
   ForgetOpenBookmarks();
-  Dispose(&fMarks.fOpenBookmarks);
   ReleaseLevelTexts();
   FreeAndNull(&fSettings.fThemeLang, __LINE__, kUnit);
   FreeAndNull(&fSettings.fThemeLangEastAsia, __LINE__, kUnit);
@@ -198,6 +200,11 @@ void CWordMLImporter::BeginGraphicStory() {
   // What remembers nodes by their address forgets those of the child.
   if (fTables.fTableRows) fTables.fTableRows->ForgetNodes();
   if (fTables.fTable) fTables.fTable->SetTable(nullptr, nullptr);
+  // The kept children go in the body's order: the list forgets this one.
+  BodyPieces* pieces = fTree.fPieces.get();
+  while (pieces->fKeptGone < pieces->fKept.size() && pieces->fKept[pieces->fKeptGone].second != read)
+    pieces->fKeptGone++;
+  if (pieces->fKeptGone < pieces->fKept.size()) pieces->fKept[pieces->fKeptGone].second = nullptr;
   xmlUnlinkNode(read);
   xmlFreeNode(read);
 }
@@ -230,10 +237,20 @@ void CWordMLImporter::BeginStory(TNode* node) {
     pieces->fOrdinal = 0;
     pieces->fSectionAt = pieces->fEndAt = 0;
     pieces->fBoxAt = 0;
+    pieces->fKeptAt = 0;
     pieces->fEnded = false;
     pieces->fReader = new CBodyReader();
     // The first reading read the same bytes: a failure now is the package's.
     if (pieces->fReader->Open(gRelationshipsTable, pieces->fPart) != 0) Throw(kNoTranslator, __LINE__, kUnit);
+    // The children it kept are read where they are, not made again.
+    std::vector<int64_t> kept;
+    try {
+      for (const auto& child : pieces->fKept)
+        if (child.second) kept.push_back(child.first);
+    } catch (const std::bad_alloc&) {
+      Throw(kNoMemory, __LINE__, kUnit);
+    }
+    pieces->fReader->PassChildren(std::move(kept));
     fStoryItems.fParagraphs->ReadBody(pieces);
   } else {
     fStoryItems.fParagraphs->CollectParagraphs(node->fNode, 0);

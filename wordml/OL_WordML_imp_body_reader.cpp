@@ -83,6 +83,60 @@ void CBodyReader::Stand(bool below) {
 
 void CBodyReader::PassEmptyParagraphs() { fPassing = true; }
 
+void CBodyReader::PassChildren(std::vector<int64_t> ordinals) {
+  fPassOrdinals = std::move(ordinals);
+  fPassAt = 0;
+}
+
+bool CBodyReader::Queue(xmlNode* child) {
+  try {
+    fQueue.push_back(child);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  fQueued++;
+  return true;
+}
+
+bool CBodyReader::PassesChild(xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* uri) {
+  if (fPassAt >= fPassOrdinals.size() || parser != fContext || !fBody || parser->node != fBody ||
+      fHeldBack.localname)
+    return false;
+  const char* key = uri ? NamespaceKey(uri) : nullptr;
+  if (key && std::strcmp(key, "mc") == 0 && localname &&
+      xmlStrEqual(localname, BAD_CAST "AlternateContent")) {
+    fPassAt = fPassOrdinals.size();
+    return false;
+  }
+  if (fPassOrdinals[fPassAt] != fQueued + 1) return false;
+  fPassAt++;
+  fPassDepth = 1;
+  // The handlers that Stand sets, each left out while the child lasts.
+  xmlSAXHandler* sax = fContext->sax;
+  sax->startElementNs = StartPassed;
+  if (fContent.characters) sax->characters = Ignore;
+  if (fContent.ignorableWhitespace) sax->ignorableWhitespace = Ignore;
+  if (fContent.cdataBlock) sax->cdataBlock = Ignore;
+  if (fContent.comment) sax->comment = IgnoreNamed;
+  if (fContent.processingInstruction) sax->processingInstruction = IgnoreInstruction;
+  if (fContent.reference) sax->reference = IgnoreNamed;
+  return true;
+}
+
+void CBodyReader::StartPassed(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int,
+                              const xmlChar**, int, int, const xmlChar**) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  // The parser counts the elements it stands in, made or not.
+  if (TooDeep(parser)) return;
+  static_cast<CBodyReader*>(parser->_private)->fPassDepth++;
+}
+
+void CBodyReader::Ignore(void*, const xmlChar*, int) {}
+
+void CBodyReader::IgnoreNamed(void*, const xmlChar*) {}
+
+void CBodyReader::IgnoreInstruction(void*, const xmlChar*, const xmlChar*) {}
+
 uint64_t CBodyReader::Size() const { return fPieces ? fPieces->Size() : 0; }
 
 xmlDocPtr CBodyReader::Document() const { return fContext ? fContext->myDoc : nullptr; }
@@ -115,6 +169,7 @@ void CBodyReader::StartElement(void* context, const xmlChar* localname, const xm
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   if (TooDeep(parser)) return;
   auto* reader = static_cast<CBodyReader*>(parser->_private);
+  if (reader->PassesChild(parser, localname, uri)) return;
   if (reader->HoldBack(parser, localname, prefix, uri, namespaceCount, attributeCount)) return;
   xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
                         defaulted, attributes);
@@ -133,16 +188,22 @@ void CBodyReader::EndElement(void* context, const xmlChar* localname, const xmlC
                              const xmlChar* uri) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
   auto* reader = static_cast<CBodyReader*>(parser->_private);
+  if (reader->fPassDepth > 0) {
+    if (--reader->fPassDepth > 0) return;
+    reader->Stand(false);
+    if (!reader->Queue(&reader->fPassedChild)) {
+      reader->fFull = true;
+      xmlStopParser(parser);
+    }
+    return;
+  }
   if (reader->fHeldBack.localname) {
     // Nothing came between its tags: it is passed over, or made alone as
     // the parser makes it, outside the tree.
     xmlNode* child = reader->fPassing ? &reader->fPassedChild : reader->EmptyParagraph();
     reader->fHeldBack = {};
-    try {
-      if (!child) throw std::bad_alloc();
-      reader->fQueue.push_back(child);
-    } catch (const std::bad_alloc&) {
-      if (child != &reader->fPassedChild) xmlFreeNode(child);
+    if (!child || !reader->Queue(child)) {
+      if (child && child != &reader->fPassedChild) xmlFreeNode(child);
       reader->fFull = true;
       xmlStopParser(parser);
     }
@@ -255,9 +316,7 @@ void CBodyReader::Drain() {
       xmlFreeNode(child);
       continue;
     }
-    try {
-      fQueue.push_back(child);
-    } catch (const std::bad_alloc&) {
+    if (!Queue(child)) {
       xmlFreeNode(child);
       fFull = true;
     }

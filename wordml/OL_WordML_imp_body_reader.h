@@ -38,6 +38,11 @@ class CBodyReader : public CBase {
   // tags is made alone, as the parser would make it. From here on it is not
   // made at all: Next hands it out as PassedChild().
   void PassEmptyParagraphs();
+  // The body's element children of these ordinals (from 1, as Next counts
+  // them; rising) are not made either, and are handed out as PassedChild().
+  // Past a child of the body that holds alternatives, whose choice may be
+  // more children or none, no more are passed over.
+  void PassChildren(std::vector<int64_t> ordinals);
   // The member's recorded size.
   uint64_t Size() const;
   // The body's next element child, its alternatives resolved and taken out
@@ -74,6 +79,18 @@ class CBodyReader : public CBase {
   // Stops the parser at an element nested deeper than a whole parse allows.
   static bool TooDeep(xmlParserCtxtPtr parser);
   static void EndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
+  // Inside a child passed over: elements are counted, nothing is made.
+  static void StartPassed(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                          int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
+                          const xmlChar** attributes);
+  static void Ignore(void* context, const xmlChar* text, int length);
+  static void IgnoreNamed(void* context, const xmlChar* name);
+  static void IgnoreInstruction(void* context, const xmlChar* target, const xmlChar* data);
+  // Whether the child of the body that starts so is one to pass over; it is
+  // then passed over until it ends.
+  bool PassesChild(xmlParserCtxtPtr parser, const xmlChar* localname, const xmlChar* uri);
+  // Queues a child, counting it; false without memory.
+  bool Queue(xmlNode* child);
   // The handlers for where the parser stands: at the body's level an
   // element's start is looked at, and the content of a child held back
   // builds it first; below a child of the body the parser's own build.
@@ -130,6 +147,12 @@ class CBodyReader : public CBase {
   const xmlChar* fParagraphPrefix = nullptr;
   xmlNs* fParagraphNs = nullptr;
   xmlNode fPassedChild{};
+  // The ordinals of the children to pass over, the next of them, the
+  // children queued so far, and how deep the parser stands in one passed over.
+  std::vector<int64_t> fPassOrdinals;
+  size_t fPassAt = 0;
+  int64_t fQueued = 0;
+  int64_t fPassDepth = 0;
   xmlSAXHandler fContent{};  // the parser's own handlers
   const uint8_t* fPiece = nullptr;
   uint32_t fPieceLength = 0;

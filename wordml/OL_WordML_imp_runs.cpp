@@ -12,6 +12,8 @@
 #include "wordml/OL_WordML_imp_runs.h"
 
 #include <cstring>
+#include <iterator>
+#include <new>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
@@ -420,51 +422,43 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
 
 // --- Bookmarks: an end names the start of its id.
 
-namespace {
-
-struct OpenBookmarkRecord {
-  int32_t id;  // first: the array's order
-  char* name;  // a heap copy, owned; null for a start without one
-};
-
-}  // namespace
-
 void CWordMLImporter::OpenBookmark(xmlNode* start) {
   int16_t found = 0;
   const int32_t id = GetIntAttr(start, "id", &found);
   if (!found) return;
-  if (!fMarks.fOpenBookmarks) fMarks.fOpenBookmarks = new CArray(0, int16_t(sizeof(OpenBookmarkRecord)));
-  // The record keeps its own name: the start's tree may be let go before the end.
-  OpenBookmarkRecord record{id, nullptr};
-  if (const char* name = GetStringAttr(start, "name", &found)) {
-    record.name = DuplicateString(name);
-    ThrowIfNull(record.name, __LINE__, kUnit);
+  // The start keeps its own name: the start's tree may be let go before the end.
+  char* name = nullptr;
+  if (const char* text = GetStringAttr(start, "name", &found)) {
+    name = DuplicateString(text);
+    ThrowIfNull(name, __LINE__, kUnit);
   }
-  ScopeExit release([&] { FreeBlock(record.name); });
-  fMarks.fOpenBookmarks->InsertSorted(&record);
+  ScopeExit release([&] { FreeBlock(name); });
+  // After every start of the same id; at the end, where ids rising in the
+  // document's order are put, at no cost.
+  try {
+    fMarks.fOpenBookmarks.emplace_hint(fMarks.fOpenBookmarks.end(), id, name);
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
   release.Dismiss();
 }
 
 char* CWordMLImporter::CloseBookmark(xmlNode* end) {
   int16_t found = 0;
   const int32_t id = GetIntAttr(end, "id", &found);
-  int32_t index = 0;
-  if (!found || !fMarks.fOpenBookmarks || !fMarks.fOpenBookmarks->BinarySearch(CompareAt, &id, &index))
-    return nullptr;
-  OpenBookmarkRecord record;
-  fMarks.fOpenBookmarks->GetAt(index, &record, 1);
-  fMarks.fOpenBookmarks->RemoveAt(index, 1);
-  return record.name;
+  if (!found) return nullptr;
+  // The latest of the starts of that id.
+  auto [first, past] = fMarks.fOpenBookmarks.equal_range(id);
+  if (first == past) return nullptr;
+  const auto latest = std::prev(past);
+  char* name = latest->second;
+  fMarks.fOpenBookmarks.erase(latest);
+  return name;
 }
 
 void CWordMLImporter::ForgetOpenBookmarks() {
-  if (!fMarks.fOpenBookmarks) return;
-  for (int32_t i = 1; i <= fMarks.fOpenBookmarks->GetCount(); i++) {
-    OpenBookmarkRecord record;
-    fMarks.fOpenBookmarks->GetAt(i, &record, 1);
-    FreeBlock(record.name);
-  }
-  fMarks.fOpenBookmarks->RemoveAll();
+  for (auto& open : fMarks.fOpenBookmarks) FreeBlock(open.second);
+  fMarks.fOpenBookmarks.clear();
 }
 
 void CWordMLImporter::AppendBookmarkEnd(xmlNode* end) {

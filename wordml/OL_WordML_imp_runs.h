@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 
 #include "foundation/OArray.h"
 #include "model/OCommon.h"
@@ -63,9 +64,9 @@ struct OpenMarks {
   xmlNode* fLinkLast = nullptr;
   int16_t fLinkStep = 0;
   int16_t fLinkEndOwed = 0;
-  // The story's bookmark starts whose end is still to come, sorted by id
-  // (OpenBookmark records), so that each end names its own bookmark; each
-  // keeps a copy of its name, since the start's tree may be let go before
-  // the end. Made at the first start.
-  CArray* fOpenBookmarks = nullptr;
+  // The story's bookmark starts whose end is still to come, by id and, within
+  // an id, in the order they started, so that each end names its own
+  // bookmark; each keeps a heap copy of its name (null for a start without
+  // one), since the start's tree may be let go before the end.
+  std::multimap<int32_t, char*> fOpenBookmarks;
 };

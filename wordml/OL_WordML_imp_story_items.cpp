@@ -234,6 +234,7 @@ void TParagraphsArray::Clear() {
   fCurrentIndex = 0;
   CArray::RemoveAll();
   for (int32_t i = 0; i < fHeldCount; i++) {
+    if (fHeld[i].kept) continue;
     xmlUnlinkNode(fHeld[i].node);
     xmlFreeNode(fHeld[i].node);
   }
@@ -266,6 +267,20 @@ bool TParagraphsArray::TakeChild() {
       if (gCollection.progress) gCollection.progress->ClearStatus();
       return false;
     }
+    // A child the first reading kept is read where it stands.
+    // One let go since is read again as it is parsed.
+    while (pieces->fKeptAt < pieces->fKept.size() && pieces->fKept[pieces->fKeptAt].first <= pieces->fOrdinal)
+      pieces->fKeptAt++;
+    const bool kept = pieces->fKeptAt < pieces->fKept.size() &&
+                      pieces->fKept[pieces->fKeptAt].first == pieces->fOrdinal + 1 &&
+                      pieces->fKept[pieces->fKeptAt].second;
+    if (kept) {
+      if (child != pieces->fReader->PassedChild()) xmlFreeNode(child);
+      child = pieces->fKept[pieces->fKeptAt++].second;
+    } else if (child == pieces->fReader->PassedChild()) {
+      // The first reading read the same bytes: the package changed meanwhile.
+      Throw(kNoTranslator, __LINE__, kUnit);
+    }
     bool held = false;
     try {
       // What the first reading gave: section ids, text box names, sections.
@@ -291,9 +306,16 @@ bool TParagraphsArray::TakeChild() {
       }
       MarkBodyChildSection(child, holder);
 
-      xmlAddChild(pieces->fReader->Holder(), child);
+      if (!kept) xmlAddChild(pieces->fReader->Holder(), child);
       const int32_t before = GetCount();
-      CollectParagraphs(child, 1);
+      // A kept child stands among the others in the body: its siblings are
+      // not its paragraphs.
+      if (!kept)
+        CollectParagraphs(child, 1);
+      else if (IsElement(child, "w", "p") || IsElement(child, "aml", "annotation"))
+        InsertAt(GetCount() + 1, &child, 1);
+      else if (child->children)
+        CollectParagraphs(child->children, 1);
       const int32_t paragraphs = GetCount() - before;
       if (paragraphs > 0) {
         const int32_t pictures =
@@ -302,17 +324,18 @@ bool TParagraphsArray::TakeChild() {
         if (child->children) fImporter->CollectPictures(child, 0);
         const int32_t after =
             fImporter->fStoryItems.fPictures ? fImporter->fStoryItems.fPictures->GetCount() : 0;
-        fHeld[fHeldCount++] = {child, paragraphs, pictures + 1, after - pictures};
+        fHeld[fHeldCount++] = {child, paragraphs, pictures + 1, after - pictures, kept};
         held = true;
       }
     } catch (...) {
-      if (!held) {
+      if (!held && !kept) {
         xmlUnlinkNode(child);
         xmlFreeNode(child);
       }
       throw;
     }
     if (held) return true;
+    if (kept) continue;
     xmlUnlinkNode(child);
     xmlFreeNode(child);
   }
@@ -347,6 +370,7 @@ void TParagraphsArray::LetGo() {
   if (fImporter->fTables.fTable) fImporter->fTables.fTable->SetTable(nullptr, nullptr);
   fImporter->fChunkCursor.fPropertiesParagraph = fImporter->fChunkCursor.fParagraphProperties =
       fImporter->fChunkCursor.fPropertiesRun = fImporter->fChunkCursor.fRunProperties = nullptr;
+  if (gone.kept) return;
   xmlUnlinkNode(gone.node);
   xmlFreeNode(gone.node);
 }

@@ -50,6 +50,12 @@ struct BodyPieces {
   // it are governed by it; null when the child alone is, which then has it.
   std::vector<std::pair<int64_t, xmlNode*>> fEnds;
   int32_t fBoxes = 0;  // the body's text boxes: the first of the list
+  // The ordinal of each body child kept whole for its text boxes, rising,
+  // with the child, which stays in the body: the main story reads it there.
+  // A child let go once its boxes are read (OL_WordML_imp.cpp) is null here;
+  // fKeptGone is where the search for the next one to go begins.
+  std::vector<std::pair<int64_t, xmlNode*>> fKept;
+  size_t fKeptGone = 0;
 
   // The main story's reading and where it stands.
   CBodyReader* fReader = nullptr;  // owned
@@ -57,6 +63,7 @@ struct BodyPieces {
   size_t fSectionAt = 0;
   size_t fEndAt = 0;
   int32_t fBoxAt = 0;
+  size_t fKeptAt = 0;
   bool fEnded = false;
 };
 
@@ -164,6 +171,7 @@ class TParagraphsArray : public CArray {
     int32_t paragraphs;
     int32_t firstPicture;  // 1-based, in the story's pictures
     int32_t pictures;
+    bool kept;  // a child that the first reading kept: read in the body, never freed here
   };
   BodyPieces* fPieces = nullptr;  // not owned; null for a story held whole
   HeldChild fHeld[2] = {};

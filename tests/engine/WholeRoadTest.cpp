@@ -12,6 +12,7 @@
 #include "tests/engine/RoadTestSupport.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/Golden.h"
+#include "tests/support/RtfGolden.h"
 #include "tests/support/RtfReader.h"
 
 namespace {
@@ -394,6 +395,46 @@ TEST_F(WholeRoad, BookmarksAtOnePlaceKeepTheirOwnNames) {
   ASSERT_EQ(instructions.size(), 2u) << bytes;
   EXPECT_NE(instructions[0].find("REF _Ref200 "), std::string::npos) << instructions[0];
   EXPECT_NE(instructions[1].find("PAGEREF _Ref200 "), std::string::npos) << instructions[1];
+}
+
+// The generator is seeded from the clock's year, second and hour. Whatever
+// second and hour a run starts at, a table of contents (a field of links, each
+// ending with the page reference inside it) and a header with marks and a field
+// convert to the same RTF, in which every field ends where it ends.
+TEST_F(WholeRoad, ADocumentConvertsAlikeWhateverTheClockSeeds) {
+  const std::string source = Fixture("toc-header-anchors", "toc.docx");
+  std::string first;
+  for (int hour = 0; hour < 24; hour++) {
+    for (int second = 0; second <= 60; second++) {
+      std::tm local{};
+      local.tm_year = 126;
+      local.tm_hour = hour;
+      local.tm_sec = second;
+      Dispose(&gRandom);
+      gRandom = new CRandom(local);
+      inputs.RemoveAll();
+      Input(source);
+      ASSERT_EQ(Convert(kRtfTarget), 0);
+      const std::string bytes = WithFixedTimes(ReadFile(docs + "toc.rtf"));
+      fs::remove(docs + "toc.rtf");
+      if (first.empty()) first = bytes;
+      ASSERT_EQ(bytes, first) << "seeded at hour " << hour << ", second " << second;
+    }
+  }
+  RtfReader rtf(first);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  // The contents field, twelve links and their page references, and the
+  // header's page field and link.
+  const std::vector<std::string> instructions = rtf.DestinationTexts("fldinst");
+  ASSERT_EQ(instructions.size(), 27u) << first;
+  EXPECT_EQ(
+      std::count_if(instructions.begin(), instructions.end(),
+                    [](const std::string& text) { return text.find("PAGEREF _Toc") != std::string::npos; }),
+      12);
+  // The chapters follow the contents: no field's result holds them.
+  for (const std::string& result : rtf.DestinationTexts("fldrslt"))
+    EXPECT_EQ(result.find("Text of chapter"), std::string::npos) << result;
+  EXPECT_NE(rtf.BodyText().find("Chapter 12\nText of chapter 12.\n"), std::string::npos) << rtf.BodyText();
 }
 
 // Links with no run between them stay links of their own through the

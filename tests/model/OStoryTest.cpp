@@ -576,20 +576,29 @@ TEST_F(TextInput, ARunningNumberPast32767LeavesTheItemCodeIntact) {
   }
 }
 
-TEST_F(TextInput, TheRunningNumberFollowsTheSeed) {
-  auto numbers = [this]() {
+// An item added alone after an item added alone, as the field ends of nested
+// fields come in chunks of their own, is a run of its own and takes the next
+// number, whatever the generator's seed.
+TEST_F(TextInput, ItemsOfSeparateCallsSideBySideAreRunsOfTheirOwn) {
+  // The numbers of 400 field ends added one a call, and the runs they stored.
+  auto numbers = [this](RecordingStory* into) {
     std::vector<int32_t> drawn;
-    for (int i = 0; i < 3; i++) {
-      std::u16string item(1, char16_t(0x02));
-      story.AddText(item.data(), 1, &form, &rule, &page, 0);
+    const size_t before = into->forms.size();
+    for (int i = 0; i < 400; i++) {
+      std::u16string item(1, char16_t(kFieldEndItem));
+      into->AddText(item.data(), 1, &form, &rule, &page, 0);
       drawn.push_back(form.txtType & 0xFFFF);
     }
+    EXPECT_EQ(into->forms.size(), before + drawn.size());
     return drawn;
   };
   SeedRandom(17, 4242);
-  std::vector<int32_t> first = numbers();
-  SeedRandom(17, 4242);
-  EXPECT_EQ(numbers(), first);
+  const std::vector<int32_t> first = numbers(&story);
+  for (size_t i = 1; i < first.size(); i++) ASSERT_EQ(first[i], first[i - 1] + 1) << i;
+  StoryDocument other;
+  RecordingStory again(nullptr, &other.sheet);
+  SeedRandom(3, 99);
+  EXPECT_EQ(numbers(&again), first);
 }
 
 // Two equal marks in a row (bookmarks that start or end at one place) and

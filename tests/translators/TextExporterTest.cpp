@@ -100,10 +100,26 @@ TEST_P(TextBytes, RunsBecomeTheseBytes) {
   EXPECT_EQ(play.driver.Output(), c.file);
 }
 
+// Paragraphs reach the file in blocks of 64 KiB while the story goes on, not
+// one write each, and not all at its end.
+TEST(TextExporter, ParagraphsReachTheFileInBlocksWhileTheStoryGoesOn) {
+  TextPlay play;
+  ExportStory story;
+  for (int i = 0; i < 30000; i++) story.runs.emplace_back(u"x\r");
+  play.driver.AddStory(story);
+  ASSERT_EQ(play.driver.Run(), 0);
+  std::string paragraphs;
+  for (int i = 0; i < 30000; i++) paragraphs += "x\r\n";
+  // The block that the 21,846th paragraph would not fit in went out whole.
+  EXPECT_EQ(play.written, paragraphs.substr(0, 65535));
+  EXPECT_EQ(play.driver.Output(), paragraphs);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextBytes,
     ::testing::Values(ByteCase{"Paragraph", {"Hello\r"}, "", "\x48\x65\x6C\x6C\x6F\x0D\x0A"},
-                      ByteCase{"ParagraphWrittenAtTheNextRun", {"One\r", "Two"}, "One\r\n", "One\r\nTwo"},
+                      // An ended paragraph goes out at the next run, into the file's block.
+                      ByteCase{"ParagraphGoesOutAtTheNextRun", {"One\r", "Two"}, "", "One\r\nTwo"},
                       ByteCase{"LineFeedThenParagraphEnd", {"a\n\r"}, "", "a\r\n"},
                       ByteCase{"BreaksEndLinesButKeepTheParagraph",
                                {"a\x05", "b\x06", "c\x07", "d\x08", "e"},

@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnitCase{"EmptyStory", {}, "", "\xFF\xFE"},
         UnitCase{
             "Paragraph", {u"Hi\r"}, "\xFF\xFE", std::string("\xFF\xFE\x48\x00\x69\x00\x0D\x00\x0A\x00", 10)},
-        UnitCase{"ParagraphWrittenAtTheNextRun", {u"One\r", u"Two"}, File(u"One\r\n"), File(u"One\r\nTwo")},
+        // An ended paragraph goes out at the next run, into the file's block.
+        UnitCase{"ParagraphGoesOutAtTheNextRun", {u"One\r", u"Two"}, "\xFF\xFE", File(u"One\r\nTwo")},
         UnitCase{"LineFeedThenParagraphEnd", {u"a\n\r"}, "\xFF\xFE", File(u"a\r\n")},
         UnitCase{"BreaksEndLinesButKeepTheParagraph",
                  {u"a\x05", u"b\x06", u"c\x07", u"d\x08", u"e"},

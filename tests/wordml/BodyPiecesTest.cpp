@@ -409,6 +409,48 @@ TEST_F(BodyPiecesTest, TheReaderHandsOutTheChildrenThatTheWholeTreeHolds) {
   xmlFreeDoc(whole);
 }
 
+// Children asked to be passed over by their ordinals are not made: the
+// stand-in comes in their place and the others are made as the whole tree
+// holds them. Past a child of alternatives, whose choice may be more
+// children or none, the ordinals say nothing and no child is passed over.
+TEST_F(BodyPiecesTest, TheReaderPassesOverTheChildrenOfTheOrdinalsItIsGiven) {
+  const std::string text = "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:pict/></w:r></w:p>";
+  const std::string choice =
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+      "<mc:Fallback><w:p/><w:p/></mc:Fallback></mc:AlternateContent>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<int64_t> ordinals;
+    std::vector<bool> passed;  // of each child handed out
+  } cases[] = {
+      {"the first and the third",
+       text + "<w:p/>" + "<w:tbl><w:tr/></w:tbl>" + text,
+       {1, 3},
+       {true, false, true, false}},
+      {"an empty paragraph and the last", text + "<w:p/>" + text, {2, 3}, {false, true, true}},
+      {"none", text + text, {}, {false, false}},
+      {"after alternatives", text + choice + text, {4}, {false, false, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = packages.Pack("passed.docx", {{"word/document.xml", Document(c.body)}});
+    CRelationshipsTable table;
+    ASSERT_EQ(table.Open(path.c_str(), nullptr), 0);
+    CBodyReader reader;
+    ASSERT_EQ(reader.Open(&table, "word/document.xml"), 0);
+    reader.PassChildren(c.ordinals);
+    std::vector<bool> passed;
+    while (xmlNode* child = reader.Next()) {
+      passed.push_back(child == reader.PassedChild());
+      if (child == reader.PassedChild()) continue;
+      EXPECT_EQ(child->parent, nullptr);
+      xmlFreeNode(child);
+    }
+    EXPECT_EQ(passed, c.passed);
+  }
+}
+
 TEST_F(BodyPiecesTest, APartThatBreaksHalfWayFailsAsAWholeOneDoes) {
   std::string body;
   for (int i = 0; i < 2000; i++) body += "<w:p><w:r><w:t>text</w:t></w:r></w:p>";

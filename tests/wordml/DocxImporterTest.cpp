@@ -731,9 +731,10 @@ TEST_F(DocxImporterTest, APartThatDeclaresEntitiesIsRefusedAsOneThatDoesNotParse
   EXPECT_TRUE(Alerts().empty());
 }
 
-// A header part that many sections name gives each of them its story; one
-// without text boxes is inflated once for all of them, so that a package
-// whose budget holds it once imports whole, as one read of each part would.
+// A header part that many sections name gives each of them its story; it is
+// inflated once for all of them, with or without text boxes, so that a
+// package whose budget holds it once imports whole, as one read of each part
+// would.
 TEST_F(DocxImporterTest, AHeaderPartNamedByManySectionsIsReadOnceAndAppearsInEach) {
   std::string padding;
   for (int i = 0; i < 2000; i++) padding += "<w:proofErr w:type=\"spellStart\"/>";
@@ -744,10 +745,10 @@ TEST_F(DocxImporterTest, AHeaderPartNamedByManySectionsIsReadOnceAndAppearsInEac
     const char* name;
     std::string header;
     std::string stream;
-    int32_t boxes;  // the text box stories of the header
+    int32_t boxes;  // the text box stories of the header, one for all sections
   } cases[] = {
       {"plain", "<w:p><w:r><w:t>Shared</w:t></w:r>" + padding + "</w:p>", "Shared[13]", 0},
-      {"with a text box", "<w:p><w:r><w:t>Boxed</w:t></w:r>" + box + padding + "</w:p>", "Boxed", 3},
+      {"with a text box", "<w:p><w:r><w:t>Boxed</w:t></w:r>" + box + padding + "</w:p>", "Boxed", 1},
   };
   const std::string reference = "<w:headerReference w:type=\"default\" r:id=\"rIdH\"/>";
   const std::string section = "<w:p><w:pPr><w:sectPr>" + reference + "</w:sectPr></w:pPr></w:p>";
@@ -772,11 +773,6 @@ TEST_F(DocxImporterTest, AHeaderPartNamedByManySectionsIsReadOnceAndAppearsInEac
       }
       const int16_t status = driver.Drain(importer, path);
       Dispose(&importer);
-      // The part with text boxes is read for each section, past that budget.
-      if (tight && c.boxes > 0) {
-        EXPECT_EQ(status, kNoTranslator);
-        continue;
-      }
       EXPECT_EQ(status, 0);
       auto headers = StoriesOf(driver, kHeaderStory);
       ASSERT_EQ(headers.size(), 3u);
@@ -789,13 +785,48 @@ TEST_F(DocxImporterTest, AHeaderPartNamedByManySectionsIsReadOnceAndAppearsInEac
       EXPECT_NE(marks[0], marks[1]);
       EXPECT_NE(marks[1], marks[2]);
       EXPECT_NE(marks[0], marks[2]);
-      // Each header's text box is a story of its own, named apart.
+      // The part's text box is one story, which every section's header names.
       auto boxes = StoriesOf(driver, kGraphicStory);
       ASSERT_EQ(boxes.size(), size_t(c.boxes));
-      for (size_t i = 0; i < boxes.size(); i++) {
-        EXPECT_EQ(Stream(*boxes[i]), "Box[13]");
-        for (size_t j = 0; j < i; j++) EXPECT_NE(boxes[i]->storyName, boxes[j]->storyName);
-      }
+      for (const ImportStory* box : boxes) EXPECT_EQ(Stream(*box), "Box[13]");
+    }
+  }
+}
+
+// Each section that names a header part stores its text again: past the first,
+// that text counts against the package's budget, as reading the part again
+// would, and a package whose budget does not hold it is refused.
+TEST_F(DocxImporterTest, AHeaderPartsTextCountsAgainstTheBudgetForEachFurtherSection) {
+  const std::string text(5000, 'h');
+  const std::string reference = "<w:headerReference w:type=\"default\" r:id=\"rIdH\"/>";
+  const std::string section = "<w:p><w:pPr><w:sectPr>" + reference + "</w:sectPr></w:pPr></w:p>";
+  const std::vector<DocxMember> members = {
+      {"word/document.xml", BodyDocument(section + section + "<w:p/><w:sectPr>" + reference + "</w:sectPr>")},
+      {"word/_rels/document.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rIdH\" Target=\"header1.xml\"/></Relationships>"},
+      {"word/header1.xml",
+       std::string("<w:hdr ") + kWordNamespaces + "><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:hdr>"}};
+  const std::string path = packages.Pack("stored-again.docx", members);
+  uint64_t once = 0;
+  for (const DocxMember& member : members) once += member.bytes.size();
+  const struct {
+    const char* name;
+    uint64_t budget;
+    int16_t status;
+  } cases[] = {
+      {"the part once and its text twice more", once + 2 * text.size() + text.size() / 2, 0},
+      {"the part once and its text once more", once + text.size() + text.size() / 2, kNoTranslator},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportDriver driver;
+    CWinWord2007Importer* importer = NewDocxImporter();
+    ASSERT_TRUE(gKeptPackage.Keep(new CUnzipper(path.c_str(), c.budget)));
+    EXPECT_EQ(driver.Drain(importer, path), c.status);
+    Dispose(&importer);
+    if (c.status == 0) {
+      EXPECT_EQ(StoriesOf(driver, kHeaderStory).size(), 3u);
     }
   }
 }
