@@ -381,7 +381,11 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
     ThrowIfNull(parsed, __LINE__, kUnit);
     xmlNodePtr element = xmlDocGetRootElement(parsed);
     ThrowIfNull(element, __LINE__, kUnit);
-    ResolveAlternateContent(element);
+    // The parser holds every name of the part in the document's dictionary:
+    // a part that never names the wrapper has none to resolve.
+    if (!parsed->dict ||
+        xmlDictExists(parsed->dict, reinterpret_cast<const xmlChar*>("AlternateContent"), -1))
+      ResolveAlternateContent(element);
     *document = parsed;
     *root = element;
   } catch (const CFail& fail) {
