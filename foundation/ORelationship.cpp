@@ -2,6 +2,7 @@
 #include "foundation/ORelationship.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -349,6 +350,31 @@ int16_t CRelationshipsTable::ReadPart(const char* path, void** buffer, uint32_t*
   }
 }
 
+namespace {
+
+// As xmlReadMemory with those options, save that no attribute is taken for
+// an ID on the way: nothing looks a part's elements up by ID, and the check
+// costs every attribute of every part its lookups.
+xmlDocPtr ParseWithoutIds(const char* bytes, int size, int options) {
+  xmlInitParser();
+  xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(bytes, size);
+  if (!context) return nullptr;
+  xmlCtxtUseOptions(context, options);
+  context->loadsubset |= XML_SKIP_IDS;
+  xmlParseDocument(context);
+  xmlDocPtr parsed = context->myDoc;
+  context->myDoc = nullptr;
+  if (parsed && !context->wellFormed) {
+    xmlFreeDoc(parsed);
+    parsed = nullptr;
+  }
+  // The tree holds its own reference to the dictionary it shares with the parser.
+  xmlFreeParserCtxt(context);
+  return parsed;
+}
+
+}  // namespace
+
 int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xmlNodePtr* root) {
   *document = nullptr;
   *root = nullptr;
@@ -374,8 +400,8 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
     // A package is someone else's file: no network, no DTD loading, no entity substitution.
     ResetXmlFailure();
     // Short texts are kept inside their nodes.
-    parsed = xmlReadMemory(static_cast<const char*>(bytes), static_cast<int>(size), nullptr, nullptr,
-                           XML_PARSE_NONET | XML_PARSE_COMPACT);
+    parsed = ParseWithoutIds(static_cast<const char*>(bytes), static_cast<int>(size),
+                             XML_PARSE_NONET | XML_PARSE_COMPACT);
     FreeAndNull(&bytes, __LINE__, kUnit);
     ThrowIfXmlFailed();
     ThrowIfNull(parsed, __LINE__, kUnit);
