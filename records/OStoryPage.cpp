@@ -2,7 +2,6 @@
 // serve both directions, so the two can never disagree on a key or a field.
 #include "records/OStoryPage.h"
 
-#include <array>
 #include <type_traits>
 
 #include "foundation/OFail.h"
@@ -27,38 +26,16 @@ constexpr PageKey kAllPageKeys[] = {Key<&Page::changeBits>(kAlways, "XPage_chang
 constexpr auto kPageKeys = AttributeKeys<CountAttributeKeys(kAllPageKeys)>(kAllPageKeys);
 
 // Column i's field list, "XColumn_columnWidth07 %d XColumn_columnSpace07 %d"
-// for 7, each made once: every Page written or read with its columns goes
-// through all of them.
-constexpr char kColumnFieldsPattern[] = "XColumn_columnWidth00 %d XColumn_columnSpace00 %d";
-struct ColumnFieldList {
-  char text[sizeof kColumnFieldsPattern];
-};
-static_assert(kMaxColumns <= 100, "a column's number has two digits");
-
-constexpr std::array<ColumnFieldList, kMaxColumns> MakeColumnFieldLists() {
-  std::array<ColumnFieldList, kMaxColumns> lists{};
-  for (int i = 0; i < kMaxColumns; i++) {
-    char* text = lists[size_t(i)].text;
-    for (size_t c = 0; c < sizeof kColumnFieldsPattern; c++) text[c] = kColumnFieldsPattern[c];
-    // The number goes over each "00" of the pattern.
-    for (size_t c = 0; c + 1 < sizeof kColumnFieldsPattern; c++) {
-      if (text[c] == '0' && text[c + 1] == '0') {
-        text[c] = char('0' + i / 10);
-        text[c + 1] = char('0' + i % 10);
-        c++;
-      }
-    }
-  }
-  return lists;
-}
-constexpr std::array<ColumnFieldList, kMaxColumns> kColumnFieldLists = MakeColumnFieldLists();
+// for 7: every Page written or read with its columns goes through all of them.
+constexpr auto kColumnFieldLists =
+    NumberedTexts<size_t(kMaxColumns)>("XColumn_columnWidth00 %d XColumn_columnSpace00 %d");
 
 // The field lists of the children, for a Page that is const for writing.
 // COLUMNS always holds all twelve entries, whatever the column count says.
 template <typename Apply, typename PageRecord>
 void ColumnsFields(Apply apply, PageRecord* page) {
   for (int16_t i = 0; i < kMaxColumns; i++) {
-    apply(kColumnFieldLists[size_t(i)].text,
+    apply(kColumnFieldLists[size_t(i)].data(),
           {&page->columnsDesc.columnWidth[i], &page->columnsDesc.columnSpace[i]});
   }
 }
