@@ -227,12 +227,21 @@ void EncodeBase64Stream(ByteBuffer* reader, ByteBuffer* writer, int16_t lineLeng
   if (groupsPerLine < 1) groupsPerLine = 1;
   int32_t groupsOnLine = 0;
   while (!ByteBufferAtEnd(reader)) {
-    uint8_t bytes[3] = {0, 0, 0};
-    int16_t count = 0;
-    while (count < 3 && !ByteBufferAtEnd(reader)) bytes[count++] = ByteBufferRead(reader);
-    char group[4];
-    EncodeBase64Group(bytes, group, count);
-    for (char c : group) ByteBufferAppend(writer, static_cast<uint8_t>(c));
+    // A whole group with room for it and a line's end is written in place,
+    // as the appends would write it (they grow the block only at its last byte).
+    if (reader->capacity - reader->length >= 3 && uint64_t(writer->length) + 6 < writer->capacity) {
+      const uint8_t* in = reader->data + reader->length;
+      reader->length += 3;
+      EncodeBase64Group(in, reinterpret_cast<char*>(writer->data + writer->length), 3);
+      writer->length += 4;
+    } else {
+      uint8_t bytes[3] = {0, 0, 0};
+      int16_t count = 0;
+      while (count < 3 && !ByteBufferAtEnd(reader)) bytes[count++] = ByteBufferRead(reader);
+      char group[4];
+      EncodeBase64Group(bytes, group, count);
+      for (char c : group) ByteBufferAppend(writer, static_cast<uint8_t>(c));
+    }
     if (++groupsOnLine == groupsPerLine || ByteBufferAtEnd(reader)) {
       ByteBufferAppend(writer, 13);
       ByteBufferAppend(writer, 10);
@@ -243,6 +252,20 @@ void EncodeBase64Stream(ByteBuffer* reader, ByteBuffer* writer, int16_t lineLeng
 
 void DecodeBase64Stream(ByteBuffer* reader, ByteBuffer* writer) {
   while (!ByteBufferAtEnd(reader)) {
+    // Four letters of the alphabet in a row with room for their bytes are a
+    // whole group, decoded in place as the loop below would decode them.
+    if (reader->capacity - reader->length >= 4 && uint64_t(writer->length) + 3 < writer->capacity) {
+      const uint8_t* in = reader->data + reader->length;
+      const int a = Base64Value(in[0]), b = Base64Value(in[1]), c = Base64Value(in[2]),
+                d = Base64Value(in[3]);
+      if ((a | b | c | d) >= 0) {
+        reader->length += 4;
+        const uint8_t values[4] = {uint8_t(a), uint8_t(b), uint8_t(c), uint8_t(d)};
+        DecodeBase64Group(values, writer->data + writer->length);
+        writer->length += 3;
+        continue;
+      }
+    }
     uint8_t values[4] = {0, 0, 0, 0};
     int n = 0;
     while (n < 4) {

@@ -2,6 +2,7 @@
 #include "foundation/ORelationship.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -340,6 +341,35 @@ int16_t CRelationshipsTable::ReadPart(const char* path, void** buffer, uint32_t*
   }
 }
 
+namespace {
+
+// As ReadForeignXml with those options, save that no attribute is taken for
+// an ID on the way: nothing looks a part's elements up by ID, and the check
+// costs every attribute of every part its lookups.
+xmlDocPtr ParseWithoutIds(const char* bytes, int size, int options) {
+  xmlInitParser();
+  xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(bytes, size);
+  if (!context) return nullptr;
+  xmlCtxtUseOptions(context, options);
+  RefuseEntityDeclarations(context);
+  // A load-subset flag set makes the parser fetch an external subset: the
+  // handler that would is taken away, so that none is ever read.
+  if (context->sax) context->sax->externalSubset = nullptr;
+  context->loadsubset |= XML_SKIP_IDS;
+  xmlParseDocument(context);
+  xmlDocPtr parsed = context->myDoc;
+  context->myDoc = nullptr;
+  if (parsed && !context->wellFormed) {
+    xmlFreeDoc(parsed);
+    parsed = nullptr;
+  }
+  // The tree holds its own reference to the dictionary it shares with the parser.
+  xmlFreeParserCtxt(context);
+  return parsed;
+}
+
+}  // namespace
+
 int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xmlNodePtr* root) {
   *document = nullptr;
   *root = nullptr;
@@ -366,14 +396,18 @@ int16_t CRelationshipsTable::ParsePart(const char* path, xmlDocPtr* document, xm
     // substitution, and no entity declared.
     ResetXmlFailure();
     // Short texts are kept inside their nodes.
-    parsed = ReadForeignXml(static_cast<const char*>(bytes), static_cast<int>(size),
-                            XML_PARSE_NONET | XML_PARSE_COMPACT);
+    parsed = ParseWithoutIds(static_cast<const char*>(bytes), static_cast<int>(size),
+                             XML_PARSE_NONET | XML_PARSE_COMPACT);
     FreeAndNull(&bytes, __LINE__, kUnit);
     ThrowIfXmlFailed();
     ThrowIfNull(parsed, __LINE__, kUnit);
     xmlNodePtr element = xmlDocGetRootElement(parsed);
     ThrowIfNull(element, __LINE__, kUnit);
-    ResolveAlternateContent(element);
+    // The parser holds every name of the part in the document's dictionary:
+    // a part that never names the wrapper has none to resolve.
+    if (!parsed->dict ||
+        xmlDictExists(parsed->dict, reinterpret_cast<const xmlChar*>("AlternateContent"), -1))
+      ResolveAlternateContent(element);
     *document = parsed;
     *root = element;
   } catch (const CFail& fail) {

@@ -42,12 +42,84 @@ size_t NameToBytes(const UniChar* units, size_t count, char* out, size_t room) {
 
 // --- Formatting.
 
+namespace {
+
+// The plain formats most texts are made with (names such as "row%03d":
+// literal text with %d, %0Nd, %s and %%) as vsnprintf writes them, cut to
+// the room as it cuts them. A first pass looks at the format and the texts
+// given without writing, so that any other conversion, a null text or one
+// that lies in the destination is left to the caller, args untouched.
+// Whether the text, with its NUL, shares a byte with the destination.
+bool Overlaps(const char* text, const char* dest, size_t destSize) {
+  const auto from = reinterpret_cast<uintptr_t>(text);
+  const auto to = from + std::strlen(text) + 1;
+  const auto begin = reinterpret_cast<uintptr_t>(dest);
+  return from < begin + destSize && begin < to;
+}
+
+template <bool kWrite>
+bool FormatPlainPass(char* dest, size_t destSize, const char* format, va_list args) {
+  va_list taken;
+  va_copy(taken, args);
+  size_t at = 0;
+  auto put = [&](char c) {
+    if constexpr (kWrite) {
+      if (at + 1 < destSize) dest[at] = c;
+    }
+    at++;
+  };
+  bool plain = true;
+  for (const char* f = format; plain && *f; f++) {
+    if (*f != '%') {
+      put(*f);
+      continue;
+    }
+    f++;
+    if (*f == '%') {
+      put('%');
+    } else if (*f == 's') {
+      const char* text = va_arg(taken, const char*);
+      if (!text || Overlaps(text, dest, destSize)) {
+        plain = false;
+      } else {
+        for (; *text; text++) put(*text);
+      }
+    } else if (*f == 'd' || (*f == '0' && f[1] >= '1' && f[1] <= '9' && f[2] == 'd')) {
+      int width = 0;
+      if (*f == '0') {
+        width = f[1] - '0';
+        f += 2;
+      }
+      const int value = va_arg(taken, int);
+      char digits[24];
+      const char* end = PutDecimalDigits(digits, value < 0 ? uint64_t(-int64_t(value)) : uint64_t(value));
+      const int count = int(end - digits);
+      if (value < 0) put('-');
+      for (int pad = count + (value < 0 ? 1 : 0); pad < width; pad++) put('0');
+      for (int i = 0; i < count; i++) put(digits[i]);
+    } else {
+      plain = false;
+    }
+  }
+  va_end(taken);
+  if constexpr (kWrite) dest[at + 1 < destSize ? at : destSize - 1] = 0;
+  return plain;
+}
+
+bool FormatPlainText(char* dest, size_t destSize, const char* format, va_list args) {
+  return FormatPlainPass<false>(dest, destSize, format, args) &&
+         FormatPlainPass<true>(dest, destSize, format, args);
+}
+
+}  // namespace
+
 char* VFormatText(char* dest, size_t destSize, const char* format, va_list args) {
   if (!dest) {
     dest = gTextBuffer;
     destSize = sizeof gTextBuffer;
   }
   if (destSize == 0) return dest;
+  if (FormatPlainText(dest, destSize, format, args)) return dest;
   int n = std::vsnprintf(dest, destSize, format, args);
   if (n < 0) dest[0] = 0;
   return dest;

@@ -25,12 +25,17 @@ constexpr PageKey kAllPageKeys[] = {Key<&Page::changeBits>(kAlways, "XPage_chang
 #undef QB_PAGE_KEY
 constexpr auto kPageKeys = AttributeKeys<CountAttributeKeys(kAllPageKeys)>(kAllPageKeys);
 
+// Column i's field list, "XColumn_columnWidth07 %d XColumn_columnSpace07 %d"
+// for 7: every Page written or read with its columns goes through all of them.
+constexpr auto kColumnFieldLists =
+    NumberedTexts<size_t(kMaxColumns)>("XColumn_columnWidth00 %d XColumn_columnSpace00 %d");
+
 // The field lists of the children, for a Page that is const for writing.
 // COLUMNS always holds all twelve entries, whatever the column count says.
 template <typename Apply, typename PageRecord>
 void ColumnsFields(Apply apply, PageRecord* page) {
   for (int16_t i = 0; i < kMaxColumns; i++) {
-    apply(FormatText(nullptr, 0, "XColumn_columnWidth%02d %%d XColumn_columnSpace%02d %%d", i, i),
+    apply(kColumnFieldLists[size_t(i)].data(),
           {&page->columnsDesc.columnWidth[i], &page->columnsDesc.columnSpace[i]});
   }
 }

@@ -30,6 +30,26 @@ void TransferFields(View* view, Record*, const char* fields, FieldArgs args) {
   }
 }
 
+// N texts made once from a pattern, the i-th with i in two digits over each
+// "00" of it: "row07 %d" of "row00 %d" for 7. For the field lists of numbered
+// entries, which a writer and a reader would otherwise format at every use.
+template <size_t N, size_t Size>
+constexpr std::array<std::array<char, Size>, N> NumberedTexts(const char (&pattern)[Size]) {
+  static_assert(N <= 100, "a number has two digits");
+  std::array<std::array<char, Size>, N> texts{};
+  for (size_t i = 0; i < N; i++) {
+    for (size_t c = 0; c < Size; c++) texts[i][c] = pattern[c];
+    for (size_t c = 0; c + 1 < Size; c++) {
+      if (pattern[c] == '0' && pattern[c + 1] == '0') {
+        texts[i][c] = char('0' + i / 10);
+        texts[i][c + 1] = char('0' + i % 10);
+        c++;
+      }
+    }
+  }
+  return texts;
+}
+
 // HasParam(block, bit) == 1, tested in place for the bits a block holds (the
 // writers test every key's); any other bit is HasParam's to refuse.
 inline bool BitSet(const void* block, int32_t bit) {

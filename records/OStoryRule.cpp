@@ -88,10 +88,8 @@ void TransferPlacement(View* view, PlacementRecord* p) {
        &p->vertAnchor, &p->horzAnchor, &p->tblpXSpec, &p->tblpX, &p->tblpYSpec, &p->tblpY});
 }
 
-// Column i's field list, "XTblGrid_columnRightPos07 %d" for 7, into key.
-void ColumnKey(char (&key)[40], int16_t i) {
-  FormatText(key, sizeof key, "XTblGrid_columnRightPos%02d %%d", i);
-}
+// Column i's field list, "XTblGrid_columnRightPos07 %d" for 7.
+constexpr auto kGridColumnLists = NumberedTexts<size_t(kMaxGridColumns)>("XTblGrid_columnRightPos00 %d");
 
 // --- Writing.
 
@@ -118,11 +116,8 @@ template <typename View>
 void WriteGrid(View* rowsView, const TblGrid* grid) {
   View view(rowsView, "TBLGRID", 1);
   view.Write(nullptr, 0, "XTblGrid_numOfColumns %d", {&grid->numOfColumns});
-  for (int16_t i = 0; i < grid->numOfColumns && i < kMaxGridColumns; i++) {
-    char key[40];
-    ColumnKey(key, i);
-    view.Write(nullptr, 0, key, {&grid->columnRightPos[i]});
-  }
+  for (int16_t i = 0; i < grid->numOfColumns && i < kMaxGridColumns; i++)
+    view.Write(nullptr, 0, kGridColumnLists[size_t(i)].data(), {&grid->columnRightPos[i]});
 }
 
 // The cells of the row definition in order, the default one first: each
@@ -228,11 +223,8 @@ void ReadGrid(CStream* rowsView, TblGrid* grid) {
   if (!view) return;
   view.view.Read(nullptr, nullptr, "XTblGrid_numOfColumns %d", {&grid->numOfColumns});
   if (grid->numOfColumns > kMaxGridColumns) grid->numOfColumns = kMaxGridColumns;
-  for (int16_t i = 0; i < grid->numOfColumns; i++) {
-    char key[40];
-    ColumnKey(key, i);
-    view.view.Read(nullptr, nullptr, key, {&grid->columnRightPos[i]});
-  }
+  for (int16_t i = 0; i < grid->numOfColumns; i++)
+    view.view.Read(nullptr, nullptr, kGridColumnLists[size_t(i)].data(), {&grid->columnRightPos[i]});
 }
 
 // A row definition kept as the text KeepRowsAsText wrote is read by writing

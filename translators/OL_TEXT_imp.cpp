@@ -13,6 +13,10 @@ static const char kUnit[] = "OL_TEXT(imp)";
 namespace {
 
 constexpr uint32_t kCheckBlockBytes = 64 * 1024;
+// The first block is short: a file that is no text shows it in its first
+// bytes (a package's header has its zeros at the sixth), and only a text is
+// read on to its end.
+constexpr uint32_t kFirstCheckBytes = 512;
 constexpr FileTypeCode kTextResourceType = MakeTypeCode('T', 'E', 'X', 'T');
 
 // Deletes the file object and frees the block on every way out of the check.
@@ -63,7 +67,8 @@ int16_t CTEXTImporter::CheckFile(FileRecord* record, const char* folder) {
     // A file that shrinks meanwhile leaves zeros, or bytes already passed, in the block.
     std::memset(held.block, 0, room);
     for (uint32_t done = 0; done < size;) {
-      uint32_t count = size - done < room ? size - done : room;
+      const uint32_t block = done == 0 && room > kFirstCheckBytes ? kFirstCheckBytes : room;
+      uint32_t count = size - done < block ? size - done : block;
       // Each block follows the one before: the first from the start, the others
       // from the current position, so that no offset exceeds 31 bits.
       ThrowIfError(held.file->Read(held.block, count, done == 0 ? FILE_BEGIN : FILE_CURRENT, 0), __LINE__,

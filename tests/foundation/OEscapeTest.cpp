@@ -285,6 +285,56 @@ TEST(Base64, LongInputsRoundTripInLinesOf80) {
   EXPECT_EQ(Decode(text), bytes);
 }
 
+// The block an append-at-a-time writer ends with for that many bytes: it
+// grows by a step whenever the next byte would take its last one.
+uint32_t AppendedCapacity(uint32_t length) {
+  uint32_t capacity = kByteBufferStep;
+  for (uint32_t at = 0; at < length; at++)
+    if (at + 1 >= capacity) capacity += kByteBufferStep;
+  return capacity;
+}
+
+// However the groups are written, the writer's block ends as large as the
+// appends would have made it, around each step of its growth, both ways.
+TEST(Base64, TheStreamsGrowTheirBlockAsAppendsGrowIt) {
+  for (uint32_t size = 12220; size < 12340; size++) {
+    SCOPED_TRACE(size);
+    std::string bytes;
+    for (uint32_t i = 0; i < size; i++) bytes += static_cast<char>((i * 13) & 0xFF);
+    ByteBuffer reader = MakeByteReader(bytes.data(), size);
+    ByteBuffer writer = MakeByteWriter();
+    EncodeBase64Stream(&reader, &writer, kBase64LineLength);
+    EXPECT_EQ(writer.capacity, AppendedCapacity(writer.length));
+    const std::string text(reinterpret_cast<char*>(writer.data), writer.length);
+    FreeAndNull(&writer.data, __LINE__, "test");
+
+    ByteBuffer textReader = MakeByteReader(text.data(), static_cast<uint32_t>(text.size()));
+    ByteBuffer decoded = MakeByteWriter();
+    DecodeBase64Stream(&textReader, &decoded);
+    EXPECT_EQ(decoded.capacity, AppendedCapacity(decoded.length));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(decoded.data), decoded.length), bytes);
+    FreeAndNull(&decoded.data, __LINE__, "test");
+  }
+  // Decoded output crossing a step, from text without line breaks; the third
+  // step is met at the end of a whole group, which leaves the appends a byte
+  // short of room.
+  for (uint32_t size :
+       {16380u, 16381u, 16382u, 16383u, 16384u, 16385u, 16386u, 49150u, 49151u, 49152u, 49153u}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, 'x');
+    std::string text = Encode(bytes);
+    std::string plain;
+    for (char c : text)
+      if (c != '\r' && c != '\n') plain += c;
+    ByteBuffer reader = MakeByteReader(plain.data(), static_cast<uint32_t>(plain.size()));
+    ByteBuffer decoded = MakeByteWriter();
+    DecodeBase64Stream(&reader, &decoded);
+    EXPECT_EQ(decoded.capacity, AppendedCapacity(decoded.length));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(decoded.data), decoded.length), bytes);
+    FreeAndNull(&decoded.data, __LINE__, "test");
+  }
+}
+
 TEST(Base64, Groups) {
   const uint8_t bytes[3] = {'M', 'a', 'n'};
   char out[4];

@@ -2,6 +2,7 @@
 // room, resource texts, comparisons, numbers in every radix, hex escapes, byte order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -161,6 +162,43 @@ TEST(Formatting, FormatTextIsBoundedByItsDestination) {
   char* shared = FormatText(nullptr, 0, "%s", std::string(400, 'q').c_str());
   EXPECT_EQ(std::string(shared), std::string(255, 'q'));
   EXPECT_STREQ(FormatText(nullptr, 0, "%04d%02d", 2026, 7), "202607");
+}
+
+// The plain formats are written without the C library: each, whole or cut at
+// any room, holds what snprintf writes, and nothing past the room; the other
+// formats are the library's own.
+TEST(Formatting, FormatTextWritesWhatSnprintfWrites) {
+  using Writer = void (*)(char*, size_t);
+  struct Case {
+    const char* label;
+    Writer ours;
+    Writer library;
+  };
+#define QB_FORMAT_CASE(label, ...)                                   \
+  Case {                                                             \
+    label, [](char* d, size_t n) { FormatText(d, n, __VA_ARGS__); }, \
+        [](char* d, size_t n) { std::snprintf(d, n, __VA_ARGS__); }  \
+  }
+  const Case cases[] = {
+      QB_FORMAT_CASE("a numbered name", "row%03d", 7),
+      QB_FORMAT_CASE("a number wider than its width", "row%03d", 12345),
+      QB_FORMAT_CASE("negative numbers", "%05d|%03d|%d|%d", -42, -7, -2147483647 - 1, 0),
+      QB_FORMAT_CASE("texts and a percent sign", "%s%04d 100%% %s.", "headerStory", 12, ""),
+      QB_FORMAT_CASE("conversions of the library", "%x %5d %s", 255, 3, "z"),
+      QB_FORMAT_CASE("a long", "%ld %d", 1234567890123L, 5),
+  };
+#undef QB_FORMAT_CASE
+  for (const Case& c : cases) {
+    for (size_t room : {size_t(1), size_t(2), size_t(4), size_t(9), size_t(64)}) {
+      SCOPED_TRACE(std::string(c.label) + ", room " + std::to_string(room));
+      char ours[80], library[80];
+      std::memset(ours, '#', sizeof ours);
+      std::memset(library, '#', sizeof library);
+      c.ours(ours, room);
+      c.library(library, room);
+      EXPECT_EQ(std::string(ours, sizeof ours), std::string(library, sizeof library));
+    }
+  }
 }
 
 // Control characters are shown escaped, and a text that does not fit is cut

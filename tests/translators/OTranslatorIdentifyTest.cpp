@@ -91,6 +91,10 @@ TEST_F(IdentifyTest, TheRegistryRecognisesSmallFiles) {
   // A control byte at the first byte of the second block read.
   std::string secondBlock(3 * 65536, 'b');
   secondBlock[65536] = 0x0C;
+  // And at either side of the end of the short first block.
+  std::string endOfFirst(4096, 'c'), pastFirst(4096, 'c');
+  endOfFirst[511] = 0x0C;
+  pastFirst[512] = 0x0C;
 
   const ContentRow rows[] = {
       {"empty", "", kRefused},
@@ -110,6 +114,8 @@ TEST_F(IdentifyTest, TheRegistryRecognisesSmallFiles) {
       {"large text", large, 4},
       {"large text ending in a control byte", largeEndingInControl, kRefused},
       {"control byte opening a later block", secondBlock, kRefused},
+      {"control byte ending the first block", endOfFirst, kRefused},
+      {"control byte opening the second block", pastFirst, kRefused},
       {"zip header", Bytes("PK\x03\x04\0\0", 6), kRefused},
   };
   CImporterTable importers(kTestImporters);
