@@ -109,8 +109,11 @@ namespace {
 enum class StoryMarks { kNone, kSection, kShapeName, kComment };
 
 // The comment's author, identifier, date and initials, for its story's header.
+// A Word 2003 comment's story is rooted at its content, inside the annotation
+// that holds them.
 void WriteComment(CWordMLImporter* importer, xmlNode* comment) {
   ParamBlock* block = importer->paramBlock;
+  if (comment && Word2003CommentContent(comment->parent) == comment) comment = comment->parent;
   CommentHeader header;
   int16_t found = 0;
   const char* author = GetStringAttr(comment, "author", &found);

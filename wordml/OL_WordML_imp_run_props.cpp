@@ -16,6 +16,7 @@
 #include "wordml/OL_WordML_imp.h"
 #include "wordml/OL_WordML_imp_element_rows.h"
 #include "wordml/OL_WordML_imp_records.h"
+#include "wordml/OL_WordML_imp_stories.h"
 #include "wordml/OL_WordML_imp_styles.h"
 #include "wordml/OL_WordML_imp_vocabulary.h"
 
@@ -318,7 +319,9 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, TStyle* ho
   NamedBits* named = holder ? &holder->named : nullptr;
   uint32_t scratch = 0;
   form->uniqueBits = GetOrMakeId(element);
-  if (xmlNode* annotation = FindAncestor(element, "aml", "annotation", 0)) {
+  // The text of a Word 2003 comment is its own story's, no revision.
+  xmlNode* annotation = FindAncestor(element, "aml", "annotation", 0);
+  if (annotation && !Word2003CommentContent(annotation)) {
     ReadRevision(annotation, &form->revision, -1);
     SetParam(form, FormBit::revision);
   }

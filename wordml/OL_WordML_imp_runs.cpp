@@ -25,6 +25,7 @@
 #include "model/OPicture.h"
 #include "model/OStory.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_stories.h"
 #include "wordml/OL_WordML_imp_story_items.h"
 #include "wordml/OL_WordML_imp_vocabulary.h"
 
@@ -50,9 +51,10 @@ constexpr int32_t kQuotedReserve = 3;
 constexpr int32_t kAnnotationDeletion = 1;
 constexpr int32_t kAnnotationInsertion = 2;
 constexpr int32_t kAnnotationFormatting = 3;
-constexpr int32_t kAnnotationComment = 5;
 constexpr int32_t kAnnotationBookmarkStart = 0x50;
 constexpr int32_t kAnnotationBookmarkEnd = 0x51;
+constexpr int32_t kAnnotationCommentStart = 0x52;
+constexpr int32_t kAnnotationCommentEnd = 0x53;
 
 int32_t AnnotationKind(xmlNode* node) {
   int16_t found = 0;
@@ -60,9 +62,9 @@ int32_t AnnotationKind(xmlNode* node) {
   return type ? AnnotationTypeKeywords(type) : -1;
 }
 
+// A comment is no revision of the text: it is a story of its own.
 bool IsRevisionKind(int32_t kind) {
-  return kind == kAnnotationDeletion || kind == kAnnotationInsertion || kind == kAnnotationFormatting ||
-         kind == kAnnotationComment;
+  return kind == kAnnotationDeletion || kind == kAnnotationInsertion || kind == kAnnotationFormatting;
 }
 
 // The w:NAME around the run, else the move of that kind (w:MOVENAME) around it.
@@ -106,7 +108,9 @@ char TextItem(xmlNode* node) {
   if (IsElement(node, "w", "softHyphen")) return char(kOptionalHyphenItem);
   if (IsElement(node, "w", "footnoteRef")) return char(kFootnoteMarkItem);
   if (IsElement(node, "w", "endnoteRef")) return char(kEndnoteMarkItem);
-  if (IsElement(node, "w", "commentReference") || IsElement(node, "w", "annotationRef"))
+  // A Word 2003 comment in a run is its reference, its text its own story's.
+  if (IsElement(node, "w", "commentReference") || IsElement(node, "w", "annotationRef") ||
+      Word2003CommentContent(node))
     return char(kCommentReferenceItem);
   return 0;
 }
@@ -377,6 +381,17 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     if (IsRevisionKind(kind)) {
       ReadRevision(run, &form->revision, -1);
       SetParam(form, FormBit::revision);
+    } else if (Word2003CommentContent(run)) {
+      // The comment's story goes where its reference stands.
+      AppendItem(kCommentReferenceItem);
+      result = 0;
+    } else if ((kind == kAnnotationCommentStart || kind == kAnnotationCommentEnd) &&
+               paramBlock->storyKind != kCommentStory) {
+      AppendItem(kSpecialCharItem);
+      form->txtData = kind == kAnnotationCommentStart ? kCommentRangeStart : kCommentRangeEnd;
+      const int32_t id = GetIntAttr(run, "id", &found);
+      form->revision.id = found ? id : kNoCommentId;
+      result = 0;
     } else if (kind == kAnnotationBookmarkStart) {
       char* name = GetStringAttr(run, "name", &found);
       if (name) {
@@ -409,12 +424,6 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
       int32_t id = GetIntAttr(run, "id", &found);
       form->revision.id = found ? id : kNoCommentId;
       result = 0;
-    }
-  } else if (FindAncestor(run, "aml", "content", 0)) {
-    xmlNode* annotation = FindAncestor(run, "aml", "annotation", 0);
-    if (annotation && AnnotationKind(annotation) == kAnnotationComment) {
-      ReadRevision(annotation, &form->revision, -1);
-      SetParam(form, FormBit::revision);
     }
   }
   return result;
@@ -638,11 +647,6 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
       return 0;
     }
     if (!ReadRunContext(run)) return CloseLinkField(run);
-    for (xmlNode* child = run->children; child; child = child->next)
-      if (IsElement(child, "aml", "annotation") && AnnotationKind(child) == kAnnotationComment) {
-        ReadRevision(child, &form->revision, -1);
-        SetParam(form, FormBit::revision);
-      }
     // The later chunks of the run: its formats and context, without the
     // qualifier of the first chunk.
     CopyForm(&fRunText.fTextForm, form);

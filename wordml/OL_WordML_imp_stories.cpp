@@ -18,10 +18,14 @@
 #include "model/OStory.h"
 #include "model/OVmlGeometry.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_vocabulary.h"
 
 static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
+
+// The code of a comment among AnnotationTypeKeywords' kinds.
+constexpr int32_t kWord2003Comment = 5;
 
 // The kinds of Word 2003 section headers.
 constexpr HeaderTypeName kSectionHeaderTypes[] = {{"first", 0}, {"odd", 1}, {"even", 2}};
@@ -147,6 +151,21 @@ bool NameTaken(const BoxName* names, int32_t count, const char* name) {
 }
 
 }  // namespace
+
+xmlNode* Word2003CommentContent(const xmlNode* node) {
+  if (!IsElement(node, "aml", "annotation")) return nullptr;
+  const char* type = GetStringAttr(node, "type", nullptr);
+  if (!type || AnnotationTypeKeywords(type) != kWord2003Comment) return nullptr;
+  return FindElement(node->children, "aml", "content", 0);
+}
+
+void TNodesArray::CollectComments(xmlNode* first) {
+  for (xmlNode* node = first; node; node = node->next) {
+    if (xmlNode* content = Word2003CommentContent(node))
+      AppendOwned(this, new TNode(content, nullptr, nullptr, nullptr, 0, 0));
+    if (WalksInto(node)) CollectComments(node->children);
+  }
+}
 
 namespace {
 

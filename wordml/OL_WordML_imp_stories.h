@@ -52,6 +52,11 @@ class TNodesArray : public CArray {
   virtual void CollectSectionHeaders(xmlNode* first, const char* partName, const char* elementName);
   // Notes without a "type" attribute; separators and every typed note are skipped.
   virtual void CollectNotes(xmlNode* first, const char* partName, const char* elementName);
+  // Word 2003 comments: the content of each comment annotation
+  // (Word2003CommentContent) among first, its following siblings and below
+  // them, in document order; a comment in another comment's text comes after
+  // that one.
+  void CollectComments(xmlNode* first);
   // Text boxes among first, its following siblings and below them: VML
   // shapes with a v:textbox child and anchored DrawingML shapes with a
   // wps:txbx child; nested ones after their outer one. The part's
@@ -76,6 +81,11 @@ class TNodesArray : public CArray {
 
   int32_t fHandedOut;  // the nodes handed out: the next is at fHandedOut + 1
 };
+
+// The aml:content of a Word 2003 aml:annotation whose type is a comment, or
+// null: such a comment is a story of its own, rooted at its content, and its
+// place in the text is the comment's reference.
+xmlNode* Word2003CommentContent(const xmlNode* node);
 
 // 1 when node or an element below it is a text box that CollectTextBoxes lists.
 int16_t HoldsTextBox(xmlNode* node);

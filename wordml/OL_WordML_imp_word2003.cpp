@@ -262,9 +262,10 @@ void CWordMLImporter::BeginDocument() {
   fStoryRoots.fFootnotes->CollectNotes(fTree.fBody, nullptr, "footnote");
   fStoryRoots.fEndnotes = new TNodesArray();
   fStoryRoots.fEndnotes->CollectNotes(fTree.fBody, nullptr, "endnote");
-  // Matches w-prefixed elements only: a Word 2003 document has no comment stories.
+  // Each comment is a story of its own, as a package's are; the text gives its
+  // reference where the comment stands.
   fStoryRoots.fComments = new TNodesArray();
-  fStoryRoots.fComments->CollectParts(fTree.fBody, nullptr, nullptr, nullptr, 0, 0, "annotation");
+  fStoryRoots.fComments->CollectComments(fTree.fBody);
   fStoryRoots.fTextBoxes = new TNodesArray();
   fStoryRoots.fTextBoxes->CollectTextBoxes(fTree.fBody, nullptr);
   fStoryRoots.fTextBoxes->NameTextBoxes();

@@ -1,7 +1,7 @@
-// A .docx read by the importer and its stories handed to an exporter (the RTF
-// one unless another row is named) as the engines hand them on: the stories of
-// the kinds asked for, then the main story. Importer tests use it to read what
-// reaches the RTF, the TEXT or the Unicode text.
+// A .docx (or a Word 2003 file) read by its importer and its stories handed
+// to an exporter (the RTF one unless another row is named) as the engines hand
+// them on: the stories of the kinds asked for, then the main story. Importer
+// tests use it to read what reaches the RTF, the TEXT or the Unicode text.
 #pragma once
 
 #include <string>
@@ -33,7 +33,10 @@ class RtfPlay {
   // Reads the package: the main story, then every story of each kind in
   // turn. The import's status is imported.Status().
   void Import(const std::string& path, const std::vector<int16_t>& kinds) {
-    CWinWord2007Importer* importer = NewDocxImporter();
+    Import(NewDocxImporter(), path, kinds);
+  }
+  // The same with the importer given (a Word 2003 one), which it disposes of.
+  void Import(CImporter* importer, const std::string& path, const std::vector<int16_t>& kinds) {
     if (imported.BeginDocument(importer, path) == 0) {
       ExportStory main;
       if (imported.BeginStory(importer, kMainStory)) {

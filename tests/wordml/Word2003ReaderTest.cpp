@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -296,7 +297,10 @@ TEST_F(Word2003ReaderTest, ThePageHoldsTheFirstSectionAndStoriesComeFromTheBody)
   EXPECT_EQ(main.find("Note"), std::string::npos) << main;
 }
 
-TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndInlineComments) {
+// A comment is a story of its own with its author, identifier, date and
+// initials; the text keeps its range's marks and, where the comment stands, a
+// reference, whether the comment stands in a run or beside the runs.
+TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndCommentStories) {
   const std::string body =
       "<w:p><w:r><w:t>Kept </w:t></w:r>"
       "<aml:annotation aml:id=\"1\" w:type=\"Word.Insertion\" aml:author=\"Ann\" "
@@ -307,8 +311,15 @@ TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndInlineComments) {
       "<aml:annotation aml:id=\"3\" w:type=\"Word.Bookmark.Start\" "
       "w:name=\"mark\"/><w:r><w:t>marked</w:t></w:r>"
       "<aml:annotation aml:id=\"3\" w:type=\"Word.Bookmark.End\"/>"
-      "<aml:annotation aml:id=\"4\" w:type=\"Word.Comment\" aml:author=\"Cy\"><aml:content><w:p><w:r>"
-      "<w:t>A comment</w:t></w:r></w:p></aml:content></aml:annotation></w:p>";
+      "<aml:annotation aml:id=\"4\" w:type=\"Word.Comment.Start\"/><w:r><w:t>said</w:t></w:r>"
+      "<aml:annotation aml:id=\"4\" w:type=\"Word.Comment.End\"/>"
+      "<w:r><w:t>x</w:t><aml:annotation aml:id=\"4\" w:type=\"Word.Comment\" aml:author=\"Cy\" "
+      "aml:createdate=\"2005-01-02T10:00:00Z\" w:initials=\"CY\"><aml:content><w:p><w:r><w:annotationRef/>"
+      "</w:r><w:r><w:t>A comment</w:t></w:r></w:p><w:p><w:r><w:t>goes on</w:t></w:r></w:p></aml:content>"
+      "</aml:annotation><w:t>y</w:t></w:r>"
+      "<aml:annotation aml:id=\"5\" w:type=\"Word.Comment\" aml:author=\"Bob\"><aml:content><w:p><w:r>"
+      "<w:t>Another</w:t></w:r></w:p></aml:content></aml:annotation>"
+      "<aml:annotation aml:id=\"6\" w:type=\"Word.Comment\" aml:author=\"Bob\"/></w:p>";
   ImportDriver driver;
   CWinWord2003Importer* importer = NewWord2003Importer();
   ASSERT_EQ(driver.Drain(importer, WriteFile("annotations.xml", Word2003Document("", "", body))), 0);
@@ -318,10 +329,13 @@ TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndInlineComments) {
     std::u16string units;
     int32_t txtData;
     int16_t revision;
+    int32_t id;  // of the revision, for a comment's range mark
   };
+  // A comment without content has no story, and no reference.
   const std::vector<Expected> expected = {
-      {u"Kept ", 0, 0},  {u"inserted", 0, 2}, {u"gone", 0, 1},        {u"mark", 80, 0},
-      {u"marked", 0, 0}, {u"mark", 81, 0},    {u"A comment\r", 0, 5},
+      {u"Kept ", 0, 0, 0},  {u"inserted", 0, 2, 0}, {u"gone", 0, 1, 0},  {u"mark", 80, 0, 0},
+      {u"marked", 0, 0, 0}, {u"mark", 81, 0, 0},    {u"\x1D", 82, 0, 4}, {u"said", 0, 0, 0},
+      {u"\x1D", 83, 0, 4},  {u"x\x0Ey", 0, 0, 0},   {u"\x0E", 0, 0, 0},  {u"\r", 0, 0, 0},
   };
   const ImportStory& main = driver.stories[0];
   ASSERT_EQ(main.chunks.size(), expected.size()) << driver.Dump();
@@ -330,10 +344,35 @@ TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndInlineComments) {
     EXPECT_EQ(main.chunks[i].units, expected[i].units);
     EXPECT_EQ(main.chunks[i].txtData, expected[i].txtData);
     EXPECT_EQ(main.chunks[i].form->revision.type, expected[i].revision);
+    if (expected[i].id != 0) {
+      EXPECT_EQ(main.chunks[i].form->revision.id, expected[i].id);
+    }
   }
-  // The authors come from the body; there are no comment stories.
+  // The authors come from the body.
   EXPECT_EQ(driver.Block().authors->GetCount(), 3);
-  EXPECT_TRUE(StoriesOf(driver, kCommentStory).empty());
+  const std::vector<const ImportStory*> comments = StoriesOf(driver, kCommentStory);
+  ASSERT_EQ(comments.size(), 2u) << driver.Dump();
+  EXPECT_EQ(Stream(*comments[0]), "[29] A comment[13] goes on[13]");
+  EXPECT_EQ(Stream(*comments[1]), "Another[13]");
+  struct Header {
+    int32_t author;  // in the author table: Ann 1, Bob 2, Cy 3
+    int32_t id;
+    bool dated;
+    std::string initials;
+  };
+  const Header headers[] = {{3, 4, true, "CY"}, {2, 5, false, ""}};
+  for (size_t i = 0; i < comments.size(); i++) {
+    SCOPED_TRACE(i);
+    char name[128] = {};
+    std::snprintf(name, sizeof name, "%s", comments[i]->storyName.c_str());
+    const CommentHeader header = ReadCommentHeader(comments[i]->storyType, comments[i]->storyMark, name);
+    EXPECT_EQ(header.author, headers[i].author);
+    EXPECT_EQ(header.id, headers[i].id);
+    EXPECT_EQ(header.date != 0, headers[i].dated);
+    EXPECT_EQ(std::string(header.initials), headers[i].initials);
+    // The comment's text is no revision.
+    for (const ImportChunk& chunk : comments[i]->chunks) EXPECT_EQ(chunk.form->revision.type, 0);
+  }
 }
 
 // The Word 2003 reader shares the property readers: lower-case hexadecimal

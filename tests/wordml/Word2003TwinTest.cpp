@@ -1,13 +1,17 @@
 // Word 2003 twins of .docx fixtures: the constructs both vocabularies share
-// give the same stories and chunks through the driver.
+// give the same stories and chunks through the driver, and their comments the
+// same RTF, TEXT and Unicode text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <regex>
 #include <string>
 
 #include "model/OStory.h"
+#include "tests/support/RtfReader.h"
+#include "tests/wordml/RtfPlaySupport.h"
 #include "tests/wordml/Word2003TestSupport.h"
 
 namespace {
@@ -80,7 +84,7 @@ TEST_F(Word2003TwinTest, TheSectionsTwinConvertsLikeItsPackage) {
   ASSERT_FALSE(docxNotes.empty());
   ASSERT_EQ(wordNotes.size(), 1u);
   EXPECT_EQ(Stream(*wordNotes[0]), Stream(*docxNotes[0]));
-  // Word 2003 comments are no stories.
+  // The twin holds none of the package's comments.
   EXPECT_TRUE(StoriesOf(word, kCommentStory).empty());
   // Each chunk of the main story carries its section's page.
   const ImportStory& docxMain = docx.stories[0];
@@ -103,6 +107,58 @@ TEST_F(Word2003TwinTest, StylesFontsListsAndTablesConvertLikeTheirPackage) {
   EXPECT_EQ(a.listOvrCount, b.listOvrCount);
   EXPECT_GT(a.listDefCount, 0);
   EXPECT_EQ(a.head.defaultTabWidth, 720);
+}
+
+// What a target makes of a fixture, read by the importer: the comment
+// stories, then the main story.
+std::string Played(CImporter* importer, const std::string& path, int32_t target) {
+  RtfPlay play(target, true);
+  play.Import(importer, path, {kCommentStory});
+  if (play.imported.Status() != 0) return "";
+  // The document's authors, as the engines hand them on.
+  if (CAuthorArray* authors = play.imported.Block().authors)
+    for (int16_t i = 1; i <= authors->GetCount(); i++) AddAuthor(authors->Get(i), play.driver.Block());
+  if (play.driver.Run() != 0) return "";
+  return play.driver.Output();
+}
+
+// Each comment is written where it stands, named by its author's initials and
+// name, its range's identifier and its date, and its range's marks name it,
+// whether it stands in a run or beside the runs, and whether its text holds a
+// comment mark or not: every target writes it as it writes the package's.
+TEST_F(Word2003TwinTest, CommentsKeepTheirAuthorsDatesAndRangesLikeThePackages) {
+  const std::string package = packages.PackFixture("comment-authors");
+  const std::string file = FixturePath("comment-authors.xml");
+  const std::string rtf = Played(NewWord2003Importer(), file, RtfPlay::kRtfTarget);
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  std::vector<std::pair<size_t, std::string>> marks;
+  for (const RtfGroup& group : reader.Groups()) {
+    for (const char* name : {"atrfstart", "atrfend", "atnid", "atnauthor", "atnref", "atndate"})
+      if (group.destination == name) marks.push_back({group.begin, group.destination + " " + group.text});
+    if (group.destination == "annotation") marks.push_back({group.begin, "annotation"});
+  }
+  for (const RtfWord& word : reader.Words())
+    if (word.name == "chatn") marks.push_back({word.offset, "chatn"});
+  std::sort(marks.begin(), marks.end());
+  std::vector<std::string> sequence;
+  for (const auto& mark : marks) sequence.push_back(mark.second);
+  // 2024-03-05 10:20 and 2024-03-06 08:05 as a reader's packed dates.
+  EXPECT_EQ(sequence, (std::vector<std::string>{"atrfstart 3", "atrfend 3", "atnid AL", "atnauthor Alice",
+                                                "chatn", "annotation", "atnref 3", "atndate 130230932",
+                                                "atrfstart 7", "atrfend 7", "atnid BB", "atnauthor Bob",
+                                                "chatn", "annotation", "atnref 7", "atndate 130232837"}))
+      << rtf;
+  EXPECT_EQ(reader.DestinationTexts("annotation"),
+            (std::vector<std::string>{"First note\n", "Second note\n"}))
+      << rtf;
+  EXPECT_EQ(reader.BodyText(), "Before checked and marked.\n") << rtf;
+  for (int32_t target : {RtfPlay::kRtfTarget, RtfPlay::kTextTarget, RtfPlay::kUnicodeTarget}) {
+    SCOPED_TRACE(target);
+    const std::string word = Played(NewWord2003Importer(), file, target);
+    EXPECT_FALSE(word.empty());
+    EXPECT_EQ(word, Played(NewDocxImporter(), package, target));
+  }
 }
 
 }  // namespace
