@@ -58,7 +58,10 @@ void TellRefusedFolder(const char* path) {
 HANDLE OpenOwnIn(HANDLE parent, const char* parentPath, const char* name, DWORD disposition, char* out,
                  bool* said = nullptr) {
   char path[kPathRoom];
-  if (!JoinPath(path, parentPath, name) || std::strlen(path) + 2 >= kPathRoom) return INVALID_HANDLE_VALUE;
+  if (!JoinPath(path, parentPath, name) || std::strlen(path) + 2 >= kPathRoom) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return INVALID_HANDLE_VALUE;
+  }
   HANDLE folder = OpenOwnFolder(parent, parent ? name : path, disposition);
   if (folder == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
@@ -116,6 +119,17 @@ void TellRefusedCacheFolder() {
   if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
 }
 
+// True after a failed MakeFolderIn when no descriptor was left to open the
+// folder: then no other folder would serve either. Said on standard error,
+// with the folder, once a start.
+bool OutOfDescriptors(const char* parent, const char* name) {
+  if (GetLastError() != ERROR_TOO_MANY_OPEN_FILES) return false;
+  std::fprintf(stderr, "quillbarrow: too many files are open: the temporary folder %s%s cannot be opened\n",
+               parent, name);
+  std::fflush(stderr);
+  return true;
+}
+
 // Set when gTempFolder is a folder made under TMPDIR for this run alone.
 bool gTempFolderMadeAside = false;
 // A refused "Shown" is said once a run, however many documents are shown.
@@ -134,7 +148,11 @@ void MakeTempFolderAside() {
     char name[kPathRoom];
     std::strcpy(name, last + 1);
     last[1] = 0;
-    if (!MakeFolderIn(name, path, gTempFolder)) gTempFolder[0] = 0;
+    if (!MakeFolderIn(name, path, gTempFolder)) {
+      gTempFolder[0] = 0;
+      // A private folder made for the run could not be opened either.
+      if (OutOfDescriptors(path, name)) return;
+    }
   }
   if (!gTempFolder[0]) {
     if (!MakeTemporaryOwnFolder(path, kPathRoom - 1)) {
@@ -210,12 +228,18 @@ void InitTempFolder() {
     last[0] = 0;
     AddTrailingSeparator(path);
     char temp[kPathRoom];
-    if (MakeFolderIn(kTempName, path, temp)) std::strcpy(path, temp);
+    if (MakeFolderIn(kTempName, path, temp))
+      std::strcpy(path, temp);
+    else if (OutOfDescriptors(path, kTempName))
+      return;
     EndWithSeparator(path);
     char name[256];
     LoadResourceText(name, kTempFolderId);
     char made[kPathRoom];
-    if (MakeFolderIn(name, path, made)) std::strcpy(gTempFolder, made);
+    if (MakeFolderIn(name, path, made))
+      std::strcpy(gTempFolder, made);
+    else if (OutOfDescriptors(path, name))
+      return;
     EndWithSeparator(gTempFolder);
   }
   if (!gTempFolder[0]) MakeTempFolderAside();
@@ -470,7 +494,12 @@ void ClaimTempFolder() {
 }
 
 void ReleaseTempFolder() {
-  if (gTempLock == INVALID_HANDLE_VALUE) return;
+  if (gTempLock == INVALID_HANDLE_VALUE) {
+    // A folder made aside for a run that never held its own folder goes too.
+    if (gTempFolderMadeAside) RemoveDirectoryA(gTempFolder);
+    gTempFolderMadeAside = false;
+    return;
+  }
   Dispose(&gSpareNote);
   char own[kPathRoom];
   std::strcpy(own, gTempFolder);
@@ -486,6 +515,7 @@ void ReleaseTempFolder() {
   std::strcpy(gTempFolder, gSharedTempFolder);
   // A folder made aside goes too, unless it keeps shown documents.
   if (gTempFolderMadeAside) RemoveDirectoryA(gSharedTempFolder);
+  gTempFolderMadeAside = false;
 }
 
 bool OwnsTempFolder() { return gTempLock != INVALID_HANDLE_VALUE; }

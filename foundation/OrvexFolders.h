@@ -34,7 +34,9 @@ void InitTempFolder();
 // Each folder of the temporary folder's chain is the user's own and no link:
 // one that is not is refused (said on standard error) and never cleaned.
 // Without a home to hold it, the temporary folder is a private folder made
-// under TMPDIR (else /tmp), said once on standard error.
+// under TMPDIR (else /tmp), said once on standard error. When no descriptor
+// is left to open a folder of the chain, nothing else is tried and
+// gTempFolder stays empty: standard error says so, naming the folder.
 // Gives this program a folder of its own in the temporary folder, made there
 // and then, named by its process id (with "-1", "-2", ... after it while
 // another program of that id holds the name) and held by a lock on its file
@@ -48,7 +50,8 @@ void ClaimTempFolder();
 // The most entries of "Shown" that one start looks at.
 constexpr int kShownEntriesPerStart = 512;
 // Removes this program's own folder and what is left in it; gTempFolder is
-// the shared folder again (a folder made under TMPDIR goes when empty).
+// the shared folder again (a folder made under TMPDIR for the run goes when
+// empty, also when no folder of its own was claimed in it).
 void ReleaseTempFolder();
 // True while gTempFolder is this program's own folder, in which no other
 // program makes files.

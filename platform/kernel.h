@@ -420,8 +420,10 @@ bool IsListingRefused(const char* folder);
 // Opens the folder at path (in parent's folder when parent is given, else an
 // absolute path; trailing separators do not count): OPEN_EXISTING as it is,
 // OPEN_ALWAYS made first (mode 0700) when missing, CREATE_NEW made here and
-// now or ERROR_ALREADY_EXISTS. A link fails with ERROR_CANT_RESOLVE_FILENAME,
-// a file or another user's folder with ERROR_ACCESS_DENIED.
+// now or ERROR_ALREADY_EXISTS (a folder so made that cannot be opened is
+// removed again). A link fails with ERROR_CANT_RESOLVE_FILENAME, a file or
+// another user's folder with ERROR_ACCESS_DENIED, and the open fails with
+// ERROR_TOO_MANY_OPEN_FILES when no descriptor is left.
 HANDLE OpenOwnFolder(HANDLE parent, LPCSTR path, DWORD disposition);
 // The next entry of the folder in the order the file system gives (neither
 // "." nor ".."), looked at without following it: a link is

@@ -853,6 +853,9 @@ HANDLE OpenOwnFolder(HANDLE parent, LPCSTR path, DWORD disposition) {
   int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
+    // A folder made new here that cannot be opened (no descriptor is left)
+    // goes again: nobody else knows it, and nothing would ever remove it.
+    if (disposition == CREATE_NEW) unlinkat(at, name.c_str(), AT_REMOVEDIR);
     struct stat st;
     bool link = (error == ELOOP || error == ENOTDIR) &&
                 fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);

@@ -2,6 +2,7 @@
 // chain refused and never cleaned, programs of one process id kept apart,
 // the look at the shown documents bounded per start, the folder aside when
 // there is no home to hold it, and the notes of what a kill would leave.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "foundation/OFile.h"
 #include "foundation/OrvexFolders.h"
 #include "platform/kernel.h"
+#include "tests/support/DescriptorLimit.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
 
@@ -456,6 +458,101 @@ TEST_F(OwnFoldersTest, AStartWithoutAHomeRemovesWhatAKillLeft) {
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(fs::exists(partial));
   EXPECT_FALSE(fs::exists(left));
+}
+
+// Every folder below folder, as paths relative to it.
+std::set<std::string> FoldersBelow(const fs::path& folder) {
+  std::set<std::string> folders;
+  if (!fs::exists(folder)) return folders;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_directory() && !entry.is_symlink()) folders.insert(fs::relative(entry.path(), folder));
+  return folders;
+}
+
+// A start and a quit in a child process that has spare descriptors left
+// above those it holds (with a home or without one, HOME naming what cannot
+// be a folder), its standard error in errors. False when the child could not
+// lower its limit or ended otherwise.
+bool StartAndQuitWithFewDescriptors(int spare, bool withHome, const std::string& noHome,
+                                    const fs::path& errors) {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int said = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (said < 0 || dup2(said, 2) != 2) _exit(1);
+    close(said);
+    if (!withHome) {
+      setenv("HOME", noHome.c_str(), 1);
+      unsetenv("XDG_CACHE_HOME");
+    }
+    DescriptorLimit limit(spare);
+    if (!limit.Set()) _exit(1);
+    gTempFolder[0] = 0;
+    InitTempFolder();
+    ClaimTempFolder();
+    ReleaseTempFolder();
+    limit.Lift();
+    _exit(0);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A start that has used up its descriptors says so, naming the folder it
+// could not open, rather than that the home is missing, and makes no folder
+// aside for want of them; whatever it fails to open, it leaves no folder
+// under TMPDIR or the cache but those that every start uses: not the
+// fallback beside "Temp", nor an own folder it made, nor the folder made for
+// the run when the user's folder under TMPDIR is refused.
+TEST_F(OwnFoldersTest, AStartOutOfDescriptorsSaysSoAndLeavesNoFolderBehind) {
+  struct Case {
+    const char* what;
+    int spare;          // descriptors free above those held
+    bool withHome;      // else HOME names what cannot be a folder
+    bool fixedRefused;  // the user's folder under TMPDIR is a link
+    bool saysTooMany;   // the folder it names: "Temp", else the user's folder
+  };
+  const Case cases[] = {
+      {"the cache's chain cannot be opened", 0, true, false, true},
+      {"the own folder cannot be opened", 1, true, false, false},
+      {"without a home, the user's folder cannot be opened", 0, false, false, true},
+      {"without a home, the own folder in the folder made for the run cannot be opened", 1, false, true,
+       false},
+  };
+  const fs::path tmp = home.Join("tmp");
+  const fs::path fixed = UsersFolderAside(home);
+  const fs::path errors = home.Join("errors.txt");
+  Put(home.Join("file"), "");
+  // The folders of the cache that every start uses.
+  const std::set<std::string> kept = {"quillbarrow", "quillbarrow/INetCache", "quillbarrow/Temp",
+                                      "quillbarrow/Temp/Quillbarrow temporary files"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home.Join(".cache"));
+    fs::remove_all(tmp);
+    fs::create_directories(tmp);
+    fs::remove_all(home.Join("elsewhere"));
+    if (c.fixedRefused) {
+      fs::create_directories(home.Join("elsewhere"));
+      fs::create_directory_symlink(home.Join("elsewhere"), fixed);
+    }
+    ASSERT_TRUE(StartAndQuitWithFewDescriptors(c.spare, c.withHome, home.Join("file/home"), errors));
+    const std::string said = Get(errors);
+    const std::string tooMany = "too many files are open: the temporary folder ";
+    if (c.saysTooMany) {
+      const fs::path folder = c.withHome ? Cache() / "Temp" : fixed;
+      EXPECT_NE(said.find(tooMany + folder.string() + " cannot be opened"), std::string::npos) << said;
+      EXPECT_EQ(said.find(tooMany), said.rfind(tooMany)) << said;
+      EXPECT_EQ(said.find("the home is missing"), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said.find(tooMany), std::string::npos) << said;
+    }
+    for (const std::string& name : Names(tmp))
+      EXPECT_TRUE(name == fixed.filename() && (c.fixedRefused || fs::is_empty(tmp / name))) << name;
+    for (const std::string& folder : FoldersBelow(home.Join(".cache")))
+      EXPECT_TRUE(kept.count(folder)) << folder;
+    EXPECT_TRUE(!fs::exists(home.Join("elsewhere")) || fs::is_empty(home.Join("elsewhere")));
+  }
 }
 
 // The write probe is hidden and named for its process, and noted while it

@@ -6,17 +6,18 @@
 #include <unistd.h>
 
 // While it lives, the soft limit on descriptors stands at the lowest free
-// one, so that every open fails with EMFILE; the limit comes back after.
+// one, so that every open fails with EMFILE (or spare descriptors above it,
+// so that only the opens past those fail); the limit comes back after.
 class DescriptorLimit {
  public:
-  DescriptorLimit() {
+  explicit DescriptorLimit(int spare = 0) {
     if (getrlimit(RLIMIT_NOFILE, &saved_) != 0) return;
     // The lowest free descriptor: none below it is free either.
     const int lowest = dup(0);
     if (lowest < 0) return;
     close(lowest);
     struct rlimit low = saved_;
-    low.rlim_cur = rlim_t(lowest);
+    low.rlim_cur = rlim_t(lowest + spare);
     set_ = setrlimit(RLIMIT_NOFILE, &low) == 0;
   }
   ~DescriptorLimit() { Lift(); }
