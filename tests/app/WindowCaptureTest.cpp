@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -366,6 +370,132 @@ TEST_F(PrefCaptureTest, ThePagesTurnByTheKeysOfTheTabStrip) {
   CPrefWindow* window = new CPrefWindow(&record);
   Dispose(&window);
   EXPECT_TRUE(Unguard());
+}
+
+// Runs the loop until done holds or ms pass; false on the time-out.
+bool g_loopTimedOut = false;
+void OnLoopTimeOut(HWND, UINT, UINT_PTR, DWORD) { g_loopTimedOut = true; }
+void LoopLook(HWND, UINT, UINT_PTR, DWORD) {}  // wakes the loop to look at done
+bool RunLoopUntil(const std::function<bool()>& done, UINT ms) {
+  g_loopTimedOut = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, ms, OnLoopTimeOut);
+  UINT_PTR look = SetTimer(nullptr, 0, 10, LoopLook);
+  while (!done() && !g_loopTimedOut) {
+    MSG msg;
+    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  KillTimer(nullptr, look);
+  KillTimer(nullptr, timer);
+  return done();
+}
+
+// The rectangle's pixels of the image, row by row.
+std::vector<unsigned char> RegionPixels(const Capture& image, RECT r) {
+  std::vector<unsigned char> pixels;
+  for (LONG y = std::max(r.top, LONG{0}); y < std::min(r.bottom, static_cast<LONG>(image.height)); y++)
+    for (LONG x = std::max(r.left, LONG{0}); x < std::min(r.right, static_cast<LONG>(image.width)); x++)
+      pixels.insert(pixels.end(), Pixel(image, x, y), Pixel(image, x, y) + 3);
+  return pixels;
+}
+
+// The window as the screen shows it now, read on a connection of its own:
+// unlike SaveWindowPng, which draws the window afresh first, it shows what
+// the program last drew.
+bool SaveScreenPng(const std::string& display, HWND window, const std::string& name, Capture* image) {
+  return SaveDisplayWindowPng(display, DisplayWindowId(window), (CaptureFolder() / (name + ".png")).string(),
+                              image);
+}
+
+// The folder picker opened from the Save page's list by the Down key and
+// closed by Escape, as a person does it on the display, with and without a
+// window manager: the list keeps the focus and the keyboard, and the window
+// looks as it did before, the focus marked on the list alone (none on OK,
+// the first control, which FLTK would give its own focus to while the
+// chooser showed its marks).
+TEST_F(PrefCaptureTest, AfterTheFolderPickerTheFocusIsMarkedOnTheListAlone) {
+  NEED_DISPLAY(display_);
+  constexpr int kSaveList = 5105, kRounds = 3;
+  std::string name = display_.Name();
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "managed" : "unmanaged");
+    std::optional<WindowManager> manager;
+    if (managed) {
+      if (!WindowManager::Installed()) continue;
+      manager.emplace();
+      ASSERT_TRUE(manager->Running()) << "openbox did not come up";
+    }
+    std::string suffix = managed ? "-managed" : "";
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    Preferences record;
+    SetDefaultPreferences(&record);
+    driver.ScriptDialog("PrefWindow", [&](WindowDriver& d, HWND dialog) {
+      Guard(dialog);
+      d.Choose(dialog, kTabs, 1);
+      d.Pump();
+      // The list shows the model's mark once it has the focus. Each look is
+      // drawn and checked, then read from the screen, as the one after the
+      // picker is.
+      HWND list = GetDlgItem(dialog, kSaveList);
+      SetFocus(GetDlgItem(dialog, kTabs));
+      d.Pump();
+      Capture unfocused;
+      SaveAndCheck(dialog, "PrefWindow-the-list-unfocused" + suffix, &unfocused);
+      ASSERT_TRUE(SaveScreenPng(name, dialog, "PrefWindow-the-list-unfocused" + suffix, &unfocused));
+      SetFocus(list);
+      d.Pump();
+      unsigned long id = DisplayWindowId(dialog);
+      Capture before;
+      SaveAndCheck(dialog, "PrefWindow-before-the-picker" + suffix, &before);
+      ASSERT_TRUE(SaveScreenPng(name, dialog, "PrefWindow-before-the-picker" + suffix, &before));
+      ASSERT_TRUE(RegionPixels(before, ControlRect(dialog, kSaveList)) !=
+                  RegionPixels(unfocused, ControlRect(dialog, kSaveList)))
+          << "the list shows no focus";
+      // The person gives the window the keyboard and presses Down, which
+      // takes "in folder..." and opens the picker; then Escape closes it. A
+      // mark left behind depends on when the window manager gives the
+      // keyboard back: a few rounds.
+      for (int round = 0; round < kRounds && !HasFailure(); round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::atomic<int> status{-1};
+        std::thread person([&] {
+          int result = RunXdotool({"windowfocus", "--sync", std::to_string(id), "key", "Down"});
+          if (result == 0)
+            result = RunXdotool({"search", "--sync", "--onlyvisible", "--name", "^Please select a folder$",
+                                 "windowfocus", "--sync", "%1"});
+          if (result == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            result = RunXdotool({"key", "Escape"});
+          }
+          status = result;
+        });
+        bool acted = RunLoopUntil([&] { return status != -1; }, 15000);
+        person.join();
+        ASSERT_TRUE(acted) << "the person did not finish";
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(LastPickerRequest().title, "Please select a folder");
+        EXPECT_EQ(d.Selection(dialog, kSaveList), 0);
+        // The keys go to the list, in a window that has the keyboard.
+        EXPECT_EQ(GetFocus(), list);
+        EXPECT_TRUE(RunLoopUntil([&] { return KeyboardFocus(name) == id; }, 5000));
+        RunLoopUntil([] { return false; }, 300);
+        Capture after;
+        ASSERT_TRUE(SaveScreenPng(name, dialog, "PrefWindow-after-the-picker" + suffix, &after));
+        EXPECT_TRUE(RegionPixels(after, ControlRect(dialog, kPrefOk)) ==
+                    RegionPixels(before, ControlRect(dialog, kPrefOk)))
+            << "OK looks otherwise after the picker";
+        EXPECT_TRUE(RegionPixels(after, ControlRect(dialog, kSaveList)) ==
+                    RegionPixels(before, ControlRect(dialog, kSaveList)))
+            << "the list looks otherwise after the picker";
+        EXPECT_TRUE(after.rgb == before.rgb) << "the window looks otherwise after the picker";
+      }
+      d.Click(dialog, kPrefCancel);
+    });
+    CPrefWindow* window = new CPrefWindow(&record);
+    Dispose(&window);
+    EXPECT_TRUE(Unguard());
+  }
 }
 
 // The summary of a batch in which two of four files could not be converted,

@@ -112,34 +112,46 @@ HWND ShowOwnerAt(int x, int y) {
 }
 
 // Once the chooser has closed, the control that opened it has the focus
-// again and its window the keyboard.
+// again and its window the keyboard, with and without a window manager; the
+// screen shows the window as it was, the focus marked on that control alone.
+// (SaveWindowPng draws the window afresh: the screen is read on a connection
+// of its own, as the program last drew it.)
 TEST_F(WindowDisplay, AfterTheChooserTheControlThatOpenedItHasTheFocus) {
   NEED_DISPLAY(display_);
-  WindowDriver driver(WindowDriver::Mode::kDisplay);
-  ClearPickerScript();
   std::string name = display_.Name();
-  HWND owner = ShowTestDialog();
-  HWND press = GetDlgItem(owner, 301);
-  SetFocus(press);
-  Capture before;
-  ASSERT_TRUE(SaveWindowPng(owner, CaptureFile("Owner-before-the-chooser").string(), &before));
-  unsigned long ownerId = DisplayWindowId(owner);
-  std::string title = "Pick and come back";
-  Picked picked = Pick(owner, title, BIF_BROWSEINCLUDEFILES | BIF_EDITBOX, [&] {
-    int status = RunXdotool(FocusTitled(title));
-    return status == 0 ? RunXdotool({"key", "Escape"}) : status;
+  WithAndWithoutWindowManager([&](bool managed) {
+    std::string suffix = managed ? "-managed" : "";
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    ClearPickerScript();
+    HWND owner = ShowTestDialog();
+    HWND press = GetDlgItem(owner, 301);
+    SetFocus(press);
+    unsigned long ownerId = DisplayWindowId(owner);
+    Capture before;
+    ASSERT_TRUE(SaveWindowPng(owner, CaptureFile("Owner-before-the-chooser" + suffix).string()));
+    ASSERT_TRUE(SaveDisplayWindowPng(name, ownerId, CaptureFile("Owner-before-the-chooser" + suffix).string(),
+                                     &before));
+    // A mark left behind depends on when the window manager gives the
+    // keyboard back: a few rounds.
+    for (int round = 0; round < 3 && !HasFailure(); round++) {
+      SCOPED_TRACE(testing::Message() << "round " << round);
+      std::string title = "Pick and come back";
+      Picked picked = Pick(owner, title, BIF_BROWSEINCLUDEFILES | BIF_EDITBOX, [&] {
+        int status = RunXdotool(FocusTitled(title));
+        return status == 0 ? RunXdotool({"key", "Escape"}) : status;
+      });
+      EXPECT_EQ(picked.status, 0);
+      EXPECT_FALSE(picked.taken);
+      EXPECT_EQ(GetFocus(), press);
+      EXPECT_TRUE(RunUntil([&] { return KeyboardFocus(name) == ownerId; }, 5000));
+      RunFor(300);
+      Capture after;
+      ASSERT_TRUE(SaveDisplayWindowPng(name, ownerId,
+                                       CaptureFile("Owner-after-the-chooser" + suffix).string(), &after));
+      EXPECT_TRUE(after.rgb == before.rgb) << "the owner looks otherwise after the chooser";
+    }
+    DestroyWindow(owner);
   });
-  EXPECT_EQ(picked.status, 0);
-  EXPECT_FALSE(picked.taken);
-  EXPECT_EQ(GetFocus(), press);
-  EXPECT_TRUE(RunUntil([&] { return KeyboardFocus(name) == ownerId; }, 5000));
-  // It looks as it did: the focus marked on that control alone, no mark of
-  // FLTK's own left from the chooser.
-  RunFor(200);
-  Capture after;
-  ASSERT_TRUE(SaveWindowPng(owner, CaptureFile("Owner-after-the-chooser").string(), &after));
-  EXPECT_TRUE(after.rgb == before.rgb) << "the owner looks otherwise after the chooser";
-  DestroyWindow(owner);
 }
 
 TEST_F(WindowDisplay, ThePickerIsAChooserInsideOurLoop) {

@@ -23,8 +23,10 @@ struct Capture {
   Capture Part(int x, int y, int w, int h) const;
 };
 
-// The window's client area as the display shows it, written to path; the
+// The window's client area, drawn afresh and read back, written to path; the
 // capture is returned too. False headless or when the window is not shown.
+// What the screen still shows from before (a mark drawn and not cleared) is
+// read with SaveDisplayWindowPng.
 bool SaveWindowPng(HWND window, const std::string& path, Capture* capture = nullptr);
 
 // A window of the display named (":N"), read from the screen on a connection
