@@ -72,6 +72,10 @@ Form* InitForm(Form* form) {
 
 Rule* InitRule(Rule* rule) {
   Clear(rule);
+  return InitClearedRule(rule);
+}
+
+Rule* InitClearedRule(Rule* rule) {
   SetParam(rule, RuleBit::keepandPageBreak);
   rule->styleTag = -1;
   rule->leading = 240;

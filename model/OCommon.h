@@ -438,6 +438,8 @@ struct Page {
 Form* InitForm(Form* form);
 // Also sets the keepandPageBreak bit (widow and orphan control is a given value).
 Rule* InitRule(Rule* rule);
+// InitRule for a rule that is all zeros already, which it does not clear again.
+Rule* InitClearedRule(Rule* rule);
 // Paper 1 is an A4 page of 11899 x 16838 twips; any other code a Letter page.
 Page* InitPage(Page* page, int16_t paper);
 

@@ -92,6 +92,10 @@ TEST(Blocks, InitialisersSetEveryByte) {
   Rule* r2 = static_cast<Rule*>(NewBlock(sizeof(Rule), __LINE__, "OCommonTest"));
   std::memset(static_cast<void*>(r2), 0, sizeof(Rule));
   EXPECT_EQ(std::memcmp(InitRule(r1.get()), InitRule(r2), sizeof(Rule)), 0);
+  // A rule of zeros takes the very same bytes without being cleared again.
+  Junk<Rule> r3;
+  std::memset(static_cast<void*>(r2), 0, sizeof(Rule));
+  EXPECT_EQ(std::memcmp(InitRule(r3.get()), InitClearedRule(r2), sizeof(Rule)), 0);
   FreeAndNull(&r2, __LINE__, "OCommonTest");
 
   Junk<Page> p;
