@@ -14,6 +14,10 @@
 #include "foundation/OTrees.h"
 #include "foundation/OUnicode.h"
 
+// libxml2's own flag, exported but not declared: set once any node hook was,
+// it has libxml2 look its hooks up for every node it frees.
+extern "C" int __xmlRegisterCallbacks;
+
 static const char kUnit[] = "OXml";
 
 namespace {
@@ -51,6 +55,8 @@ GivenIds* gGivenIds = nullptr;
 CNumTree* gDocumentlessIds = nullptr;  // elements that belong to no document
 bool gHookInstalled = false;
 xmlDeregisterNodeFunc gPreviousHook = nullptr;
+// Whether libxml2 called node hooks before this unit set its own.
+bool gCallbacksBefore = false;
 
 // The tree of numbers given in that document, or null when none was given.
 CNumTree* GivenIdsOf(const xmlDoc* doc) {
@@ -80,6 +86,30 @@ CNumTree* GivenIdsOf(const xmlDoc* doc) {
   }
 }
 
+void ForgetDocument(xmlNode* node);
+
+// The hook goes in when the first number is given in a document, chained to
+// the one it finds.
+void InstallHook() {
+  if (gHookInstalled) return;
+  gCallbacksBefore = __xmlRegisterCallbacks != 0;
+  gPreviousHook = xmlDeregisterNodeDefault(ForgetDocument);
+  gHookInstalled = true;
+}
+
+// Once no document holds numbers, nothing freed has any to forget: the hook
+// comes out, and the one it found is back, unless another was set over it
+// since. libxml2 looks up its hooks for every node it frees once any was ever
+// set; without a hook of anyone's, it is told that none is set again.
+void RemoveHook() {
+  if (!gHookInstalled || gGivenIds || gDocumentlessIds || xmlDeregisterNodeDefaultValue != ForgetDocument)
+    return;
+  xmlDeregisterNodeDefault(gPreviousHook);
+  gHookInstalled = false;
+  if (!gCallbacksBefore && !gPreviousHook && !xmlRegisterNodeDefaultValue) __xmlRegisterCallbacks = 0;
+  gPreviousHook = nullptr;
+}
+
 // A document freed takes the numbers given in it along.
 [[gnu::noinline]] void ForgetGivenIds(const xmlDoc* doc) {
   for (GivenIds** link = &gGivenIds; *link; link = &(*link)->next) {
@@ -100,6 +130,10 @@ void ForgetDocument(xmlNode* node) {
       if (node->properties && (gGivenIds || gDocumentlessIds)) ForgetElement(node);
     } else if (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE) {
       if (gGivenIds) ForgetGivenIds(reinterpret_cast<const xmlDoc*>(node));
+      const xmlDeregisterNodeFunc previous = gPreviousHook;
+      RemoveHook();
+      if (previous) previous(node);
+      return;
     }
   }
   if (gPreviousHook) gPreviousHook(node);
@@ -109,15 +143,13 @@ void ForgetDocument(xmlNode* node) {
 CNumTree* IdsOf(const xmlDoc* doc) {
   if (!doc) {
     if (!gDocumentlessIds) gDocumentlessIds = new CNumTree;
+    InstallHook();
     return gDocumentlessIds;
   }
   for (GivenIds* entry = gGivenIds; entry; entry = entry->next) {
     if (entry->doc == doc) return entry->ids;
   }
-  if (!gHookInstalled) {
-    gPreviousHook = xmlDeregisterNodeDefault(ForgetDocument);
-    gHookInstalled = true;
-  }
+  InstallHook();
   auto* ids = new CNumTree;
   auto* entry = static_cast<GivenIds*>(NewBlock(sizeof(GivenIds), __LINE__, kUnit));
   if (!entry) {

@@ -215,8 +215,10 @@ int32_t GetTextInt(const xmlNode* node);
 // with the parsed document, a copy's, a declared default) is replaced by a new
 // one. The numbers given out are remembered per document until xmlFreeDoc
 // (an element freed before takes its own with it), through libxml2's
-// node-deregistration hook, which this unit installs (and
-// chains) on its first use. 0 for a null element or a node that is not one.
+// node-deregistration hook, which this unit installs (and chains) while some
+// document holds numbers, and takes out, the hook it found back in place,
+// when the last of them is freed (unless another hook was set over it).
+// 0 for a null element or a node that is not one.
 int32_t GetOrMakeId(xmlNode* element);
 // Gives the element that identity (from 32767 on) as GetOrMakeId would
 // have, so that another reading of the same element, in a tree of its own,

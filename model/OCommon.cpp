@@ -72,6 +72,10 @@ Form* InitForm(Form* form) {
 
 Rule* InitRule(Rule* rule) {
   Clear(rule);
+  return InitClearedRule(rule);
+}
+
+Rule* InitClearedRule(Rule* rule) {
   SetParam(rule, RuleBit::keepandPageBreak);
   rule->styleTag = -1;
   rule->leading = 240;
@@ -688,9 +692,11 @@ Style* NewClearedStyle() {
 // Unpacks into a record of zeros, making its sub-styles; what it made is the
 // record's from its making on. Only the kept bytes are written; where they lie
 // goes to kept, and the sub-styles' records are taken from spares (records of
-// zeros) while there are any. kInvalid for bytes that do not pack a style.
+// zeros) while there are any; without subStyles none is made, and the bytes
+// after the record's own are not read. kInvalid for bytes that do not pack a
+// style.
 void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
-                 std::vector<HeldStyleBytes>* kept, std::vector<Style*>* spares) {
+                 std::vector<HeldStyleBytes>* kept, std::vector<Style*>* spares, bool subStyles = true) {
   auto* b = reinterpret_cast<uint8_t*>(style);
   auto count = [&]() {
     if (size - *at < 2) Throw(kInvalid, __LINE__, kUnit);
@@ -710,6 +716,7 @@ void UnpackStyle(const uint8_t* packed, size_t size, size_t* at, Style* style,
     *at += bytes;
     done += zeros + bytes;
   }
+  if (!subStyles) return;
   const int16_t subCount = HeldSubCount(style);
   for (int16_t s = 0; s < subCount; s++) {
     if (*at >= size) Throw(kInvalid, __LINE__, kUnit);
@@ -806,16 +813,21 @@ void CStyleArray::Pack(const Style* style, std::vector<HeldStyleBytes>* kept) {
   AppendOwnedRecord(this, block);
 }
 
-const Style* CStyleArray::At(int32_t index) {
+const Style* CStyleArray::At(int32_t index) { return Unpack(index, true); }
+
+const Style* CStyleArray::AtWithoutSubStyles(int32_t index) { return Unpack(index, false); }
+
+const Style* CStyleArray::Unpack(int32_t index, bool subStyles) {
   if (index < 1 || index > GetCount()) return nullptr;
-  if (fHeldIndex == index) return fHeld;
+  // A record held with its sub-styles is unpacked again to be given without.
+  if (fHeldIndex == index && fHeldWhole == subStyles) return fHeld;
   const uint8_t* packed = PointerAt<uint8_t>(this, index);
   uint32_t length = 0;
   std::memcpy(&length, packed, 4);
   size_t at = 4;
   try {
     ClearHeld();
-    UnpackStyle(packed, length, &at, fHeld, &fHeldKept, &fSpares);
+    UnpackStyle(packed, length, &at, fHeld, &fHeldKept, &fSpares, subStyles);
   } catch (const std::bad_alloc&) {
     Forget();
     Throw(kNoMemory, __LINE__, kUnit);
@@ -824,6 +836,7 @@ const Style* CStyleArray::At(int32_t index) {
     throw;
   }
   fHeldIndex = index;
+  fHeldWhole = subStyles;
   return fHeld;
 }
 

@@ -438,6 +438,8 @@ struct Page {
 Form* InitForm(Form* form);
 // Also sets the keepandPageBreak bit (widow and orphan control is a given value).
 Rule* InitRule(Rule* rule);
+// InitRule for a rule that is all zeros already, which it does not clear again.
+Rule* InitClearedRule(Rule* rule);
 // Paper 1 is an A4 page of 11899 x 16838 twips; any other code a Letter page.
 Page* InitPage(Page* page, int16_t paper);
 
@@ -739,8 +741,15 @@ class CStyleArray : public CArray {
   // 1..count. Every call shares one record, which the table owns and reuses:
   // it holds until the next At of the table or its release.
   const Style* At(int32_t index);
+  // The style at the 1-based index as At gives it, but without its
+  // sub-styles: its pointers to them are null, its count as it was. It
+  // shares At's record, and holds as long.
+  const Style* AtWithoutSubStyles(int32_t index);
 
  private:
+  // At, the sub-styles unpacked when subStyles says so.
+  const Style* Unpack(int32_t index, bool subStyles);
+
   // Makes the held record all zeros, its sub-styles spares; makes it if
   // there is none.
   void ClearHeld();
@@ -750,8 +759,9 @@ class CStyleArray : public CArray {
   // Frees the unpacked record with its sub-styles, and the spares.
   void Forget();
 
-  Style* fHeld;        // the record At unpacked, or null
-  int32_t fHeldIndex;  // its index, 0 for none
+  Style* fHeld;             // the record At unpacked, or null
+  int32_t fHeldIndex;       // its index, 0 for none
+  bool fHeldWhole = false;  // whether its sub-styles were unpacked with it
   // Where the nonzero bytes of the held record and its sub-styles may lie:
   // all else of them is zeros.
   std::vector<HeldStyleBytes> fHeldKept;

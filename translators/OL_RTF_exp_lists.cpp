@@ -297,7 +297,7 @@ void CRTFListFlow::ReadStyles() {
   ThrowIfNull(own, __LINE__, kUnit);
   numbered = own;
   for (int32_t i = 1; i <= count; i++) {
-    const Style* style = styles->At(i);
+    const Style* style = styles->AtWithoutSubStyles(i);
     own[i - 1] = style && style->rule.level.ls != 0 ? 1 : 0;
     bases[i - 1] = style ? style->styleBase : -1;
   }

@@ -229,10 +229,11 @@ void CRTFFile::WriteStyleSheet() {
   // Read before the loop, the styles' lists leave the record it holds alone.
   CRTFListFlow* flow = ListFlow();
   flow->ReadStyles();
-  // The table holds one record at a time: the faces of the bases are read first.
+  // The table holds one record at a time: the faces of the bases are read
+  // first, from the records alone.
   std::vector<FaceOfStyle> faces(size_t(styles->GetCount()) + 1, FaceOfStyle{0, 0});
   for (int32_t i = 1; i <= styles->GetCount(); i++)
-    if (const Style* style = styles->At(i)) faces[size_t(i)] = FaceOf(style);
+    if (const Style* style = styles->AtWithoutSubStyles(i)) faces[size_t(i)] = FaceOf(style);
   for (int32_t i = 1; i <= styles->GetCount(); i++) {
     const Style* style = styles->At(i);
     if (!style || style->styleType == kNumberingStyle) continue;

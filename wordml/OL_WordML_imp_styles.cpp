@@ -478,7 +478,7 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
     CopyPage(&record->page, defaults->GetPage());
   } else {
     InitForm(&record->form);
-    InitRule(&record->rule);
+    InitClearedRule(&record->rule);  // the largest part of the record, zeros already
     InitPage(&record->page, 2);
   }
   TStyleStack chain;

@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -730,6 +731,59 @@ TEST_F(GetOrMakeIdTest, CopiesGetTheirOwnNumber) {
   EXPECT_EQ(Tag(copy), "40000");
   EXPECT_EQ(GetOrMakeId(copy), 50000);
   EXPECT_EQ(GetOrMakeId(a), 40000);
+}
+
+// Counts the nodes freed, for the hook found before the unit's own.
+int gFreedSeen = 0;
+void CountFreed(xmlNode*) { gFreedSeen++; }
+
+TEST_F(GetOrMakeIdTest, AnElementFreedTakesItsNumberWhileAnotherDocumentHoldsNumbers) {
+  Script({40000, 40000, 40000, 40000});
+  auto one = std::make_unique<Parsed>("<r><a/></r>");
+  Parsed two("<r><a/><b/></r>");
+  EXPECT_EQ(GetOrMakeId(one->Element("a")), 40000);
+  xmlNode* a = two.Element("a");
+  EXPECT_EQ(GetOrMakeId(a), 40000);
+  // The first document goes; the second still holds a number.
+  one.reset();
+  xmlUnlinkNode(a);
+  xmlFreeNode(a);
+  EXPECT_EQ(GetOrMakeId(two.Element("b")), 40000);  // a's number went with it
+}
+
+TEST_F(GetOrMakeIdTest, TheHookFoundIsBackOnceNoDocumentHoldsNumbers) {
+  const xmlDeregisterNodeFunc before = xmlDeregisterNodeDefault(CountFreed);
+  // Two documents, an element of one freed first; numbered, or tagged by
+  // hand as numbering would: the hook found sees every node freed alike.
+  auto freeBoth = [](bool numbered) {
+    gFreedSeen = 0;
+    Parsed one("<r><a/><b/></r>"), two("<r/>");
+    for (xmlNode* element : {one.Element("a"), two.Root()}) {
+      if (numbered)
+        GetOrMakeId(element);
+      else
+        xmlSetProp(element, reinterpret_cast<const xmlChar*>("AutoUniqueTag"),
+                   reinterpret_cast<const xmlChar*>("40000"));
+    }
+    EXPECT_EQ(xmlDeregisterNodeDefaultValue != &CountFreed, numbered);
+    xmlNode* b = one.Element("b");
+    xmlUnlinkNode(b);
+    xmlFreeNode(b);
+    EXPECT_EQ(gFreedSeen, 1);
+  };
+  freeBoth(false);
+  const int plain = gFreedSeen;
+  EXPECT_GT(plain, 4);
+  freeBoth(true);
+  EXPECT_EQ(xmlDeregisterNodeDefaultValue, &CountFreed);
+  EXPECT_EQ(gFreedSeen, plain);
+  {
+    Parsed again("<r/>");
+    GetOrMakeId(again.Root());
+    EXPECT_NE(xmlDeregisterNodeDefaultValue, &CountFreed);
+  }
+  EXPECT_EQ(xmlDeregisterNodeDefaultValue, &CountFreed);
+  xmlDeregisterNodeDefault(before);
 }
 
 TEST_F(GetOrMakeIdTest, ManyElementsAllDistinct) {

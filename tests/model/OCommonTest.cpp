@@ -92,6 +92,10 @@ TEST(Blocks, InitialisersSetEveryByte) {
   Rule* r2 = static_cast<Rule*>(NewBlock(sizeof(Rule), __LINE__, "OCommonTest"));
   std::memset(static_cast<void*>(r2), 0, sizeof(Rule));
   EXPECT_EQ(std::memcmp(InitRule(r1.get()), InitRule(r2), sizeof(Rule)), 0);
+  // A rule of zeros takes the very same bytes without being cleared again.
+  Junk<Rule> r3;
+  std::memset(static_cast<void*>(r2), 0, sizeof(Rule));
+  EXPECT_EQ(std::memcmp(InitRule(r3.get()), InitClearedRule(r2), sizeof(Rule)), 0);
   FreeAndNull(&r2, __LINE__, "OCommonTest");
 
   Junk<Page> p;
@@ -694,14 +698,23 @@ TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
     styles->Append(style);
   }
   ASSERT_EQ(styles->GetCount(), 3);
-  // Each order in which one record follows another, the same one again too.
-  for (int32_t i : {3, 2, 1, 3, 1, 2, 2, 3}) {
-    SCOPED_TRACE(i);
-    const Style* back = styles->At(i);
+  // Each order in which one record follows another, the same one again too,
+  // with its sub-styles or without, one way after the other.
+  struct Read {
+    int32_t index;
+    bool whole;
+  };
+  const Read reads[] = {{3, true},  {2, true}, {1, true},  {3, true},  {1, true},  {2, true},
+                        {2, true},  {3, true}, {2, false}, {2, true},  {3, false}, {3, false},
+                        {1, false}, {3, true}, {3, false}, {2, false}, {1, true},  {2, true}};
+  for (const Read& read : reads) {
+    const int32_t i = read.index;
+    SCOPED_TRACE(testing::Message() << i << (read.whole ? " whole" : " alone"));
+    const Style* back = read.whole ? styles->At(i) : styles->AtWithoutSubStyles(i);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(SameBytesButPointers(back, kept[size_t(i - 1)]));
     for (int s = 0; s < kMaxSubStyles; s++) {
-      const Style* expected = kept[size_t(i - 1)]->subStyles[s];
+      const Style* expected = read.whole ? kept[size_t(i - 1)]->subStyles[s] : nullptr;
       ASSERT_EQ(back->subStyles[s] == nullptr, expected == nullptr) << s;
       if (expected) {
         EXPECT_TRUE(SameBytesButPointers(back->subStyles[s], expected)) << s;
@@ -710,6 +723,8 @@ TEST(StyleTable, GivesEveryRecordBackAsItWasAppended) {
   }
   EXPECT_EQ(styles->At(0), nullptr);
   EXPECT_EQ(styles->At(4), nullptr);
+  EXPECT_EQ(styles->AtWithoutSubStyles(0), nullptr);
+  EXPECT_EQ(styles->AtWithoutSubStyles(4), nullptr);
   Dispose(&styles);
   for (Style* style : kept) FreeStyle(style);
 }
