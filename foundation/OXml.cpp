@@ -14,10 +14,6 @@
 #include "foundation/OTrees.h"
 #include "foundation/OUnicode.h"
 
-// libxml2's own flag, exported but not declared: set once any node hook was,
-// it has libxml2 look its hooks up for every node it frees.
-extern "C" int __xmlRegisterCallbacks;
-
 static const char kUnit[] = "OXml";
 
 namespace {
@@ -55,8 +51,6 @@ GivenIds* gGivenIds = nullptr;
 CNumTree* gDocumentlessIds = nullptr;  // elements that belong to no document
 bool gHookInstalled = false;
 xmlDeregisterNodeFunc gPreviousHook = nullptr;
-// Whether libxml2 called node hooks before this unit set its own.
-bool gCallbacksBefore = false;
 
 // The tree of numbers given in that document, or null when none was given.
 CNumTree* GivenIdsOf(const xmlDoc* doc) {
@@ -92,21 +86,18 @@ void ForgetDocument(xmlNode* node);
 // the one it finds.
 void InstallHook() {
   if (gHookInstalled) return;
-  gCallbacksBefore = __xmlRegisterCallbacks != 0;
   gPreviousHook = xmlDeregisterNodeDefault(ForgetDocument);
   gHookInstalled = true;
 }
 
 // Once no document holds numbers, nothing freed has any to forget: the hook
 // comes out, and the one it found is back, unless another was set over it
-// since. libxml2 looks up its hooks for every node it frees once any was ever
-// set; without a hook of anyone's, it is told that none is set again.
+// since.
 void RemoveHook() {
   if (!gHookInstalled || gGivenIds || gDocumentlessIds || xmlDeregisterNodeDefaultValue != ForgetDocument)
     return;
   xmlDeregisterNodeDefault(gPreviousHook);
   gHookInstalled = false;
-  if (!gCallbacksBefore && !gPreviousHook && !xmlRegisterNodeDefaultValue) __xmlRegisterCallbacks = 0;
   gPreviousHook = nullptr;
 }
 
