@@ -7,13 +7,17 @@
 // in a companion unit file.
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
 
 class CFile;
+class CKeptShapes;
 class CImportTask;
 class CProgressSink;
 class CStorage;
@@ -73,6 +77,14 @@ class CImportEngine : public CBase {
   // 1: the caller's export reads the intermediate document back at once, in
   // this process, so its file is written only once someone else needs it.
   int16_t readBack = 0;
+
+ private:
+  // Once the document's tree is large, keeps a stored header or footer story
+  // as its text, one text for every section whose story it repeats.
+  void KeepStory(xmlNodePtr story);
+
+  // The texts that the header and footer stories kept lately.
+  std::unique_ptr<CKeptShapes> keptStories;
 };
 
 // The field lists of the style and level elements, shared by their writers

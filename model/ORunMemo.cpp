@@ -57,3 +57,18 @@ std::shared_ptr<const KeptShape> MakeKeptShape(std::string text, std::string_vie
   if (!shape->parts.Split(shape->text, name, positionAttribute)) return nullptr;
   return shape;
 }
+
+std::shared_ptr<const KeptShape> CKeptShapes::Find(const RunText& parts) const {
+  for (const std::shared_ptr<const KeptShape>& shape : fShapes) {
+    if (!shape) continue;
+    const RunText& known = shape->parts;
+    if (known.closed == parts.closed && known.head == parts.head && known.tail == parts.tail) return shape;
+  }
+  return nullptr;
+}
+
+void CKeptShapes::Remember(std::shared_ptr<const KeptShape> shape) {
+  if (!shape) return;
+  fShapes[fNext] = std::move(shape);
+  fNext = (fNext + 1) % kEntries;
+}

@@ -45,6 +45,23 @@ struct KeptShape {
   RunText parts;  // of text
 };
 
+// The last few shapes that elements kept by CStream::KeepSharing made, which
+// an element of the same text under another name and position shares.
+class CKeptShapes {
+ public:
+  static constexpr int kEntries = 8;
+
+  // The shape whose text is the one parts were split from, names and
+  // positions aside; null when none is known.
+  std::shared_ptr<const KeptShape> Find(const RunText& parts) const;
+  // Remembers shape, the oldest one going.
+  void Remember(std::shared_ptr<const KeptShape> shape);
+
+ private:
+  std::shared_ptr<const KeptShape> fShapes[kEntries];
+  int fNext = 0;
+};
+
 // A shape of text, or null when text is not of a run's form (or there is no
 // room).
 std::shared_ptr<const KeptShape> MakeKeptShape(std::string text, std::string_view name,

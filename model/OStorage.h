@@ -139,6 +139,7 @@ typedef std::initializer_list<FieldArg> FieldArgs;
 
 class CChildIndex;
 struct KeptShape;
+class CKeptShapes;
 namespace store {
 struct FieldStep;
 }
@@ -185,6 +186,12 @@ class CStream : public CBase {
   // attributes is what the text's attributes count toward the tree's size
   // (see CTextView::Attributes), as writing them would have counted them.
   bool KeepText(std::string text, bool anySize = false, int64_t attributes = 0);
+  // Keeps the element as Keep would, once the tree is large: when its text
+  // is that of one of the shapes known under another name and another value
+  // of positionAttribute (" NAME=\"", a plain decimal value), it shares that
+  // shape's text; otherwise its text becomes a shape that known remembers.
+  // False, with the element as it was, when it is not kept.
+  bool KeepSharing(CKeptShapes* known, std::string_view positionAttribute);
 
   // Unlinks the element and its subtree: it is neither found nor saved. The
   // detached subtree is kept until the document is freed, so the view and any

@@ -883,4 +883,38 @@ void CStream::Keep() {
   }
 }
 
+bool CStream::KeepSharing(CKeptShapes* known, std::string_view positionAttribute) {
+  xmlNodePtr node = element;
+  if (!known || !WouldKeep()) return false;
+  StoreState* state = StateOf(node->doc, false);
+  try {
+    std::string text;
+    Sink sink{&text};
+    if (!Serialize(node, &sink)) return false;
+    const std::string_view name(reinterpret_cast<const char*>(node->name));
+    RunText parts;
+    if (!parts.Split(text, name, positionAttribute)) return false;
+    const int32_t position = parts.position;
+    std::shared_ptr<const KeptShape> shape = known->Find(parts);
+    if (!shape) {
+      // Held for as long as the tree: no more room than the text takes.
+      text.shrink_to_fit();
+      shape = MakeKeptShape(std::move(text), name, positionAttribute);
+      if (!shape) return false;
+      known->Remember(shape);
+    }
+    auto kept = std::make_unique<KeptEntry>();
+    kept->shape = std::move(shape);
+    kept->position = position;
+    for (xmlNodePtr child = node->children; child; child = child->next) ForgetKept(child);
+    DropContent(node);
+    node->_private = kept.release();
+    state->keptAny = true;
+    fNamed = nullptr;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 void SetEntriesKeptAfter(int64_t attributes) { gKeepAfter = attributes; }
