@@ -80,10 +80,11 @@ class CImportEngine : public CBase {
 
  private:
   // Once the document's tree is large, keeps a stored header or footer story
-  // as its text, one text for every section whose story it repeats.
+  // that repeats one stored before, and that one, as one text.
   void KeepStory(xmlNodePtr story);
 
-  // The texts that the header and footer stories kept lately.
+  // The texts of the header and footer stories stored lately, while the
+  // stories are imported.
   std::unique_ptr<CKeptShapes> keptStories;
 };
 

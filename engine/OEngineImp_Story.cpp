@@ -200,8 +200,8 @@ void CImportEngine::KeepStory(xmlNodePtr story) {
     if (!keptStories) return;
   }
   // Sections that name one header part store the same story but for the
-  // section it serves.
+  // section it serves: those are kept as one text, any other stays as it is.
   CStream view(nullptr, nullptr, 0);
   view.Attach(story);
-  if (!view.KeepSharing(keptStories.get(), " StoryMark=\"")) view.Keep();
+  view.KeepSharing(keptStories.get(), " StoryMark=\"");
 }

@@ -58,17 +58,17 @@ std::shared_ptr<const KeptShape> MakeKeptShape(std::string text, std::string_vie
   return shape;
 }
 
-std::shared_ptr<const KeptShape> CKeptShapes::Find(const RunText& parts) const {
-  for (const std::shared_ptr<const KeptShape>& shape : fShapes) {
-    if (!shape) continue;
-    const RunText& known = shape->parts;
-    if (known.closed == parts.closed && known.head == parts.head && known.tail == parts.tail) return shape;
+CKeptShapes::Entry* CKeptShapes::Find(const RunText& parts) {
+  for (Entry& entry : fEntries) {
+    if (!entry.shape) continue;
+    const RunText& known = entry.shape->parts;
+    if (known.closed == parts.closed && known.head == parts.head && known.tail == parts.tail) return &entry;
   }
   return nullptr;
 }
 
-void CKeptShapes::Remember(std::shared_ptr<const KeptShape> shape) {
+void CKeptShapes::Remember(std::shared_ptr<const KeptShape> shape, xmlNodePtr first, int32_t position) {
   if (!shape) return;
-  fShapes[fNext] = std::move(shape);
+  fEntries[fNext] = Entry{std::move(shape), first, position};
   fNext = (fNext + 1) % kEntries;
 }

@@ -13,6 +13,8 @@
 // that shares it enters its colours itself.
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,20 +47,28 @@ struct KeptShape {
   RunText parts;  // of text
 };
 
-// The last few shapes that elements kept by CStream::KeepSharing made, which
-// an element of the same text under another name and position shares.
+// The last few texts of elements that CStream::KeepSharing was given, each
+// a shape that an element of the same text under another name and position
+// shares, with the element it was made from while that one is still held as
+// its tree.
 class CKeptShapes {
  public:
   static constexpr int kEntries = 8;
 
-  // The shape whose text is the one parts were split from, names and
+  struct Entry {
+    std::shared_ptr<const KeptShape> shape;
+    xmlNodePtr first = nullptr;  // the element the shape was made from, until it is kept so
+    int32_t firstPosition = 0;
+  };
+
+  // The entry whose text is the one parts were split from, names and
   // positions aside; null when none is known.
-  std::shared_ptr<const KeptShape> Find(const RunText& parts) const;
-  // Remembers shape, the oldest one going.
-  void Remember(std::shared_ptr<const KeptShape> shape);
+  Entry* Find(const RunText& parts);
+  // Remembers the shape of first's text, the oldest entry going.
+  void Remember(std::shared_ptr<const KeptShape> shape, xmlNodePtr first, int32_t position);
 
  private:
-  std::shared_ptr<const KeptShape> fShapes[kEntries];
+  Entry fEntries[kEntries];
   int fNext = 0;
 };
 

@@ -1150,33 +1150,34 @@ TEST_F(StorageTest, ASavedLaterStorageWritesAtOnceWhatCannotWaitAndNothingWhenTo
 }
 
 // Elements that differ only in their names and in one number, as the stories
-// of sections that name one header part do, are kept as one text. Each is
-// saved as the tree would save it and reads back as itself, whether the
-// next storage takes the tree or parses the file; a text of its own is kept
-// for another content, and an element whose number is not plain digits is
-// left to Keep.
+// of sections that name one header part do, are kept as one text, the first
+// of them once another repeats it. Each is saved as the tree would save it
+// and reads back as itself, whether the next storage takes the tree or
+// parses the file. An element whose text nothing repeats, or whose number is
+// not plain digits, stays as it is.
 TEST_F(KeptEntriesTest, ElementsThatDifferOnlyInNameAndMarkAreKeptAsOneText) {
   struct Story {
     int32_t mark;
     std::u16string text;
-    int owner;  // the story whose text it shares; -1: it is not kept so
+    int owner;  // the first story of its text; -1: it stays as it is
   };
   const std::vector<Story> stories = {
-      {5, u"Letterhead <&>", 0},       {6, u"Letterhead <&>", 0},   {7, u"Another", 2},
-      {1234567, u"Letterhead <&>", 0}, {-3, u"Letterhead <&>", -1}, {8, u"Another", 2},
+      {5, u"Letterhead <&>", 0},   {6, u"Letterhead <&>", 0},
+      {7, u"Another", 2},          {1234567, u"Letterhead <&>", 0},
+      {-3, u"Letterhead <&>", -1}, {8, u"Another", 2},
+      {9, u"Alone", -1},
   };
   auto name = [](size_t i) { return "headerStory000" + std::to_string(i); };
-  // Writes the stories, each with a run kept as its text below it, then
-  // keeps them sharing (share) or not at all.
+  // Writes the stories, each with a run kept as its text below it, and has
+  // each kept sharing (share) or not at all.
   auto write = [&](const std::string& path, bool share) {
     SetEntriesKeptAfter(share ? 0 : kEntriesKeptAfter);
     CStorage storage(path.c_str(), 1);
     CStream sheet(storage.GetRootStream(), "SHEET_0", 1);
     CKeptShapes known;
-    std::vector<const KeptShape*> shapes;
+    std::vector<xmlNodePtr> elements;
     for (size_t i = 0; i < stories.size(); i++) {
       SCOPED_TRACE(i);
-      xmlNodePtr element = nullptr;
       {
         CStream story(&sheet, name(i).c_str(), 1);
         int32_t type = 1;
@@ -1190,29 +1191,30 @@ TEST_F(KeptEntriesTest, ElementsThatDifferOnlyInNameAndMarkAreKeptAsOneText) {
         int32_t position = 0;
         run.Write(nullptr, 0, "XRule_position %l", {&position});
         run.Keep();
-        element = story.element;
+        elements.push_back(story.element);
       }
       CStream view(nullptr, nullptr, 0);
-      view.Attach(element);
-      const bool kept = view.KeepSharing(&known, " StoryMark=\"");
+      view.Attach(elements.back());
+      EXPECT_EQ(view.KeepSharing(&known, " StoryMark=\""),
+                share && stories[i].owner >= 0 && stories[i].owner != int(i));
+    }
+    for (size_t i = 0; i < stories.size(); i++) {
+      SCOPED_TRACE(i);
       int32_t position = 0;
-      const KeptShape* shape = KeptShapeOf(element, &position);
-      shapes.push_back(shape);
-      if (!share) {
-        EXPECT_FALSE(kept);
-        continue;
-      }
-      EXPECT_EQ(kept, stories[i].owner >= 0);
-      if (stories[i].owner < 0) {
+      const KeptShape* shape = KeptShapeOf(elements[i], &position);
+      if (!share || stories[i].owner < 0) {
         EXPECT_EQ(shape, nullptr);
-        EXPECT_NE(element->properties, nullptr) << "left as it was";
+        EXPECT_NE(elements[i]->properties, nullptr) << "left as it was";
         continue;
       }
       ASSERT_NE(shape, nullptr);
       EXPECT_EQ(position, stories[i].mark);
-      EXPECT_EQ(element->properties, nullptr);
-      EXPECT_EQ(element->children, nullptr);
-      EXPECT_EQ(shape, shapes[size_t(stories[i].owner)]);
+      EXPECT_EQ(elements[i]->properties, nullptr);
+      EXPECT_EQ(elements[i]->children, nullptr);
+      EXPECT_EQ(shape, KeptShapeOf(elements[size_t(stories[i].owner)], nullptr));
+    }
+    if (share) {
+      EXPECT_NE(KeptShapeOf(elements[0], nullptr), KeptShapeOf(elements[2], nullptr));
     }
   };
   const std::string plain = PathOf("plain.xml"), shared = PathOf("shared.xml");
