@@ -17,6 +17,7 @@
 #include "foundation/OrvexFolders.h"
 #include "model/OPicture.h"
 #include "model/OProgress.h"
+#include "model/ORunMemo.h"
 #include "model/OStorage.h"
 #include "model/OrvexTask.h"
 #include "records/OStoryForm.h"

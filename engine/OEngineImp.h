@@ -7,13 +7,17 @@
 // in a companion unit file.
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
 
 class CFile;
+class CKeptShapes;
 class CImportTask;
 class CProgressSink;
 class CStorage;
@@ -73,6 +77,15 @@ class CImportEngine : public CBase {
   // 1: the caller's export reads the intermediate document back at once, in
   // this process, so its file is written only once someone else needs it.
   int16_t readBack = 0;
+
+ private:
+  // Once the document's tree is large, keeps a stored header or footer story
+  // that repeats one stored before, and that one, as one text.
+  void KeepStory(xmlNodePtr story);
+
+  // The texts of the header and footer stories stored lately, while the
+  // stories are imported.
+  std::unique_ptr<CKeptShapes> keptStories;
 };
 
 // The field lists of the style and level elements, shared by their writers

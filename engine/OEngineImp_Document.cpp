@@ -14,6 +14,7 @@
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
 #include "model/OCommon.h"
+#include "model/ORunMemo.h"
 #include "model/OStorage.h"
 #include "model/OStory.h"
 #include "records/OStoryRecordHelpers.h"
@@ -255,6 +256,8 @@ int16_t CImportEngine::WriteDocument() {
       }
       WriteStoryCounts(sheetStream, counts);
     }
+    // The texts no story shares go.
+    keptStories.reset();
 
     document = new CStream(root, "Velmora", 1);
     FillOriginalFile(&block->head, sourceFile, descriptor->name);

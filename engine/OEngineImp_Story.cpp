@@ -3,6 +3,8 @@
 // of table cells diverted into numbered table stories that the owner story
 // anchors, with the Stop poll before every chunk and the main story's
 // progress.
+#include <new>
+
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
 #include "engine/OEngineShell.h"
@@ -12,6 +14,8 @@
 #include "model/OCommonDump.h"
 #include "model/OItemCodes.h"
 #include "model/OProgress.h"
+#include "model/ORunMemo.h"
+#include "model/OStorage.h"
 #include "model/OStory.h"
 #include "model/OTable.h"
 #include "model/OrvexTask.h"
@@ -167,10 +171,17 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
       const UniChar end = kParagraphEndItem;
       copies.Append(story, &end, 1, 0);
     }
+    xmlNodePtr kept = nullptr;
     if (main)
       ReportProgress(expected, expected);
     else if (received == 0)
       story->Remove();
+    else if (block->storyKind == kHeaderStory || block->storyKind == kFooterStory)
+      kept = story->fStory->element;
+
+    // The views below the story go first.
+    Dispose(&story);
+    if (kept) KeepStory(kept);
 
     if (requests.storyKind != kNullStory)
       ThrowIfError(translator->SendRequest(requests.endRequest, block), __LINE__, kUnit);
@@ -179,6 +190,18 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
     Dispose(&story);
     throw;
   }
-  Dispose(&story);
   return 1;
+}
+
+void CImportEngine::KeepStory(xmlNodePtr story) {
+  if (!InLargeTree(story)) return;
+  if (!keptStories) {
+    keptStories.reset(new (std::nothrow) CKeptShapes);
+    if (!keptStories) return;
+  }
+  // Sections that name one header part store the same story but for the
+  // section it serves: those are kept as one text, any other stays as it is.
+  CStream view(nullptr, nullptr, 0);
+  view.Attach(story);
+  view.KeepSharing(keptStories.get(), " StoryMark=\"");
 }

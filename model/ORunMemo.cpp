@@ -57,3 +57,18 @@ std::shared_ptr<const KeptShape> MakeKeptShape(std::string text, std::string_vie
   if (!shape->parts.Split(shape->text, name, positionAttribute)) return nullptr;
   return shape;
 }
+
+CKeptShapes::Entry* CKeptShapes::Find(const RunText& parts) {
+  for (Entry& entry : fEntries) {
+    if (!entry.shape) continue;
+    const RunText& known = entry.shape->parts;
+    if (known.closed == parts.closed && known.head == parts.head && known.tail == parts.tail) return &entry;
+  }
+  return nullptr;
+}
+
+void CKeptShapes::Remember(std::shared_ptr<const KeptShape> shape, xmlNodePtr first, int32_t position) {
+  if (!shape) return;
+  fEntries[fNext] = Entry{std::move(shape), first, position};
+  fNext = (fNext + 1) % kEntries;
+}

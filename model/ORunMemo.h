@@ -13,6 +13,8 @@
 // that shares it enters its colours itself.
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,6 +45,31 @@ struct RunText {
 struct KeptShape {
   std::string text;
   RunText parts;  // of text
+};
+
+// The last few texts of elements that CStream::KeepSharing was given, each
+// a shape that an element of the same text under another name and position
+// shares, with the element it was made from while that one is still held as
+// its tree.
+class CKeptShapes {
+ public:
+  static constexpr int kEntries = 8;
+
+  struct Entry {
+    std::shared_ptr<const KeptShape> shape;
+    xmlNodePtr first = nullptr;  // the element the shape was made from, until it is kept so
+    int32_t firstPosition = 0;
+  };
+
+  // The entry whose text is the one parts were split from, names and
+  // positions aside; null when none is known.
+  Entry* Find(const RunText& parts);
+  // Remembers the shape of first's text, the oldest entry going.
+  void Remember(std::shared_ptr<const KeptShape> shape, xmlNodePtr first, int32_t position);
+
+ private:
+  Entry fEntries[kEntries];
+  int fNext = 0;
 };
 
 // A shape of text, or null when text is not of a run's form (or there is no

@@ -139,6 +139,7 @@ typedef std::initializer_list<FieldArg> FieldArgs;
 
 class CChildIndex;
 struct KeptShape;
+class CKeptShapes;
 namespace store {
 struct FieldStep;
 }
@@ -185,6 +186,13 @@ class CStream : public CBase {
   // attributes is what the text's attributes count toward the tree's size
   // (see CTextView::Attributes), as writing them would have counted them.
   bool KeepText(std::string text, bool anySize = false, int64_t attributes = 0);
+  // Once the tree is large, keeps the element as Keep would when its text
+  // is that of an element known before, under another name and another
+  // value of positionAttribute (" NAME=\"", a plain decimal value): both
+  // are kept as that one text. An element whose text is new is left as it
+  // is, and known remembers its text, until it leaves known's few. True
+  // when the element was kept.
+  bool KeepSharing(CKeptShapes* known, std::string_view positionAttribute);
 
   // Unlinks the element and its subtree: it is neither found nor saved. The
   // detached subtree is kept until the document is freed, so the view and any

@@ -883,4 +883,47 @@ void CStream::Keep() {
   }
 }
 
+namespace {
+
+// Keeps node, done with, as shape's text under its own name at position.
+void KeepAsShape(xmlNodePtr node, std::shared_ptr<const KeptShape> shape, int32_t position) {
+  auto kept = std::make_unique<KeptEntry>();
+  kept->shape = std::move(shape);
+  kept->position = position;
+  for (xmlNodePtr child = node->children; child; child = child->next) ForgetKept(child);
+  DropContent(node);
+  node->_private = kept.release();
+  StateOf(node->doc, false)->keptAny = true;
+}
+
+}  // namespace
+
+bool CStream::KeepSharing(CKeptShapes* known, std::string_view positionAttribute) {
+  xmlNodePtr node = element;
+  if (!known || !WouldKeep()) return false;
+  try {
+    std::string text;
+    Sink sink{&text};
+    if (!Serialize(node, &sink)) return false;
+    const std::string_view name(reinterpret_cast<const char*>(node->name));
+    RunText parts;
+    if (!parts.Split(text, name, positionAttribute)) return false;
+    const int32_t position = parts.position;
+    if (CKeptShapes::Entry* entry = known->Find(parts)) {
+      // The element the text was first seen in is kept as that text too.
+      if (entry->first && KeptOf(entry->first) == nullptr)
+        KeepAsShape(entry->first, entry->shape, entry->firstPosition);
+      entry->first = nullptr;
+      KeepAsShape(node, entry->shape, position);
+      fNamed = nullptr;
+      return true;
+    }
+    // Held for as long as some element shares it: no more room than the text takes.
+    text.shrink_to_fit();
+    known->Remember(MakeKeptShape(std::move(text), name, positionAttribute), node, position);
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
+}
+
 void SetEntriesKeptAfter(int64_t attributes) { gKeepAfter = attributes; }

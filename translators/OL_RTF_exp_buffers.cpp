@@ -608,6 +608,47 @@ int16_t CRTFComment::OpenGroup() { return rtfFile->OpenCommentGroup(comment); }
 CRTFHdrFtr::CRTFHdrFtr(CRTFFile* file, ParamBlock* block)
     : CRTFExtruder(file, block), kind(block->storyType), section(block->storyMark) {}
 
+void CRTFHdrFtr::WriteHeld() {
+  if (!repeats) {
+    Flush(0);
+    return;
+  }
+  // The buffers are only read by the writing; the story's own state serves.
+  CArray* own = buffers;
+  buffers = repeats->buffers;
+  ScopeExit restore([&] {
+    buffers = own;
+    current = nullptr;
+  });
+  Flush(0);
+}
+
+bool CRTFHdrFtr::SameBuffers(CRTFHdrFtr* other) {
+  const int32_t count = BufferCount();
+  if (!other || other == this || other->BufferCount() != count) return false;
+  for (int32_t i = 1; i <= count; i++) {
+    CRTFBuffer* a = BufferAt(i);
+    CRTFBuffer* b = other->BufferAt(i);
+    if (a->length != b->length || a->reversed != b->reversed || a->run != b->run || a->text != b->text)
+      return false;
+    if (a->form != b->form &&
+        (a->form->form.picData || b->form->form.picData || !SameFormat(a->form->form, b->form->form)))
+      return false;
+    if (a->rule != b->rule && !EqualRules(&a->rule->rule, &b->rule->rule)) return false;
+  }
+  return true;
+}
+
+void CRTFHdrFtr::Repeat(CRTFHdrFtr* other) {
+  for (int32_t i = 1; i <= buffers->GetCount(); i++) {
+    CRTFBuffer* buffer = PointerAt<CRTFBuffer>(buffers, i);
+    Dispose(&buffer);
+  }
+  buffers->RemoveAll();
+  current = nullptr;
+  repeats = other;
+}
+
 CRTFGraphic::CRTFGraphic(CRTFFile* file, ParamBlock* block)
     : CRTFExtruder(file, block), name(nullptr), writing(0) {
   const size_t length = FieldLength(block->storyName, sizeof block->storyName);
@@ -640,6 +681,23 @@ const std::vector<CRTFHdrFtr*>& CRTFHdrFtrArray::OfSection(int32_t section) {
   }
   const auto found = bySection.find(section);
   return found == bySection.end() ? kNone : found->second;
+}
+
+void CRTFHdrFtrArray::ShareLast() {
+  CRTFHdrFtr* last = GetCount() > 0 ? At(GetCount()) : nullptr;
+  if (!last || last->repeats) return;
+  for (CRTFHdrFtr* owner : owners) {
+    if (last->SameBuffers(owner)) {
+      last->Repeat(owner);
+      return;
+    }
+  }
+  try {
+    if (owners.size() == kSharedKept) owners.erase(owners.begin());
+    owners.push_back(last);
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
 }
 
 CRTFGraphicArray::CRTFGraphicArray() : CArray(0, kPointerSize) {}

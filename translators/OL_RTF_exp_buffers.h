@@ -215,8 +215,19 @@ class CRTFHdrFtr : public CRTFExtruder {
  public:
   CRTFHdrFtr(CRTFFile* file, ParamBlock* block);
 
+  // Writes the story and keeps it, for another writing: Flush(0) over its
+  // own buffers, or over those of the story it repeats.
+  void WriteHeld();
+  // Whether the two stories hold buffers that write alike: the same texts in
+  // the same pieces with formats that write alike.
+  bool SameBuffers(CRTFHdrFtr* other);
+  // Lets go of its buffers and writes those of other, which holds the same
+  // and outlives it, from now on.
+  void Repeat(CRTFHdrFtr* other);
+
   int32_t kind;
   int32_t section;
+  CRTFHdrFtr* repeats = nullptr;  // the story whose buffers it writes, or null; not owned
 };
 
 // A text-box story, found by its name.
@@ -238,8 +249,14 @@ class CRTFHdrFtrArray : public CArray {
   CRTFHdrFtr* At(int32_t index) { return PointerAt<CRTFHdrFtr>(this, index); }
   // The stories of that section, in the array's order.
   const std::vector<CRTFHdrFtr*>& OfSection(int32_t section);
+  // The last story, complete, repeats the buffers of one of the last few
+  // stories that hold their own: it holds none of its own from now on.
+  void ShareLast();
 
  private:
+  // The last few stories that hold their own buffers, latest last.
+  static constexpr size_t kSharedKept = 8;
+  std::vector<CRTFHdrFtr*> owners;
   // The stories of each section among the first `indexed` ones; stories are
   // only ever appended, so the rest are indexed when next looked for.
   std::unordered_map<int32_t, std::vector<CRTFHdrFtr*>> bySection;

@@ -135,6 +135,10 @@ void CRTFExporter::WriteRun() {
 void CRTFExporter::EndHeaderStory() {
   // The story waits whole to be written.
   if (current && current != mainStory) current->Rest();
+  // Sections that name one header part each hold the same story: it is held once.
+  for (CRTFHdrFtrArray* stories : {headers, footers})
+    if (current && stories && stories->GetCount() > 0 && stories->At(stories->GetCount()) == current)
+      stories->ShareLast();
   current = nullptr;
   paramBlock->request = kRequestDone;
 }
@@ -206,7 +210,7 @@ void CRTFExporter::WriteSectionStories(CRTFHdrFtrArray* stories, int32_t section
     if (story->kind == 2 && !facing && !evenPages) continue;
     const int16_t variant = facing || story->kind == 2 ? 1 : 0;
     rtfFile->Write("{\\%s ", kWords[footer ? 1 : 0][story->kind][variant]);
-    story->Flush(0);
+    story->WriteHeld();
     rtfFile->Write("}");
   }
 }

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "model/OPicture.h"
+#include "model/OStorage.h"
 #include "tests/engine/RoadTestSupport.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/Golden.h"
@@ -435,6 +436,50 @@ TEST_F(WholeRoad, ADocumentConvertsAlikeWhateverTheClockSeeds) {
   for (const std::string& result : rtf.DestinationTexts("fldrslt"))
     EXPECT_EQ(result.find("Text of chapter"), std::string::npos) << result;
   EXPECT_NE(rtf.BodyText().find("Chapter 12\nText of chapter 12.\n"), std::string::npos) << rtf.BodyText();
+}
+
+// Sections that name the same header and footer parts: once the
+// intermediate tree is large, their stories are stored as one text, and the
+// RTF target holds one copy of each. Every target writes the same bytes as
+// when each section's stories are stored and held apart, and each section
+// still has its own header and footer.
+TEST_F(WholeRoad, SectionsNamingOneHeaderWriteAlikeWhenItIsHeldOnce) {
+  const std::string source = Fixture("sections-sharing-headers", "letters.docx");
+  ScopeExit restore([] { SetEntriesKeptAfter(kEntriesKeptAfter); });
+  struct Target {
+    int32_t index;
+    const char* output;
+  };
+  for (const Target target : {Target{kRtfTarget, "letters.rtf"}, Target{kTextTarget, "letters.txt"},
+                              Target{kUnicodeTarget, "letters.txt"}}) {
+    SCOPED_TRACE(target.index);
+    std::string bytes[2];
+    for (int kept = 0; kept < 2; kept++) {
+      SetEntriesKeptAfter(kept ? 0 : kEntriesKeptAfter);
+      inputs.RemoveAll();
+      Input(source);
+      ASSERT_EQ(Convert(target.index), 0);
+      bytes[kept] = WithFixedTimes(ReadFile(docs + target.output));
+      fs::remove(docs + target.output);
+    }
+    ASSERT_FALSE(bytes[0].empty());
+    EXPECT_EQ(bytes[1], bytes[0]);
+    if (target.index != kRtfTarget) continue;
+    RtfReader rtf(bytes[1]);
+    ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    const std::vector<std::string> headers = rtf.DestinationTexts("header");
+    const std::vector<std::string> firsts = rtf.DestinationTexts("headerf");
+    const std::vector<std::string> footers = rtf.DestinationTexts("footer");
+    ASSERT_EQ(headers.size(), 4u) << bytes[1];
+    for (size_t i : {0u, 1u, 3u})
+      EXPECT_EQ(headers[i], "Harrow & Quill letterhead\n12 Market Street, Barrowford\n") << i;
+    EXPECT_EQ(headers[2], "Harrow & Quill first page\n");
+    ASSERT_EQ(firsts.size(), 2u) << bytes[1];
+    for (const std::string& first : firsts) EXPECT_EQ(first, "Harrow & Quill first page\n");
+    ASSERT_EQ(footers.size(), 4u) << bytes[1];
+    for (const std::string& footer : footers) EXPECT_NE(footer.find("Page "), std::string::npos) << footer;
+    EXPECT_EQ(rtf.DestinationTexts("bkmkstart").size(), 3u);
+  }
 }
 
 // Links with no run between them stay links of their own through the

@@ -22,6 +22,7 @@
 #include "foundation/OXmlErrors.h"
 #include "foundation/OrvexFolders.h"
 #include "model/OCommon.h"
+#include "model/ORunMemo.h"
 #include "model/OStorage.h"
 #include "model/OrvexTask.h"
 #include "records/OStoryRecordHelpers.h"
@@ -1146,6 +1147,106 @@ TEST_F(StorageTest, ASavedLaterStorageWritesAtOnceWhatCannotWaitAndNothingWhenTo
   }
   { CStorage next(PathOf("next.xml").c_str(), 1); }
   EXPECT_EQ(ReadFile(unsaved), "as made");
+}
+
+// Elements that differ only in their names and in one number, as the stories
+// of sections that name one header part do, are kept as one text, the first
+// of them once another repeats it. Each is saved as the tree would save it
+// and reads back as itself, whether the next storage takes the tree or
+// parses the file. An element whose text nothing repeats, or whose number is
+// not plain digits, stays as it is.
+TEST_F(KeptEntriesTest, ElementsThatDifferOnlyInNameAndMarkAreKeptAsOneText) {
+  struct Story {
+    int32_t mark;
+    std::u16string text;
+    int owner;  // the first story of its text; -1: it stays as it is
+  };
+  const std::vector<Story> stories = {
+      {5, u"Letterhead <&>", 0},   {6, u"Letterhead <&>", 0},
+      {7, u"Another", 2},          {1234567, u"Letterhead <&>", 0},
+      {-3, u"Letterhead <&>", -1}, {8, u"Another", 2},
+      {9, u"Alone", -1},
+  };
+  auto name = [](size_t i) { return "headerStory000" + std::to_string(i); };
+  // Writes the stories, each with a run kept as its text below it, and has
+  // each kept sharing (share) or not at all.
+  auto write = [&](const std::string& path, bool share) {
+    SetEntriesKeptAfter(share ? 0 : kEntriesKeptAfter);
+    CStorage storage(path.c_str(), 1);
+    CStream sheet(storage.GetRootStream(), "SHEET_0", 1);
+    CKeptShapes known;
+    std::vector<xmlNodePtr> elements;
+    for (size_t i = 0; i < stories.size(); i++) {
+      SCOPED_TRACE(i);
+      {
+        CStream story(&sheet, name(i).c_str(), 1);
+        int32_t type = 1;
+        const char* storyName = "a \"name\"";
+        story.Write(nullptr, 0, "StoryType %l StoryMark %l StoryName %s",
+                    {&type, &stories[i].mark, storyName});
+        CStream text(&story, "TEXT", 1);
+        text.Write(stories[i].text.data(), int32_t(stories[i].text.size()), nullptr);
+        CStream rules(&story, "RULE", 1);
+        CStream run(&rules, "RULE000000", 1);
+        int32_t position = 0;
+        run.Write(nullptr, 0, "XRule_position %l", {&position});
+        run.Keep();
+        elements.push_back(story.element);
+      }
+      CStream view(nullptr, nullptr, 0);
+      view.Attach(elements.back());
+      EXPECT_EQ(view.KeepSharing(&known, " StoryMark=\""),
+                share && stories[i].owner >= 0 && stories[i].owner != int(i));
+    }
+    for (size_t i = 0; i < stories.size(); i++) {
+      SCOPED_TRACE(i);
+      int32_t position = 0;
+      const KeptShape* shape = KeptShapeOf(elements[i], &position);
+      if (!share || stories[i].owner < 0) {
+        EXPECT_EQ(shape, nullptr);
+        EXPECT_NE(elements[i]->properties, nullptr) << "left as it was";
+        continue;
+      }
+      ASSERT_NE(shape, nullptr);
+      EXPECT_EQ(position, stories[i].mark);
+      EXPECT_EQ(elements[i]->properties, nullptr);
+      EXPECT_EQ(elements[i]->children, nullptr);
+      EXPECT_EQ(shape, KeptShapeOf(elements[size_t(stories[i].owner)], nullptr));
+    }
+    if (share) {
+      EXPECT_NE(KeptShapeOf(elements[0], nullptr), KeptShapeOf(elements[2], nullptr));
+    }
+  };
+  const std::string plain = PathOf("plain.xml"), shared = PathOf("shared.xml");
+  write(plain, false);
+  write(shared, true);
+  EXPECT_EQ(ReadFile(shared), ReadFile(plain));
+  EXPECT_NE(ReadFile(plain).find("<headerStory0003 StoryType=\"1\" StoryMark=\"1234567\""), std::string::npos)
+      << ReadFile(plain);
+
+  for (Road road : kRoads) {
+    write(shared, true);
+    TakeRoad(road, shared);
+    CStorage storage(shared.c_str(), 0);
+    CStream sheet(storage.GetRootStream(), "SHEET_0", 0);
+    for (size_t i = 0; i < stories.size(); i++) {
+      SCOPED_TRACE(i);
+      CStream story(&sheet, name(i).c_str(), 0);
+      int32_t type = 0, mark = 0;
+      char storyName[128] = {};
+      story.Read(nullptr, nullptr, "StoryType %l StoryMark %l StoryName %s", {&type, &mark, &storyName});
+      EXPECT_EQ(type, 1);
+      EXPECT_EQ(mark, stories[i].mark);
+      EXPECT_STREQ(storyName, "a \"name\"");
+      CStream text(&story, "TEXT", 0);
+      EXPECT_EQ(ReadText(text), stories[i].text);
+      CStream rules(&story, "RULE", 0);
+      CStream run(&rules, "RULE000000", 0);
+      int32_t position = -1;
+      run.Read(nullptr, nullptr, "XRule_position %l", {&position});
+      EXPECT_EQ(position, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "model/OFieldDescriptions.h"
 #include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "tests/translators/RtfHeaderFixture.h"
+#include "translators/OL_RTF_exp_exporter.h"
 
 namespace {
 
@@ -373,6 +375,93 @@ TEST(RtfSections, ADefaultAndAnEvenHeaderMakeFacingPages) {
   EXPECT_EQ(names, (std::vector<std::string>{"headerr", "headerl", "footerr"}));
   EXPECT_EQ(reader.DestinationTexts("headerl"), (std::vector<std::string>{"even\n"}));
   EXPECT_EQ(reader.BodyText(), "body\n");
+}
+
+// Sections that name one header part each get the same story: a story whose
+// buffers write like those of one held before holds none of its own and is
+// written from that one's, in its own section. A format, a text or a piece
+// that differs keeps a story apart; headers and footers are apart too.
+TEST(RtfSections, AStoryThatRepeatsAnotherIsHeldOnceAndWrittenInItsOwnSection) {
+  auto letterhead = [](int16_t kind, int32_t type, int32_t section, uint32_t face, const char16_t* last) {
+    ExportStory story = HeaderStory(kind, type, section, u"Harrow & Quill\r");
+    story.runs[0].form.txtFace = face;
+    story.runs.emplace_back(last);
+    return story;
+  };
+  struct Held {
+    ExportStory story;
+    int32_t repeats;  // 1-based in its list; 0: holds its own
+  };
+  const std::vector<Held> held = {
+      {letterhead(kHeaderStory, 1, 11, kBoldFace, u"12 Market Street\r"), 0},
+      {letterhead(kHeaderStory, 1, 22, kBoldFace, u"12 Market Street\r"), 1},
+      {letterhead(kHeaderStory, 0, 22, kBoldFace, u"12 Market Street\r"), 1},
+      {letterhead(kHeaderStory, 1, 33, 0, u"12 Market Street\r"), 0},
+      {letterhead(kHeaderStory, 1, 44, kBoldFace, u"12 Market Road\r"), 0},
+      {letterhead(kHeaderStory, 1, 55, kBoldFace, u"12 Market Street\r"), 1},
+      {letterhead(kFooterStory, 1, 11, kBoldFace, u"12 Market Street\r"), 0},
+      {letterhead(kFooterStory, 1, 55, kBoldFace, u"12 Market Street\r"), 1},
+  };
+  ExportDriver driver(kRTFTarget);
+  for (const Held& story : held) driver.AddStory(story.story);
+  ExportStory main;
+  main.kind = kMainStory;
+  for (int32_t section : {11, 22, 33, 44, 55}) {
+    main.runs.push_back(SectionRun(u"body\r", section));
+    main.runs.push_back(SectionRun(u"\x08", section));
+    main.runs.back().form.txtData = 2;
+  }
+  main.runs.pop_back();
+  driver.AddStory(main);
+  bool inspected = false;
+  driver.afterRequest = [&](ExportRequest request, int16_t) {
+    if (request != ExportRequest::kBeginMainStory) return;
+    auto* exporter = static_cast<CRTFExporter*>(driver.Instance());
+    ASSERT_NE(exporter, nullptr);
+    ASSERT_NE(exporter->headers, nullptr);
+    ASSERT_NE(exporter->footers, nullptr);
+    ASSERT_EQ(exporter->headers->GetCount(), 6);
+    ASSERT_EQ(exporter->footers->GetCount(), 2);
+    for (size_t i = 0; i < held.size(); i++) {
+      SCOPED_TRACE(i);
+      CRTFHdrFtrArray* list = held[i].story.kind == kHeaderStory ? exporter->headers : exporter->footers;
+      CRTFHdrFtr* story = list->At(held[i].story.kind == kHeaderStory ? int32_t(i) + 1 : int32_t(i) - 5);
+      if (held[i].repeats == 0) {
+        EXPECT_EQ(story->repeats, nullptr);
+        EXPECT_GT(story->BufferCount(), 0);
+      } else {
+        EXPECT_EQ(story->repeats, list->At(held[i].repeats));
+        EXPECT_EQ(story->BufferCount(), 0);
+      }
+    }
+    inspected = true;
+  };
+  ASSERT_EQ(driver.Run(), 0);
+  EXPECT_TRUE(inspected);
+  const std::string out = driver.Output();
+  RtfReader reader(out);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << out;
+  EXPECT_EQ(reader.BodyText(), "body\nbody\nbody\nbody\nbody\n");
+  // In section order, each with its own text, the bold ones alike.
+  const std::string street = "Harrow & Quill\n12 Market Street\n";
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"header", street},  {"footer", street}, {"header", street},
+      {"headerf", street}, {"header", street}, {"header", "Harrow & Quill\n12 Market Road\n"},
+      {"header", street},  {"footer", street},
+  };
+  const std::vector<Placed> groups = HeaderGroups(reader);
+  ASSERT_EQ(groups.size(), expected.size()) << out;
+  // What each group writes after its destination word, up to its street.
+  std::vector<std::string> written;
+  for (size_t i = 0; i < groups.size(); i++) {
+    EXPECT_EQ(groups[i].name, expected[i].first) << i;
+    EXPECT_EQ(groups[i].text, expected[i].second) << i;
+    const size_t start = out.find("\\pard", groups[i].offset);
+    written.push_back(out.substr(start, out.find('}', out.find("Market", start)) - start));
+  }
+  for (size_t i : {1u, 2u, 3u, 6u, 7u}) EXPECT_EQ(written[i], written[0]) << i;
+  EXPECT_NE(written[0].find("\\b "), std::string::npos) << written[0];
+  EXPECT_EQ(written[4].find("\\b "), std::string::npos) << "the plain one: " << written[4];
 }
 
 TEST(RtfSections, ASectionBreakInsideAHeaderDoesNotWriteTheHeaderAgain) {
