@@ -4,7 +4,9 @@
 // tests use it to read what reaches the RTF, the TEXT or the Unicode text.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/OItemCodes.h"
@@ -12,6 +14,7 @@
 #include "model/OStory.h"
 #include "tests/support/ExportDriver.h"
 #include "tests/support/ImportDriver.h"
+#include "tests/support/RtfReader.h"
 #include "tests/wordml/WordMLTestSupport.h"
 
 class RtfPlay {
@@ -90,3 +93,21 @@ class RtfPlay {
   std::vector<CPicture*> pictures;
   bool fItemsAlone;
 };
+
+// The comment words of an RTF in the order they stand: each range mark,
+// identifier, author, reference and date with its text, and each "chatn" and
+// "annotation" by name.
+inline std::vector<std::string> CommentMarks(const RtfReader& reader) {
+  std::vector<std::pair<size_t, std::string>> marks;
+  for (const RtfGroup& group : reader.Groups()) {
+    for (const char* name : {"atrfstart", "atrfend", "atnid", "atnauthor", "atnref", "atndate"})
+      if (group.destination == name) marks.push_back({group.begin, group.destination + " " + group.text});
+    if (group.destination == "annotation") marks.push_back({group.begin, "annotation"});
+  }
+  for (const RtfWord& word : reader.Words())
+    if (word.name == "chatn") marks.push_back({word.offset, "chatn"});
+  std::sort(marks.begin(), marks.end());
+  std::vector<std::string> sequence;
+  for (const auto& mark : marks) sequence.push_back(mark.second);
+  return sequence;
+}

@@ -301,17 +301,7 @@ TEST_F(RunItemsTest, ACommentKeepsItsAuthorDateAndRange) {
   const std::string rtf = play.driver.Output();
   RtfReader reader(rtf);
   ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
-  std::vector<std::pair<size_t, std::string>> marks;
-  for (const RtfGroup& group : reader.Groups()) {
-    for (const char* name : {"atrfstart", "atrfend", "atnid", "atnauthor", "atnref", "atndate"})
-      if (group.destination == name) marks.push_back({group.begin, group.destination + " " + group.text});
-    if (group.destination == "annotation") marks.push_back({group.begin, "annotation"});
-  }
-  for (const RtfWord& word : reader.Words())
-    if (word.name == "chatn") marks.push_back({word.offset, "chatn"});
-  std::sort(marks.begin(), marks.end());
-  std::vector<std::string> sequence;
-  for (const auto& mark : marks) sequence.push_back(mark.second);
+  const std::vector<std::string> sequence = CommentMarks(reader);
   // 2024-03-05 10:20 and 2024-03-06 08:05 as a reader's packed dates.
   EXPECT_EQ(sequence, (std::vector<std::string>{"atrfstart 3", "atrfend 3", "atnid AL", "atnauthor Alice",
                                                 "chatn", "annotation", "atnref 3", "atndate 130230932",
