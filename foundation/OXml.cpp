@@ -2,6 +2,8 @@
 #include "foundation/OXml.h"
 
 #include <libxml/globals.h>
+#include <libxml/hash.h>
+#include <libxml/valid.h>
 
 #include <cmath>
 #include <cstring>
@@ -21,6 +23,7 @@ namespace {
 constexpr char kIdAttribute[] = "AutoUniqueTag";
 constexpr int32_t kFirstId = 0x7FFF;
 constexpr int32_t kLastId = 0x7FFFFFFF;
+constexpr int kIdTableSize = 16;  // buckets of a document's first ID table
 constexpr int16_t kParseIntMax = 32767;
 
 constexpr const char* kTrueWords[] = {"true", "t", "on", "1", "yes"};
@@ -40,118 +43,150 @@ int16_t ParseWhole(const char* text) {
   return static_cast<int16_t>(n > size_t(kParseIntMax) ? kParseIntMax : n);
 }
 
-// The numbers GetOrMakeId gave out in one document, each to its element.
-struct GivenIds {
-  const xmlDoc* doc;
-  CNumTree* ids;
-  GivenIds* next;
-};
+// --- Identities.
+//
+// A number given to an element of a document is kept in the element's
+// attribute and in the document's own ID table (number -> attribute), which
+// the library keeps in step with the tree: freeing the attribute, with its
+// element, a piece that holds it or the whole document, takes its entry out,
+// setting its value again (xmlSetProp) moves the entry, and moving the element
+// into another document takes it out of the first. A copy of the attribute
+// gets no entry unless a declaration of the part makes the attribute an ID,
+// and never the mark below in its _private field, which tells the attributes
+// this unit set from those a declaration made IDs, parsed or copied. Elements
+// without a document keep their numbers in a tree of their own instead,
+// emptied through the library's node-deregistration hook, which is in place
+// only while one of them holds a number.
 
-GivenIds* gGivenIds = nullptr;
+// What the _private field of an identity attribute this unit set points to.
+char gIdMark;
+
 CNumTree* gDocumentlessIds = nullptr;  // elements that belong to no document
 bool gHookInstalled = false;
 xmlDeregisterNodeFunc gPreviousHook = nullptr;
 
-// The tree of numbers given in that document, or null when none was given.
-CNumTree* GivenIdsOf(const xmlDoc* doc) {
-  if (!doc) return gDocumentlessIds;
-  for (GivenIds* entry = gGivenIds; entry; entry = entry->next)
-    if (entry->doc == doc) return entry->ids;
+// The element's identity attribute: the one of that name without a namespace
+// (a default that a declaration gives is none); null when it has none.
+xmlAttr* IdAttribute(const xmlNode* element) {
+  for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+    if (!attribute->ns && attribute->name && attribute->name[0] == kIdAttribute[0] &&
+        std::strcmp(C(attribute->name), kIdAttribute) == 0)
+      return attribute;
+  }
   return nullptr;
 }
 
-// An element freed on its own (a piece of a body read in pieces) takes its
-// number with it, so that the numbers follow the elements alive.
-[[gnu::noinline]] void ForgetElement(xmlNode* element) {
-  for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-    if (attribute->ns || !attribute->name || attribute->name[0] != kIdAttribute[0] ||
-        std::strcmp(C(attribute->name), kIdAttribute) != 0)
-      continue;
-    CNumTree* ids = GivenIdsOf(element->doc);
-    xmlChar* tag = ids ? xmlNodeListGetString(element->doc, attribute->children, 1) : nullptr;
-    if (!tag) return;
-    const int32_t value = ParseInt(C(tag), ParseWhole(C(tag)), 0);
-    xmlFree(tag);
-    TreeValue owner = 0;
-    if (value >= kFirstId && ids->Find(static_cast<uint32_t>(value), &owner) == kTreeDone &&
-        owner == reinterpret_cast<TreeValue>(element))
-      ids->Remove(static_cast<uint32_t>(value));
-    return;
-  }
+// The attribute's value when it is one text, as every value this unit sets
+// is; null otherwise.
+const xmlChar* SingleText(const xmlAttr* attribute) {
+  const xmlNode* only = attribute->children;
+  if (!only || only->next || only->type != XML_TEXT_NODE) return nullptr;
+  return only->content;
 }
 
-void ForgetDocument(xmlNode* node);
+// The number this unit gave to this very element of a document and that it
+// holds yet; 0 when there is none.
+int32_t OwnNumber(xmlDoc* doc, const xmlAttr* attribute) {
+  if (!attribute || attribute->_private != &gIdMark || attribute->atype != XML_ATTRIBUTE_ID) return 0;
+  const xmlChar* text = SingleText(attribute);
+  if (!text || xmlGetID(doc, text) != attribute) return 0;
+  const int32_t value = ParseInt(C(text), ParseWhole(C(text)), 0);
+  return value >= kFirstId ? value : 0;
+}
 
-// The hook goes in when the first number is given in a document, chained to
-// the one it finds.
+// Sets the element's identity attribute to text and enters it in the
+// document's table under that text, which no attribute holds there.
+void SetOwnNumber(xmlDoc* doc, xmlNode* element, const char* text) {
+  // An attribute that is an ID already comes back entered under its new value.
+  xmlAttr* attribute = xmlSetProp(element, X(kIdAttribute), X(text));
+  if (!attribute) return;
+  // A part holds few numbers: its table starts smaller than the library's
+  // own first one would, and grows as it fills.
+  if (!doc->ids) doc->ids = xmlHashCreateDict(kIdTableSize, doc->dict);
+  if (xmlGetID(doc, X(text)) != attribute && !xmlAddID(nullptr, doc, X(text), attribute)) return;
+  attribute->_private = &gIdMark;
+}
+
+void ForgetDocumentless(xmlNode* node);
+
+// The hook goes in when the first number is given to an element without a
+// document, chained to the one it finds.
 void InstallHook() {
   if (gHookInstalled) return;
-  gPreviousHook = xmlDeregisterNodeDefault(ForgetDocument);
+  gPreviousHook = xmlDeregisterNodeDefault(ForgetDocumentless);
   gHookInstalled = true;
 }
 
-// Once no document holds numbers, nothing freed has any to forget: the hook
-// comes out, and the one it found is back, unless another was set over it
-// since.
+// Once no element without a document holds a number, the hook comes out, and
+// the one it found is back, unless another was set over it since.
 void RemoveHook() {
-  if (!gHookInstalled || gGivenIds || gDocumentlessIds || xmlDeregisterNodeDefaultValue != ForgetDocument)
-    return;
+  if (!gHookInstalled || gDocumentlessIds || xmlDeregisterNodeDefaultValue != ForgetDocumentless) return;
   xmlDeregisterNodeDefault(gPreviousHook);
   gHookInstalled = false;
   gPreviousHook = nullptr;
 }
 
-// A document freed takes the numbers given in it along.
-[[gnu::noinline]] void ForgetGivenIds(const xmlDoc* doc) {
-  for (GivenIds** link = &gGivenIds; *link; link = &(*link)->next) {
-    GivenIds* entry = *link;
-    if (entry->doc != doc) continue;
-    *link = entry->next;
-    Dispose(&entry->ids);
-    FreeAndNull(&entry, __LINE__, kUnit);
-    break;
+// An element freed takes the number it holds in the tree of elements without
+// a document along, wherever it stands by then.
+[[gnu::noinline]] void ForgetElement(xmlNode* element) {
+  const xmlAttr* attribute = IdAttribute(element);
+  const xmlChar* tag = attribute ? SingleText(attribute) : nullptr;
+  const int32_t value = tag ? ParseInt(C(tag), ParseWhole(C(tag)), 0) : 0;
+  TreeValue owner = 0;
+  if (value >= kFirstId && gDocumentlessIds->Find(static_cast<uint32_t>(value), &owner) == kTreeDone &&
+      owner == reinterpret_cast<TreeValue>(element))
+    gDocumentlessIds->Remove(static_cast<uint32_t>(value));
+  if (!gDocumentlessIds->fRoot) {
+    Dispose(&gDocumentlessIds);
+    RemoveHook();
   }
 }
 
-// The hook sees every node that is freed: what most of them need is told by
-// their kind alone, without a frame of its own.
-void ForgetDocument(xmlNode* node) {
-  if (node) {
-    if (node->type == XML_ELEMENT_NODE) {
-      if (node->properties && (gGivenIds || gDocumentlessIds)) ForgetElement(node);
-    } else if (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE) {
-      if (gGivenIds) ForgetGivenIds(reinterpret_cast<const xmlDoc*>(node));
-      const xmlDeregisterNodeFunc previous = gPreviousHook;
-      RemoveHook();
-      if (previous) previous(node);
-      return;
-    }
-  }
-  if (gPreviousHook) gPreviousHook(node);
+void ForgetDocumentless(xmlNode* node) {
+  const xmlDeregisterNodeFunc previous = gPreviousHook;
+  if (node && node->type == XML_ELEMENT_NODE && node->properties && gDocumentlessIds) ForgetElement(node);
+  if (previous) previous(node);
 }
 
-// The tree of the element's document, made on first use; null without memory.
-CNumTree* IdsOf(const xmlDoc* doc) {
-  if (!doc) {
-    if (!gDocumentlessIds) gDocumentlessIds = new CNumTree;
-    InstallHook();
-    return gDocumentlessIds;
-  }
-  for (GivenIds* entry = gGivenIds; entry; entry = entry->next) {
-    if (entry->doc == doc) return entry->ids;
-  }
+// The tree of elements without a document, made on first use.
+CNumTree* DocumentlessIds() {
+  if (!gDocumentlessIds) gDocumentlessIds = new CNumTree;
   InstallHook();
-  auto* ids = new CNumTree;
-  auto* entry = static_cast<GivenIds*>(NewBlock(sizeof(GivenIds), __LINE__, kUnit));
-  if (!entry) {
-    Dispose(&ids);
-    return nullptr;
+  return gDocumentlessIds;
+}
+
+// GetOrMakeId for an element without a document.
+int32_t DocumentlessId(xmlNode* element) {
+  CNumTree* ids = DocumentlessIds();
+  if (const xmlAttr* attribute = IdAttribute(element)) {
+    const xmlChar* tag = SingleText(attribute);
+    const int32_t value = tag ? ParseInt(C(tag), ParseWhole(C(tag)), 0) : 0;
+    TreeValue owner = 0;
+    if (value >= kFirstId && ids->Find(static_cast<uint32_t>(value), &owner) == kTreeDone &&
+        owner == reinterpret_cast<TreeValue>(element))
+      return value;
   }
-  entry->doc = doc;
-  entry->ids = ids;
-  entry->next = gGivenIds;
-  gGivenIds = entry;
-  return entry->ids;
+  int32_t id = 0;
+  int16_t status = kTreeDuplicate;
+  while (status == kTreeDuplicate) {
+    id = RandomInt(kFirstId, kLastId);
+    status =
+        ids->Add(static_cast<uint32_t>(id), static_cast<uint32_t>(id), reinterpret_cast<TreeValue>(element));
+  }
+  char text[16];
+  DecimalToText(id, text);
+  xmlSetProp(element, X(kIdAttribute), X(text));
+  return id;
+}
+
+// GiveId for an element without a document.
+void GiveDocumentlessId(xmlNode* element, int32_t id) {
+  CNumTree* ids = DocumentlessIds();
+  ids->Remove(static_cast<uint32_t>(id));
+  ids->Add(static_cast<uint32_t>(id), static_cast<uint32_t>(id), reinterpret_cast<TreeValue>(element));
+  char text[16];
+  DecimalToText(id, text);
+  xmlSetProp(element, X(kIdAttribute), X(text));
 }
 
 // The namespace key's rows are compared by URI, byte for byte.
@@ -674,43 +709,33 @@ int32_t GetTextInt(const xmlNode* node) {
 
 int32_t GetOrMakeId(xmlNode* element) {
   if (!element || element->type != XML_ELEMENT_NODE) return 0;
-  CNumTree* ids = IdsOf(element->doc);
-  // Only the attribute written below (no namespace) is ours; a tag under
-  // another prefix, or one this unit did not give to this very element, is not.
-  xmlChar* tag = xmlGetNoNsProp(element, X(kIdAttribute));
-  if (tag) {
-    int32_t value = ParseInt(C(tag), ParseWhole(C(tag)), 0);
-    xmlFree(tag);
-    TreeValue owner = 0;
-    if (ids && value >= kFirstId && ids->Find(static_cast<uint32_t>(value), &owner) == kTreeDone &&
-        owner == reinterpret_cast<TreeValue>(element)) {
-      return value;
-    }
-  }
-  int32_t id = 0;
-  int16_t status = kTreeDuplicate;
-  while (status == kTreeDuplicate) {
-    id = RandomInt(kFirstId, kLastId);
-    status = ids ? ids->Add(static_cast<uint32_t>(id), static_cast<uint32_t>(id),
-                            reinterpret_cast<TreeValue>(element))
-                 : kTreeDone;
-  }
+  xmlDoc* doc = element->doc;
+  if (!doc) return DocumentlessId(element);
+  if (const int32_t own = OwnNumber(doc, IdAttribute(element))) return own;
+  // A number some attribute of the document holds as an ID is drawn again.
   char text[16];
-  DecimalToText(id, text);
-  xmlSetProp(element, X(kIdAttribute), X(text));
+  int32_t id = 0;
+  do {
+    id = RandomInt(kFirstId, kLastId);
+    DecimalToText(id, text);
+  } while (xmlGetID(doc, X(text)));
+  SetOwnNumber(doc, element, text);
   return id;
 }
 
 void GiveId(xmlNode* element, int32_t id) {
   if (!element || element->type != XML_ELEMENT_NODE || id < kFirstId) return;
-  CNumTree* ids = IdsOf(element->doc);
-  if (ids) {
-    ids->Remove(static_cast<uint32_t>(id));
-    ids->Add(static_cast<uint32_t>(id), static_cast<uint32_t>(id), reinterpret_cast<TreeValue>(element));
+  xmlDoc* doc = element->doc;
+  if (!doc) {
+    GiveDocumentlessId(element, id);
+    return;
   }
   char text[16];
   DecimalToText(id, text);
-  xmlSetProp(element, X(kIdAttribute), X(text));
+  // Whatever attribute holds the number in the document lets go of it.
+  xmlAttr* holder = xmlGetID(doc, X(text));
+  if (holder && holder->type == XML_ATTRIBUTE_NODE) xmlRemoveID(doc, holder);
+  SetOwnNumber(doc, element, text);
 }
 
 // --- CKeptDocument.

@@ -210,14 +210,18 @@ int32_t GetTextInt(const xmlNode* node);
 
 // The element's identity in its document: a number from 32767 to 2147483647,
 // kept in the element's "AutoUniqueTag" attribute and the same for as long as
-// the tree exists. No two elements of one document get the same number: a tag
-// that the element carries but that was not given to it here (one that came
-// with the parsed document, a copy's, a declared default) is replaced by a new
-// one. The numbers given out are remembered per document until xmlFreeDoc
-// (an element freed before takes its own with it), through libxml2's
-// node-deregistration hook, which this unit installs (and chains) while some
-// document holds numbers, and takes out, the hook it found back in place,
-// when the last of them is freed (unless another hook was set over it).
+// the element exists. No two elements of one document get the same number: a
+// tag that the element carries but that was not given to it here (one that
+// came with the parsed document, a copy's, a declared default) is replaced by
+// a new one. The numbers given out are entered in the document's ID table,
+// which takes each out when its attribute is freed (with its element, a piece
+// that holds it, or the document) or its element moves to another document,
+// where it gets a number of its own; the attribute is set again only through
+// xmlSetProp and its like, which keep the table in step, and its _private
+// field is this unit's. Elements without a document are kept track of through
+// libxml2's node-deregistration hook, which this unit installs (and chains)
+// while one of them holds a number, and takes out, the hook it found back in
+// place, once none does (unless another hook was set over it).
 // 0 for a null element or a node that is not one.
 int32_t GetOrMakeId(xmlNode* element);
 // Gives the element that identity (from 32767 on) as GetOrMakeId would

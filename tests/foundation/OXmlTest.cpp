@@ -2,8 +2,14 @@
 // range, attributes, alternate content, text, and the elements' unique tags.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
+#include <libxml/valid.h>
+#include <libxml/xmlmemory.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -751,10 +757,11 @@ TEST_F(GetOrMakeIdTest, AnElementFreedTakesItsNumberWhileAnotherDocumentHoldsNum
   EXPECT_EQ(GetOrMakeId(two.Element("b")), 40000);  // a's number went with it
 }
 
-TEST_F(GetOrMakeIdTest, TheHookFoundIsBackOnceNoDocumentHoldsNumbers) {
+TEST_F(GetOrMakeIdTest, TheHookFoundStaysWhileElementsOfDocumentsHoldNumbers) {
   const xmlDeregisterNodeFunc before = xmlDeregisterNodeDefault(CountFreed);
   // Two documents, an element of one freed first; numbered, or tagged by
-  // hand as numbering would: the hook found sees every node freed alike.
+  // hand as numbering would: the hook found stays in place and sees every
+  // node freed alike.
   auto freeBoth = [](bool numbered) {
     gFreedSeen = 0;
     Parsed one("<r><a/><b/></r>"), two("<r/>");
@@ -765,7 +772,7 @@ TEST_F(GetOrMakeIdTest, TheHookFoundIsBackOnceNoDocumentHoldsNumbers) {
         xmlSetProp(element, reinterpret_cast<const xmlChar*>("AutoUniqueTag"),
                    reinterpret_cast<const xmlChar*>("40000"));
     }
-    EXPECT_EQ(xmlDeregisterNodeDefaultValue != &CountFreed, numbered);
+    EXPECT_EQ(xmlDeregisterNodeDefaultValue, &CountFreed);
     xmlNode* b = one.Element("b");
     xmlUnlinkNode(b);
     xmlFreeNode(b);
@@ -777,13 +784,250 @@ TEST_F(GetOrMakeIdTest, TheHookFoundIsBackOnceNoDocumentHoldsNumbers) {
   freeBoth(true);
   EXPECT_EQ(xmlDeregisterNodeDefaultValue, &CountFreed);
   EXPECT_EQ(gFreedSeen, plain);
-  {
-    Parsed again("<r/>");
-    GetOrMakeId(again.Root());
-    EXPECT_NE(xmlDeregisterNodeDefaultValue, &CountFreed);
-  }
-  EXPECT_EQ(xmlDeregisterNodeDefaultValue, &CountFreed);
+
+  // An element without a document: the unit's hook goes over the one found
+  // while it holds a number, chained to it, and comes out once it is freed.
+  auto freeLoose = [](bool numbered) {
+    gFreedSeen = 0;
+    xmlNode* loose = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("a"));
+    if (numbered) {
+      GetOrMakeId(loose);
+      EXPECT_NE(xmlDeregisterNodeDefaultValue, &CountFreed);
+    } else {
+      xmlSetProp(loose, reinterpret_cast<const xmlChar*>("AutoUniqueTag"),
+                 reinterpret_cast<const xmlChar*>("40000"));
+    }
+    xmlFreeNode(loose);
+    EXPECT_EQ(xmlDeregisterNodeDefaultValue, &CountFreed);
+  };
+  freeLoose(false);
+  const int loose = gFreedSeen;
+  EXPECT_EQ(loose, 3);  // the element, its attribute and the attribute's text
+  freeLoose(true);
+  EXPECT_EQ(gFreedSeen, loose);
   xmlDeregisterNodeDefault(before);
+}
+
+TEST_F(GetOrMakeIdTest, ElementsWithoutADocumentKeepNumbersUntilFreed) {
+  Script({40000, 40000, 50000, 40000});
+  auto loose = [](const char* name) { return xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>(name)); };
+  xmlNode* a = loose("a");
+  xmlNode* b = loose("b");
+  EXPECT_EQ(GetOrMakeId(a), 40000);
+  EXPECT_EQ(GetOrMakeId(b), 50000);  // 40000 is a's
+  EXPECT_EQ(GetOrMakeId(a), 40000);
+  xmlFreeNode(a);
+  xmlNode* c = loose("c");
+  EXPECT_EQ(GetOrMakeId(c), 40000);  // a's number went with it
+  EXPECT_EQ(GetOrMakeId(b), 50000);
+  xmlFreeNode(b);
+  xmlFreeNode(c);
+}
+
+// While alive, the blocks libxml2 lets go of are kept back (poisoned under
+// the address sanitizer) and handed out again only once Reuse names them:
+// the next request of a named block's size takes it, so that a node made
+// after a freed one can be made where the freed one was.
+class RecycledXmlMemory {
+ public:
+  RecycledXmlMemory() {
+    xmlMemGet(&sFree, &sMalloc, &sRealloc, &sStrdup);
+    xmlMemSetup(Free, Malloc, Realloc, Strdup);
+  }
+  ~RecycledXmlMemory() {
+    xmlMemSetup(sFree, sMalloc, sRealloc, sStrdup);
+    for (const Block& block : sKept) {
+      Unpoison(block);
+      sFree(block.at);
+    }
+    sKept.clear();
+    sSizes.clear();
+    sNamed.clear();
+  }
+  RecycledXmlMemory(const RecycledXmlMemory&) = delete;
+  RecycledXmlMemory& operator=(const RecycledXmlMemory&) = delete;
+
+  // The next request of at's size takes the block at at (freed by then).
+  static void Reuse(const void* at) { sNamed.insert(at); }
+
+ private:
+  struct Block {
+    void* at;
+    size_t size;
+  };
+  static void Unpoison(const Block& block) {
+#ifdef __SANITIZE_ADDRESS__
+    ASAN_UNPOISON_MEMORY_REGION(block.at, block.size);
+#else
+    (void)block;
+#endif
+  }
+  static void* Malloc(size_t size) {
+    for (auto kept = sKept.begin(); kept != sKept.end(); ++kept) {
+      if (kept->size != size || !sNamed.count(kept->at)) continue;
+      Block block = *kept;
+      sKept.erase(kept);
+      sNamed.erase(block.at);
+      Unpoison(block);
+      sSizes[block.at] = size;
+      return block.at;
+    }
+    void* at = sMalloc(size);
+    if (at) sSizes[at] = size;
+    return at;
+  }
+  static void Free(void* at) {
+    auto found = sSizes.find(at);
+    // A block made before the recycling began goes back at once.
+    if (found == sSizes.end()) {
+      sFree(at);
+      return;
+    }
+    Block block{at, found->second};
+    sSizes.erase(found);
+#ifdef __SANITIZE_ADDRESS__
+    ASAN_POISON_MEMORY_REGION(block.at, block.size);
+#endif
+    sKept.push_back(block);
+  }
+  static void* Realloc(void* at, size_t size) {
+    auto found = sSizes.find(at);
+    if (found == sSizes.end()) return sRealloc(at, size);
+    void* moved = sRealloc(at, size);
+    if (!moved) return nullptr;
+    sSizes.erase(found);
+    sSizes[moved] = size;
+    return moved;
+  }
+  static char* Strdup(const char* text) {
+    const size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(Malloc(size));
+    if (copy) std::memcpy(copy, text, size);
+    return copy;
+  }
+
+  static inline xmlFreeFunc sFree = nullptr;
+  static inline xmlMallocFunc sMalloc = nullptr;
+  static inline xmlReallocFunc sRealloc = nullptr;
+  static inline xmlStrdupFunc sStrdup = nullptr;
+  static inline std::vector<Block> sKept;
+  static inline std::map<void*, size_t> sSizes;
+  static inline std::set<const void*> sNamed;
+};
+
+TEST_F(GetOrMakeIdTest, AnElementMadeWhereAFreedOneWasNeverHasItsNumber) {
+  enum class Freed { kAlone, kInAPiece, kWithItsDocument };
+  const struct {
+    const char* name;
+    Freed freed;
+  } cases[] = {
+      {"the element alone", Freed::kAlone},
+      {"the body piece that holds it", Freed::kInAPiece},
+      {"its document", Freed::kWithItsDocument},
+  };
+  const auto* name = reinterpret_cast<const xmlChar*>("sectPr");
+  const auto* tagName = reinterpret_cast<const xmlChar*>("AutoUniqueTag");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script({40000, 50000, 40000});
+    RecycledXmlMemory memory;
+    auto part = std::make_unique<Parsed>("<body><p><pPr><sectPr/></pPr></p><p/></body>");
+    xmlNode* properties = part->Element("sectPr");
+    ASSERT_EQ(GetOrMakeId(properties), 40000);
+    ASSERT_NE(properties->properties, nullptr);
+    const void* element = properties;
+    const void* tag = properties->properties;
+    const void* doc = part->Doc();
+    // The document the new element is made in: the same, or one made
+    // where the freed one was.
+    xmlDoc* document = part->Doc();
+    xmlDoc* made = nullptr;
+    switch (c.freed) {
+      case Freed::kAlone:
+        xmlUnlinkNode(properties);
+        xmlFreeNode(properties);
+        break;
+      case Freed::kInAPiece: {
+        xmlNode* piece = part->Element("p");
+        xmlUnlinkNode(piece);
+        xmlFreeNode(piece);
+        break;
+      }
+      case Freed::kWithItsDocument:
+        part.reset();
+        RecycledXmlMemory::Reuse(doc);
+        made = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        ASSERT_EQ(static_cast<const void*>(made), doc);
+        xmlDocSetRootElement(made,
+                             xmlNewDocNode(made, nullptr, reinterpret_cast<const xmlChar*>("body"), nullptr));
+        document = made;
+        break;
+    }
+    RecycledXmlMemory::Reuse(element);
+    RecycledXmlMemory::Reuse(tag);
+    xmlNode* again = xmlNewDocNode(document, nullptr, name, nullptr);
+    xmlAddChild(xmlDocGetRootElement(document), again);
+    // The freed element's tag, where it was, as a source could write it.
+    xmlAttr* written = xmlSetProp(again, tagName, reinterpret_cast<const xmlChar*>("40000"));
+    ASSERT_EQ(static_cast<const void*>(again), element);
+    ASSERT_EQ(static_cast<const void*>(written), tag);
+    EXPECT_EQ(GetOrMakeId(again), 50000);
+    EXPECT_EQ(Tag(again), "50000");
+    // The freed number is free again, and can be given over.
+    xmlNode* other = xmlNewDocNode(document, nullptr, name, nullptr);
+    xmlAddChild(xmlDocGetRootElement(document), other);
+    EXPECT_EQ(GetOrMakeId(other), 40000);
+    GiveId(other, 50000);
+    EXPECT_EQ(GetOrMakeId(other), 50000);
+    xmlFreeDoc(made);
+    part.reset();
+    TearDown();
+  }
+}
+
+TEST_F(GetOrMakeIdTest, NumbersADeclarationMakesIdsAreNotTaken) {
+  Script({60000, 40000, 70000});
+  const auto* tagName = reinterpret_cast<const xmlChar*>("AutoUniqueTag");
+  // Parsed with IDs entered, the declared one of a among them.
+  Parsed part(
+      "<!DOCTYPE r [<!ATTLIST a AutoUniqueTag ID #IMPLIED>]>"
+      "<r><a AutoUniqueTag='40000'/><b/></r>");
+  Parsed other("<r/>");
+  xmlNode* a = part.Element("a");
+  ASSERT_EQ(xmlGetID(part.Doc(), reinterpret_cast<const xmlChar*>("40000")), xmlHasProp(a, tagName));
+  EXPECT_EQ(GetOrMakeId(a), 60000);
+  EXPECT_EQ(GetOrMakeId(a), 60000);
+  EXPECT_EQ(GetOrMakeId(part.Element("b")), 40000);  // a let go of it
+  // A copy in another document: the declaration makes its attribute an ID
+  // there, under the number copied, which is not the copy's.
+  xmlNode* copy = xmlAddChild(xmlDocGetRootElement(other.Doc()), xmlDocCopyNode(a, other.Doc(), 1));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(xmlGetID(other.Doc(), reinterpret_cast<const xmlChar*>("60000")), xmlHasProp(copy, tagName));
+  EXPECT_EQ(GetOrMakeId(copy), 70000);
+  EXPECT_EQ(GetOrMakeId(copy), 70000);
+  EXPECT_EQ(GetOrMakeId(a), 60000);
+}
+
+TEST_F(GetOrMakeIdTest, TwoDocumentsAliveKeepTheirNumbersApart) {
+  Script({40000, 40000, 50000, 60000});
+  auto two = std::make_unique<Parsed>("<r><a/><b/></r>");
+  Parsed one("<r><a/></r>");
+  xmlNode* a = one.Element("a");
+  EXPECT_EQ(GetOrMakeId(a), 40000);
+  EXPECT_EQ(GetOrMakeId(two->Element("a")), 40000);
+  // Given over in the second document: its a lets go of it, the first's not.
+  GiveId(two->Element("b"), 40000);
+  EXPECT_EQ(GetOrMakeId(two->Element("b")), 40000);
+  EXPECT_EQ(GetOrMakeId(two->Element("a")), 50000);
+  EXPECT_EQ(GetOrMakeId(a), 40000);
+  // A copy of the first's a in the second carries 40000, held there by b.
+  xmlNode* copy = xmlAddChild(two->Root(), xmlDocCopyNode(a, two->Doc(), 1));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(GetOrMakeId(copy), 60000);
+  EXPECT_EQ(GetOrMakeId(two->Element("b")), 40000);
+  two.reset();
+  EXPECT_EQ(GetOrMakeId(a), 40000);
+  EXPECT_EQ(Tag(a), "40000");
 }
 
 TEST_F(GetOrMakeIdTest, ManyElementsAllDistinct) {
