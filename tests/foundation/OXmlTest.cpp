@@ -979,6 +979,7 @@ TEST_F(GetOrMakeIdTest, AnElementMadeWhereAFreedOneWasNeverHasItsNumber) {
     EXPECT_EQ(GetOrMakeId(other), 40000);
     GiveId(other, 50000);
     EXPECT_EQ(GetOrMakeId(other), 50000);
+    EXPECT_NE(GetOrMakeId(again), 50000);  // drawn again: other holds it now
     xmlFreeDoc(made);
     part.reset();
     TearDown();
