@@ -199,6 +199,60 @@ TEST_F(RtfFileTest, CountsUnescapedBracesOnEachTarget) {
   EXPECT_EQ(writer->OpenGroups(kRTFBody), 0);
 }
 
+// The groups that bytes leave open, counted the plain way: a backslash takes
+// the byte after it, wherever that byte comes from.
+int32_t GroupsOpenedBy(const std::string& bytes) {
+  int32_t open = 0;
+  for (size_t i = 0; i < bytes.size(); i++) {
+    if (bytes[i] == '\\')
+      i++;
+    else if (bytes[i] == '{')
+      open++;
+    else if (bytes[i] == '}')
+      open--;
+  }
+  return open;
+}
+
+// Formatted writes count the braces and backslashes of their arguments as
+// those of their format, an escape reaching into a conversion, across
+// conversions and into the next write.
+TEST_F(RtfFileTest, FormattedWritesCountTheGroupsOfEveryByteWritten) {
+  struct Case {
+    const char* what;
+    void (*write)(CRTFFile*);
+  };
+  const Case cases[] = {
+      {"braces in a text", [](CRTFFile* w) { w->Write("%s%s", "{{", "}"); }},
+      {"an escape before a text", [](CRTFFile* w) { w->Write("\\%s{", "{"); }},
+      {"an escape before a number", [](CRTFFile* w) { w->Write("{\\%d{", 7); }},
+      {"an escape before a negative number", [](CRTFFile* w) { w->Write("{\\%d{", -7); }},
+      {"an escape before a percent", [](CRTFFile* w) { w->Write("\\%%{"); }},
+      {"an escape before an empty text", [](CRTFFile* w) { w->Write("\\%s{", ""); }},
+      {"a text ending in an escape", [](CRTFFile* w) { w->Write("%s}", "{\\"); }},
+      {"an escape into the next write",
+       [](CRTFFile* w) {
+         w->Write("{%s", "\\");
+         w->Write("{");
+         w->Write("%s", "{");
+       }},
+      {"an escape into a number's write",
+       [](CRTFFile* w) {
+         w->Write("{\\");
+         w->Write("%d}", 12);
+       }},
+      {"an escaped backslash", [](CRTFFile* w) { w->Write("%s%s{", "\\", "\\"); }},
+      {"a longer conversion", [](CRTFFile* w) { w->Write("{\\%02x}%s", 0x7B, "{"); }},
+  };
+  for (const Case& c : cases) {
+    CRTFFile written(driver.Block(), nullptr);
+    c.write(&written);
+    written.BodyFile()->Flush();
+    const std::string bytes = ReadFileBytes(written.BodyFile()->FullPath());
+    EXPECT_EQ(written.OpenGroups(kRTFBody), GroupsOpenedBy(bytes)) << c.what << ": " << bytes;
+  }
+}
+
 TEST_F(RtfFileTest, CopiesBodiesAroundTheBlockSize) {
   for (size_t size : {size_t(0), size_t(1), size_t(0x8000), size_t(0x8001), size_t(0x10001)}) {
     Dispose(&writer);
