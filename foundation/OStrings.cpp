@@ -31,10 +31,28 @@ void SetPascalLength(uint8_t* p, size_t length) {
 
 uint16_t NameCount(const UniName* name) { return name->count > kUniNameMax ? kUniNameMax : name->count; }
 
+// The file-name code page is UTF-8, in which a name of ASCII alone (nearly
+// every name) is its units' low bytes: those convert without iconv.
+constexpr bool IsUtf8(const char* charset) {
+  const char kUtf8[] = "UTF-8";
+  for (size_t i = 0; i < sizeof kUtf8; i++)
+    if (charset[i] != kUtf8[i]) return false;
+  return true;
+}
+static_assert(IsUtf8(kFileNameCharset), "ASCII names convert byte for unit");
+
 // Converts a name's units into 8-bit text of at most room bytes; 0 when it
 // does not fit or cannot be converted.
 size_t NameToBytes(const UniChar* units, size_t count, char* out, size_t room) {
   if (count == 0) return 0;
+  if (count <= room) {
+    size_t i = 0;
+    while (i < count && units[i] < 0x80) {
+      out[i] = char(units[i]);
+      i++;
+    }
+    if (i == count) return count;
+  }
   return ConvertCharset(kFileNameCharset, "UTF-16LE", units, count * sizeof(UniChar), out, room);
 }
 
@@ -220,9 +238,20 @@ size_t ConvertCharset(const char* target, const char* source, const void* input,
 }
 
 void CToUniName(UniName* name, const char* text) {
-  size_t bytes = 0;
   size_t n = std::strlen(text);
-  if (n > 0) bytes = ConvertCharset("UTF-16LE", kFileNameCharset, text, n, name->units, sizeof name->units);
+  // ASCII alone, as NameToBytes.
+  if (n <= kUniNameMax) {
+    size_t i = 0;
+    while (i < n && static_cast<uint8_t>(text[i]) < 0x80) {
+      name->units[i] = UniChar(text[i]);
+      i++;
+    }
+    if (i == n) {
+      name->count = static_cast<uint16_t>(n);
+      return;
+    }
+  }
+  size_t bytes = ConvertCharset("UTF-16LE", kFileNameCharset, text, n, name->units, sizeof name->units);
   name->count = static_cast<uint16_t>(bytes / sizeof(UniChar));
 }
 
