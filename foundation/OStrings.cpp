@@ -368,7 +368,7 @@ int16_t CompareText(const char* a, const char* b, int16_t flag) {
 
 // --- Numbers.
 
-// Two digits a step, from the end of their room.
+// Two digits a step, from the last digit's place back.
 char* PutDecimalDigits(char* out, uint64_t magnitude) {
   if (magnitude < 10) {
     *out = char('0' + int(magnitude));
@@ -378,8 +378,11 @@ char* PutDecimalDigits(char* out, uint64_t magnitude) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char digits[20];
-  char* at = digits + sizeof digits;
+  // At most 20 digits: 10^19 is the highest power of ten below 2^64.
+  int digits = 2;
+  for (uint64_t bound = 100; digits < 20 && magnitude >= bound; bound *= 10) digits++;
+  char* const end = out + digits;
+  char* at = end;
   while (magnitude >= 100) {
     const unsigned pair = unsigned(magnitude % 100) * 2;
     magnitude /= 100;
@@ -393,9 +396,7 @@ char* PutDecimalDigits(char* out, uint64_t magnitude) {
   } else {
     *--at = char('0' + int(magnitude));
   }
-  const size_t count = size_t(digits + sizeof digits - at);
-  std::memcpy(out, at, count);
-  return out + count;
+  return end;
 }
 
 char* NumberToText(char* dest, int64_t value, int16_t radix, int16_t zero, int16_t unsignedFlag) {

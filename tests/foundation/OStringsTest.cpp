@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OStrings.h"
@@ -372,6 +373,28 @@ TEST(Numbers, NumberToText) {
   }
   EXPECT_STREQ(DecimalToText(-42, nullptr), "-42");
   EXPECT_EQ(Pascal(NumberToPascal(nullptr, 4095, 16, '0', 0)), "FFF");
+}
+
+// The digits are those the C library writes, at every count of digits: each
+// power of ten, the number below it and the largest magnitude.
+TEST(Numbers, PutDecimalDigitsWritesWhatTheLibraryWrites) {
+  std::vector<uint64_t> values = {0, 1, 9, UINT64_MAX, UINT64_MAX - 1};
+  for (uint64_t power = 10;; power *= 10) {
+    values.push_back(power - 1);
+    values.push_back(power);
+    values.push_back(power + 1);
+    if (power > UINT64_MAX / 10) break;
+  }
+  for (uint64_t value : values) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%llu", static_cast<unsigned long long>(value));
+    char written[32];
+    std::memset(written, '#', sizeof written);
+    char* end = PutDecimalDigits(written, value);
+    EXPECT_EQ(std::string(written, size_t(end - written)), expected) << value;
+    // Nothing is written past the digits.
+    EXPECT_EQ(*end, '#') << value;
+  }
 }
 
 TEST(Numbers, TextToNumber) {
