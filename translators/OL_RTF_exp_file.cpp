@@ -268,7 +268,7 @@ const char* CRTFFile::FormatNumber(int16_t value) {
   if (value == -1)
     text[0] = 0;
   else
-    std::snprintf(text, sizeof text, "%d", int(value));
+    NumberToText(text, value, 10, '0', 0);
   return text;
 }
 

@@ -134,6 +134,13 @@ TEST_F(RtfFileTest, NumbersCharsetsAndIndexTests) {
   EXPECT_STREQ(writer->FormatNumber(-1), "");
   EXPECT_STREQ(writer->FormatNumber(0), "0");
   EXPECT_STREQ(writer->FormatNumber(-2), "-2");
+  // Every other value as the C library formats it.
+  for (int32_t value = INT16_MIN; value <= INT16_MAX; value++) {
+    if (value == -1) continue;
+    char expected[8];
+    std::snprintf(expected, sizeof expected, "%d", int(value));
+    ASSERT_STREQ(writer->FormatNumber(int16_t(value)), expected) << value;
+  }
   EXPECT_EQ(writer->CharsetOfLanguage(0x409, 0), 0);
   EXPECT_EQ(writer->CharsetOfLanguage(0x407, 3), 0);
   EXPECT_EQ(writer->CharsetOfLanguage(0x419, 0), 204);
