@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
@@ -52,11 +53,34 @@ constexpr LanguageCharset kLanguageCharsets[] = {
     {0x411, 128}, {0x412, 129}, {0x419, 204}, {0x41E, 222}, {0x804, 134},
 };
 
+// The printable ASCII units that a code page was seen to take as their own
+// byte, for the first few code pages: a unit's conversion stands alone, so
+// what it gave once it gives again.
+struct TakenAscii {
+  TextEncoding encoding;
+  std::bitset<128> units;
+};
+TakenAscii gTakenAscii[8];
+size_t gTakenAsciiCount = 0;
+
+std::bitset<128>* TakenAsciiOf(TextEncoding encoding) {
+  for (size_t i = 0; i < gTakenAsciiCount; i++)
+    if (gTakenAscii[i].encoding == encoding) return &gTakenAscii[i].units;
+  if (gTakenAsciiCount == std::size(gTakenAscii)) return nullptr;
+  TakenAscii& entry = gTakenAscii[gTakenAsciiCount++];
+  entry.encoding = encoding;
+  return &entry.units;
+}
+
+// A unit that is written as its own byte when the code page takes it so.
+bool IsPlainAscii(UniChar u) { return u >= 0x20 && u <= 0x7F && u != '\\' && u != '{' && u != '}'; }
+
 }  // namespace
 
 // --- CRTFUnicode.
 
-CRTFUnicode::CRTFUnicode(TextEncoding encoding) : CUnicode(encoding, kFromUnicode) {}
+CRTFUnicode::CRTFUnicode(TextEncoding encoding)
+    : CUnicode(encoding, kFromUnicode), takenAscii(TakenAsciiOf(encoding)) {}
 
 int16_t CRTFUnicode::ByteToRTF(uint8_t byte, char* output, uint32_t capacity) {
   static const char kHex[] = "0123456789abcdef";
@@ -95,10 +119,17 @@ int16_t CRTFUnicode::CharToRTF(const UniChar* unit, int32_t byteLength, char* ou
                                int16_t* state) {
   if (capacity == 0) return 0;
   output[0] = 0;
+  const UniChar u = *unit;
+  const bool plain = byteLength == 2 && IsPlainAscii(u) && capacity >= 2;
+  if (plain && takenAscii && takenAscii->test(u)) {
+    output[0] = char(u);
+    output[1] = 0;
+    return 1;
+  }
   uint8_t converted[256];
   int32_t n = Convert(unit, byteLength, converted, sizeof converted);
   if (n < 0) n = 0;
-  const UniChar u = *unit;
+  if (plain && takenAscii && n == 1 && converted[0] == u) takenAscii->set(u);
   int16_t length = 0;
   bool fits = true;
 

@@ -116,6 +116,38 @@ TEST_F(RtfFileTest, EachTextCallStartsAgainFromTheFallbackCountOne) {
   EXPECT_EQ(Output(), "\\uc0002\\u12354\\'82\\'a0\\uc0002\\u12354\\'82\\'a0");
 }
 
+// An ASCII unit is written alike by every converter of a code page, the
+// first and those after it, whatever room it is given: as its own byte where
+// the code page takes it so, else as the code page has it.
+TEST_F(RtfFileTest, AsciiUnitsAreWrittenAlikeByEveryConverterOfACodePage) {
+  for (int32_t encoding : {kWestern, kCyrillic, kJapanese, kMacRoman, kNoConverter}) {
+    for (uint32_t capacity : {256u, 2u, 1u}) {
+      for (UniChar unit = 0; unit < 0x80; unit++) {
+        char first[256], again[256];
+        int16_t firstState = 1, againState = 1;
+        CRTFUnicode one{TextEncoding(encoding)};
+        const int16_t firstLength = one.CharToRTF(&unit, 2, first, capacity, &firstState);
+        CRTFUnicode other{TextEncoding(encoding)};
+        const int16_t againLength = other.CharToRTF(&unit, 2, again, capacity, &againState);
+        const std::string what =
+            std::to_string(encoding) + " " + std::to_string(unit) + " in " + std::to_string(capacity);
+        ASSERT_EQ(againLength, firstLength) << what;
+        EXPECT_EQ(std::string(again, size_t(againLength)), std::string(first, size_t(firstLength))) << what;
+        EXPECT_EQ(againState, firstState) << what;
+        // No unit fits beside its NUL in one byte.
+        if (capacity == 1) {
+          EXPECT_EQ(againLength, 0) << what;
+        }
+        uint8_t byte = 0;
+        const bool own = other.Convert(&unit, 2, &byte, 1) == 1 && byte == unit;
+        if (own && capacity >= 2 && unit >= 0x20 && unit != '\\' && unit != '{' && unit != '}') {
+          EXPECT_EQ(std::string(again, size_t(againLength)), std::string(1, char(unit))) << what;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RtfFileTest, ByteAndUnicodeEscapesRespectTheirCapacity) {
   CRTFUnicode converter(kWestern);
   char out[8];
