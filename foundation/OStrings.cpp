@@ -31,10 +31,28 @@ void SetPascalLength(uint8_t* p, size_t length) {
 
 uint16_t NameCount(const UniName* name) { return name->count > kUniNameMax ? kUniNameMax : name->count; }
 
+// The file-name code page is UTF-8, in which a name of ASCII alone (nearly
+// every name) is its units' low bytes: those convert without iconv.
+constexpr bool IsUtf8(const char* charset) {
+  const char kUtf8[] = "UTF-8";
+  for (size_t i = 0; i < sizeof kUtf8; i++)
+    if (charset[i] != kUtf8[i]) return false;
+  return true;
+}
+static_assert(IsUtf8(kFileNameCharset), "ASCII names convert byte for unit");
+
 // Converts a name's units into 8-bit text of at most room bytes; 0 when it
 // does not fit or cannot be converted.
 size_t NameToBytes(const UniChar* units, size_t count, char* out, size_t room) {
   if (count == 0) return 0;
+  if (count <= room) {
+    size_t i = 0;
+    while (i < count && units[i] < 0x80) {
+      out[i] = char(units[i]);
+      i++;
+    }
+    if (i == count) return count;
+  }
   return ConvertCharset(kFileNameCharset, "UTF-16LE", units, count * sizeof(UniChar), out, room);
 }
 
@@ -220,9 +238,20 @@ size_t ConvertCharset(const char* target, const char* source, const void* input,
 }
 
 void CToUniName(UniName* name, const char* text) {
-  size_t bytes = 0;
   size_t n = std::strlen(text);
-  if (n > 0) bytes = ConvertCharset("UTF-16LE", kFileNameCharset, text, n, name->units, sizeof name->units);
+  // ASCII alone, as NameToBytes.
+  if (n <= kUniNameMax) {
+    size_t i = 0;
+    while (i < n && static_cast<uint8_t>(text[i]) < 0x80) {
+      name->units[i] = UniChar(text[i]);
+      i++;
+    }
+    if (i == n) {
+      name->count = static_cast<uint16_t>(n);
+      return;
+    }
+  }
+  size_t bytes = ConvertCharset("UTF-16LE", kFileNameCharset, text, n, name->units, sizeof name->units);
   name->count = static_cast<uint16_t>(bytes / sizeof(UniChar));
 }
 
@@ -339,7 +368,7 @@ int16_t CompareText(const char* a, const char* b, int16_t flag) {
 
 // --- Numbers.
 
-// Two digits a step, from the end of their room.
+// Two digits a step, from the last digit's place back.
 char* PutDecimalDigits(char* out, uint64_t magnitude) {
   if (magnitude < 10) {
     *out = char('0' + int(magnitude));
@@ -349,8 +378,11 @@ char* PutDecimalDigits(char* out, uint64_t magnitude) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char digits[20];
-  char* at = digits + sizeof digits;
+  // At most 20 digits: 10^19 is the highest power of ten below 2^64.
+  int digits = 2;
+  for (uint64_t bound = 100; digits < 20 && magnitude >= bound; bound *= 10) digits++;
+  char* const end = out + digits;
+  char* at = end;
   while (magnitude >= 100) {
     const unsigned pair = unsigned(magnitude % 100) * 2;
     magnitude /= 100;
@@ -364,9 +396,7 @@ char* PutDecimalDigits(char* out, uint64_t magnitude) {
   } else {
     *--at = char('0' + int(magnitude));
   }
-  const size_t count = size_t(digits + sizeof digits - at);
-  std::memcpy(out, at, count);
-  return out + count;
+  return end;
 }
 
 char* NumberToText(char* dest, int64_t value, int16_t radix, int16_t zero, int16_t unsignedFlag) {

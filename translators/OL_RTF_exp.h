@@ -14,6 +14,7 @@
 // valid until its next call.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,6 +70,11 @@ class CRTFUnicode : public CUnicode {
   // One unit (byteLength 2) as RTF text; *state is the fallback count in force.
   virtual int16_t CharToRTF(const UniChar* unit, int32_t byteLength, char* output, uint32_t capacity,
                             int16_t* state);
+
+ private:
+  // The printable ASCII units that this code page was seen to take as their
+  // own byte, shared by every converter of it; null when none is kept.
+  std::bitset<128>* takenAscii;
 };
 
 // Document text as RTF text for a %s of CRTFFile::Write: UTF-16 made UTF-8,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
@@ -52,11 +53,34 @@ constexpr LanguageCharset kLanguageCharsets[] = {
     {0x411, 128}, {0x412, 129}, {0x419, 204}, {0x41E, 222}, {0x804, 134},
 };
 
+// The printable ASCII units that a code page was seen to take as their own
+// byte, for the first few code pages: a unit's conversion stands alone, so
+// what it gave once it gives again.
+struct TakenAscii {
+  TextEncoding encoding;
+  std::bitset<128> units;
+};
+TakenAscii gTakenAscii[8];
+size_t gTakenAsciiCount = 0;
+
+std::bitset<128>* TakenAsciiOf(TextEncoding encoding) {
+  for (size_t i = 0; i < gTakenAsciiCount; i++)
+    if (gTakenAscii[i].encoding == encoding) return &gTakenAscii[i].units;
+  if (gTakenAsciiCount == std::size(gTakenAscii)) return nullptr;
+  TakenAscii& entry = gTakenAscii[gTakenAsciiCount++];
+  entry.encoding = encoding;
+  return &entry.units;
+}
+
+// A unit that is written as its own byte when the code page takes it so.
+bool IsPlainAscii(UniChar u) { return u >= 0x20 && u <= 0x7F && u != '\\' && u != '{' && u != '}'; }
+
 }  // namespace
 
 // --- CRTFUnicode.
 
-CRTFUnicode::CRTFUnicode(TextEncoding encoding) : CUnicode(encoding, kFromUnicode) {}
+CRTFUnicode::CRTFUnicode(TextEncoding encoding)
+    : CUnicode(encoding, kFromUnicode), takenAscii(TakenAsciiOf(encoding)) {}
 
 int16_t CRTFUnicode::ByteToRTF(uint8_t byte, char* output, uint32_t capacity) {
   static const char kHex[] = "0123456789abcdef";
@@ -95,10 +119,17 @@ int16_t CRTFUnicode::CharToRTF(const UniChar* unit, int32_t byteLength, char* ou
                                int16_t* state) {
   if (capacity == 0) return 0;
   output[0] = 0;
+  const UniChar u = *unit;
+  const bool plain = byteLength == 2 && IsPlainAscii(u) && capacity >= 2;
+  if (plain && takenAscii && takenAscii->test(u)) {
+    output[0] = char(u);
+    output[1] = 0;
+    return 1;
+  }
   uint8_t converted[256];
   int32_t n = Convert(unit, byteLength, converted, sizeof converted);
   if (n < 0) n = 0;
-  const UniChar u = *unit;
+  if (plain && takenAscii && n == 1 && converted[0] == u) takenAscii->set(u);
   int16_t length = 0;
   bool fits = true;
 
@@ -268,62 +299,126 @@ const char* CRTFFile::FormatNumber(int16_t value) {
   if (value == -1)
     text[0] = 0;
   else
-    std::snprintf(text, sizeof text, "%d", int(value));
+    NumberToText(text, value, 10, '0', 0);
   return text;
 }
 
 namespace {
 
+// The bytes that move the group count: the backslash and the two braces.
+constexpr auto kGroupBytes = [] {
+  std::array<bool, 256> table{};
+  table[uint8_t('\\')] = table[uint8_t('{')] = table[uint8_t('}')] = true;
+  return table;
+}();
+
+// The bytes at which a format's plain text stops: a conversion or its end.
+constexpr auto kFormatStops = [] {
+  std::array<bool, 256> table{};
+  table[uint8_t('%')] = table[0] = true;
+  return table;
+}();
+
+// The group count and escape state of a target, moved byte by byte.
+struct GroupCount {
+  int32_t open;
+  int16_t pending;  // the byte before was an unpaired backslash
+
+  void Take(char c) {
+    if (pending) {
+      pending = 0;
+    } else if (kGroupBytes[uint8_t(c)]) {
+      if (c == '{')
+        open++;
+      else if (c == '}')
+        open--;
+      else
+        pending = 1;
+    }
+  }
+};
+
 // The text of a format whose conversions are only "%d", "%s" and "%%", as
-// the C library formats it, into buffer (room bytes). The length, or -1 for
-// any other conversion or a text that does not fit, which the library is
-// left to format.
-int FormatPlain(char* buffer, int room, const char* format, va_list args) {
-  int n = 0;
-  auto put = [&](const char* text, size_t length) {
-    if (length >= size_t(room - n)) return false;
-    std::memcpy(buffer + n, text, length);
-    n += int(length);
-    return true;
-  };
-  for (const char* c = format; *c;) {
-    const char* percent = std::strchr(c, '%');
-    size_t plain = percent ? size_t(percent - c) : std::strlen(c);
-    if (!put(c, plain)) return -1;
-    if (!percent) break;
-    char number[16];
-    switch (percent[1]) {
-      case 'd':
-        NumberToText(number, va_arg(args, int), 10, '0', 0);
-        if (!put(number, std::strlen(number))) return -1;
+// the C library formats it, into buffer (room bytes, no NUL added), with
+// count moved over the bytes. The length, or -1 for any other conversion or
+// a text that does not fit, which the library is left to format (count then
+// holds nothing of use).
+int FormatPlain(char* buffer, int room, const char* format, va_list args, GroupCount* count) {
+  char* out = buffer;
+  // The NUL's byte stays free, as when the library formats.
+  char* const end = buffer + room - 1;
+  // A decimal int takes at most 11 bytes.
+  constexpr int kNumberRoom = 11;
+  for (const char* c = format;;) {
+    while (!kFormatStops[uint8_t(*c)]) {
+      if (out == end) return -1;
+      count->Take(*c);
+      *out++ = *c++;
+    }
+    if (*c == 0) break;
+    switch (c[1]) {
+      case 'd': {
+        const int value = va_arg(args, int);
+        if (end - out < kNumberRoom) return -1;
+        char* first = out;
+        uint64_t magnitude = uint64_t(int64_t(value));
+        if (value < 0) {
+          *out++ = '-';
+          magnitude = 0 - magnitude;
+        }
+        out = PutDecimalDigits(out, magnitude);
+        // Neither digits nor the sign move the count; the first ends an escape.
+        count->Take(*first);
         break;
+      }
       case 's': {
         const char* text = va_arg(args, const char*);
-        if (!text || !put(text, std::strlen(text))) return -1;
+        if (!text) return -1;
+        for (; *text; text++) {
+          if (out == end) return -1;
+          count->Take(*text);
+          *out++ = *text;
+        }
         break;
       }
       case '%':
-        if (!put("%", 1)) return -1;
+        if (out == end) return -1;
+        count->Take('%');
+        *out++ = '%';
         break;
       default:
         return -1;
     }
-    c = percent + 2;
+    c += 2;
   }
-  buffer[n] = 0;
-  return n;
+  return int(out - buffer);
 }
 
 }  // namespace
 
 void CRTFFile::Write(const char* format, ...) {
   char buffer[kRTFFormatRoom];
+  const int which = target == kRTFOutput ? 1 : 0;
+  GroupCount count{openGroups[which], escapePending[which]};
   va_list args;
   va_start(args, format);
-  int plain = FormatPlain(buffer, sizeof buffer, format, args);
+  int plain = FormatPlain(buffer, sizeof buffer, format, args, &count);
   va_end(args);
   if (plain >= 0) {
-    WriteBytes(buffer, plain);
+    // Written as WriteBytes writes, the count taken while formatting.
+    CFile* file = which == 1 ? output : body;
+    if (!file) Throw(kNotOpen, __LINE__, kUnit);
+    if (plain == 0) return;
+    ThrowIfError(file->WriteGathered(buffer, uint32_t(plain)), __LINE__, kUnit);
+    openGroups[which] = count.open;
+    escapePending[which] = count.pending;
+    if (captured) {
+      try {
+        captured->append(buffer, size_t(plain));
+      } catch (const std::bad_alloc&) {
+        Throw(kNoMemory, __LINE__, kUnit);
+      }
+    }
     return;
   }
   va_start(args, format);
@@ -382,13 +477,6 @@ void CRTFFile::WriteBytes(const void* bytes, int32_t count) {
 }
 
 namespace {
-
-// The bytes that move the group count: the backslash and the two braces.
-constexpr auto kGroupBytes = [] {
-  std::array<bool, 256> table{};
-  table[uint8_t('\\')] = table[uint8_t('{')] = table[uint8_t('}')] = true;
-  return table;
-}();
 
 // The group count and escape state after bytes, from groups and escaped.
 void CountGroupBytes(const char* bytes, int32_t count, int32_t* groups, int16_t* escaped) {

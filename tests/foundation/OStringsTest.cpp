@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OStrings.h"
@@ -83,6 +84,47 @@ TEST(TextConversions, NamesThatDoNotFit255BytesAreRefused) {
   // A lone surrogate cannot be converted.
   UniName broken = Name(u"a\xd800");
   EXPECT_STREQ(UniNameToC(&broken, nullptr), "");
+}
+
+// Names convert as the code page's converter converts them, whether they
+// hold ASCII alone or not, at the edges of ASCII and of the room.
+TEST(TextConversions, NamesConvertAsTheCodePageConverterDoes) {
+  const std::u16string names[] = {
+      u"a",
+      u"\u007f",
+      u"\u0080",
+      u"plain.docx\u00e9",
+      u"\u00e9plain.docx",
+      u"mid\u4e2ddle",
+      u"pair\U0001F600",
+      u"lone\xdc00",
+      std::u16string(255, u'n'),
+      std::u16string(254, u'n') + u"\u00e9",
+  };
+  for (const std::u16string& units : names) {
+    char expected[256] = {};
+    size_t bytes = ConvertCharset(kFileNameCharset, "UTF-16LE", units.data(), units.size() * sizeof(UniChar),
+                                  expected, 255);
+    UniName name = Name(units);
+    char converted[256];
+    EXPECT_EQ(std::string(UniNameToC(&name, converted)), std::string(expected, bytes)) << units.size();
+    PascalString p;
+    EXPECT_EQ(Pascal(UniNameToPascal(&name, p)), std::string(expected, bytes)) << units.size();
+    EXPECT_EQ(std::string(UniToC(units.c_str(), nullptr)), std::string(expected, bytes)) << units.size();
+    if (bytes == 0) continue;
+
+    UniName back;
+    CToUniName(&back, std::string(expected, bytes).c_str());
+    UniChar again[255];
+    size_t backBytes = ConvertCharset("UTF-16LE", kFileNameCharset, expected, bytes, again, sizeof again);
+    EXPECT_EQ(Units(back), std::u16string(again, again + backBytes / sizeof(UniChar))) << units.size();
+  }
+  // Beyond the room, ASCII too is refused.
+  EXPECT_STREQ(UniToC(std::u16string(256, u'n').c_str(), nullptr), "");
+  UniName refused;
+  refused.count = 7;
+  CToUniName(&refused, std::string(256, 'n').c_str());
+  EXPECT_EQ(refused.count, 0);
 }
 
 TEST(TextConversions, ACountAbove255IsClamped) {
@@ -331,6 +373,28 @@ TEST(Numbers, NumberToText) {
   }
   EXPECT_STREQ(DecimalToText(-42, nullptr), "-42");
   EXPECT_EQ(Pascal(NumberToPascal(nullptr, 4095, 16, '0', 0)), "FFF");
+}
+
+// The digits are those the C library writes, at every count of digits: each
+// power of ten, the number below it and the largest magnitude.
+TEST(Numbers, PutDecimalDigitsWritesWhatTheLibraryWrites) {
+  std::vector<uint64_t> values = {0, 1, 9, UINT64_MAX, UINT64_MAX - 1};
+  for (uint64_t power = 10;; power *= 10) {
+    values.push_back(power - 1);
+    values.push_back(power);
+    values.push_back(power + 1);
+    if (power > UINT64_MAX / 10) break;
+  }
+  for (uint64_t value : values) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%llu", static_cast<unsigned long long>(value));
+    char written[32];
+    std::memset(written, '#', sizeof written);
+    char* end = PutDecimalDigits(written, value);
+    EXPECT_EQ(std::string(written, size_t(end - written)), expected) << value;
+    // Nothing is written past the digits.
+    EXPECT_EQ(*end, '#') << value;
+  }
 }
 
 TEST(Numbers, TextToNumber) {

@@ -116,6 +116,38 @@ TEST_F(RtfFileTest, EachTextCallStartsAgainFromTheFallbackCountOne) {
   EXPECT_EQ(Output(), "\\uc0002\\u12354\\'82\\'a0\\uc0002\\u12354\\'82\\'a0");
 }
 
+// An ASCII unit is written alike by every converter of a code page, the
+// first and those after it, whatever room it is given: as its own byte where
+// the code page takes it so, else as the code page has it.
+TEST_F(RtfFileTest, AsciiUnitsAreWrittenAlikeByEveryConverterOfACodePage) {
+  for (int32_t encoding : {kWestern, kCyrillic, kJapanese, kMacRoman, kNoConverter}) {
+    for (uint32_t capacity : {256u, 2u, 1u}) {
+      for (UniChar unit = 0; unit < 0x80; unit++) {
+        char first[256], again[256];
+        int16_t firstState = 1, againState = 1;
+        CRTFUnicode one{TextEncoding(encoding)};
+        const int16_t firstLength = one.CharToRTF(&unit, 2, first, capacity, &firstState);
+        CRTFUnicode other{TextEncoding(encoding)};
+        const int16_t againLength = other.CharToRTF(&unit, 2, again, capacity, &againState);
+        const std::string what =
+            std::to_string(encoding) + " " + std::to_string(unit) + " in " + std::to_string(capacity);
+        ASSERT_EQ(againLength, firstLength) << what;
+        EXPECT_EQ(std::string(again, size_t(againLength)), std::string(first, size_t(firstLength))) << what;
+        EXPECT_EQ(againState, firstState) << what;
+        // No unit fits beside its NUL in one byte.
+        if (capacity == 1) {
+          EXPECT_EQ(againLength, 0) << what;
+        }
+        uint8_t byte = 0;
+        const bool own = other.Convert(&unit, 2, &byte, 1) == 1 && byte == unit;
+        if (own && capacity >= 2 && unit >= 0x20 && unit != '\\' && unit != '{' && unit != '}') {
+          EXPECT_EQ(std::string(again, size_t(againLength)), std::string(1, char(unit))) << what;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RtfFileTest, ByteAndUnicodeEscapesRespectTheirCapacity) {
   CRTFUnicode converter(kWestern);
   char out[8];
@@ -134,6 +166,13 @@ TEST_F(RtfFileTest, NumbersCharsetsAndIndexTests) {
   EXPECT_STREQ(writer->FormatNumber(-1), "");
   EXPECT_STREQ(writer->FormatNumber(0), "0");
   EXPECT_STREQ(writer->FormatNumber(-2), "-2");
+  // Every other value as the C library formats it.
+  for (int32_t value = INT16_MIN; value <= INT16_MAX; value++) {
+    if (value == -1) continue;
+    char expected[8];
+    std::snprintf(expected, sizeof expected, "%d", int(value));
+    ASSERT_STREQ(writer->FormatNumber(int16_t(value)), expected) << value;
+  }
   EXPECT_EQ(writer->CharsetOfLanguage(0x409, 0), 0);
   EXPECT_EQ(writer->CharsetOfLanguage(0x407, 3), 0);
   EXPECT_EQ(writer->CharsetOfLanguage(0x419, 0), 204);
@@ -197,6 +236,60 @@ TEST_F(RtfFileTest, CountsUnescapedBracesOnEachTarget) {
   writer->CopyBody();
   EXPECT_EQ(writer->OpenGroups(kRTFOutput), 2);
   EXPECT_EQ(writer->OpenGroups(kRTFBody), 0);
+}
+
+// The groups that bytes leave open, counted the plain way: a backslash takes
+// the byte after it, wherever that byte comes from.
+int32_t GroupsOpenedBy(const std::string& bytes) {
+  int32_t open = 0;
+  for (size_t i = 0; i < bytes.size(); i++) {
+    if (bytes[i] == '\\')
+      i++;
+    else if (bytes[i] == '{')
+      open++;
+    else if (bytes[i] == '}')
+      open--;
+  }
+  return open;
+}
+
+// Formatted writes count the braces and backslashes of their arguments as
+// those of their format, an escape reaching into a conversion, across
+// conversions and into the next write.
+TEST_F(RtfFileTest, FormattedWritesCountTheGroupsOfEveryByteWritten) {
+  struct Case {
+    const char* what;
+    void (*write)(CRTFFile*);
+  };
+  const Case cases[] = {
+      {"braces in a text", [](CRTFFile* w) { w->Write("%s%s", "{{", "}"); }},
+      {"an escape before a text", [](CRTFFile* w) { w->Write("\\%s{", "{"); }},
+      {"an escape before a number", [](CRTFFile* w) { w->Write("{\\%d{", 7); }},
+      {"an escape before a negative number", [](CRTFFile* w) { w->Write("{\\%d{", -7); }},
+      {"an escape before a percent", [](CRTFFile* w) { w->Write("\\%%{"); }},
+      {"an escape before an empty text", [](CRTFFile* w) { w->Write("\\%s{", ""); }},
+      {"a text ending in an escape", [](CRTFFile* w) { w->Write("%s}", "{\\"); }},
+      {"an escape into the next write",
+       [](CRTFFile* w) {
+         w->Write("{%s", "\\");
+         w->Write("{");
+         w->Write("%s", "{");
+       }},
+      {"an escape into a number's write",
+       [](CRTFFile* w) {
+         w->Write("{\\");
+         w->Write("%d}", 12);
+       }},
+      {"an escaped backslash", [](CRTFFile* w) { w->Write("%s%s{", "\\", "\\"); }},
+      {"a longer conversion", [](CRTFFile* w) { w->Write("{\\%02x}%s", 0x7B, "{"); }},
+  };
+  for (const Case& c : cases) {
+    CRTFFile written(driver.Block(), nullptr);
+    c.write(&written);
+    written.BodyFile()->Flush();
+    const std::string bytes = ReadFileBytes(written.BodyFile()->FullPath());
+    EXPECT_EQ(written.OpenGroups(kRTFBody), GroupsOpenedBy(bytes)) << c.what << ": " << bytes;
+  }
 }
 
 TEST_F(RtfFileTest, CopiesBodiesAroundTheBlockSize) {
