@@ -84,8 +84,13 @@ inline constexpr char kPathSeparator = '/';
 // path, ENOENT becomes ERROR_PATH_NOT_FOUND when the path's folder is missing
 // too, as Windows tells the two apart.
 DWORD Win32ErrorFromErrno(int error, const char* path = nullptr);
-// SetLastError(Win32ErrorFromErrno(error, path)).
+// SetLastError(Win32ErrorFromErrno(error, path)), but the look at the folder
+// that tells ERROR_PATH_NOT_FOUND from ERROR_FILE_NOT_FOUND waits until
+// GetLastError asks: most callers only want to know that nothing is there.
+// The layer settles such an error (SettleLastError) before it makes, moves or
+// removes a folder itself, so that the answer is what the failed call met.
 void SetLastErrorFromErrno(int error, const char* path = nullptr);
+void SettleLastError();
 
 // --- Files and folders (platform/kernel_files.cpp). Paths are 8-bit texts in
 // kFileNameCharset and pass to POSIX unchanged.

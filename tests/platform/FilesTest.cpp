@@ -55,6 +55,44 @@ TEST(ErrnoMapping, MissingFolderIsPathNotFound) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// The folder of a missing entry is looked at only when the error is asked
+// for, yet the answer is what the failed call met: a folder the layer makes
+// or removes before the question changes nothing, and a later call's own
+// error replaces it.
+TEST(ErrnoMapping, AMissingEntryIsToldApartWhenAskedLateAsWhenItFailed) {
+  const struct {
+    const char* step;
+    bool folderThere;  // when the call fails
+    DWORD expected;
+  } cases[] = {
+      {"nothing", false, ERROR_PATH_NOT_FOUND},          {"nothing", true, ERROR_FILE_NOT_FOUND},
+      {"folder made", false, ERROR_PATH_NOT_FOUND},      {"folder removed", true, ERROR_FILE_NOT_FOUND},
+      {"folder moved away", true, ERROR_FILE_NOT_FOUND}, {"another call fails", false, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + (c.folderThere ? ", folder there" : ", folder missing"));
+    TempHome home;
+    const std::string folder = home.Path() + "/sub";
+    if (c.folderThere) {
+      ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    }
+    EXPECT_EQ(GetFileAttributesA((folder + "/none.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string step = c.step;
+    if (step == "folder made") {
+      ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    } else if (step == "folder removed") {
+      ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
+    } else if (step == "folder moved away") {
+      ASSERT_TRUE(MoveFileA(folder.c_str(), (folder + ".old").c_str()));
+    } else if (step == "another call fails") {
+      EXPECT_EQ(CreateFileA(home.Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+                INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(GetLastError(), c.expected);
+    EXPECT_EQ(GetLastError(), c.expected);
+  }
+}
+
 TEST(FileApi, CreateReadWriteAndSizes) {
   TempHome home;
   std::string path = home.Path() + "/f.bin";
