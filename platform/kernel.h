@@ -248,6 +248,11 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD lowCount, DWORD 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information);
+// As GetFileAttributesExA at GetFileExInfoStandard, but the attributes leave
+// out those kept in the user extended attribute (hidden only for a name that
+// begins with '.', never system or archive): for callers that want to know
+// whether the entry is there, a folder, or how long, one look less.
+BOOL GetFileBasicInfoA(LPCSTR path, WIN32_FILE_ATTRIBUTE_DATA* information);
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 // The descriptor of what the file or folder at path grants (a link is
 // followed); length is the room of descriptor in bytes. FALSE with

@@ -165,8 +165,9 @@ int LookAt(const char* path, struct stat* st, bool* isLink, bool* dangling) {
   return 0;
 }
 
-DWORD AttributesOf(const char* path, const struct stat& st, bool isLink) {
-  DWORD a = StoredBits(path);
+// withStored: with the bits kept in the extended attribute.
+DWORD AttributesOf(const char* path, const struct stat& st, bool isLink, bool withStored = true) {
+  DWORD a = withStored ? StoredBits(path) : 0;
   if (isLink) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
@@ -174,8 +175,9 @@ DWORD AttributesOf(const char* path, const struct stat& st, bool isLink) {
   return a == 0 ? FILE_ATTRIBUTE_NORMAL : a;
 }
 
-void FillAttributeData(const char* path, const struct stat& st, bool isLink, WIN32_FILE_ATTRIBUTE_DATA* d) {
-  d->dwFileAttributes = AttributesOf(path, st, isLink);
+void FillAttributeData(const char* path, const struct stat& st, bool isLink, WIN32_FILE_ATTRIBUTE_DATA* d,
+                       bool withStored = true) {
+  d->dwFileAttributes = AttributesOf(path, st, isLink, withStored);
   d->ftCreationTime = ToFileTime(st.st_ctim);
   d->ftLastAccessTime = ToFileTime(st.st_atim);
   d->ftLastWriteTime = ToFileTime(st.st_mtim);
@@ -680,19 +682,16 @@ DWORD GetFileAttributesA(LPCSTR path) {
   return AttributesOf(path, st, isLink);
 }
 
-BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+namespace {
+
+BOOL LookUpAttributeData(LPCSTR path, WIN32_FILE_ATTRIBUTE_DATA* d, bool withStored) {
   struct stat st;
-  if (!path || !information || level != GetFileExInfoStandard) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   bool isLink = false, dangling = false;
   if (int error = LookAt(path, &st, &isLink, &dangling); error != 0) {
     SetLastErrorFromErrno(error, path);
     return FALSE;
   }
-  auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
-  FillAttributeData(path, st, isLink, d);
+  FillAttributeData(path, st, isLink, d, withStored);
   // A link that points nowhere is an entry of its own, as GetFileAttributesA says.
   if (dangling) {
     d->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
@@ -700,6 +699,24 @@ BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info
     d->nFileSizeLow = 0;
   }
   return TRUE;
+}
+
+}  // namespace
+
+BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+  if (!path || !information || level != GetFileExInfoStandard) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return LookUpAttributeData(path, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information), true);
+}
+
+BOOL GetFileBasicInfoA(LPCSTR path, WIN32_FILE_ATTRIBUTE_DATA* information) {
+  if (!path || !information) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return LookUpAttributeData(path, information, false);
 }
 
 BOOL GetFileSecurityA(LPCSTR path, SECURITY_INFORMATION requested, PSECURITY_DESCRIPTOR descriptor,
