@@ -649,15 +649,18 @@ uint32_t CFile::AccessTime() {
 int16_t CFile::Exists() {
   char path[kPathRoom];
   if (BuildPath(path) != 0) return 0;
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+  // Whether anything is there: the attributes kept aside are not wanted.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return GetFileBasicInfoA(path, &data) ? 1 : 0;
 }
 
 int32_t CFile::GetForkInfo(int16_t* hasData, int16_t* hasResources, int16_t* isFolder, int16_t* isFolder2) {
   char path[kPathRoom];
   int32_t status = BuildPath(path);
   if (status != 0) return status;
+  // A folder or a file and its size: the attributes kept aside are not wanted.
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return int32_t(GetLastError());
+  if (!GetFileBasicInfoA(path, &data)) return int32_t(GetLastError());
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     *isFolder = 1;
     *isFolder2 = 1;
@@ -673,12 +676,12 @@ int32_t CFile::CreateFolder() {
   int32_t status = BuildPath(path);
   if (status != 0) return status;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+  if (GetFileBasicInfoA(path, &data))
     return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : kNotAFolder;
   if (CreateDirectoryA(path, nullptr)) return 0;
   DWORD error = GetLastError();
   // Another program may have made it since the look above: a folder is what was wanted.
-  if (error == ERROR_ALREADY_EXISTS && GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+  if (error == ERROR_ALREADY_EXISTS && GetFileBasicInfoA(path, &data))
     return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : kNotAFolder;
   return int32_t(error);
 }

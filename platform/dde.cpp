@@ -131,6 +131,7 @@ std::string CacheFolder() {
 bool PrivateFolder(const std::string& folder, bool create) {
   if (folder.empty()) return false;
   if (create) {
+    SettleLastError();
     // The parents as needed, then ours with no access for others.
     for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
       ::mkdir(folder.substr(0, at).c_str(), 0700);

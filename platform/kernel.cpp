@@ -25,7 +25,6 @@ struct alignas(std::max_align_t) BlockHeader {
 
 constexpr uint32_t kBlockMagic = 0x51424850;  // marks a live block
 int gProcessHeapTag;                          // its address is the heap handle
-thread_local DWORD gLastError = ERROR_SUCCESS;
 
 BlockHeader* HeaderOf(LPCVOID block) {
   return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) -
@@ -174,10 +173,6 @@ BOOL VirtualFree(LPVOID address, SIZE_T bytes, DWORD type) {
   munmap(address, size);
   return TRUE;
 }
-
-DWORD GetLastError() { return gLastError; }
-
-void SetLastError(DWORD error) { gLastError = error; }
 
 namespace {
 

@@ -84,8 +84,13 @@ inline constexpr char kPathSeparator = '/';
 // path, ENOENT becomes ERROR_PATH_NOT_FOUND when the path's folder is missing
 // too, as Windows tells the two apart.
 DWORD Win32ErrorFromErrno(int error, const char* path = nullptr);
-// SetLastError(Win32ErrorFromErrno(error, path)).
+// SetLastError(Win32ErrorFromErrno(error, path)), but the look at the folder
+// that tells ERROR_PATH_NOT_FOUND from ERROR_FILE_NOT_FOUND waits until
+// GetLastError asks: most callers only want to know that nothing is there.
+// The layer settles such an error (SettleLastError) before it makes, moves or
+// removes a folder itself, so that the answer is what the failed call met.
 void SetLastErrorFromErrno(int error, const char* path = nullptr);
+void SettleLastError();
 
 // --- Files and folders (platform/kernel_files.cpp). Paths are 8-bit texts in
 // kFileNameCharset and pass to POSIX unchanged.
@@ -243,6 +248,11 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD lowCount, DWORD 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information);
+// As GetFileAttributesExA at GetFileExInfoStandard, but the attributes leave
+// out those kept in the user extended attribute (hidden only for a name that
+// begins with '.', never system or archive): for callers that want to know
+// whether the entry is there, a folder, or how long, one look less.
+BOOL GetFileBasicInfoA(LPCSTR path, WIN32_FILE_ATTRIBUTE_DATA* information);
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 // The descriptor of what the file or folder at path grants (a link is
 // followed); length is the room of descriptor in bytes. FALSE with

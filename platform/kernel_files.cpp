@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ constexpr uint64_t kEpochDifference = 11644473600ULL;  // seconds from 1601 to 1
 struct FileObject {
   uint32_t magic;
   int fd;
+  // Where the next read or write goes: the handle keeps its own position and
+  // reads and writes there (pread, pwrite), so that no seek is ever a call.
+  int64_t position;
   // Nothing has been done on the handle since it was opened: its position is
   // 0, and st holds what the open found, while the layer has changed no file
   // since (gChanges at the open) and known is set.
@@ -161,8 +165,9 @@ int LookAt(const char* path, struct stat* st, bool* isLink, bool* dangling) {
   return 0;
 }
 
-DWORD AttributesOf(const char* path, const struct stat& st, bool isLink) {
-  DWORD a = StoredBits(path);
+// withStored: with the bits kept in the extended attribute.
+DWORD AttributesOf(const char* path, const struct stat& st, bool isLink, bool withStored = true) {
+  DWORD a = withStored ? StoredBits(path) : 0;
   if (isLink) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
@@ -170,8 +175,9 @@ DWORD AttributesOf(const char* path, const struct stat& st, bool isLink) {
   return a == 0 ? FILE_ATTRIBUTE_NORMAL : a;
 }
 
-void FillAttributeData(const char* path, const struct stat& st, bool isLink, WIN32_FILE_ATTRIBUTE_DATA* d) {
-  d->dwFileAttributes = AttributesOf(path, st, isLink);
+void FillAttributeData(const char* path, const struct stat& st, bool isLink, WIN32_FILE_ATTRIBUTE_DATA* d,
+                       bool withStored = true) {
+  d->dwFileAttributes = AttributesOf(path, st, isLink, withStored);
   d->ftCreationTime = ToFileTime(st.st_ctim);
   d->ftLastAccessTime = ToFileTime(st.st_atim);
   d->ftLastWriteTime = ToFileTime(st.st_mtim);
@@ -289,7 +295,41 @@ DWORD Win32ErrorFromErrno(int error, const char* path) {
   }
 }
 
-void SetLastErrorFromErrno(int error, const char* path) { SetLastError(Win32ErrorFromErrno(error, path)); }
+namespace {
+
+thread_local DWORD gLastError = ERROR_SUCCESS;
+// A missing entry whose folder is not looked at yet: gLastError holds
+// ERROR_FILE_NOT_FOUND until the look at the folder of gUnsettledPath says.
+thread_local bool gErrorUnsettled = false;
+thread_local std::string gUnsettledPath;
+
+}  // namespace
+
+void SettleLastError() {
+  if (!gErrorUnsettled) return;
+  gErrorUnsettled = false;
+  if (!FolderOfPathExists(gUnsettledPath.c_str())) gLastError = ERROR_PATH_NOT_FOUND;
+}
+
+DWORD GetLastError() {
+  SettleLastError();
+  return gLastError;
+}
+
+void SetLastError(DWORD error) {
+  gErrorUnsettled = false;
+  gLastError = error;
+}
+
+void SetLastErrorFromErrno(int error, const char* path) {
+  if (error == ENOENT && path) {
+    gLastError = ERROR_FILE_NOT_FOUND;
+    gUnsettledPath.assign(path);
+    gErrorUnsettled = true;
+    return;
+  }
+  SetLastError(Win32ErrorFromErrno(error, path));
+}
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE) {
@@ -336,7 +376,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES secur
   // A file made new by this open changes no other; one emptied or perhaps
   // made over may be another handle's.
   if ((flags & O_TRUNC) || (flags & (O_CREAT | O_EXCL)) == O_CREAT) NoteChange();
-  auto* object = new FileObject{kFileMagic, fd, true, false, gChanges, {}};
+  auto* object = new FileObject{kFileMagic, fd, 0, true, false, gChanges, {}};
   // A file made by this very open (O_EXCL) is a new regular file; anything
   // else is looked at, and what is found serves while nothing changes.
   if ((flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL)) {
@@ -391,9 +431,13 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* done, LPVOID) {
     return FALSE;
   }
   f->untouched = false;
-  return TransferAll(count, done, [&](DWORD offset, DWORD left) {
-    return read(f->fd, static_cast<char*>(buffer) + offset, left);
+  DWORD moved = 0;
+  BOOL ok = TransferAll(count, &moved, [&](DWORD offset, DWORD left) {
+    return pread(f->fd, static_cast<char*>(buffer) + offset, left, off_t(f->position + offset));
   });
+  f->position += moved;
+  if (done) *done = moved;
+  return ok;
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* done, LPVOID) {
@@ -405,9 +449,13 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* done, LPVOID) {
   }
   f->untouched = false;
   NoteChange();
-  return TransferAll(count, done, [&](DWORD offset, DWORD left) {
-    return write(f->fd, static_cast<const char*>(buffer) + offset, left);
+  DWORD moved = 0;
+  BOOL ok = TransferAll(count, &moved, [&](DWORD offset, DWORD left) {
+    return pwrite(f->fd, static_cast<const char*>(buffer) + offset, left, off_t(f->position + offset));
   });
+  f->position += moved;
+  if (done) *done = moved;
+  return ok;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
@@ -433,25 +481,27 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
     return 0;
   }
   f->untouched = false;
-  off_t base = 0;
-  if (whence == SEEK_CUR) base = lseek(f->fd, 0, SEEK_CUR);
+  int64_t base = 0;
+  if (whence == SEEK_CUR) base = f->position;
   if (whence == SEEK_END) {
     struct stat st;
-    base = StatOf(f, &st) == 0 ? st.st_size : -1;
+    if (StatOf(f, &st) != 0) {
+      SetLastErrorFromErrno(errno);
+      return INVALID_SET_FILE_POINTER;
+    }
+    base = int64_t(st.st_size);
   }
-  if (base < 0) {
-    SetLastErrorFromErrno(errno);
-    return INVALID_SET_FILE_POINTER;
-  }
-  if (int64_t(base) + offset < 0) {
+  if (offset < -base) {
     SetLastError(ERROR_NEGATIVE_SEEK);
     return INVALID_SET_FILE_POINTER;
   }
-  off_t at = lseek(f->fd, off_t(int64_t(base) + offset), SEEK_SET);
-  if (at < 0) {
-    SetLastErrorFromErrno(errno);
+  // A position lseek could not stand at.
+  if (offset > 0 && base > std::numeric_limits<off_t>::max() - offset) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
+  const int64_t at = base + offset;
+  f->position = at;
   if (distanceHigh) *distanceHigh = LONG(uint64_t(at) >> 32);
   SetLastError(ERROR_SUCCESS);
   return DWORD(uint64_t(at) & 0xFFFFFFFF);
@@ -465,8 +515,7 @@ BOOL SetEndOfFile(HANDLE file) {
   }
   f->untouched = false;
   NoteChange();
-  off_t at = lseek(f->fd, 0, SEEK_CUR);
-  if (at < 0 || ftruncate(f->fd, at) != 0) {
+  if (ftruncate(f->fd, off_t(f->position)) != 0) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
@@ -532,6 +581,7 @@ BOOL DeleteFileA(LPCSTR path) {
 }
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
+  SettleLastError();
   if (!existing || !newName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -581,6 +631,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
 BOOL MoveFileA(LPCSTR existing, LPCSTR newName) { return MoveFileExA(existing, newName, 0); }
 
 BOOL RemoveDirectoryA(LPCSTR path) {
+  SettleLastError();
   NoteChange();
   if (!path || rmdir(path) != 0) {
     SetLastErrorFromErrno(path ? errno : EINVAL, path);
@@ -608,6 +659,7 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD, DWORD, OVERLAPPED*) {
 }
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
+  SettleLastError();
   NoteChange();
   if (!path || mkdir(path, 0777) != 0) {
     int error = path ? errno : EINVAL;
@@ -630,19 +682,16 @@ DWORD GetFileAttributesA(LPCSTR path) {
   return AttributesOf(path, st, isLink);
 }
 
-BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+namespace {
+
+BOOL LookUpAttributeData(LPCSTR path, WIN32_FILE_ATTRIBUTE_DATA* d, bool withStored) {
   struct stat st;
-  if (!path || !information || level != GetFileExInfoStandard) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   bool isLink = false, dangling = false;
   if (int error = LookAt(path, &st, &isLink, &dangling); error != 0) {
     SetLastErrorFromErrno(error, path);
     return FALSE;
   }
-  auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
-  FillAttributeData(path, st, isLink, d);
+  FillAttributeData(path, st, isLink, d, withStored);
   // A link that points nowhere is an entry of its own, as GetFileAttributesA says.
   if (dangling) {
     d->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
@@ -650,6 +699,24 @@ BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info
     d->nFileSizeLow = 0;
   }
   return TRUE;
+}
+
+}  // namespace
+
+BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+  if (!path || !information || level != GetFileExInfoStandard) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return LookUpAttributeData(path, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information), true);
+}
+
+BOOL GetFileBasicInfoA(LPCSTR path, WIN32_FILE_ATTRIBUTE_DATA* information) {
+  if (!path || !information) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return LookUpAttributeData(path, information, false);
 }
 
 BOOL GetFileSecurityA(LPCSTR path, SECURITY_INFORMATION requested, PSECURITY_DESCRIPTOR descriptor,
@@ -843,6 +910,7 @@ HANDLE OpenOwnFolder(HANDLE parent, LPCSTR path, DWORD disposition) {
   }
   const int at = in ? in->fd : AT_FDCWD;
   if (disposition != OPEN_EXISTING) {
+    SettleLastError();
     NoteChange();
     if (mkdirat(at, name.c_str(), 0700) != 0 && (errno != EEXIST || disposition == CREATE_NEW)) {
       int error = errno;
@@ -935,6 +1003,7 @@ BOOL DeleteOwnFolderEntry(HANDLE folder, LPCSTR name, BOOL isFolder) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (isFolder) SettleLastError();
   NoteChange();
   if (unlinkat(f->fd, name, isFolder ? AT_REMOVEDIR : 0) != 0) {
     SetLastErrorFromErrno(errno);
@@ -976,6 +1045,7 @@ BOOL MakeTemporaryOwnFolder(LPSTR path, DWORD room) {
   }
   std::vector<char> text(pattern.begin(), pattern.end());
   text.push_back(0);
+  SettleLastError();
   NoteChange();
   if (!mkdtemp(text.data())) {
     SetLastErrorFromErrno(errno);

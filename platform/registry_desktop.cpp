@@ -337,6 +337,7 @@ DWORD DeleteBridged(BridgedValue which) {
 }
 
 bool MakeFolderOf(const std::string& path, mode_t mode) {
+  SettleLastError();
   for (size_t cut = path.find(kPathSeparator, 1); cut != std::string::npos;
        cut = path.find(kPathSeparator, cut + 1)) {
     std::string folder = path.substr(0, cut);

@@ -105,6 +105,7 @@ bool IsFolder(const std::string& path) {
 // Makes the folder and its missing parents with the given mode.
 bool MakeFolders(const std::string& path, mode_t mode) {
   if (path.empty()) return false;
+  SettleLastError();
   if (IsFolder(path)) return true;
   size_t cut = path.rfind(kPathSeparator);
   if (cut != std::string::npos && cut > 0 && !MakeFolders(path.substr(0, cut), mode)) return false;
@@ -113,6 +114,7 @@ bool MakeFolders(const std::string& path, mode_t mode) {
 
 // A folder of the user's own, not a link, made private.
 bool PrivateFolder(const std::string& path) {
+  SettleLastError();
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;

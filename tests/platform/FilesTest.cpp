@@ -55,6 +55,44 @@ TEST(ErrnoMapping, MissingFolderIsPathNotFound) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// The folder of a missing entry is looked at only when the error is asked
+// for, yet the answer is what the failed call met: a folder the layer makes
+// or removes before the question changes nothing, and a later call's own
+// error replaces it.
+TEST(ErrnoMapping, AMissingEntryIsToldApartWhenAskedLateAsWhenItFailed) {
+  const struct {
+    const char* step;
+    bool folderThere;  // when the call fails
+    DWORD expected;
+  } cases[] = {
+      {"nothing", false, ERROR_PATH_NOT_FOUND},          {"nothing", true, ERROR_FILE_NOT_FOUND},
+      {"folder made", false, ERROR_PATH_NOT_FOUND},      {"folder removed", true, ERROR_FILE_NOT_FOUND},
+      {"folder moved away", true, ERROR_FILE_NOT_FOUND}, {"another call fails", false, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + (c.folderThere ? ", folder there" : ", folder missing"));
+    TempHome home;
+    const std::string folder = home.Path() + "/sub";
+    if (c.folderThere) {
+      ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    }
+    EXPECT_EQ(GetFileAttributesA((folder + "/none.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string step = c.step;
+    if (step == "folder made") {
+      ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    } else if (step == "folder removed") {
+      ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
+    } else if (step == "folder moved away") {
+      ASSERT_TRUE(MoveFileA(folder.c_str(), (folder + ".old").c_str()));
+    } else if (step == "another call fails") {
+      EXPECT_EQ(CreateFileA(home.Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+                INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(GetLastError(), c.expected);
+    EXPECT_EQ(GetLastError(), c.expected);
+  }
+}
+
 TEST(FileApi, CreateReadWriteAndSizes) {
   TempHome home;
   std::string path = home.Path() + "/f.bin";
@@ -224,6 +262,63 @@ TEST(FileApi, AttributesDeleteAndFolders) {
   EXPECT_TRUE(DeleteFileA((folder + "/plain").c_str()));
   EXPECT_FALSE(DeleteFileA(folder.c_str()));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// The basic look answers what the full one does (whether the entry is there,
+// with the same error when it is not, a folder, read-only, a link, a dot
+// name, the size and times) but for the attributes kept aside.
+TEST(FileApi, TheBasicLookAnswersAllButTheAttributesKeptAside) {
+  TempHome home;
+  const std::string folder = home.Path() + "/d";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  std::ofstream(folder + "/plain") << "abc";
+  std::ofstream(folder + "/.dot") << "abcd";
+  std::ofstream(folder + "/marked") << "ab";
+  std::ofstream(folder + "/locked") << "a";
+  ASSERT_TRUE(SetFileAttributesA((folder + "/locked").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_EQ(symlink("plain", (folder + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("none", (folder + "/dangling").c_str()), 0);
+  // Kept aside only where the file system takes user extended attributes.
+  const bool marked = SetFileAttributesA((folder + "/marked").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  const struct {
+    const char* name;
+    DWORD basic;  // the basic look's attributes; 0: it fails
+    DWORD size;
+    DWORD error;
+  } cases[] = {
+      {"", FILE_ATTRIBUTE_DIRECTORY, 0, 0},
+      {"/plain", FILE_ATTRIBUTE_NORMAL, 3, 0},
+      {"/.dot", FILE_ATTRIBUTE_HIDDEN, 4, 0},
+      {"/marked", FILE_ATTRIBUTE_NORMAL, 2, 0},
+      {"/locked", FILE_ATTRIBUTE_READONLY, 1, 0},
+      {"/link", FILE_ATTRIBUTE_REPARSE_POINT, 3, 0},
+      {"/dangling", FILE_ATTRIBUTE_REPARSE_POINT, 0, 0},
+      {"/none", 0, 0, ERROR_FILE_NOT_FOUND},
+      {"/no/none", 0, 0, ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + c.name;
+    WIN32_FILE_ATTRIBUTE_DATA basic{}, full{};
+    const BOOL found = GetFileBasicInfoA(path.c_str(), &basic);
+    EXPECT_EQ(found, c.basic != 0);
+    if (!found) {
+      EXPECT_EQ(GetLastError(), c.error);
+      EXPECT_FALSE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &full));
+      continue;
+    }
+    EXPECT_EQ(basic.dwFileAttributes, c.basic);
+    EXPECT_EQ(basic.nFileSizeLow, c.size);
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &full));
+    const DWORD keptAside = std::string(c.name) == "/marked" && marked ? FILE_ATTRIBUTE_HIDDEN : 0;
+    EXPECT_EQ(full.dwFileAttributes, keptAside ? keptAside : basic.dwFileAttributes);
+    EXPECT_EQ(full.nFileSizeLow, basic.nFileSizeLow);
+    EXPECT_EQ(full.nFileSizeHigh, basic.nFileSizeHigh);
+    EXPECT_EQ(full.ftLastWriteTime.dwLowDateTime, basic.ftLastWriteTime.dwLowDateTime);
+    EXPECT_EQ(full.ftLastWriteTime.dwHighDateTime, basic.ftLastWriteTime.dwHighDateTime);
+  }
+  EXPECT_FALSE(GetFileBasicInfoA(nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 // A handle looked at by its open answers sizes and identities from that look
