@@ -2,6 +2,7 @@
 #include "foundation/OLanguage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -56,6 +57,8 @@ template <typename Table>
 auto* Append(Table* table) {
   using Item = std::remove_pointer_t<decltype(table->items)>;
   if (table->count == table->room) {
+    // A count past what an int32_t doubles to is more than memory holds.
+    if (table->room > INT32_MAX / 2) Throw(kNoMemory, __LINE__, kUnit);
     const int32_t room = table->room ? table->room * 2 : 64;
     void* grown = ResizeBlock(table->items, uint64_t(room) * sizeof(Item), __LINE__, kUnit);
     ThrowIfNull(grown, __LINE__, kUnit);
