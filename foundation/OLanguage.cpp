@@ -1,7 +1,10 @@
 // Language tables.
 #include "foundation/OLanguage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
@@ -48,20 +51,61 @@ uint32_t ReadNumber(const char* text, int16_t radix) {
   return static_cast<uint32_t>(TextToNumber(text, radix, '0', &sign));
 }
 
-template <typename Entry>
-Entry* NewEntry() {
-  auto* entry = static_cast<Entry*>(NewBlock(sizeof(Entry), __LINE__, kUnit));
-  ThrowIfNull(entry, __LINE__, kUnit);
-  std::memset(entry, 0, sizeof(Entry));
-  return entry;
+// A new zeroed item at the end of the table, which grows in one block;
+// kNoMemory when it cannot.
+template <typename Table>
+auto* Append(Table* table) {
+  using Item = std::remove_pointer_t<decltype(table->items)>;
+  if (table->count == table->room) {
+    // A count past what an int32_t doubles to is more than memory holds.
+    if (table->room > INT32_MAX / 2) Throw(kNoMemory, __LINE__, kUnit);
+    const int32_t room = table->room ? table->room * 2 : 64;
+    void* grown = ResizeBlock(table->items, uint64_t(room) * sizeof(Item), __LINE__, kUnit);
+    ThrowIfNull(grown, __LINE__, kUnit);
+    table->items = static_cast<Item*>(grown);
+    table->room = room;
+  }
+  Item* item = &table->items[table->count++];
+  std::memset(static_cast<void*>(item), 0, sizeof(Item));
+  return item;
 }
 
-// Frees the entry unless the tree took it; a tree without memory raises.
-template <typename Entry>
-void Keep(int16_t status, Entry* entry) {
-  if (status == kTreeDone) return;
-  FreeAndNull(&entry, __LINE__, kUnit);
-  if (status == kTreeNoMemory) Throw(kNoMemory, __LINE__, kUnit);
+template <typename Table>
+void Clear(Table* table) {
+  FreeAndNull(&table->items, __LINE__, kUnit);
+  table->count = 0;
+  table->room = 0;
+}
+
+// The tag as CompareNames compares names: at each step one '-' passed over and
+// the next character folded to lower case. The folded characters are packed
+// first one highest, so that two tags' keys compare as CompareNames compares
+// the tags. False when the folded tag is longer than an entry's tag can be.
+bool FoldTag(const char* tag, uint64_t* key) {
+  uint64_t folded = 0;
+  int shift = 56;
+  for (const char* p = tag;; p++) {
+    if (*p == '-') p++;
+    auto c = static_cast<uint8_t>(*p);
+    if (c == 0) break;
+    if (shift < 64 - 8 * (kLanguageTagSize - 1)) return false;
+    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + ('a' - 'A'));
+    folded |= uint64_t(c) << shift;
+    shift -= 8;
+  }
+  *key = folded;
+  return true;
+}
+
+// Adds the ranges of the table to the tree in the order of its lines; a
+// range whose first number is there already is passed over.
+template <typename Table>
+void AddRanges(CNumTree* tree, Table* table) {
+  for (int32_t i = 0; i < table->count; i++) {
+    CharRangeEntry* entry = &table->items[i];
+    if (tree->Add(entry->first, entry->last, reinterpret_cast<TreeValue>(entry)) == kTreeNoMemory)
+      Throw(kNoMemory, __LINE__, kUnit);
+  }
 }
 
 // Reads the table named by the string id from the program's folder whole,
@@ -101,37 +145,9 @@ void ReadTable(int16_t nameId, Handler handler) {
   FreeAndNull(&text, __LINE__, kUnit);
 }
 
-// Frees the entries that a tree's values point to, walking its nodes without
-// recursion (an unbalanced tree can be deep).
-template <typename Node>
-void FreeEntries(Node* node) {
-  Node* from = nullptr;
-  while (node) {
-    Node* next;
-    if (from == node->parent) {
-      void* entry = reinterpret_cast<void*>(node->value);
-      FreeAndNull(&entry, __LINE__, kUnit);
-      node->value = 0;
-      next = node->left ? node->left : node->right ? node->right : node->parent;
-    } else if (from == node->left && node->right) {
-      next = node->right;
-    } else {
-      next = node->parent;
-    }
-    from = node;
-    node = next;
-  }
-}
-
-template <typename Tree>
-void DisposeTree(Tree** tree) {
-  if (*tree) FreeEntries((*tree)->fRoot);
-  Dispose(tree);
-}
-
 }  // namespace
 
-CLanguage::CLanguage() : languages(nullptr), exceptions(nullptr), blocks(nullptr) {
+CLanguage::CLanguage() : exceptions(nullptr), blocks(nullptr) {
   try {
     LoadLanguages();
     LoadExceptions();
@@ -151,87 +167,96 @@ CLanguage::~CLanguage() {
 
 void CLanguage::DisposeTables() {
   fKnownMade = false;
-  DisposeTree(&languages);
-  DisposeTree(&exceptions);
-  DisposeTree(&blocks);
+  Clear(&fLanguages);
+  Clear(&fLanguageKeys);
+  Dispose(&exceptions);
+  Clear(&fExceptions);
+  Dispose(&blocks);
+  Clear(&fBlocks);
 }
 
 // "[tag] Name id" lines, each followed by up to four " [Code] Script name" lines.
 void CLanguage::LoadLanguages() {
-  DisposeTree(&languages);
-  languages = new CLitTree;
+  Clear(&fLanguages);
+  Clear(&fLanguageKeys);
   LanguageEntry* pending = nullptr;
   int16_t scriptCount = 0;
-  auto enter = [&]() {
-    if (!pending) return;
-    LanguageEntry* entry = pending;
-    pending = nullptr;
-    Keep(languages->Add(entry->tag, reinterpret_cast<TreeValue>(entry)), entry);
-  };
-  try {
-    ReadTable(kLanguageTableName, [&](const char* line, const char* end) {
-      if (line < end && *line == '[') {
-        enter();
-        const char* close = FindIn(line, end, ']');
-        if (!close) return;  // dropped, and its script lines with it
-        pending = NewEntry<LanguageEntry>();
-        scriptCount = 0;
-        CopyField(pending->tag, sizeof pending->tag, line + 1, close);
-        const char* firstBlank = FindIn(line, end, ' ');
-        const char* lastBlank = FindLastIn(line, end, ' ');
-        if (lastBlank && lastBlank[1] >= '0' && lastBlank[1] <= '9')
-          pending->id = static_cast<int16_t>(ReadNumber(lastBlank + 1, 10));
-        if (firstBlank && lastBlank > firstBlank)
-          CopyField(pending->name, sizeof pending->name, firstBlank + 1, lastBlank);
-      } else if (line < end && *line == ' ') {
-        if (!pending || scriptCount >= kScriptSlots) return;
-        ScriptEntry& script = pending->scripts[scriptCount++];
-        const char* open = FindIn(line, end, '[');
-        if (open) {
-          size_t length = static_cast<size_t>(end - (open + 1));
-          std::memcpy(script.code, open + 1, length < sizeof script.code ? length : sizeof script.code);
-        }
-        const char* close = FindIn(line, end, ']');
-        if (close && close + 2 <= end) CopyField(script.name, sizeof script.name, close + 2, end);
+  ReadTable(kLanguageTableName, [&](const char* line, const char* end) {
+    if (line < end && *line == '[') {
+      pending = nullptr;
+      const char* close = FindIn(line, end, ']');
+      if (!close) return;  // dropped, and its script lines with it
+      pending = Append(&fLanguages);
+      scriptCount = 0;
+      CopyField(pending->tag, sizeof pending->tag, line + 1, close);
+      const char* firstBlank = FindIn(line, end, ' ');
+      const char* lastBlank = FindLastIn(line, end, ' ');
+      if (lastBlank && lastBlank[1] >= '0' && lastBlank[1] <= '9')
+        pending->id = static_cast<int16_t>(ReadNumber(lastBlank + 1, 10));
+      if (firstBlank && lastBlank > firstBlank)
+        CopyField(pending->name, sizeof pending->name, firstBlank + 1, lastBlank);
+    } else if (line < end && *line == ' ') {
+      if (!pending || scriptCount >= kScriptSlots) return;
+      ScriptEntry& script = pending->scripts[scriptCount++];
+      const char* open = FindIn(line, end, '[');
+      if (open) {
+        size_t length = static_cast<size_t>(end - (open + 1));
+        std::memcpy(script.code, open + 1, length < sizeof script.code ? length : sizeof script.code);
       }
-    });
-    enter();
-  } catch (const CFail& fail) {
-    CFail::Trace(fail);
-    FreeAndNull(&pending, __LINE__, kUnit);
-    throw;
+      const char* close = FindIn(line, end, ']');
+      if (close && close + 2 <= end) CopyField(script.name, sizeof script.name, close + 2, end);
+    }
+  });
+  // The keys sorted by tag and, among tags that compare alike, by line: the
+  // first of those stays.
+  for (int32_t i = 0; i < fLanguages.count; i++) {
+    uint64_t folded = 0;
+    if (!FoldTag(fLanguages.items[i].tag, &folded)) continue;
+    LanguageKey* key = Append(&fLanguageKeys);
+    key->folded = folded;
+    key->position = i;
   }
+  LanguageKey* keys = fLanguageKeys.items;
+  std::sort(keys, keys + fLanguageKeys.count, [](const LanguageKey& a, const LanguageKey& b) {
+    return a.folded != b.folded ? a.folded < b.folded : a.position < b.position;
+  });
+  int32_t kept = 0;
+  for (int32_t i = 0; i < fLanguageKeys.count; i++)
+    if (kept == 0 || keys[kept - 1].folded != keys[i].folded) keys[kept++] = keys[i];
+  fLanguageKeys.count = kept;
 }
 
 // "code name; encoding" lines, hexadecimal numbers.
 void CLanguage::LoadExceptions() {
   fKnownMade = false;
-  DisposeTree(&exceptions);
+  Dispose(&exceptions);
+  Clear(&fExceptions);
   exceptions = new CNumTree;
   ReadTable(kExceptionTableName, [&](const char* line, const char* end) {
     if (line < end && *line == '#') return;
     const char* blank = FindIn(line, end, ' ');
     const char* semicolon = FindIn(line, end, ';');
     if (!blank || !semicolon) return;
-    auto* entry = NewEntry<CharRangeEntry>();
+    CharRangeEntry* entry = Append(&fExceptions);
     entry->first = entry->last = ReadNumber(line, 16);
     CopyField(entry->name, sizeof entry->name, blank + 1, semicolon);
     if (semicolon + 2 <= end) entry->value = ReadNumber(semicolon + 2, 16);
-    Keep(exceptions->Add(entry->first, entry->last, reinterpret_cast<TreeValue>(entry)), entry);
   });
+  AddRanges(exceptions, &fExceptions);
 }
 
 // "first..last; name; encoding" lines, hexadecimal numbers.
 void CLanguage::LoadBlocks() {
   fKnownMade = false;
-  DisposeTree(&blocks);
+  Dispose(&blocks);
+  Clear(&fBlocks);
   blocks = new CNumTree;
   ReadTable(kBlockTableName, [&](const char* line, const char* end) {
     if (line < end && *line == '#') return;
     const char* dot = FindIn(line, end, '.');
     const char* semicolon = dot ? FindIn(dot, end, ';') : nullptr;
     if (!semicolon) return;
-    auto* entry = NewEntry<CharRangeEntry>();
+    CharRangeEntry* entry = Append(&fBlocks);
     entry->first = ReadNumber(line, 16);
     entry->last = ReadNumber(dot + 2, 16);  // dot + 2 <= semicolon < end
     const char* second = FindIn(semicolon + 1, end, ';');
@@ -239,8 +264,8 @@ void CLanguage::LoadBlocks() {
       CopyField(entry->name, sizeof entry->name, semicolon + 2, second);
       if (second + 2 <= end) entry->value = ReadNumber(second + 2, 16);
     }
-    Keep(blocks->Add(entry->first, entry->last, reinterpret_cast<TreeValue>(entry)), entry);
   });
+  AddRanges(blocks, &fBlocks);
 }
 
 int32_t CLanguage::PlainCharEncoding(int32_t) { return 0; }
@@ -249,20 +274,29 @@ int32_t CLanguage::ReservedOpA(int32_t, int32_t) { return 0; }
 
 int32_t CLanguage::ReservedOpB(int32_t, int32_t, int32_t, int32_t) { return 0; }
 
+LanguageEntry* CLanguage::FindTag(const char* tag) {
+  uint64_t folded = 0;
+  if (!FoldTag(tag, &folded)) return nullptr;
+  const LanguageKey* keys = fLanguageKeys.items;
+  const LanguageKey* end = keys + fLanguageKeys.count;
+  const LanguageKey* key = std::lower_bound(
+      keys, end, folded, [](const LanguageKey& k, uint64_t value) { return k.folded < value; });
+  if (key == end || key->folded != folded) return nullptr;
+  return &fLanguages.items[key->position];
+}
+
 LanguageEntry* CLanguage::FindLanguage(const char* tag) {
-  if (!tag || !languages) return nullptr;
-  TreeValue value = 0;
+  if (!tag) return nullptr;
   // A regional tag that has an entry of its own names it.
-  if (std::strchr(tag, '-') && languages->Find(tag, &value) == kTreeDone)
-    return reinterpret_cast<LanguageEntry*>(value);
+  if (std::strchr(tag, '-'))
+    if (LanguageEntry* entry = FindTag(tag)) return entry;
   // Else the language is the part before the first '-'; a longer one names no entry.
   char language[256];
   size_t length = std::strcspn(tag, "-");
   if (length >= sizeof language) return nullptr;
   std::memcpy(language, tag, length);
   language[length] = 0;
-  if (languages->Find(language, &value) != kTreeDone) return nullptr;
-  return reinterpret_cast<LanguageEntry*>(value);
+  return FindTag(language);
 }
 
 int16_t CLanguage::LanguageId(const char* tag) {

@@ -79,15 +79,39 @@ class CLanguage : public CBase {
   virtual uint32_t ScriptCode(const char* tag);
   virtual TextEncoding CharEncoding(UniChar character, int16_t languageId);
 
-  CLitTree* languages;   // tag -> LanguageEntry
   CNumTree* exceptions;  // code point -> CharRangeEntry
   CNumTree* blocks;      // code-point range -> CharRangeEntry
 
  private:
+  // Items of one table held in one block, in the order of its lines.
+  template <typename Item>
+  struct Items {
+    Item* items = nullptr;
+    int32_t count = 0;
+    int32_t room = 0;
+  };
+
+  // A language tag packed as the lookups compare it (ASCII case and one '-'
+  // per step passed over, as CompareNames compares names), and its entry's
+  // position in fLanguages.
+  struct LanguageKey {
+    uint64_t folded;
+    int32_t position;
+  };
+
   void DisposeTables();
+  // The entry of the tag itself, compared leniently; null when none.
+  LanguageEntry* FindTag(const char* tag);
   // The encoding the tables give a character; *byLanguage when it is the Han
   // block's, which the language resolves.
   TextEncoding TableEncoding(UniChar character, bool* byLanguage);
+
+  Items<LanguageEntry> fLanguages;
+  // Sorted by tag, one a tag: the first line of a tag gives its entry.
+  Items<LanguageKey> fLanguageKeys;
+  // The entries the trees' values point to.
+  Items<CharRangeEntry> fExceptions;
+  Items<CharRangeEntry> fBlocks;
 
   // The tables' answers for the units below 0x80, made on first use after the
   // tables were loaded.

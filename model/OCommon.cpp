@@ -564,9 +564,58 @@ namespace {
 constexpr size_t kStyleBytes = sizeof(Style);
 static_assert(kStyleBytes <= 0xFFFF, "a run count covers any part of a record");
 
-void PutCount(std::string* packed, size_t count) {
-  packed->push_back(char(count & 0xFF));
-  packed->push_back(char(count >> 8));
+// The bytes a packing writes, in one block that grows by doubling and that
+// the next packing of the thread writes over.
+class PackedBytes {
+ public:
+  PackedBytes() = default;
+  ~PackedBytes() { FreeBlock(fBytes); }
+  PackedBytes(const PackedBytes&) = delete;
+  PackedBytes& operator=(const PackedBytes&) = delete;
+
+  // Empties it, then leaves room for the length, which the caller writes.
+  void Start() {
+    Room(4);
+    fSize = 4;
+  }
+  // A run: the count of zeros left out, the count of bytes kept and those bytes.
+  void PutRun(size_t zeros, const uint8_t* from, size_t bytes) {
+    Room(fSize + 4 + bytes);
+    uint8_t* at = fBytes + fSize;
+    at[0] = uint8_t(zeros & 0xFF);
+    at[1] = uint8_t(zeros >> 8);
+    at[2] = uint8_t(bytes & 0xFF);
+    at[3] = uint8_t(bytes >> 8);
+    if (bytes) std::memcpy(at + 4, from, bytes);
+    fSize += 4 + bytes;
+  }
+  void PutByte(uint8_t byte) {
+    Room(fSize + 1);
+    fBytes[fSize++] = byte;
+  }
+  const uint8_t* Bytes() const { return fBytes; }
+  size_t Size() const { return fSize; }
+
+ private:
+  // kNoMemory when the block cannot grow; what it held stays.
+  void Room(size_t need) {
+    if (need <= fRoom) return;
+    size_t room = fRoom ? fRoom * 2 : size_t(4) * kStyleBytes;
+    if (room < need) room = need;
+    void* grown = ResizeBlock(fBytes, room, __LINE__, kUnit);
+    ThrowIfNull(grown, __LINE__, kUnit);
+    fBytes = static_cast<uint8_t*>(grown);
+    fRoom = room;
+  }
+
+  uint8_t* fBytes = nullptr;
+  size_t fSize = 0;
+  size_t fRoom = 0;
+};
+
+PackedBytes& Packing() {
+  static thread_local PackedBytes packing;
+  return packing;
 }
 
 int16_t HeldSubCount(const Style* style) {
@@ -587,6 +636,12 @@ size_t LastNonzeroByte(uint64_t word) {
   return size_t(std::countr_zero(word)) / 8;
 }
 
+// Index of the first nonzero byte of a nonzero word read by Word.
+size_t FirstNonzeroByte(uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return size_t(std::countr_zero(word)) / 8;
+  return size_t(std::countl_zero(word)) / 8;
+}
+
 // Zero bytes from at on, up to size.
 size_t ZerosFrom(const uint8_t* b, size_t at, size_t size) {
   size_t end = at;
@@ -594,7 +649,11 @@ size_t ZerosFrom(const uint8_t* b, size_t at, size_t size) {
   while (end + 32 <= size &&
          (Word(b + end) | Word(b + end + 8) | Word(b + end + 16) | Word(b + end + 24)) == 0)
     end += 32;
-  while (end + 8 <= size && Word(b + end) == 0) end += 8;
+  while (end + 8 <= size) {
+    const uint64_t word = Word(b + end);
+    if (word != 0) return end + FirstNonzeroByte(word) - at;
+    end += 8;
+  }
   while (end < size && b[end] == 0) end++;
   return end - at;
 }
@@ -656,7 +715,7 @@ size_t ZerosInStyle(const uint8_t* b, size_t at, CellsPast past) {
 
 // Packs the record and its sub-styles; where their nonzero bytes lie goes to
 // kept when it is given: all else of their held bytes is zeros.
-void PackStyle(const Style* style, std::string* packed, std::vector<HeldStyleBytes>* kept = nullptr) {
+void PackStyle(const Style* style, PackedBytes* packed, std::vector<HeldStyleBytes>* kept = nullptr) {
   const auto* b = reinterpret_cast<const uint8_t*>(style);
   const CellsPast past = CellsPastCount(style);
   for (size_t at = 0; at < kStyleBytes;) {
@@ -668,15 +727,13 @@ void PackStyle(const Style* style, std::string* packed, std::vector<HeldStyleByt
     size_t end = EightZerosInStyle(b, first);
     if (first < past.from && end > past.from) end = past.from;
     const size_t bytes = end - first;
-    PutCount(packed, zeros);
-    PutCount(packed, bytes);
-    packed->append(reinterpret_cast<const char*>(b + first), bytes);
+    packed->PutRun(zeros, b + first, bytes);
     if (kept && bytes) kept->push_back({const_cast<Style*>(style), uint32_t(first), uint32_t(bytes)});
     at += zeros + bytes;
   }
   const int16_t subCount = HeldSubCount(style);
   for (int16_t s = 0; s < subCount; s++) {
-    packed->push_back(style->subStyles[s] ? 1 : 0);
+    packed->PutByte(style->subStyles[s] ? 1 : 0);
     if (style->subStyles[s]) PackStyle(style->subStyles[s], packed, kept);
   }
 }
@@ -771,7 +828,9 @@ void CStyleArray::Append(Style* style) {
 }
 
 void CStyleArray::AppendAndClear(Style* style) {
-  std::vector<HeldStyleBytes> kept;
+  // Where the bytes to clear lie; the list of the thread's last call is emptied.
+  static thread_local std::vector<HeldStyleBytes> kept;
+  kept.clear();
   Pack(style, &kept);
   // The spares take the sub-styles without raising; their counts lie in the
   // kept bytes, which are cleared after.
@@ -799,17 +858,18 @@ Style* CStyleArray::TakeCleared() {
 
 void CStyleArray::Pack(const Style* style, std::vector<HeldStyleBytes>* kept) {
   if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
-  std::string packed(4, 0);
+  PackedBytes& packed = Packing();
+  packed.Start();
   try {
     PackStyle(style, &packed, kept);
   } catch (const std::bad_alloc&) {
     Throw(kNoMemory, __LINE__, kUnit);
   }
-  auto* block = static_cast<uint8_t*>(NewBlock(packed.size(), __LINE__, kUnit));
+  auto* block = static_cast<uint8_t*>(NewBlock(packed.Size(), __LINE__, kUnit));
   ThrowIfNull(block, __LINE__, kUnit);
-  const auto length = uint32_t(packed.size());
+  const auto length = uint32_t(packed.Size());
   std::memcpy(block, &length, 4);
-  std::memcpy(block + 4, packed.data() + 4, packed.size() - 4);
+  std::memcpy(block + 4, packed.Bytes() + 4, packed.Size() - 4);
   AppendOwnedRecord(this, block);
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "foundation/OArray.h"
@@ -287,3 +288,45 @@ inline int16_t Low16Bits(int32_t value) { return int16_t(uint16_t(uint32_t(value
 // caller's to merge.
 void MergeMarkedFields(void* destination, const void* source, const FieldDesc* fields, size_t count,
                        uint64_t leftOut = 0);
+
+// The fields of a table by their bits: the positions in the table of the
+// fields of bit n are order[first[n]] to order[first[n + 1] - 1]. inMask:
+// every bit lies in the mask (0 to 63).
+template <size_t N>
+struct FieldsByBit {
+  uint16_t order[N];
+  uint16_t first[65];
+  bool inMask;
+};
+
+template <size_t N>
+constexpr FieldsByBit<N> GroupFieldsByBit(const FieldDesc (&fields)[N]) {
+  FieldsByBit<N> groups{};
+  groups.inMask = true;
+  for (const FieldDesc& field : fields)
+    if (field.bit < 0 || field.bit > 63) groups.inMask = false;
+  uint16_t k = 0;
+  for (int32_t bit = 0; bit < 64; bit++) {
+    groups.first[bit] = k;
+    for (size_t i = 0; i < N; i++)
+      if (fields[i].bit == bit) groups.order[k++] = uint16_t(i);
+  }
+  groups.first[64] = k;
+  return groups;
+}
+
+// MergeMarkedFields over fields grouped by GroupFieldsByBit, all in the mask:
+// only the fields of the marked bits are visited.
+void MergeMarkedGroups(void* destination, const void* source, const FieldDesc* fields, const uint16_t* order,
+                       const uint16_t* first, uint64_t leftOut);
+
+// MergeMarkedFields over one of the constant field tables, visiting only the
+// fields of the bits the source marks.
+template <const auto& kFields>
+void MergeTableFields(void* destination, const void* source, uint64_t leftOut = 0) {
+  static constexpr auto kGroups = GroupFieldsByBit(kFields);
+  if constexpr (kGroups.inMask)
+    MergeMarkedGroups(destination, source, kFields, kGroups.order, kGroups.first, leftOut);
+  else
+    MergeMarkedFields(destination, source, kFields, std::size(kFields), leftOut);
+}

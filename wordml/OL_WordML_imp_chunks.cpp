@@ -224,7 +224,22 @@ void CWordMLImporter::ReadNextChunk() {
 
 xmlNode* CWordMLImporter::ApplySection(xmlNode* section) {
   xmlNode* properties = FirstSectionProperties(section, fTree.fBody);
-  if (properties) ReadSectionProperties(properties, &paramBlock->page, nullptr, 1);
+  if (!properties) return properties;
+  // The same properties read over the story's defaults give the same page:
+  // in a story held whole, whose tree stays as it is while it is read, the
+  // page they gave the last time is copied.
+  ChunkDefaults* defaults = fChunkDefaults.get();
+  const bool overDefaults = defaults && fStoryItems.fParagraphs && fStoryItems.fParagraphs->HeldWhole() &&
+                            std::memcmp(&paramBlock->page, &defaults->page, sizeof(Page)) == 0;
+  if (overDefaults && defaults->readSection == properties) {
+    std::memcpy(static_cast<void*>(&paramBlock->page), &defaults->readPage, sizeof(Page));
+    return properties;
+  }
+  ReadSectionProperties(properties, &paramBlock->page, nullptr, 1);
+  if (overDefaults) {
+    std::memcpy(static_cast<void*>(&defaults->readPage), &paramBlock->page, sizeof(Page));
+    defaults->readSection = properties;
+  }
   return properties;
 }
 

@@ -18,4 +18,8 @@ struct ChunkDefaults {
   // properties read over them (ParamBlock.laidFormats); 0 until one is.
   uint32_t laid = 0;
   const xmlNode* laidSection = nullptr;
+  // The section properties read last over the page of these defaults, in a
+  // story held whole, and the page they gave; null until some are.
+  const xmlNode* readSection = nullptr;
+  Page readPage;
 };

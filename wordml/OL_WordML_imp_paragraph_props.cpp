@@ -431,6 +431,27 @@ void MergeMarkedFields(void* destination, const void* source, const FieldDesc* f
   }
 }
 
+void MergeMarkedGroups(void* destination, const void* source, const FieldDesc* fields, const uint16_t* order,
+                       const uint16_t* first, uint64_t leftOut) {
+  const auto* from = static_cast<const uint8_t*>(source);
+  auto* to = static_cast<uint8_t*>(destination);
+  // The mask as MergeMarkedFields lays it out: bit n at 63 - n.
+  uint64_t marked = 0;
+  for (int i = 0; i < 8; i++) marked = marked << 8 | from[i];
+  for (uint64_t rest = leftOut; rest != 0; rest &= rest - 1)
+    marked &= ~(uint64_t(1) << (63 - std::countr_zero(rest)));
+  while (marked != 0) {
+    const int bit = std::countl_zero(marked);
+    marked &= ~(uint64_t(1) << (63 - bit));
+    for (uint16_t k = first[bit]; k < first[bit + 1]; k++) {
+      const FieldDesc& field = fields[order[k]];
+      if (field.uses & kNotMerged) continue;
+      std::memmove(to + field.offset, from + field.offset, field.size);
+      to[bit / 8] |= uint8_t(0x80 >> (bit % 8));
+    }
+  }
+}
+
 void CWordMLImporter::KeepLevelText(UniChar* text, TStyle* holder) {
   if (holder) {
     if (!fHeldTexts.fLevelTexts) {
@@ -536,8 +557,7 @@ void CWordMLImporter::ReadListReference(xmlNode* element, Rule* rule, TStyle* ho
 void CWordMLImporter::MergeRule(Rule* destination, const Rule* source, const NamedBits* named) {
   // The row definition goes over as far as the cells in use of either.
   constexpr uint64_t kRowsBit = uint64_t(1) << RuleBit::rows;
-  MergeMarkedFields(destination, source, kRuleFields, std::size(kRuleFields),
-                    (named ? kRuleBitSets : 0) | kRowsBit);
+  MergeTableFields<kRuleFields>(destination, source, (named ? kRuleBitSets : 0) | kRowsBit);
   if (HasParam(source, RuleBit::rows) == 1) {
     CopyRowsOver(&destination->rows, &source->rows);
     SetParam(destination, RuleBit::rows);

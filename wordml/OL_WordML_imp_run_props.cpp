@@ -340,7 +340,7 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, TStyle* ho
 }
 
 void CWordMLImporter::MergeForm(Form* destination, const Form* source, const NamedBits* named) {
-  MergeMarkedFields(destination, source, kFormFields, std::size(kFormFields), named ? kFaceBitSets : 0);
+  MergeTableFields<kFormFields>(destination, source, named ? kFaceBitSets : 0);
   if (!named) return;
   if (HasParam(source, FormBit::txtFace) == 1 && named->face != 0) {
     MergeNamedFace(&destination->txtFace, source->txtFace, named->face);

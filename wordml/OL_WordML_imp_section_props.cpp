@@ -254,5 +254,5 @@ void CWordMLImporter::ReadSectionProperties(xmlNode* element, Page* page, TStyle
 }
 
 void CWordMLImporter::MergePage(Page* destination, const Page* source) {
-  MergeMarkedFields(destination, source, kPageFields, std::size(kPageFields));
+  MergeTableFields<kPageFields>(destination, source);
 }

@@ -150,6 +150,8 @@ class TParagraphsArray : public CArray {
   // them. The array holds the paragraphs of the child at the cursor and of
   // the next one that has any, after those of a few children let go.
   void ReadBody(BodyPieces* pieces);
+  // Whether the story's tree is held whole, as it was parsed: not read in pieces.
+  bool HeldWhole() const { return !fPieces; }
 
   CWordMLImporter* fImporter;
   int16_t fParagraphDone;

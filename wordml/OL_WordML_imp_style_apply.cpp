@@ -206,7 +206,7 @@ void CWordMLImporter::ApplyConditionalFormats(const char* styleId, int16_t condi
   if (!style) return;
   for (const int16_t* kind = kConditionOrder; *kind; kind++) {
     if (!(conditionalFormats & *kind)) continue;
-    TStyle* sub = style->subStyles->FindByKind(*kind);
+    TStyle* sub = style->subStyles ? style->subStyles->FindByKind(*kind) : nullptr;
     if (!sub) continue;
     const Rows* source = &sub->GetRule()->rows;
     MergeCellRecord(MaskOf(source), &record->cells[entry], &source->defaultCell);
@@ -230,7 +230,7 @@ void CWordMLImporter::ApplyCellConditions(const Rows* record, xmlNode* row, xmlN
   bool made = false;
   for (const int16_t* kind = kConditionOrder; *kind; kind++) {
     if (!(kinds & *kind)) continue;
-    TStyle* sub = style->subStyles->FindByKind(*kind);
+    TStyle* sub = style->subStyles ? style->subStyles->FindByKind(*kind) : nullptr;
     if (!sub) continue;
     if (!made) InitRule(&own);
     made = true;

@@ -122,7 +122,6 @@ TStyle::TStyle(int16_t kind)
       ownRule(nullptr),
       ownRuleBytes(0) {
   InitForm(&form);
-  subStyles = new TStyleList();
 }
 
 TStyle::~TStyle() {
@@ -445,6 +444,7 @@ void CWordMLImporter::ReadStyleDefinition(xmlNode* element, TStyle* target) {
         TStyle* sub = new TStyle(kind);
         try {
           ReadStyleDefinition(child, sub);
+          if (!style->subStyles) style->subStyles = new TStyleList();
           if (style->subStyles->AddSubStyle(sub) != 0) Dispose(&sub);
         } catch (...) {
           Dispose(&sub);
@@ -507,7 +507,7 @@ void CWordMLImporter::AddStyleEntry(Style* record, TStyle* style) {
   if (style->name) std::snprintf(record->styleName, sizeof record->styleName, "%s", style->name);
 
   // Sub-styles are delivered one level deep: a record's sub-styles own none.
-  if (style->index == 0) return;
+  if (style->index == 0 || !style->subStyles) return;
   int32_t count = style->subStyles->GetCount();
   if (count > kMaxSubStyles) count = kMaxSubStyles;
   for (int32_t i = 0; i < count; i++) {

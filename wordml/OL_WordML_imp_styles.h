@@ -58,7 +58,7 @@ class TStyle : public CBase {
   TStyle(const TStyle&) = delete;
   TStyle& operator=(const TStyle&) = delete;
 
-  TStyleList* subStyles;  // owned, at most 8
+  TStyleList* subStyles;  // owned, at most 8; null until the first is added (AddSubStyle)
   int16_t kind;           // conditional kind of a sub-style, else 0
   int16_t type;           // 2 paragraph, 3 character, 4 table, 5 numbering, else 0
   int16_t isDefault;

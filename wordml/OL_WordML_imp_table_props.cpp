@@ -363,7 +363,7 @@ void CWordMLImporter::ReadCellProperties(const char* styleId, int16_t rowConditi
 }
 
 void CWordMLImporter::MergeTableRecord(Rows* destination, const Rows* source) {
-  MergeMarkedFields(destination, source, kRowsFields, std::size(kRowsFields));
+  MergeTableFields<kRowsFields>(destination, source);
   uint64_t mask = 0;
   std::memcpy(&mask, source->changeBits, sizeof mask);
   MergeCellRecord(mask, &destination->defaultCell, &source->defaultCell);

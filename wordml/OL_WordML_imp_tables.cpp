@@ -36,6 +36,23 @@ void ResetCell(Cell* cell) {
   cell->shd = kWhiteShading;
 }
 
+// The record a table row begins with, made once: zeros (padding too), one
+// band a row and a column, white shading, and borders not given on every cell.
+const Rows* ClearedRecord() {
+  static Rows cleared;
+  static const bool made = [] {
+    std::memset(static_cast<void*>(&cleared), 0, sizeof cleared);
+    cleared.tblStyleRowBandSize = 1;
+    cleared.tblStyleColBandSize = 1;
+    cleared.shd = kWhiteShading;
+    ResetCell(&cleared.defaultCell);
+    for (Cell& cell : cleared.cells) ResetCell(&cell);
+    return true;
+  }();
+  static_cast<void>(made);
+  return &cleared;
+}
+
 // Hands each child of a table or row to visit, in order, those inside a
 // content control or custom XML as if they stood in its place, until visit
 // returns false; returns false when it stopped there.
@@ -208,12 +225,7 @@ xmlNode* TTableRowsArray::At(int32_t index) { return PointerAt<xmlNode>(this, in
 void TTableRowsArray::AddCell(xmlNode* cell) { InsertAt(GetCount() + 1, &cell, 1); }
 
 void TTableRowsArray::ResetTableRecord() {
-  std::memset(&fRecord, 0, sizeof fRecord);
-  fRecord.tblStyleRowBandSize = 1;
-  fRecord.tblStyleColBandSize = 1;
-  fRecord.shd = kWhiteShading;
-  ResetCell(&fRecord.defaultCell);
-  for (Cell& cell : fRecord.cells) ResetCell(&cell);
+  std::memcpy(static_cast<void*>(&fRecord), ClearedRecord(), sizeof fRecord);
   RemoveAll();
   fExceptions.RemoveAll();
   fReadRow = nullptr;

@@ -3,13 +3,17 @@
 // test program.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/OFail.h"
 #include "foundation/OLanguage.h"
+#include "foundation/OTrees.h"
 #include "foundation/OXmlErrors.h"
 #include "foundation/OrvexFolders.h"
 #include "platform/kernel.h"
@@ -452,6 +456,80 @@ TEST(ShippedLanguageTables, AnswerForCommonCharactersAndTags) {
   // Traditional Chinese text of a zh-TW run takes the traditional code page.
   EXPECT_EQ(language->CharEncoding(u'中', language->LanguageId("zh-TW")), 0x423);
   Dispose(&language);
+}
+
+// Every tag of the shipped language table, and the same tag with its case, its
+// '-' and its region changed, finds the entry that a search tree filled with
+// the table's tags line by line finds (the tree compares as CompareNames
+// does and keeps the first line of a tag).
+TEST(ShippedLanguageTables, TagsFindWhatATreeOfTheLinesFinds) {
+  char saved[sizeof gProgramFolder];
+  std::strcpy(saved, gProgramFolder);
+  InitProgramFolder();
+  std::string folder = gProgramFolder;
+  std::strcpy(gProgramFolder, saved);
+
+  struct Line {
+    std::string tag;
+    std::string rest;  // the name and id as the line gives them
+  };
+  std::vector<Line> lines;
+  CLitTree tree;
+  std::ifstream in(folder + "Quillbarrow.map", std::ios::binary);
+  ASSERT_TRUE(in.good()) << folder;
+  for (std::string text; std::getline(in, text);) {
+    if (text.empty() || text[0] != '[') continue;
+    const size_t close = text.find(']');
+    ASSERT_NE(close, std::string::npos) << text;
+    Line line{text.substr(1, close - 1).substr(0, kLanguageTagSize - 1), text.substr(close + 1)};
+    tree.Add(line.tag.c_str(), TreeValue(lines.size()));
+    lines.push_back(line);
+  }
+  ASSERT_GT(lines.size(), 1000u);
+
+  ProgramFolderScope scope(folder.substr(0, folder.size() - 1));
+  CLanguage* language = new CLanguage();
+  ScopeExit release([&] { Dispose(&language); });
+  // What the tree gives: the whole tag when it has a '-' and an entry, else its part before the first '-'.
+  auto treeLine = [&](const std::string& tag) -> const Line* {
+    TreeValue value = 0;
+    if (tag.find('-') != std::string::npos && tree.Find(tag.c_str(), &value) == kTreeDone)
+      return &lines[value];
+    if (tree.Find(tag.substr(0, tag.find('-')).c_str(), &value) == kTreeDone) return &lines[value];
+    return nullptr;
+  };
+  auto entryText = [](const LanguageEntry* entry) {
+    std::ostringstream text;
+    text << " " << entry->name << " " << entry->id;
+    return text.str();
+  };
+  int found = 0;
+  for (const Line& line : lines) {
+    std::string upper = line.tag;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string queries[] = {
+        line.tag,
+        upper,
+        line.tag + "-ZZ",
+        "-" + line.tag,
+        line.tag.substr(0, 1) + "-" + line.tag.substr(1),
+        line.tag + "x",
+        line.tag.substr(0, line.tag.size() - 1),
+        line.tag + "--",
+        line.tag.substr(0, 1) + "--" + line.tag.substr(1),
+    };
+    for (const std::string& query : queries) {
+      SCOPED_TRACE(query);
+      const Line* expected = treeLine(query);
+      const LanguageEntry* entry = language->FindLanguage(query.c_str());
+      ASSERT_EQ(entry != nullptr, expected != nullptr);
+      if (!entry) continue;
+      found++;
+      EXPECT_STREQ(entry->tag, expected->tag.c_str());
+      EXPECT_EQ(entryText(entry), expected->rest);  // the name and id of that line
+    }
+  }
+  EXPECT_GE(found, int(lines.size()) * 2);
 }
 
 }  // namespace

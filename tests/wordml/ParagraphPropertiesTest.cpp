@@ -14,7 +14,9 @@
 #include "foundation/OFail.h"
 #include "foundation/OXml.h"
 #include "model/OCommon.h"
+#include "model/OFieldDescriptions.h"
 #include "tests/wordml/TableTestSupport.h"
+#include "wordml/OL_WordML_imp.h"
 #include "wordml/OL_WordML_imp_styles.h"
 
 namespace {
@@ -430,6 +432,42 @@ TEST(ParagraphProperties, MergeMarkedFieldsFollowsTheMaskBits) {
     EXPECT_EQ(destination.kept, 0);
     for (int32_t bit = 0; bit < 64; bit++) EXPECT_EQ(HasParam(&destination, bit), took(bit) ? 1 : 0) << bit;
   }
+}
+
+// The merge over a table's fields grouped by bit copies what the merge over
+// the whole table copies, for masks and left-out bits of every kind.
+template <const auto& kFields, typename Record>
+void ExpectGroupedMergeAsWhole(const char* table) {
+  SCOPED_TRACE(table);
+  uint64_t seed = 0x9E3779B97F4A7C15u;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  std::vector<uint8_t> source(sizeof(Record)), whole(sizeof(Record)), grouped(sizeof(Record));
+  for (int round = 0; round < 200; round++) {
+    SCOPED_TRACE(round);
+    for (uint8_t& byte : source) byte = uint8_t(next());
+    for (uint8_t& byte : whole) byte = uint8_t(next());
+    // Some masks mark a bit or two, some most of them.
+    uint64_t mask = next();
+    if (round % 3 == 0) mask &= next() & next() & next();
+    std::memcpy(source.data(), &mask, sizeof mask);
+    grouped = whole;
+    const uint64_t leftOut = round % 4 == 0 ? 0 : next() & next();
+    MergeMarkedFields(whole.data(), source.data(), kFields, std::size(kFields), leftOut);
+    MergeTableFields<kFields>(grouped.data(), source.data(), leftOut);
+    ASSERT_TRUE(whole == grouped);
+  }
+}
+
+TEST(ParagraphProperties, MergeOverGroupedFieldsCopiesWhatTheWholeTableCopies) {
+  ExpectGroupedMergeAsWhole<kFormFields, Form>("form");
+  ExpectGroupedMergeAsWhole<kRuleFields, Rule>("rule");
+  ExpectGroupedMergeAsWhole<kPageFields, Page>("page");
+  ExpectGroupedMergeAsWhole<kRowsFields, Rows>("rows");
 }
 
 TEST(ParagraphProperties, MergeMarkedFieldsRaisesOnABitPastTheMask) {
