@@ -292,6 +292,27 @@ class CTextView {
   // Writing: the attributes appended so far to the root's text, its
   // children's included.
   int64_t Attributes() const { return *fAttributes; }
+  // Whether anything went wrong so far, in this view or any other of its root.
+  bool Failed() const { return *fFailed; }
+
+  // Where the text of the next child begins, its parent's start tag ended as
+  // a child view ends it: writing, the text's length; reading, the offset of
+  // the place; with the attributes written so far.
+  struct Place {
+    size_t at;
+    int64_t attributes;
+  };
+  Place ChildPlace();
+  // The text from place, taken before a child, to here: the child's whole
+  // element once its view is gone.
+  std::string_view Since(const Place& place) const;
+  // Writing: appends text as it stands, a child's or part of one written
+  // before (once ChildPlace has ended the start tag), which holds attributes.
+  void Append(std::string_view text, int64_t attributes);
+  // Reading: the text from the place to the end, and the place moved past
+  // length bytes of it, which a child's reader would have taken whole.
+  std::string_view Ahead() const;
+  void Advance(size_t length);
 
  private:
   // One field of a checked list, appended or read.
@@ -314,6 +335,7 @@ class CTextView {
   int64_t* fAttributes;  // the root's count
   int64_t fAttributeCount = 0;
   const char* fCursor = nullptr;  // the root's place, reading
+  const char* fStart = nullptr;   // reading: the root's text
   bool fRoot = false;
 };
 
