@@ -297,11 +297,18 @@ struct StyleName {
 template <typename Block, typename WriteChild, typename ReadChild>
 bool RecordText(CTextView* element, const char* name, const Block* record, Block* target,
                 CRecordTexts<Block>* texts, WriteChild write, ReadChild read) {
+  auto writeChild = [&](CTextView* parent, const Block* block) {
+    CTextView child(parent, name, 1);
+    return write(&child, block);
+  };
+  auto readChild = [&](CTextView* parent, Block* block) {
+    CTextView child(parent, name, 1);
+    return read(&child, block);
+  };
   if (texts)
-    return (target ? texts->Read(element, name, target, read) : texts->Write(element, name, record, write)) ==
-           0;
-  CTextView child(element, name, 1);
-  return (target ? read(&child, target) : write(&child, record)) == 0;
+    return (target ? texts->Read(element, target, readChild)
+                   : texts->Write(element, name, record, writeChild)) == 0;
+  return (target ? readChild(element, target) : writeChild(element, record)) == 0;
 }
 
 // The style's element on a text view, its sub-styles nested. Writing, style
@@ -328,8 +335,12 @@ bool StyleText(CTextView* element, const Style* style, Style* target, CStyleArra
   if (!RecordText(
           element, "styleRule", &style->rule, target ? &target->rule : nullptr,
           texts ? &texts->rules : nullptr,
-          [](CTextView* view, const Rule* rule) { return WriteRule(view, rule); },
-          [](CTextView* view, Rule* rule) { return ReadRule(view, rule); }))
+          [texts](CTextView* view, const Rule* rule) {
+            return WriteRule(view, rule, texts ? &texts->rows : nullptr);
+          },
+          [texts](CTextView* view, Rule* rule) {
+            return ReadRule(view, rule, texts ? &texts->rows : nullptr);
+          }))
     return false;
   if (!RecordText(
           element, "stylePage", &style->page, target ? &target->page : nullptr,

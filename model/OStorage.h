@@ -294,6 +294,8 @@ class CTextView {
   int64_t Attributes() const { return *fAttributes; }
   // Whether anything went wrong so far, in this view or any other of its root.
   bool Failed() const { return *fFailed; }
+  // Whether the view reads a text.
+  bool Reading() const { return !fText; }
 
   // Where the text of the next child begins, its parent's start tag ended as
   // a child view ends it: writing, the text's length; reading, the offset of

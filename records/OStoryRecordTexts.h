@@ -40,6 +40,7 @@ struct RecordBytes<Form> {
   // The picture is stored by the story and written by no key.
   static constexpr size_t kPointer = offsetof(Form, picData);
   static constexpr size_t kPointerSize = sizeof(Form::picData);
+  static constexpr bool kValues = true;
   static constexpr std::string_view kUniqueHead = " XForm_uniqueBits=\"";
   static constexpr std::string_view kPositionHead = " XForm_position=\"";
   static bool Keyed(const Form*) { return true; }
@@ -51,6 +52,7 @@ struct RecordBytes<Rule> {
   static size_t Used(const Rule* rule) { return BytesInUse(rule); }
   static constexpr size_t kPointer = offsetof(Rule, level) + offsetof(Level, text);
   static constexpr size_t kPointerSize = sizeof(Level::text);
+  static constexpr bool kValues = true;
   static constexpr std::string_view kUniqueHead = " XRule_uniqueBits=\"";
   static constexpr std::string_view kPositionHead = " XRule_position=\"";
   // A level text fails a text view whatever it holds: such a rule is written
@@ -63,10 +65,30 @@ struct RecordBytes<Page> {
   static size_t Used(const Page*) { return sizeof(Page); }
   static constexpr size_t kPointer = sizeof(Page);
   static constexpr size_t kPointerSize = 0;
+  static constexpr bool kValues = true;
   static constexpr std::string_view kUniqueHead = " XPage_uniqueBits=\"";
   static constexpr std::string_view kPositionHead = " XPage_position=\"";
   static bool Keyed(const Page*) { return true; }
 };
+
+// The parts of a row definition, which hold neither pointers nor those two
+// values.
+template <typename Block>
+struct PlainRecordBytes {
+  static size_t Used(const Block*) { return sizeof(Block); }
+  static constexpr size_t kPointer = sizeof(Block);
+  static constexpr size_t kPointerSize = 0;
+  static constexpr bool kValues = false;
+  static bool Keyed(const Block*) { return true; }
+};
+template <>
+struct RecordBytes<Cell> : PlainRecordBytes<Cell> {};
+template <>
+struct RecordBytes<TblPlacement> : PlainRecordBytes<TblPlacement> {};
+template <>
+struct RecordBytes<TblBorders> : PlainRecordBytes<TblBorders> {};
+template <>
+struct RecordBytes<TblMargins> : PlainRecordBytes<TblMargins> {};
 
 template <typename Block>
 class CRecordTexts {
@@ -75,8 +97,8 @@ class CRecordTexts {
   // A longer text is not remembered, so that the entries stay small.
   static constexpr size_t kLongestText = size_t(1) << 16;
 
-  // Writes block as a new last child of parent named name, by write(view of
-  // the child, block), or appends the text that a block of the same bytes
+  // Writes block as a new last child of parent named name, by write(parent,
+  // block), which makes that child, or appends the text that a block of the same bytes
   // written so before gave, with block's own unique bits and position. 0, or
   // write's code.
   template <typename WriteChild>
@@ -88,23 +110,12 @@ class CRecordTexts {
       for (Written& entry : fWritten) {
         if (entry.stamp != 0 && entry.name == name && SameBytes(entry.bytes, block, used)) {
           entry.stamp = ++fClock;
-          const Split& s = entry.split;
-          const std::string_view text = entry.text;
-          char value[store::kPlainValueRoom];
-          parent->Append(text.substr(0, s.uniqueAt), 0);
-          parent->Append({value, store::FormatPlainField('l', FieldArg(&block->uniqueBits), value)}, 0);
-          parent->Append(text.substr(s.uniqueEnd, s.positionAt - s.uniqueEnd), 0);
-          parent->Append({value, store::FormatPlainField('l', FieldArg(&block->position), value)}, 0);
-          parent->Append(text.substr(s.positionEnd), entry.attributes);
+          AppendText(parent, entry, block);
           return 0;
         }
       }
     }
-    int16_t code;
-    {
-      CTextView child(parent, name, 1);
-      code = write(&child, block);
-    }
+    const int16_t code = write(parent, block);
     if (!keyed || code != 0 || parent->Failed()) return code;
     const std::string_view text = parent->Since(place);
     Split split;
@@ -125,13 +136,13 @@ class CRecordTexts {
     return code;
   }
 
-  // Reads the next child of parent, which must be named name, into block by
-  // read(view of the child, block), or, when block is cleared and the text
+  // Reads the next child of parent into block by read(parent, block), which
+  // takes that child, or, when block is cleared and the text
   // goes on with a child read so before but for its unique bits and position,
   // takes that text and gives block the record it gave with the two values
   // read. 0, or read's code.
   template <typename ReadChild>
-  int16_t Read(CTextView* parent, const char* name, Block* block, ReadChild read) {
+  int16_t Read(CTextView* parent, Block* block, ReadChild read) {
     const CTextView::Place place = parent->ChildPlace();
     const bool cleared = Cleared(block);
     if (cleared) {
@@ -144,16 +155,14 @@ class CRecordTexts {
         entry.stamp = ++fClock;
         parent->Advance(length);
         CopyRecord(block, entry.record);
-        block->uniqueBits = unique;
-        block->position = position;
+        if constexpr (Bytes::kValues) {
+          block->uniqueBits = unique;
+          block->position = position;
+        }
         return 0;
       }
     }
-    int16_t code;
-    {
-      CTextView child(parent, name, 1);
-      code = read(&child, block);
-    }
+    const int16_t code = read(parent, block);
     if (!cleared || code != 0 || parent->Failed()) return code;
     const std::string_view text = parent->Since(place);
     const size_t used = Bytes::Used(block);
@@ -175,8 +184,6 @@ class CRecordTexts {
 
  private:
   using Bytes = RecordBytes<Block>;
-  static_assert(offsetof(Block, position) == offsetof(Block, uniqueBits) + sizeof(int32_t),
-                "the two values lie together");
 
   // The places of the two values in a text: each runs from its head's end to
   // the quote that ends it.
@@ -204,9 +211,19 @@ class CRecordTexts {
 
   // The spans of a record of used bytes that are neither compared nor copied
   // as they are: the two values, then the pointer, each cut to the bytes.
-  static constexpr size_t kValues = offsetof(Block, uniqueBits);
-  static constexpr size_t kValuesSize = 2 * sizeof(int32_t);
-  static_assert(kValues + kValuesSize <= Bytes::kPointer, "the values come before the pointer");
+  static constexpr size_t ValuesAt() {
+    if constexpr (Bytes::kValues) {
+      static_assert(offsetof(Block, position) == offsetof(Block, uniqueBits) + sizeof(int32_t),
+                    "the two values lie together");
+      static_assert(offsetof(Block, position) + sizeof(int32_t) <= Bytes::kPointer,
+                    "the values come before the pointer");
+      return offsetof(Block, uniqueBits);
+    } else {
+      return 0;
+    }
+  }
+  static constexpr size_t kValues = ValuesAt();
+  static constexpr size_t kValuesSize = Bytes::kValues ? 2 * sizeof(int32_t) : 0;
 
   // Calls each(offset, size) for the bytes of a record of used bytes outside
   // both spans.
@@ -254,6 +271,22 @@ class CRecordTexts {
     return true;
   }
 
+  // Appends entry's text, with block's two values where it holds its own.
+  static void AppendText(CTextView* parent, const Written& entry, const Block* block) {
+    const std::string_view text = entry.text;
+    if constexpr (!Bytes::kValues) {
+      parent->Append(text, entry.attributes);
+    } else {
+      const Split& s = entry.split;
+      char value[store::kPlainValueRoom];
+      parent->Append(text.substr(0, s.uniqueAt), 0);
+      parent->Append({value, store::FormatPlainField('l', FieldArg(&block->uniqueBits), value)}, 0);
+      parent->Append(text.substr(s.uniqueEnd, s.positionAt - s.uniqueEnd), 0);
+      parent->Append({value, store::FormatPlainField('l', FieldArg(&block->position), value)}, 0);
+      parent->Append(text.substr(s.positionEnd), entry.attributes);
+    }
+  }
+
   // Finds the value of head in text after from: false unless it is there and
   // is value as its field writes it, then a quote.
   static bool FindValue(std::string_view text, size_t from, std::string_view head, const int32_t* value,
@@ -271,9 +304,15 @@ class CRecordTexts {
   // The places of block's two values in its text; false when the text does
   // not hold them as their fields write them.
   static bool SplitText(std::string_view text, const Block* block, Split* split) {
-    return FindValue(text, 0, Bytes::kUniqueHead, &block->uniqueBits, &split->uniqueAt, &split->uniqueEnd) &&
-           FindValue(text, split->uniqueEnd, Bytes::kPositionHead, &block->position, &split->positionAt,
-                     &split->positionEnd);
+    if constexpr (!Bytes::kValues) {
+      split->uniqueAt = split->uniqueEnd = split->positionAt = split->positionEnd = text.size();
+      return true;
+    } else {
+      return FindValue(text, 0, Bytes::kUniqueHead, &block->uniqueBits, &split->uniqueAt,
+                       &split->uniqueEnd) &&
+             FindValue(text, split->uniqueEnd, Bytes::kPositionHead, &block->position, &split->positionAt,
+                       &split->positionEnd);
+    }
   }
 
   // Whether ahead begins with entry's text but for its two values, each read
@@ -281,19 +320,26 @@ class CRecordTexts {
   static bool Matches(const ReadBack& entry, std::string_view ahead, int32_t* unique, int32_t* position,
                       size_t* length) {
     const std::string_view text = entry.text;
-    const Split& s = entry.split;
-    const std::string_view before = text.substr(0, s.uniqueAt);
-    const std::string_view between = text.substr(s.uniqueEnd, s.positionAt - s.uniqueEnd);
-    const std::string_view after = text.substr(s.positionEnd);
-    if (ahead.substr(0, before.size()) != before) return false;
-    const char* end = ahead.data() + ahead.size();
-    const char* quote = store::ReadPlainField('l', FieldArg(unique), ahead.data() + before.size(), end);
-    if (!quote || std::string_view(quote, size_t(end - quote)).substr(0, between.size()) != between)
-      return false;
-    quote = store::ReadPlainField('l', FieldArg(position), quote + between.size(), end);
-    if (!quote || std::string_view(quote, size_t(end - quote)).substr(0, after.size()) != after) return false;
-    *length = size_t(quote - ahead.data()) + after.size();
-    return true;
+    if constexpr (!Bytes::kValues) {
+      if (ahead.substr(0, text.size()) != text) return false;
+      *length = text.size();
+      return true;
+    } else {
+      const Split& s = entry.split;
+      const std::string_view before = text.substr(0, s.uniqueAt);
+      const std::string_view between = text.substr(s.uniqueEnd, s.positionAt - s.uniqueEnd);
+      const std::string_view after = text.substr(s.positionEnd);
+      if (ahead.substr(0, before.size()) != before) return false;
+      const char* end = ahead.data() + ahead.size();
+      const char* quote = store::ReadPlainField('l', FieldArg(unique), ahead.data() + before.size(), end);
+      if (!quote || std::string_view(quote, size_t(end - quote)).substr(0, between.size()) != between)
+        return false;
+      quote = store::ReadPlainField('l', FieldArg(position), quote + between.size(), end);
+      if (!quote || std::string_view(quote, size_t(end - quote)).substr(0, after.size()) != after)
+        return false;
+      *length = size_t(quote - ahead.data()) + after.size();
+      return true;
+    }
   }
 
   template <typename Entry>
@@ -309,9 +355,18 @@ class CRecordTexts {
   uint64_t fClock = 0;
 };
 
+// The texts of the parts of row definitions, for a Rule's text.
+struct CRowsTexts {
+  CRecordTexts<Cell> cells;
+  CRecordTexts<TblPlacement> placements;
+  CRecordTexts<TblBorders> borders;
+  CRecordTexts<TblMargins> margins;
+};
+
 // The texts of one style table's records, for StyleText.
 struct CStyleRecordTexts {
   CRecordTexts<Form> forms;
   CRecordTexts<Rule> rules;
   CRecordTexts<Page> pages;
+  CRowsTexts rows;
 };

@@ -34,8 +34,11 @@ std::string Written(const Block& block, CRecordTexts<Block>* texts, bool* failed
   {
     CTextView root(&text, kRoot, failed);
     if (texts) {
-      if (texts->Write(&root, name, &block, [](CTextView* v, const Block* b) { return WriteOne(v, b); }) != 0)
-        *failed = true;
+      auto write = [name](CTextView* parent, const Block* b) {
+        CTextView child(parent, name, 1);
+        return WriteOne(&child, b);
+      };
+      if (texts->Write(&root, name, &block, write) != 0) *failed = true;
     } else {
       CTextView child(&root, name, 1);
       if (WriteOne(&child, &block) != 0) *failed = true;
@@ -60,8 +63,11 @@ bool ReadBack(const std::string& text, Block* block, CRecordTexts<Block>* texts,
   {
     CTextView root(text, kRoot, &failed);
     if (texts) {
-      if (texts->Read(&root, name, block, [](CTextView* v, Block* b) { return ReadOne(v, b); }) != 0)
-        failed = true;
+      auto read = [name](CTextView* parent, Block* b) {
+        CTextView child(parent, name, 1);
+        return ReadOne(&child, b);
+      };
+      if (texts->Read(&root, block, read) != 0) failed = true;
     } else {
       CTextView child(&root, name, 1);
       if (ReadOne(&child, block) != 0) failed = true;
@@ -228,6 +234,78 @@ TEST(RecordTextsTest, OnlyAClearedRecordOrAWholeTextIsServed) {
   const std::string cut = text.substr(0, text.size() - 12);
   Form none{};
   EXPECT_FALSE(ReadBack(cut, &none, &texts));
+}
+
+}  // namespace
+
+namespace {
+
+// A table paragraph: a row definition of two cells and table borders.
+Rule TableRule() {
+  Rule rule{};
+  SetParam(&rule, RuleBit::rows);
+  Rows& rows = rule.rows;
+  rows.rows = 2;
+  rows.tblpPr.leftFromText = 180;
+  rows.tblBorders.top.borderSize = 4;
+  rows.tblCellMar.left = {3, 108};
+  rows.defaultCell.tcW = {3, 2000};
+  rows.cells[0].gridSpan = 1;
+  rows.cells[1].vAlign = 2;
+  return rule;
+}
+
+// The rule's text, written afresh or through the row texts.
+std::string RuleText(const Rule& rule, CRowsTexts* texts) {
+  std::string text;
+  bool failed = false;
+  {
+    CTextView root(&text, "styleRule", &failed);
+    EXPECT_EQ(WriteRule(&root, &rule, texts), 0);
+  }
+  EXPECT_FALSE(failed);
+  return text;
+}
+
+// The rule read from its text over a cleared one, afresh or through texts.
+Rule RuleRead(const std::string& text, CRowsTexts* texts) {
+  Rule rule{};
+  bool failed = false;
+  {
+    CTextView root(text, "styleRule", &failed);
+    EXPECT_EQ(ReadRule(&root, &rule, texts), 0);
+  }
+  EXPECT_FALSE(failed);
+  return rule;
+}
+
+TEST(RecordTextsTest, RowDefinitionsWrittenAndReadThroughTheirPartsAreThemselves) {
+  CRowsTexts texts;
+  struct Case {
+    const char* what;
+    void (*change)(Rule*);
+  };
+  const Case cases[] = {
+      {"the table", [](Rule*) {}},
+      {"the same table again", [](Rule*) {}},
+      {"a placement", [](Rule* r) { r->rows.tblpPr.tblpY = -40; }},
+      {"the last table border", [](Rule* r) { r->rows.tblBorders.insideV.borderSpace = 7; }},
+      {"a margin", [](Rule* r) { r->rows.tblCellMar.bottom.w = 55; }},
+      {"the last field of a cell", [](Rule* r) { r->rows.cells[1].vAlign = 1; }},
+      {"a cell's border", [](Rule* r) { r->rows.cells[0].tcBorders.insideH.borderTint.blue = 9; }},
+      {"the default cell", [](Rule* r) { r->rows.defaultCell.shd.patternFill.red = 1; }},
+      {"one cell more", [](Rule* r) { r->rows.rows = 3, r->rows.cells[2].hmerge = 1; }},
+      {"the first table again", [](Rule*) {}},
+  };
+  for (const Case& c : cases) {
+    Rule rule = TableRule();
+    c.change(&rule);
+    const std::string plain = RuleText(rule, nullptr);
+    EXPECT_EQ(RuleText(rule, &texts), plain) << c.what;
+    const Rule fresh = RuleRead(plain, nullptr);
+    const Rule again = RuleRead(plain, &texts);
+    EXPECT_EQ(std::memcmp(&fresh, &again, sizeof(Rule)), 0) << c.what;
+  }
 }
 
 }  // namespace
