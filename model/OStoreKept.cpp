@@ -719,12 +719,16 @@ void CTextView::Take(std::string_view text) {
   *fAt = at + text.size();
 }
 
+CTextView::Place CTextView::Here() const {
+  return {fText ? fText->size() : size_t(*fAt - fStart), *fAttributes, fStartOpen};
+}
+
 CTextView::Place CTextView::ChildPlace() {
   if (fStartOpen) {
     fStartOpen = false;
     Step(">");
   }
-  return {fText ? fText->size() : size_t(*fAt - fStart), *fAttributes};
+  return Here();
 }
 
 std::string_view CTextView::Since(const Place& place) const {
@@ -733,10 +737,11 @@ std::string_view CTextView::Since(const Place& place) const {
   return {from, size_t(*fAt - from)};
 }
 
-void CTextView::Append(std::string_view text, int64_t attributes) {
-  if (!fText || fStartOpen) *fFailed = true;
+void CTextView::Append(std::string_view text, int64_t attributes, bool startOpen) {
+  if (!fText) *fFailed = true;
   Step(text);
   *fAttributes += attributes;
+  fStartOpen = startOpen;
 }
 
 std::string_view CTextView::Ahead() const {
@@ -744,12 +749,13 @@ std::string_view CTextView::Ahead() const {
   return {*fAt, size_t(fEnd - *fAt)};
 }
 
-void CTextView::Advance(size_t length) {
-  if (fText || fStartOpen || size_t(fEnd - *fAt) < length) {
+void CTextView::Advance(size_t length, bool startOpen) {
+  if (fText || size_t(fEnd - *fAt) < length) {
     *fFailed = true;
     return;
   }
   *fAt += length;
+  fStartOpen = startOpen;
 }
 
 int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args) {

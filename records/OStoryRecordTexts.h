@@ -2,17 +2,18 @@
 // last read from such texts. A style table writes a Form, a Rule and a Page in
 // every style and in each of its table sub-styles, and most of them repeat
 // but for their unique bits (the records that hold the defaults, one Form or
-// Page in many styles): a record whose bytes equal one written before as a
-// child of the same name, its unique bits and position aside, is given that
-// one's text again with its own two values, and a text equal to one read
-// before but for those two values, read over a cleared record, gives that
-// one's record with the values read. Texts and records are copied, never
-// recomputed, and only where the writer is a function of the bytes compared
-// and those two values (written where the text says, as their field writes
-// them) and the reader one of the text taken: the record's one pointer is
-// never compared nor copied, and a record whose pointer the writer would
-// follow is written as it always is. A few entries are kept, the least used
-// going.
+// Page in many styles), as do the parts of their row definitions: a record
+// whose bytes equal one written before as a child of the same name (or as
+// the same part of an element, from the same state of its start tag), its
+// unique bits and position aside, is given that one's text again with its
+// own two values, and a text equal to one read before but for those two
+// values, read over a cleared record, gives that one's record with the values
+// read. Texts and records are copied, never recomputed, and only where the
+// writer is a function of the bytes compared and those two values (written
+// where the text says, as their field writes them) and the reader one of the
+// text taken: the record's one pointer is never compared nor copied, and a
+// record whose pointer the writer would follow is written as it always is. A
+// few entries are kept, the least used going, and no long text.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,8 @@ struct RecordBytes<Form> {
   static constexpr bool kValues = true;
   static constexpr std::string_view kUniqueHead = " XForm_uniqueBits=\"";
   static constexpr std::string_view kPositionHead = " XForm_position=\"";
+  static constexpr size_t kExtra = 0;
+  static constexpr size_t kExtraSize = 0;
   static bool Keyed(const Form*) { return true; }
 };
 
@@ -57,6 +60,8 @@ struct RecordBytes<Rule> {
   static constexpr std::string_view kPositionHead = " XRule_position=\"";
   // A level text fails a text view whatever it holds: such a rule is written
   // each time.
+  static constexpr size_t kExtra = 0;
+  static constexpr size_t kExtraSize = 0;
   static bool Keyed(const Rule* rule) { return rule->level.text == nullptr; }
 };
 
@@ -68,6 +73,8 @@ struct RecordBytes<Page> {
   static constexpr bool kValues = true;
   static constexpr std::string_view kUniqueHead = " XPage_uniqueBits=\"";
   static constexpr std::string_view kPositionHead = " XPage_position=\"";
+  static constexpr size_t kExtra = 0;
+  static constexpr size_t kExtraSize = 0;
   static bool Keyed(const Page*) { return true; }
 };
 
@@ -79,6 +86,8 @@ struct PlainRecordBytes {
   static constexpr size_t kPointer = sizeof(Block);
   static constexpr size_t kPointerSize = 0;
   static constexpr bool kValues = false;
+  static constexpr size_t kExtra = 0;
+  static constexpr size_t kExtraSize = 0;
   static bool Keyed(const Block*) { return true; }
 };
 template <>
@@ -89,6 +98,20 @@ template <>
 struct RecordBytes<TblBorders> : PlainRecordBytes<TblBorders> {};
 template <>
 struct RecordBytes<TblMargins> : PlainRecordBytes<TblMargins> {};
+
+// The head of a row definition, its attributes and the children before its
+// cells: the fields before the default cell, and the count of cells (kExtra,
+// kExtraSize, past the bytes in use).
+template <>
+struct RecordBytes<Rows> {
+  static size_t Used(const Rows*) { return offsetof(Rows, defaultCell); }
+  static constexpr size_t kPointer = offsetof(Rows, defaultCell);
+  static constexpr size_t kPointerSize = 0;
+  static constexpr bool kValues = false;
+  static constexpr size_t kExtra = offsetof(Rows, rows);
+  static constexpr size_t kExtraSize = sizeof(Rows::rows);
+  static bool Keyed(const Rows*) { return true; }
+};
 
 template <typename Block>
 class CRecordTexts {
@@ -103,12 +126,41 @@ class CRecordTexts {
   // write's code.
   template <typename WriteChild>
   int16_t Write(CTextView* parent, const char* name, const Block* block, WriteChild write) {
-    const CTextView::Place place = parent->ChildPlace();
+    return WriteFrom(parent->ChildPlace(), parent, name, block, write);
+  }
+  // The same for a part of parent's element, which write(parent, block)
+  // writes from here on.
+  template <typename WritePartOn>
+  int16_t WritePart(CTextView* parent, const char* name, const Block* block, WritePartOn write) {
+    return WriteFrom(parent->Here(), parent, name, block, write);
+  }
+
+  // Reads the next child of parent into block by read(parent, block), which
+  // takes that child, or, when block is cleared and the text goes on with a
+  // child read so before but for its unique bits and position, takes that
+  // text and gives block the record it gave with the two values read. 0, or
+  // read's code.
+  template <typename ReadChild>
+  int16_t Read(CTextView* parent, Block* block, ReadChild read) {
+    return ReadFrom(parent->ChildPlace(), parent, block, read);
+  }
+  // The same for a part of parent's element, which read(parent, block) reads
+  // from here on.
+  template <typename ReadPartOn>
+  int16_t ReadPart(CTextView* parent, Block* block, ReadPartOn read) {
+    return ReadFrom(parent->Here(), parent, block, read);
+  }
+
+ private:
+  template <typename WriteChild>
+  int16_t WriteFrom(const CTextView::Place& place, CTextView* parent, const char* name, const Block* block,
+                    WriteChild write) {
     const bool keyed = Bytes::Keyed(block);
     const size_t used = Bytes::Used(block);
     if (keyed) {
       for (Written& entry : fWritten) {
-        if (entry.stamp != 0 && entry.name == name && SameBytes(entry.bytes, block, used)) {
+        if (entry.stamp != 0 && entry.openBefore == place.startOpen && entry.name == name &&
+            SameBytes(entry.bytes, block, used)) {
           entry.stamp = ++fClock;
           AppendText(parent, entry, block);
           return 0;
@@ -125,7 +177,9 @@ class CRecordTexts {
     entry.stamp = 0;
     try {
       entry.name = name;
-      entry.bytes.assign(reinterpret_cast<const char*>(block), used);
+      Save(block, used, &entry.bytes);
+      entry.openBefore = place.startOpen;
+      entry.openAfter = parent->StartOpen();
       entry.text = text;
       entry.split = split;
       entry.attributes = parent->Attributes() - place.attributes;
@@ -136,14 +190,8 @@ class CRecordTexts {
     return code;
   }
 
-  // Reads the next child of parent into block by read(parent, block), which
-  // takes that child, or, when block is cleared and the text
-  // goes on with a child read so before but for its unique bits and position,
-  // takes that text and gives block the record it gave with the two values
-  // read. 0, or read's code.
   template <typename ReadChild>
-  int16_t Read(CTextView* parent, Block* block, ReadChild read) {
-    const CTextView::Place place = parent->ChildPlace();
+  int16_t ReadFrom(const CTextView::Place& place, CTextView* parent, Block* block, ReadChild read) {
     const bool cleared = Cleared(block);
     if (cleared) {
       const std::string_view ahead = parent->Ahead();
@@ -151,9 +199,11 @@ class CRecordTexts {
         int32_t unique = 0;
         int32_t position = 0;
         size_t length = 0;
-        if (entry.stamp == 0 || !Matches(entry, ahead, &unique, &position, &length)) continue;
+        if (entry.stamp == 0 || entry.openBefore != place.startOpen ||
+            !Matches(entry, ahead, &unique, &position, &length))
+          continue;
         entry.stamp = ++fClock;
-        parent->Advance(length);
+        parent->Advance(length, entry.openAfter);
         CopyRecord(block, entry.record);
         if constexpr (Bytes::kValues) {
           block->uniqueBits = unique;
@@ -174,7 +224,9 @@ class CRecordTexts {
     try {
       entry.text = text;
       entry.split = split;
-      entry.record.assign(reinterpret_cast<const char*>(block), used);
+      Save(block, used, &entry.record);
+      entry.openBefore = place.startOpen;
+      entry.openAfter = parent->StartOpen();
       entry.stamp = ++fClock;
     } catch (const std::bad_alloc&) {
       // Only not remembered.
@@ -182,7 +234,6 @@ class CRecordTexts {
     return code;
   }
 
- private:
   using Bytes = RecordBytes<Block>;
 
   // The places of the two values in a text: each runs from its head's end to
@@ -197,7 +248,9 @@ class CRecordTexts {
   struct Written {
     uint64_t stamp = 0;  // 0: unused
     std::string name;
-    std::string bytes;  // the record's bytes in use
+    std::string bytes;        // the record's bytes in use, then its extra ones
+    bool openBefore = false;  // the start tag's state before the text
+    bool openAfter = false;   // and after it
     std::string text;
     Split split;
     int64_t attributes = 0;
@@ -206,7 +259,9 @@ class CRecordTexts {
     uint64_t stamp = 0;  // 0: unused
     std::string text;
     Split split;
-    std::string record;  // the bytes in use of the record read
+    std::string record;  // the bytes in use of the record read, then its extra ones
+    bool openBefore = false;
+    bool openAfter = false;
   };
 
   // The spans of a record of used bytes that are neither compared nor copied
@@ -242,9 +297,9 @@ class CRecordTexts {
   }
 
   static bool SameBytes(const std::string& bytes, const Block* block, size_t used) {
-    if (bytes.size() != used) return false;
+    if (bytes.size() != used + Bytes::kExtraSize) return false;
     const char* b = reinterpret_cast<const char*>(block);
-    bool same = true;
+    bool same = std::memcmp(bytes.data() + used, b + Bytes::kExtra, Bytes::kExtraSize) == 0;
     ForOtherBytes(used, [&](size_t at, size_t size) {
       if (same) same = std::memcmp(bytes.data() + at, b + at, size) == 0;
     });
@@ -254,15 +309,26 @@ class CRecordTexts {
   // The remembered bytes onto a cleared block, its pointer left as it is.
   static void CopyRecord(Block* block, const std::string& record) {
     char* b = reinterpret_cast<char*>(block);
-    ForOtherBytes(record.size(),
-                  [&](size_t at, size_t size) { std::memcpy(b + at, record.data() + at, size); });
+    const size_t used = record.size() - Bytes::kExtraSize;
+    std::memcpy(b + Bytes::kExtra, record.data() + used, Bytes::kExtraSize);
+    ForOtherBytes(used, [&](size_t at, size_t size) { std::memcpy(b + at, record.data() + at, size); });
   }
 
   // Whether block's bytes in use are all zeros, as a cleared record's are
   // (and, past them, every record's).
   static bool Cleared(const Block* block) {
     static const Block kCleared{};
-    return std::memcmp(block, &kCleared, Bytes::Used(block)) == 0;
+    const char* b = reinterpret_cast<const char*>(block);
+    const char* zeros = reinterpret_cast<const char*>(&kCleared);
+    return std::memcmp(b, zeros, Bytes::Used(block)) == 0 &&
+           std::memcmp(b + Bytes::kExtra, zeros + Bytes::kExtra, Bytes::kExtraSize) == 0;
+  }
+
+  // The bytes a record is remembered by: those in use, then the extra ones.
+  static void Save(const Block* block, size_t used, std::string* bytes) {
+    const char* b = reinterpret_cast<const char*>(block);
+    bytes->assign(b, used);
+    bytes->append(b + Bytes::kExtra, Bytes::kExtraSize);
   }
   static bool PointerCleared(const Block* block, size_t used) {
     const char* b = reinterpret_cast<const char*>(block);
@@ -275,7 +341,7 @@ class CRecordTexts {
   static void AppendText(CTextView* parent, const Written& entry, const Block* block) {
     const std::string_view text = entry.text;
     if constexpr (!Bytes::kValues) {
-      parent->Append(text, entry.attributes);
+      parent->Append(text, entry.attributes, entry.openAfter);
     } else {
       const Split& s = entry.split;
       char value[store::kPlainValueRoom];
@@ -283,7 +349,7 @@ class CRecordTexts {
       parent->Append({value, store::FormatPlainField('l', FieldArg(&block->uniqueBits), value)}, 0);
       parent->Append(text.substr(s.uniqueEnd, s.positionAt - s.uniqueEnd), 0);
       parent->Append({value, store::FormatPlainField('l', FieldArg(&block->position), value)}, 0);
-      parent->Append(text.substr(s.positionEnd), entry.attributes);
+      parent->Append(text.substr(s.positionEnd), entry.attributes, entry.openAfter);
     }
   }
 
@@ -357,6 +423,7 @@ class CRecordTexts {
 
 // The texts of the parts of row definitions, for a Rule's text.
 struct CRowsTexts {
+  CRecordTexts<Rows> heads;
   CRecordTexts<Cell> cells;
   CRecordTexts<TblPlacement> placements;
   CRecordTexts<TblBorders> borders;

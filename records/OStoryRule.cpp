@@ -156,10 +156,9 @@ void RowsPart(View* view, CRecordTexts<Block>* texts, const char* name, const Bl
   write(view, block);
 }
 
-// The row definition's element on either view; cell writes whatever a cell
-// is on that view. With texts, on a text view, its parts through them.
-template <typename View, typename WriteOneCell>
-void WriteRowsElement(View* view, const Rows* rows, WriteOneCell cell, CRowsTexts* texts = nullptr) {
+// The row definition's attributes and the children before its cells.
+template <typename View>
+void WriteRowsHead(View* view, const Rows* rows, CRowsTexts* texts) {
   WriteRowsKeys(view, rows);
   WriteGrid(view, &rows->tblGrid);
   RowsPart(view, texts ? &texts->placements : nullptr, "TBLPPR", &rows->tblpPr,
@@ -177,6 +176,27 @@ void WriteRowsElement(View* view, const Rows* rows, WriteOneCell cell, CRowsText
              View child(parent, "TBLCELLMAR", 1);
              WriteMargins(&child, margins);
            });
+}
+
+// The row definition's element on either view; cell writes whatever a cell
+// is on that view. With texts, on a text view, its head and parts through
+// them.
+template <typename View, typename WriteOneCell>
+void WriteRowsElement(View* view, const Rows* rows, WriteOneCell cell, CRowsTexts* texts = nullptr) {
+  auto head = [texts](View* on, const Rows* record) {
+    WriteRowsHead(on, record, texts);
+    return int16_t(0);
+  };
+  if constexpr (std::is_same_v<View, CTextView>) {
+    if (texts && view->Reading())
+      texts->heads.ReadPart(view, const_cast<Rows*>(rows), head);
+    else if (texts)
+      texts->heads.WritePart(view, "ROWSARRAY", rows, head);
+    else
+      head(view, rows);
+  } else {
+    head(view, rows);
+  }
   ForEachCell(rows, cell);
 }
 
