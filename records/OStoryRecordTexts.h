@@ -118,7 +118,7 @@ class CRecordTexts {
  public:
   static constexpr int kEntries = 8;
   // A longer text is not remembered, so that the entries stay small.
-  static constexpr size_t kLongestText = size_t(1) << 16;
+  static constexpr size_t kLongestText = size_t(1) << 14;
 
   // Writes block as a new last child of parent named name, by write(parent,
   // block), which makes that child, or appends the text that a block of the same bytes
