@@ -155,7 +155,8 @@ class CRecordTexts {
   template <typename WriteChild>
   int16_t WriteFrom(const CTextView::Place& place, CTextView* parent, const char* name, const Block* block,
                     WriteChild write) {
-    const bool keyed = Bytes::Keyed(block);
+    // A text that failed already is left to the writer, which adds nothing.
+    const bool keyed = Bytes::Keyed(block) && !parent->Failed();
     const size_t used = Bytes::Used(block);
     if (keyed) {
       for (Written& entry : fWritten) {
@@ -192,7 +193,8 @@ class CRecordTexts {
 
   template <typename ReadChild>
   int16_t ReadFrom(const CTextView::Place& place, CTextView* parent, Block* block, ReadChild read) {
-    const bool cleared = Cleared(block);
+    // A text that failed already is left to the reader, which reads nothing.
+    const bool cleared = !parent->Failed() && Cleared(block);
     if (cleared) {
       const std::string_view ahead = parent->Ahead();
       for (ReadBack& entry : fRead) {
