@@ -22,6 +22,7 @@
 #include "model/OrvexTask.h"
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
+#include "records/OStoryRecordTexts.h"
 #include "records/OStoryRule.h"
 #include "translators/OTranslator.h"
 
@@ -290,30 +291,63 @@ struct StyleName {
   explicit StyleName(int16_t index) { FormatText(text, sizeof text, "STYLE%03d", int(index)); }
 };
 
+// One record of a style as the child name of its element, written from
+// record or, with target, read into target (which is record); through texts
+// when given. False when the format failed.
+template <typename Block, typename WriteChild, typename ReadChild>
+bool RecordText(CTextView* element, const char* name, const Block* record, Block* target,
+                CRecordTexts<Block>* texts, WriteChild write, ReadChild read) {
+  auto writeChild = [&](CTextView* parent, const Block* block) {
+    CTextView child(parent, name, 1);
+    return write(&child, block);
+  };
+  auto readChild = [&](CTextView* parent, Block* block) {
+    CTextView child(parent, name, 1);
+    return read(&child, block);
+  };
+  if (texts)
+    return (target ? texts->Read(element, target, readChild)
+                   : texts->Write(element, name, record, writeChild)) == 0;
+  return (target ? readChild(element, target) : writeChild(element, record)) == 0;
+}
+
 // The style's element on a text view, its sub-styles nested. Writing, style
 // is the record; reading, target is that same record, cleared, and each
 // sub-style is made as its element comes (taken from records' cleared ones
-// when it is given), the count saying which the record holds. False when a
-// format failed; the view says whether the text did.
-bool StyleText(CTextView* element, const Style* style, Style* target, CStyleArray* records) {
+// when it is given), the count saying which the record holds. With texts, the
+// records repeated in one table are written or read once (see
+// CRecordTexts). False when a format failed; the view says whether the text
+// did.
+bool StyleText(CTextView* element, const Style* style, Style* target, CStyleArray* records,
+               CStyleRecordTexts* texts) {
   int16_t subCount = target ? 0 : SubStylesWritten(style);
   const int16_t* count = target ? &style->styleSubCount : &subCount;
   element->Write(
       nullptr, 0, kStyleFields,
       {&style->styleAttr, &style->styleType, &style->styleFlag, &style->styleIndx, &style->styleSort,
        &style->styleBits, &style->styleBase, &style->styleNext, &style->styleLink, &style->styleName, count});
-  {
-    CTextView child(element, "styleForm", 1);
-    if ((target ? ReadForm(&child, &target->form) : WriteForm(&child, &style->form)) != 0) return false;
-  }
-  {
-    CTextView child(element, "styleRule", 1);
-    if ((target ? ReadRule(&child, &target->rule) : WriteRule(&child, &style->rule)) != 0) return false;
-  }
-  {
-    CTextView child(element, "stylePage", 1);
-    if ((target ? ReadPage(&child, &target->page) : WritePage(&child, &style->page)) != 0) return false;
-  }
+  if (!RecordText(
+          element, "styleForm", &style->form, target ? &target->form : nullptr,
+          texts ? &texts->forms : nullptr,
+          [](CTextView* view, const Form* form) { return WriteForm(view, form); },
+          [](CTextView* view, Form* form) { return ReadForm(view, form); }))
+    return false;
+  if (!RecordText(
+          element, "styleRule", &style->rule, target ? &target->rule : nullptr,
+          texts ? &texts->rules : nullptr,
+          [texts](CTextView* view, const Rule* rule) {
+            return WriteRule(view, rule, texts ? &texts->rows : nullptr);
+          },
+          [texts](CTextView* view, Rule* rule) {
+            return ReadRule(view, rule, texts ? &texts->rows : nullptr);
+          }))
+    return false;
+  if (!RecordText(
+          element, "stylePage", &style->page, target ? &target->page : nullptr,
+          texts ? &texts->pages : nullptr,
+          [](CTextView* view, const Page* page) { return WritePage(view, page); },
+          [](CTextView* view, Page* page) { return ReadPage(view, page); }))
+    return false;
   if (target) {
     // The record has room for nine; a negative count has none.
     subCount = target->styleSubCount;
@@ -339,7 +373,7 @@ bool StyleText(CTextView* element, const Style* style, Style* target, CStyleArra
       target->styleSubCount = int16_t(i + 1);
       sub = subTarget;
     }
-    if (!StyleText(&child, sub, subTarget, records)) return false;
+    if (!StyleText(&child, sub, subTarget, records, texts)) return false;
   }
   return true;
 }
@@ -356,14 +390,14 @@ void AddStyleColors(const Style* style, ParamBlock* doc) {
 // The style's element is kept as its text from the start, written straight
 // as that text, which saves as the elements would; false, with nothing
 // changed, when it cannot be (a level text, say).
-bool KeepStyleAsText(CStream* element, const Style* style, ParamBlock* doc) {
+bool KeepStyleAsText(CStream* element, const Style* style, ParamBlock* doc, CStyleRecordTexts* texts) {
   std::string text;
   bool failed = false;
   try {
     // Room for most entries at once; the kept text gives back what it does not use.
     text.reserve(4096);
     CTextView view(&text, reinterpret_cast<const char*>(element->element->name), &failed);
-    if (!StyleText(&view, style, nullptr, nullptr)) failed = true;
+    if (!StyleText(&view, style, nullptr, nullptr, texts)) failed = true;
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -374,9 +408,10 @@ bool KeepStyleAsText(CStream* element, const Style* style, ParamBlock* doc) {
 
 }  // namespace
 
-void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* doc) {
+void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* doc,
+                CStyleRecordTexts* texts) {
   CStream element(parent, StyleName(index).text, 1);
-  if (KeepStyleAsText(&element, style, doc)) return;
+  if (KeepStyleAsText(&element, style, doc, texts)) return;
   {
     CStream child(&element, "styleForm", 1);
     WriteForm(&child, &style->form, doc);
@@ -397,8 +432,10 @@ void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* 
   for (int16_t i = 0; i < subCount; i++) WriteStyle(&element, i, style->subStyles[i], doc);
 }
 
-bool ReadStyleText(const std::string& text, const char* name, Style* style, CStyleArray* records) {
-  return ReadWrittenText(text, name, [&](CTextView* view) { return StyleText(view, style, style, records); });
+bool ReadStyleText(const std::string& text, const char* name, Style* style, CStyleArray* records,
+                   CStyleRecordTexts* texts) {
+  return ReadWrittenText(text, name,
+                         [&](CTextView* view) { return StyleText(view, style, style, records, texts); });
 }
 
 int32_t LevelTextUnits(const ListLevel* level) {

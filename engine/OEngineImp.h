@@ -24,6 +24,7 @@ class CStorage;
 class CStream;
 class CImporterTable;
 class CTypeArray;
+struct CStyleRecordTexts;
 struct TranslatorDescriptor;
 
 class CImportEngine : public CBase {
@@ -106,13 +107,18 @@ inline constexpr char kLevelFields[] =
 // eleven fields as attributes, its Form, Rule and Page as "styleForm",
 // "styleRule" and "stylePage", then at most 9 sub-styles, nested the same way.
 // The colours of the formats go to doc's colour table when doc is given.
-void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* doc);
+// texts, when given, are the record texts of the table the style is written
+// in (see CRecordTexts): the same records write the same text.
+void WriteStyle(CStream* parent, int16_t index, const Style* style, ParamBlock* doc,
+                CStyleRecordTexts* texts = nullptr);
 // Reads a style element kept as its text, as WriteStyle writes it, into the
 // cleared style (sub-styles made as they come, the count saying which the
 // record holds; from records' cleared ones when it is given). False when the
 // text is not of that form: the record may then hold part of it, and is to be
-// freed or cleared.
-bool ReadStyleText(const std::string& text, const char* name, Style* style, CStyleArray* records = nullptr);
+// freed or cleared. texts, when given, are the record texts of the table read
+// (see CRecordTexts).
+bool ReadStyleText(const std::string& text, const char* name, Style* style, CStyleArray* records = nullptr,
+                   CStyleRecordTexts* texts = nullptr);
 // The units of the level's text that are written: its count, trusted only
 // within the block that holds the text.
 int32_t LevelTextUnits(const ListLevel* level);

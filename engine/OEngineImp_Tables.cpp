@@ -18,6 +18,7 @@
 #include "records/OStoryForm.h"
 #include "records/OStoryPage.h"
 #include "records/OStoryRecordHelpers.h"
+#include "records/OStoryRecordTexts.h"
 #include "records/OStoryRule.h"
 
 static const char kUnit[] = "OEngineImp";
@@ -440,7 +441,9 @@ void WriteStyleTable(CStream* document, ParamBlock* block) {
   int16_t n = EntryCount(count);
   CStream table(document, "STYLES", 1);
   table.Write(nullptr, 0, "styleLength %l", {&count});
-  for (int16_t i = 0; i < n; i++) WriteStyle(&table, i, styles->At(i + 1), block);
+  // The records the table repeats are written once.
+  CStyleRecordTexts texts;
+  for (int16_t i = 0; i < n; i++) WriteStyle(&table, i, styles->At(i + 1), block, &texts);
 }
 
 void ReadStyleTable(CStream* document, ParamBlock* block) {
@@ -455,6 +458,8 @@ void ReadStyleTable(CStream* document, ParamBlock* block) {
   // as zeros.
   Style* style = NewCleared<Style>();
   ScopeExit release([&] { FreeStyle(style); });
+  // The texts the table repeats are read once.
+  CStyleRecordTexts texts;
   for (int16_t i = 0; i < n; i++) {
     EntryName name("STYLE%03d", i);
     xmlNodePtr node = children.Find(name.text);
@@ -462,7 +467,7 @@ void ReadStyleTable(CStream* document, ParamBlock* block) {
     // An entry kept as the text its writer made is read from that text; one
     // of another form is read as its element.
     const std::string* text = KeptTextOf(node);
-    if (!text || !ReadStyleText(*text, name.text, style, block->styles)) {
+    if (!text || !ReadStyleText(*text, name.text, style, block->styles, &texts)) {
       ClearStyle(style);
       CStream entry(nullptr, nullptr, 0);
       entry.Attach(node);

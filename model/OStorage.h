@@ -292,6 +292,36 @@ class CTextView {
   // Writing: the attributes appended so far to the root's text, its
   // children's included.
   int64_t Attributes() const { return *fAttributes; }
+  // Whether anything went wrong so far, in this view or any other of its root.
+  bool Failed() const { return *fFailed; }
+  // Whether the view reads a text.
+  bool Reading() const { return !fText; }
+
+  // A place in the text: writing, the text's length; reading, the offset of
+  // the place; with the attributes written so far and whether the start tag
+  // was open there. Here is the place now; ChildPlace, where the text of the
+  // next child begins, the start tag ended as a child view ends it.
+  struct Place {
+    size_t at;
+    int64_t attributes;
+    bool startOpen;
+  };
+  Place Here() const;
+  Place ChildPlace();
+  // Whether the start tag takes attributes yet.
+  bool StartOpen() const { return fStartOpen; }
+  // The text from place, taken before a child, to here: the child's whole
+  // element once its view is gone.
+  std::string_view Since(const Place& place) const;
+  // Writing: appends text as it stands, a part of the element written before
+  // from a place of the same state of its start tag, which holds attributes
+  // and leaves the start tag open or not.
+  void Append(std::string_view text, int64_t attributes, bool startOpen = false);
+  // Reading: the text from the place to the end, and the place moved past
+  // length bytes of it, which the element's reader would have taken whole,
+  // leaving the start tag open or not.
+  std::string_view Ahead() const;
+  void Advance(size_t length, bool startOpen = false);
 
  private:
   // One field of a checked list, appended or read.
@@ -314,6 +344,7 @@ class CTextView {
   int64_t* fAttributes;  // the root's count
   int64_t fAttributeCount = 0;
   const char* fCursor = nullptr;  // the root's place, reading
+  const char* fStart = nullptr;   // reading: the root's text
   bool fRoot = false;
 };
 

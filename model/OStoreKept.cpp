@@ -664,6 +664,7 @@ CTextView::CTextView(const std::string& text, const char* name, bool* failed)
       fFailed(failed),
       fAttributes(&fAttributeCount),
       fCursor(text.data()),
+      fStart(text.data()),
       fRoot(true) {
   Step("<");
   Step(name);
@@ -675,7 +676,8 @@ CTextView::CTextView(CTextView* parent, const char* name, int16_t)
       fEnd(parent->fEnd),
       fName(name),
       fFailed(parent->fFailed),
-      fAttributes(parent->fAttributes) {
+      fAttributes(parent->fAttributes),
+      fStart(parent->fStart) {
   if (parent->fStartOpen) {
     parent->fStartOpen = false;
     Step(">");
@@ -715,6 +717,45 @@ void CTextView::Take(std::string_view text) {
     return;
   }
   *fAt = at + text.size();
+}
+
+CTextView::Place CTextView::Here() const {
+  return {fText ? fText->size() : size_t(*fAt - fStart), *fAttributes, fStartOpen};
+}
+
+CTextView::Place CTextView::ChildPlace() {
+  if (fStartOpen) {
+    fStartOpen = false;
+    Step(">");
+  }
+  return Here();
+}
+
+std::string_view CTextView::Since(const Place& place) const {
+  if (fText) return std::string_view(*fText).substr(place.at);
+  const char* from = fStart + place.at;
+  return {from, size_t(*fAt - from)};
+}
+
+void CTextView::Append(std::string_view text, int64_t attributes, bool startOpen) {
+  if (!fText) *fFailed = true;
+  Step(text);
+  *fAttributes += attributes;
+  fStartOpen = startOpen;
+}
+
+std::string_view CTextView::Ahead() const {
+  if (fText) return {};
+  return {*fAt, size_t(fEnd - *fAt)};
+}
+
+void CTextView::Advance(size_t length, bool startOpen) {
+  if (fText || size_t(fEnd - *fAt) < length) {
+    *fFailed = true;
+    return;
+  }
+  *fAt += length;
+  fStartOpen = startOpen;
 }
 
 int16_t CTextView::Write(const UniChar* text, int32_t count, const char* fields, FieldArgs args) {

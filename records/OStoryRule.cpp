@@ -9,6 +9,7 @@
 #include "model/OParamBlock.h"
 #include "records/OStoryCell.h"
 #include "records/OStoryRecordHelpers.h"
+#include "records/OStoryRecordTexts.h"
 
 namespace {
 
@@ -132,23 +133,69 @@ void ForEachCell(const Rows* rows, EachCell each) {
   }
 }
 
-// The row definition's element on either view; cell writes whatever a cell
-// is on that view.
-template <typename View, typename WriteOneCell>
-void WriteRowsElement(View* view, const Rows* rows, WriteOneCell cell) {
+// One part of a row definition as the child that write(view, block) makes
+// (or, on a reading text view, takes); on a text view with texts, as the text
+// that an equal part gave before (see CRecordTexts).
+template <typename View, typename Block, typename WriteChild>
+void RowsPart(View* view, CRecordTexts<Block>* texts, const char* name, const Block* block,
+              WriteChild write) {
+  if constexpr (std::is_same_v<View, CTextView>) {
+    if (texts) {
+      auto child = [&write](CTextView* parent, const Block* part) {
+        write(parent, part);
+        return int16_t(0);
+      };
+      // A reading view fills the record it is given to write.
+      if (view->Reading())
+        texts->Read(view, const_cast<Block*>(block), child);
+      else
+        texts->Write(view, name, block, child);
+      return;
+    }
+  }
+  write(view, block);
+}
+
+// The row definition's attributes and the children before its cells.
+template <typename View>
+void WriteRowsHead(View* view, const Rows* rows, CRowsTexts* texts) {
   WriteRowsKeys(view, rows);
   WriteGrid(view, &rows->tblGrid);
-  {
-    View placement(view, "TBLPPR", 1);
-    TransferPlacement(&placement, &rows->tblpPr);
-  }
-  {
-    View borders(view, "TBLBORDERS", 1);
-    WriteBorders(&borders, &rows->tblBorders);
-  }
-  {
-    View margins(view, "TBLCELLMAR", 1);
-    WriteMargins(&margins, &rows->tblCellMar);
+  RowsPart(view, texts ? &texts->placements : nullptr, "TBLPPR", &rows->tblpPr,
+           [](View* parent, const TblPlacement* placement) {
+             View child(parent, "TBLPPR", 1);
+             TransferPlacement(&child, placement);
+           });
+  RowsPart(view, texts ? &texts->borders : nullptr, "TBLBORDERS", &rows->tblBorders,
+           [](View* parent, const TblBorders* borders) {
+             View child(parent, "TBLBORDERS", 1);
+             WriteBorders(&child, borders);
+           });
+  RowsPart(view, texts ? &texts->margins : nullptr, "TBLCELLMAR", &rows->tblCellMar,
+           [](View* parent, const TblMargins* margins) {
+             View child(parent, "TBLCELLMAR", 1);
+             WriteMargins(&child, margins);
+           });
+}
+
+// The row definition's element on either view; cell writes whatever a cell
+// is on that view. With texts, on a text view, its head and parts through
+// them.
+template <typename View, typename WriteOneCell>
+void WriteRowsElement(View* view, const Rows* rows, WriteOneCell cell, CRowsTexts* texts = nullptr) {
+  auto head = [texts](View* on, const Rows* record) {
+    WriteRowsHead(on, record, texts);
+    return int16_t(0);
+  };
+  if constexpr (std::is_same_v<View, CTextView>) {
+    if (texts && view->Reading())
+      texts->heads.ReadPart(view, const_cast<Rows*>(rows), head);
+    else if (texts)
+      texts->heads.WritePart(view, "ROWSARRAY", rows, head);
+    else
+      head(view, rows);
+  } else {
+    head(view, rows);
   }
   ForEachCell(rows, cell);
 }
@@ -332,19 +379,24 @@ int16_t WriteRule(CStream* node, const Rule* rule, ParamBlock* doc) {
   });
 }
 
-int16_t WriteRule(CTextView* node, const Rule* rule) {
+int16_t WriteRule(CTextView* node, const Rule* rule, CRowsTexts* texts) {
   return CodeOf([&] {
     WriteRuleElement(node, rule, [&] {
       CTextView view(node, "ROWSARRAY", 1);
-      WriteRowsElement(&view, &rule->rows,
-                       [&view](const char* name, const Cell* cell) { WriteCell(&view, name, cell); });
+      WriteRowsElement(
+          &view, &rule->rows,
+          [&view, texts](const char* name, const Cell* cell) {
+            RowsPart(&view, texts ? &texts->cells : nullptr, name, cell,
+                     [name](CTextView* parent, const Cell* part) { WriteCell(parent, name, part); });
+          },
+          texts);
     });
   });
 }
 
-int16_t ReadRule(CTextView* node, Rule* rule) {
+int16_t ReadRule(CTextView* node, Rule* rule, CRowsTexts* texts) {
   const int16_t cells = rule->rows.rows;
-  int16_t result = WriteRule(node, rule);
+  int16_t result = WriteRule(node, rule, texts);
   // The counts as the element's reader cuts them, where it reads them.
   if (IsSet(rule, RuleBit::tabs) && rule->tabs.count > kMaxTabs) rule->tabs.count = kMaxTabs;
   if (IsSet(rule, RuleBit::rows)) {

@@ -9,6 +9,8 @@
 #include "model/OCommon.h"
 #include "model/OStorage.h"
 
+struct CRowsTexts;
+
 // Fills the element of node with rule: the three keys every element carries,
 // then each field whose change bit is set, in the order of the description
 // (model/OFieldDescriptions.h); the frame, level, tabs and rows are children.
@@ -43,5 +45,7 @@ int16_t ReadRule(CStream* node, Rule* rule);
 // as WriteForm and ReadForm take a form's (records/OStoryForm.h); ReadRule
 // cuts the counts and clears the cells past the count as the element's
 // reader does. A level text cannot be on such a text.
-int16_t WriteRule(CTextView* node, const Rule* rule);
-int16_t ReadRule(CTextView* node, Rule* rule);
+// With texts, the parts of the row definition that repeat are written or
+// read once (see CRecordTexts).
+int16_t WriteRule(CTextView* node, const Rule* rule, CRowsTexts* texts = nullptr);
+int16_t ReadRule(CTextView* node, Rule* rule, CRowsTexts* texts = nullptr);
