@@ -404,17 +404,26 @@ void AddNamedBits(NamedBits* into, const NamedBits* from) {
   for (int16_t i = 0; i < cleared; i++) AddClearedTab(into, from->clearedTab[i]);
 }
 
-void MergeMarkedFields(void* destination, const void* source, const FieldDesc* fields, size_t count,
-                       uint64_t leftOut) {
-  const auto* from = static_cast<const uint8_t*>(source);
-  auto* to = static_cast<uint8_t*>(destination);
-  // The source's mask with bit n at 63 - n, as the mask routines lay it out
-  // (byte n / 8, highest bit first), less the bits left out. The fields lie
-  // past the mask, so the copies leave it as read.
+namespace {
+
+// The source's mask with bit n at 63 - n, as the mask routines lay it out
+// (byte n / 8, highest bit first), less the bits left out. The fields lie
+// past the mask, so the copies leave it as read.
+uint64_t MarkedBits(const uint8_t* from, uint64_t leftOut) {
   uint64_t marked = 0;
   for (int i = 0; i < 8; i++) marked = marked << 8 | from[i];
   for (uint64_t rest = leftOut; rest != 0; rest &= rest - 1)
     marked &= ~(uint64_t(1) << (63 - std::countr_zero(rest)));
+  return marked;
+}
+
+}  // namespace
+
+void MergeMarkedFields(void* destination, const void* source, const FieldDesc* fields, size_t count,
+                       uint64_t leftOut) {
+  const auto* from = static_cast<const uint8_t*>(source);
+  auto* to = static_cast<uint8_t*>(destination);
+  const uint64_t marked = MarkedBits(from, leftOut);
   // Most blocks a style lays mark nothing.
   if (marked == 0) return;
   for (size_t i = 0; i < count; i++) {
@@ -435,11 +444,7 @@ void MergeMarkedGroups(void* destination, const void* source, const FieldDesc* f
                        const uint16_t* first, uint64_t leftOut) {
   const auto* from = static_cast<const uint8_t*>(source);
   auto* to = static_cast<uint8_t*>(destination);
-  // The mask as MergeMarkedFields lays it out: bit n at 63 - n.
-  uint64_t marked = 0;
-  for (int i = 0; i < 8; i++) marked = marked << 8 | from[i];
-  for (uint64_t rest = leftOut; rest != 0; rest &= rest - 1)
-    marked &= ~(uint64_t(1) << (63 - std::countr_zero(rest)));
+  uint64_t marked = MarkedBits(from, leftOut);
   while (marked != 0) {
     const int bit = std::countl_zero(marked);
     marked &= ~(uint64_t(1) << (63 - bit));
