@@ -28,14 +28,17 @@ constexpr size_t ClassBytes(size_t kind) { return 16 * kind + 8; }
 // The class of a request of size bytes (at most kSmallXmlBlock).
 constexpr size_t ClassOfRequest(size_t size) { return ((size < 24 ? 24 : size) + 7) / 16; }
 // The class of a block the heap says holds usable bytes: the largest whose
-// size it holds; 0 when it holds fewer than the first, more than
-// kXmlBlockClasses when it is too large to keep.
-constexpr size_t ClassOfBlock(size_t usable) { return usable < 24 ? 0 : (usable - 8) / 16; }
+// size it holds; 0 when it holds fewer than the first or more than
+// kSmallXmlBlock (the heap may round a large request to any size).
+constexpr size_t ClassOfBlock(size_t usable) {
+  return usable < 24 || usable > kSmallXmlBlock ? 0 : (usable - 8) / 16;
+}
 
 static_assert(ClassBytes(kXmlBlockClasses) == kSmallXmlBlock);
 static_assert(ClassOfRequest(0) == 1 && ClassOfRequest(24) == 1 && ClassOfRequest(25) == 2);
 static_assert(ClassOfRequest(kSmallXmlBlock) == kXmlBlockClasses);
 static_assert(ClassOfBlock(ClassBytes(7)) == 7 && ClassOfBlock(ClassBytes(7) + 15) == 7);
+static_assert(ClassOfBlock(kSmallXmlBlock) == kXmlBlockClasses && ClassOfBlock(kSmallXmlBlock + 1) == 0);
 
 // A kept block holds the next one of its class in its first bytes.
 struct KeptBlock {
@@ -105,7 +108,7 @@ void XmlMemoryFree(void* block) {
   if (!block) return;
   size_t kind = ClassOfBlock(malloc_usable_size(block));
   KeptBlocks& kept = tKept;
-  if (kind == 0 || kind > kXmlBlockClasses || kept.bytes[kind] + ClassBytes(kind) > kMostKeptInClass ||
+  if (kind == 0 || kept.bytes[kind] + ClassBytes(kind) > kMostKeptInClass ||
       kept.allBytes + ClassBytes(kind) > kMostKept || (!kept.registered && !Register(&kept))) {
     std::free(block);
     return;
@@ -124,8 +127,7 @@ void* XmlMemoryResize(void* block, size_t size) {
   // Two large blocks are the heap's to resize, in place when it can.
   if (size > kSmallXmlBlock && usable > kSmallXmlBlock) return std::realloc(block, size);
   size_t kind = ClassOfBlock(usable);
-  if (size <= kSmallXmlBlock && kind >= 1 && kind <= kXmlBlockClasses && ClassOfRequest(size) == kind)
-    return block;
+  if (size <= kSmallXmlBlock && kind != 0 && ClassOfRequest(size) == kind) return block;
   void* moved = XmlMemoryAllocate(size);
   if (!moved) return nullptr;
   std::memcpy(moved, block, size < usable ? size : usable);
