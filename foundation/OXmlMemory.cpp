@@ -75,7 +75,13 @@ void ReleaseAt(KeptBlocks* kept) {
   kept->allBytes = 0;
 }
 
-void ReleaseAtThreadEnd(void* kept) { ReleaseAt(static_cast<KeptBlocks*>(kept)); }
+// The key's value is null by now: a block kept after this (another thread
+// end routine freeing) registers the lists again.
+void ReleaseAtThreadEnd(void* blocks) {
+  auto* kept = static_cast<KeptBlocks*>(blocks);
+  ReleaseAt(kept);
+  kept->registered = false;
+}
 
 pthread_key_t gThreadEnd;
 

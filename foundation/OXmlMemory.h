@@ -22,7 +22,7 @@ constexpr size_t kXmlBlockClasses = (kSmallXmlBlock - 8) / 16;
 // Freed blocks kept at most, in bytes of their classes: in one class and in
 // all. Past them a freed block goes back to the heap.
 constexpr size_t kMostKeptInClass = size_t(256) << 10;
-constexpr size_t kMostKept = size_t(1) << 20;
+constexpr size_t kMostKept = size_t(512) << 10;
 
 // Makes the cache the XML library's allocator (its malloc, atomic malloc,
 // realloc, free and strdup): the program calls it first thing, before the
