@@ -4,8 +4,11 @@
 #include <malloc.h>
 
 #include "app/Orvex.h"
+#include "foundation/OXmlMemory.h"
 
 int main(int argc, char** argv) {
+  // Before anything can ask the XML library for memory.
+  InstallXmlMemory();
   // A batch lets go of each file's trees and buffers at its end and builds
   // the next file's at once: what is freed stays with the process for them,
   // rather than going back to the system after every file and coming back
