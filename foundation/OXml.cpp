@@ -211,24 +211,33 @@ void GiveDocumentlessId(xmlNode* element, int32_t id) {
 // last for none. A namespace the library makes starts with the field null, so
 // a mark is never older than the namespace it is in; a field that holds
 // anything else is left as it is and the URI looked up each time.
-int8_t gNamespaceRows[64];
+constexpr int16_t kNamespaceRows = 23;  // of kXmlNamespaces, checked where it is
+int8_t gNamespaceRows[kNamespaceRows + 1];
 
 // The first row whose URI is uri, byte for byte; -1 when none is.
 int16_t RowOfUri(const xmlChar* uri) {
-  for (int16_t i = 0; i < kXmlNamespaceCount; i++)
+  for (int16_t i = 0; i < kNamespaceRows; i++)
     if (std::strcmp(kXmlNamespaces[i].uri, C(uri)) == 0) return i;
   return -1;
 }
 
-int16_t NamespaceRow(const xmlNs* ns) {
-  if (!ns || !ns->href) return -1;
-  const auto mark = reinterpret_cast<uintptr_t>(ns->_private);
-  const auto first = reinterpret_cast<uintptr_t>(&gNamespaceRows[0]);
-  if (mark >= first && mark <= first + uintptr_t(kXmlNamespaceCount))
-    return mark == first + uintptr_t(kXmlNamespaceCount) ? int16_t(-1) : static_cast<int16_t>(mark - first);
+// NamespaceRow for a namespace without a mark: looked up, and marked when
+// its field is free.
+[[gnu::noinline]] int16_t LookUpRow(const xmlNs* ns) {
   const int16_t row = RowOfUri(ns->href);
-  if (!ns->_private) const_cast<xmlNs*>(ns)->_private = &gNamespaceRows[row < 0 ? kXmlNamespaceCount : row];
+  if (!ns->_private) const_cast<xmlNs*>(ns)->_private = &gNamespaceRows[row < 0 ? kNamespaceRows : row];
   return row;
+}
+
+// The row of the namespace's URI; -1 when the table has none or there is no
+// namespace.
+inline int16_t NamespaceRow(const xmlNs* ns) {
+  if (!ns || !ns->href) return -1;
+  const uintptr_t mark =
+      reinterpret_cast<uintptr_t>(ns->_private) - reinterpret_cast<uintptr_t>(&gNamespaceRows[0]);
+  if (mark < uintptr_t(kNamespaceRows)) return static_cast<int16_t>(mark);
+  if (mark == uintptr_t(kNamespaceRows)) return -1;
+  return LookUpRow(ns);
 }
 
 // Whether the namespace is one of the key's: the key of its URI's row is key.
@@ -313,8 +322,8 @@ const char kShapesNamespaceUri[] = "http://schemas.microsoft.com/office/word/201
 
 const int16_t kXmlNamespaceCount = int16_t(sizeof kXmlNamespaces / sizeof kXmlNamespaces[0]);
 
-static_assert(sizeof kXmlNamespaces / sizeof kXmlNamespaces[0] < sizeof gNamespaceRows,
-              "a mark for every row and one for none");
+static_assert(sizeof kXmlNamespaces / sizeof kXmlNamespaces[0] == kNamespaceRows,
+              "a mark for every row of the table");
 
 const char* NamespaceKey(const xmlChar* uri) {
   if (!uri) return nullptr;
