@@ -359,6 +359,9 @@ int16_t IsElementNamed(const xmlNode* node, const char* prefix, const char* name
   const char* own = C(node->name);
   if (name && own && *name != '-' && *own != '-' && Fold(*name) != Fold(*own)) return 0;
   // Names alike byte for byte are alike: most are, and need no folding.
+  // Up to their first difference CompareNames steps through both alike, so
+  // letters that differ there with case aside, neither a '-', tell the names
+  // apart; only what is left is compared folded.
   bool alike = name && own;
   if (alike) {
     const char* a = name;
@@ -368,6 +371,7 @@ int16_t IsElementNamed(const xmlNode* node, const char* prefix, const char* name
       b++;
     }
     alike = *a == *b;
+    if (!alike && *a != '-' && *b != '-' && Fold(*a) != Fold(*b)) return 0;
   }
   if (!alike && CompareNames(name, own) != 0) return 0;
   return !prefix || InNamespace(node->ns, prefix) ? 1 : 0;
@@ -532,7 +536,10 @@ int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found) {
   if (found) *found = 1;
   int16_t result = 0;
   for (const char* word : kTrueWords) {
-    if (CompareNames(value, word) == 0) result = 1;
+    if (CompareNames(value, word) == 0) {
+      result = 1;
+      break;
+    }
   }
   if (copy) xmlFree(copy);
   return result;

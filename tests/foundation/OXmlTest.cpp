@@ -128,13 +128,14 @@ TEST(IsElement, NamespaceAndLocalName) {
 // The quick looks at the first letters turn away only names that
 // CompareNames tells apart.
 TEST(IsElement, NamesMatchAsCompareNamesComparesThem) {
-  const char* const own[] = {"p",    "P",           "pPr",        "pict",      "tc", "tr",
-                             "t-c",  "tbl",         "hdr",        "held",      "ab", "a-b",
-                             "a--b", "sub-section", "subSection", "fontTable", "x1", "X_"};
-  const char* const asked[] = {"p",           "P",         "pp",  "pPr",  "pict", "-p",          "p-",
-                               "tc",          "TC",        "t-c", "-tc",  "tr",   "tbl",         "hdr",
-                               "held",        "ab",        "a-b", "a--b", "Ab",   "sub-section", "subsection",
-                               "SUB-SECTION", "fonttable", "x1",  "x_",   "",     "-",           "--"};
+  const char* const own[] = {"p",   "P",    "pPr",  "pict", "tc",   "tr",          "t-c",        "tbl",
+                             "hdr", "held", "ab",   "a-b",  "a--b", "sub-section", "subSection", "fontTable",
+                             "x1",  "X_",   "szCs", "sz",   "ab-c", "abC",         "ab-"};
+  const char* const asked[] = {
+      "p",          "P",           "pp",        "pPr", "pict", "-p",   "p-",    "tc",   "TC",   "t-c",
+      "-tc",        "tr",          "tbl",       "hdr", "held", "ab",   "a-b",   "a--b", "Ab",   "sub-section",
+      "subsection", "SUB-SECTION", "fonttable", "x1",  "x_",   "",     "-",     "--",   "szcs", "szC",
+      "sz",         "sz-",         "ab-c",      "abc", "abd",  "ab-d", "ab--c", "abC-", "ab",   "ab-"};
   std::string xml = std::string("<r ") + kW + ">";
   for (const char* name : own) xml += std::string("<w:") + name + "/>";
   Parsed part(xml + "</r>");
