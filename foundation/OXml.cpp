@@ -357,7 +357,6 @@ int16_t IsElementNamed(const xmlNode* node, const char* prefix, const char* name
   // The name first: it tells most elements apart at once, where the
   // namespace is looked up in the table.
   const char* own = C(node->name);
-  if (name && own && *name != '-' && *own != '-' && Fold(*name) != Fold(*own)) return 0;
   // Names alike byte for byte are alike: most are, and need no folding.
   // Up to their first difference CompareNames steps through both alike, so
   // letters that differ there with case aside, neither a '-', tell the names
