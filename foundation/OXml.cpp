@@ -38,9 +38,26 @@ uint8_t Fold(char c) {
   return (b >= 'A' && b <= 'Z') ? static_cast<uint8_t>(b + ('a' - 'A')) : b;
 }
 
-int16_t ParseWhole(const char* text) {
-  size_t n = std::strlen(text);
-  return static_cast<int16_t>(n > size_t(kParseIntMax) ? kParseIntMax : n);
+// The decimal digits read so far with one more: held at 2^31 once past it,
+// where ParseInt holds them.
+uint64_t Accumulate(uint64_t value, char digit) {
+  value = value * 10 + uint64_t(digit - '0');
+  return value > uint64_t(INT32_MAX) + 1 ? uint64_t(INT32_MAX) + 1 : value;
+}
+
+// The decimal digits' value with its sign, held to 32 bits.
+int32_t Signed(uint64_t value, bool negative) {
+  return ClampTo<int32_t>(negative ? -int64_t(value) : int64_t(value));
+}
+
+// ParseInt of the whole text (to its first 32767 characters) in base 10,
+// without measuring the text first.
+int32_t ParseDecimal(const char* text) {
+  const bool negative = text[0] == '-';
+  uint64_t value = 0;
+  for (int16_t i = negative ? 1 : 0; i < kParseIntMax && text[i] >= '0' && text[i] <= '9'; i++)
+    value = Accumulate(value, text[i]);
+  return Signed(value, negative);
 }
 
 // --- Identities.
@@ -90,7 +107,7 @@ int32_t OwnNumber(xmlDoc* doc, const xmlAttr* attribute) {
   if (!attribute || attribute->_private != &gIdMark || attribute->atype != XML_ATTRIBUTE_ID) return 0;
   const xmlChar* text = SingleText(attribute);
   if (!text || xmlGetID(doc, text) != attribute) return 0;
-  const int32_t value = ParseInt(C(text), ParseWhole(C(text)), 0);
+  const int32_t value = ParseDecimal(C(text));
   return value >= kFirstId ? value : 0;
 }
 
@@ -131,7 +148,7 @@ void RemoveHook() {
 [[gnu::noinline]] void ForgetElement(xmlNode* element) {
   const xmlAttr* attribute = IdAttribute(element);
   const xmlChar* tag = attribute ? SingleText(attribute) : nullptr;
-  const int32_t value = tag ? ParseInt(C(tag), ParseWhole(C(tag)), 0) : 0;
+  const int32_t value = tag ? ParseDecimal(C(tag)) : 0;
   TreeValue owner = 0;
   if (value >= kFirstId && gDocumentlessIds->Find(static_cast<uint32_t>(value), &owner) == kTreeDone &&
       owner == reinterpret_cast<TreeValue>(element))
@@ -160,7 +177,7 @@ int32_t DocumentlessId(xmlNode* element) {
   CNumTree* ids = DocumentlessIds();
   if (const xmlAttr* attribute = IdAttribute(element)) {
     const xmlChar* tag = SingleText(attribute);
-    const int32_t value = tag ? ParseInt(C(tag), ParseWhole(C(tag)), 0) : 0;
+    const int32_t value = tag ? ParseDecimal(C(tag)) : 0;
     TreeValue owner = 0;
     if (value >= kFirstId && ids->Find(static_cast<uint32_t>(value), &owner) == kTreeDone &&
         owner == reinterpret_cast<TreeValue>(element))
@@ -189,18 +206,56 @@ void GiveDocumentlessId(xmlNode* element, int32_t id) {
   xmlSetProp(element, X(kIdAttribute), X(text));
 }
 
-// The namespace key's rows are compared by URI, byte for byte.
+// The row of the table whose URI a namespace has, kept in the namespace's
+// _private field once looked up: a mark of gNamespaceRows, one a row and the
+// last for none. A namespace the library makes starts with the field null, so
+// a mark is never older than the namespace it is in; a field that holds
+// anything else is left as it is and the URI looked up each time.
+constexpr int16_t kNamespaceRows = 23;  // of kXmlNamespaces, checked where it is
+int8_t gNamespaceRows[kNamespaceRows + 1];
+
+// The first row whose URI is uri, byte for byte; -1 when none is.
+int16_t RowOfUri(const xmlChar* uri) {
+  for (int16_t i = 0; i < kNamespaceRows; i++)
+    if (std::strcmp(kXmlNamespaces[i].uri, C(uri)) == 0) return i;
+  return -1;
+}
+
+// NamespaceRow for a namespace without a mark: looked up, and marked when
+// its field is free.
+[[gnu::noinline]] int16_t LookUpRow(const xmlNs* ns) {
+  const int16_t row = RowOfUri(ns->href);
+  if (!ns->_private) const_cast<xmlNs*>(ns)->_private = &gNamespaceRows[row < 0 ? kNamespaceRows : row];
+  return row;
+}
+
+// The row of the namespace's URI; -1 when the table has none or there is no
+// namespace.
+inline int16_t NamespaceRow(const xmlNs* ns) {
+  if (!ns || !ns->href) return -1;
+  const uintptr_t mark =
+      reinterpret_cast<uintptr_t>(ns->_private) - reinterpret_cast<uintptr_t>(&gNamespaceRows[0]);
+  if (mark < uintptr_t(kNamespaceRows)) return static_cast<int16_t>(mark);
+  if (mark == uintptr_t(kNamespaceRows)) return -1;
+  return LookUpRow(ns);
+}
+
+// Whether the namespace is one of the key's: the key of its URI's row is key.
 bool InNamespace(const xmlNs* ns, const char* key) {
-  if (!ns || !ns->href) return false;
-  const char* uri = C(ns->href);
-  for (int16_t i = 0; i < kXmlNamespaceCount; i++) {
-    const XmlNamespace& row = kXmlNamespaces[i];
-    // Keys are a letter or three: the first two tell most apart.
-    if (row.key[0] != key[0] || row.key[1] != key[1]) continue;
-    if (key[1] && std::strcmp(row.key + 2, key + 2) != 0) continue;
-    if (std::strcmp(row.uri, uri) == 0) return true;
-  }
-  return false;
+  const int16_t row = NamespaceRow(ns);
+  if (row < 0) return false;
+  const char* own = kXmlNamespaces[row].key;
+  // Keys are a letter or three: the first two tell most apart.
+  if (own[0] != key[0] || own[1] != key[1]) return false;
+  return !key[1] || std::strcmp(own + 2, key + 2) == 0;
+}
+
+// Whether text, of the tree, is name: compared here, for attribute names are
+// short and most differ in their first letter.
+bool SameName(const xmlChar* text, const char* name) {
+  size_t i = 0;
+  while (name[i] && text[i] == static_cast<uint8_t>(name[i])) i++;
+  return text[i] == static_cast<uint8_t>(name[i]);
 }
 
 // The attribute of that local name without a namespace or in one of the
@@ -208,8 +263,8 @@ bool InNamespace(const xmlNs* ns, const char* key) {
 xmlAttr* FindAttribute(const xmlNode* node, const char* name) {
   if (!node || node->type != XML_ELEMENT_NODE) return nullptr;
   for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-    if (!attribute->name || std::strcmp(C(attribute->name), name) != 0) continue;
-    if (!attribute->ns || NamespaceKey(attribute->ns->href)) return attribute;
+    if (!attribute->name || !SameName(attribute->name, name)) continue;
+    if (!attribute->ns || NamespaceRow(attribute->ns) >= 0) return attribute;
   }
   return nullptr;
 }
@@ -267,11 +322,13 @@ const char kShapesNamespaceUri[] = "http://schemas.microsoft.com/office/word/201
 
 const int16_t kXmlNamespaceCount = int16_t(sizeof kXmlNamespaces / sizeof kXmlNamespaces[0]);
 
+static_assert(sizeof kXmlNamespaces / sizeof kXmlNamespaces[0] == kNamespaceRows,
+              "a mark for every row of the table");
+
 const char* NamespaceKey(const xmlChar* uri) {
   if (!uri) return nullptr;
-  for (int16_t i = 0; i < kXmlNamespaceCount; i++)
-    if (std::strcmp(kXmlNamespaces[i].uri, C(uri)) == 0) return kXmlNamespaces[i].key;
-  return nullptr;
+  const int16_t row = RowOfUri(uri);
+  return row < 0 ? nullptr : kXmlNamespaces[row].key;
 }
 
 int16_t CompareNames(const char* a, const char* b) {
@@ -300,8 +357,10 @@ int16_t IsElementNamed(const xmlNode* node, const char* prefix, const char* name
   // The name first: it tells most elements apart at once, where the
   // namespace is looked up in the table.
   const char* own = C(node->name);
-  if (name && own && *name != '-' && *own != '-' && Fold(*name) != Fold(*own)) return 0;
   // Names alike byte for byte are alike: most are, and need no folding.
+  // Up to their first difference CompareNames steps through both alike, so
+  // letters that differ there with case aside, neither a '-', tell the names
+  // apart; only what is left is compared folded.
   bool alike = name && own;
   if (alike) {
     const char* a = name;
@@ -311,6 +370,7 @@ int16_t IsElementNamed(const xmlNode* node, const char* prefix, const char* name
       b++;
     }
     alike = *a == *b;
+    if (!alike && *a != '-' && *b != '-' && Fold(*a) != Fold(*b)) return 0;
   }
   if (!alike && CompareNames(name, own) != 0) return 0;
   return !prefix || InNamespace(node->ns, prefix) ? 1 : 0;
@@ -423,32 +483,38 @@ double PerPoint(MeasureUnit unit) {
 
 int32_t ParseMeasure(const char* text, MeasureUnit unit) {
   if (!text) return 0;
-  const int32_t plain = ParseInt(text, ParseWhole(text), 0);
   // -?digits(.digits)? then the unit, and nothing after it. The digits are
-  // read here, whatever the locale's decimal point.
+  // read here, whatever the locale's decimal point. They also give the plain
+  // number, as ParseInt reads it, that anything else reads as.
   const char* at = text;
   const bool negative = *at == '-';
   if (negative) at++;
   const char* digits = at;
   double number = 0;
-  for (; *at >= '0' && *at <= '9'; at++) number = number * 10 + (*at - '0');
-  if (at == digits) return plain;
+  uint64_t whole = 0;
+  for (; *at >= '0' && *at <= '9'; at++) {
+    number = number * 10 + (*at - '0');
+    if (at - text < kParseIntMax) whole = Accumulate(whole, *at);
+  }
+  const int32_t plain = Signed(whole, negative);
+  if (at == digits || !*at) return plain;
   if (*at == '.') {
     const char* fraction = ++at;
     double scale = 1;
     for (; *at >= '0' && *at <= '9'; at++) number += (*at - '0') * (scale /= 10);
-    if (at == fraction) return plain;
+    if (at == fraction || !*at) return plain;
   }
   if (negative) number = -number;
   double value = 0;
   const double perPoint = PerPoint(unit);
   if (perPoint == 0) {
-    if (unit == MeasureUnit::kNumber || std::strcmp(at, "%") != 0) return plain;
+    if (unit == MeasureUnit::kNumber || at[0] != '%' || at[1]) return plain;
     value = number * (unit == MeasureUnit::kFiftiethsOfPercent ? 50.0 : 1.0);
   } else {
+    if (!at[1] || at[2]) return plain;
     const UniversalUnit* found = nullptr;
     for (const UniversalUnit& row : kUniversalUnits)
-      if (std::strcmp(at, row.name) == 0) found = &row;
+      if (row.name[0] == at[0] && row.name[1] == at[1]) found = &row;
     if (!found) return plain;
     value = number * found->points * perPoint;
   }
@@ -469,7 +535,10 @@ int16_t GetBoolAttr(const xmlNode* node, const char* name, int16_t* found) {
   if (found) *found = 1;
   int16_t result = 0;
   for (const char* word : kTrueWords) {
-    if (CompareNames(value, word) == 0) result = 1;
+    if (CompareNames(value, word) == 0) {
+      result = 1;
+      break;
+    }
   }
   if (copy) xmlFree(copy);
   return result;
@@ -530,8 +599,7 @@ int32_t ReadNumberAttr(const xmlNode* node, const char* name, int16_t* found, Pa
 }  // namespace
 
 int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found) {
-  return ReadNumberAttr(node, name, found,
-                        [](const char* value) { return ParseInt(value, ParseWhole(value), 0); });
+  return ReadNumberAttr(node, name, found, [](const char* value) { return ParseDecimal(value); });
 }
 
 int32_t GetMeasureAttr(const xmlNode* node, const char* name, int16_t* found, MeasureUnit unit) {
@@ -700,7 +768,7 @@ int32_t GetTextInt(const xmlNode* node) {
   if (!node) return 0;
   xmlChar* text = xmlNodeGetContent(node);
   if (!text) return 0;
-  int32_t result = ParseInt(C(text), ParseWhole(C(text)), 0);
+  int32_t result = ParseDecimal(C(text));
   xmlFree(text);
   return result;
 }

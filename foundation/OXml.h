@@ -12,7 +12,10 @@
 // matches when its namespace URI is one of that key's URIs, whatever prefix the
 // document binds it to; a key the table does not hold matches nothing, and a
 // null prefix accepts any namespace or none. Attributes are read by local
-// name when they carry no namespace or one of the table's.
+// name when they carry no namespace or one of the table's. The row a
+// namespace's URI matched is kept in the namespace's _private field, when
+// that is null, once it has been looked up: a namespace's URI is taken as
+// given for as long as the namespace exists.
 //
 // Shared result buffer: GetStringAttr and GetStringAttrAny return one static
 // buffer of 2048 bytes and a terminator; copy the text before the next call

@@ -8,6 +8,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -127,13 +128,14 @@ TEST(IsElement, NamespaceAndLocalName) {
 // The quick looks at the first letters turn away only names that
 // CompareNames tells apart.
 TEST(IsElement, NamesMatchAsCompareNamesComparesThem) {
-  const char* const own[] = {"p",    "P",           "pPr",        "pict",      "tc", "tr",
-                             "t-c",  "tbl",         "hdr",        "held",      "ab", "a-b",
-                             "a--b", "sub-section", "subSection", "fontTable", "x1", "X_"};
-  const char* const asked[] = {"p",           "P",         "pp",  "pPr",  "pict", "-p",          "p-",
-                               "tc",          "TC",        "t-c", "-tc",  "tr",   "tbl",         "hdr",
-                               "held",        "ab",        "a-b", "a--b", "Ab",   "sub-section", "subsection",
-                               "SUB-SECTION", "fonttable", "x1",  "x_",   "",     "-",           "--"};
+  const char* const own[] = {"p",   "P",    "pPr",  "pict", "tc",   "tr",          "t-c",        "tbl",
+                             "hdr", "held", "ab",   "a-b",  "a--b", "sub-section", "subSection", "fontTable",
+                             "x1",  "X_",   "szCs", "sz",   "ab-c", "abC",         "ab-"};
+  const char* const asked[] = {
+      "p",          "P",           "pp",        "pPr", "pict", "-p",   "p-",    "tc",   "TC",   "t-c",
+      "-tc",        "tr",          "tbl",       "hdr", "held", "ab",   "a-b",   "a--b", "Ab",   "sub-section",
+      "subsection", "SUB-SECTION", "fonttable", "x1",  "x_",   "",     "-",     "--",   "szcs", "szC",
+      "sz",         "sz-",         "ab-c",      "abc", "abd",  "ab-d", "ab--c", "abC-", "ab",   "ab-"};
   std::string xml = std::string("<r ") + kW + ">";
   for (const char* name : own) xml += std::string("<w:") + name + "/>";
   Parsed part(xml + "</r>");
@@ -156,6 +158,94 @@ TEST(NamespaceKey, EveryUriOfTheTableGivesItsKey) {
   }
   EXPECT_EQ(NamespaceKey(reinterpret_cast<const xmlChar*>("urn:w")), nullptr);
   EXPECT_EQ(NamespaceKey(nullptr), nullptr);
+}
+
+// Elements and attributes are matched by their namespace's URI, as text,
+// whether the tree's names come from a parser's dictionary or were made one
+// by one, and however often the same namespace is asked about.
+TEST(IsElement, TreesWithAndWithoutADictionaryAnswerAlike) {
+  const char* const uris[] = {"http://schemas.openxmlformats.org/wordprocessingml/2006/main",
+                              "http://purl.oclc.org/ooxml/wordprocessingml/main",
+                              "urn:schemas-microsoft-com:vml",
+                              "http://schemas.openxmlformats.org/wordprocessingml/2006/mainx",
+                              "http://schemas.openxmlformats.org/wordprocessingml/2006/mai",
+                              "urn:other",
+                              "w"};
+  const char* const keys[] = {"w", "v", "r", "wp", "unknown"};
+  for (const char* uri : uris) {
+    // Parsed: names and URIs from the document's dictionary.
+    Parsed part(std::string("<x:e xmlns:x='") + uri + "' x:val='on' x:sz='24' plain='1'/>");
+    ASSERT_NE(part.Root(), nullptr) << uri;
+    ASSERT_NE(part.Doc()->dict, nullptr);
+    // Made by hand: each text a copy of its own, no dictionary.
+    xmlDoc* doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    ASSERT_EQ(doc->dict, nullptr);
+    xmlNode* made = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>("e"), nullptr);
+    xmlDocSetRootElement(doc, made);
+    xmlNs* ns = xmlNewNs(made, reinterpret_cast<const xmlChar*>(uri), reinterpret_cast<const xmlChar*>("x"));
+    ASSERT_NE(ns, nullptr);
+    xmlSetNs(made, ns);
+    xmlNewNsProp(made, ns, reinterpret_cast<const xmlChar*>("val"), reinterpret_cast<const xmlChar*>("on"));
+    xmlNewNsProp(made, ns, reinterpret_cast<const xmlChar*>("sz"), reinterpret_cast<const xmlChar*>("24"));
+    xmlNewProp(made, reinterpret_cast<const xmlChar*>("plain"), reinterpret_cast<const xmlChar*>("1"));
+
+    const char* key = NamespaceKey(reinterpret_cast<const xmlChar*>(uri));
+    for (xmlNode* node : {part.Root(), made}) {
+      for (int round = 0; round < 2; round++) {  // the second asks again of the same namespace
+        for (const char* asked : keys) {
+          const int16_t expected = key && std::strcmp(key, asked) == 0 ? 1 : 0;
+          EXPECT_EQ(IsElement(node, asked, "e"), expected) << uri << " as " << asked;
+        }
+        EXPECT_EQ(IsElement(node, nullptr, "e"), 1) << uri;
+        int16_t found = 0;
+        // An attribute in a namespace the table does not hold is not read.
+        EXPECT_EQ(GetIntAttr(node, "sz", &found), key ? 24 : 0) << uri;
+        EXPECT_EQ(found, key ? 1 : 0) << uri;
+        EXPECT_EQ(IsElementOn(node, nullptr, "e"), 1) << uri;
+        EXPECT_EQ(GetIntAttr(node, "plain", &found), 1) << uri;
+        EXPECT_EQ(found, 1) << uri;
+        EXPECT_EQ(GetIntAttr(node, "s", &found), 0) << uri;
+        EXPECT_EQ(found, 0) << uri;
+        EXPECT_EQ(GetIntAttr(node, "szz", &found), 0) << uri;
+        EXPECT_EQ(found, 0) << uri;
+      }
+    }
+    xmlFreeDoc(doc);
+  }
+}
+
+// What is learnt of one namespace never answers for another: namespaces made
+// and freed in turn, each likely where the one before stood, are each looked
+// at for what they are.
+TEST(IsElement, ANamespaceMadeWhereAFreedOneStoodIsLookedAtAnew) {
+  const char* const uris[] = {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "urn:other",
+                              "urn:schemas-microsoft-com:vml", "urn:schemas-microsoft-com:vml2"};
+  for (int i = 0; i < 40; i++) {
+    const char* uri = uris[i % 4];
+    xmlNode* element = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("e"));
+    xmlNs* ns =
+        xmlNewNs(element, reinterpret_cast<const xmlChar*>(uri), reinterpret_cast<const xmlChar*>("x"));
+    ASSERT_NE(ns, nullptr);
+    xmlSetNs(element, ns);
+    EXPECT_EQ(IsElement(element, "w", "e"), i % 4 == 0 ? 1 : 0) << uri;
+    EXPECT_EQ(IsElement(element, "v", "e"), i % 4 == 2 ? 1 : 0) << uri;
+    xmlFreeNode(element);
+  }
+}
+
+// A namespace whose field for the application holds something already keeps
+// it, and is still told by its URI.
+TEST(IsElement, ANamespacesOwnDataIsLeftAsItIs) {
+  Parsed part(std::string("<w:e ") + kW + " w:val='0'/>");
+  int mine = 0;
+  part.Root()->ns->_private = &mine;
+  for (int round = 0; round < 2; round++) {
+    EXPECT_EQ(IsElement(part.Root(), "w", "e"), 1);
+    EXPECT_EQ(IsElement(part.Root(), "v", "e"), 0);
+    EXPECT_EQ(IsElementOn(part.Root(), "w", "e"), 0);
+  }
+  EXPECT_EQ(part.Root()->ns->_private, &mine);
+  part.Root()->ns->_private = nullptr;
 }
 
 TEST(IsElementOn, ValAttribute) {
@@ -336,6 +426,190 @@ TEST(ParseMeasure, UniversalMeasuresAndPercentagesBecomeTheUnitsCount) {
   for (const Case& c : cases)
     EXPECT_EQ(ParseMeasure(c.text, c.unit), c.value) << c.text << " as " << int(c.unit);
   EXPECT_EQ(ParseMeasure(nullptr, kTwips), 0);
+}
+
+// The plain reading of a measure, each step taken in turn: the whole text
+// through ParseInt, then the number, then the unit's name compared whole. The
+// quicker reading must give its answer for every text.
+int32_t PlainReadingOfMeasure(const char* text, MeasureUnit unit) {
+  if (!text) return 0;
+  const size_t length = std::strlen(text);
+  const int32_t plain = ParseInt(text, static_cast<int16_t>(length > 32767 ? 32767 : length), 0);
+  const char* at = text;
+  const bool negative = *at == '-';
+  if (negative) at++;
+  const char* digits = at;
+  double number = 0;
+  for (; *at >= '0' && *at <= '9'; at++) number = number * 10 + (*at - '0');
+  if (at == digits) return plain;
+  if (*at == '.') {
+    const char* fraction = ++at;
+    double scale = 1;
+    for (; *at >= '0' && *at <= '9'; at++) number += (*at - '0') * (scale /= 10);
+    if (at == fraction) return plain;
+  }
+  if (negative) number = -number;
+  double perPoint = 0;
+  switch (unit) {
+    case MeasureUnit::kTwips:
+      perPoint = 20;
+      break;
+    case MeasureUnit::kHalfPoints:
+      perPoint = 2;
+      break;
+    case MeasureUnit::kEighthPoints:
+      perPoint = 8;
+      break;
+    case MeasureUnit::kPoints:
+      perPoint = 1;
+      break;
+    case MeasureUnit::kEmu:
+      perPoint = 12700;
+      break;
+    default:
+      break;
+  }
+  double value = 0;
+  if (perPoint == 0) {
+    if (unit == MeasureUnit::kNumber || std::strcmp(at, "%") != 0) return plain;
+    value = number * (unit == MeasureUnit::kFiftiethsOfPercent ? 50.0 : 1.0);
+  } else {
+    const struct {
+      const char* name;
+      double points;
+    } units[] = {{"mm", 72.0 / 25.4}, {"cm", 72.0 / 2.54}, {"in", 72.0},
+                 {"pt", 1.0},         {"pc", 12.0},        {"pi", 12.0}};
+    double points = 0;
+    for (const auto& row : units)
+      if (std::strcmp(at, row.name) == 0) points = row.points;
+    if (points == 0) return plain;
+    value = number * points * perPoint;
+  }
+  if (!(value < 4e9)) value = 4e9;
+  if (!(value > -4e9)) value = -4e9;
+  return ClampTo<int32_t>(std::llround(value));
+}
+
+// Texts at the edges of the reading: signs, units and their near misses,
+// junk after the number, overflow, and texts longer than ParseInt reads.
+std::vector<std::string> MeasureTexts() {
+  std::vector<std::string> texts = {
+      "",
+      "-",
+      "--1",
+      "+1",
+      "0",
+      "-0",
+      "7",
+      "-7",
+      "240",
+      "-240",
+      "36.",
+      "36.0",
+      "36.5",
+      "-36.5",
+      ".5",
+      "-.5",
+      "1.2.3",
+      "1..2",
+      "12px",
+      "12 ",
+      " 12",
+      "1e3",
+      "1E3pt",
+      "0x10",
+      "%",
+      "5%",
+      "5%%",
+      "5 %",
+      "-5%",
+      "5.5%",
+      "5.%",
+      "in",
+      "1i",
+      "1n",
+      "1inch",
+      "1in ",
+      "1In",
+      "1IN",
+      "1mm",
+      "1cm",
+      "1in",
+      "1pt",
+      "1pc",
+      "1pi",
+      "1pp",
+      "1p",
+      "1m",
+      "1c",
+      "1%x",
+      "1.5mm",
+      "-1.5cm",
+      "2.54cm",
+      "0.001pt",
+      "0.75pt",
+      "12.25pt",
+      "-0.5pt",
+      "0.0000000000000000001in",
+      "2147483647",
+      "2147483648",
+      "-2147483648",
+      "-2147483649",
+      "4294967296",
+      "99999999999999999999",
+      "-99999999999999999999",
+      "99999999in",
+      "-99999999in",
+      "2147483647pt",
+      "1073741824%",
+      "-1073741824%",
+      "99999999999999999999999999999999999999999999999999pt",
+      "3\xC2\xA0pt",
+      "\xFF",
+      "1\xFFpt",
+  };
+  // Around the 32767 characters ParseInt takes of a text: digits past them
+  // count for the measure but not for the plain number.
+  for (const size_t zeros : {32765, 32766, 32767, 32768}) {
+    texts.push_back(std::string(zeros, '0') + "5");
+    texts.push_back("-" + std::string(zeros, '0') + "5");
+    texts.push_back(std::string(zeros, '0') + "5pt");
+    texts.push_back(std::string(zeros, '0') + "5%");
+    texts.push_back("1." + std::string(zeros, '0') + "5in");
+  }
+  texts.push_back(std::string(40000, '9'));
+  texts.push_back(std::string(40000, '9') + "mm");
+  texts.push_back("-" + std::string(40000, '9') + "%");
+  texts.push_back(std::string(40000, 'x'));
+  return texts;
+}
+
+TEST(ParseMeasure, AnswersAsThePlainReadingForEveryText) {
+  const MeasureUnit units[] = {
+      MeasureUnit::kNumber, MeasureUnit::kTwips, MeasureUnit::kHalfPoints,         MeasureUnit::kEighthPoints,
+      MeasureUnit::kPoints, MeasureUnit::kEmu,   MeasureUnit::kFiftiethsOfPercent, MeasureUnit::kPercent};
+  for (const std::string& text : MeasureTexts()) {
+    for (const MeasureUnit unit : units)
+      EXPECT_EQ(ParseMeasure(text.c_str(), unit), PlainReadingOfMeasure(text.c_str(), unit))
+          << text.substr(0, 40) << " (" << text.size() << " bytes) as " << int(unit);
+  }
+}
+
+TEST(GetIntAttr, ReadsAsParseIntOfTheWholeValue) {
+  for (const std::string& text : MeasureTexts()) {
+    xmlDoc* doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    xmlNode* root = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>("r"), nullptr);
+    xmlDocSetRootElement(doc, root);
+    ASSERT_NE(xmlNewProp(root, reinterpret_cast<const xmlChar*>("v"),
+                         reinterpret_cast<const xmlChar*>(text.c_str())),
+              nullptr);
+    const int16_t length = static_cast<int16_t>(text.size() > 32767 ? 32767 : text.size());
+    int16_t found = 0;
+    EXPECT_EQ(GetIntAttr(root, "v", &found), ParseInt(text.c_str(), length, 0))
+        << text.substr(0, 40) << " (" << text.size() << " bytes)";
+    EXPECT_EQ(found, 1);
+    xmlFreeDoc(doc);
+  }
 }
 
 TEST(GetMeasureAttr, ReadsTheAttributeAsAMeasure) {
