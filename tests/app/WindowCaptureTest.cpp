@@ -30,6 +30,7 @@
 #include "foundation/OStrings.h"
 #include "platform/win32.h"
 #include "tests/app/BatchTestSupport.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/Png.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WindowDriver.h"
@@ -372,25 +373,6 @@ TEST_F(PrefCaptureTest, ThePagesTurnByTheKeysOfTheTabStrip) {
   EXPECT_TRUE(Unguard());
 }
 
-// Runs the loop until done holds or ms pass; false on the time-out.
-bool g_loopTimedOut = false;
-void OnLoopTimeOut(HWND, UINT, UINT_PTR, DWORD) { g_loopTimedOut = true; }
-void LoopLook(HWND, UINT, UINT_PTR, DWORD) {}  // wakes the loop to look at done
-bool RunLoopUntil(const std::function<bool()>& done, UINT ms) {
-  g_loopTimedOut = false;
-  UINT_PTR timer = SetTimer(nullptr, 0, ms, OnLoopTimeOut);
-  UINT_PTR look = SetTimer(nullptr, 0, 10, LoopLook);
-  while (!done() && !g_loopTimedOut) {
-    MSG msg;
-    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  KillTimer(nullptr, look);
-  KillTimer(nullptr, timer);
-  return done();
-}
-
 // The rectangle's pixels of the image, row by row.
 std::vector<unsigned char> RegionPixels(const Capture& image, RECT r) {
   std::vector<unsigned char> pixels;
@@ -470,7 +452,7 @@ TEST_F(PrefCaptureTest, AfterTheFolderPickerTheFocusIsMarkedOnTheListAlone) {
           }
           status = result;
         });
-        bool acted = RunLoopUntil([&] { return status != -1; }, 15000);
+        bool acted = RunUntil([&] { return status != -1; }, 15000);
         person.join();
         ASSERT_TRUE(acted) << "the person did not finish";
         ASSERT_EQ(status, 0);
@@ -478,8 +460,8 @@ TEST_F(PrefCaptureTest, AfterTheFolderPickerTheFocusIsMarkedOnTheListAlone) {
         EXPECT_EQ(d.Selection(dialog, kSaveList), 0);
         // The keys go to the list, in a window that has the keyboard.
         EXPECT_EQ(GetFocus(), list);
-        EXPECT_TRUE(RunLoopUntil([&] { return KeyboardFocus(name) == id; }, 5000));
-        RunLoopUntil([] { return false; }, 300);
+        EXPECT_TRUE(RunUntil([&] { return KeyboardFocus(name) == id; }, 5000));
+        RunUntil([] { return false; }, 300);
         Capture after;
         ASSERT_TRUE(SaveScreenPng(name, dialog, "PrefWindow-after-the-picker" + suffix, &after));
         EXPECT_TRUE(RegionPixels(after, ControlRect(dialog, kPrefOk)) ==

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/Png.h"
 #include "tests/support/Xvfb.h"
 
@@ -31,31 +32,11 @@ inline std::filesystem::path CaptureFile(const std::string& name) {
     ASSERT_TRUE((display).Ready()) << (display).Error();                               \
   } while (0)
 
-// Runs the loop until done says so or ms pass; false on the time-out.
-inline bool g_timedOut = false;
-inline void OnTimeOut(HWND, UINT, UINT_PTR, DWORD) { g_timedOut = true; }
 // A modal dialog that waited too long ends with -2.
 inline HWND g_modal = nullptr;
 inline void EndOnTimeOut(HWND, UINT, UINT_PTR, DWORD) {
   g_timedOut = true;
   EndDialog(g_modal, -2);
-}
-
-// A look every 10 ms: what the display changes in the model posts nothing.
-inline void Look(HWND, UINT, UINT_PTR, DWORD) {}
-inline bool RunUntil(const std::function<bool()>& done, UINT ms = 15000) {
-  g_timedOut = false;
-  UINT_PTR timer = SetTimer(nullptr, 0, ms, OnTimeOut);
-  UINT_PTR look = SetTimer(nullptr, 0, 10, Look);
-  while (!done() && !g_timedOut) {
-    MSG msg;
-    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  KillTimer(nullptr, look);
-  KillTimer(nullptr, timer);
-  return done();
 }
 
 // Runs the loop for ms.
