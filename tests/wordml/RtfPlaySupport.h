@@ -111,3 +111,11 @@ inline std::vector<std::string> CommentMarks(const RtfReader& reader) {
   for (const auto& mark : marks) sequence.push_back(mark.second);
   return sequence;
 }
+
+// The comment words of the "comment-authors" fixtures (the package and its
+// Word 2003 twin): two comments by Alice and Bob, 2024-03-05 10:20 and
+// 2024-03-06 08:05 as a reader's packed dates.
+inline const std::vector<std::string> kCommentAuthorsMarks{
+    "atrfstart 3", "atrfend 3",         "atnid AL",    "atnauthor Alice",  "chatn",    "annotation",
+    "atnref 3",    "atndate 130230932", "atrfstart 7", "atrfend 7",        "atnid BB", "atnauthor Bob",
+    "chatn",       "annotation",        "atnref 7",    "atndate 130232837"};

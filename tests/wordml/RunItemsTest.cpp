@@ -302,12 +302,7 @@ TEST_F(RunItemsTest, ACommentKeepsItsAuthorDateAndRange) {
   RtfReader reader(rtf);
   ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
   const std::vector<std::string> sequence = CommentMarks(reader);
-  // 2024-03-05 10:20 and 2024-03-06 08:05 as a reader's packed dates.
-  EXPECT_EQ(sequence, (std::vector<std::string>{"atrfstart 3", "atrfend 3", "atnid AL", "atnauthor Alice",
-                                                "chatn", "annotation", "atnref 3", "atndate 130230932",
-                                                "atrfstart 7", "atrfend 7", "atnid BB", "atnauthor Bob",
-                                                "chatn", "annotation", "atnref 7", "atndate 130232837"}))
-      << rtf;
+  EXPECT_EQ(sequence, kCommentAuthorsMarks) << rtf;
   const std::vector<std::string> notes = reader.DestinationTexts("annotation");
   ASSERT_EQ(notes.size(), 2u) << rtf;
   EXPECT_NE(notes[0].find("First note"), std::string::npos) << notes[0];

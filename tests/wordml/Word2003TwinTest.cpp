@@ -133,12 +133,7 @@ TEST_F(Word2003TwinTest, CommentsKeepTheirAuthorsDatesAndRangesLikeThePackages) 
   RtfReader reader(rtf);
   ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
   const std::vector<std::string> sequence = CommentMarks(reader);
-  // 2024-03-05 10:20 and 2024-03-06 08:05 as a reader's packed dates.
-  EXPECT_EQ(sequence, (std::vector<std::string>{"atrfstart 3", "atrfend 3", "atnid AL", "atnauthor Alice",
-                                                "chatn", "annotation", "atnref 3", "atndate 130230932",
-                                                "atrfstart 7", "atrfend 7", "atnid BB", "atnauthor Bob",
-                                                "chatn", "annotation", "atnref 7", "atndate 130232837"}))
-      << rtf;
+  EXPECT_EQ(sequence, kCommentAuthorsMarks) << rtf;
   EXPECT_EQ(reader.DestinationTexts("annotation"),
             (std::vector<std::string>{"First note\n", "Second note\n"}))
       << rtf;
