@@ -84,8 +84,10 @@ bool HasFlag(const std::string& flags, const char* flag) {
 TEST(HeapPages, ASettledHeapServesLargeBlocksFromItsTopInLargePages) {
   bool settled = SettleProgramHeap();
 #ifdef __SANITIZE_ADDRESS__
+  // The sanitizer's allocator stands in for the heap: nothing to settle.
   EXPECT_FALSE(settled);
-#else
+  return;
+#endif
   struct stat st;
   bool kernelHasLargePages = stat("/sys/kernel/mm/transparent_hugepage/enabled", &st) == 0;
   ASSERT_EQ(settled, kernelHasLargePages);
@@ -106,7 +108,6 @@ TEST(HeapPages, ASettledHeapServesLargeBlocksFromItsTopInLargePages) {
   std::free(mapped);
   std::free(large);
   std::free(block);
-#endif
 }
 
 }  // namespace
