@@ -39,10 +39,11 @@ std::string ModulePath() {
     folder.assign(program, static_cast<size_t>(n));
     size_t last = folder.rfind(kPathSeparator);
     if (last == std::string::npos) return std::string();
-    folder.resize(last);
+    folder.resize(last + 1);
   }
   if (folder.empty() || folder[0] != kPathSeparator) return std::string();
-  return folder + kPathSeparator + window_display::kModuleName;
+  if (folder.back() != kPathSeparator) folder += kPathSeparator;
+  return folder + window_display::kModuleName;
 }
 
 // The module's table, loading it the first time; null when the module is
