@@ -628,6 +628,10 @@ bool WindowsOnDisplay();
 // While on, the windows stay headless whatever DISPLAY says (the test driver's
 // default); takes effect at the next reset.
 void KeepWindowsHeadless(bool on);
+// The folder the display back end's module is loaded from, instead of the
+// program's own; null for the program's again. Takes effect at the next
+// choice of a back end that finds the module not yet loaded.
+void SetDisplayModuleFolder(const char* folder);
 // A top-level window's client area as the display shows it, as rows of RGB
 // bytes; false headless or for a window not shown.
 bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<unsigned char>* rgb);

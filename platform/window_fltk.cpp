@@ -5,6 +5,8 @@
 // model's own; FLTK's loop never runs except inside an open pull-down menu.
 // The window manager learns from each window what it is: its class, its
 // icon, its owner, and for an owned or modal one that it is a dialog.
+// It builds, with the file chooser, into the display module, whose one
+// exported function gives the window system its table.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -26,7 +28,6 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <poll.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "platform/window_display.h"
 #include "platform/window_fltk.h"
 #include "platform/window_model.h"
 
@@ -44,12 +46,11 @@ namespace {
 
 using ModelWindow = window_model::Window;
 
-enum class Choice { kUnchosen, kHeadless, kDisplay };
-Choice gChoice = Choice::kUnchosen;
 bool gOpened = false;  // FLTK holds a display connection
-bool gKeepHeadless = false;
 
 ModelWindow* Model(HWND window) { return window_model::FindWindow(window); }
+
+void Flash(HWND window, bool on);
 
 // The key of an FLTK key event as a virtual key, 0 for none we pass on.
 WPARAM VirtualKey(int key) {
@@ -461,7 +462,7 @@ int Mirror::handle(int event) {
       }
       break;
     case FL_FOCUS:
-      window_model::FlashOnDisplay(window_, false);
+      Flash(window_, false);
       break;
     default:
       break;
@@ -755,11 +756,7 @@ int DisplayResolution() {
   return std::max(96, static_cast<int>(dpi / 24 + 0.5) * 24);
 }
 
-bool Choose() {
-  if (gChoice != Choice::kUnchosen) return gChoice == Choice::kDisplay;
-  gChoice = Choice::kHeadless;
-  const char* name = std::getenv("DISPLAY");
-  if (gKeepHeadless || !name || !*name) return false;
+bool OpenDisplay() {
   if (!gOpened) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
@@ -773,7 +770,6 @@ bool Choose() {
     // FLTK's own windows show the program's icon.
     if (const IconTemplate* icon = IconOfWindow(nullptr)) GiveIcon(nullptr, icon);
   }
-  gChoice = Choice::kDisplay;
   SetScreenResolution(DisplayResolution());
   int x, y, w, h, wx, wy, ww, wh;
   Fl::screen_xywh(x, y, w, h, 0);
@@ -1178,63 +1174,17 @@ bool FrameExtents(unsigned long xid, int* left, int* right, int* top, int* botto
   return got;
 }
 
-std::vector<std::string> PathsOfUriList(const char* text) {
-  std::vector<std::string> paths;
-  if (!text) return paths;
-  std::string list = text;
-  size_t at = 0;
-  while (at < list.size()) {
-    size_t end = list.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = list.size();
-    std::string line = list.substr(at, end - at);
-    at = end + 1;
-    if (line.empty() || line[0] == '#') continue;
-    // A plain text (a source that offers it first) names files by their
-    // paths: an absolute path of an existing file or folder is taken.
-    if (line[0] == '/') {
-      struct stat st;
-      if (stat(line.c_str(), &st) == 0) paths.push_back(line);
-      continue;
-    }
-    if (line.compare(0, 7, "file://") != 0) continue;
-    size_t slash = line.find('/', 7);  // after an optional host
-    if (slash == std::string::npos) continue;
-    std::string path;
-    bool valid = true;
-    for (size_t i = slash; i < line.size(); i++) {
-      if (line[i] != '%') {
-        path += line[i];
-        continue;
-      }
-      if (i + 2 >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[i + 1])) ||
-          !std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
-        valid = false;
-        break;
-      }
-      char hex[3] = {line[i + 1], line[i + 2], 0};
-      char c = static_cast<char>(std::strtol(hex, nullptr, 16));
-      if (c == 0) {
-        valid = false;
-        break;
-      }
-      path += c;
-      i += 2;
-    }
-    if (valid && !path.empty()) paths.push_back(path);
-  }
-  return paths;
-}
-
 }  // namespace window_fltk
 
-namespace window_model {
+namespace {
 
-bool OnDisplay() { return Choose(); }
+// --- The module's table: its calls are made while the display is the back
+// end chosen, but for Reset, WindowId and RowsHandedOver, made whenever the
+// module has loaded.
 
-int DisplayDescriptor() { return Choose() && fl_display ? ConnectionNumber(fl_display) : -1; }
+int Descriptor() { return fl_display ? ConnectionNumber(fl_display) : -1; }
 
-void SyncDisplay() {
-  if (gChoice != Choice::kDisplay) return;
+void Sync() {
   std::vector<HWND> gone;
   for (auto& [window, mirror] : gMirrors)
     if (!Model(window)) gone.push_back(window);
@@ -1249,23 +1199,20 @@ void SyncDisplay() {
   Fl::flush();
 }
 
-bool PumpDisplay() {
-  if (!Choose()) return false;
-  SyncDisplay();
+bool Pump() {
+  Sync();
   Fl::check();
-  SyncDisplay();
+  Sync();
   return XPending(fl_display) > 0;
 }
 
-void OpenMenuOnDisplay(HWND window, int position) {
-  if (gChoice != Choice::kDisplay) return;
-  SyncDisplay();
+void OpenMenu(HWND window, int position) {
+  Sync();
   Mirror* mirror = MirrorOf(window);
   if (mirror && mirror->shown() && mirror->bar && mirror->bar->visible()) mirror->bar->OpenAt(position);
 }
 
-void FlashOnDisplay(HWND window, bool on) {
-  if (gChoice != Choice::kDisplay) return;
+void Flash(HWND window, bool on) {
   Mirror* mirror = MirrorOf(window);
   if (!mirror || !mirror->shown()) return;
   XWMHints* hints = XGetWMHints(fl_display, fl_xid(mirror));
@@ -1282,7 +1229,7 @@ void FlashOnDisplay(HWND window, bool on) {
   XSync(fl_display, False);
 }
 
-void ResetDisplay() {
+void Reset() {
   for (auto& [window, mirror] : gMirrors) {
     mirror->hide();
     delete mirror;
@@ -1293,20 +1240,11 @@ void ResetDisplay() {
     Fl::flush();
     XSync(fl_display, False);
   }
-  gChoice = Choice::kUnchosen;
 }
 
-}  // namespace window_model
-
-bool WindowsOnDisplay() { return window_model::OnDisplay(); }
-
-void KeepWindowsHeadless(bool on) { gKeepHeadless = on; }
-
-size_t ListRowsHandedOver() { return gListRowsHandedOver; }
-
-bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<unsigned char>* rgb) {
-  if (!window_model::OnDisplay() || !width || !height || !rgb) return false;
-  window_model::SyncDisplay();
+bool Capture(HWND window, int* width, int* height, std::vector<unsigned char>* rgb) {
+  if (!width || !height || !rgb) return false;
+  Sync();
   Mirror* mirror = MirrorOf(window);
   if (!mirror || !mirror->shown()) return false;
   // Wait, a bounded while, until the server has exposed the window: FLTK
@@ -1332,7 +1270,30 @@ bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<unsig
   return true;
 }
 
-unsigned long DisplayWindowId(HWND window) {
+unsigned long WindowId(HWND window) {
   Mirror* mirror = MirrorOf(window);
   return mirror && mirror->shown() ? fl_xid(mirror) : 0;
+}
+
+size_t RowsHandedOver() { return gListRowsHandedOver; }
+
+const window_display::BackEnd kBackEnd = {
+    sizeof(window_display::BackEnd),
+    OpenDisplay,
+    Descriptor,
+    Sync,
+    Pump,
+    OpenMenu,
+    Flash,
+    Reset,
+    Capture,
+    WindowId,
+    RowsHandedOver,
+    &window_fltk::kPicker,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const window_display::BackEnd* QuillbarrowDisplayBackEnd() {
+  return &kBackEnd;
 }

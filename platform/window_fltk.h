@@ -1,11 +1,13 @@
 // Internal to the window system: what the FLTK back end shares with its
 // file chooser, and what it keeps apart from the display, so that it can be
-// tested on its own.
+// tested on its own. Both build into the display module, but for
+// PathsOfUriList, which the window model's drops hold (window_menu.cpp).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/shell.h"
 #include "platform/window.h"
 
 class Fl_Window;
@@ -23,6 +25,9 @@ using KeyFilter = bool (*)(int key);
 // it; the keyboard it had goes back to its owner.
 void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal, KeyFilter keys = nullptr);
 void HideOwnedWindow(Fl_Window* window);
+
+// The file chooser as the picker's back end (window_fltk_picker.cpp).
+extern const PickerBackEnd kPicker;
 
 // The frame that a window manager reports round a shown window
 // (_NET_FRAME_EXTENTS); false when it reports none.

@@ -310,7 +310,6 @@ void Collect(Fl_Group* group) {
 }
 
 bool Open(const PickerRequest& request) {
-  if (!window_model::OnDisplay()) return false;
   gFilesToo = (request.flags & BIF_BROWSEINCLUDEFILES) != 0;
   gTaken = false;
   gPath.clear();
@@ -385,8 +384,6 @@ void Close() {
   gWidgets = Widgets{};
 }
 
-const PickerBackEnd kDisplayPicker = {Open, Answered, Close};
-
 }  // namespace
 
-const PickerBackEnd* DisplayPickerBackEnd() { return &kDisplayPicker; }
+const PickerBackEnd window_fltk::kPicker = {Open, Answered, Close};

@@ -1,11 +1,17 @@
 // Menus, accelerator tables, drops, fonts and icons of the window system.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/window.h"
+#include "platform/window_fltk.h"
 #include "platform/window_model.h"
 
 using namespace window_model;
@@ -364,6 +370,57 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT bufferMax) {
 void DragFinish(HDROP drop) {
   if (Drop* record = gDrops.Find(drop)) record->live = false;
 }
+
+namespace window_fltk {
+
+std::vector<std::string> PathsOfUriList(const char* text) {
+  std::vector<std::string> paths;
+  if (!text) return paths;
+  std::string list = text;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = list.size();
+    std::string line = list.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    // A plain text (a source that offers it first) names files by their
+    // paths: an absolute path of an existing file or folder is taken.
+    if (line[0] == '/') {
+      struct stat st;
+      if (stat(line.c_str(), &st) == 0) paths.push_back(line);
+      continue;
+    }
+    if (line.compare(0, 7, "file://") != 0) continue;
+    size_t slash = line.find('/', 7);  // after an optional host
+    if (slash == std::string::npos) continue;
+    std::string path;
+    bool valid = true;
+    for (size_t i = slash; i < line.size(); i++) {
+      if (line[i] != '%') {
+        path += line[i];
+        continue;
+      }
+      if (i + 2 >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[i + 1])) ||
+          !std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
+        valid = false;
+        break;
+      }
+      char hex[3] = {line[i + 1], line[i + 2], 0};
+      char c = static_cast<char>(std::strtol(hex, nullptr, 16));
+      if (c == 0) {
+        valid = false;
+        break;
+      }
+      path += c;
+      i += 2;
+    }
+    if (valid && !path.empty()) paths.push_back(path);
+  }
+  return paths;
+}
+
+}  // namespace window_fltk
 
 // --- Fonts.
 

@@ -114,8 +114,9 @@ INT_PTR RunModalDialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPA
 void ResetMenus();
 void ResetLoop();
 
-// --- The back end that draws the model (window_fltk.cpp): FLTK when the
-// display of DISPLAY opens at the first window call, else none (headless).
+// --- The back end that draws the model (window_display.cpp, over the
+// display module of window_fltk.cpp): FLTK when, at the first window call,
+// the module loads and the display of DISPLAY opens, else none (headless).
 // The choice is made again after a reset that found no display in use.
 bool OnDisplay();
 // The display connection's descriptor for the loop's poll; -1 headless.

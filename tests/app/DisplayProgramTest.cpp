@@ -236,7 +236,8 @@ class DisplayProgram : public testing::Test {
     fs::path program = scratch_.Work() / "program";
     fs::create_directories(program);
     fs::path built = programtest::ProgramPath();
-    for (const char* name : {"quillbarrow", "Quillbarrow.map", "Quillbarrow.exp", "Quillbarrow.blk"})
+    for (const char* name :
+         {"quillbarrow", "quillbarrow-display.so", "Quillbarrow.map", "Quillbarrow.exp", "Quillbarrow.blk"})
       privateprogram::LinkOrCopy(built.parent_path() / name, program / name);
     std::ofstream(program / "Quillbarrow.foo") << "";
     scratch_.environment = {"DISPLAY=" + display_.Name()};
@@ -317,6 +318,28 @@ TEST_F(DisplayProgram, ABareStartShowsTheMainWindowAndCtrlQEndsItWithThePreferen
   EXPECT_EQ(stored.windowRect.left + kFrameWidth, main->x);
   EXPECT_EQ(stored.windowRect.top + kFrameWidth + kCaptionHeight, main->y);
   EXPECT_TRUE(scratch_.Launches().empty());
+}
+
+// A program folder without the display module: the display is not used, and
+// a bare start ends after its wait as it does without a display, showing no
+// window.
+TEST_F(DisplayProgram, WithoutTheDisplayModuleABareStartEndsAfterItsWaitShowingNothing) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  fs::path program = scratch_.Work() / "program";
+  fs::create_directories(program);
+  fs::path built = programtest::ProgramPath();
+  for (const char* name : {"quillbarrow", "Quillbarrow.map", "Quillbarrow.exp", "Quillbarrow.blk"})
+    privateprogram::LinkOrCopy(built.parent_path() / name, program / name);
+  scratch_.environment = {"DISPLAY=" + display_.Name()};
+  RunResult result = scratch_.Run({}, fs::path(), std::chrono::duration_cast<std::chrono::seconds>(kPatience),
+                                  program / "quillbarrow");
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_FALSE(screen.Titled(kMainTitle));
+  EXPECT_FALSE(fs::exists(scratch_.PreferencesFile()));
 }
 
 TEST_F(DisplayProgram, TheMainWindowIsSavedWhereItWasMovedTo) {
@@ -781,7 +804,8 @@ TEST_F(DisplayProgram, AHelpDocumentThatCannotBeOpenedShowsTheFailure) {
   fs::path program = scratch_.Work() / "program";
   fs::create_directories(program / "Help");
   fs::path built = programtest::ProgramPath();
-  for (const char* name : {"quillbarrow", "Quillbarrow.map", "Quillbarrow.exp", "Quillbarrow.blk"})
+  for (const char* name :
+       {"quillbarrow", "quillbarrow-display.so", "Quillbarrow.map", "Quillbarrow.exp", "Quillbarrow.blk"})
     privateprogram::LinkOrCopy(built.parent_path() / name, program / name);
   std::ofstream(program / "Help" / "Guide.pdf.bak") << "%PDF";
   scratch_.environment = {"DISPLAY=" + display_.Name()};

@@ -54,7 +54,9 @@ inline int RunCurrentTest(std::string* output) {
   fs::path self = fs::read_symlink("/proc/self/exe");
   fs::path program = folder / self.filename();
   LinkOrCopy(self, program);
-  for (const char* table : {"Quillbarrow.map", "Quillbarrow.exp", "Quillbarrow.blk"})
+  // The files the program reads beside itself: the tables and the display module.
+  for (const char* table :
+       {"Quillbarrow.map", "Quillbarrow.exp", "Quillbarrow.blk", "quillbarrow-display.so"})
     LinkOrCopy(self.parent_path() / table, folder / table);
   std::ofstream(folder / kMarker) << "";
 

@@ -196,6 +196,43 @@ TEST_F(ProgramTest, ABareStartWithADisplayThatDoesNotOpenEndsAfterItsWait) {
   EXPECT_TRUE(s.Launches().empty());
 }
 
+// The display back end is a module beside the program that alone needs FLTK
+// and X11: a run without a display maps none of them; with a DISPLAY (here
+// one that does not open) the module is loaded from the program's folder.
+// The dynamic loader's own account of the run (LD_DEBUG) says what it mapped.
+TEST_F(ProgramTest, TheDisplayModuleAndItsLibrariesAreMappedOnlyWhenADisplayCouldOpen) {
+  struct Case {
+    const char* name;
+    std::string display;  // empty: none
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"without DISPLAY", "", false},
+      {"with a DISPLAY that does not open", ":" + std::to_string(60000 + getpid() % 5000), true},
+  };
+  const std::string module = (ProgramPath().parent_path() / "quillbarrow-display.so").string();
+  Place("a.docx");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path account = s.root / "loader";
+    fs::remove_all(account);
+    fs::create_directories(account);
+    s.environment = {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (account / "run").string()};
+    if (!c.display.empty()) s.environment.push_back("DISPLAY=" + c.display);
+    RunResult r = s.Run({"a.docx"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(RtfText(s.Work() / "a.rtf").find("A sample for Quillbarrow"), std::string::npos);
+    fs::remove(s.Work() / "a.rtf");
+    std::string lines;
+    for (const auto& entry : fs::directory_iterator(account)) lines += ReadFile(entry.path());
+    ASSERT_NE(lines.find("file=libxml2.so.2 [0];"), std::string::npos) << "no account of the run";
+    EXPECT_EQ(lines.find("file=" + module + " [0];  dynamically loaded by") != std::string::npos, c.loaded);
+    EXPECT_EQ(lines.find("file=libfltk.so") != std::string::npos, c.loaded);
+    EXPECT_EQ(lines.find("file=libX11.so") != std::string::npos, c.loaded);
+    EXPECT_EQ(lines.find("quillbarrow-display.so") != std::string::npos, c.loaded);
+  }
+}
+
 TEST_F(ProgramTest, MissingFilesAloneEndTheBatchAndTheProgram) {
   RunResult r = s.Run({"missing.docx", "gone/also-missing.docx"});
   EXPECT_EQ(r.status, 2) << r.errors;

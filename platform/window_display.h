@@ -1,0 +1,45 @@
+// Internal to the window system: the table through which it drives the
+// display back end, a module of its own beside the program that alone links
+// FLTK and X11, loaded only when a display could open.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/shell.h"
+#include "platform/window.h"
+
+namespace window_display {
+
+// The module's file, in the folder of the running program.
+constexpr char kModuleName[] = "quillbarrow-display.so";
+// Its one exported function, of C linkage, which gives the table.
+constexpr char kEntryPoint[] = "QuillbarrowDisplayBackEnd";
+
+// What the module does for the window system's back-end calls
+// (window_model.h), which call it only while the display is the back end
+// chosen, except reset, windowId and listRowsHandedOver.
+struct BackEnd {
+  size_t size;  // sizeof(BackEnd) as the module was built
+  // Opens the display of DISPLAY, the first time (the connection then stays
+  // for the process), and tells the window system the screen's resolution
+  // and areas; false when it does not open.
+  bool (*open)();
+  int (*descriptor)();
+  void (*sync)();
+  bool (*pump)();
+  void (*openMenu)(HWND window, int position);
+  void (*flash)(HWND window, bool on);
+  // Destroys every mirror.
+  void (*reset)();
+  bool (*capture)(HWND window, int* width, int* height, std::vector<unsigned char>* rgb);
+  unsigned long (*windowId)(HWND window);
+  size_t (*listRowsHandedOver)();
+  // The file chooser; its open is called only while the display is the back end.
+  const PickerBackEnd* picker;
+};
+
+using EntryPoint = const BackEnd* (*)();
+
+}  // namespace window_display

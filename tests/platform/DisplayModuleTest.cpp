@@ -1,0 +1,158 @@
+// The display back end is a module beside the program: loaded, by its path in
+// the program's own folder, only once a display could open; a module that is
+// missing or does not load leaves the windows headless. Each test relies on
+// running in a process of its own, as under ctest: a loaded module stays.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "tests/platform/WindowDisplayTestSupport.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/WindowDriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kModule[] = "quillbarrow-display.so";
+
+// The paths of the files of the module's name that the process has mapped.
+std::vector<std::string> MappedModules() {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::string> paths;
+  for (std::string line; std::getline(maps, line);) {
+    size_t slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    std::string path = line.substr(slash);
+    if (fs::path(path).filename() == kModule && std::find(paths.begin(), paths.end(), path) == paths.end())
+      paths.push_back(path);
+  }
+  return paths;
+}
+
+// The path of a shared library the process has mapped, by the start of its name.
+fs::path MappedLibrary(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    size_t slash = line.find('/');
+    if (slash != std::string::npos && fs::path(line.substr(slash)).filename().string().rfind(name, 0) == 0)
+      return line.substr(slash);
+  }
+  ADD_FAILURE() << name << " is not mapped";
+  return fs::path();
+}
+
+// What the back end answers when it is headless.
+void ExpectHeadless() {
+  EXPECT_FALSE(WindowsOnDisplay());
+  PickerRequest request{1, nullptr, "Pick", BIF_RETURNONLYFSDIRS, "/"};
+  EXPECT_FALSE(DisplayPickerBackEnd()->open(request));
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  EXPECT_FALSE(CaptureWindowPixels(nullptr, &width, &height, &rgb));
+  EXPECT_EQ(ListRowsHandedOver(), 0u);
+}
+
+// Makes the current folder another for the object's life.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+TEST(DisplayModule, IsNotLoadedWhereNoDisplayCanOpen) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<ScopedEnv>()> display;  // sets DISPLAY for the case
+    WindowDriver::Mode mode;
+  };
+  std::unique_ptr<XvfbDisplay> server;
+  const Case cases[] = {
+      {"without DISPLAY", [] { return std::make_unique<ScopedEnv>("DISPLAY", nullptr); },
+       WindowDriver::Mode::kDisplay},
+      {"with an empty DISPLAY", [] { return std::make_unique<ScopedEnv>("DISPLAY", ""); },
+       WindowDriver::Mode::kDisplay},
+      {"kept headless on a display that opens",
+       [&server]() -> std::unique_ptr<ScopedEnv> {
+         server = std::make_unique<XvfbDisplay>();
+         return nullptr;
+       },
+       WindowDriver::Mode::kHeadless},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ScopedEnv> display = c.display();
+    if (server && !server->Ready()) continue;  // no Xvfb here
+    WindowDriver driver(c.mode);
+    ExpectHeadless();
+    EXPECT_EQ(MappedModules(), std::vector<std::string>());
+    server.reset();
+  }
+}
+
+TEST(DisplayModule, IsLoadedFromTheProgramsFolderWhenTheDisplayOpens) {
+  XvfbDisplay display;
+  NEED_DISPLAY(display);
+  // The current folder is not looked in: it holds a file of the module's
+  // name that is no library.
+  TempHome home;
+  fs::path decoy = fs::path(home.Path()) / "decoy";
+  fs::create_directories(decoy);
+  std::ofstream(decoy / kModule) << "not a library";
+  InFolder inDecoy(decoy);
+  EXPECT_EQ(MappedModules(), std::vector<std::string>());
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  EXPECT_TRUE(WindowsOnDisplay());
+  EXPECT_EQ(MappedModules(), std::vector<std::string>{(BuildFolder() / kModule).string()});
+}
+
+TEST(DisplayModule, AModuleThatIsMissingOrDoesNotLoadLeavesTheWindowsHeadless) {
+  XvfbDisplay display;
+  NEED_DISPLAY(display);
+  TempHome home;
+  struct Case {
+    const char* name;
+    fs::path folder;
+    std::function<void(const fs::path& folder)> fill;
+  };
+  const Case cases[] = {
+      {"missing", fs::path(home.Path()) / "empty", [](const fs::path&) {}},
+      {"not a library", fs::path(home.Path()) / "text",
+       [](const fs::path& folder) { std::ofstream(folder / kModule) << "not a library"; }},
+      {"a library without the entry point", fs::path(home.Path()) / "other",
+       [](const fs::path& folder) { fs::copy_file(MappedLibrary("libz.so"), folder / kModule); }},
+      // A relative name is not taken, though from here it names the module.
+      {"named relatively", ".", [](const fs::path&) {}},
+  };
+  InFolder inBuild(BuildFolder());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.folder != ".") fs::create_directories(c.folder);
+    c.fill(c.folder);
+    SetDisplayModuleFolder(c.folder.c_str());
+    {
+      WindowDriver driver(WindowDriver::Mode::kDisplay);
+      ExpectHeadless();
+      EXPECT_EQ(MappedModules(), std::vector<std::string>());
+    }
+  }
+  // The next choice of a back end tries again, from the program's folder.
+  SetDisplayModuleFolder(nullptr);
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  EXPECT_TRUE(WindowsOnDisplay());
+  EXPECT_EQ(MappedModules(), std::vector<std::string>{(BuildFolder() / kModule).string()});
+}
+
+}  // namespace
