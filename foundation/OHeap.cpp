@@ -7,21 +7,7 @@
 
 #include <cstdlib>
 
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-}  // namespace
+#include "foundation/OSanitized.h"
 
 AddressRange WholeLargePages(uintptr_t from, uintptr_t to) {
   uintptr_t first = from > UINTPTR_MAX - (kLargePage - 1) ? 0 : (from + kLargePage - 1) & ~(kLargePage - 1);
@@ -31,7 +17,7 @@ AddressRange WholeLargePages(uintptr_t from, uintptr_t to) {
 }
 
 bool SettleProgramHeap() {
-  if (kSanitized) return false;
+  if (kAddressSanitized) return false;
   mallopt(M_MMAP_THRESHOLD, int(kHeapMappedBlock));
   mallopt(M_TRIM_THRESHOLD, int(kHeapTrimmedTop));
   mallopt(M_TOP_PAD, int(kHeapGrowthPad));

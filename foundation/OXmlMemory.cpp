@@ -8,19 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "foundation/OSanitized.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+namespace {
 
 // The bytes a block of a class holds: 24, 40, 56, ... kSmallXmlBlock, the
 // sizes the heap's own small blocks come in.
@@ -157,7 +147,7 @@ void ReleaseXmlMemory() { ReleaseAt(&tKept); }
 void SetXmlBlockSource(XmlBlockSource source) { gSource = source; }
 
 bool InstallXmlMemory() {
-  if (kSanitized) return false;
+  if (kAddressSanitized) return false;
   // The atomic allocator is set with the others: the library asks it for
   // the blocks of its strings.
   return xmlGcMemSetup(XmlMemoryFree, XmlMemoryAllocate, XmlMemoryAllocate, XmlMemoryResize,
