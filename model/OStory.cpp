@@ -472,8 +472,6 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
       }
     }
     if (gathered > 0) WriteGathered(gathered);
-    // The next text of the run goes on from the class in effect.
-    if (latin.held) RestoreClass(form, &latin);
   }
   RunsHook(form, 1, rule, 1, page, 1);
 }
