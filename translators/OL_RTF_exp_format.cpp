@@ -173,8 +173,8 @@ void WriteFontWord(CRTFFile* file, const Form* form) {
   file->Write("\\f%d", int(file->FontNumberOfForm(GetHintLanguage(form), GetHintFont(form))));
 }
 
-// A reader takes a size word after \\rtlch for complex scripts and after
-// \\ltrch for the text, whichever word it is: each size is written in its own
+// A reader takes a size word after \rtlch for complex scripts and after
+// \ltrch for the text, whichever word it is: each size is written in its own
 // context, and the words end in the context they began in.
 void WriteSizeWord(CRTFFile* file, bool rightToLeft, int16_t size) {
   file->Write(rightToLeft ? "\\ltrch\\fs%d\\rtlch" : "\\fs%d", size / 5);

@@ -147,8 +147,8 @@ void CompleteGrid(Rows* r, int64_t text) {
   parts[count++] = {ColumnsOf(r->gridAfter), TwipsOf(r->wAfter, whole)};
 
   int64_t needed = 0;
-  bool everyWidth = true;  // every column of the row is in the grid, with a width
-  bool everyColumn = true;
+  bool everyWidth = true;   // every column of the row is in the grid, with a width
+  bool everyColumn = true;  // every one is in the grid, none of a negative width
   int64_t gridSum = 0;
   int64_t fromGrid[kMaxCells + 2];
   bool each[kMaxCells + 2];
@@ -156,10 +156,10 @@ void CompleteGrid(Rows* r, int64_t text) {
     fromGrid[p] = 0;
     each[p] = true;
     for (int32_t k = 0; k < parts[p].span; k++, needed++) {
-      if (needed >= columns) everyColumn = false;
       const int64_t w = needed < columns ? columnWidth(int32_t(needed)) : 0;
+      if (needed >= columns || w < 0) everyColumn = false;
       if (w <= 0) each[p] = false;
-      fromGrid[p] += std::max<int64_t>(w, 0);
+      fromGrid[p] += w;
     }
     everyWidth = everyWidth && each[p];
     gridSum += fromGrid[p];
@@ -171,7 +171,7 @@ void CompleteGrid(Rows* r, int64_t text) {
     // A part whose width is not given takes that of its columns, when they have one each.
     if (parts[p].span == 0)
       parts[p].width = 0;
-    else if (parts[p].width < 0 && (each[p] || gridGives))
+    else if (parts[p].width < 0 && each[p])
       parts[p].width = fromGrid[p];
   }
   if (!gridGives && cells > 0) {
