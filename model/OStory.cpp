@@ -129,6 +129,18 @@ int16_t ScriptClass(int32_t txtCode, int16_t current) {
   return current;
 }
 
+constexpr UniChar kLastBasicLatin = 0x7F;
+
+// The class and font in effect that a Basic Latin character of a run under
+// another class leaves for the character after it.
+struct LatinApart {
+  bool apart = false;  // the run is under the East Asian or complex-script class
+  int16_t ascii = 0;   // its ASCII font as laid
+  bool held = false;
+  int16_t hint = 0;
+  int16_t font = 0;
+};
+
 int16_t* ClassFont(Form* form, int16_t scriptClass) {
   switch (scriptClass) {
     case 0:
@@ -143,6 +155,12 @@ int16_t* ClassFont(Form* form, int16_t scriptClass) {
     default:
       return nullptr;
   }
+}
+
+void RestoreClass(Form* form, LatinApart* latin) {
+  form->txtHint = latin->hint;
+  if (int16_t* field = ClassFont(form, latin->hint)) *field = latin->font;
+  latin->held = false;
 }
 
 // --- Change detection: a field differs when its bytes do.
@@ -373,6 +391,13 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
   const bool sameLaying = fSameLaying;
   fSameLaying = false;
   fLaidFormats = 0;
+  // Under an East Asian or complex-script class the characters keep the font
+  // of that class as they change class, all but Basic Latin: the class
+  // chooses between fonts only for characters that several could take, and
+  // Basic Latin always takes the ASCII font.
+  LatinApart latin;
+  latin.apart = form->txtHint == 3 || form->txtHint == 4;
+  latin.ascii = form->txtFontAscii;
   if (count > 0) {
     ThrowIfNullInvalid(gLanguage, __LINE__, kUnit);
     // gathered never passes the character read, so text may be the buffer itself.
@@ -402,12 +427,20 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
       gStoryText[gathered++] = c;
       if (c == kCellEndItem) KeepMark([&] { fCellEnds.push_back(fCharCount); });
 
+      if (latin.held) RestoreClass(form, &latin);
       int16_t hint = form->txtHint;
       int16_t font = GetHintFont(form);
       int16_t language = GetHintLanguage(form);
       form->txtCode = int32_t(gLanguage->CharEncoding(c, language));
-      int16_t scriptClass = ScriptClass(form->txtCode, hint);
-      if (scriptClass != hint) {
+      if (latin.apart && c <= kLastBasicLatin) {
+        // Its own class and the ASCII font as laid; the class and font in
+        // effect come back for the next character.
+        latin.held = true;
+        latin.hint = hint;
+        latin.font = font;
+        form->txtHint = 1;
+        form->txtFontAscii = latin.ascii;
+      } else if (int16_t scriptClass = ScriptClass(form->txtCode, hint); scriptClass != hint) {
         int16_t* field = ClassFont(form, scriptClass);
         if (field) *field = font;
         form->txtHint = scriptClass;

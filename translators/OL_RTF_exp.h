@@ -364,6 +364,9 @@ class WriteCharacterPropertiesByMask {
 
   CRTFFile* file;
   const Form* form;
+  // The context of the words written: right to left after the languages of
+  // a right-to-left language, left to right before any.
+  bool rightToLeft = false;
 };
 
 class WriteParagraphPropertiesByMask {

@@ -127,8 +127,10 @@ int32_t Negated(int32_t value) { return int32_t(0u - uint32_t(value)); }
 
 // --- Character words shared by both character writers.
 
+bool IsRightToLeftLanguage(int16_t language) { return language == 1025 || language == 1037; }
+
 const char* DirectionOfLanguage(int16_t language) {
-  return language == 1025 || language == 1037 ? "rtlch" : "ltrch";
+  return IsRightToLeftLanguage(language) ? "rtlch" : "ltrch";
 }
 
 void WriteFaceWords(CRTFFile* file, uint32_t face) {
@@ -171,7 +173,16 @@ void WriteFontWord(CRTFFile* file, const Form* form) {
   file->Write("\\f%d", int(file->FontNumberOfForm(GetHintLanguage(form), GetHintFont(form))));
 }
 
-void WriteSizeWord(CRTFFile* file, int16_t size) { file->Write("\\fs%d", size / 5); }
+// A reader takes a size word after \rtlch for complex scripts and after
+// \ltrch for the text, whichever word it is: each size is written in its own
+// context, and the words end in the context they began in.
+void WriteSizeWord(CRTFFile* file, bool rightToLeft, int16_t size) {
+  file->Write(rightToLeft ? "\\ltrch\\fs%d\\rtlch" : "\\fs%d", size / 5);
+}
+
+void WriteSizeCsWord(CRTFFile* file, bool rightToLeft, int16_t sizeCs) {
+  file->Write(rightToLeft ? "\\afs%d" : "\\rtlch\\afs%d\\ltrch", sizeCs / 5);
+}
 
 void WriteRateWord(CRTFFile* file, int16_t rate) { file->Write("\\charscalex%d", rate / 10); }
 
@@ -493,7 +504,12 @@ void CRTFFile::WriteCharacterProperties(const Form* form, int16_t continuation) 
   WriteNoProofWord(this, form->noProof);
   WriteFontWord(this, form);
   // Always: a reader takes what the size word leaves out from the run's style.
-  WriteSizeWord(this, form->txtSize);
+  // Right-to-left text is in its complex-script size, which such a run always
+  // states; another states it where it differs.
+  const bool rightToLeft = IsRightToLeftLanguage(language);
+  WriteSizeWord(this, rightToLeft, form->txtSize);
+  if (rightToLeft || form->txtSizeCs / 5 != form->txtSize / 5)
+    WriteSizeCsWord(this, rightToLeft, form->txtSizeCs);
   const int16_t charset = CharsetOfLanguage(language, fontId);
   if (charset != 0) WriteCharsetWord(this, charset);
   if (form->txtRate / 10 != 100) WriteRateWord(this, form->txtRate);
@@ -588,6 +604,7 @@ void WriteCharacterPropertiesByMask::WriteNothing() {}
 
 void WriteCharacterPropertiesByMask::WriteLanguages() {
   const int16_t language = GetHintLanguage(form);
+  rightToLeft = IsRightToLeftLanguage(language);
   WriteDirectionWord(file, language);
   WriteLanguageWord(file, language);
   WriteCharsetWord(file, file->CharsetOfLanguage(language, GetHintFont(form)));
@@ -595,14 +612,9 @@ void WriteCharacterPropertiesByMask::WriteLanguages() {
 
 void WriteCharacterPropertiesByMask::WriteFont() { WriteFontWord(file, form); }
 
-void WriteCharacterPropertiesByMask::WriteSize() { WriteSizeWord(file, form->txtSize); }
+void WriteCharacterPropertiesByMask::WriteSize() { WriteSizeWord(file, rightToLeft, form->txtSize); }
 
-// In the right-to-left context, where a reader takes it for complex scripts;
-// then the context of the form's language again.
-void WriteCharacterPropertiesByMask::WriteSizeCs() {
-  file->Write("\\rtlch\\afs%d", form->txtSizeCs / 5);
-  WriteDirectionWord(file, GetHintLanguage(form));
-}
+void WriteCharacterPropertiesByMask::WriteSizeCs() { WriteSizeCsWord(file, rightToLeft, form->txtSizeCs); }
 
 void WriteCharacterPropertiesByMask::WriteFace() { WriteFaceWords(file, form->txtFace); }
 

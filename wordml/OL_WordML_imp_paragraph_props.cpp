@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -45,8 +46,10 @@ constexpr KeepRow kKeepRows[] = {
     {"suppressAutoHyphens", kSuppressHyphens},
 };
 
+// "start" and "end" name the sides of the paragraph's direction, as "left" and "right" do.
 constexpr KeywordRow kTabJustRows[] = {
-    {"left", 0}, {"center", 1}, {"right", 2}, {"decimal", 4}, {"bar", 5}, {"list", 6}, {"num", 6},
+    {"left", 0}, {"center", 1}, {"right", 2}, {"decimal", 4}, {"bar", 5},
+    {"list", 6}, {"num", 6},    {"start", 0}, {"end", 2},
 };
 constexpr KeywordTable kTabJustTable = {kTabJustRows, int16_t(sizeof kTabJustRows / sizeof kTabJustRows[0]),
                                         0};
@@ -121,33 +124,34 @@ void ReadSpacing(const xmlNode* element, Rule* rule) {
   SetParam(rule, RuleBit::leadingUnit);
 }
 
+// The sides are those of the paragraph's direction: "start" and "end", the
+// later names, are read as "left" and "right", which name them too.
 void ReadIndentation(const xmlNode* element, Rule* rule) {
   // The character forms count hundredths of a character.
   constexpr MeasureUnit kTwips = MeasureUnit::kTwips;
   constexpr MeasureUnit kChars = MeasureUnit::kNumber;
   const struct {
-    const char* name;
-    const char* alternative;
+    std::initializer_list<const char*> names;
     int32_t Rule::*field;
     int32_t bit;
     MeasureUnit unit;
   } indents[] = {
-      {"left", nullptr, &Rule::indentLeft, RuleBit::indentLeft, kTwips},
-      {"leftChars", "left-chars", &Rule::indentLeftCh, RuleBit::indentLeftCh, kChars},
-      {"right", nullptr, &Rule::indentRight, RuleBit::indentRight, kTwips},
-      {"rightChars", "right-chars", &Rule::indentRightCh, RuleBit::indentRightCh, kChars},
-      {"hanging", nullptr, &Rule::indentHanging, RuleBit::indentHanging, kTwips},
-      {"hangingChars", "hanging-chars", &Rule::indentHangingCh, RuleBit::indentHangingCh, kChars},
-      {"firstLine", "first-line", &Rule::indentFirst, RuleBit::indentFirst, kTwips},
-      {"firstLineChars", "first-line-chars", &Rule::indentFirstCh, RuleBit::indentFirstCh, kChars}};
+      {{"left", "start"}, &Rule::indentLeft, RuleBit::indentLeft, kTwips},
+      {{"leftChars", "left-chars", "startChars"}, &Rule::indentLeftCh, RuleBit::indentLeftCh, kChars},
+      {{"right", "end"}, &Rule::indentRight, RuleBit::indentRight, kTwips},
+      {{"rightChars", "right-chars", "endChars"}, &Rule::indentRightCh, RuleBit::indentRightCh, kChars},
+      {{"hanging"}, &Rule::indentHanging, RuleBit::indentHanging, kTwips},
+      {{"hangingChars", "hanging-chars"}, &Rule::indentHangingCh, RuleBit::indentHangingCh, kChars},
+      {{"firstLine", "first-line"}, &Rule::indentFirst, RuleBit::indentFirst, kTwips},
+      {{"firstLineChars", "first-line-chars"}, &Rule::indentFirstCh, RuleBit::indentFirstCh, kChars}};
   for (const auto& indent : indents) {
-    int32_t value = 0;
-    bool found = indent.alternative
-                     ? ReadNumberAny(element, indent.unit, &value, indent.name, indent.alternative)
-                     : ReadNumberAny(element, indent.unit, &value, indent.name);
-    if (!found) continue;
-    rule->*indent.field = value;
-    SetParam(rule, indent.bit);
+    for (const char* name : indent.names) {
+      int32_t value = 0;
+      if (!ReadNumberAny(element, indent.unit, &value, name)) continue;
+      rule->*indent.field = value;
+      SetParam(rule, indent.bit);
+      break;
+    }
   }
 }
 

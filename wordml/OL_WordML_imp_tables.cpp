@@ -126,9 +126,10 @@ struct RowPart {
 };
 
 // Cell edges where the grid cannot give them: when it has fewer columns than
-// the row takes, or a column of no width, the row's edges are built from the
-// widths of its cells (what is left of the table's width shared among those
-// without one). When the table's width is given, the edges are scaled to it.
+// the row takes, or a column of no width in a table without a width, the
+// row's edges are built from the widths of its cells (what is left of the
+// table's width shared among those without one). When the table's width is
+// given, the edges are scaled to it.
 void CompleteGrid(Rows* r, int64_t text) {
   TblGrid& grid = r->tblGrid;
   const int64_t table = TwipsOf(r->tblW, text);
@@ -146,21 +147,32 @@ void CompleteGrid(Rows* r, int64_t text) {
   parts[count++] = {ColumnsOf(r->gridAfter), TwipsOf(r->wAfter, whole)};
 
   int64_t needed = 0;
-  bool gridGives = true;
+  bool everyWidth = true;   // every column of the row is in the grid, with a width
+  bool everyColumn = true;  // every one is in the grid, none of a negative width
+  int64_t gridSum = 0;
+  int64_t fromGrid[kMaxCells + 2];
+  bool each[kMaxCells + 2];
   for (int32_t p = 0; p < count; p++) {
-    int64_t fromGrid = 0;
-    bool each = true;
+    fromGrid[p] = 0;
+    each[p] = true;
     for (int32_t k = 0; k < parts[p].span; k++, needed++) {
       const int64_t w = needed < columns ? columnWidth(int32_t(needed)) : 0;
-      if (w <= 0) each = false;
-      fromGrid += w;
+      if (needed >= columns || w < 0) everyColumn = false;
+      if (w <= 0) each[p] = false;
+      fromGrid[p] += w;
     }
-    gridGives = gridGives && each;
+    everyWidth = everyWidth && each[p];
+    gridSum += fromGrid[p];
+  }
+  // Under a table width the grid's columns are scaled to it, a column of
+  // width 0 with them (it stays 0), when the grid has all of the row's.
+  const bool gridGives = everyWidth || (table > 0 && everyColumn && gridSum > 0);
+  for (int32_t p = 0; p < count; p++) {
     // A part whose width is not given takes that of its columns, when they have one each.
     if (parts[p].span == 0)
       parts[p].width = 0;
-    else if (parts[p].width < 0 && each)
-      parts[p].width = fromGrid;
+    else if (parts[p].width < 0 && each[p])
+      parts[p].width = fromGrid[p];
   }
   if (!gridGives && cells > 0) {
     int64_t known = 0;

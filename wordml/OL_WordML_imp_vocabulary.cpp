@@ -18,10 +18,12 @@ constexpr KeywordRow kFormFieldTypeRows[] = {
 constexpr KeywordTable kFormFieldTypeTable = {
     kFormFieldTypeRows, int16_t(sizeof kFormFieldTypeRows / sizeof kFormFieldTypeRows[0]), 0};
 
-// Every justified variant is 3; "start" and "end" have no row.
+// Every justified variant is 3. "start" and "end", the later names of the
+// sides of the paragraph's direction, are "left" and "right".
 constexpr KeywordRow kJustificationRows[] = {
-    {"left", 0},       {"center", 1},   {"right", 2},        {"both", 3},        {"medium-kashida", 3},
-    {"distribute", 3}, {"list-tab", 4}, {"high-kashida", 3}, {"low-kashida", 3}, {"thai-distribute", 3},
+    {"left", 0},           {"center", 1},          {"right", 2},    {"both", 3},
+    {"medium-kashida", 3}, {"distribute", 3},      {"list-tab", 4}, {"high-kashida", 3},
+    {"low-kashida", 3},    {"thai-distribute", 3}, {"start", 0},    {"end", 2},
 };
 constexpr KeywordTable kJustificationTable = {
     kJustificationRows, int16_t(sizeof kJustificationRows / sizeof kJustificationRows[0]), 0};

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "tests/engine/RoadTestSupport.h"
@@ -284,6 +285,135 @@ TEST_F(FormattingRoad, RunsKeepTheirRegionalLanguages) {
   const Case cases[] = {{"Colour", 2057}, {"Quebec", 3084}, {"Lisboa", 2070},
                         {"Taipei", 1028}, {"Riyadh", 1025}, {"Brussels", 1033}};
   for (const Case& c : cases) EXPECT_EQ(WordBefore(text, c.text, "lang"), c.language) << c.text;
+}
+
+// w:start and w:end are the sides of the paragraph's direction, as w:left and
+// w:right are, for indents and justification alike, in paragraphs, styles and
+// list levels. A right-to-left paragraph writes its sides as a reader lays
+// them: an end justification is on the left, its indents stay as they are.
+TEST_F(FormattingRoad, StartAndEndAreTheSidesOfTheParagraphsDirection) {
+  const std::string text = Rtf("indent-start-end");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  struct Case {
+    const char* text;
+    int32_t left;
+    int32_t right;
+    int32_t first;
+    int32_t leftChars;
+    int32_t rightChars;
+    char alignment;
+    bool rightToLeft;
+  };
+  const Case cases[] = {
+      {"Indented an inch from both sides.", 1440, 1440, 0, 0, 0, 'l', false},
+      {"Indented by characters.", 0, 0, 0, 200, 100, 'l', false},
+      {"Aligned to the end.", 0, 0, 0, 0, 0, 'r', false},
+      {"A closing in its style.", 2880, 0, 0, 0, 0, 'r', false},
+      {"An opening in its style.", 0, 1080, 0, 0, 0, 'l', false},
+      {"A first level item.", 720, 0, -360, 0, 0, 'l', false},
+      {"A second level item.", 1440, 0, -360, 0, 0, 'l', false},
+      {"Right to left, indented.", 1440, 720, 0, 0, 0, 'l', true},
+      {"Right to left, closing.", 2880, 0, 0, 0, 0, 'l', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RtfReader::Paragraph paragraph;
+    ASSERT_TRUE(rtf.TextParagraph(c.text, &paragraph)) << text;
+    EXPECT_EQ(paragraph.left, c.left) << text;
+    EXPECT_EQ(paragraph.right, c.right) << text;
+    EXPECT_EQ(paragraph.first, c.first) << text;
+    EXPECT_EQ(paragraph.leftChars, c.leftChars) << text;
+    EXPECT_EQ(paragraph.rightChars, c.rightChars) << text;
+    EXPECT_EQ(paragraph.alignment, c.alignment) << text;
+    EXPECT_EQ(paragraph.rightToLeft, c.rightToLeft) << text;
+  }
+  // The list's levels, with their numbers at the start and at the end.
+  std::vector<const RtfGroup*> levels;
+  for (const RtfGroup& group : rtf.Groups())
+    if (group.destination == "listlevel") levels.push_back(&group);
+  ASSERT_GE(levels.size(), 2u) << text;
+  const int32_t indents[][2] = {{720, -360}, {1440, -360}};
+  for (size_t i = 0; i < 2; i++) {
+    const RtfReader::Paragraph level = rtf.GroupParagraph(*levels[i]);
+    EXPECT_EQ(level.left, indents[i][0]) << i << "\n" << text;
+    EXPECT_EQ(level.first, indents[i][1]) << i << "\n" << text;
+    int32_t justification = -1;
+    for (const RtfWord& word : rtf.Words())
+      if (word.name == "leveljc" && word.offset > levels[i]->begin && word.offset < levels[i]->end)
+        justification = word.parameter;
+    EXPECT_EQ(justification, i == 0 ? 0 : 2) << i << "\n" << text;
+  }
+}
+
+// Each size in its own context: a style, a list level and the numbers of a
+// list in a right-to-left language keep their size for Latin text, and a run
+// states its complex-script size where it differs, and always in
+// right-to-left text.
+TEST_F(FormattingRoad, EachScriptKeepsItsSizeInARightToLeftLanguage) {
+  const std::string text = Rtf("rtl-sizes");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  // The text by the escapes of its first Arabic letters, or by its Latin words.
+  struct Case {
+    const char* text;
+    int32_t size;
+    int32_t sizeCs;
+  };
+  const Case cases[] = {
+      {"\\u1606\\'e4\\u1589\\'d5", 20, 44},  // the style's Arabic, 10 and 22 points
+      {" Latin in the style.", 20, 44},
+      {"\\u1576\\'c8\\u1581", 20, 36},  // a right-to-left run of 10 and 18 points
+      {" Latin beside it.", 20, 36},
+      {"\\u1605\\'e3\\u1578", 28, 28},  // a right-to-left run of 14 points for both
+      {"A numbered paragraph.", 24, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RtfReader::Characters characters;
+    ASSERT_TRUE(rtf.TextCharacters(c.text, &characters)) << text;
+    EXPECT_EQ(characters.size, c.size) << text;
+    EXPECT_EQ(characters.sizeCs, c.sizeCs) << text;
+  }
+  RtfReader::Characters style;
+  ASSERT_TRUE(rtf.StyleCharacters("s", 1, &style)) << text;
+  EXPECT_EQ(style.size, 20) << text;
+  EXPECT_EQ(style.sizeCs, 44) << text;
+  // The Hebrew list level.
+  const RtfGroup* level = nullptr;
+  for (const RtfGroup& group : rtf.Groups())
+    if (group.destination == "listlevel" && !level) level = &group;
+  ASSERT_NE(level, nullptr) << text;
+  const RtfReader::Characters characters = rtf.GroupCharacters(*level);
+  EXPECT_EQ(characters.size, 18) << text;
+  EXPECT_EQ(characters.sizeCs, 40) << text;
+}
+
+// An East Asian hint chooses the East Asian font only for the characters
+// that several fonts could take (quotes, an apostrophe); Basic Latin letters
+// keep the Latin font, before and after Chinese in the same run.
+TEST_F(FormattingRoad, AnEastAsianHintLeavesBasicLatinInTheLatinFont) {
+  const std::string text = Rtf("east-asian-hint");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  struct Case {
+    const char* text;
+    const char* font;
+  };
+  const Case cases[] = {
+      {"Good", "Calibri"},       {" morning", "Calibri"}, {"\\ldblquote", "SimSun"}, {"\\u20320", "SimSun"},
+      {"\\rdblquote", "SimSun"}, {"Hello", "Calibri"},    {"Mr ", "Calibri"},        {"\\u29579", "SimSun"},
+      {"\\rquote", "SimSun"},    {"s book", "Calibri"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const size_t at = text.find(c.text);
+    ASSERT_NE(at, std::string::npos) << text;
+    // Every letter of a word, as each would be in another run.
+    const size_t letters = c.text[0] == '\\' ? 1 : std::strlen(c.text);
+    for (size_t i = 0; i < letters; i++)
+      EXPECT_EQ(FontName(text, rtf.TextCharacters(at + i).font), c.font) << i << "\n" << text;
+  }
 }
 
 // What a reader makes of the fonts, colours and list sizes of styles, which

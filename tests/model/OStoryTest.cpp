@@ -740,6 +740,49 @@ TEST_F(TextInput, ACharacterStartsARunWhereItChangesItsEncodingClassOrFont) {
   }
 }
 
+// Under an East Asian or complex-script class a character that changes class
+// keeps the font of that class, all but Basic Latin, which takes the ASCII
+// font it was given, wherever it stands.
+TEST_F(TextInput, BasicLatinUnderAnEastAsianOrComplexScriptClassTakesTheAsciiFont) {
+  struct Run {
+    int32_t position;
+    int16_t txtHint;
+    int16_t font;
+  };
+  struct Case {
+    const char* what;
+    int16_t hint;
+    std::u16string text;
+    std::vector<Run> runs;
+  };
+  const Case cases[] = {
+      {"letters alone", 4, u"Go", {{0, 1, 7}}},
+      {"around quotes and a Chinese letter",
+       4,
+       u"A\u201c\u4e2d\u201dB",
+       {{0, 1, 7}, {1, 1, 8}, {2, 4, 8}, {3, 1, 8}, {4, 1, 7}}},
+      {"a Chinese letter after a Latin one", 4, u"a\u4e2d", {{0, 1, 7}, {1, 4, 8}}},
+      {"beside Hebrew", 3, u"\u05e8a\u05e8", {{0, 3, 9}, {1, 1, 7}, {2, 3, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingStory fresh(nullptr, &doc.sheet);
+    InitForm(&form);
+    form.txtHint = c.hint;
+    form.txtFontHAnsi = 5;
+    form.txtFontAscii = 7;
+    form.txtFontEa = 8;
+    form.txtFontCs = 9;
+    fresh.AddText(c.text.data(), int32_t(c.text.size()), &form, &rule, &page, 0);
+    ASSERT_EQ(fresh.forms.size(), c.runs.size());
+    for (size_t i = 0; i < c.runs.size(); i++) {
+      EXPECT_EQ(fresh.forms[i].position, c.runs[i].position) << i;
+      EXPECT_EQ(fresh.forms[i].txtHint, c.runs[i].txtHint) << i;
+      EXPECT_EQ(GetHintFont(&fresh.forms[i]), c.runs[i].font) << i;
+    }
+  }
+}
+
 TEST_F(TextInput, TheEncodingComesFromTheLanguageTables) {
   Add(u"A");
   EXPECT_EQ(form.txtCode, int32_t(gLanguage->CharEncoding(u'A', form.txtLangVal)));

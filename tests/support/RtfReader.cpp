@@ -381,9 +381,8 @@ void RtfReader::LayWord(const RtfWord& word, Characters* c) {
     c->rightToLeft = true;
   } else if (name == "ltrch") {
     c->rightToLeft = false;
-  } else if (name == "fs") {
-    c->size = p;
-  } else if (name == "afs") {
+  } else if (name == "fs" || name == "afs") {
+    // Either word sets the size of the context it stands in.
     (c->rightToLeft ? c->sizeCs : c->size) = p;
   } else if (name == "f") {
     c->font = p;
@@ -408,7 +407,32 @@ void RtfReader::LayWord(const RtfWord& word, Characters* c) {
   }
 }
 
-bool RtfReader::LayStyle(std::string_view kind, int32_t number, Characters* characters, int depth) const {
+void RtfReader::LayWord(const RtfWord& word, Paragraph* paragraph) {
+  const std::string& name = word.name;
+  const int32_t p = word.hasParameter ? word.parameter : 0;
+  if (name == "pard") {
+    *paragraph = Paragraph();
+  } else if (name == "li") {
+    paragraph->left = p;
+  } else if (name == "ri") {
+    paragraph->right = p;
+  } else if (name == "fi") {
+    paragraph->first = p;
+  } else if (name == "culi") {
+    paragraph->leftChars = p;
+  } else if (name == "curi") {
+    paragraph->rightChars = p;
+  } else if (name == "ql" || name == "qc" || name == "qr" || name == "qj") {
+    paragraph->alignment = name[1];
+  } else if (name == "rtlpar") {
+    paragraph->rightToLeft = true;
+  } else if (name == "ltrpar") {
+    paragraph->rightToLeft = false;
+  }
+}
+
+template <typename Settings>
+bool RtfReader::LayStyle(std::string_view kind, int32_t number, Settings* settings, int depth) const {
   const RtfGroup* entry = StyleEntry(kind, number);
   if (!entry) return false;
   std::vector<const RtfWord*> words;
@@ -417,26 +441,22 @@ bool RtfReader::LayStyle(std::string_view kind, int32_t number, Characters* char
       words.push_back(&word);
   for (const RtfWord* word : words)
     if (word->name == "sbasedon" && word->hasParameter && depth > 0)
-      LayStyle(kind, word->parameter, characters, depth - 1);
-  for (const RtfWord* word : words) LayWord(*word, characters);
+      LayStyle(kind, word->parameter, settings, depth - 1);
+  for (const RtfWord* word : words) LayWord(*word, settings);
   return true;
 }
 
-RtfReader::Characters RtfReader::GroupCharacters(const RtfGroup& group) const {
-  Characters characters;
+template <typename Settings>
+Settings RtfReader::OfGroup(const RtfGroup& group) const {
+  Settings settings;
   for (const RtfWord& word : fWords)
     if (word.offset > group.begin && word.offset < group.end && word.depth == group.depth)
-      LayWord(word, &characters);
-  return characters;
+      LayWord(word, &settings);
+  return settings;
 }
 
-bool RtfReader::StyleCharacters(std::string_view kind, int32_t number, Characters* characters) const {
-  *characters = Characters();
-  // A chain longer than the sheet comes round again.
-  return LayStyle(kind, number, characters, int(fGroups.size()));
-}
-
-RtfReader::Characters RtfReader::TextCharacters(size_t offset) const {
+template <typename Settings>
+Settings RtfReader::OfText(size_t offset) const {
   int32_t style = 0;
   size_t pard = 0;
   for (const RtfWord& word : fWords) {
@@ -447,8 +467,8 @@ RtfReader::Characters RtfReader::TextCharacters(size_t offset) const {
     }
     if (word.name == "s" && word.hasParameter) style = word.parameter;
   }
-  Characters characters;
-  LayStyle("s", style, &characters, int(fGroups.size()));
+  Settings settings;
+  LayStyle("s", style, &settings, int(fGroups.size()));
   // The words since the \pard directly inside each group that holds the text.
   for (const RtfWord& word : fWords) {
     if (word.offset >= offset) break;
@@ -458,16 +478,46 @@ RtfReader::Characters RtfReader::TextCharacters(size_t offset) const {
       if (group.depth == word.depth && group.begin < word.offset && offset < group.end) around = true;
     if (!around) continue;
     if (word.name == "cs" && word.hasParameter)
-      LayStyle("cs", word.parameter, &characters, int(fGroups.size()));
+      LayStyle("cs", word.parameter, &settings, int(fGroups.size()));
     else
-      LayWord(word, &characters);
+      LayWord(word, &settings);
   }
-  return characters;
+  return settings;
 }
+
+RtfReader::Characters RtfReader::GroupCharacters(const RtfGroup& group) const {
+  return OfGroup<Characters>(group);
+}
+
+bool RtfReader::StyleCharacters(std::string_view kind, int32_t number, Characters* characters) const {
+  *characters = Characters();
+  // A chain longer than the sheet comes round again.
+  return LayStyle(kind, number, characters, int(fGroups.size()));
+}
+
+RtfReader::Characters RtfReader::TextCharacters(size_t offset) const { return OfText<Characters>(offset); }
 
 bool RtfReader::TextCharacters(std::string_view text, Characters* characters) const {
   const size_t at = fData.find(text);
   if (at == std::string::npos) return false;
   *characters = TextCharacters(at);
+  return true;
+}
+
+RtfReader::Paragraph RtfReader::GroupParagraph(const RtfGroup& group) const {
+  return OfGroup<Paragraph>(group);
+}
+
+bool RtfReader::StyleParagraph(std::string_view kind, int32_t number, Paragraph* paragraph) const {
+  *paragraph = Paragraph();
+  return LayStyle(kind, number, paragraph, int(fGroups.size()));
+}
+
+RtfReader::Paragraph RtfReader::TextParagraph(size_t offset) const { return OfText<Paragraph>(offset); }
+
+bool RtfReader::TextParagraph(std::string_view text, Paragraph* paragraph) const {
+  const size_t at = fData.find(text);
+  if (at == std::string::npos) return false;
+  *paragraph = TextParagraph(at);
   return true;
 }

@@ -15,8 +15,9 @@
 // \pict, \fldinst, headers, footers, notes, annotations and every \* group.
 //
 // It also says what a reader makes of a few settings of text (sizes, font,
-// colours, position, spacing, kerning, line spacing): a style entry laid over
-// its base, and text in its paragraph style and the groups around it.
+// colours, position, spacing, kerning, line spacing) and of paragraphs
+// (indents, alignment, direction): a style entry laid over its base, and text
+// in its paragraph style and the groups around it.
 #pragma once
 
 #include <cstddef>
@@ -78,8 +79,8 @@ class RtfReader {
 
   // The settings a reader gives text, at their values before any word.
   struct Characters {
-    int32_t size = 24;    // \fs, or \afs outside the right-to-left context
-    int32_t sizeCs = 24;  // \afs after \rtlch (the last direction word)
+    int32_t size = 24;    // \fs or \afs outside the right-to-left context
+    int32_t sizeCs = 24;  // \fs or \afs after \rtlch (the last direction word)
     int32_t font = 0;
     int32_t color = 0;      // \cf
     int32_t highlight = 0;  // \highlight
@@ -104,15 +105,40 @@ class RtfReader {
   // Of the first text equal to those bytes in the file; false when there is none.
   bool TextCharacters(std::string_view text, Characters* characters) const;
 
+  // The indents and alignment a reader gives a paragraph, at their values
+  // after \pard.
+  struct Paragraph {
+    int32_t left = 0;          // \li
+    int32_t right = 0;         // \ri
+    int32_t first = 0;         // \fi
+    int32_t leftChars = 0;     // \culi
+    int32_t rightChars = 0;    // \curi
+    char alignment = 'l';      // of \ql, \qc, \qr, \qj
+    bool rightToLeft = false;  // \rtlpar
+  };
+  // As for the characters: of the words directly inside a group (a list
+  // level), of a style sheet entry over its base, and of the paragraph that
+  // holds the text (its paragraph style, then its words since \pard).
+  Paragraph GroupParagraph(const RtfGroup& group) const;
+  bool StyleParagraph(std::string_view kind, int32_t number, Paragraph* paragraph) const;
+  Paragraph TextParagraph(size_t offset) const;
+  bool TextParagraph(std::string_view text, Paragraph* paragraph) const;
+
  private:
   void Parse();
   void Problem(size_t offset, const std::string& what);
   // The group of the style sheet entry, or null.
   const RtfGroup* StyleEntry(std::string_view kind, int32_t number) const;
   // Lays the entry's base (no deeper than depth entries) and its words.
-  bool LayStyle(std::string_view kind, int32_t number, Characters* characters, int depth) const;
-  // Lays one word; false for a word that sets none of them.
+  template <typename Settings>
+  bool LayStyle(std::string_view kind, int32_t number, Settings* settings, int depth) const;
+  template <typename Settings>
+  Settings OfGroup(const RtfGroup& group) const;
+  template <typename Settings>
+  Settings OfText(size_t offset) const;
+  // Lays one word; a word that sets none of them changes nothing.
   static void LayWord(const RtfWord& word, Characters* characters);
+  static void LayWord(const RtfWord& word, Paragraph* paragraph);
 
   std::string fData;
   std::vector<RtfProblem> fProblems;

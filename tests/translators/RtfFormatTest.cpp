@@ -29,10 +29,14 @@ void PrintTo(const CharacterCase& c, std::ostream* os) { *os << c.what; }
 const CharacterCase kCharacterCases[] = {
     {"defaults", [](Form*, int16_t) {}, 0, kDefaultRun + " "},
     // Twelve points too: a reader takes a size left out from the run's style.
-    {"size 120", [](Form* f, int16_t) { f->txtSize = 120; }, 0, "{\\ltrch\\lang1033\\f0\\fs24\\accnone "},
-    {"size 124", [](Form* f, int16_t) { f->txtSize = 124; }, 0, "{\\ltrch\\lang1033\\f0\\fs24\\accnone "},
-    {"size 125", [](Form* f, int16_t) { f->txtSize = 125; }, 0, "{\\ltrch\\lang1033\\f0\\fs25\\accnone "},
-    {"size 0", [](Form* f, int16_t) { f->txtSize = 0; }, 0, "{\\ltrch\\lang1033\\f0\\fs0\\accnone "},
+    {"size 120", [](Form* f, int16_t) { f->txtSize = f->txtSizeCs = 120; }, 0,
+     "{\\ltrch\\lang1033\\f0\\fs24\\accnone "},
+    {"size 124", [](Form* f, int16_t) { f->txtSize = f->txtSizeCs = 124; }, 0,
+     "{\\ltrch\\lang1033\\f0\\fs24\\accnone "},
+    {"size 125", [](Form* f, int16_t) { f->txtSize = f->txtSizeCs = 125; }, 0,
+     "{\\ltrch\\lang1033\\f0\\fs25\\accnone "},
+    {"size 0", [](Form* f, int16_t) { f->txtSize = f->txtSizeCs = 0; }, 0,
+     "{\\ltrch\\lang1033\\f0\\fs0\\accnone "},
     {"rate 1009", [](Form* f, int16_t) { f->txtRate = 1009; }, 0, kDefaultRun + " "},
     {"rate 500", [](Form* f, int16_t) { f->txtRate = 500; }, 0,
      "{\\ltrch\\lang1033\\f0\\fs20\\charscalex50\\accnone "},
@@ -41,10 +45,10 @@ const CharacterCase kCharacterCases[] = {
     {"spacing 4", [](Form* f, int16_t) { f->txtSpacing = 4; }, 0,
      "{\\ltrch\\lang1033\\f0\\fs20\\expnd0\\expndtw4\\accnone "},
     {"hint 3 with Arabic", [](Form* f, int16_t) { f->txtHint = 3, f->txtLangCs = 1025; }, 0,
-     "{\\rtlch\\lang1025\\f0\\fs20\\cchs178\\accnone "},
+     "{\\rtlch\\lang1025\\f0\\ltrch\\fs20\\rtlch\\afs20\\cchs178\\accnone "},
     {"hint 7", [](Form* f, int16_t) { f->txtHint = 7; }, 0, "{\\ltrch\\lang0\\f0\\fs20\\accnone "},
     {"Hebrew is right to left", [](Form* f, int16_t) { f->txtLangVal = 1037; }, 0,
-     "{\\rtlch\\lang1037\\f0\\fs20\\cchs177\\accnone "},
+     "{\\rtlch\\lang1037\\f0\\ltrch\\fs20\\rtlch\\afs20\\cchs177\\accnone "},
     {"a font of the table", [](Form* f, int16_t arial) { f->txtFontHAnsi = arial; }, 0,
      "{\\ltrch\\lang1033\\f1\\fs20\\accnone "},
     {"the ASCII font of hint 1", [](Form* f, int16_t arial) { f->txtHint = 1, f->txtFontAscii = arial; }, 0,
@@ -95,6 +99,12 @@ const CharacterCase kCharacterCases[] = {
      "\\chatn {\\*\\annotation\\ltrch\\lang1033\\f0\\fs20\\accnone "},
     {"comment anchor with its date", [](Form* f, int16_t) { f->revision.type = 5, f->revision.date = 9; }, 0,
      "\\chatn {\\*\\annotation{\\*\\atndate 9}\\ltrch\\lang1033\\f0\\fs20\\accnone "},
+    // A reader takes a size word after \\rtlch for complex scripts, after \\ltrch for the text.
+    {"a complex-script size that differs, in its own context", [](Form* f, int16_t) { f->txtSizeCs = 300; },
+     0, "{\\ltrch\\lang1033\\f0\\fs20\\rtlch\\afs60\\ltrch\\accnone "},
+    {"right-to-left text states both sizes, each in its context",
+     [](Form* f, int16_t) { f->txtLangVal = 1025, f->txtSize = 200, f->txtSizeCs = 360; }, 0,
+     "{\\rtlch\\lang1025\\f0\\ltrch\\fs40\\rtlch\\afs72\\cchs178\\accnone "},
     {"character style", [](Form* f, int16_t) { f->styleTag = 3; }, 0,
      "{\\ltrch\\cs2\\lang1033\\f0\\fs20\\accnone "},
     {"continuation leaves out the group and the style", [](Form* f, int16_t) { f->styleTag = 3; }, 1,
@@ -133,7 +143,8 @@ const CharacterCase kCharacterCases[] = {
        f->revision.type = 2;
      },
      0,
-     "{\\ltrch\\cs0\\lang1049\\noproof\\f0\\fs48\\cchs204\\charscalex150\\dn6\\expnd4\\expndtw20\\kerning16"
+     "{\\ltrch\\cs0\\lang1049\\noproof\\f0\\fs48\\rtlch\\afs20\\ltrch\\cchs204\\charscalex150\\dn6\\expnd4\\e"
+     "xpndtw20\\kerning16"
      "\\accdot\\i\\animtext2\\uld\\ulc4\\cf3\\highlight1\\chbrdr\\brdrdb\\chshdng0\\revised "},
     {"raised", [](Form* f, int16_t) { f->txtBase = 6; }, 0, "{\\ltrch\\lang1033\\f0\\fs20\\up6\\accnone "},
 };
@@ -173,7 +184,11 @@ const MaskCase kCharacterMaskCases[] = {
     {"the complex-script size of right-to-left text",
      {2, 12},
      [](Form* f) { f->txtLangVal = 1025, f->txtSizeCs = 220; },
-     "\\rtlch\\lang1025\\cchs178\\rtlch\\afs44\\rtlch"},
+     "\\rtlch\\lang1025\\cchs178\\afs44"},
+    {"both sizes of right-to-left text, the size in the left-to-right context",
+     {2, 11, 12},
+     [](Form* f) { f->txtLangVal = 1025, f->txtSize = 200, f->txtSizeCs = 220; },
+     "\\rtlch\\lang1025\\cchs178\\afs44\\ltrch\\fs40\\rtlch"},
     {"no proofing bit with noProof 0", {33}, NoChange, ""},
     {"no proofing", {33}, [](Form* f) { f->noProof = 1; }, "\\noproof"},
     {"shading before the border",

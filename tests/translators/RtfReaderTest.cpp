@@ -54,7 +54,8 @@ TEST(RtfReader, SaysWhatAReaderMakesOfTheFormatting) {
   RtfReader r(
       "{\\rtf1{\\stylesheet{\\fs22\\sl480\\slmult1 Normal;}{\\s1\\afs40\\cf2\\up6\\expnd2\\sbasedon0 Big;}"
       "{\\s2\\rtlch\\afs30\\ltrch\\cf0\\up0\\expndtw0\\sbasedon1 Quiet;}{\\*\\cs3\\kerning4\\dn2 Low;}}\r\n"
-      "\\pard\\s2{\\ltrch\\fs26 one}{\\ltrch\\cs3\\highlight5 two}\\par\\pard{\\ltrch three}}");
+      "\\pard\\s2{\\ltrch\\fs26 one}{\\ltrch\\cs3\\highlight5 two}\\par\\pard{\\ltrch three}"
+      "{\\rtlch\\fs18 four}}");
   ASSERT_TRUE(r.Ok()) << r.ProblemText();
   RtfReader::Characters c;
   ASSERT_TRUE(r.StyleCharacters("s", 0, &c));
@@ -88,7 +89,47 @@ TEST(RtfReader, SaysWhatAReaderMakesOfTheFormatting) {
   ASSERT_TRUE(r.TextCharacters("three", &c));
   EXPECT_EQ(c.size, 22);
   EXPECT_EQ(c.kerning, 0);
-  EXPECT_FALSE(r.TextCharacters("four", &c));
+  // \fs after \rtlch is the complex-script size.
+  ASSERT_TRUE(r.TextCharacters("four", &c));
+  EXPECT_EQ(c.size, 22);
+  EXPECT_EQ(c.sizeCs, 18);
+  EXPECT_FALSE(r.TextCharacters("five", &c));
+}
+
+// A paragraph in its style with its own words since \pard, one that \pard
+// takes back to the plain values, and the words of a group that does not
+// hold the text left out.
+TEST(RtfReader, SaysWhatAReaderMakesOfAParagraph) {
+  RtfReader r(
+      "{\\rtf1{\\stylesheet{\\s1\\li720\\qc\\culi50 Centred;}}\r\n"
+      "\\pard\\s1\\ri360\\curi25{one}\\par\\pard\\rtlpar\\qr\\fi-200{two}\\par"
+      "{\\listtext\\pard\\li9 x}\\pard\\qj{three}}");
+  ASSERT_TRUE(r.Ok()) << r.ProblemText();
+  RtfReader::Paragraph p;
+  ASSERT_TRUE(r.StyleParagraph("s", 1, &p));
+  EXPECT_EQ(p.left, 720);
+  EXPECT_EQ(p.alignment, 'c');
+  ASSERT_TRUE(r.TextParagraph("one", &p));
+  EXPECT_EQ(p.left, 720);
+  EXPECT_EQ(p.right, 360);
+  EXPECT_EQ(p.leftChars, 50);
+  EXPECT_EQ(p.rightChars, 25);
+  EXPECT_EQ(p.alignment, 'c');
+  EXPECT_FALSE(p.rightToLeft);
+  ASSERT_TRUE(r.TextParagraph("two", &p));
+  EXPECT_EQ(p.left, 0);
+  EXPECT_EQ(p.first, -200);
+  EXPECT_EQ(p.alignment, 'r');
+  EXPECT_TRUE(p.rightToLeft);
+  ASSERT_TRUE(r.TextParagraph("three", &p));
+  EXPECT_EQ(p.left, 0);
+  EXPECT_EQ(p.alignment, 'j');
+  EXPECT_FALSE(p.rightToLeft);
+  const RtfGroup* text = nullptr;
+  for (const RtfGroup& group : r.Groups())
+    if (group.destination == "listtext") text = &group;
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(r.GroupParagraph(*text).left, 9);
 }
 
 struct FaultCase {

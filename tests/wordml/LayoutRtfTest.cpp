@@ -49,11 +49,12 @@ TEST_F(LayoutRtfTest, CellEdgesComeFromTheCellsWhereTheGridCannotGiveThem) {
   ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
   // The text is 12240 - 2 x 1440 = 9360 twips wide.
   EXPECT_EQ(EachRow(reader, "cellx"), (std::vector<std::vector<int32_t>>{
-                                          {3000, 9360},  // no grid: 3000 and what is left of 100 %
-                                          {4680, 9360},  // no grid: 50 % and 50 % of the table
-                                          {4428, 8856},  // a grid column without width: the cells' 4428
-                                          {1170, 4680},  // 50 % of the text over a grid of 4000
-                                          {1500, 4000},  // the grid, as the table's 4000 twips
+                                          {3000, 9360},        // no grid: 3000 and what is left of 100 %
+                                          {4680, 9360},        // no grid: 50 % and 50 % of the table
+                                          {4428, 8856},        // a grid column without width: the cells' 4428
+                                          {1170, 4680},        // 50 % of the text over a grid of 4000
+                                          {1500, 4000},        // the grid, as the table's 4000 twips
+                                          {3120, 3120, 9360},  // 1000, 0, 2000 scaled to 100 %
                                       }))
       << rtf;
 }

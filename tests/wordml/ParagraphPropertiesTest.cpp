@@ -150,6 +150,13 @@ TEST(ParagraphProperties, ElementsSetTheirFieldsAndBits) {
                 r.indentHangingCh == 5 && r.indentFirst == 6 && r.indentFirstCh == 7 && r.indentHanging == 0;
        },
        {4, 5, 6, 7, 8, 9, 11}},
+      {"the indents of the sides by their later names",
+       "<w:ind w:start=\"1\" w:startChars=\"2\" w:end=\"3\" w:endChars=\"4\"/>",
+       none,
+       [](const Rule& r) {
+         return r.indentLeft == 1 && r.indentLeftCh == 2 && r.indentRight == 3 && r.indentRightCh == 4;
+       },
+       {4, 5, 8, 9}},
       {"a stop cleared and one added over inherited ones",
        "<w:tabs><w:tab w:val=\"clear\" w:pos=\"720\"/><w:tab w:val=\"left\" w:pos=\"2160\"/></w:tabs>",
        InheritStops,
@@ -168,13 +175,14 @@ TEST(ParagraphProperties, ElementsSetTheirFieldsAndBits) {
        "<w:tabs><w:tab w:val=\"center\" w:leader=\"dot\" w:pos=\"1\"/><w:tab w:val=\"decimal\" "
        "w:leader=\"middleDot\" w:pos=\"2\"/><w:tab w:val=\"bar\" w:leader=\"heavy\" w:pos=\"3\"/>"
        "<w:tab w:val=\"num\" w:leader=\"underscore\" w:pos=\"4\"/><w:tab w:val=\"start\" "
-       "w:leader=\"hyphen\" w:pos=\"5\"/></w:tabs>",
+       "w:leader=\"hyphen\" w:pos=\"5\"/><w:tab w:val=\"end\" w:pos=\"6\"/></w:tabs>",
        none,
        [](const Rule& r) {
          const Tab* t = r.tabs.tab;
-         return r.tabs.count == 5 && t[0].tabJust == 1 && t[0].tabLead == 0x2E && t[1].tabJust == 4 &&
+         return r.tabs.count == 6 && t[0].tabJust == 1 && t[0].tabLead == 0x2E && t[1].tabJust == 4 &&
                 uint16_t(t[1].tabLead) == 0xFFA5 && t[2].tabJust == 5 && t[2].tabLead == 0x3D &&
-                t[3].tabJust == 6 && t[3].tabLead == 0x5F && t[4].tabJust == 0 && t[4].tabLead == 0x2D;
+                t[3].tabJust == 6 && t[3].tabLead == 0x5F && t[4].tabJust == 0 && t[4].tabLead == 0x2D &&
+                t[5].tabJust == 2;
        },
        {39}},
       {"a top border the style gave already",

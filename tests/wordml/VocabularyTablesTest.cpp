@@ -20,7 +20,7 @@ TEST(VocabularyTables, SizesEndsAndFallbacks) {
     int16_t fallback;
   } cases[] = {
       {"form field type", kFormFieldTypeTable, 6, "regular", "calculated", 0},
-      {"justification", kJustificationTable, 10, "left", "thai-distribute", 0},
+      {"justification", kJustificationTable, 12, "left", "end", 0},
       {"chapter separator", kChapterSeparatorTable, 5, "hyphen", "enDash", 0},
       {"section vertical", kSectionVerticalAlignTable, 5, "top", "justified", 0},
       {"cell vertical", kCellVerticalAlignTable, 4, "top", "bottom", 0},
@@ -116,6 +116,7 @@ TEST(VocabularyTables, Conversions) {
       {JustificationKeywords, "lowKashida", 3},
       {JustificationKeywords, "listTab", 4},
       {JustificationKeywords, "start", 0},
+      {JustificationKeywords, "end", 2},
       {FrameWrapKeywords, "around", 0},
       {FrameWrapKeywords, "square", 1},
       {AnnotationTypeKeywords, "Word.Comment", 5},
