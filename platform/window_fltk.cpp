@@ -778,6 +778,13 @@ bool gLost = false;
 // the default of each (and FLTK's) ends the process.
 int OnConnectionError(Display*) { return 0; }
 
+// FLTK runs the timeouts that are due before it waits: a short one more ends
+// the wait, and the menu's loop then sees the pull-down done.
+void EndMenuOfLostDisplay(void*) {
+  PressInMenu(FL_Escape);
+  Fl::add_timeout(0.01, [](void*) {});
+}
+
 // The connection broke: Xlib's call returns without an answer, and so does
 // every later call on the display. FLTK no longer waits on its descriptor,
 // and a pull-down open in FLTK's loop ends as Escape ends it; the window
@@ -786,7 +793,7 @@ void OnConnectionLost(Display* display, void*) {
   if (gLost) return;
   gLost = true;
   Fl::remove_fd(ConnectionNumber(display));
-  if (Fl::grab()) Fl::add_timeout(0.0, [](void*) { PressInMenu(FL_Escape); });
+  if (Fl::grab()) Fl::add_timeout(0.0, EndMenuOfLostDisplay);
 }
 
 // XOpenDisplay on a thread of its own, waited for at most kOpenSeconds. One

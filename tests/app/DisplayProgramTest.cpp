@@ -965,28 +965,49 @@ TEST(DisplayGoneProgram, ABatchGoesOnWithoutWindowsWhenTheDisplayGoesAway) {
 }
 
 // The idle main window whose display goes away quits as Exit does: its place
-// written to the preferences, its socket and temporary folders gone.
+// written to the preferences, its socket and temporary folders gone; so it
+// does with a pull-down open (in FLTK's own loop) or the file chooser open.
 TEST(DisplayGoneProgram, TheIdleMainWindowQuitsWhenTheDisplayGoesAway) {
   if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-  SeparateXvfb server;
-  ASSERT_TRUE(server.Ready()) << server.Error();
-  Scratch scratch;
-  scratch.environment = {"DISPLAY=" + server.Name()};
-  Reaped program{scratch, scratch.Start({})};
-  {
-    Screen screen(server.Name());
-    ASSERT_TRUE(screen.Open());
-    ASSERT_TRUE(screen.WaitTitled(kMainTitle)) << ReadFile(scratch.ErrorsPath());
+  struct Case {
+    const char* name;
+    const char* keys;  // to the main window before the display goes, "" for none
+    std::function<bool(const Screen&)> shown;
+  };
+  const Case cases[] = {
+      {"idle", "", [](const Screen&) { return true; }},
+      {"with a pull-down open", "F10", [](const Screen& screen) { return screen.WaitPopup().has_value(); }},
+      {"with the file chooser open", "ctrl+o",
+       [](const Screen& screen) { return screen.WaitTitled(kPickerTitle).has_value(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeparateXvfb server;
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    Scratch scratch;
+    scratch.environment = {"DISPLAY=" + server.Name()};
+    Reaped program{scratch, scratch.Start({})};
+    {
+      Screen screen(server.Name());
+      ASSERT_TRUE(screen.Open());
+      std::optional<Shown> main = screen.WaitTitled(kMainTitle);
+      ASSERT_TRUE(main) << ReadFile(scratch.ErrorsPath());
+      if (*c.keys) {
+        ScopedEnv onServer("DISPLAY", server.Name().c_str());
+        ASSERT_EQ(Keys(*main, c.keys), 0);
+      }
+      ASSERT_TRUE(c.shown(screen));
+    }
+    ASSERT_TRUE(fs::exists(scratch.ServiceSocket()));
+    server.End();
+    RunResult result = program.Wait();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, GoneLine(server.Name()));
+    EXPECT_TRUE(fs::exists(scratch.PreferencesFile()));
+    EXPECT_FALSE(fs::exists(scratch.ServiceSocket()));
+    EXPECT_EQ(programtest::FilesBelow(scratch.Home() / ".cache"), std::vector<std::string>{});
   }
-  ASSERT_TRUE(fs::exists(scratch.ServiceSocket()));
-  server.End();
-  RunResult result = program.Wait();
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(result.errors, GoneLine(server.Name()));
-  EXPECT_TRUE(fs::exists(scratch.PreferencesFile()));
-  EXPECT_FALSE(fs::exists(scratch.ServiceSocket()));
-  EXPECT_EQ(programtest::FilesBelow(scratch.Home() / ".cache"), std::vector<std::string>{});
 }
 
 // A display that takes the connection and never answers (a listener on
