@@ -41,6 +41,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -813,17 +814,24 @@ Display* OpenWithinDeadline() {
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  std::thread opener([attempt] {
-    Display* display = XOpenDisplay(nullptr);
-    std::lock_guard<std::mutex> hold(attempt->lock);
-    if (attempt->abandoned) {
-      if (display) XCloseDisplay(display);
-      return;
-    }
-    attempt->display = display;
-    attempt->finished = true;
-    attempt->done.notify_one();
-  });
+  std::thread opener;
+  try {
+    opener = std::thread([attempt] {
+      Display* display = XOpenDisplay(nullptr);
+      std::lock_guard<std::mutex> hold(attempt->lock);
+      if (attempt->abandoned) {
+        if (display) XCloseDisplay(display);
+        return;
+      }
+      attempt->display = display;
+      attempt->finished = true;
+      attempt->done.notify_one();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the open waits as long as it takes.
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return XOpenDisplay(nullptr);
+  }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   opener.detach();
   std::unique_lock<std::mutex> hold(attempt->lock);
