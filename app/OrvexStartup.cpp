@@ -167,6 +167,12 @@ void RunMessageLoop() {
       Quit();
       break;
     }
+    // A display that went away leaves the idle window to no one: it quits as
+    // Exit does.
+    if (!MainWindowIsSeen() && gBatchRunning == 0) {
+      Quit();
+      break;
+    }
     MSG msg;
     if (!GetMessageA(&msg, nullptr, 0, 0) && gQuit == 0) {
       Quit();
@@ -301,6 +307,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       gMainWindow = new CMainWindow();
       gRunning = 1;
       RunMessageLoop();
+    } else if (gQuit == 0 && DisplayBackEndRefused()) {
+      // A bare start on a display that the program cannot draw on has shown
+      // nothing, as the line on standard error has said.
+      exitCode = 1;
     }
   } catch (const CFail& fail) {
     CFail::Trace(fail);

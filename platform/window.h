@@ -632,6 +632,11 @@ void KeepWindowsHeadless(bool on);
 // program's own; null for the program's again. Takes effect at the next
 // choice of a back end that finds the module not yet loaded.
 void SetDisplayModuleFolder(const char* folder);
+// True when the last choice of a back end asked for a display (DISPLAY set,
+// the windows not kept headless) and the display module could not serve it:
+// missing, damaged, of another build or not loading, as a line on standard
+// error has said.
+bool DisplayBackEndRefused();
 // A top-level window's client area as the display shows it, as rows of RGB
 // bytes; false headless or for a window not shown.
 bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<unsigned char>* rgb);

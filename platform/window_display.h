@@ -16,16 +16,29 @@ namespace window_display {
 constexpr char kModuleName[] = "quillbarrow-display.so";
 // Its one exported function, of C linkage, which gives the table.
 constexpr char kEntryPoint[] = "QuillbarrowDisplayBackEnd";
+// The section of the module's file that holds the build's identity, read
+// before the module is loaded, so that a module of another build (another
+// tree, type, compiler or the sanitizers) is never mapped.
+constexpr char kBuildSection[] = ".quillbarrow_build";
+// The build's identity, the same in the program and in the module that the
+// same tree built (given by the build to both units).
+constexpr char kBuildIdentity[] = QB_DISPLAY_BUILD;
 
 // What the module does for the window system's back-end calls
 // (window_model.h), which call it only while the display is the back end
 // chosen, except reset, windowId and listRowsHandedOver.
 struct BackEnd {
-  size_t size;  // sizeof(BackEnd) as the module was built
+  size_t size;        // sizeof(BackEnd) as the module was built
+  const char* build;  // the module's kBuildIdentity
   // Opens the display of DISPLAY, the first time (the connection then stays
   // for the process), and tells the window system the screen's resolution
-  // and areas; false when it does not open.
+  // and areas; false when it does not open, or does not answer within a few
+  // seconds (said in a line on standard error).
   bool (*open)();
+  // True once the connection has broken (the server ended, the session
+  // closed): from then on the module asks nothing of the display, and its
+  // calls do nothing.
+  bool (*lost)();
   int (*descriptor)();
   void (*sync)();
   bool (*pump)();

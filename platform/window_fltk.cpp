@@ -28,13 +28,21 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/window.h"
@@ -756,11 +764,98 @@ int DisplayResolution() {
   return std::max(96, static_cast<int>(dpi / 24 + 0.5) * 24);
 }
 
+// --- The connection.
+
+// How long opening the display waits for the server to answer: a server that
+// takes the connection and never answers (a stale forwarded display, a
+// stopped server) leaves the windows headless rather than the program
+// waiting for ever.
+constexpr int kOpenSeconds = 5;
+
+// The connection broke: nothing is asked of the display again.
+bool gLost = false;
+
+// Xlib calls this first when the connection breaks, then the exit handler;
+// the default of each (and FLTK's) ends the process.
+int OnConnectionError(Display*) { return 0; }
+
+// FLTK runs the timeouts that are due before it waits: a short one more ends
+// the wait, and the menu's loop then sees the pull-down done.
+void EndMenuOfLostDisplay(void*) {
+  PressInMenu(FL_Escape);
+  Fl::add_timeout(0.01, [](void*) {});
+}
+
+// The connection broke: Xlib's call returns without an answer, and so does
+// every later call on the display. FLTK no longer waits on its descriptor,
+// and a pull-down open in FLTK's loop ends as Escape ends it; the window
+// system sees the loss after the module's call and goes on headless.
+void OnConnectionLost(Display* display, void*) {
+  if (gLost) return;
+  gLost = true;
+  Fl::remove_fd(ConnectionNumber(display));
+  if (Fl::grab()) Fl::add_timeout(0.0, EndMenuOfLostDisplay);
+}
+
+// XOpenDisplay on a thread of its own, waited for at most kOpenSeconds. One
+// that answers late closes its connection; one that never does stays blocked
+// in its read until the process ends.
+Display* OpenWithinDeadline() {
+  struct Attempt {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    Display* display = nullptr;
+  };
+  auto attempt = std::make_shared<Attempt>();
+  // The thread takes no signal: the program's handlers and waits are the
+  // main thread's.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  std::thread opener;
+  try {
+    opener = std::thread([attempt] {
+      Display* display = XOpenDisplay(nullptr);
+      std::lock_guard<std::mutex> hold(attempt->lock);
+      if (attempt->abandoned) {
+        if (display) XCloseDisplay(display);
+        return;
+      }
+      attempt->display = display;
+      attempt->finished = true;
+      attempt->done.notify_one();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the open waits as long as it takes.
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return XOpenDisplay(nullptr);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  opener.detach();
+  std::unique_lock<std::mutex> hold(attempt->lock);
+  if (attempt->done.wait_for(hold, std::chrono::seconds(kOpenSeconds), [&] { return attempt->finished; }))
+    return attempt->display;
+  attempt->abandoned = true;
+  const char* name = std::getenv("DISPLAY");
+  std::fprintf(stderr,
+               "quillbarrow: the display %s did not answer within %d seconds; the program goes on without "
+               "windows.\n",
+               name ? name : "", kOpenSeconds);
+  std::fflush(stderr);
+  return nullptr;
+}
+
 bool OpenDisplay() {
+  if (gLost) return false;
   if (!gOpened) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenWithinDeadline();
     if (!display) return false;
+    XSetIOErrorExitHandler(display, OnConnectionLost, nullptr);
     fl_open_display(display);
+    // After FLTK's, which ends the process.
+    XSetIOErrorHandler(OnConnectionError);
     gOpened = true;
     Fl::visible_focus(0);
     Fl::event_dispatch(Dispatch);
@@ -1182,9 +1277,12 @@ namespace {
 // end chosen, but for Reset, WindowId and RowsHandedOver, made whenever the
 // module has loaded.
 
-int Descriptor() { return fl_display ? ConnectionNumber(fl_display) : -1; }
+int Descriptor() { return fl_display && !gLost ? ConnectionNumber(fl_display) : -1; }
+
+bool Lost() { return gLost; }
 
 void Sync() {
+  if (gLost) return;
   std::vector<HWND> gone;
   for (auto& [window, mirror] : gMirrors)
     if (!Model(window)) gone.push_back(window);
@@ -1195,26 +1293,27 @@ void Sync() {
     Fl::delete_widget(mirror);
   }
   for (HWND window : TopLevelWindows())
-    if (Model(window) && Model(window)->dialog) SyncMirror(window);
-  Fl::flush();
+    if (!gLost && Model(window) && Model(window)->dialog) SyncMirror(window);
+  if (!gLost) Fl::flush();
 }
 
 bool Pump() {
   Sync();
-  Fl::check();
+  if (!gLost) Fl::check();
   Sync();
-  return XPending(fl_display) > 0;
+  return !gLost && XPending(fl_display) > 0;
 }
 
 void OpenMenu(HWND window, int position) {
   Sync();
+  if (gLost) return;
   Mirror* mirror = MirrorOf(window);
   if (mirror && mirror->shown() && mirror->bar && mirror->bar->visible()) mirror->bar->OpenAt(position);
 }
 
 void Flash(HWND window, bool on) {
   Mirror* mirror = MirrorOf(window);
-  if (!mirror || !mirror->shown()) return;
+  if (gLost || !mirror || !mirror->shown()) return;
   XWMHints* hints = XGetWMHints(fl_display, fl_xid(mirror));
   XWMHints fresh{};
   XWMHints* use = hints ? hints : &fresh;
@@ -1229,7 +1328,10 @@ void Flash(HWND window, bool on) {
   XSync(fl_display, False);
 }
 
+// The mirrors of a display that went away are kept: deleting them would
+// speak to it.
 void Reset() {
+  if (gLost) return;
   for (auto& [window, mirror] : gMirrors) {
     mirror->hide();
     delete mirror;
@@ -1246,17 +1348,19 @@ bool Capture(HWND window, int* width, int* height, std::vector<unsigned char>* r
   if (!width || !height || !rgb) return false;
   Sync();
   Mirror* mirror = MirrorOf(window);
-  if (!mirror || !mirror->shown()) return false;
+  if (gLost || !mirror || !mirror->shown()) return false;
   // Wait, a bounded while, until the server has exposed the window: FLTK
   // draws a new window only then.
-  for (int i = 0; i < 2000 && Fl_X::i(mirror) && Fl_X::i(mirror)->wait_for_expose; i++) {
+  for (int i = 0; i < 2000 && !gLost && Fl_X::i(mirror) && Fl_X::i(mirror)->wait_for_expose; i++) {
     XSync(fl_display, False);
     Fl::check();
     if (Fl_X::i(mirror)->wait_for_expose) poll(nullptr, 0, 1);
   }
+  if (gLost) return false;
   mirror->redraw();
   Fl::flush();
   XSync(fl_display, False);
+  if (gLost) return false;
   int bar = mirror->bar && mirror->bar->visible() ? mirror->bar->h() : 0;
   int w = mirror->w(), h = mirror->h() - bar;
   if (w <= 0 || h <= 0) return false;
@@ -1272,14 +1376,16 @@ bool Capture(HWND window, int* width, int* height, std::vector<unsigned char>* r
 
 unsigned long WindowId(HWND window) {
   Mirror* mirror = MirrorOf(window);
-  return mirror && mirror->shown() ? fl_xid(mirror) : 0;
+  return !gLost && mirror && mirror->shown() ? fl_xid(mirror) : 0;
 }
 
 size_t RowsHandedOver() { return gListRowsHandedOver; }
 
 const window_display::BackEnd kBackEnd = {
     sizeof(window_display::BackEnd),
+    window_display::kBuildIdentity,
     OpenDisplay,
+    Lost,
     Descriptor,
     Sync,
     Pump,
@@ -1293,6 +1399,10 @@ const window_display::BackEnd kBackEnd = {
 };
 
 }  // namespace
+
+// The build's identity in a section of its own, which the window system reads
+// from the file before it loads the module.
+[[gnu::used, gnu::section(".quillbarrow_build")]] const char kBuildSectionText[] = QB_DISPLAY_BUILD;
 
 extern "C" __attribute__((visibility("default"))) const window_display::BackEnd* QuillbarrowDisplayBackEnd() {
   return &kBackEnd;

@@ -448,19 +448,26 @@ INT_PTR window_model::RunModalDialog(const DialogTemplate* tmpl, HWND owner, DLG
     gModalRecord->push_back(description);
   }
   Window* record = FindWindow(dialog);
+  bool personAnswers = false;
   if (answered) {
     if (gModalRecord) (*gModalRecord)[recordAt].scripted = true;
   } else if (!record->ended) {
     bool scripted = gModalHook && gModalHook(dialog, description.templateName.c_str());
     if (gModalRecord) (*gModalRecord)[recordAt].scripted = scripted;
     // On a display the person answers.
-    if (!scripted && !OnDisplay()) AnswerByDefault(dialog);
+    personAnswers = !scripted && OnDisplay();
+    if (!scripted && !personAnswers) AnswerByDefault(dialog);
   }
   // Every message of the thread is dispatched; the loop ends after the
   // message during which EndDialog ran. A stop signal answers the dialog as
-  // its close box would, and ends it if that does not.
+  // its close box would, and ends it if that does not. A dialog whose display
+  // went away is answered as it would be without one.
   bool stopAnswered = false;
   for (record = FindWindow(dialog); record && !record->ended; record = FindWindow(dialog)) {
+    if (personAnswers && !OnDisplay()) {
+      personAnswers = false;
+      AnswerByDefault(dialog);
+    }
     if (StopSignal() != 0 && !stopAnswered) {
       stopAnswered = true;
       SendMessageA(dialog, WM_CLOSE, 0, 0);

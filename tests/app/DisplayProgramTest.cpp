@@ -1,9 +1,13 @@
 // The program on a display, met as a new user meets it: the built program run
 // as a subprocess in a fresh home on an Xvfb of the test's own, driven by
 // xdotool (keys, clicks, typing into the file chooser) and watched through
-// Xlib; and the main window captured in process in both modes.
+// Xlib; a display that goes away under a batch or the idle window, and one
+// that never answers; and the main window captured in process in both modes.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -321,9 +325,9 @@ TEST_F(DisplayProgram, ABareStartShowsTheMainWindowAndCtrlQEndsItWithThePreferen
 }
 
 // A program folder without the display module: the display is not used, and
-// a bare start ends after its wait as it does without a display, showing no
-// window.
-TEST_F(DisplayProgram, WithoutTheDisplayModuleABareStartEndsAfterItsWaitShowingNothing) {
+// a bare start ends after its wait showing no window, with a line that says
+// why and a status that says it failed.
+TEST_F(DisplayProgram, WithoutTheDisplayModuleABareStartSaysSoAndFails) {
   NEED_DISPLAY(display_);
   Screen screen(display_.Name());
   ASSERT_TRUE(screen.Open());
@@ -336,8 +340,10 @@ TEST_F(DisplayProgram, WithoutTheDisplayModuleABareStartEndsAfterItsWaitShowingN
   RunResult result = scratch_.Run({}, fs::path(), std::chrono::duration_cast<std::chrono::seconds>(kPatience),
                                   program / "quillbarrow");
   EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_EQ(result.errors, "quillbarrow: the window back end " +
+                               (program / "quillbarrow-display.so").string() +
+                               " is missing; no window can be shown.\n");
   EXPECT_FALSE(screen.Titled(kMainTitle));
   EXPECT_FALSE(fs::exists(scratch_.PreferencesFile()));
 }
@@ -865,6 +871,178 @@ TEST_F(DisplayProgram, AStopSignalAnswersTheWaitingQuestionAndStopsTheBatch) {
   std::string log = ReadFile(logs / written[0]);
   EXPECT_TRUE(Holds(log, "# The batch was stopped by SIGTERM")) << log;
   EXPECT_TRUE(scratch_.Launches().empty());
+}
+
+// --- A display that goes away, or never answers.
+
+size_t OutputsIn(const fs::path& folder) {
+  std::vector<std::string> files = programtest::FilesBelow(folder);
+  return static_cast<size_t>(
+      std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".rtf"); }));
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+  return count;
+}
+
+// A program started by a test, killed at the end of the scope if still running.
+struct Reaped {
+  const Scratch& scratch;
+  pid_t pid;
+  ~Reaped() {
+    if (pid > 0) scratch.Wait(pid, 0s);
+  }
+  RunResult Wait() {
+    RunResult result = scratch.Wait(pid, std::chrono::duration_cast<std::chrono::seconds>(kPatience));
+    pid = -1;
+    return result;
+  }
+};
+
+std::string GoneLine(const std::string& display) {
+  return "quillbarrow: the display " + display + " went away; the program goes on without windows.\n";
+}
+
+// The display's server killed during a batch of files named on the command
+// line, as a crash or a closed session ends it: the batch goes on without
+// windows and converts every file (a question waiting on the display is
+// answered as it is without one), its log is whole, its temporary files and
+// its socket are gone, and the program ends with 0.
+TEST(DisplayGoneProgram, ABatchGoesOnWithoutWindowsWhenTheDisplayGoesAway) {
+  if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  struct Case {
+    const char* name;
+    int16_t openMode;
+    const char* shown;  // the window on the display when it goes
+  };
+  const Case cases[] = {
+      {"during the conversions", 0, "Progress"},
+      {"while the question waits", 1, "Confirmation"},
+  };
+  constexpr int kFiles = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeparateXvfb server;
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    Scratch scratch;
+    programtest::WriteFile(scratch.PreferencesFile(),
+                           programtest::PreferencesBytes({{offsetof(Preferences, openMode), c.openMode},
+                                                          {offsetof(Preferences, logMode), 1}}));
+    std::vector<std::string> names;
+    for (int i = 1; i <= kFiles; i++) {
+      names.push_back("f" + std::to_string(i) + ".docx");
+      fs::copy_file(kSample, scratch.Work() / names.back());
+    }
+    scratch.environment = {"DISPLAY=" + server.Name()};
+    Reaped program{scratch, scratch.Start(names)};
+    {
+      Screen screen(server.Name());
+      ASSERT_TRUE(screen.Open());
+      ASSERT_TRUE(screen.WaitTitled(c.shown)) << ReadFile(scratch.ErrorsPath());
+      if (c.openMode == 0) {
+        ASSERT_TRUE(WaitFor([&] { return OutputsIn(scratch.Work()) > 0; }));
+      }
+    }  // the test's own connection goes before the server
+    size_t converted = OutputsIn(scratch.Work());
+    server.End();
+    RunResult result = program.Wait();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_LT(converted, static_cast<size_t>(kFiles)) << "the display went after the batch";
+    EXPECT_EQ(OutputsIn(scratch.Work()), static_cast<size_t>(kFiles));
+    EXPECT_EQ(Occurrences(result.errors, GoneLine(server.Name())), 1u) << result.errors;
+    fs::path logs = scratch.Home() / "Documents" / "Quillbarrow logs";
+    std::vector<std::string> written = programtest::FilesBelow(logs);
+    ASSERT_EQ(written.size(), 1u);
+    std::string log = ReadFile(logs / written[0]);
+    EXPECT_EQ(Occurrences(log, "<- Writing '"), static_cast<size_t>(kFiles));
+    EXPECT_FALSE(Holds(log, "# The batch was stopped")) << log;
+    EXPECT_EQ(programtest::FilesBelow(scratch.Home() / ".cache"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(scratch.ServiceSocket()));
+  }
+}
+
+// The idle main window whose display goes away quits as Exit does: its place
+// written to the preferences, its socket and temporary folders gone; so it
+// does with a pull-down open (in FLTK's own loop) or the file chooser open.
+TEST(DisplayGoneProgram, TheIdleMainWindowQuitsWhenTheDisplayGoesAway) {
+  if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  struct Case {
+    const char* name;
+    const char* keys;  // to the main window before the display goes, "" for none
+    std::function<bool(const Screen&)> shown;
+  };
+  const Case cases[] = {
+      {"idle", "", [](const Screen&) { return true; }},
+      {"with a pull-down open", "F10", [](const Screen& screen) { return screen.WaitPopup().has_value(); }},
+      {"with the file chooser open", "ctrl+o",
+       [](const Screen& screen) { return screen.WaitTitled(kPickerTitle).has_value(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeparateXvfb server;
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    Scratch scratch;
+    scratch.environment = {"DISPLAY=" + server.Name()};
+    Reaped program{scratch, scratch.Start({})};
+    {
+      Screen screen(server.Name());
+      ASSERT_TRUE(screen.Open());
+      std::optional<Shown> main = screen.WaitTitled(kMainTitle);
+      ASSERT_TRUE(main) << ReadFile(scratch.ErrorsPath());
+      if (*c.keys) {
+        ScopedEnv onServer("DISPLAY", server.Name().c_str());
+        ASSERT_EQ(Keys(*main, c.keys), 0);
+      }
+      ASSERT_TRUE(c.shown(screen));
+    }
+    ASSERT_TRUE(fs::exists(scratch.ServiceSocket()));
+    server.End();
+    RunResult result = program.Wait();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, GoneLine(server.Name()));
+    EXPECT_TRUE(fs::exists(scratch.PreferencesFile()));
+    EXPECT_FALSE(fs::exists(scratch.ServiceSocket()));
+    EXPECT_EQ(programtest::FilesBelow(scratch.Home() / ".cache"), std::vector<std::string>{});
+  }
+}
+
+// A display that takes the connection and never answers (a listener on
+// loopback that accepts nothing it is sent): the files named on the command
+// line convert without windows once the open's few seconds have passed.
+TEST(DisplayGoneProgram, ADisplayThatNeverAnswersIsGivenUpAfterAFewSeconds) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  int number = -1;
+  for (int n = 40; n < 100 && number < 0; n++) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) number = n;
+  }
+  ASSERT_GE(number, 0) << "no free display port on loopback";
+  ASSERT_EQ(listen(listener, 8), 0);
+  Scratch scratch;
+  std::vector<std::string> names = {"a.docx", "b.docx", "c.docx"};
+  for (const std::string& name : names) fs::copy_file(kSample, scratch.Work() / name);
+  std::string display = "127.0.0.1:" + std::to_string(number);
+  scratch.environment = {"DISPLAY=" + display};
+  auto started = std::chrono::steady_clock::now();
+  RunResult result =
+      scratch.Run(names, fs::path(), std::chrono::duration_cast<std::chrono::seconds>(kPatience));
+  auto took = std::chrono::steady_clock::now() - started;
+  close(listener);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(OutputsIn(scratch.Work()), names.size());
+  EXPECT_EQ(result.errors, "quillbarrow: the display " + display +
+                               " did not answer within 5 seconds; the program goes on without windows.\n");
+  EXPECT_GE(took, 5s);
+  EXPECT_LT(took, 30s);
 }
 
 // --- The main window captured in process, in a private program folder (the

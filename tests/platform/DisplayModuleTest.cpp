@@ -1,14 +1,17 @@
 // The display back end is a module beside the program: loaded, by its path in
 // the program's own folder, only once a display could open; a module that is
-// missing or does not load leaves the windows headless. Each test relies on
+// missing, damaged, of another build or does not load is never mapped and
+// leaves the windows headless, said in a line on standard error. Each test relies on
 // running in a process of its own, as under ctest: a loaded module stays.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +52,11 @@ fs::path MappedLibrary(const std::string& name) {
   }
   ADD_FAILURE() << name << " is not mapped";
   return fs::path();
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // What the back end answers when it is headless.
@@ -118,7 +126,27 @@ TEST(DisplayModule, IsLoadedFromTheProgramsFolderWhenTheDisplayOpens) {
   EXPECT_EQ(MappedModules(), std::vector<std::string>{(BuildFolder() / kModule).string()});
 }
 
-TEST(DisplayModule, AModuleThatIsMissingOrDoesNotLoadLeavesTheWindowsHeadless) {
+// The built module with every copy of its build identity changed, as a
+// module that another build made (another tree, or the sanitizers) carries
+// another.
+void WriteModuleOfAnotherBuild(const fs::path& to) {
+  std::string bytes = ReadBytes(BuildFolder() / kModule);
+  const std::string identity = "quillbarrow-display ";
+  size_t changed = 0;
+  for (size_t at = bytes.find(identity); at != std::string::npos; at = bytes.find(identity, at + 1)) {
+    char& digit = bytes[at + identity.size()];
+    digit = digit == '0' ? '1' : '0';
+    changed++;
+  }
+  ASSERT_GT(changed, 0u) << "the module holds no build identity";
+  std::ofstream(to, std::ios::binary) << bytes;
+}
+
+// A module that cannot serve leaves the windows headless without being
+// mapped, and says in one line on standard error which module and why. A
+// FIFO in its place must not block the choice: the test ends by SIGALRM if
+// it does.
+TEST(DisplayModule, AModuleThatCannotServeLeavesTheWindowsHeadlessAndSaysWhy) {
   XvfbDisplay display;
   NEED_DISPLAY(display);
   TempHome home;
@@ -126,32 +154,64 @@ TEST(DisplayModule, AModuleThatIsMissingOrDoesNotLoadLeavesTheWindowsHeadless) {
     const char* name;
     fs::path folder;
     std::function<void(const fs::path& folder)> fill;
+    const char* why;  // the line's reason, "" for no line
   };
+  const fs::path root = home.Path();
   const Case cases[] = {
-      {"missing", fs::path(home.Path()) / "empty", [](const fs::path&) {}},
-      {"not a library", fs::path(home.Path()) / "text",
-       [](const fs::path& folder) { std::ofstream(folder / kModule) << "not a library"; }},
-      {"a library without the entry point", fs::path(home.Path()) / "other",
-       [](const fs::path& folder) { fs::copy_file(MappedLibrary("libz.so"), folder / kModule); }},
+      {"missing", root / "empty", [](const fs::path&) {}, "is missing"},
+      {"not a library", root / "text",
+       [](const fs::path& folder) { std::ofstream(folder / kModule) << "not a library"; },
+       "is damaged or not a library"},
+      {"cut short at 4 KiB", root / "cut",
+       [](const fs::path& folder) {
+         fs::copy_file(BuildFolder() / kModule, folder / kModule);
+         fs::resize_file(folder / kModule, 4096);
+       },
+       "is damaged or not a library"},
+      {"a FIFO", root / "fifo",
+       [](const fs::path& folder) { ASSERT_EQ(mkfifo((folder / kModule).c_str(), 0600), 0); },
+       "is damaged or not a library"},
+      {"a folder", root / "folder", [](const fs::path& folder) { fs::create_directory(folder / kModule); },
+       "is damaged or not a library"},
+      {"of another build", root / "foreign",
+       [](const fs::path& folder) { WriteModuleOfAnotherBuild(folder / kModule); }, "is of another build"},
+      {"a library without the build identity", root / "other",
+       [](const fs::path& folder) { fs::copy_file(MappedLibrary("libz.so"), folder / kModule); },
+       "is of another build"},
       // A relative name is not taken, though from here it names the module.
-      {"named relatively", ".", [](const fs::path&) {}},
+      {"named relatively", ".", [](const fs::path&) {}, ""},
   };
   InFolder inBuild(BuildFolder());
+  alarm(60);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.folder != ".") fs::create_directories(c.folder);
     c.fill(c.folder);
     SetDisplayModuleFolder(c.folder.c_str());
+    testing::internal::CaptureStderr();
     {
       WindowDriver driver(WindowDriver::Mode::kDisplay);
       ExpectHeadless();
       EXPECT_EQ(MappedModules(), std::vector<std::string>());
     }
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(DisplayBackEndRefused());
+    if (*c.why) {
+      std::string line = "quillbarrow: the window back end " + (c.folder / kModule).string() + " " + c.why +
+                         "; no window can be shown.\n";
+      EXPECT_EQ(said, line);
+    } else {
+      EXPECT_EQ(said, "");
+    }
   }
+  alarm(0);
   // The next choice of a back end tries again, from the program's folder.
   SetDisplayModuleFolder(nullptr);
+  testing::internal::CaptureStderr();
   WindowDriver driver(WindowDriver::Mode::kDisplay);
   EXPECT_TRUE(WindowsOnDisplay());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(DisplayBackEndRefused());
   EXPECT_EQ(MappedModules(), std::vector<std::string>{(BuildFolder() / kModule).string()});
 }
 

@@ -118,9 +118,9 @@ struct Server {
     return true;
   }
 
-  void Stop() {
+  void Stop(int signal = SIGTERM) {
     if (pid <= 0) return;
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     WaitChild(pid, 5000);
     pid = -1;
   }
@@ -156,6 +156,17 @@ XvfbDisplay::~XvfbDisplay() {
 
 const std::string& XvfbDisplay::Name() const { return gServer.name; }
 const std::string& XvfbDisplay::Error() const { return gServer.error; }
+
+struct SeparateXvfb::Server : ::Server {};
+
+SeparateXvfb::SeparateXvfb() : server_(std::make_unique<Server>()) {
+  if (XvfbDisplay::Installed()) server_->Ensure(0);
+}
+SeparateXvfb::~SeparateXvfb() = default;
+bool SeparateXvfb::Ready() const { return server_->pid > 0; }
+const std::string& SeparateXvfb::Name() const { return server_->name; }
+const std::string& SeparateXvfb::Error() const { return server_->error; }
+void SeparateXvfb::End() { server_->Stop(SIGKILL); }
 
 namespace {
 bool gRefused = false;

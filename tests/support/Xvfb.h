@@ -6,6 +6,7 @@
 // for its life. Under ctest every test is its own process, hence its own display.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,26 @@ class XvfbDisplay {
   bool ready_ = false;
   bool hadDisplay_ = false;
   std::string oldDisplay_;
+};
+
+// An Xvfb of its own, apart from the process's one (DISPLAY is left alone):
+// a display that a test ends under a client, as a server that crashes or a
+// session that closes ends it.
+class SeparateXvfb {
+ public:
+  SeparateXvfb();
+  ~SeparateXvfb();
+  SeparateXvfb(const SeparateXvfb&) = delete;
+  SeparateXvfb& operator=(const SeparateXvfb&) = delete;
+  bool Ready() const;
+  const std::string& Name() const;  // ":N"
+  const std::string& Error() const;
+  // Ends the server at once (SIGKILL) and waits for it.
+  void End();
+
+ private:
+  struct Server;
+  std::unique_ptr<Server> server_;
 };
 
 // openbox managing the windows of the display for the object's life: started
