@@ -3,9 +3,9 @@
 // paragraph, a table record or one of its cells, and without them over a run
 // and the text of a table, which have them beneath already; each layer gives
 // of its bit sets only the bits it names (LayStyle). A cell's paragraph takes
-// the defaults, its table's style, then its paragraph style. A chain never fails: a
-// loop ends it where a style would come round again, and a chain of more than
-// 119 styles keeps the named style and its 118 nearest ancestors. A table
+// the defaults, its table's style, then its paragraph style. A chain never
+// fails: a loop ends it where a style would come round again, and a chain of
+// more than 119 styles keeps the named style and its 118 nearest ancestors. A table
 // style's conditional sub-styles give their cell properties, and their
 // paragraph and run properties to the text, of the cells that the table look
 // or a cnfStyle selects.
