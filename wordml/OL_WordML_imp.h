@@ -97,9 +97,9 @@ class CWordMLImporter : public CImporter {
   virtual void ReadFont(xmlNode* element);
   virtual void ReadFontTable(xmlNode* element);
   // Moves the default text font to the head of the font table, where the
-  // writers take their default font: the document defaults' Latin font, else
-  // the theme's minor Latin font, else "Times New Roman" (added when no record
-  // names it). Every record keeps its id, so "Symbol" stays the runs' and
+  // writers take their default font: the document defaults' Latin font (a
+  // theme font when they name one), else "Times New Roman" (added when no
+  // record names it). Every record keeps its id, so "Symbol" stays the runs' and
   // bullets' that name it.
   virtual void PlaceDefaultFont();
   // The level's named bits go to named[ilvl] when named is given.
@@ -248,6 +248,17 @@ class CWordMLImporter : public CImporter {
   // The stored style of that id (case ignored), or null; a table style's band
   // sizes are those of its rule's table record.
   TStyle* FindStyle(const char* styleId);
+  // The style of that id and its ancestors, oldest first, without the
+  // document defaults beneath them.
+  void LayParagraphStyleChain(const char* styleId, Page* page, Rule* rule, Form* form);
+  // What the table style of the chunk's row lays on a paragraph of its cell:
+  // the table's style and the conditions shown at the cell. Nothing outside
+  // a table.
+  void LayCellTableStyle(Rule* rule, Form* form);
+  // The default paragraph style's chain, without the defaults, into the Rule
+  // and Form (OL_WordML_imp_defaults.cpp): laid again over a cell's paragraph
+  // after its table's style.
+  void LayDefaultParagraphStyle(Rule* rule, Form* form);
   // The paragraph and run properties of the table style's conditional
   // sub-styles, laid for a paragraph of the cell over the table style's own:
   // the kinds the table look shows at the cell's place and those of the row's

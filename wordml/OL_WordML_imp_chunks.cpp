@@ -165,6 +165,10 @@ void CWordMLImporter::ReadNextChunk() {
       fTables.fTableRows->BeginRow(&block->rule, &block->form, fChunkCursor.fRow);
       ApplyCellConditions(&fTables.fTableRows->fRecord, fChunkCursor.fRow, fChunkCursor.fCell, &block->rule,
                           &block->form);
+      // The table's style lies beneath the paragraph's: the default style,
+      // laid under it with the defaults, is laid again over it (a style the
+      // paragraph names is laid over it in ApplyParagraphStyle).
+      if (fChunkCursor.fRow) LayDefaultParagraphStyle(&block->rule, &block->form);
     }
 
     xmlNode* sectionProperties = ApplySection(section);
@@ -271,8 +275,13 @@ void CWordMLImporter::ApplyParagraphProperties(xmlNode* paragraph) {
     fChunkCursor.fParagraphProperties = FindElement(paragraph->children, "w", "pPr", 0);
   }
   xmlNode* properties = fChunkCursor.fParagraphProperties;
-  if (properties && !FindAncestor(properties, "w", "fldSimple", 0))
-    ReadParagraphProperties(properties, &paramBlock->page, &paramBlock->rule, &paramBlock->form, nullptr, 1);
+  if (!properties || FindAncestor(properties, "w", "fldSimple", 0)) return;
+  struct CellParagraph {
+    bool& flag;
+    ~CellParagraph() { flag = false; }
+  } cell{fChunkCursor.fCellParagraph};
+  cell.flag = fChunkCursor.fRow != nullptr;
+  ReadParagraphProperties(properties, &paramBlock->page, &paramBlock->rule, &paramBlock->form, nullptr, 1);
 }
 
 void CWordMLImporter::ApplyRunProperties(xmlNode* run) {

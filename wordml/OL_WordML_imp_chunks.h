@@ -28,6 +28,9 @@ struct ChunkCursor {
   // So for the run properties of fPropertiesRun, for a run of many items.
   xmlNode* fPropertiesRun = nullptr;
   xmlNode* fRunProperties = nullptr;
+  // While the properties of a paragraph in a table row are read: the
+  // paragraph style it names lies over its table's style.
+  bool fCellParagraph = false;
   int16_t fRowEndPending = 0;
   int16_t fPushedBack = 0;
   int32_t fEmptyParagraph = 0;

@@ -36,6 +36,12 @@ void CWordMLImporter::InitParagraphState() {
     ApplyParagraphStyle(styleId, &paramBlock->page, &paramBlock->rule, &paramBlock->form, 1);
 }
 
+void CWordMLImporter::LayDefaultParagraphStyle(Rule* rule, Form* form) {
+  if (!fStyleSheet.fStyles) return;
+  if (const char* styleId = fStyleSheet.fStyles->DefaultStyleId(kParagraphStyleType))
+    LayParagraphStyleChain(styleId, nullptr, rule, form);
+}
+
 void CWordMLImporter::InitCharacterState() {
   InitForm(&paramBlock->form);
   if (!fStyleSheet.fStyles) return;

@@ -15,7 +15,6 @@
 #include "model/OCommon.h"
 #include "model/OParamBlock.h"
 #include "model/OShapeText.h"
-#include "model/OTheme.h"
 #include "model/OVmlPaint.h"
 #include "wordml/OL_WordML_imp.h"
 #include "wordml/OL_WordML_imp_styles.h"
@@ -162,8 +161,8 @@ void CWordMLImporter::PlaceDefaultFont() {
     if (position == 0 && HasParam(form, kFontHAnsiBit) == 1)
       position = FontPosition(fonts, form->txtFontHAnsi);
   }
-  const char* minor = paramBlock->theme ? paramBlock->theme->GetThemeFont(kMinorHAnsiFont) : nullptr;
-  if (position == 0 && minor && minor[0]) position = FontPosition(fonts, int16_t(GetFontIndex(minor)));
+  // The theme's fonts serve what names them (the defaults' w:asciiTheme
+  // among them): text whose defaults name no font is in Times New Roman.
   if (position == 0) position = FontPosition(fonts, int16_t(GetFontIndex("Times New Roman")));
   if (position <= 1) return;
   // The record moves; its id, which the formats carry, stays.

@@ -386,13 +386,13 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
   if (!found || index < 0 || index >= kListLevels) return;
   ListLevel& level = levels->Edit(index);
 
-  // The level's formats are read into a working style over the document
-  // defaults; its Rule is the level's own, made afresh.
+  // The level's formats are read into a working style; its Rule is the
+  // level's own, made afresh. It carries only what the level sets: the
+  // document defaults lie beneath the paragraph already, and laid with the
+  // level they would take back what its paragraph style gives it.
   TStyle* working = new TStyle(0);
   try {
     Rule* workingRule = CopyRuleOver(&level.levelStyle.rule, working->GetRule());
-    if (TStyle* defaults = fStyleSheet.fStyles ? fStyleSheet.fStyles->defaults : nullptr)
-      LayStyle(defaults, working->EditPage(), workingRule, &working->form);
     if (const char* text = GetStringAttr(element, "tplc", &found))
       level.levelTplc = ParseInt(text, int16_t(std::strlen(text)), 1);
     int16_t tentative = GetBoolAttr(element, "tentative", &found);
@@ -419,7 +419,8 @@ void CWordMLImporter::ReadListLevel(xmlNode* element, ListLevels* levels, NamedB
         std::snprintf(styleId, sizeof styleId, "%s", value);
         CopyCut(level.levelStyle.styleName, sizeof level.levelStyle.styleName, styleId);
         if (FindStyle(styleId)) {
-          ApplyParagraphStyle(styleId, working->EditPage(), workingRule, &working->form, 0);
+          LayParagraphStyleChain(styleId, working->EditPage(), workingRule, &working->form);
+          workingRule->styleTag = fStyleSheet.fStyles->IndexOfId(styleId);
           SetParam(workingRule, RuleBit::styleTag);
         }
       } else if (IsElement(child, "w", "isLgl")) {

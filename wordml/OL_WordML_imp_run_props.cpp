@@ -303,12 +303,13 @@ struct ElementRow {
   const char* name;
   ElementReader read;
 };
+// A w:rStyle is read before all of these (ReadRunProperties).
 constexpr ElementRow kElementRows[] = {
-    {"w", "rStyle", ReadStyleReference},   {"w", "rFonts", ReadFonts},
-    {"wx", "font", ReadWordFont},          {"w", "color", ReadTextColor},
-    {"w", "highlight", ReadHighlight},     {"w", "u", ReadUnderline},
-    {"w", "bdr", ReadTextBorder},          {"w", "shd", ReadTextShading},
-    {"w", "vertAlign", ReadVerticalAlign}, {"w", "lang", ReadLanguages},
+    {"w", "rFonts", ReadFonts},    {"wx", "font", ReadWordFont},
+    {"w", "color", ReadTextColor}, {"w", "highlight", ReadHighlight},
+    {"w", "u", ReadUnderline},     {"w", "bdr", ReadTextBorder},
+    {"w", "shd", ReadTextShading}, {"w", "vertAlign", ReadVerticalAlign},
+    {"w", "lang", ReadLanguages},
 };
 
 }  // namespace
@@ -326,8 +327,13 @@ void CWordMLImporter::ReadRunProperties(xmlNode* element, Form* form, TStyle* ho
     SetParam(form, FormBit::revision);
   }
   RunReading reading = {this, form, NamedFace(named, false, &scratch)};
+  // The character style lies beneath the element's own settings wherever it
+  // stands among them.
+  for (xmlNode* child = element ? element->children : nullptr; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE && IsElement(child, "w", "rStyle"))
+      ReadStyleReference(child, reading);
   for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
-    if (child->type != XML_ELEMENT_NODE) continue;
+    if (child->type != XML_ELEMENT_NODE || IsElement(child, "w", "rStyle")) continue;
     if (const FaceRow* row = FindRow(child, kFaceRows)) {
       ReadOnOffBit(child, row->complex ? &form->txtFaceCs : &form->txtFace, row->mask);
       *NamedFace(named, row->complex, &scratch) |= row->mask;

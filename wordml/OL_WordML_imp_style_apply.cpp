@@ -1,10 +1,11 @@
 // Style application: a style and its w:basedOn ancestors are merged oldest
 // first, over the document defaults, into the blocks of a section, a
-// paragraph, a table record or one of its cells, and without them over a run,
-// which has them beneath already; each layer gives of its bit sets only the
-// bits it names (LayStyle). A chain never fails: a
-// loop ends it where a style would come round again, and a chain of more than
-// 119 styles keeps the named style and its 118 nearest ancestors. A table
+// paragraph, a table record or one of its cells, and without them over a run
+// and the text of a table, which have them beneath already; each layer gives
+// of its bit sets only the bits it names (LayStyle). A cell's paragraph takes
+// the defaults, its table's style, then its paragraph style. A chain never
+// fails: a loop ends it where a style would come round again, and a chain of
+// more than 119 styles keeps the named style and its 118 nearest ancestors. A table
 // style's conditional sub-styles give their cell properties, and their
 // paragraph and run properties to the text, of the cells that the table look
 // or a cnfStyle selects.
@@ -162,7 +163,25 @@ void CWordMLImporter::ApplyParagraphStyle(const char* styleId, Page* page, Rule*
   TStyleStack chain;
   TStyle* defaults;
   CollectChain(this, styleId, &chain, &defaults);
-  for (TStyle* style = defaults; style; style = chain.Pop()) LayStyle(style, page, rule, form);
+  for (TStyle* style = defaults; style; style = chain.Pop()) {
+    LayStyle(style, page, rule, form);
+    // A cell's paragraph has its table's style between the defaults and its own.
+    if (style == defaults && fChunkCursor.fCellParagraph && rule == &paramBlock->rule)
+      LayCellTableStyle(rule, form);
+  }
+}
+
+void CWordMLImporter::LayParagraphStyleChain(const char* styleId, Page* page, Rule* rule, Form* form) {
+  TStyleStack chain;
+  TStyle* defaults;
+  CollectChain(this, styleId, &chain, &defaults);
+  while (TStyle* style = chain.Pop()) LayStyle(style, page, rule, form);
+}
+
+void CWordMLImporter::LayCellTableStyle(Rule* rule, Form* form) {
+  if (!fChunkCursor.fRow || !fTables.fTableRows) return;
+  fTables.fTableRows->LayTableStyle(rule, form);
+  ApplyCellConditions(&fTables.fTableRows->fRecord, fChunkCursor.fRow, fChunkCursor.fCell, rule, form);
 }
 
 void CWordMLImporter::ApplyCharacterStyle(const char* styleId, Form* form, int16_t tagFlag) {
@@ -182,8 +201,10 @@ void CWordMLImporter::ApplyTableStyle(const char* styleId, Rule* rule, Form* for
   TStyleStack chain;
   TStyle* defaults;
   CollectChain(this, styleId, &chain, &defaults);
+  // The defaults lie beneath the text already, and beneath its table's style:
+  // laid again they would take back what the paragraph's style gives it.
   for (TStyle* style = defaults; style; style = chain.Pop()) {
-    LayStyle(style, nullptr, rule, form);
+    if (style != defaults) LayStyle(style, nullptr, rule, form);
     MergeTableRecord(record, &style->GetRule()->rows);
   }
 }

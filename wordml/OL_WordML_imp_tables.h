@@ -39,16 +39,16 @@ class TTableRowsArray : public CArray {
 
   // The listed cell at the 1-based index, unchecked.
   xmlNode* At(int32_t index);
+  // What the table and row properties of the row read last lay on an item's
+  // Rule and Form, read again for another item of that row, or beneath a
+  // paragraph style that an item of it names.
+  void LayTableStyle(Rule* rule, Form* form);
 
   CWordMLImporter* fOwner;
   Rows fRecord;
   bool fCleared = false;  // the record is as ResetTableRecord leaves it
 
  private:
-  // What the table and row properties of the row read last lay on an item's
-  // Rule and Form, read again for another item of that row.
-  void LayTableStyle(Rule* rule, Form* form);
-
   xmlNode* fReadRow = nullptr;  // the row the record and the list were read for
   CArray fExceptions;           // that row's w:tblPrEx, in order
   Rows fDropped;                // takes what LayTableStyle reads into a record

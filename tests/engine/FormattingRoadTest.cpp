@@ -3,7 +3,8 @@
 // paragraph taken out of its style's list says so, as do the paragraphs of a
 // style that leaves its base's list, a table style's conditions format the
 // cells they select, the default font is a text font, runs keep their
-// regional languages, and styles give the fonts, colours and sizes they mean.
+// regional languages, styles give the fonts, colours and sizes they mean, and
+// text takes its format's layers in order.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -466,6 +467,78 @@ TEST_F(FormattingRoad, StylesGiveTheFontsColoursAndSizesTheDocumentMeans) {
   const RtfReader::Characters characters = rtf.GroupCharacters(*level);
   EXPECT_EQ(characters.size, 18) << text;
   EXPECT_EQ(characters.sizeCs, 40) << text;
+}
+
+// What a reader makes of text whose format comes in layers: the document
+// defaults, the table's style, the paragraph style, the run's character
+// style, the run's own settings. A list level adds only what it sets itself,
+// a cell's paragraph keeps its style over its table's, own settings win
+// wherever the style stands among them, and text that no layer gives a font
+// is in Times New Roman, a theme's fonts serving what names them.
+TEST_F(FormattingRoad, TextTakesItsLayersInOrder) {
+  struct Case {
+    const char* fixture;
+    const char* text;
+    char alignment;
+    int32_t before;
+    int32_t after;
+    int32_t line;
+    int32_t size;
+    const char* colour;  // RRGGBB, "" for the automatic colour
+    const char* font;
+    int32_t language;
+  };
+  const Case cases[] = {
+      // Defaults: centred, 200 after, 1.5 lines, Georgia 11 pt; Compact: left, 36 and 36, single, 10 pt.
+      {"list-compact-over-defaults", "A body paragraph.", 'c', 0, 200, 360, 22, "", "Georgia", 1033},
+      {"list-compact-over-defaults", "A compact paragraph.", 'l', 36, 36, 240, 20, "", "Georgia", 1033},
+      {"list-compact-over-defaults", "A compact item.", 'l', 36, 36, 240, 20, "", "Georgia", 1033},
+      {"list-compact-over-defaults", "A compact sub-item.", 'l', 36, 120, 240, 20, "", "Georgia", 1033},
+      {"list-compact-over-defaults", "A plain item.", 'c', 0, 200, 360, 22, "", "Georgia", 1033},
+      // Defaults: 200 after, 276 line, Georgia 11 pt, en-US; Normal: 0 after,
+      // double, Times New Roman 12 pt, en-AU; the Ruled table centres and colours.
+      {"table-cell-paragraph-style", "Body text.", 'l', 0, 0, 480, 24, "", "Times New Roman", 3081},
+      {"table-cell-paragraph-style", "Plain cell.", 'l', 0, 0, 480, 24, "", "Times New Roman", 3081},
+      {"table-cell-paragraph-style", "Plain note.", 'r', 0, 0, 480, 18, "", "Times New Roman", 3081},
+      {"table-cell-paragraph-style", "Ruled cell.", 'c', 0, 0, 480, 24, "1F3864", "Times New Roman", 3081},
+      {"table-cell-paragraph-style", "Ruled note.", 'r', 0, 0, 480, 18, "1F3864", "Times New Roman", 3081},
+      // Hyperlink: blue, 14 pt; Centred: centred, 240 and 240, 1.5 lines.
+      {"run-own-over-style", "Style first.", 'l', 0, 0, 240, 20, "808080", "Georgia", 1033},
+      {"run-own-over-style", "Style last.", 'l', 0, 0, 240, 20, "808080", "Georgia", 1033},
+      {"run-own-over-style", "Style alone.", 'l', 0, 0, 240, 28, "0000FF", "Georgia", 1033},
+      {"run-own-over-style", "Paragraph style first.", 'r', 12, 60, 240, 24, "", "Georgia", 1033},
+      {"run-own-over-style", "Paragraph style last.", 'r', 12, 60, 240, 24, "", "Georgia", 1033},
+      {"run-own-over-style", "Paragraph style alone.", 'c', 240, 240, 360, 24, "", "Georgia", 1033},
+      // No font in the defaults nor in the styles; the theme has Calibri and Cambria.
+      {"font-none-named", "A heading.", 'l', 0, 0, 240, 32, "", "Times New Roman", 1033},
+      {"font-none-named", "Unnamed font.", 'l', 0, 0, 240, 22, "", "Times New Roman", 1033},
+      {"font-none-named", "Major font.", 'l', 0, 0, 240, 22, "", "Cambria", 1033},
+      {"font-none-named", "Named font.", 'l', 0, 0, 240, 22, "", "Courier New", 1033},
+      // The defaults name the theme's minor font.
+      {"font-theme-defaults", "A heading.", 'l', 0, 0, 240, 32, "", "Cambria", 1033},
+      {"font-theme-defaults", "Unnamed font.", 'l', 0, 0, 240, 22, "", "Calibri", 1033},
+      {"font-theme-defaults", "Named font.", 'l', 0, 0, 240, 22, "", "Courier New", 1033},
+  };
+  std::map<std::string, std::string> converted;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + ": " + c.text);
+    if (!converted.count(c.fixture)) converted[c.fixture] = Rtf(c.fixture);
+    const std::string& text = converted[c.fixture];
+    RtfReader rtf(text);
+    ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    RtfReader::Characters characters;
+    ASSERT_TRUE(rtf.TextCharacters(c.text, &characters)) << text;
+    EXPECT_EQ(characters.alignment, c.alignment) << text;
+    EXPECT_EQ(characters.spaceBefore, c.before) << text;
+    EXPECT_EQ(characters.spaceAfter, c.after) << text;
+    EXPECT_EQ(characters.lineSpacing, c.line) << text;
+    EXPECT_EQ(characters.size, c.size) << text;
+    EXPECT_EQ(FontName(text, characters.font), c.font) << text;
+    EXPECT_EQ(characters.language, c.language) << text;
+    const std::vector<std::string> colours = ColourTable(text);
+    ASSERT_LT(size_t(characters.color), colours.size()) << text;
+    EXPECT_EQ(colours[size_t(characters.color)], c.colour) << text;
+  }
 }
 
 }  // namespace

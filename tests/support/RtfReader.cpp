@@ -372,11 +372,22 @@ void RtfReader::LayWord(const RtfWord& word, Characters* c) {
   const std::string& name = word.name;
   const int32_t p = word.hasParameter ? word.parameter : 1;
   if (name == "plain") {
-    const Characters plain;
-    const int32_t lineSpacing = c->lineSpacing, lineMultiple = c->lineMultiple;
+    // The paragraph's settings stay.
+    Characters plain;
+    plain.lineSpacing = c->lineSpacing;
+    plain.lineMultiple = c->lineMultiple;
+    plain.spaceBefore = c->spaceBefore;
+    plain.spaceAfter = c->spaceAfter;
+    plain.alignment = c->alignment;
     *c = plain;
-    c->lineSpacing = lineSpacing;
-    c->lineMultiple = lineMultiple;
+  } else if (name == "ql" || name == "qc" || name == "qr" || name == "qj") {
+    c->alignment = name[1];
+  } else if (name == "sb") {
+    c->spaceBefore = p;
+  } else if (name == "sa") {
+    c->spaceAfter = p;
+  } else if (name == "lang") {
+    c->language = p;
   } else if (name == "rtlch") {
     c->rightToLeft = true;
   } else if (name == "ltrch") {

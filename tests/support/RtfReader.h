@@ -15,9 +15,10 @@
 // \pict, \fldinst, headers, footers, notes, annotations and every \* group.
 //
 // It also says what a reader makes of a few settings of text (sizes, font,
-// colours, position, spacing, kerning, line spacing) and of paragraphs
-// (indents, alignment, direction): a style entry laid over its base, and text
-// in its paragraph style and the groups around it.
+// colours, position, spacing, kerning, language; the paragraph's line spacing,
+// space before and after and alignment) and of paragraphs (indents, alignment,
+// direction): a style entry laid over its base, and text in its paragraph style
+// and the groups around it.
 #pragma once
 
 #include <cstddef>
@@ -89,6 +90,10 @@ class RtfReader {
     int32_t kerning = 0;
     int32_t lineSpacing = 0;   // \sl
     int32_t lineMultiple = 0;  // \slmult
+    int32_t spaceBefore = 0;   // \sb
+    int32_t spaceAfter = 0;    // \sa
+    char alignment = 'l';      // \ql, \qc, \qr, \qj: 'l', 'c', 'r', 'j'
+    int32_t language = 0;      // \lang, 0 when none is given
     bool rightToLeft = false;
   };
   // Of the words directly inside the group (a list level, a run), from the

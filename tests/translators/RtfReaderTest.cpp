@@ -49,13 +49,17 @@ TEST(RtfReader, DecodesNegativeUnicodeAndSurrogatePairs) {
 }
 
 // Entries over their bases, \afs by its context, text in its paragraph style
-// with its run's character style, and a \pard that drops the style.
+// with its run's character style, a \pard that drops the style, and a \plain
+// that keeps the paragraph's settings.
 TEST(RtfReader, SaysWhatAReaderMakesOfTheFormatting) {
   RtfReader r(
-      "{\\rtf1{\\stylesheet{\\fs22\\sl480\\slmult1 Normal;}{\\s1\\afs40\\cf2\\up6\\expnd2\\sbasedon0 Big;}"
-      "{\\s2\\rtlch\\afs30\\ltrch\\cf0\\up0\\expndtw0\\sbasedon1 Quiet;}{\\*\\cs3\\kerning4\\dn2 Low;}}\r\n"
-      "\\pard\\s2{\\ltrch\\fs26 one}{\\ltrch\\cs3\\highlight5 two}\\par\\pard{\\ltrch three}"
-      "{\\rtlch\\fs18 four}}");
+      "{\\rtf1{\\stylesheet{\\fs22\\sl480\\slmult1\\qc\\sa200\\lang3081 Normal;}"
+      "{\\s1\\afs40\\cf2\\up6\\expnd2\\sbasedon0 Big;}"
+      "{\\s2\\rtlch\\afs30\\ltrch\\cf0\\up0\\expndtw0\\ql\\sb36\\sbasedon1 Quiet;}{\\*\\cs3\\kerning4\\dn2 "
+      "Low;}}\r\n"
+      "\\pard\\s2{\\ltrch\\fs26 one}{\\ltrch\\cs3\\highlight5 two}\\par\\pard{\\ltrch three}{\\rtlch\\fs18 "
+      "four}\\par"
+      "\\pard\\s1\\qr\\sa60{\\plain\\lang1033 five}}");
   ASSERT_TRUE(r.Ok()) << r.ProblemText();
   RtfReader::Characters c;
   ASSERT_TRUE(r.StyleCharacters("s", 0, &c));
@@ -81,6 +85,10 @@ TEST(RtfReader, SaysWhatAReaderMakesOfTheFormatting) {
   ASSERT_TRUE(r.TextCharacters("one", &c));
   EXPECT_EQ(c.size, 26);
   EXPECT_EQ(c.sizeCs, 30);
+  EXPECT_EQ(c.alignment, 'l');
+  EXPECT_EQ(c.spaceBefore, 36);
+  EXPECT_EQ(c.spaceAfter, 200);
+  EXPECT_EQ(c.language, 3081);
   ASSERT_TRUE(r.TextCharacters("two", &c));
   EXPECT_EQ(c.size, 40);
   EXPECT_EQ(c.kerning, 4);
@@ -89,11 +97,21 @@ TEST(RtfReader, SaysWhatAReaderMakesOfTheFormatting) {
   ASSERT_TRUE(r.TextCharacters("three", &c));
   EXPECT_EQ(c.size, 22);
   EXPECT_EQ(c.kerning, 0);
+  EXPECT_EQ(c.alignment, 'c');
+  EXPECT_EQ(c.spaceBefore, 0);
   // \fs after \rtlch is the complex-script size.
   ASSERT_TRUE(r.TextCharacters("four", &c));
   EXPECT_EQ(c.size, 22);
   EXPECT_EQ(c.sizeCs, 18);
-  EXPECT_FALSE(r.TextCharacters("five", &c));
+  // \plain takes the character settings back, not the paragraph's.
+  ASSERT_TRUE(r.TextCharacters("five", &c));
+  EXPECT_EQ(c.size, 24);
+  EXPECT_EQ(c.color, 0);
+  EXPECT_EQ(c.language, 1033);
+  EXPECT_EQ(c.alignment, 'r');
+  EXPECT_EQ(c.spaceAfter, 60);
+  EXPECT_EQ(c.lineSpacing, 480);
+  EXPECT_FALSE(r.TextCharacters("six", &c));
 }
 
 // A paragraph in its style with its own words since \pard, one that \pard

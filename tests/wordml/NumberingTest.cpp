@@ -130,17 +130,20 @@ TEST_F(NumberingTest, LevelsAsRead) {
     int32_t tplc;
     std::u16string text;
     const char* styleName;
+    bool sized;  // the level sets a size (the document defaults' is not its own)
     int16_t size;
   };
+  Form plain;
+  InitForm(&plain);
   const Case cases[] = {
-      {3, 23, 1, 1, 0, 0, 0, 0, 1, 0x0409000F, u"", "", 120},
-      {0, 1, 0, 2, 1, 0, 1, 0, 0, 0, u"%2.", "", 120},
+      {3, 23, 1, 1, 0, 0, 0, 0, 1, 0x0409000F, u"", "", false, plain.txtSize},
+      {0, 1, 0, 2, 1, 0, 1, 0, 0, 0, u"%2.", "", false, plain.txtSize},
       // The second w:lvlText replaces the first; a level's w:pStyle applies its style.
-      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"b\u2022\U0001F600", "heading", 220},
-      {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, u"(null)", "Unknown", 120},
-      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"(null)", "", 0},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"b\u2022\U0001F600", "heading", true, 220},
+      {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, u"(null)", "Unknown", false, plain.txtSize},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"(null)", "", false, 0},
       // A second w:lvl of a level replaces its formats and keeps its text.
-      {9, 23, 0, 0, 0, 0, 0, 0, 0, 0, u"x", "", 120},
+      {9, 23, 0, 0, 0, 0, 0, 0, 0, 0, u"x", "", false, plain.txtSize},
   };
   for (int i = 0; i < 6; i++) {
     SCOPED_TRACE(i);
@@ -161,6 +164,7 @@ TEST_F(NumberingTest, LevelsAsRead) {
     EXPECT_EQ(Text(level), c.text);
     EXPECT_STREQ(level.levelStyle.styleName, c.styleName);
     // A level not given stays zero, its blocks too.
+    EXPECT_EQ(HasParam(&level.levelStyle.form, FormBit::txtSize), c.sized ? 1 : 0);
     EXPECT_EQ(level.levelStyle.form.txtSize, c.size);
   }
   EXPECT_NE(levels[0].levelText, nullptr);

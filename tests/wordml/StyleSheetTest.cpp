@@ -239,8 +239,8 @@ TEST_F(StyleSheetTest, ChunksCarryTheDefaultParagraphStyleAndRunStyles) {
   };
   const Case cases[] = {
       {u"plain", -1, kNormalSize, 0},
-      // w:rStyle after a direct size overrides it; before it, the direct size wins.
-      {u"styled after", 4, 200, kBold},
+      // The direct size wins over the w:rStyle, after it or before it.
+      {u"styled after", 4, 400, kBold},
       {u"styled before", 4, 400, kBold},
       {u"unknown", -1, kNormalSize, 0},
   };

@@ -240,6 +240,8 @@ TEST_F(StyleTablesTest, TheLookShowsTheConditionalTextFormatsOfEachCell) {
   constexpr uint32_t kShown =
       kB | kI | kCaps | kSmallCaps | kOutline | kShadow | kStrike | kDStrike | kEmboss | kImprint | kVanish;
   const std::vector<std::string> four(4, "");
+  Form plain;
+  InitForm(&plain);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WordFragment document(
@@ -253,8 +255,11 @@ TEST_F(StyleTablesTest, TheLookShowsTheConditionalTextFormatsOfEachCell) {
         const Rows before = rule.rows;
         direct.importer->ApplyCellConditions(&Record(), row, cell, &rule, &form);
         EXPECT_EQ(form.txtFace & kShown, c.faces[r][k]);
-        // The table style's own run properties (TD's are the defaults') stay beneath.
-        EXPECT_EQ(form.txtSize, std::string(c.style) == "TC" ? 150 : 120);
+        // The table style's own run properties stay beneath; TD has none, and
+        // the document defaults are not the table's to lay.
+        const bool sized = std::string(c.style) == "TC";
+        EXPECT_EQ(HasParam(&form, FormBit::txtSize), sized ? 1 : 0);
+        EXPECT_EQ(form.txtSize, sized ? 150 : plain.txtSize);
         // The first row's paragraph properties come with its run properties;
         // its cell properties are the cells' and not the paragraph's.
         EXPECT_EQ(rule.justification == JustificationKeywords("center"), (c.faces[r][k] & kB) != 0);
