@@ -233,7 +233,8 @@ void CRTFExporter::WriteSectionStories(CRTFHdrFtrArray* stories, int32_t section
     const int16_t variant = facing || story->kind == 2 ? 1 : 0;
     if (!writingFirstSection) {
       StoriesInForce& held = inForce[footer ? 1 : 0][story->kind];
-      if (held.variant == variant && story->WritesAlike(held.story)) continue;
+      const bool tied = story->kind == 0 && sectionTitlePage != 0;
+      if (!tied && held.variant == variant && story->WritesAlike(held.story)) continue;
       held = {story, variant};
     }
     rtfFile->Write("{\\%s ", kWords[footer ? 1 : 0][story->kind][variant]);

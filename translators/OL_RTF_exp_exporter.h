@@ -48,6 +48,11 @@ class CRTFExporter : public CExporter {
   // run, or the block's when no story had a run.
   const Page* FirstSectionPage();
 
+  // Set by the section writer: whether the section whose stories are being
+  // written shows a first page of its own (\titlepg). A reader takes the
+  // first-page header and footer of such a section from its own groups only.
+  int16_t sectionTitlePage = 0;
+
   CRTFGraphicArray* graphics;
   CRTFHdrFtrArray* headers;
   CRTFHdrFtrArray* footers;
@@ -82,7 +87,8 @@ class CRTFExporter : public CExporter {
 
   // A reader shows, for every kind of header and footer, the group written
   // last, whatever section wrote it: a section of the body writes only the
-  // groups whose story or word differs from the one in force. The document's
+  // groups whose story or word differs from the one in force, and the
+  // first-page ones of a section that shows a first page. The document's
   // first section, written last in the document properties but read first,
   // writes all of its own (writingFirstSection) and is in force before the
   // body's first section (seeded).

@@ -470,11 +470,12 @@ TEST_F(WholeRoad, SectionsNamingOneHeaderWriteAlikeWhenItIsHeldOnce) {
     // Each group is written where the one in force from the section before
     // differs: the letterhead, the first page and the footer in the first
     // section, the first page's text as the third's header, and the
-    // letterhead again in the fourth.
+    // letterhead again in the fourth, with its first page, which a section
+    // that shows a first page writes always.
     const std::string letterhead = "Harrow & Quill letterhead\n12 Market Street, Barrowford\n";
     const std::string first = "Harrow & Quill first page\n";
     EXPECT_EQ(rtf.DestinationTexts("header"), (std::vector<std::string>{letterhead, first, letterhead}));
-    EXPECT_EQ(rtf.DestinationTexts("headerf"), std::vector<std::string>{first});
+    EXPECT_EQ(rtf.DestinationTexts("headerf"), (std::vector<std::string>{first, first}));
     const std::vector<std::string> footers = rtf.DestinationTexts("footer");
     ASSERT_EQ(footers.size(), 1u) << bytes[1];
     EXPECT_NE(footers[0].find("Page "), std::string::npos) << footers[0];
@@ -523,15 +524,18 @@ TEST_F(WholeRoad, ASectionWritesOnlyTheHeadersThatDifferFromThoseInForce) {
   }
   // The first section's four groups; the default header and footer of the
   // third, fifth and sixth (whose footer has no even header beside it, so
-  // its word is another).
+  // its word is another); and the first-page header of the fifth, which
+  // shows a first page of its own: a reader takes that header from the
+  // section alone.
   int headers = 0, footers = 0;
   for (const RtfGroup& group : reader.Groups()) {
     if (group.destination.rfind("header", 0) == 0) headers++;
     if (group.destination.rfind("footer", 0) == 0) footers++;
   }
-  EXPECT_EQ(headers, 6) << rtf;
+  EXPECT_EQ(headers, 7) << rtf;
   EXPECT_EQ(footers, 4) << rtf;
   EXPECT_EQ(reader.Count("titlepg"), 2);
+  EXPECT_EQ(reader.DestinationTexts("headerf"), (std::vector<std::string>{"First page\n", "First page\n"}));
 }
 
 // A letterhead with a logo and a text box, and a footer with a box, that
