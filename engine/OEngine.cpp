@@ -382,6 +382,14 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
                             int32_t(int16_t(params.importerIndex)), params.hookIndex, params.quiet,
                             params.deleteIntermediate, params.uniqueNames, params.logFile, params.fileList);
       importEngine->readBack = params.targetIndex != -1 ? 1 : 0;
+      // A target that never reads the header or footer stories is spared
+      // their import, unless the intermediate document is to be shown whole.
+      if (params.targetIndex != -1 && params.exporters && EngineShell()->ShowIntermediateXml() != 1) {
+        const TranslatorDescriptor* target = params.exporters->GetDescriptor(params.targetIndex);
+        for (int16_t kind : {kHeaderStory, kFooterStory})
+          if (target && !ExportReadsStories(target, kind, params.skipAppendedStories))
+            importEngine->unreadKinds |= uint16_t(1u << (kind - 1));
+      }
       importEngine->Run(&listIndex);
 
       CEngineShell* shell = EngineShell();

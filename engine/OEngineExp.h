@@ -213,3 +213,7 @@ ParamBlock* CopyParamBlock(ParamBlock* dst, const ParamBlock* src);
 void ExportNestedRun(ParamBlock* block, CExportEngine* engine, CStory* target, int16_t item);
 // The same for a short text in the default formats; 13 ends a paragraph.
 void ExportNestedText(ParamBlock* block, CExportEngine* engine, CStory* target, const uint8_t* text);
+// Whether an export through the exporter of that descriptor reads the stored
+// stories of that kind (1 header .. 8 graphic) at all, as held stories or
+// appended after the main story, textOnly being the engine's.
+bool ExportReadsStories(const TranslatorDescriptor* descriptor, int16_t kind, int16_t textOnly);

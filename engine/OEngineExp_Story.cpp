@@ -310,12 +310,23 @@ void CExportEngine::PollStop() {
   }
 }
 
+// Held: offered to the exporter and enabled (ReadDocument); appended: the
+// stories of a kind it is not offered, under the reference policy
+// (AppendStories).
+bool ExportReadsStories(const TranslatorDescriptor* descriptor, int16_t kind, int16_t textOnly) {
+  if (kind < kHeaderStory || kind > kGraphicStory) return true;
+  const uint16_t bit = KindBit(kind);
+  if (descriptor && (descriptor->storyMask & bit))
+    return (EngineShell()->BatchExportOptions().kindMask & bit) != 0;
+  return textOnly != 1 && EngineShell()->StoryPolicy(kind) == kPolicyReference;
+}
+
 void CExportEngine::AppendStories(ParamBlock* block) {
   for (int16_t& count : referenceCount) count = 0;
   if (textOnly == 1) return;
   for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
     if (descriptor && (descriptor->storyMask & KindBit(kind))) continue;
-    if (EngineShell()->StoryPolicy(kind) != kPolicyReference) continue;
+    if (!ExportReadsStories(descriptor, kind, textOnly)) continue;
     for (int32_t number = 0;; number++) {
       CStory* story = nullptr;
       // Only a story that is not stored ends the kind; a failure of one that

@@ -78,6 +78,9 @@ class CImportEngine : public CBase {
   // 1: the caller's export reads the intermediate document back at once, in
   // this process, so its file is written only once someone else needs it.
   int16_t readBack = 0;
+  // Bit kind - 1 of the header and footer kinds that the export will not
+  // read: their stories are not imported.
+  uint16_t unreadKinds = 0;
 
  private:
   // Once the document's tree is large, keeps a stored header or footer story

@@ -249,7 +249,9 @@ int16_t CImportEngine::WriteDocument() {
       int16_t counts[kGraphicStory];
       for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
         int32_t n = 0;
-        while (ImportStory(kind, n, block) == 1) {
+        const bool unread =
+            (kind == kHeaderStory || kind == kFooterStory) && (unreadKinds & (1u << (kind - 1)));
+        while (!unread && ImportStory(kind, n, block) == 1) {
           if (++n > kMaxStoriesOfAKind) Throw(kTableFull, __LINE__, kUnit);
         }
         counts[kind - 1] = int16_t(n);

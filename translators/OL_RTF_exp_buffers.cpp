@@ -295,6 +295,44 @@ bool SameFormat(const Form& a, const Form& b) {
   return std::memcmp(x, y, kAt) == 0 && std::memcmp(x + kAfter, y + kAfter, sizeof(Form) - kAfter) == 0;
 }
 
+// Whether two pictures write alike: the same shape id, kind, rectangles,
+// shape text, link and bytes. Bytes in side files are alike only in the one
+// file: they are never read whole.
+bool SamePicture(const CPicture& a, const CPicture& b) {
+  const auto sameText = [](const char* x, const char* y) {
+    return x == y || (x && y && std::strcmp(x, y) == 0);
+  };
+  const auto sameRect = [](const Rect& x, const Rect& y) {
+    return x.top == y.top && x.left == y.left && x.bottom == y.bottom && x.right == y.right;
+  };
+  if (!sameText(a.fName, b.fName) || a.fFlag != b.fFlag || a.fType != b.fType ||
+      !sameRect(a.fRect, b.fRect) || !sameRect(a.fOriginalRect, b.fOriginalRect) ||
+      !sameRect(a.fCropRect, b.fCropRect) || !sameText(a.fLink, b.fLink) || a.fRTFLength != b.fRTFLength ||
+      a.fPictureLength != b.fPictureLength)
+    return false;
+  if (a.fRTFLength > 0 &&
+      (!a.fRTFData || !b.fRTFData || std::memcmp(a.fRTFData, b.fRTFData, size_t(a.fRTFLength)) != 0))
+    return false;
+  if (a.fPictureLength <= 0) return true;
+  if (a.fPictureData || b.fPictureData)
+    return a.fPictureData && b.fPictureData &&
+           std::memcmp(a.fPictureData, b.fPictureData, size_t(a.fPictureLength)) == 0;
+  return sameText(a.fPictureFile, b.fPictureFile);
+}
+
+// Whether two forms write alike, their pictures compared by what they hold.
+bool SamePictureFormat(const Form& a, const Form& b) {
+  if (!a.picData || !b.picData) return !a.picData && !b.picData && SameFormat(a, b);
+  if (a.picData != b.picData && !SamePicture(*a.picData, *b.picData)) return false;
+  // Copied byte for byte, padding and all, as SameFormat compares them.
+  Form x, y;
+  std::memcpy(static_cast<void*>(&x), &a, sizeof x);
+  std::memcpy(static_cast<void*>(&y), &b, sizeof y);
+  x.picData = nullptr;
+  y.picData = nullptr;
+  return SameFormat(x, y);
+}
+
 // The one of the recent records that formats like form, moved to the front;
 // null when there is none.
 CRTFSharedForm* FindRecent(CRTFSharedForm* (&recent)[kRTFRecentForms], const Form& form) {
@@ -631,12 +669,17 @@ bool CRTFHdrFtr::SameBuffers(CRTFHdrFtr* other) {
     CRTFBuffer* b = other->BufferAt(i);
     if (a->length != b->length || a->reversed != b->reversed || a->run != b->run || a->text != b->text)
       return false;
-    if (a->form != b->form &&
-        (a->form->form.picData || b->form->form.picData || !SameFormat(a->form->form, b->form->form)))
-      return false;
+    if (a->form != b->form && !SamePictureFormat(a->form->form, b->form->form)) return false;
     if (a->rule != b->rule && !EqualRules(&a->rule->rule, &b->rule->rule)) return false;
   }
   return true;
+}
+
+bool CRTFHdrFtr::WritesAlike(CRTFHdrFtr* other) {
+  if (!other) return false;
+  CRTFHdrFtr* mine = repeats ? repeats : this;
+  CRTFHdrFtr* theirs = other->repeats ? other->repeats : other;
+  return mine == theirs || mine->SameBuffers(theirs);
 }
 
 void CRTFHdrFtr::Repeat(CRTFHdrFtr* other) {

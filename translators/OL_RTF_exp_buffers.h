@@ -219,8 +219,12 @@ class CRTFHdrFtr : public CRTFExtruder {
   // own buffers, or over those of the story it repeats.
   void WriteHeld();
   // Whether the two stories hold buffers that write alike: the same texts in
-  // the same pieces with formats that write alike.
+  // the same pieces with formats that write alike, pictures of the same
+  // bytes and shape text among them.
   bool SameBuffers(CRTFHdrFtr* other);
+  // Whether other (may be null) writes what this story writes: the two are
+  // one, repeat one, or hold buffers that write alike.
+  bool WritesAlike(CRTFHdrFtr* other);
   // Lets go of its buffers and writes those of other, which holds the same
   // and outlives it, from now on.
   void Repeat(CRTFHdrFtr* other);

@@ -173,7 +173,11 @@ void CRTFExporter::EndDocument() {
   rtfFile->WriteListTables();
   rtfFile->WriteInfo(&paramBlock->head);
   rtfFile->WriteExtraHeader();
-  rtfFile->WriteDocumentProperties(FirstSectionPage(), &paramBlock->head);
+  {
+    writingFirstSection = true;
+    ScopeExit done([&] { writingFirstSection = false; });
+    rtfFile->WriteDocumentProperties(FirstSectionPage(), &paramBlock->head);
+  }
   rtfFile->ReservedHook16();
   rtfFile->CopyBody();
   rtfFile->WriteDocumentEnd();
@@ -195,6 +199,27 @@ int16_t CRTFExporter::HasOddEvenHeaders(int32_t sectionId) {
   return 0;
 }
 
+bool CRTFExporter::WritesStory(const CRTFHdrFtr* story, int16_t facing) const {
+  if (story->kind < 0 || story->kind > 2) return false;
+  // An even-page story of a section without facing pages serves the even
+  // pages of a document that has them, and no page of any other.
+  const bool evenPages = paramBlock && paramBlock->head.headers == 2;
+  return story->kind != 2 || facing || evenPages;
+}
+
+void CRTFExporter::SeedStoriesInForce() {
+  seeded = true;
+  const int32_t first = FirstSectionPage()->uniqueBits;
+  const int16_t facing = HasOddEvenHeaders(first);
+  for (int16_t footer = 0; footer < 2; footer++) {
+    CRTFHdrFtrArray* stories = footer ? footers : headers;
+    if (!stories) continue;
+    for (CRTFHdrFtr* story : stories->OfSection(first))
+      if (WritesStory(story, facing))
+        inForce[footer][story->kind] = {story, int16_t(facing || story->kind == 2 ? 1 : 0)};
+  }
+}
+
 void CRTFExporter::WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing,
                                        int16_t footer) {
   static const char* const kWords[2][3][2] = {
@@ -202,13 +227,16 @@ void CRTFExporter::WriteSectionStories(CRTFHdrFtrArray* stories, int32_t section
       {{"footerf", "footerf"}, {"footer", "footerr"}, {"footer", "footerl"}},
   };
   if (!stories || !rtfFile) return;
+  if (!writingFirstSection && !seeded) SeedStoriesInForce();
   for (CRTFHdrFtr* story : stories->OfSection(sectionId)) {
-    if (story->kind < 0 || story->kind > 2) continue;
-    // An even-page story of a section without facing pages serves the even
-    // pages of a document that has them, and no page of any other.
-    const bool evenPages = paramBlock && paramBlock->head.headers == 2;
-    if (story->kind == 2 && !facing && !evenPages) continue;
+    if (!WritesStory(story, facing)) continue;
     const int16_t variant = facing || story->kind == 2 ? 1 : 0;
+    if (!writingFirstSection) {
+      StoriesInForce& held = inForce[footer ? 1 : 0][story->kind];
+      const bool tied = story->kind == 0 && sectionTitlePage != 0;
+      if (!tied && held.variant == variant && story->WritesAlike(held.story)) continue;
+      held = {story, variant};
+    }
     rtfFile->Write("{\\%s ", kWords[footer ? 1 : 0][story->kind][variant]);
     story->WriteHeld();
     rtfFile->Write("}");

@@ -48,6 +48,11 @@ class CRTFExporter : public CExporter {
   // run, or the block's when no story had a run.
   const Page* FirstSectionPage();
 
+  // Set by the section writer: whether the section whose stories are being
+  // written shows a first page of its own (\titlepg). A reader takes the
+  // first-page header and footer of such a section from its own groups only.
+  int16_t sectionTitlePage = 0;
+
   CRTFGraphicArray* graphics;
   CRTFHdrFtrArray* headers;
   CRTFHdrFtrArray* footers;
@@ -74,6 +79,26 @@ class CRTFExporter : public CExporter {
   // never moves the others.
   void WriteNextNote(CArray* list, int32_t* next);
   void WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing, int16_t footer);
+  // Whether the story of a section of that facing flag is written at all.
+  bool WritesStory(const CRTFHdrFtr* story, int16_t facing) const;
+  // Before the body's first section writes its stories: those the document's
+  // first section writes are in force.
+  void SeedStoriesInForce();
+
+  // A reader shows, for every kind of header and footer, the group written
+  // last, whatever section wrote it: a section of the body writes only the
+  // groups whose story or word differs from the one in force, and the
+  // first-page ones of a section that shows a first page. The document's
+  // first section, written last in the document properties but read first,
+  // writes all of its own (writingFirstSection) and is in force before the
+  // body's first section (seeded).
+  struct StoriesInForce {
+    CRTFHdrFtr* story = nullptr;  // not owned
+    int16_t variant = 0;          // the column of its word: 1 with facing pages
+  };
+  StoriesInForce inForce[2][3];  // by footer and kind
+  bool seeded = false;
+  bool writingFirstSection = false;
 };
 
 // The most recent RTF exporter, the writer's way to the held stories; null once

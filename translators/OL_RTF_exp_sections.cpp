@@ -141,6 +141,7 @@ void CRTFFile::WriteSection(const Page* page, int16_t breakKind) {
   if (gRTFExporter && sectionStoriesDepth == 0) {
     SectionStoriesScope scope(&sectionStoriesDepth);
     const int16_t facing = gRTFExporter->HasOddEvenHeaders(page->uniqueBits);
+    gRTFExporter->sectionTitlePage = page->titlePage;
     gRTFExporter->WriteSectionHeaders(page->uniqueBits, facing);
     gRTFExporter->WriteSectionFooters(page->uniqueBits, facing);
   }

@@ -467,18 +467,131 @@ TEST_F(WholeRoad, SectionsNamingOneHeaderWriteAlikeWhenItIsHeldOnce) {
     if (target.index != kRtfTarget) continue;
     RtfReader rtf(bytes[1]);
     ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
-    const std::vector<std::string> headers = rtf.DestinationTexts("header");
-    const std::vector<std::string> firsts = rtf.DestinationTexts("headerf");
+    // Each group is written where the one in force from the section before
+    // differs: the letterhead, the first page and the footer in the first
+    // section, the first page's text as the third's header, and the
+    // letterhead again in the fourth, with its first page, which a section
+    // that shows a first page writes always.
+    const std::string letterhead = "Harrow & Quill letterhead\n12 Market Street, Barrowford\n";
+    const std::string first = "Harrow & Quill first page\n";
+    EXPECT_EQ(rtf.DestinationTexts("header"), (std::vector<std::string>{letterhead, first, letterhead}));
+    EXPECT_EQ(rtf.DestinationTexts("headerf"), (std::vector<std::string>{first, first}));
     const std::vector<std::string> footers = rtf.DestinationTexts("footer");
-    ASSERT_EQ(headers.size(), 4u) << bytes[1];
-    for (size_t i : {0u, 1u, 3u})
-      EXPECT_EQ(headers[i], "Harrow & Quill letterhead\n12 Market Street, Barrowford\n") << i;
-    EXPECT_EQ(headers[2], "Harrow & Quill first page\n");
-    ASSERT_EQ(firsts.size(), 2u) << bytes[1];
-    for (const std::string& first : firsts) EXPECT_EQ(first, "Harrow & Quill first page\n");
-    ASSERT_EQ(footers.size(), 4u) << bytes[1];
-    for (const std::string& footer : footers) EXPECT_NE(footer.find("Page "), std::string::npos) << footer;
-    EXPECT_EQ(rtf.DestinationTexts("bkmkstart").size(), 3u);
+    ASSERT_EQ(footers.size(), 1u) << bytes[1];
+    EXPECT_NE(footers[0].find("Page "), std::string::npos) << footers[0];
+    EXPECT_EQ(rtf.DestinationTexts("bkmkstart").size(), 2u);
+    // What each section shows.
+    const std::vector<std::map<std::string, std::string>> sections = rtf.SectionStories();
+    ASSERT_EQ(sections.size(), 4u) << bytes[1];
+    const std::string headers[] = {letterhead, letterhead, first, letterhead};
+    for (size_t i = 0; i < sections.size(); i++) {
+      EXPECT_EQ(sections[i].at("header"), headers[i]) << i;
+      EXPECT_EQ(sections[i].at("headerf"), first) << i;
+      EXPECT_EQ(sections[i].at("footer"), footers[0]) << i;
+    }
+  }
+}
+
+// Sections whose headers are A, A, B, none, A and an empty one (with footers,
+// a first-page and an even header beside them): a section writes the header
+// or footer of a kind only where it differs from the one in force from the
+// section before, and a reader still shows each section its own.
+TEST_F(WholeRoad, ASectionWritesOnlyTheHeadersThatDifferFromThoseInForce) {
+  const std::string rtf = FixtureRtf("sections-headers-in-force");
+  ASSERT_FALSE(rtf.empty());
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.BodyText(),
+            "Section one, first page\nSection one, second page\nSection two\nSection three\nSection four\n"
+            "Section five, first page\nSection five, second page\nSection six\n");
+  struct Shown {
+    const char* header;
+    const char* footer;
+  };
+  const Shown shown[] = {
+      {"Letterhead A\n", "Footer A\n"}, {"Letterhead A\n", "Footer A\n"}, {"Letterhead B\n", "Footer B\n"},
+      {"Letterhead B\n", "Footer B\n"}, {"Letterhead A\n", "Footer A\n"}, {"\n", "Footer A\n"},
+  };
+  const std::vector<std::map<std::string, std::string>> sections = reader.SectionStories();
+  ASSERT_EQ(sections.size(), std::size(shown)) << rtf;
+  for (size_t i = 0; i < sections.size(); i++) {
+    SCOPED_TRACE(i + 1);
+    const std::map<std::string, std::string> expected = {{"header", shown[i].header},
+                                                         {"footer", shown[i].footer},
+                                                         {"headerf", "First page\n"},
+                                                         {"headerl", "Even pages\n"}};
+    EXPECT_EQ(sections[i], expected);
+  }
+  // The first section's four groups; the default header and footer of the
+  // third, fifth and sixth (whose footer has no even header beside it, so
+  // its word is another); and the first-page header of the fifth, which
+  // shows a first page of its own: a reader takes that header from the
+  // section alone.
+  int headers = 0, footers = 0;
+  for (const RtfGroup& group : reader.Groups()) {
+    if (group.destination.rfind("header", 0) == 0) headers++;
+    if (group.destination.rfind("footer", 0) == 0) footers++;
+  }
+  EXPECT_EQ(headers, 7) << rtf;
+  EXPECT_EQ(footers, 4) << rtf;
+  EXPECT_EQ(reader.Count("titlepg"), 2);
+  EXPECT_EQ(reader.DestinationTexts("headerf"), (std::vector<std::string>{"First page\n", "First page\n"}));
+}
+
+// A letterhead with a logo and a text box, and a footer with a box, that
+// every section names: the RTF holds them once, each section showing them.
+TEST_F(WholeRoad, ALetterheadWithAPictureAndBoxesIsWrittenOnceForAllItsSections) {
+  const std::string logo = DocxFixture::PngOfZeros(120, 60, 4000);
+  std::vector<DocxMember> members =
+      DocxFixture::ReadFolder(DocxFixture::FixtureFolder("sections-sharing-letterhead"));
+  members.push_back({"word/media/logo.png", logo});
+  Input(Copy(packages.Pack("letterhead.docx", members), "letterhead.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  const std::string rtf = ReadFile(docs + "letterhead.rtf");
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.DestinationTexts("header").size(), 1u) << rtf;
+  EXPECT_EQ(reader.DestinationTexts("footer").size(), 1u) << rtf;
+  EXPECT_EQ(reader.Count("pict"), 1) << rtf;
+  std::string header;
+  EXPECT_TRUE(DocxFixture::PictureBytes(rtf, &header) == logo) << header;
+  for (const char* boxed : {"HQ initials", "Registered office"}) {
+    const size_t at = rtf.find(boxed);
+    ASSERT_NE(at, std::string::npos) << boxed;
+    EXPECT_EQ(rtf.find(boxed, at + 1), std::string::npos) << boxed;
+  }
+  const std::vector<std::map<std::string, std::string>> sections = reader.SectionStories();
+  ASSERT_EQ(sections.size(), 6u) << rtf;
+  for (const auto& section : sections) {
+    EXPECT_NE(section.at("header").find("Harrow & Quill"), std::string::npos) << section.at("header");
+    EXPECT_NE(section.at("footer").find("12 Market Street"), std::string::npos) << section.at("footer");
+  }
+}
+
+// The text targets write no header or footer, and their import takes none,
+// unless the stories of that kind are to follow the main story.
+TEST_F(WholeRoad, TheTextTargetsTakeHeadersOnlyWhereTheyFollowTheText) {
+  const std::string source = Fixture("sections-headers-in-force", "letters.docx");
+  for (const int32_t target : {kTextTarget, kUnicodeTarget}) {
+    for (const int16_t policy : {int16_t(0), int16_t(3)}) {
+      SCOPED_TRACE(testing::Message() << "target " << target << ", policy " << policy);
+      shell.settings.storyPolicy[kHeaderStory] = policy;
+      shell.settings.storyPolicy[kFooterStory] = policy;
+      inputs.RemoveAll();
+      Input(source);
+      ASSERT_EQ(Convert(target), 0);
+      std::string text = ReadFile(docs + "letters.txt");
+      fs::remove(docs + "letters.txt");
+      if (target == kUnicodeTarget) {
+        // Its units, the byte-order mark aside, narrowed: the texts are ASCII.
+        std::string narrow;
+        for (size_t i = 2; i + 1 < text.size(); i += 2) narrow += text[i] ? text[i] : text[i + 1];
+        text = narrow;
+      }
+      EXPECT_NE(text.find("Section six"), std::string::npos) << text;
+      for (const char* story : {"Letterhead A", "Letterhead B", "First page", "Footer B"})
+        EXPECT_EQ(text.find(story) != std::string::npos, policy == 3) << story << ": " << text;
+    }
   }
 }
 

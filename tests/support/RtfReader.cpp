@@ -326,6 +326,31 @@ std::vector<std::string> RtfReader::DestinationTexts(std::string_view destinatio
   return texts;
 }
 
+std::vector<std::map<std::string, std::string>> RtfReader::SectionStories() const {
+  static const std::map<std::string_view, std::string> kKinds = {
+      {"headerf", "headerf"}, {"header", "header"}, {"headerr", "header"}, {"headerl", "headerl"},
+      {"footerf", "footerf"}, {"footer", "footer"}, {"footerr", "footer"}, {"footerl", "footerl"},
+  };
+  // Section starts and story groups, in the order of the file.
+  std::vector<std::pair<size_t, const RtfGroup*>> events;
+  for (const RtfWord& word : fWords)
+    if (word.name == "sectd" && word.depth == 1) events.emplace_back(word.offset, nullptr);
+  for (const RtfGroup& group : fGroups)
+    if (group.depth == 2 && kKinds.count(group.destination)) events.emplace_back(group.begin, &group);
+  std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::map<std::string, std::string>> sections;
+  std::map<std::string, std::string> inForce;
+  for (const auto& [offset, group] : events) {
+    if (!group) {
+      sections.push_back(inForce);
+      continue;
+    }
+    inForce[kKinds.at(group->destination)] = group->text;
+    if (!sections.empty()) sections.back() = inForce;
+  }
+  return sections;
+}
+
 // --- Formatting.
 
 namespace {

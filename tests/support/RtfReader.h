@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,14 @@ class RtfReader {
   std::vector<std::string> DestinationTexts(std::string_view destination) const;
 
   const std::string& BodyText() const { return fBody; }
+
+  // What a reader shows in each section: one map for the \sectd of the
+  // document's properties and one for every \sectd after it, from the kind of
+  // header or footer ("headerf", "header" for \header and \headerr alike,
+  // "headerl", and the footers so) to the text of the group of that kind in
+  // force there. A group stays in force in the sections after its own until
+  // one of its kind replaces it.
+  std::vector<std::map<std::string, std::string>> SectionStories() const;
 
   // --- What a reader makes of the formatting.
 

@@ -221,7 +221,7 @@ TEST(RtfExporter, HeadersAndFootersAreWrittenForTheirSection) {
     facing7 = exporter->HasOddEvenHeaders(7);
     facing9 = exporter->HasOddEvenHeaders(9);
     facing5 = exporter->HasOddEvenHeaders(5);
-    for (int32_t section : {7, 9, 5, 9}) {
+    for (int32_t section : {7, 9, 5, 7, 9}) {
       exporter->WriteSectionHeaders(section, exporter->HasOddEvenHeaders(section));
       exporter->WriteSectionFooters(section, exporter->HasOddEvenHeaders(section));
     }
@@ -234,11 +234,15 @@ TEST(RtfExporter, HeadersAndFootersAreWrittenForTheirSection) {
   std::vector<std::string> groups;
   for (const std::string& name : reader.TopGroupNames())
     if (name.rfind("header", 0) == 0 || name.rfind("footer", 0) == 0) groups.push_back(name);
-  EXPECT_EQ(groups, (std::vector<std::string>{"headerf", "header", "headerr", "headerl", "footerr", "headerr",
-                                              "headerl", "footerr"}));
-  // Held stories stay held: the second writing of section 9 is the same.
+  // A section without stories leaves those in force; the second writing of
+  // sections 7 and 9 writes only the groups that differ from those in force:
+  // the default header of 7 over the odd one, and the odd one over it again.
+  EXPECT_EQ(groups, (std::vector<std::string>{"headerf", "header", "headerr", "headerl", "footerr", "header",
+                                              "headerr"}));
+  // Held stories stay held: the second writing of the odd header is the same.
   EXPECT_EQ(reader.DestinationTexts("headerr"), (std::vector<std::string>{"odd\n", "odd\n"}));
-  EXPECT_EQ(reader.DestinationTexts("footerr"), (std::vector<std::string>{"foot\n", "foot\n"}));
+  EXPECT_EQ(reader.DestinationTexts("header"), (std::vector<std::string>{"default\n", "default\n"}));
+  EXPECT_EQ(reader.DestinationTexts("footerr"), std::vector<std::string>{"foot\n"});
   EXPECT_EQ(reader.BodyText(), "main\n");
 }
 

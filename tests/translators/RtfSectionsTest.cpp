@@ -1,11 +1,15 @@
 // Section definitions: the words of one section from its Page, the note
 // groups, and, through the exporter, the headers and footers of each section.
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/OFieldDescriptions.h"
 #include "model/OItemCodes.h"
+#include "model/OPicture.h"
+#include "model/OShapeText.h"
 #include "model/OStory.h"
 #include "tests/translators/RtfHeaderFixture.h"
 #include "translators/OL_RTF_exp_exporter.h"
@@ -379,9 +383,10 @@ TEST(RtfSections, ADefaultAndAnEvenHeaderMakeFacingPages) {
 
 // Sections that name one header part each get the same story: a story whose
 // buffers write like those of one held before holds none of its own and is
-// written from that one's, in its own section. A format, a text or a piece
+// written from that one's, in its own section, unless the story in force
+// there, from the section before, is that one. A format, a text or a piece
 // that differs keeps a story apart; headers and footers are apart too.
-TEST(RtfSections, AStoryThatRepeatsAnotherIsHeldOnceAndWrittenInItsOwnSection) {
+TEST(RtfSections, AStoryThatRepeatsAnotherIsHeldOnceAndWrittenWhereTheOneInForceDiffers) {
   auto letterhead = [](int16_t kind, int32_t type, int32_t section, uint32_t face, const char16_t* last) {
     ExportStory story = HeaderStory(kind, type, section, u"Harrow & Quill\r");
     story.runs[0].form.txtFace = face;
@@ -442,12 +447,17 @@ TEST(RtfSections, AStoryThatRepeatsAnotherIsHeldOnceAndWrittenInItsOwnSection) {
   RtfReader reader(out);
   ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << out;
   EXPECT_EQ(reader.BodyText(), "body\nbody\nbody\nbody\nbody\n");
-  // In section order, each with its own text, the bold ones alike.
+  // In section order, each with its own text, the bold ones alike. The
+  // second section's default header and the last one's footer are those in
+  // force from the section before: they are not written again.
   const std::string street = "Harrow & Quill\n12 Market Street\n";
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"header", street},  {"footer", street}, {"header", street},
-      {"headerf", street}, {"header", street}, {"header", "Harrow & Quill\n12 Market Road\n"},
-      {"header", street},  {"footer", street},
+      {"header", street},
+      {"footer", street},
+      {"headerf", street},
+      {"header", street},
+      {"header", "Harrow & Quill\n12 Market Road\n"},
+      {"header", street},
   };
   const std::vector<Placed> groups = HeaderGroups(reader);
   ASSERT_EQ(groups.size(), expected.size()) << out;
@@ -459,9 +469,103 @@ TEST(RtfSections, AStoryThatRepeatsAnotherIsHeldOnceAndWrittenInItsOwnSection) {
     const size_t start = out.find("\\pard", groups[i].offset);
     written.push_back(out.substr(start, out.find('}', out.find("Market", start)) - start));
   }
-  for (size_t i : {1u, 2u, 3u, 6u, 7u}) EXPECT_EQ(written[i], written[0]) << i;
+  for (size_t i : {1u, 2u, 5u}) EXPECT_EQ(written[i], written[0]) << i;
   EXPECT_NE(written[0].find("\\b "), std::string::npos) << written[0];
-  EXPECT_EQ(written[4].find("\\b "), std::string::npos) << "the plain one: " << written[4];
+  EXPECT_EQ(written[3].find("\\b "), std::string::npos) << "the plain one: " << written[3];
+  // Each section shows its own.
+  const std::vector<std::map<std::string, std::string>> shown = reader.SectionStories();
+  ASSERT_EQ(shown.size(), 5u) << out;
+  const std::vector<std::string> headers = {street, street, street, "Harrow & Quill\n12 Market Road\n",
+                                            street};
+  for (size_t i = 0; i < shown.size(); i++) {
+    EXPECT_EQ(shown[i].at("header"), headers[i]) << i;
+    EXPECT_EQ(shown[i].at("footer"), street) << i;
+  }
+}
+
+// A header that holds a picture repeats another when the picture holds the
+// same bytes, frame and shape text, whichever picture object it is: it is
+// held once, and written only where the header in force differs.
+TEST(RtfSections, AHeaderWithAPictureRepeatsOneWhosePictureHoldsTheSame) {
+  struct Logo {
+    const char* what;
+    std::string bytes;
+    std::string shape;
+    int16_t width;
+    int32_t repeats;  // 1-based among the headers; 0: holds its own
+    bool written;
+  };
+  const std::vector<Logo> logos = {
+      {"the first", "LOGO-1234", "{\\shp logo}", 1440, 0, true},
+      {"the same in another picture", "LOGO-1234", "{\\shp logo}", 1440, 1, false},
+      {"other bytes", "LOGO-9999", "{\\shp logo}", 1440, 0, true},
+      {"other shape text", "LOGO-1234", "{\\shp mark}", 1440, 0, true},
+      {"another frame", "LOGO-1234", "{\\shp logo}", 2880, 0, true},
+      {"the first again", "LOGO-1234", "{\\shp logo}", 1440, 1, true},
+  };
+  std::vector<std::unique_ptr<CPicture>> pictures;
+  ExportDriver driver(kRTFTarget);
+  ExportStory main;
+  main.kind = kMainStory;
+  for (size_t i = 0; i < logos.size(); i++) {
+    auto picture = std::make_unique<CPicture>();
+    const Rect frame = {0, 0, 720, logos[i].width};
+    picture->SetPictureData(logos[i].bytes.data(), int32_t(logos[i].bytes.size()), &frame, &frame, &frame, 0);
+    AppendShapeText(&picture->fRTFData, logos[i].shape.c_str());
+    picture->fRTFLength = int32_t(ShapeTextLength(picture->fRTFData));
+    picture->fFlag = 1;
+    const int32_t section = int32_t(i + 1) * 11;
+    ExportStory header = HeaderStory(kHeaderStory, 1, section, u"Harrow & Quill ");
+    header.runs.emplace_back(std::u16string(1, char16_t(kPictureItem)));
+    header.runs.back().form.picData = picture.get();
+    header.runs.emplace_back(u"\r");
+    driver.AddStory(header);
+    pictures.push_back(std::move(picture));
+    main.runs.push_back(SectionRun(u"body\r", section));
+    main.runs.push_back(SectionRun(u"\x08", section));
+    main.runs.back().form.txtData = 2;
+  }
+  main.runs.pop_back();
+  driver.AddStory(main);
+  bool inspected = false;
+  driver.afterRequest = [&](ExportRequest request, int16_t) {
+    if (request != ExportRequest::kBeginMainStory) return;
+    auto* exporter = static_cast<CRTFExporter*>(driver.Instance());
+    ASSERT_NE(exporter, nullptr);
+    ASSERT_NE(exporter->headers, nullptr);
+    ASSERT_EQ(exporter->headers->GetCount(), int32_t(logos.size()));
+    for (size_t i = 0; i < logos.size(); i++) {
+      SCOPED_TRACE(logos[i].what);
+      CRTFHdrFtr* story = exporter->headers->At(int32_t(i) + 1);
+      if (logos[i].repeats == 0) {
+        EXPECT_EQ(story->repeats, nullptr);
+        EXPECT_GT(story->BufferCount(), 0);
+      } else {
+        EXPECT_EQ(story->repeats, exporter->headers->At(logos[i].repeats));
+        EXPECT_EQ(story->BufferCount(), 0);
+      }
+    }
+    inspected = true;
+  };
+  ASSERT_EQ(driver.Run(), 0);
+  EXPECT_TRUE(inspected);
+  const std::string out = driver.Output();
+  RtfReader reader(out);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << out;
+  // Each group written holds its picture's shape text; the sections that
+  // write none show the one before.
+  std::vector<std::string> expected;
+  for (const Logo& logo : logos)
+    if (logo.written) expected.push_back(logo.shape.substr(1, logo.shape.size() - 2));
+  std::vector<std::string> shapes;
+  for (const Placed& group : HeaderGroups(reader)) {
+    const size_t at = out.find("\\shp ", group.offset);
+    ASSERT_NE(at, std::string::npos) << out;
+    shapes.push_back(out.substr(at, out.find('}', at) - at));
+  }
+  EXPECT_EQ(shapes, expected) << out;
+  const std::vector<std::map<std::string, std::string>> shown = reader.SectionStories();
+  EXPECT_EQ(shown.size(), logos.size()) << out;
 }
 
 TEST(RtfSections, ASectionBreakInsideAHeaderDoesNotWriteTheHeaderAgain) {
