@@ -15,8 +15,9 @@
 // \pict, \fldinst, headers, footers, notes, annotations and every \* group.
 //
 // It also says what a reader makes of a few settings of text (sizes, font,
-// colours, position, spacing, kerning, line spacing): a style entry laid over
-// its base, and text in its paragraph style and the groups around it.
+// colours, position, spacing, kerning, line spacing, bold, italic,
+// underline): a style entry laid over its base, and text in its paragraph
+// style and the groups around it.
 #pragma once
 
 #include <cstddef>
@@ -89,6 +90,9 @@ class RtfReader {
     int32_t lineSpacing = 0;   // \sl
     int32_t lineMultiple = 0;  // \slmult
     bool rightToLeft = false;
+    bool bold = false;       // \b
+    bool italic = false;     // \i
+    bool underline = false;  // \ul or another underline word, until \ulnone
   };
   // Of the words directly inside the group (a list level, a run), from the
   // values before any word.
