@@ -217,10 +217,10 @@ class CWordMLImporter : public CImporter {
   // After the last node of a link whose field is open: the field's end, in a
   // chunk of its own when the node's chunk holds items. 1 when the run is done.
   int16_t CloseLinkField(xmlNode* run);
-  // The same for a simple field whose instruction holds a '{', which a field
-  // run would take for its instruction's end: the field's begin, its whole
-  // instruction and its separator before its first node, then its first run's
-  // result; 1 when a chunk was made.
+  // The same for a simple field whose instruction or text holds a '{', which
+  // a field run would take for its instruction's end: the field's begin, its
+  // whole instruction and its separator before its first node, then its first
+  // run's result; 1 when a chunk was made.
   int16_t OpenSimpleField(xmlNode* run);
   // After the last node of an open simple field its end, then CloseLinkField;
   // each end in a chunk of its own when the chunk holds items. 1 when the run

@@ -222,20 +222,38 @@ bool AttrHolds(xmlNode* node, const char* name, char byte) {
   return value.text && std::strchr(value.text, byte);
 }
 
+// Whether the text holds the unit that ends a field run's instruction: a
+// field run's '{' is its first, so such a text makes no field run.
+bool HoldsInstructionEnd(const GrowingText& text) {
+  return text.Length() > 0 && std::memchr(text.Text(), char(kFieldInstructionEnd), text.Length());
+}
+
 // A link whose text is the plain text of one run: its field is that run's
 // chunk, the instruction and '{' before the text. An anchor that holds a '{'
-// keeps it, so that it names its bookmark, and such an instruction is no
+// keeps it, so that it names its bookmark, and such an anchor or text is no
 // field run's.
 bool IsPlainLink(xmlNode* link, int16_t commentStory) {
   xmlNode* run = nullptr;
   if (CountRunItems(link, &run) != 1 || !IsElement(run, "w", "r")) return false;
   if (AttrHolds(link, "anchor", char(kFieldInstructionEnd))) return false;
   GrowingText text;
-  if (CollectOwnText(run->children, &text, commentStory, 1) || text.Length() > kPlainLinkTextMax)
+  if (CollectOwnText(run->children, &text, commentStory, 1) || text.Length() > kPlainLinkTextMax ||
+      HoldsInstructionEnd(text))
     return false;
   for (size_t i = 0; i < text.Length(); i++)
     if (uint8_t(text.Text()[i]) < kFirstTextUnit) return false;
   return true;
+}
+
+// Whether a simple field is given as a field of items rather than as a field
+// run: its instruction, or the text after it, holds a '{'.
+bool IsItemField(xmlNode* field, int16_t commentStory) {
+  CopiedStringAttr instruction(field, "instr");
+  if (!instruction.text) return false;
+  if (std::strchr(instruction.text, char(kFieldInstructionEnd))) return true;
+  GrowingText text;
+  CollectOwnText(field->children, &text, commentStory, 0);
+  return HoldsInstructionEnd(text);
 }
 
 }  // namespace
@@ -639,9 +657,9 @@ int16_t CWordMLImporter::OpenSimpleField(xmlNode* run) {
   // A run outside the field forgets the field being read.
   if (fMarks.fFieldStep && field != fMarks.fField) fMarks.fFieldStep = 0;
   if (fMarks.fFieldStep == 0) {
-    // Only an instruction that a field run would end at its own '{'.
+    // Only a field whose run would end its instruction at a '{' of its own.
     if (!field || field == fChunkCursor.fSimpleField ||
-        !AttrHolds(field, "instr", char(kFieldInstructionEnd)))
+        !IsItemField(field, paramBlock->storyKind == kCommentStory))
       return 0;
     fMarks.fField = field;
     fMarks.fFieldLast = LastRunItem(field);

@@ -729,19 +729,21 @@ TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
        },
        "Page 1 of 5 March 2024\r\n", u"Page 1 of 5 March 2024\r\n"},
       // A simple field's instruction whole, its braces and a letter of another
-      // script among them; the plain texts give the result alone.
+      // script among them, and a field's result whole, its braces among them;
+      // the plain texts give the result alone.
       {"simple-field-brace",
        [](const RtfReader& rtf) {
          EXPECT_EQ(rtf.DestinationTexts("fldinst"),
                    (std::vector<std::string>{" HYPERLINK \"http://example.invalid/a{b}c\" ",
                                              " HYPERLINK \"http://example.invalid/ж{b}c\" ",
-                                             " MERGEFIELD Name \\b \"{\" \\f \"}\" "}));
+                                             " MERGEFIELD Name \\b \"{\" \\f \"}\" ", " QUOTE x ",
+                                             "HYPERLINK \\l \"top\""}));
          EXPECT_EQ(rtf.DestinationTexts("fldrslt"),
-                   (std::vector<std::string>{"simple brace", "other script", "«Name»"}));
-         EXPECT_EQ(rtf.BodyText(), "simple brace tail\nother script tail\n«Name»\n");
+                   (std::vector<std::string>{"simple brace", "other script", "«Name»", "r{s}t", "Жa{b}c"}));
+         EXPECT_EQ(rtf.BodyText(), "simple brace tail\nother script tail\n«Name»\nr{s}t\nЖa{b}c\n");
        },
-       "simple brace tail\r\nother script tail\r\n\xABName\xBB\r\n",
-       u"simple brace tail\r\nother script tail\r\n«Name»\r\n"},
+       "simple brace tail\r\nother script tail\r\n\xABName\xBB\r\nr{s}t\r\n?a{b}c\r\n",
+       u"simple brace tail\r\nother script tail\r\n«Name»\r\nr{s}t\r\nЖa{b}c\r\n"},
       // Each run of a link's result is bold, italic or underlined as its own
       // run is, and so is the text after the link.
       {"link-run-formats",
