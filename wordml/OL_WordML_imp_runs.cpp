@@ -371,8 +371,9 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
   } else if (field == fChunkCursor.fSimpleField) {
     result = 0;
   } else if (field == fMarks.fField && fMarks.fFieldStep == 3) {
-    // Its field is open (OpenSimpleField): the run gives the result alone.
-    fChunkCursor.fSimpleField = field;
+    // Its field is open (OpenSimpleField): its first run gives the result
+    // alone, and a mark before that run leaves the result to it.
+    if (IsElement(run, "w", "r")) fChunkCursor.fSimpleField = field;
   } else {
     CopiedStringAttr instruction(field, "instr");
     if (instruction.text) {

@@ -100,6 +100,11 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "</w:fldSimple><w:r><w:t>after</w:t></w:r></w:p>",
        "[24]  X \"a{b}\"  [25] today [20] after[13]",
        {{0, 0, 2, -1}, {1, 0, -1, -1}, {3, 0, -1, -1}}},
+      {"a mark first in a simple field of items leaves the result to the run after it",
+       "<w:p><w:fldSimple w:instr=\" X{ \"><w:bookmarkStart w:id=\"1\" w:name=\"in\"/><w:r><w:t>to</w:t></w:r>"
+       "<w:r><w:t>day</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:fldSimple></w:p>",
+       "[24]  X{  [25] in today in [20][13]",
+       {}},
       {"a simple field whose result holds a brace is a field of items",
        "<w:p><w:fldSimple w:instr=\" X \"><w:r><w:t>a{b</w:t></w:r></w:fldSimple></w:p>",
        "[24]  X  [25] a{b [20][13]",
