@@ -101,7 +101,8 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "[24]  X \"a{b}\"  [25] today [20] after[13]",
        {{0, 0, 2, -1}, {1, 0, -1, -1}, {3, 0, -1, -1}}},
       {"a mark first in a simple field of items leaves the result to the run after it",
-       "<w:p><w:fldSimple w:instr=\" X{ \"><w:bookmarkStart w:id=\"1\" w:name=\"in\"/><w:r><w:t>to</w:t></w:r>"
+       "<w:p><w:fldSimple w:instr=\" X{ \"><w:bookmarkStart w:id=\"1\" "
+       "w:name=\"in\"/><w:r><w:t>to</w:t></w:r>"
        "<w:r><w:t>day</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:fldSimple></w:p>",
        "[24]  X{  [25] in today in [20][13]",
        {}},
