@@ -216,10 +216,16 @@ int32_t CountRunItems(xmlNode* node, xmlNode** first) {
 // instruction it still fits the smallest chunk.
 constexpr size_t kPlainLinkTextMax = 4096;
 
-// Whether the attribute's value, however long, holds the byte.
-bool AttrHolds(xmlNode* node, const char* name, char byte) {
+// The longest instruction, or anchor of a link, in bytes, that a field run
+// holds before its text: a longer one is given in a chunk of its own, so that
+// it leaves the result its room in the field.
+constexpr size_t kFieldRunInstructionMax = 4096;
+
+// Whether the attribute's value, however long, holds the byte or is longer
+// than kFieldRunInstructionMax.
+bool AttrHoldsOrPasses(xmlNode* node, const char* name, char byte) {
   CopiedStringAttr value(node, name);
-  return value.text && std::strchr(value.text, byte);
+  return value.text && (std::strchr(value.text, byte) || std::strlen(value.text) > kFieldRunInstructionMax);
 }
 
 // Whether the text holds the unit that ends a field run's instruction: a
@@ -231,11 +237,11 @@ bool HoldsInstructionEnd(const GrowingText& text) {
 // A link whose text is the plain text of one run: its field is that run's
 // chunk, the instruction and '{' before the text. An anchor that holds a '{'
 // keeps it, so that it names its bookmark, and such an anchor or text is no
-// field run's.
+// field run's; nor is a long anchor.
 bool IsPlainLink(xmlNode* link, int16_t commentStory) {
   xmlNode* run = nullptr;
   if (CountRunItems(link, &run) != 1 || !IsElement(run, "w", "r")) return false;
-  if (AttrHolds(link, "anchor", char(kFieldInstructionEnd))) return false;
+  if (AttrHoldsOrPasses(link, "anchor", char(kFieldInstructionEnd))) return false;
   GrowingText text;
   if (CollectOwnText(run->children, &text, commentStory, 1) || text.Length() > kPlainLinkTextMax ||
       HoldsInstructionEnd(text))
@@ -246,11 +252,14 @@ bool IsPlainLink(xmlNode* link, int16_t commentStory) {
 }
 
 // Whether a simple field is given as a field of items rather than as a field
-// run: its instruction, or the text after it, holds a '{'.
+// run: its instruction, or the text after it, holds a '{', or its instruction
+// is longer than kFieldRunInstructionMax.
 bool IsItemField(xmlNode* field, int16_t commentStory) {
   CopiedStringAttr instruction(field, "instr");
   if (!instruction.text) return false;
-  if (std::strchr(instruction.text, char(kFieldInstructionEnd))) return true;
+  if (std::strchr(instruction.text, char(kFieldInstructionEnd)) ||
+      std::strlen(instruction.text) > kFieldRunInstructionMax)
+    return true;
   GrowingText text;
   CollectOwnText(field->children, &text, commentStory, 0);
   return HoldsInstructionEnd(text);

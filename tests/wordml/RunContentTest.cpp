@@ -42,6 +42,9 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
   // Past the 2,048 bytes of the shared attribute buffer.
   const std::string longName(2100, 'n');
   const std::string longSimple(2100, 's');
+  // Past the longest instruction a field run holds before its text.
+  const std::string longerSimple(4097, 'l');
+  const std::string longerName(4097, 'm');
   const std::vector<StreamCase> cases = {
       {"two tabs give two", "<w:p><w:r><w:tab/><w:tab/><w:t>a</w:t></w:r></w:p>", "[9][9]a[13]", {}},
       {"a tab and a break keep their order", "<w:p><w:r><w:tab/><w:br/></w:r></w:p>", "[9][5][13]", {}},
@@ -123,6 +126,10 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<w:p><w:fldSimple w:instr=\"" + longSimple + "\"><w:r><w:t>x</w:t></w:r></w:fldSimple></w:p>",
        longSimple + "{x[13]",
        {{0, kFieldRun, 1, -1}}},
+      {"a simple field's instruction past 4,096 bytes is a field of items",
+       "<w:p><w:fldSimple w:instr=\"" + longerSimple + "\"><w:r><w:t>x</w:t></w:r></w:fldSimple></w:p>",
+       "[24] " + longerSimple + " [25] x [20][13]",
+       {}},
       {"a simple field without instr",
        "<w:p><w:fldSimple><w:r><w:t>to</w:t></w:r><w:r><w:t>day</w:t></w:r></w:fldSimple></w:p>",
        "today [13]",
@@ -152,6 +159,10 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<w:p><w:hyperlink w:anchor=\"" + longName + "\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>",
        "HYPERLINK \\l \"" + longName + "\"{x[13]",
        {{0, kFieldRun, -1, -1}}},
+      {"an anchor past 4,096 bytes is a field of items",
+       "<w:p><w:hyperlink w:anchor=\"" + longerName + "\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>",
+       "[24] HYPERLINK \\l \"" + longerName + "\" [25] x [20][13]",
+       {}},
       {"adjacent hyperlinks: each gets its own instruction",
        "<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>1</w:t></w:r></w:hyperlink><w:hyperlink w:anchor=\"b\">"
        "<w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>",
