@@ -29,6 +29,7 @@
 #include <string>
 #include <type_traits>
 
+#include "foundation/OAlloc.h"
 #include "foundation/OFile.h"
 
 constexpr int32_t kStringAttrMax = 2048;
@@ -162,6 +163,14 @@ char* GetStringAttr(const xmlNode* node, const char* name, int16_t* found);
 // The whole value, however long, as a new heap text (FreeAndNull); null when
 // absent. kNoMemory when it cannot be copied.
 char* CopyStringAttr(const xmlNode* node, const char* name);
+// CopyStringAttr's text, released with the holder.
+struct CopiedStringAttr {
+  char* text;
+  CopiedStringAttr(const xmlNode* node, const char* name) : text(CopyStringAttr(node, name)) {}
+  ~CopiedStringAttr() { FreeBlock(text); }
+  CopiedStringAttr(const CopiedStringAttr&) = delete;
+  CopiedStringAttr& operator=(const CopiedStringAttr&) = delete;
+};
 // The value as a decimal integer; 0 when absent.
 int32_t GetIntAttr(const xmlNode* node, const char* name, int16_t* found);
 // The value as a measure in that unit (ParseMeasure); 0 when absent.

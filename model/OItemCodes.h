@@ -79,7 +79,9 @@ constexpr bool IsOwnRunChunk(int32_t txtData) { return IsMarkChunk(txtData) || t
 
 // The comment identifier of a range whose source gives none.
 constexpr int32_t kNoCommentId = -333;
-// The unit that ends the instruction of a kFieldRun chunk.
+// The unit that ends the instruction of a kFieldRun chunk: the chunk's one,
+// so that neither its instruction nor its result holds another (an importer
+// gives such a field as a field of begin, separator and end items).
 constexpr UniChar kFieldInstructionEnd = '{';
 
 // An item that a story stores as an object run of one unit, its txtType the

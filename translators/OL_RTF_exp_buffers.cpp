@@ -576,14 +576,24 @@ void CRTFExtruder::Flush(int16_t freeBuffers) {
     } else {
       rtfFile->rowCounter = 0;
     }
-    if (pending == 1) {
+    const int16_t length = current->GetLength();
+    const UniChar* text = current->GetText();
+    // A field's begin opens the group that holds the whole field, which its
+    // runs state their formats in from the paragraph's: a character word on it
+    // would stand for every run that does not state it again.
+    const bool fieldGroup = length == 1 && text[0] == kFieldBeginItem;
+    if (pending == 1 && fieldGroup) {
+      rtfFile->WriteParagraphHeader(current->rule);
+      rtfFile->Write("{");
+      pending = 0;
+    } else if (pending == 1) {
       rtfFile->WriteHeaders(current->rule, current->form);
       pending = 0;
+    } else if (fieldGroup) {
+      rtfFile->Write("{");
     } else {
       rtfFile->WriteRunHeader(current->form);
     }
-    const int16_t length = current->GetLength();
-    const UniChar* text = current->GetText();
     if (form.txtData == kBookmarkStart) {
       i = StartBookmarkRun(i);
     } else if (form.txtData == kBookmarkEnd) {

@@ -91,7 +91,6 @@ void CWinWord2007Importer::CollectAuthors(xmlNode* node) {
 }
 
 void CWinWord2007Importer::AddAuthor(xmlNode* element) {
-  int16_t found = 0;
-  char* author = GetStringAttr(element, "author", &found);
-  if (author) ::AddAuthor(author, paramBlock);
+  CopiedStringAttr author(element, "author");
+  if (author.text) ::AddAuthor(author.text, paramBlock);
 }

@@ -116,8 +116,8 @@ void WriteComment(CWordMLImporter* importer, xmlNode* comment) {
   if (comment && Word2003CommentContent(comment->parent) == comment) comment = comment->parent;
   CommentHeader header;
   int16_t found = 0;
-  const char* author = GetStringAttr(comment, "author", &found);
-  if (author) header.author = FindAuthor(author, block);
+  CopiedStringAttr author(comment, "author");
+  if (author.text) header.author = FindAuthor(author.text, block);
   const int32_t id = GetIntAttr(comment, "id", &found);
   header.id = found ? id : kNoCommentId;
   const char* date = GetStringAttr(comment, "date", &found);
@@ -266,6 +266,7 @@ void CWordMLImporter::BeginStory(TNode* node) {
   fChunkCursor.fRowEndPending = 0;
   fChunkCursor.fPushedBack = 0;
   fRunText.fRunGoesOn = fRunText.fTextPending = fMarks.fLinkStep = fMarks.fLinkEndOwed = 0;
+  fMarks.fFieldStep = fMarks.fFieldEndOwed = 0;
   ForgetOpenBookmarks();
   // The record of a row read for the story before is read again.
   if (fTables.fTableRows) fTables.fTableRows->ResetTableRecord();

@@ -201,7 +201,8 @@ class CWordMLImporter : public CImporter {
   // The one bounded append of a unit: 0 when the chunk is full.
   int16_t AppendItem(UniChar unit);
   // Converts up to length bytes of UTF-8 into the chunk, leaving reserve
-  // units; quoted 1 writes '"' and '\' behind a '\' and '{' as %7B. Whole
+  // units; quoted 1 (an address) writes '"' and '\' behind a '\' and '{' as
+  // %7B, quoted 2 (a name) the first two alike and keeps '{'. Whole
   // characters only; returns the bytes taken, *complete 0 when the text did
   // not fit (a malformed sequence ends the text and counts as complete).
   int32_t AppendText(const char* text, int32_t length, int32_t reserve, int16_t quoted, int16_t* complete);
@@ -216,6 +217,15 @@ class CWordMLImporter : public CImporter {
   // After the last node of a link whose field is open: the field's end, in a
   // chunk of its own when the node's chunk holds items. 1 when the run is done.
   int16_t CloseLinkField(xmlNode* run);
+  // The same for a simple field whose instruction or text holds a '{', which
+  // a field run would take for its instruction's end: the field's begin, its
+  // whole instruction and its separator before its first node, then its first
+  // run's result; 1 when a chunk was made.
+  int16_t OpenSimpleField(xmlNode* run);
+  // After the last node of an open simple field its end, then CloseLinkField;
+  // each end in a chunk of its own when the chunk holds items. 1 when the run
+  // is done.
+  int16_t CloseRunFields(xmlNode* run);
   // "HYPERLINK ", the quoted target and the anchor of the link.
   void AppendLinkInstruction(xmlNode* link);
   // A bookmark's name, its control characters as a text gives them.

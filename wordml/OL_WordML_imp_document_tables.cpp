@@ -180,9 +180,8 @@ void CWordMLImporter::ReadFontTable(xmlNode* fonts) {
 void CWordMLImporter::CollectAuthors(xmlNode* node) {
   for (; node; node = node->next) {
     if (IsElement(node, "aml", "annotation")) {
-      int16_t found = 0;
-      char* author = GetStringAttr(node, "author", &found);
-      if (author) ::AddAuthor(author, paramBlock);
+      CopiedStringAttr author(node, "author");
+      if (author.text) ::AddAuthor(author.text, paramBlock);
       continue;
     }
     if (WalksInto(node)) CollectAuthors(node->children);

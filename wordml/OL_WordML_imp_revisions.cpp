@@ -63,8 +63,8 @@ void CWordMLImporter::ReadRevision(xmlNode* element, Revision* revision, int16_t
     if (code == 1 || code == 2 || code == 3 || code == 5) revision->type = int16_t(code);
   }
   revision->author = 0;
-  char* author = GetStringAttr(element, "author", &found);
-  if (author) revision->author = int16_t(FindAuthor(author, paramBlock));
+  CopiedStringAttr author(element, "author");
+  if (author.text) revision->author = int16_t(FindAuthor(author.text, paramBlock));
   revision->date = 0;
   char* date = GetStringAttr(element, "date", &found);
   if (!date) date = GetStringAttr(element, "createdate", &found);

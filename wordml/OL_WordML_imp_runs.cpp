@@ -46,6 +46,10 @@ constexpr int32_t kEndReserve = 1;
 constexpr int32_t kInstructionReserve = 2;
 // After a hyperlink's target or anchor: its closing quote, '{' and the end.
 constexpr int32_t kQuotedReserve = 3;
+// The quoted texts of AppendText: an address, whose '{' is written %7B, and a
+// name, which keeps it.
+constexpr int16_t kQuotedAddress = 1;
+constexpr int16_t kQuotedName = 2;
 
 // Annotation kinds of AnnotationTypeKeywords.
 constexpr int32_t kAnnotationDeletion = 1;
@@ -212,17 +216,53 @@ int32_t CountRunItems(xmlNode* node, xmlNode** first) {
 // instruction it still fits the smallest chunk.
 constexpr size_t kPlainLinkTextMax = 4096;
 
+// The longest instruction, or anchor of a link, in bytes, that a field run
+// holds before its text: a longer one is given in a chunk of its own, so that
+// it leaves the result its room in the field.
+constexpr size_t kFieldRunInstructionMax = 4096;
+
+// Whether the attribute's value, however long, holds the byte or is longer
+// than kFieldRunInstructionMax.
+bool AttrHoldsOrPasses(xmlNode* node, const char* name, char byte) {
+  CopiedStringAttr value(node, name);
+  return value.text && (std::strchr(value.text, byte) || std::strlen(value.text) > kFieldRunInstructionMax);
+}
+
+// Whether the text holds the unit that ends a field run's instruction: a
+// field run's '{' is its first, so such a text makes no field run.
+bool HoldsInstructionEnd(const GrowingText& text) {
+  return text.Length() > 0 && std::memchr(text.Text(), char(kFieldInstructionEnd), text.Length());
+}
+
 // A link whose text is the plain text of one run: its field is that run's
-// chunk, the instruction and '{' before the text.
+// chunk, the instruction and '{' before the text. An anchor that holds a '{'
+// keeps it, so that it names its bookmark, and such an anchor or text is no
+// field run's; nor is a long anchor.
 bool IsPlainLink(xmlNode* link, int16_t commentStory) {
   xmlNode* run = nullptr;
   if (CountRunItems(link, &run) != 1 || !IsElement(run, "w", "r")) return false;
+  if (AttrHoldsOrPasses(link, "anchor", char(kFieldInstructionEnd))) return false;
   GrowingText text;
-  if (CollectOwnText(run->children, &text, commentStory, 1) || text.Length() > kPlainLinkTextMax)
+  if (CollectOwnText(run->children, &text, commentStory, 1) || text.Length() > kPlainLinkTextMax ||
+      HoldsInstructionEnd(text))
     return false;
   for (size_t i = 0; i < text.Length(); i++)
     if (uint8_t(text.Text()[i]) < kFirstTextUnit) return false;
   return true;
+}
+
+// Whether a simple field is given as a field of items rather than as a field
+// run: its instruction, or the text after it, holds a '{', or its instruction
+// is longer than kFieldRunInstructionMax.
+bool IsItemField(xmlNode* field, int16_t commentStory) {
+  CopiedStringAttr instruction(field, "instr");
+  if (!instruction.text) return false;
+  if (std::strchr(instruction.text, char(kFieldInstructionEnd)) ||
+      std::strlen(instruction.text) > kFieldRunInstructionMax)
+    return true;
+  GrowingText text;
+  CollectOwnText(field->children, &text, commentStory, 0);
+  return HoldsInstructionEnd(text);
 }
 
 }  // namespace
@@ -282,7 +322,8 @@ int32_t CWordMLImporter::AppendText(const char* text, int32_t length, int32_t re
     return read;
   }
   // A quoted text goes one character at a time, each with its escape whole:
-  // '"' and '\' behind a '\', and '{' (which ends an instruction) as %7B.
+  // '"' and '\' behind a '\', and in an address '{' (which ends an
+  // instruction) as %7B.
   int32_t done = 0;
   while (done < length) {
     UniChar units[2];
@@ -301,7 +342,7 @@ int32_t CWordMLImporter::AppendText(const char* text, int32_t length, int32_t re
     if (units[0] == '"' || units[0] == '\\') {
       escaped[n++] = '\\';
       escaped[n++] = units[0];
-    } else if (units[0] == '{') {
+    } else if (units[0] == '{' && quoted == kQuotedAddress) {
       escaped[n++] = '%';
       escaped[n++] = '7';
       escaped[n++] = 'B';
@@ -338,11 +379,15 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     fChunkCursor.fSimpleField = nullptr;
   } else if (field == fChunkCursor.fSimpleField) {
     result = 0;
+  } else if (field == fMarks.fField && fMarks.fFieldStep == 3) {
+    // Its field is open (OpenSimpleField): its first run gives the result
+    // alone, and a mark before that run leaves the result to it.
+    if (IsElement(run, "w", "r")) fChunkCursor.fSimpleField = field;
   } else {
-    char* instruction = GetStringAttr(field, "instr", &found);
-    if (instruction) {
+    CopiedStringAttr instruction(field, "instr");
+    if (instruction.text) {
       const int32_t start = fChunk.fItemCount;
-      AppendText(instruction, int32_t(std::strlen(instruction)), kInstructionReserve, 0, &complete);
+      AppendText(instruction.text, int32_t(std::strlen(instruction.text)), kInstructionReserve, 0, &complete);
       BlankControlUnits(fChunk.fItems, start, fChunk.fItemCount);
       AppendItem(kFieldInstructionEnd);
       form->txtData = kFieldRun;
@@ -393,9 +438,9 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
       form->revision.id = found ? id : kNoCommentId;
       result = 0;
     } else if (kind == kAnnotationBookmarkStart) {
-      char* name = GetStringAttr(run, "name", &found);
-      if (name) {
-        AppendName(name);
+      CopiedStringAttr name(run, "name");
+      if (name.text) {
+        AppendName(name.text);
         form->txtData = kBookmarkStart;
         OpenBookmark(run);
         result = 0;
@@ -405,9 +450,9 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
       result = 0;
     }
   } else if (IsElement(run, "w", "bookmarkStart")) {
-    char* name = GetStringAttr(run, "name", &found);
-    if (!FindAncestor(run, "w", "hyperlink", 0) && name) {
-      AppendName(name);
+    CopiedStringAttr name(run, "name");
+    if (!FindAncestor(run, "w", "hyperlink", 0) && name.text) {
+      AppendName(name.text);
       form->txtData = kBookmarkStart;
       OpenBookmark(run);
       result = 0;
@@ -436,11 +481,7 @@ void CWordMLImporter::OpenBookmark(xmlNode* start) {
   const int32_t id = GetIntAttr(start, "id", &found);
   if (!found) return;
   // The start keeps its own name: the start's tree may be let go before the end.
-  char* name = nullptr;
-  if (const char* text = GetStringAttr(start, "name", &found)) {
-    name = DuplicateString(text);
-    ThrowIfNull(name, __LINE__, kUnit);
-  }
+  char* name = CopyStringAttr(start, "name");
   ScopeExit release([&] { FreeBlock(name); });
   // After every start of the same id; at the end, where ids rising in the
   // document's order are put, at no cost.
@@ -490,17 +531,23 @@ void CWordMLImporter::AppendLinkInstruction(xmlNode* link) {
   int16_t internal = 0;
   char* target = nullptr;
   const int32_t start = fChunk.fItemCount;
+  bool address = false;
   if (id && gRelationshipsTable && gRelationshipsTable->GetTarget(id, &internal, &target) == 1 && target) {
     AppendItem('"');
-    AppendText(target, int32_t(std::strlen(target)), kQuotedReserve, 1, &complete);
+    AppendText(target, int32_t(std::strlen(target)), kQuotedReserve, kQuotedAddress, &complete);
     AppendItem('"');
+    address = true;
   }
-  char* anchor = GetStringAttr(link, "anchor", &found);
-  if (anchor) {
-    static const char kAnchor[] = "\\l \"";
-    if (ItemRoom(kQuotedReserve) >= int32_t(sizeof kAnchor - 1)) {
-      AppendText(kAnchor, int32_t(sizeof kAnchor - 1), kQuotedReserve, 0, &complete);
-      AppendText(anchor, int32_t(std::strlen(anchor)), kQuotedReserve, 1, &complete);
+  CopiedStringAttr anchor(link, "anchor");
+  if (anchor.text) {
+    // The switch stands apart from the address before it.
+    static const char kAnchor[] = " \\l \"";
+    const int32_t skip = address ? 0 : 1;
+    const int32_t length = int32_t(sizeof kAnchor - 1) - skip;
+    if (ItemRoom(kQuotedReserve) >= length) {
+      AppendText(kAnchor + skip, length, kQuotedReserve, 0, &complete);
+      // A bookmark's name, escaped only as a quoted text of an instruction.
+      AppendText(anchor.text, int32_t(std::strlen(anchor.text)), kQuotedReserve, kQuotedName, &complete);
       AppendItem('"');
     }
   }
@@ -529,8 +576,8 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
       form->txtData = kCommentMark;
       if (xmlNode* comment = FindAncestor(child, "w", "comment", 0)) {
         form->revision.author = 0;
-        char* author = GetStringAttr(comment, "author", &found);
-        if (author) form->revision.author = int16_t(FindAuthor(author, paramBlock));
+        CopiedStringAttr author(comment, "author");
+        if (author.text) form->revision.author = int16_t(FindAuthor(author.text, paramBlock));
         form->revision.date = 0;
         char* date = GetStringAttr(comment, "date", &found);
         if (!date) date = GetStringAttr(comment, "createdate", &found);
@@ -614,6 +661,54 @@ int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
   return 1;
 }
 
+int16_t CWordMLImporter::OpenSimpleField(xmlNode* run) {
+  Form* form = &paramBlock->form;
+  xmlNode* field = FindAncestor(run, "w", "fldSimple", 0);
+  // A run outside the field forgets the field being read.
+  if (fMarks.fFieldStep && field != fMarks.fField) fMarks.fFieldStep = 0;
+  if (fMarks.fFieldStep == 0) {
+    // Only a field whose run would end its instruction at a '{' of its own.
+    if (!field || field == fChunkCursor.fSimpleField ||
+        !IsItemField(field, paramBlock->storyKind == kCommentStory))
+      return 0;
+    fMarks.fField = field;
+    fMarks.fFieldLast = LastRunItem(field);
+    form->fieldType = 2;
+    SetParam(form, FormBit::fieldType);
+    ReadFieldCharacter(field);
+    AppendItem(kFieldBeginItem);
+  } else if (fMarks.fFieldStep == 1) {
+    CopiedStringAttr instruction(field, "instr");
+    int16_t complete = 1;
+    const int32_t start = fChunk.fItemCount;
+    if (instruction.text)
+      AppendText(instruction.text, int32_t(std::strlen(instruction.text)), kEndReserve, 0, &complete);
+    BlankControlUnits(fChunk.fItems, start, fChunk.fItemCount);
+  } else if (fMarks.fFieldStep == 2) {
+    AppendItem(kFieldSeparatorItem);
+  } else {
+    return 0;
+  }
+  fMarks.fFieldStep++;
+  return 1;
+}
+
+int16_t CWordMLImporter::CloseRunFields(xmlNode* run) {
+  // A simple field's end comes first: it stands inside a link's.
+  if (fMarks.fFieldStep == 3 && run == fMarks.fFieldLast) {
+    if (fChunk.fItemCount > 0) {
+      fMarks.fFieldEndOwed = 1;
+      fRunText.fRunGoesOn = 1;
+      fRunText.fTextRun = run;
+      return 0;
+    }
+    AppendItem(kFieldEndItem);
+    fMarks.fFieldStep = 0;
+    fMarks.fFieldEndOwed = 0;
+  }
+  return CloseLinkField(run);
+}
+
 int16_t CWordMLImporter::CloseLinkField(xmlNode* run) {
   if (fMarks.fLinkStep != 3 || fChunkCursor.fHyperlink != fMarks.fLinkField || run != fMarks.fLinkLast)
     return 1;
@@ -636,17 +731,18 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
   GrowingText own;
   if (!again) {
     fRunText.fTextPending = 0;
-    fMarks.fLinkEndOwed = 0;
+    fMarks.fLinkEndOwed = fMarks.fFieldEndOwed = 0;
     FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
     fRunText.fTextCollectedLength = 0;
     fRunText.fTextOffset = 0;
     fRunText.fRunNext = nullptr;
-    if (OpenLinkField(run)) {
+    // A simple field inside a link opens after the link's field.
+    if (OpenLinkField(run) || OpenSimpleField(run)) {
       // The run itself follows the field's opening.
       fRunText.fRunGoesOn = 0;
       return 0;
     }
-    if (!ReadRunContext(run)) return CloseLinkField(run);
+    if (!ReadRunContext(run)) return CloseRunFields(run);
     // The later chunks of the run: its formats and context, without the
     // qualifier of the first chunk.
     CopyForm(&fRunText.fTextForm, form);
@@ -657,10 +753,10 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
     } else {
       fRunText.fRunNext = ReadRunContent(run->children, &own);
     }
-  } else if (fMarks.fLinkEndOwed) {
-    // The field's end, with the run's own formats.
-    fMarks.fLinkEndOwed = 0;
-    return CloseLinkField(run);
+  } else if (fMarks.fFieldEndOwed || fMarks.fLinkEndOwed) {
+    // The fields' ends, with the run's own formats.
+    fMarks.fFieldEndOwed = fMarks.fLinkEndOwed = 0;
+    return CloseRunFields(run);
   } else {
     CopyForm(form, &fRunText.fTextForm);
     if (!fRunText.fTextPending) {
@@ -689,7 +785,7 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
       FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
       fRunText.fTextCollectedLength = 0;
     }
-    if (!fRunText.fTextPending && !fRunText.fRunNext) return CloseLinkField(run);
+    if (!fRunText.fTextPending && !fRunText.fRunNext) return CloseRunFields(run);
     if (fChunk.fItemCount > 0) {
       fRunText.fRunGoesOn = 1;
       fRunText.fTextRun = run;

@@ -64,6 +64,13 @@ struct OpenMarks {
   xmlNode* fLinkLast = nullptr;
   int16_t fLinkStep = 0;
   int16_t fLinkEndOwed = 0;
+  // The same for a simple field whose instruction holds the unit that ends a
+  // field run's instruction: it is given as a field of begin, separator and
+  // end items; fFieldEndOwed 1 when its last node's chunk owes the end.
+  xmlNode* fField = nullptr;
+  xmlNode* fFieldLast = nullptr;
+  int16_t fFieldStep = 0;
+  int16_t fFieldEndOwed = 0;
   // The story's bookmark starts whose end is still to come, by id and, within
   // an id, in the order they started, so that each end names its own
   // bookmark; each keeps a heap copy of its name (null for a start without

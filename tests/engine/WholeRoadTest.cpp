@@ -841,6 +841,89 @@ TEST_F(WholeRoad, FixturesReachEveryTargetInPlace) {
          EXPECT_EQ(rtf.BodyText(), "Page 1 of 5 March 2024\n");
        },
        "Page 1 of 5 March 2024\r\n", u"Page 1 of 5 March 2024\r\n"},
+      // A simple field's instruction whole, its braces and a letter of another
+      // script among them, and a field's result whole, its braces among them;
+      // the plain texts give the result alone.
+      {"simple-field-brace",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.DestinationTexts("fldinst"),
+                   (std::vector<std::string>{" HYPERLINK \"http://example.invalid/a{b}c\" ",
+                                             " HYPERLINK \"http://example.invalid/ж{b}c\" ",
+                                             " MERGEFIELD Name \\b \"{\" \\f \"}\" ", " QUOTE x ",
+                                             "HYPERLINK \\l \"top\""}));
+         EXPECT_EQ(rtf.DestinationTexts("fldrslt"),
+                   (std::vector<std::string>{"simple brace", "other script", "«Name»", "r{s}t", "Жa{b}c"}));
+         EXPECT_EQ(rtf.BodyText(), "simple brace tail\nother script tail\n«Name»\nr{s}t\nЖa{b}c\n");
+       },
+       "simple brace tail\r\nother script tail\r\n\xABName\xBB\r\nr{s}t\r\n?a{b}c\r\n",
+       u"simple brace tail\r\nother script tail\r\n«Name»\r\nr{s}t\r\nЖa{b}c\r\n"},
+      // Each run of a link's result is bold, italic or underlined as its own
+      // run is, and so is the text after the link.
+      {"link-run-formats",
+       [](const RtfReader& rtf) {
+         EXPECT_EQ(rtf.DestinationTexts("fldinst"),
+                   std::vector<std::string>(4, "HYPERLINK \"http://example.invalid/page\""));
+         EXPECT_EQ(rtf.DestinationTexts("fldrslt"),
+                   (std::vector<std::string>{"heavywordplainword", "slantworduprightword",
+                                             "linedwordbareword", "firstplainthenbold"}));
+         EXPECT_EQ(
+             rtf.BodyText(),
+             "Lead heavywordplainword tail\nslantworduprightword\nlinedwordbareword\nfirstplainthenbold\n");
+         struct Word {
+           const char* text;
+           bool bold, italic, underline;
+         };
+         const Word words[] = {
+             {"Lead", false, false, false},       {"heavyword", true, false, false},
+             {"plainword", false, false, false},  {"tail", false, false, false},
+             {"slantword", false, true, false},   {"uprightword", false, false, false},
+             {"linedword", false, false, true},   {"bareword", false, false, false},
+             {"firstplain", false, false, false}, {"thenbold", true, false, false},
+         };
+         for (const Word& w : words) {
+           SCOPED_TRACE(w.text);
+           RtfReader::Characters characters;
+           ASSERT_TRUE(rtf.TextCharacters(w.text, &characters));
+           EXPECT_EQ(characters.bold, w.bold);
+           EXPECT_EQ(characters.italic, w.italic);
+           EXPECT_EQ(characters.underline, w.underline);
+         }
+       },
+       "Lead heavywordplainword tail\r\nslantworduprightword\r\nlinedwordbareword\r\nfirstplainthenbold\r\n",
+       u"Lead heavywordplainword "
+       u"tail\r\nslantworduprightword\r\nlinedwordbareword\r\nfirstplainthenbold\r\n"},
+      // A link's address and anchor stand apart, and an anchor names its
+      // bookmark whatever its braces, quotes and backslashes.
+      {"link-anchor",
+       [](const RtfReader& rtf) {
+         const std::string name = "a{b}\"c\\d";
+         EXPECT_EQ(rtf.DestinationTexts("bkmkstart"), std::vector<std::string>{name});
+         EXPECT_EQ(rtf.DestinationTexts("fldinst"),
+                   (std::vector<std::string>{"HYPERLINK \"http://example.invalid/page\" \\l \"section2\" ",
+                                             "HYPERLINK \\l \"a{b}\\\"c\\\\d\""}));
+         EXPECT_EQ(rtf.DestinationTexts("fldrslt"), (std::vector<std::string>{"Page section", "Odd name"}));
+         EXPECT_EQ(rtf.BodyText(), "Page section\nTarget\nOdd name\n");
+       },
+       "Page section\r\nTarget\r\nOdd name\r\n", u"Page section\r\nTarget\r\nOdd name\r\n"},
+      // Names and an instruction past the 2,048 bytes of an attribute read
+      // into a fixed buffer come whole: a bookmark's name (of two-byte
+      // characters), a link's anchor, a comment's author, a simple field.
+      {"long-names",
+       [](const RtfReader& rtf) {
+         std::string name = "b", author = "A";
+         for (int i = 0; i < 1050; i++) name += "é";
+         for (int i = 0; i < 1030; i++) author += "ü";
+         const std::string instruction =
+             " HYPERLINK \"http://example.invalid/" + std::string(2100, 'x') + "\" ";
+         EXPECT_EQ(rtf.DestinationTexts("bkmkstart"), std::vector<std::string>{name});
+         EXPECT_EQ(rtf.DestinationTexts("bkmkend"), std::vector<std::string>{name});
+         EXPECT_EQ(rtf.DestinationTexts("fldinst"),
+                   (std::vector<std::string>{"HYPERLINK \\l \"" + name + "\" ", instruction + " "}));
+         EXPECT_EQ(rtf.DestinationTexts("fldrslt"), (std::vector<std::string>{"Back", "Long field"}));
+         EXPECT_EQ(rtf.DestinationTexts("atnauthor"), std::vector<std::string>{author});
+         EXPECT_EQ(rtf.BodyText(), "Marked\nBack\nNoted\nLong field\n");
+       },
+       "Marked\r\nBack\r\nNoted\r\nLong field\r\n", u"Marked\r\nBack\r\nNoted\r\nLong field\r\n"},
       // The place of a table is no paragraph: what follows the table follows
       // it directly, a heading as much as an empty paragraph of the document.
       {"table-then-heading",

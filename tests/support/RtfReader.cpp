@@ -440,6 +440,15 @@ void RtfReader::LayWord(const RtfWord& word, Characters* c) {
     c->lineSpacing = p;
   } else if (name == "slmult") {
     c->lineMultiple = p;
+  } else if (name == "b") {
+    c->bold = p != 0;
+  } else if (name == "i") {
+    c->italic = p != 0;
+  } else if (name == "ulnone") {
+    c->underline = false;
+  } else if (name.rfind("ul", 0) == 0 && name != "ulc") {
+    // \ul and its kinds (\uld, \uldb, \ulw, ...).
+    c->underline = p != 0;
   }
 }
 

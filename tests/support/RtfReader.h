@@ -15,10 +15,10 @@
 // \pict, \fldinst, headers, footers, notes, annotations and every \* group.
 //
 // It also says what a reader makes of a few settings of text (sizes, font,
-// colours, position, spacing, kerning, language; the paragraph's line spacing,
-// space before and after and alignment) and of paragraphs (indents, alignment,
-// direction): a style entry laid over its base, and text in its paragraph style
-// and the groups around it.
+// colours, position, spacing, kerning, language, bold, italic, underline; the
+// paragraph's line spacing, space before and after and alignment) and of
+// paragraphs (indents, alignment, direction): a style entry laid over its base,
+// and text in its paragraph style and the groups around it.
 #pragma once
 
 #include <cstddef>
@@ -104,6 +104,9 @@ class RtfReader {
     char alignment = 'l';      // \ql, \qc, \qr, \qj: 'l', 'c', 'r', 'j'
     int32_t language = 0;      // \lang, 0 when none is given
     bool rightToLeft = false;
+    bool bold = false;       // \b
+    bool italic = false;     // \i
+    bool underline = false;  // \ul or another underline word, until \ulnone
   };
   // Of the words directly inside the group (a list level, a run), from the
   // values before any word.

@@ -39,6 +39,12 @@ class RunContentTest : public RunTest {};
 TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
   const std::string longInstruction(10240, 'i');
   const std::string keptInstruction(10239, 'k');
+  // Past the 2,048 bytes of the shared attribute buffer.
+  const std::string longName(2100, 'n');
+  const std::string longSimple(2100, 's');
+  // Past the longest instruction a field run holds before its text.
+  const std::string longerSimple(4097, 'l');
+  const std::string longerName(4097, 'm');
   const std::vector<StreamCase> cases = {
       {"two tabs give two", "<w:p><w:r><w:tab/><w:tab/><w:t>a</w:t></w:r></w:p>", "[9][9]a[13]", {}},
       {"a tab and a break keep their order", "<w:p><w:r><w:tab/><w:br/></w:r></w:p>", "[9][5][13]", {}},
@@ -92,6 +98,38 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "\"><w:r><w:t>to</w:t></w:r><w:r><w:t>day</w:t></w:r></w:fldSimple></w:p>",
        " DATE {today [13]",
        {{0, kFieldRun, 1, -1}}},
+      {"a simple field whose instruction holds a brace is a field of items, its instruction whole",
+       "<w:p><w:fldSimple w:instr=\" X &quot;a{b}&quot; \"><w:r><w:t>to</w:t></w:r><w:r><w:t>day</w:t></w:r>"
+       "</w:fldSimple><w:r><w:t>after</w:t></w:r></w:p>",
+       "[24]  X \"a{b}\"  [25] today [20] after[13]",
+       {{0, 0, 2, -1}, {1, 0, -1, -1}, {3, 0, -1, -1}}},
+      {"a mark first in a simple field of items leaves the result to the run after it",
+       "<w:p><w:fldSimple w:instr=\" X{ \"><w:bookmarkStart w:id=\"1\" "
+       "w:name=\"in\"/><w:r><w:t>to</w:t></w:r>"
+       "<w:r><w:t>day</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:fldSimple></w:p>",
+       "[24]  X{  [25] in today in [20][13]",
+       {}},
+      {"a simple field whose result holds a brace is a field of items",
+       "<w:p><w:fldSimple w:instr=\" X \"><w:r><w:t>a{b</w:t></w:r></w:fldSimple></w:p>",
+       "[24]  X  [25] a{b [20][13]",
+       {}},
+      {"a link of one run whose text holds a brace is a field of items",
+       "<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>x{y</w:t></w:r></w:hyperlink></w:p>",
+       "[24] HYPERLINK \\l \"a\" [25] x{y [20][13]",
+       {}},
+      {"a simple field with a brace last in a link ends before the link",
+       "<w:p><w:hyperlink r:id=\"rIdLink\"><w:r><w:t>a</w:t></w:r><w:fldSimple w:instr=\"P{\"><w:r>"
+       "<w:t>b</w:t></w:r></w:fldSimple></w:hyperlink></w:p>",
+       "[24] HYPERLINK \"http://example.org/a\" [25] a [24] P{ [25] b [20] [20][13]",
+       {}},
+      {"a simple field's instruction past 2,048 bytes is kept",
+       "<w:p><w:fldSimple w:instr=\"" + longSimple + "\"><w:r><w:t>x</w:t></w:r></w:fldSimple></w:p>",
+       longSimple + "{x[13]",
+       {{0, kFieldRun, 1, -1}}},
+      {"a simple field's instruction past 4,096 bytes is a field of items",
+       "<w:p><w:fldSimple w:instr=\"" + longerSimple + "\"><w:r><w:t>x</w:t></w:r></w:fldSimple></w:p>",
+       "[24] " + longerSimple + " [25] x [20][13]",
+       {}},
       {"a simple field without instr",
        "<w:p><w:fldSimple><w:r><w:t>to</w:t></w:r><w:r><w:t>day</w:t></w:r></w:fldSimple></w:p>",
        "today [13]",
@@ -99,7 +137,7 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
       {"a hyperlink with target and anchor",
        "<w:p><w:hyperlink r:id=\"rIdLink\" w:anchor=\"here\"><w:r><w:t>li</w:t></w:r><w:r><w:t>nk</w:t></w:r>"
        "</w:hyperlink></w:p>",
-       "[24] HYPERLINK \"http://example.org/a\"\\l \"here\" [25] li nk [20][13]",
+       "[24] HYPERLINK \"http://example.org/a\" \\l \"here\" [25] li nk [20][13]",
        {{0, 0, 2, -1}, {1, 0, 0, -1}, {3, 0, 0, -1}}},
       {"a hyperlink of one run is that run's field",
        "<w:p><w:hyperlink r:id=\"rIdLink\"><w:r><w:t>one</w:t></w:r></w:hyperlink></w:p>",
@@ -113,6 +151,18 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<w:p><w:hyperlink r:id=\"rIdOdd\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>",
        "HYPERLINK \"http://x/\\\" \\\\o \\\"x%7B\"{x[13]",
        {}},
+      {"an anchor keeps its brace and quotes only its quote and backslash",
+       "<w:p><w:hyperlink w:anchor=\"a{b}&quot;c\\d\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>",
+       "[24] HYPERLINK \\l \"a{b}\\\"c\\\\d\" [25] x [20][13]",
+       {}},
+      {"an anchor past 2,048 bytes is kept",
+       "<w:p><w:hyperlink w:anchor=\"" + longName + "\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>",
+       "HYPERLINK \\l \"" + longName + "\"{x[13]",
+       {{0, kFieldRun, -1, -1}}},
+      {"an anchor past 4,096 bytes is a field of items",
+       "<w:p><w:hyperlink w:anchor=\"" + longerName + "\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>",
+       "[24] HYPERLINK \\l \"" + longerName + "\" [25] x [20][13]",
+       {}},
       {"adjacent hyperlinks: each gets its own instruction",
        "<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>1</w:t></w:r></w:hyperlink><w:hyperlink w:anchor=\"b\">"
        "<w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>",
@@ -123,6 +173,11 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "w:id=\"0\"/></w:p>",
        "bm x bm [13]",
        {{0, kBookmarkStart, -1, -1}, {2, kBookmarkEnd, -1, -1}, {3, 0, -1, -1}}},
+      {"a bookmark name past 2,048 bytes is kept, at its start and its end",
+       "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"" + longName +
+           "\"/><w:r><w:t>x</w:t></w:r><w:bookmarkEnd w:id=\"0\"/></w:p>",
+       longName + " x " + longName + " [13]",
+       {{0, kBookmarkStart, -1, -1}, {2, kBookmarkEnd, -1, -1}}},
       {"a bookmark end whose start is not read is the end mark alone",
        "<w:p><w:r><w:t>x</w:t></w:r><w:bookmarkEnd w:id=\"5\"/></w:p>",
        "x Q [13]",
