@@ -89,14 +89,17 @@ constexpr uint8_t kCompoundFileSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1
 
 char gReasonBuffer[256];
 
-// The record's full path, empty for a record in no folder.
-const char* PathOfRecord(const FileRecord* record) {
-  return record->folder[0] ? const_cast<FileRecord*>(record)->FullPath() : "";
+// The record's full path into path (512 bytes), empty for a record in no
+// folder.
+const char* PathOfRecord(const FileRecord* record, char* path) {
+  path[0] = 0;
+  return record->folder[0] ? MakeFullPath(&record->name, record->folder, path) : path;
 }
 
 // True when the file begins as a compound file does.
 bool IsCompoundFile(const FileRecord* record) {
-  const char* path = PathOfRecord(record);
+  char room[kPathRoom];
+  const char* path = PathOfRecord(record, room);
   if (!path[0]) return false;
   // The layer opens regular files only, and never waits on the open.
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -112,7 +115,8 @@ bool IsCompoundFile(const FileRecord* record) {
 // True when nothing is found under the record's path, not even a dangling
 // link: the file was never there or has gone.
 bool RecordNamesNothing(const FileRecord* record) {
-  const char* path = PathOfRecord(record);
+  char room[kPathRoom];
+  const char* path = PathOfRecord(record, room);
   if (!path[0] || GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
