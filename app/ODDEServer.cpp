@@ -141,13 +141,13 @@ CDDEServer::CDDEServer(int32_t mode)
       if (CommandLineNamesFiles()) break;
       gStartupWaitOver = 0;
       UINT_PTR timer = SetTimer(nullptr, 0, kStartupWait, DdeTimerProc);
-      for (;;) {
+      // A stop signal ends the wait at once; the start then ends as a stop.
+      while (gStartupWaitOver == 0 && StopSignal() == 0) {
         MSG msg;
         if (GetMessageA(&msg, nullptr, 0, 0)) {
           TranslateMessage(&msg);
           DispatchMessageA(&msg);
         }
-        if (gStartupWaitOver == 1) break;
       }
       KillTimer(nullptr, timer);
       break;

@@ -275,10 +275,17 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   try {
     InitGlobals();
     GetExecutablePath();
+    // From here a stop signal is held until the program can end by it with
+    // its socket and its folders removed: during the start-up wait it ends
+    // the start, in a batch it stops the batch, and at the main window it
+    // quits as Exit does.
+    CatchStopSignals();
+    catchingStopSignals = true;
     // Install and remove mode end here, quietly, once the association is
     // written or removed; normal mode serves requests and, for a bare start,
     // waits for one.
     server = new CDDEServer(StartupMode(CommandArguments()));
+    if (StopSignal() != 0) Throw(kSilentAbort, __LINE__, kUnit);
     InitProgramFolder();
     InitTempFolder();
     ClaimTempFolder();
@@ -300,10 +307,6 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (gQuit == 0) ConvertCommandLine();
     // A start without files: the main window and its message loop.
     if (gQuit == 0 && MainWindowIsSeen()) {
-      // From here a stop signal quits the program as Exit does, with its
-      // folders and its socket cleaned up, and the program then ends by it.
-      CatchStopSignals();
-      catchingStopSignals = true;
       gMainWindow = new CMainWindow();
       gRunning = 1;
       RunMessageLoop();

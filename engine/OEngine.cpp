@@ -43,6 +43,7 @@ constexpr int16_t kNoFilesMessage = 10103;
 constexpr int16_t kReasonMessage = 10105;
 constexpr int16_t kUnknownFormatMessage = 10107;
 constexpr int16_t kInaccessibleMessage = 10109;
+constexpr int16_t kNotFoundMessage = 10173;
 constexpr int16_t kFailedMessage = 10111;
 constexpr int16_t kPathTooLongMessage = 10112;
 constexpr int16_t kTooManyOpenMessage = 10118;
@@ -58,6 +59,8 @@ constexpr int16_t kRemainingHeading = 10202;
 // Above this many files the batch asks before it opens them all.
 constexpr int32_t kOpenManyFiles = 12;
 
+constexpr int16_t kBetaDocxReason = 10123;
+
 // Reasons by extension; the empty row ends the table.
 constexpr struct {
   const char* extension;
@@ -65,7 +68,7 @@ constexpr struct {
   int16_t kindId;  // 0: the reason names no kind
 } kFileTypeReasons[] = {
     {"doc", 10122, 0},
-    {"docx", 10123, 0},
+    {"docx", kBetaDocxReason, 0},
     {"dmg", 10121, 10124},
     {"exe", 10121, 10125},
     {"pdf", 10121, 10126},
@@ -79,7 +82,45 @@ constexpr struct {
     {"", 0, 0},
 };
 
+// A .docx that a password protects is no package but a compound file, which
+// holds the encrypted package: it begins with this signature.
+constexpr int16_t kEncryptedReason = 10174;
+constexpr uint8_t kCompoundFileSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
 char gReasonBuffer[256];
+
+// The record's full path into path (512 bytes), empty for a record in no
+// folder.
+const char* PathOfRecord(const FileRecord* record, char* path) {
+  path[0] = 0;
+  return record->folder[0] ? MakeFullPath(&record->name, record->folder, path) : path;
+}
+
+// True when the file begins as a compound file does.
+bool IsCompoundFile(const FileRecord* record) {
+  char room[kPathRoom];
+  const char* path = PathOfRecord(record, room);
+  if (!path[0]) return false;
+  // The layer opens regular files only, and never waits on the open.
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  uint8_t head[sizeof kCompoundFileSignature];
+  DWORD done = 0;
+  const bool read = ReadFile(file, head, sizeof head, &done, nullptr) && done == sizeof head;
+  CloseHandle(file);
+  return read && std::memcmp(head, kCompoundFileSignature, sizeof head) == 0;
+}
+
+// True when nothing is found under the record's path, not even a dangling
+// link: the file was never there or has gone.
+bool RecordNamesNothing(const FileRecord* record) {
+  char room[kPathRoom];
+  const char* path = PathOfRecord(record, room);
+  if (!path[0] || GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
 // A folder's identity: the volume and the index of the file system.
 struct FolderId {
@@ -516,7 +557,9 @@ void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t
       break;
     }
     case kFileInaccessible:
-      EngineAlert(&failure, kInaccessibleMessage, kAlertIconError, name);
+      // A source that is not there is said to be missing, not held.
+      EngineAlert(&failure, !folder && RecordNamesNothing(&record) ? kNotFoundMessage : kInaccessibleMessage,
+                  kAlertIconError, name);
       break;
     case kPathTooLong:
       EngineAlert(&failure, folder ? kFolderPathTooLongMessage : kPathTooLongMessage, kAlertIconError, name);
@@ -545,7 +588,9 @@ char* CImportTask::DescribeType(const FileRecord* record) {
   for (const auto& row : kFileTypeReasons) {
     if (!row.extension[0]) break;
     if (CompareText(extension, row.extension, 0) != 0) continue;
-    if (row.kindId != 0) {
+    if (row.reasonId == kBetaDocxReason && IsCompoundFile(record)) {
+      FormatResource(gReasonBuffer, sizeof gReasonBuffer, kEncryptedReason);
+    } else if (row.kindId != 0) {
       char kind[256];
       LoadResourceText(kind, row.kindId);
       FormatResource(gReasonBuffer, sizeof gReasonBuffer, row.reasonId, kind);

@@ -179,6 +179,9 @@ void CImportEngine::Import() {
                            GENERIC_READ, GENERIC_READ);
     ThrowIfError(sourceFile->Open(), __LINE__, kUnit);
 
+    // A cache cleaner may have emptied the temporary folder since the last
+    // file: its chain is made again before this file's temporary files.
+    MendTempFolder();
     char intermediateName[256];
     IntermediateName(name, intermediateName);
     CFile* intermediate = new CFile(intermediateName, gTempFolder, kTempType, kTempCreator, 1, 0,

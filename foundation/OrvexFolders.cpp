@@ -520,6 +520,46 @@ void ReleaseTempFolder() {
 
 bool OwnsTempFolder() { return gTempLock != INVALID_HANDLE_VALUE; }
 
+namespace {
+
+// Set when the own folder was found gone and none has been claimed since, so
+// that the next conversion tries again.
+bool gOwnFolderLost = false;
+
+// False once the own folder's lock is no longer where it was made: deleted
+// with the folder (a cache cleaner, an aged temporary folder), or its folder
+// moved. Without a descriptor to look, it is taken to stand.
+bool OwnFolderStands() {
+  BY_HANDLE_FILE_INFORMATION held;
+  if (!GetFileInformationByHandle(gTempLock, &held)) return true;
+  if (held.nNumberOfLinks == 0) return false;
+  char path[kPathRoom];
+  if (!JoinPath(path, gTempFolder, kLockName)) return true;
+  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+void MendTempFolder() {
+  if (gTempLock != INVALID_HANDLE_VALUE) {
+    if (OwnFolderStands()) return;
+    // What is left of it goes as when the program quits.
+    ReleaseTempFolder();
+    gOwnFolderLost = true;
+  } else if (!gOwnFolderLost) {
+    return;
+  }
+  gTempFolder[0] = 0;
+  // A refused "Shown" was said already this run.
+  const bool shownSaid = gShownRefusalSaid;
+  InitTempFolder();
+  gShownRefusalSaid = shownSaid;
+  ClaimTempFolder();
+  gOwnFolderLost = !OwnsTempFolder();
+}
+
 CFile* NoteTemporaryFile(const char* path) {
   if (gTempLock == INVALID_HANDLE_VALUE || !path || !path[0]) return nullptr;
   const uint32_t length = uint32_t(std::strlen(path));

@@ -56,6 +56,14 @@ void ReleaseTempFolder();
 // True while gTempFolder is this program's own folder, in which no other
 // program makes files.
 bool OwnsTempFolder();
+// Makes the temporary folder's chain and this program's own folder again,
+// with the checks of the start (InitTempFolder, ClaimTempFolder), when the own
+// folder is found gone (its lock deleted with it, or its folder moved): what
+// is left of it goes first, as when the program quits. Where a conversion
+// makes its temporary files; nothing changes while the own folder stands, nor
+// for a program that never held one. A chain that cannot be made again now is
+// tried again at the next call.
+void MendTempFolder();
 // Notes, in this program's own folder, a file that it writes elsewhere and
 // renames or deletes when done, so that a later start deletes it should the
 // program be killed first. The note (null without an own folder) goes with

@@ -117,6 +117,65 @@ void MeasureShortcutLabel(const Fl_Label* label, int& w, int& h) {
   h = std::max(h, shortcutHeight);
 }
 
+// FLTK's normal text size at 96 dpi: the menu bar's text, and the size by
+// which FLTK draws a menu's check marks.
+constexpr int kMenuTextSize = 14;
+
+// While a menu is open FLTK's normal size is at the screen's resolution, so
+// that the check marks it draws by that size are as large as the menu's text.
+class ScaledMenuMarks {
+ public:
+  ScaledMenuMarks() : saved_(FL_NORMAL_SIZE) { FL_NORMAL_SIZE = ScaledPixels(kMenuTextSize); }
+  ~ScaledMenuMarks() { FL_NORMAL_SIZE = saved_; }
+  ScaledMenuMarks(const ScaledMenuMarks&) = delete;
+  ScaledMenuMarks& operator=(const ScaledMenuMarks&) = delete;
+
+ private:
+  Fl_Fontsize saved_;
+};
+
+// A check box whose square, mark and gaps follow the screen's resolution, as
+// FLTK's would at 96 dpi: a gap, the square as high as the text, a gap, the
+// text. The mirror draws the focus itself.
+class CheckBox : public Fl_Check_Button {
+ public:
+  CheckBox(int x, int y, int w, int h) : Fl_Check_Button(x, y, w, h) {}
+  // The gap on either side of the square.
+  static int Gap() { return ScaledPixels(2); }
+  void draw() override {
+    if (box()) draw_box(this == Fl::pushed() ? fl_down(box()) : box(), color());
+    const int side = labelsize(), frame = Fl::box_dx(box()), dx = frame + Gap(), dy = (h() - side) / 2;
+    draw_box(down_box(), x() + dx, y() + dy, side, side, FL_BACKGROUND2_COLOR);
+    if (value()) {
+      // The mark's two strokes, as thick as three pixels at 96 dpi.
+      fl_color(active_r() ? selection_color() : fl_inactive(selection_color()));
+      const int inset = ScaledPixels(3), tx = x() + dx + inset, tw = side - 2 * inset;
+      const int d1 = tw / 3, d2 = tw - d1;
+      int ty = y() + dy + (side + d2) / 2 - d1 - ScaledPixels(2);
+      for (int n = 0; n < inset; n++, ty++) {
+        fl_line(tx, ty, tx + d1, ty + d1);
+        fl_line(tx + d1, ty + d1, tx + tw - 1, ty + d1 - d2 + 1);
+      }
+    }
+    const int label = dx + side + Gap();
+    draw_label(x() + label, y(), w() - label - frame, h());
+  }
+};
+
+// A dotted frame inside (x, y, w, h), its dots and gaps as long as it is
+// thick: one pixel at 96 dpi.
+void DrawFocusDots(int x, int y, int w, int h) {
+  const int t = ScaledPixels(1);
+  for (int i = 0; i < w; i += 2 * t) {
+    fl_rectf(x + i, y, std::min(t, w - i), t);
+    fl_rectf(x + i, y + h - t, std::min(t, w - i), t);
+  }
+  for (int j = 0; j < h; j += 2 * t) {
+    fl_rectf(x, y + j, t, std::min(t, h - j));
+    fl_rectf(x + w - t, y + j, t, std::min(t, h - j));
+  }
+}
+
 // The pixel size and face of a window's font.
 void FontOf(HFONT font, int* size, Fl_Font* face) {
   LOGFONTA record{};
@@ -269,6 +328,7 @@ int MenuBar::handle(int event) {
   if (!Model(owner_)) return 1;
   Rebuild(GetMenu(owner_));
   TrackClickedMenu(this, TitleAt(Fl::event_x_root(), Fl::event_y_root()));
+  ScaledMenuMarks marks;
   int handled = Fl_Menu_Bar::handle(event);
   TrackClickedMenu(nullptr, -1);
   return handled;
@@ -441,6 +501,7 @@ void MenuBar::OpenAt(int position) {
   // chooses it and Up goes round to the last.
   gKeyMenu = KeyMenu{true, -1, EnabledItems(position), this, position};
   Fl::add_timeout(0.0, HighlightFirstItem);
+  ScaledMenuMarks marks;
   picked(menu()->pulldown(x(), y(), w(), h(), title, this, nullptr, 1));
   Fl::remove_timeout(HighlightFirstItem);
   gKeyMenu = KeyMenu{};
@@ -921,7 +982,7 @@ Fl_Widget* MakeWidget(ModelWindow* control) {
       box->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
       widget = box;
     } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
-      widget = new Fl_Check_Button(x, y, w, h);
+      widget = new CheckBox(x, y, w, h);
       widget->callback(OnClick, control->self);
     } else {
       Fl_Button* button = new Fl_Button(x, y, w, h);
@@ -1096,15 +1157,15 @@ bool FocusRect(const Control& mirror, const ModelWindow* control, int* x, int* y
   DWORD type = window_model::ButtonType(control);
   int inset = 0;
   if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
-    // As the check button lays it out: the box, then the text after it.
-    int box = widget->labelsize(), dx = Fl::box_dx(widget->box()) + 2;
-    int textWidth = 0, textHeight = 0;
+    // As the check box lays it out: the square, then the text after it.
+    int box = widget->labelsize(), dx = Fl::box_dx(widget->box()) + CheckBox::Gap();
+    int textWidth = 0, textHeight = 0, margin = ScaledPixels(1);
     fl_font(widget->labelfont(), widget->labelsize());
     fl_measure(widget->label() ? widget->label() : "", textWidth, textHeight);
     *x += box + 2 * dx;
-    *w = std::min(textWidth + 4, widget->w() - (box + 2 * dx));
-    *y += (widget->h() - textHeight) / 2 - 1;
-    *h = textHeight + 2;
+    *w = std::min(textWidth + 4 * margin, widget->w() - (box + 2 * dx));
+    *y += (widget->h() - textHeight) / 2 - margin;
+    *h = textHeight + 2 * margin;
   } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
     inset = 4;
   } else if (window_model::IsKind(control, WC_COMBOBOXA)) {
@@ -1135,9 +1196,7 @@ void Mirror::draw() {
     if (!record || control.window != focusShown || !control.widget->visible()) continue;
     if (!FocusRect(control, record, &x, &y, &w, &h)) continue;
     fl_color(FL_BLACK);
-    fl_line_style(FL_DOT);
-    fl_rect(x, y, w, h);
-    fl_line_style(FL_SOLID);
+    DrawFocusDots(x, y, w, h);
   }
 }
 
@@ -1175,7 +1234,7 @@ void SyncMirror(HWND window) {
   if (menu && !mirror->bar) {
     mirror->begin();
     mirror->bar = new MenuBar(w, barHeight, window);
-    mirror->bar->textsize(ScaledPixels(FL_NORMAL_SIZE));
+    mirror->bar->textsize(ScaledPixels(kMenuTextSize));
     mirror->end();
   }
   if (mirror->bar) {

@@ -121,8 +121,17 @@ void UpdateOk() {
   UpdateFolderLine();
 }
 
-// Every widget's place, size and text at the screen's resolution, as the
-// program's own windows have them: the chooser's layout is at 96 dpi.
+// The chooser's images (its new-folder button's icon) at the screen's
+// resolution, copies of FLTK's own that go with the chooser.
+std::vector<std::unique_ptr<Fl_Image>> gScaledImages;
+
+Fl_Image* ScaledImage(Fl_Image* image) {
+  gScaledImages.emplace_back(image->copy(ScaledPixels(image->w()), ScaledPixels(image->h())));
+  return gScaledImages.back().get();
+}
+
+// Every widget's place, size, text and image at the screen's resolution, as
+// the program's own windows have them: the chooser's layout is at 96 dpi.
 void ScaleToScreen(Fl_Window* window) {
   if (ScreenResolution() == 96) return;
   auto scaled = [](int pixels) { return static_cast<int>(ScaledPixels(pixels)); };
@@ -144,6 +153,7 @@ void ScaleToScreen(Fl_Window* window) {
   for (const Place& at : places) {
     at.widget->resize(scaled(at.x), scaled(at.y), scaled(at.w), scaled(at.h));
     at.widget->labelsize(scaled(at.widget->labelsize()));
+    if (Fl_Image* image = at.widget->image()) at.widget->image(ScaledImage(image));
     if (auto* input = dynamic_cast<Fl_Input_*>(at.widget)) input->textsize(scaled(input->textsize()));
     if (auto* browser = dynamic_cast<Fl_Browser*>(at.widget)) browser->textsize(scaled(browser->textsize()));
     if (auto* menu = dynamic_cast<Fl_Menu_*>(at.widget)) menu->textsize(scaled(menu->textsize()));
@@ -381,6 +391,7 @@ void Close() {
     if (window != gWidgets.window) window->redraw();
   gChooser->hide();
   gChooser.reset();
+  gScaledImages.clear();
   gWidgets = Widgets{};
 }
 

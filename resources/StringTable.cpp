@@ -40,6 +40,7 @@ constexpr ResourceString kStrings[] = {
     {10111, "Could not convert the file '%s'."},
     {10112, "Could not convert the file '%s' because its path is too long."},
     {10118, "Could not convert the file '%s' because too many files are open."},
+    {10173, "Could not convert the file '%s' because it cannot be found."},
     {10119, "Could not convert the folder '%s' because it cannot be read."},
     {10134, "Could not convert the folder '%s' because its path is too long."},
     {10135, "Could not convert the folder '%s'."},
@@ -55,6 +56,7 @@ constexpr ResourceString kStrings[] = {
     {10123,
      "this docx file was created with a beta version of Word 2007 and represents an early draft of the docx "
      "format. Quillbarrow opens only files conforming to the officially released docx format"},
+    {10174, "it is encrypted or protected by a password"},
     {10124, "a disk image"},
     {10125, "an application file"},
     {10126, "an acrobat file"},
@@ -68,7 +70,7 @@ constexpr ResourceString kStrings[] = {
     // Questions.
     {10136, "Would you like to set Quillbarrow as the default application for handling docx files?"},
     {10138,
-     "You are trying to convert and open %d files.\n To convert the files without opening them, use the Open "
+     "You are trying to convert and open %d files.\nTo convert the files without opening them, use the Open "
      "preference. Convert and open?"},
     {10139, "The file '%s' cannot be converted by Quillbarrow. Would you like to open it with %s?"},
     // End of a batch: the sources that could not be converted, after the summary.

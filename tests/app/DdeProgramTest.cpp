@@ -38,6 +38,28 @@ TEST(DdeProgram, ABareStartConvertsTheFileOfARequestSentDuringItsWaitAndExits) {
   EXPECT_FALSE(fs::exists(s.ServiceSocket()));
 }
 
+// A stop signal while a bare start waits for a request ends the start as a
+// stop does: the socket goes, nothing is left in the cache, and the program
+// ends by the signal.
+TEST(DdeProgram, AStopSignalDuringTheStartUpWaitRemovesTheSocketAndEndsByIt) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Scratch s;
+    pid_t pid = s.Start({});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(s.ServiceSocket()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(fs::exists(s.ServiceSocket()));
+    ::kill(pid, signal);
+    RunResult r = s.Wait(pid, std::chrono::seconds(20));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 128 + signal) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_FALSE(fs::exists(s.ServiceSocket()));
+    EXPECT_EQ(FilesBelow(s.Home() / ".cache"), std::vector<std::string>{});
+  }
+}
+
 TEST(DdeProgram, ASecondInstanceCannotRegisterWhileTheFirstLives) {
   Scratch s;
   ScopedEnv runtime("XDG_RUNTIME_DIR", s.Runtime().c_str());

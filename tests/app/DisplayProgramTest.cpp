@@ -431,6 +431,48 @@ TEST_F(DisplayProgram, WhileTheChooserIsOpenTheMainWindowRestsAndRequestsAreServ
   ExpectCleanQuit(*main);
 }
 
+// A cache cleaner empties the cache folder under the running main window:
+// the next request's conversion makes the temporary folder's chain and the
+// program's own folder again, and converts; the program's own folder goes
+// when it quits.
+TEST_F(DisplayProgram, ARequestAfterTheCacheWasEmptiedMakesTheTemporaryFolderAgainAndConverts) {
+  NEED_DISPLAY(display_);
+  Screen screen(display_.Name());
+  ASSERT_TRUE(screen.Open());
+  std::optional<Shown> main = StartBare(screen, "First.docx");
+  ASSERT_TRUE(main) << "no main window: " << ReadFile(scratch_.ErrorsPath());
+  fs::copy_file(kSample, Desktop() / "Second.docx");
+  const fs::path cache = scratch_.Home() / ".cache";
+  const fs::path shared = cache / "quillbarrow" / "Temp" / "Quillbarrow temporary files";
+  const fs::path own = shared / std::to_string(child_);
+  auto request = [&](const std::string& name) {
+    DdeClientPlan plan;
+    plan.commands = {"[Open(\"" + (Desktop() / name).string() + "\")]"};
+    plan.connectWithinMs = 10000;
+    DdeClient client(scratch_.ServiceSocket().string(), plan);
+    return client.finish();
+  };
+  DdeClientResult first = request("First.docx");
+  EXPECT_EQ(first.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
+  ASSERT_TRUE(WaitConverted(screen, Desktop() / "First.rtf", 1)) << ReadFile(scratch_.ErrorsPath());
+  ASSERT_TRUE(fs::is_directory(own));
+  for (const auto& entry : fs::directory_iterator(cache)) fs::remove_all(entry.path());
+
+  DdeClientResult second = request("Second.docx");
+  EXPECT_EQ(second.replies, std::vector<int64_t>{static_cast<int64_t>(DDE_FACK)});
+  EXPECT_TRUE(WaitConverted(screen, Desktop() / "Second.rtf", 2)) << ReadFile(scratch_.ErrorsPath());
+  EXPECT_FALSE(screen.Titled(kMessageTitle)) << "the conversion failed";
+  EXPECT_EQ(ReadFile(Desktop() / "Second.rtf").rfind("{\\rtf", 0), 0u);
+  // Made again as at the start, private, with a folder of the program's own
+  // that its lock holds.
+  EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(fs::is_regular_file(own / "lock"));
+  ExpectCleanQuit(*main);
+  EXPECT_EQ(programtest::FilesBelow(cache), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_EQ(ReadFile(scratch_.ErrorsPath()), "");
+}
+
 TEST_F(DisplayProgram, PreferencesChangeTheTargetOfTheNextBatch) {
   NEED_DISPLAY(display_);
   Screen screen(display_.Name());

@@ -243,7 +243,7 @@ TEST_F(AlertTest, UnscriptedTheMessageGoesToStandardErrorAndAnswersItsFirstButto
   EXPECT_EQ(
       errors,
       "Canceling...\nCancel conversion of remaining files?\n"
-      "Confirmation\nYou are trying to convert and open 13 files.\n To convert the files without opening "
+      "Confirmation\nYou are trying to convert and open 13 files.\nTo convert the files without opening "
       "them, use the Open preference. Convert and open?\n");
 }
 
@@ -319,7 +319,7 @@ TEST_F(AlertTest, TheQuestionShowsItsValuesAndLineBreakAndIsCutTo255Characters) 
   driver.ScriptDialog("ConfirmWindow", [](WindowDriver& d, HWND dialog) {
     EXPECT_EQ(
         d.Text(dialog, kQuestionText),
-        "You are trying to convert and open 13 files.\n To convert the files without opening them, use the "
+        "You are trying to convert and open 13 files.\nTo convert the files without opening them, use the "
         "Open preference. Convert and open?");
     d.Click(dialog, kNo);
   });

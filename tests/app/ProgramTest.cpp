@@ -243,6 +243,31 @@ TEST_F(ProgramTest, MissingFilesAloneEndTheBatchAndTheProgram) {
   EXPECT_TRUE(s.Launches().empty());
 }
 
+// A single file that cannot be converted says why on standard error: one
+// that is not there cannot be found, and a .docx that a password protects
+// (a compound file, no package) is said to be encrypted.
+TEST_F(ProgramTest, ASingleFileThatCannotBeConvertedSaysWhy) {
+  const std::string compound = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(4088, '\0');
+  WriteFile(s.Work() / "locked.docx", compound);
+  const struct {
+    const char* argument;
+    const char* message;
+  } cases[] = {
+      {"missing.docx", "Could not convert the file 'missing.docx' because it cannot be found."},
+      {"gone/missing.docx", "Could not convert the file 'missing.docx' because it cannot be found."},
+      {"locked.docx",
+       "Could not convert the file 'locked.docx' because it is encrypted or protected by a password."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    RunResult r = s.Run({c.argument});
+    EXPECT_EQ(r.status, 2) << r.errors;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+    EXPECT_EQ(FilesBelow(s.Work()), std::vector<std::string>{"locked.docx"});
+  }
+}
+
 TEST_F(ProgramTest, ArgumentsThatCannotBeTakenAreLeftOutAndTheProgramStillQuits) {
   Place("a.docx");
   // A name that is no UTF-8 is not converted even where such a file exists; a

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/DescriptorLimit.h"
 
@@ -295,7 +297,7 @@ TEST_F(TaskTest, BatchCourse) {
     if (c.asked) {
       EXPECT_EQ(
           Questions()[0],
-          "You are trying to convert and open 13 files.\n To convert the files without opening them, use "
+          "You are trying to convert and open 13 files.\nTo convert the files without opening them, use "
           "the Open preference. Convert and open?");
     }
     EXPECT_EQ(Reads().size(), c.read);
@@ -446,7 +448,7 @@ class ReportTest : public TaskTest {
  protected:
   // Reports the failure of the file; true when the batch goes on.
   bool Report(const std::string& name, int16_t code, int16_t quiet, int32_t listIndex = 0,
-              CTypeArray* fileList = nullptr, uint32_t kind = kFileKind) {
+              CTypeArray* fileList = nullptr, uint32_t kind = kFileKind, const std::string& folder = "") {
     log = NewLog();
     params.logFile = log;
     params.fileList = fileList;
@@ -456,6 +458,7 @@ class ReportTest : public TaskTest {
     FileRecord record;
     record.Clear();
     CToUniName(&record.name, name.c_str());
+    std::snprintf(record.folder, sizeof record.folder, "%s", folder.c_str());
     record.SetKind(kind);
     bool goesOn = true;
     try {
@@ -547,6 +550,57 @@ TEST_F(ReportTest, AFolderIsCalledAFolderAndUsedUpDescriptorsAreSaidSo) {
     ASSERT_EQ(Alerts().size(), 1u);
     EXPECT_EQ(Alerts()[0].text, c.alert);
   }
+}
+
+// The message looks at the source itself: one that is not there cannot be
+// found, and a .docx that is a compound file (what a password makes of a
+// package) is encrypted, where other files keep the message of their code
+// and extension.
+TEST_F(ReportTest, AMissingOrEncryptedSourceIsSaidToBeSo) {
+  const std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0'));
+  const std::string inaccessible =
+      "Could not convert the file '%s' because it is inaccessible. It is probably being used by another "
+      "application.";
+  const std::string beta =
+      "Could not convert the file '%s' because this docx file was created with a beta version of Word 2007 "
+      "and represents an early draft of the docx format. Quillbarrow opens only files conforming to the "
+      "officially released docx format.";
+  const struct {
+    const char* name;
+    std::optional<std::string> content;  // none: no such file
+    int16_t code;
+    std::string alert;
+  } cases[] = {
+      {"gone.docx", std::nullopt, kFileInaccessible,
+       "Could not convert the file '%s' because it cannot be found."},
+      {"held.docx", "PK", kFileInaccessible, inaccessible},
+      {"locked.docx", compound, kNoTranslator,
+       "Could not convert the file '%s' because it is encrypted or protected by a password."},
+      {"LOCKED.DOCX", compound, kNoTranslator,
+       "Could not convert the file '%s' because it is encrypted or protected by a password."},
+      {"early.docx", "PK\x03\x04", kNoTranslator, beta},
+      {"short.docx", compound.substr(0, 7), kNoTranslator, beta},
+      {"old.doc", compound, kNoTranslator,
+       "Could not convert the file '%s' because we only deal with docx file and this is a file of the old "
+       "format of Word."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.content) WriteFile(docs + c.name, *c.content);
+    shell.Forget();
+    EXPECT_FALSE(Report(c.name, c.code, 0, 0, nullptr, kFileKind, docs));
+    char expected[512];
+    std::snprintf(expected, sizeof expected, c.alert.c_str(), c.name);
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].text, expected);
+  }
+  // A record in no folder is not looked for.
+  shell.Forget();
+  EXPECT_FALSE(Report("gone.docx", kFileInaccessible, 0));
+  ASSERT_EQ(Alerts().size(), 1u);
+  char expected[512];
+  std::snprintf(expected, sizeof expected, inaccessible.c_str(), "gone.docx");
+  EXPECT_EQ(Alerts()[0].text, expected);
 }
 
 TEST_F(ReportTest, TheReasonComesFromTheExtension) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -75,6 +76,76 @@ class OwnFoldersTest : public testing::Test {
   TempHome home;
   ScopedEnv tmp{"TMPDIR", home.Join("tmp").c_str()};
 };
+
+// The own folder gone under a running program (the cache emptied, the own
+// folder alone removed or its files aged away, the chain moved): the next
+// mend makes the chain and an own folder again, private and locked, with the
+// checks of the start (a "Temp" that is now a link is refused and said, and
+// nothing goes where it points); while the folder stands a mend changes
+// nothing.
+TEST_F(OwnFoldersTest, AnOwnFolderFoundGoneIsMadeAgainWithTheChecksOfTheStart) {
+  const fs::path elsewhere = home.Join("elsewhere");
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& cache, const fs::path& own)> take;
+    fs::path shared;  // where the own folder is made again
+    std::string said;
+  } cases[] = {
+      {"the cache emptied", [](const fs::path& cache, const fs::path&) { fs::remove_all(cache); }, Shared(),
+       ""},
+      {"the own folder removed", [](const fs::path&, const fs::path& own) { fs::remove_all(own); }, Shared(),
+       ""},
+      {"its files aged away",
+       [](const fs::path&, const fs::path& own) {
+         for (const auto& entry : fs::directory_iterator(own)) fs::remove(entry.path());
+       },
+       Shared(), ""},
+      {"the chain moved",
+       [](const fs::path& cache, const fs::path&) { fs::rename(cache, cache.string() + ".old"); }, Shared(),
+       ""},
+      {"the cache emptied and Temp a link",
+       [&](const fs::path& cache, const fs::path&) {
+         fs::remove_all(cache);
+         fs::create_directories(cache);
+         fs::create_directory_symlink(elsewhere, cache / "Temp");
+       },
+       Cache() / "Quillbarrow temporary files",
+       "quillbarrow: " + (Cache() / "Temp").string() +
+           " is a link or a folder of another user: it is not used\n"},
+  };
+  fs::create_directories(home.Join("tmp"));
+  fs::create_directories(elsewhere);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Cache());
+    fs::remove_all(Cache().string() + ".old");
+    Start();
+    ASSERT_TRUE(OwnsTempFolder());
+    const std::string before = gTempFolder;
+    MendTempFolder();
+    EXPECT_EQ(std::string(gTempFolder), before);
+    c.take(Cache(), before);
+    testing::internal::CaptureStderr();
+    MendTempFolder();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    ASSERT_TRUE(OwnsTempFolder());
+    const fs::path own = fs::path(gTempFolder).parent_path();
+    EXPECT_EQ(own.parent_path(), c.shared);
+    EXPECT_TRUE(fs::is_regular_file(own / "lock"));
+    struct stat info;
+    ASSERT_EQ(lstat(c.shared.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    // A file made there now is made.
+    CFile made("made.xml", gTempFolder, kAnyFileType, kAnyFileType, 1, 0, GENERIC_READ | GENERIC_WRITE,
+               GENERIC_READ | GENERIC_WRITE);
+    EXPECT_EQ(made.CreateUnique(), 0);
+    made.Delete();
+    ReleaseTempFolder();
+    EXPECT_FALSE(fs::exists(own));
+  }
+}
 
 // A link, or a folder of another user, standing as one of the program's own
 // folders is refused, said, and never cleaned: the old files of what it

@@ -27,6 +27,7 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -443,6 +444,75 @@ TEST(WindowDisplayAtHighResolution, TheChooserInTheCornerKeepsItsTitleBarOnScree
   }
   SetDialogTemplateOverride({nullptr, 0});
   SetMenuResourceOverride({});
+}
+
+// The desktop's Xft.dpi on the root window, as a desktop sets it; empty
+// deletes the root's resources.
+void SetDesktopResolution(const std::string& display, const std::string& dpi) {
+  Display* x = XOpenDisplay(display.c_str());
+  ASSERT_NE(x, nullptr);
+  const std::string resources = "Xft.dpi:\t" + dpi + "\n";
+  if (dpi.empty())
+    XDeleteProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER);
+  else
+    XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+  XSync(x, False);
+  XCloseDisplay(x);
+}
+
+// The sides of the images on the chooser's buttons (its new-folder button's
+// icon), read once it shows; then the person's cancel.
+std::vector<std::pair<int, int>> g_imageSides;
+bool g_imagesLooked = false;
+void LookAtChooserImages(HWND, UINT, UINT_PTR, DWORD) {
+  Fl_Window* window = g_imagesLooked ? nullptr : FltkWindowTitled("Chooser images");
+  if (!window || !window->shown()) return;
+  auto collect = [](auto& self, Fl_Group* group) -> void {
+    for (int i = 0; i < group->children(); i++) {
+      Fl_Widget* child = group->child(i);
+      if (child->image()) g_imageSides.emplace_back(child->image()->w(), child->image()->h());
+      if (Fl_Group* inner = child->as_group()) self(self, inner);
+    }
+  };
+  collect(collect, window);
+  g_imagesLooked = true;
+  window->hide();
+}
+
+std::vector<std::pair<int, int>> ChooserImageSides() {
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  ClearPickerScript();
+  HWND owner = ShowOwnerAt(40, 40);
+  g_imageSides.clear();
+  g_imagesLooked = false;
+  EXPECT_FALSE(
+      Pick(owner, "Chooser images", BIF_BROWSEINCLUDEFILES | BIF_EDITBOX, nullptr, LookAtChooserImages)
+          .taken);
+  DestroyWindow(owner);
+  RunFor(100);
+  EXPECT_TRUE(g_imagesLooked);
+  return g_imageSides;
+}
+
+// The chooser's small button icon is as large, at 192 dpi, as the rest of
+// the chooser: twice its size at 96, whichever chooser came before.
+TEST_F(WindowDisplay, TheChoosersButtonIconFollowsTheResolution) {
+  NEED_DISPLAY(display_);
+  std::vector<std::pair<int, int>> at96 = ChooserImageSides();
+  ASSERT_FALSE(at96.empty());
+  SetDesktopResolution(display_.Name(), "192");
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    std::vector<std::pair<int, int>> at192 = ChooserImageSides();
+    ASSERT_EQ(at192.size(), at96.size());
+    for (size_t i = 0; i < at96.size(); i++) {
+      EXPECT_EQ(at192[i].first, 2 * at96[i].first);
+      EXPECT_EQ(at192[i].second, 2 * at96[i].second);
+    }
+  }
+  SetDesktopResolution(display_.Name(), "");
 }
 
 TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {

@@ -1490,6 +1490,154 @@ TEST(WindowDisplayAtResolution, AScreenOf192DpiScalesTheWindowsAndTheirText) {
   ResetWindowSystem();
 }
 
+// The small marks as the display shows them, in pixels: the gap between the
+// check box's square and its focus rectangle, the length of that rectangle's
+// dots, the thickness of the check mark's strokes, and the side of a menu
+// item's check box.
+struct SmallMarks {
+  int gap = 0;
+  int dot = 0;
+  int stroke = 0;
+  int menuBox = 0;
+};
+
+bool SameColour(const Capture& c, int x, int y, const unsigned char* colour) {
+  const unsigned char* p = &c.rgb[(static_cast<size_t>(y) * c.width + x) * 3];
+  return p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2];
+}
+bool Black(const Capture& c, int x, int y) {
+  const unsigned char* p = &c.rgb[(static_cast<size_t>(y) * c.width + x) * 3];
+  return p[0] + p[1] + p[2] < 3 * 64;
+}
+
+// The test dialog's check box, ticked and focused, and a ticked menu item.
+SmallMarks MeasureSmallMarks(const std::string& display, const std::string& suffix) {
+  SmallMarks marks;
+  Capture shown;
+  RECT tick{};
+  bool saved = false;
+  {
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    driver.ScriptDialog("TestDialog", [&](WindowDriver&, HWND dialog) {
+      SendDlgItemMessageA(dialog, 300, BM_SETCHECK, BST_CHECKED, 0);
+      EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 300));
+      tick = UnitsRect(dialog, 10, 10, 80, 10);
+      saved = SaveWindowPng(dialog, CaptureFile("TestDialog-tick-" + suffix).string(), &shown);
+      EndDialog(dialog, 99);
+    });
+    EXPECT_EQ(DialogBoxParamA(nullptr, "TestDialog", nullptr, TestProc, 0), 99);
+  }
+  EXPECT_TRUE(saved);
+  if (!saved || tick.right > shown.width || tick.bottom > shown.height) return marks;
+  // Along the check box's rectangle: the columns that differ from the
+  // background at its left, the square's first; the focus rectangle is the
+  // first black after it, its top side's first dot at its left side.
+  unsigned char background[3];
+  std::memcpy(background, &shown.rgb[(static_cast<size_t>(tick.top) * shown.width + tick.left) * 3], 3);
+  auto marked = [&](int x) {
+    for (int y = tick.top; y < tick.bottom; y++)
+      if (!SameColour(shown, x, y, background)) return true;
+    return false;
+  };
+  int x = tick.left;
+  while (x < tick.right && !marked(x)) x++;
+  const int squareLeft = x;
+  while (x < tick.right && marked(x)) x++;
+  const int squareRight = x;
+  auto blackInRow = [&](int y) {
+    for (int column = squareRight; column < tick.right; column++)
+      if (Black(shown, column, y)) return column;
+    return -1;
+  };
+  int dotTop = tick.top;
+  while (dotTop < tick.bottom && blackInRow(dotTop) < 0) dotTop++;
+  const int focusLeft = dotTop < tick.bottom ? blackInRow(dotTop) : squareRight;
+  marks.gap = focusLeft - squareRight;
+  int y = dotTop;
+  while (y < tick.bottom && Black(shown, focusLeft, y)) y++;
+  marks.dot = y - dotTop;
+  // The mark's strokes: the longest run of dark pixels down a column inside
+  // the square's frame (two pixels, its inner top line black).
+  const int frame = 2;
+  int squareTop = tick.top, squareBottom = tick.bottom;
+  while (squareTop < tick.bottom && SameColour(shown, squareLeft, squareTop, background)) squareTop++;
+  while (squareBottom > squareTop && SameColour(shown, squareLeft, squareBottom - 1, background))
+    squareBottom--;
+  for (int column = squareLeft + frame; column < squareRight - frame; column++) {
+    int run = 0;
+    for (int row = squareTop + frame; row < squareBottom - frame; row++) {
+      run = Black(shown, column, row) ? run + 1 : 0;
+      marks.stroke = std::max(marks.stroke, run);
+    }
+  }
+
+  // File > Stop ticked, its pull-down captured: the check box's white inside
+  // is its longest white run, the box two pixels of frame more on each side.
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  HWND dialog = CreateDialogParamA(nullptr, "TestDialog", nullptr, TestProc, 0);
+  HMENU menu = LoadMenuA(nullptr, "TestMenu");
+  EXPECT_TRUE(SetMenu(dialog, menu));
+  CheckMenuItem(menu, 4002, MF_BYCOMMAND | MF_CHECKED);
+  ShowWindow(dialog, 1);
+  EXPECT_TRUE(Drawn(dialog));
+  Capture pulled;
+  bool captured = false;
+  int status = -1;
+  std::atomic<bool> done{false};
+  std::thread person([&] {
+    status = RunXdotool(Join(Join({"mousemove"}, Centre(dialog, 0)), {"key", "alt+f"}));
+    Popup popup;
+    if (status == 0) popup = WaitForPopupWindow(display);
+    if (popup.id)
+      captured =
+          SaveDisplayWindowPng(display, popup.id, CaptureFile("TestMenu-tick-" + suffix).string(), &pulled);
+    if (status == 0) status = RunXdotool({"key", "Escape"});
+    done = true;
+  });
+  EXPECT_TRUE(RunUntil([&] { return done.load(); }));
+  person.join();
+  RunFor(100);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(captured);
+  const unsigned char white[3] = {255, 255, 255};
+  int longest = 0;
+  for (int row = 0; row < pulled.height; row++) {
+    int run = 0;
+    for (int column = 0; column < pulled.width; column++) {
+      run = SameColour(pulled, column, row, white) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  marks.menuBox = longest > 0 ? longest + 2 * frame : 0;
+  DestroyWindow(dialog);
+  return marks;
+}
+
+// At 192 dpi the focus rectangle's dots, the gap between a check box and its
+// text, the check mark's strokes and a menu item's check box are twice as
+// large as at 96, as the windows and their text are.
+TEST(WindowDisplayAtResolution, TheSmallMarksFollowTheResolution) {
+  XvfbDisplay display;
+  NEED_DISPLAY(display);
+  SetDialogTemplateOverride({kTestTemplates, std::size(kTestTemplates)});
+  SetMenuResourceOverride({kTestMenus, std::size(kTestMenus), nullptr, 0});
+  SmallMarks at96 = MeasureSmallMarks(display.Name(), "96dpi");
+  EXPECT_EQ(at96.dot, 1);
+  EXPECT_EQ(at96.gap, 2);
+  EXPECT_GE(at96.stroke, 3);
+  EXPECT_GT(at96.menuBox, 8);
+  SetRootResources(display.Name(), "Xft.dpi:\t192\n");
+  SmallMarks at192 = MeasureSmallMarks(display.Name(), "192dpi");
+  EXPECT_EQ(at192.dot, 2 * at96.dot);
+  EXPECT_EQ(at192.gap, 2 * at96.gap);
+  EXPECT_NEAR(at192.stroke, 2 * at96.stroke, 1);
+  EXPECT_NEAR(at192.menuBox, 2 * at96.menuBox, 2);
+  SetRootResources(display.Name(), "");
+  SetDialogTemplateOverride({nullptr, 0});
+  SetMenuResourceOverride({});
+  ResetWindowSystem();
+}
+
 TEST(WindowBackEnd, WithoutADisplayTheWindowsAreHeadless) {
   const char* old = std::getenv("DISPLAY");
   std::string kept = old ? old : "";
