@@ -921,7 +921,7 @@ TEST(Picture, StartsEmptyAndReleasesWhatItOwns) {
   EXPECT_EQ(picture->fFlag, 0);
   EXPECT_EQ(picture->fType, 0);
   EXPECT_TRUE(AllZero(&picture->fRect, sizeof(Rect)));
-  EXPECT_TRUE(AllZero(&picture->fOriginalRect, sizeof(Rect)));
+  EXPECT_TRUE(AllZero(&picture->fOriginalRect, sizeof(LongRect)));
   EXPECT_TRUE(AllZero(&picture->fCropRect, sizeof(Rect)));
   EXPECT_EQ(picture->fPictureLength, 0);
   EXPECT_EQ(picture->fRTFLength, 0);

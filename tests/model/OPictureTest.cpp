@@ -198,7 +198,7 @@ TEST(CPicture, AnElementWithoutAttributesRestoresEmpty) {
   CPicture restored(&element);
   EXPECT_EQ(restored.GetName(), nullptr);
   EXPECT_EQ(restored.GetType(), 0);
-  Rect empty = {0, 0, 0, 0};
+  LongRect empty = {0, 0, 0, 0};
   EXPECT_TRUE(EqualRects(restored.GetOriginalRect(), &empty));
 }
 
