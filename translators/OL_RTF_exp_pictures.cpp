@@ -146,16 +146,18 @@ struct PictureAxis {
   int64_t scale;      // percent
 };
 
-// The largest scale a cropped picture is given where no scale is exact: a
-// reader's rounding of the visible goal stays within a twip of the shown size.
-constexpr int64_t kLargestInexactScale = 200;
+// The largest scale written: a reader that rounds the goal to its own unit
+// (a hundredth of a millimetre, 0.57 twips) before it scales stays within a
+// twip of the shown size.
+constexpr int64_t kLargestScale = 200;
 
 // One direction of a picture shown `shown` twips long whose own size is
 // `natural` twips, the crop fractions (1/65536 of the own size) at its two
-// ends. The goal is the own size wherever a whole percentage gives the shown
-// size within a twip; otherwise the goal changes, never the shown size. A
-// cropped direction never takes the scale 100: some readers take a goal at
-// that scale as the shown size without its crop.
+// ends. The goal is the own size wherever a whole percentage up to
+// kLargestScale gives the shown size within a twip; otherwise the goal
+// changes, never the shown size. A cropped direction never takes the scale
+// 100: some readers take a goal at that scale as the shown size without its
+// crop.
 PictureAxis SizeAxis(int64_t shown, int64_t natural, uint16_t lowFraction, uint16_t highFraction,
                      bool cropped) {
   PictureAxis axis{natural, 0, 0, 100};
@@ -170,13 +172,13 @@ PictureAxis SizeAxis(int64_t shown, int64_t natural, uint16_t lowFraction, uint1
   }
   const int64_t visible = natural - axis.low - axis.high;
   if (axis.low == 0 && axis.high == 0) {
-    if (shown * 100 % natural == 0) {
+    if (shown * 100 % natural == 0 && shown * 100 / natural <= kLargestScale) {
       axis.scale = shown * 100 / natural;
       return axis;
     }
     const int64_t rounded = Proportion(shown, 100, natural);
     const int64_t drawn = natural * rounded / 100;
-    if (rounded >= 1 && drawn - shown <= 1 && shown - drawn <= 1) {
+    if (rounded >= 1 && rounded <= kLargestScale && drawn - shown <= 1 && shown - drawn <= 1) {
       axis.scale = rounded;
       return axis;
     }
@@ -184,12 +186,12 @@ PictureAxis SizeAxis(int64_t shown, int64_t natural, uint16_t lowFraction, uint1
     return axis;
   }
   if (visible <= 0) return axis;
-  if (shown * 100 % visible == 0 && shown * 100 / visible != 100) {
+  if (shown * 100 % visible == 0 && shown * 100 / visible != 100 && shown * 100 / visible <= kLargestScale) {
     axis.scale = shown * 100 / visible;
     return axis;
   }
   // A goal of the same crop whose visible part the scale makes the shown size.
-  int64_t scale = std::clamp<int64_t>(Proportion(shown, 100, visible), 1, kLargestInexactScale);
+  int64_t scale = std::clamp<int64_t>(Proportion(shown, 100, visible), 1, kLargestScale);
   if (scale == 100) scale = 50;
   const int64_t goalVisible = Proportion(shown, 100, scale);
   axis.low = Proportion(axis.low, goalVisible, visible);

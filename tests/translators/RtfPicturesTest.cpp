@@ -270,12 +270,21 @@ const ShownSizeCase kShownSizeCases[] = {
      {0, 0, 720, 1350},
      {0, 0x1000, 0, 0},
      false},
+    // Past 200 % the goal grows, exact or not: a reader that rounds the goal
+    // before it scales would multiply its rounding.
     {"a crop shown a hundred times its visible width",
      kPicturePng,
      {0, 0, 720, 1440},
      {0, 0, 720, 9000},
      {0, int16_t(0xF000), 0, 0},
-     true},
+     false},
+    {"a small picture shown 14.4 times its own size",
+     kPicturePng,
+     {0, 0, 200, 100},
+     {0, 0, 2880, 1440},
+     kNoRect,
+     false},
+    {"a picture shown at twice its own size", kPicturePng, {0, 0, 200, 100}, {0, 0, 400, 200}, kNoRect, true},
     {"a crop shown a twip past a hundred times",
      kPicturePng,
      {0, 0, 720, 1440},
@@ -301,6 +310,9 @@ TEST_P(RtfShownSizeTest, AReaderDrawsThePictureAtItsFrame) {
   const int32_t width = c.shown.right - c.shown.left, height = c.shown.bottom - c.shown.top;
   EXPECT_NEAR(p.ShownWidth(), width, 1.0) << Output();
   EXPECT_NEAR(p.ShownHeight(), height, 1.0) << Output();
+  // No scale magnifies a reader's rounding of the goal more than twice.
+  EXPECT_LE(p.scaleX, 200) << Output();
+  EXPECT_LE(p.scaleY, 200) << Output();
   const bool cropped = c.crop.left || c.crop.right || c.crop.top || c.crop.bottom;
   if (cropped) {
     if (c.crop.left || c.crop.right) {

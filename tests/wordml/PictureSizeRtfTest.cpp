@@ -212,4 +212,27 @@ TEST_F(WordMLTest, GifsReachTheRtfAsPngsOfTheirOwnSizes) {
   EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1A\n"), 0);
 }
 
+// A GIF past the size the intermediate document holds comes from its side
+// file and goes out as the PNG of its first frame all the same.
+TEST_F(WordMLTest, AGifReadFromASideFileIsItsPngToo) {
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("gif-pictures"));
+  for (DocxMember& member : members)
+    if (member.name == "word/media/still.gif") member.bytes.append(size_t(kInlinePictureBytes) + 99, '\0');
+  RtfPlay play;
+  play.Import(packages.Pack("large-gif.docx", members), {});
+  ASSERT_EQ(play.imported.Status(), 0);
+  ASSERT_EQ(play.driver.Run(), 0);
+  const std::string rtf = play.driver.Output();
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  const std::vector<RtfPicture> pictures = reader.Pictures();
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[0].kind, "pngblip");
+  EXPECT_EQ(pictures[0].picw, 100 * 635 / 360);
+  std::string header;
+  const std::string png = DocxFixture::PictureBytes(rtf, &header);
+  EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1A\n"), 0);
+  EXPECT_LT(png.size(), size_t(1000));
+}
+
 }  // namespace
