@@ -216,7 +216,7 @@ class CPicture : public CBase {
   int16_t fType;           // kind of the picture bytes; 0 unknown or none
   Rect fRect;              // frame, twips
   LongRect fOriginalRect;  // {0, 0, height, width} of the picture itself, else fRect
-  Rect fCropRect;          // crop amounts, low 16 bits of 16.16 values
+  Rect fCropRect;          // crop amounts: the share cut off, 16.16 held to 0..0xFFFF
   int32_t fPictureLength;  // 0 exactly when fPictureData and fPictureFile are null
   int32_t fRTFLength;      // without the NUL; 0 exactly when fRTFData is null
   uint8_t* fPictureData;
