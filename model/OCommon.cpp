@@ -1,6 +1,7 @@
 // Format blocks, their helpers, and the document tables.
 #include "model/OCommon.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -225,6 +226,33 @@ Rule* ReleaseRule(Rule* rule) { return rule; }
 
 int16_t EqualColors(const ColorRGB* a, const ColorRGB* b) { return EqualWhole(a, b); }
 int16_t EqualRects(const Rect* a, const Rect* b) { return EqualWhole(a, b); }
+int16_t EqualRects(const LongRect* a, const LongRect* b) { return EqualWhole(a, b); }
+
+namespace {
+
+// One direction of HeldRect: the start held so that start + length fits.
+void HoldSide(int64_t start, int64_t length, int16_t* low, int16_t* high) {
+  const int64_t least = length < 0 ? INT16_MIN - length : INT16_MIN;
+  const int64_t most = length < 0 ? INT16_MAX : INT16_MAX - length;
+  start = std::clamp(start, least, most);
+  *low = int16_t(start);
+  *high = int16_t(start + length);
+}
+
+}  // namespace
+
+Rect HeldRect(const LongRect& rect) {
+  int64_t width = int64_t(rect.right) - rect.left, height = int64_t(rect.bottom) - rect.top;
+  const int64_t longest = std::max(width < 0 ? -width : width, height < 0 ? -height : height);
+  if (longest > INT16_MAX) {
+    width = width * INT16_MAX / longest;
+    height = height * INT16_MAX / longest;
+  }
+  Rect held;
+  HoldSide(rect.left, width, &held.left, &held.right);
+  HoldSide(rect.top, height, &held.top, &held.bottom);
+  return held;
+}
 int16_t EqualBorders(const Border* a, const Border* b) { return EqualWhole(a, b); }
 int16_t EqualShadings(const Shading* a, const Shading* b) { return EqualWhole(a, b); }
 int16_t EqualRevisions(const Revision* a, const Revision* b) { return EqualWhole(a, b); }

@@ -46,6 +46,24 @@ struct Rect {
   int16_t right;
 };
 
+// A rectangle whose sides reach past 16 bits: a picture's own size, which a
+// screenshot's pixels in twips outgrow.
+struct LongRect {
+  int32_t top;
+  int32_t left;
+  int32_t bottom;
+  int32_t right;
+};
+
+constexpr LongRect WidenRect(const Rect& rect) {
+  return LongRect{rect.top, rect.left, rect.bottom, rect.right};
+}
+
+// A frame held to the 16 bits of a Rect: when a side is longer than they
+// hold, both sides shrink in proportion until the longer one fits, and the
+// corner moves as little as keeps the far sides in range.
+Rect HeldRect(const LongRect& rect);
+
 struct Border {
   int16_t borderSize;   // line width, twips
   int16_t borderType;   // line style code; 0 (or -1) none, +64 when shadowed
@@ -486,6 +504,7 @@ Rule* ReleaseRule(Rule* rule);
 // --- Equality over the records' whole width: 1 when equal, else 0.
 int16_t EqualColors(const ColorRGB* a, const ColorRGB* b);
 int16_t EqualRects(const Rect* a, const Rect* b);
+int16_t EqualRects(const LongRect* a, const LongRect* b);
 int16_t EqualBorders(const Border* a, const Border* b);
 int16_t EqualShadings(const Shading* a, const Shading* b);
 int16_t EqualRevisions(const Revision* a, const Revision* b);

@@ -161,20 +161,9 @@ void ConvertExtent(const xmlNode* extent, Rect* rect, int32_t* width, int32_t* h
   if (found) *width = cx / kEmusPerTwip;
   int32_t cy = GetMeasureAttr(extent, "cy", &found, MeasureUnit::kEmu);
   if (found) *height = cy / kEmusPerTwip;
-  if (*width != 0 || *height != 0) {
-    // The rectangle is 16-bit: a larger drawing is held to it as a whole, so
-    // that its sides keep their proportion.
-    int64_t w = *width, h = *height;
-    const int64_t longest = std::max(w < 0 ? -w : w, h < 0 ? -h : h);
-    if (longest > INT16_MAX) {
-      w = w * INT16_MAX / longest;
-      h = h * INT16_MAX / longest;
-    }
-    rect->top = 0;
-    rect->left = 0;
-    rect->bottom = static_cast<int16_t>(h);
-    rect->right = static_cast<int16_t>(w);
-  }
+  // The rectangle is 16-bit: a larger drawing is held to it as a whole, so
+  // that its sides keep their proportion.
+  if (*width != 0 || *height != 0) *rect = HeldRect(LongRect{0, 0, *height, *width});
 }
 
 void ConvertDocPr(const xmlNode* docPr, char** propertyText) {

@@ -165,7 +165,7 @@ const char* CPicture::GetName() { return fName; }
 int16_t CPicture::GetFlag() { return fFlag; }
 int16_t CPicture::GetType() { return fType; }
 Rect* CPicture::GetRect() { return &fRect; }
-Rect* CPicture::GetOriginalRect() { return &fOriginalRect; }
+LongRect* CPicture::GetOriginalRect() { return &fOriginalRect; }
 Rect* CPicture::GetCropRect() { return &fCropRect; }
 int32_t CPicture::GetPictureDataLength() { return fPictureLength; }
 int32_t CPicture::GetRTFDataLength() { return fRTFLength; }
@@ -237,8 +237,8 @@ void DeletePictureFiles() {
 
 void KeepPictureFiles() { PictureFiles().clear(); }
 
-void CPicture::SetPictureData(const void* data, int32_t length, const Rect* rect, const Rect* originalRect,
-                              const Rect* cropRect, int16_t compressed) {
+void CPicture::SetPictureData(const void* data, int32_t length, const Rect* rect,
+                              const LongRect* originalRect, const Rect* cropRect, int16_t compressed) {
   FreeAndNull(&fPictureData, __LINE__, kUnit);
   FreeAndNull(&fPictureFile, __LINE__, kUnit);
   fPictureLength = 0;
@@ -261,7 +261,7 @@ void CPicture::SetPictureData(const void* data, int32_t length, const Rect* rect
     }
   }
   CopyRect(&fRect, rect);
-  CopyRect(&fOriginalRect, originalRect);
+  fOriginalRect = *originalRect;
   CopyRect(&fCropRect, cropRect);
 }
 

@@ -81,7 +81,7 @@ class CPicture : public CBase {
   virtual int16_t GetFlag();
   virtual int16_t GetType();
   virtual Rect* GetRect();
-  virtual Rect* GetOriginalRect();
+  virtual LongRect* GetOriginalRect();
   virtual Rect* GetCropRect();
   virtual int32_t GetPictureDataLength();
   virtual int32_t GetRTFDataLength();
@@ -105,8 +105,14 @@ class CPicture : public CBase {
   // is 1) as the picture bytes, and the three rectangles. Data that do not
   // inflate into ten times their length leave no picture bytes. kNoMemory when
   // a block cannot be had.
-  virtual void SetPictureData(const void* data, int32_t length, const Rect* rect, const Rect* originalRect,
-                              const Rect* cropRect, int16_t compressed);
+  virtual void SetPictureData(const void* data, int32_t length, const Rect* rect,
+                              const LongRect* originalRect, const Rect* cropRect, int16_t compressed);
+  // The same with an own size that 16 bits hold.
+  void SetPictureData(const void* data, int32_t length, const Rect* rect, const Rect* originalRect,
+                      const Rect* cropRect, int16_t compressed) {
+    const LongRect own = WidenRect(*originalRect);
+    SetPictureData(data, length, rect, &own, cropRect, compressed);
+  }
   // Reads the picture from its element: 0, or the code of the failure that
   // stopped the attributes. A missing or unreadable child leaves no bytes of
   // its kind.
@@ -209,8 +215,8 @@ class CPicture : public CBase {
   int16_t fFlag;           // 1 when fRTFData is present
   int16_t fType;           // kind of the picture bytes; 0 unknown or none
   Rect fRect;              // frame, twips
-  Rect fOriginalRect;      // {0, 0, height, width} of the picture itself, else fRect
-  Rect fCropRect;          // crop amounts, low 16 bits of 16.16 values
+  LongRect fOriginalRect;  // {0, 0, height, width} of the picture itself, else fRect
+  Rect fCropRect;          // crop amounts: the share cut off, 16.16 held to 0..0xFFFF
   int32_t fPictureLength;  // 0 exactly when fPictureData and fPictureFile are null
   int32_t fRTFLength;      // without the NUL; 0 exactly when fRTFData is null
   uint8_t* fPictureData;

@@ -5,7 +5,10 @@
 // OVmlShapes.cpp and ODrawingShapes.cpp.
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "foundation/OEscape.h"
 #include "foundation/OFail.h"
@@ -13,6 +16,7 @@
 #include "foundation/OXml.h"
 #include "model/OLength.h"
 #include "model/OPicture.h"
+#include "model/OPictureGif.h"
 #include "model/OShapeText.h"
 #include "model/OVmlGeometry.h"
 #include "model/OVmlPaint.h"
@@ -45,10 +49,8 @@ char* NewText(int32_t capacity) {
   return text;
 }
 
-// The height and width of a picture size as the low 16 bits of a rectangle.
-Rect SizeRect(const PictureSize& size) {
-  return Rect{0, 0, int16_t(uint16_t(size.height)), int16_t(uint16_t(size.width))};
-}
+// The height and width of a picture size, whole.
+LongRect SizeRect(const PictureSize& size) { return LongRect{0, 0, size.height, size.width}; }
 
 bool IsEmptyRect(const Rect& rect) {
   return rect.top == 0 && rect.left == 0 && rect.bottom == 0 && rect.right == 0;
@@ -109,6 +111,59 @@ int16_t ReadPicturePart(CPicture* picture, const char* id, uint8_t** data, int32
   head = nullptr;
   picture->SniffPictureKind(*data, *length, size);
   return 1;
+}
+
+// The most bytes of a GIF that are decoded: more than its first frame of
+// kLargestGifPixels can take, with the records before it.
+constexpr size_t kLargestGifBytes = size_t(64) << 20;
+
+// A GIF's bytes, in *data or in the picture's side file, replaced by the PNG
+// of its first frame, in *data or in a side file of its own; *size gets the
+// PNG's kind and size. False when the GIF does not decode.
+bool MakeGifPng(CPicture* picture, uint8_t** data, int32_t* length, PictureSize* size) {
+  std::vector<uint8_t> gif;
+  const uint8_t* bytes = *data;
+  size_t count = *data ? size_t(*length) : 0;
+  if (!*data && picture->fPictureFile) {
+    try {
+      picture->ReadPictureBytes([&](const uint8_t* piece, int32_t pieceLength) {
+        const size_t kept = std::min(size_t(pieceLength), kLargestGifBytes - gif.size());
+        gif.insert(gif.end(), piece, piece + kept);
+      });
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    bytes = gif.data();
+    count = gif.size();
+  }
+  GifAsPng png;
+  if (!GifToPng(bytes, std::min(count, kLargestGifBytes), &png)) return false;
+  if (png.png.size() > size_t(INT32_MAX)) return false;
+  const int32_t pngLength = int32_t(png.png.size());
+  FreeAndNull(data, __LINE__, kUnit);
+  *length = 0;
+  FreeAndNull(&picture->fPictureFile, __LINE__, kUnit);
+  picture->fPictureLength = 0;
+  if (pngLength <= kInlinePictureBytes) {
+    auto* block = static_cast<uint8_t*>(NewBlock(uint64_t(pngLength), __LINE__, kUnit));
+    ThrowIfNull(block, __LINE__, kUnit);
+    std::memcpy(block, png.png.data(), size_t(pngLength));
+    *data = block;
+    *length = pngLength;
+  } else {
+    CFile* file = CreatePictureFile();
+    ScopeExit release([&] { Dispose(&file); });
+    ThrowIfError(file->Write(png.png.data(), uint32_t(pngLength), FILE_CURRENT, 0), __LINE__, kUnit);
+    ThrowIfError(file->Close(), __LINE__, kUnit);
+    char name[256];
+    UniNameToC(file->GetName(), name);
+    picture->SetPictureFile(name, pngLength);
+  }
+  PictureSize made;
+  picture->ClearSize(&made);
+  picture->SniffPictureKind(png.png.data(), pngLength, &made);
+  *size = made;
+  return true;
 }
 
 }  // namespace
@@ -382,7 +437,7 @@ void CPicture::ParseXML(xmlNode* node) {
       int32_t textLength = int32_t(ShapeTextLength(state.shapeText));
       fFlag = 1;
       fRect = state.shapeRect;
-      fOriginalRect = fRect;
+      fOriginalRect = WidenRect(fRect);
       fCropRect = state.cropRect;
       void* fitted = ResizeBlock(state.shapeText, uint64_t(textLength) + 1, __LINE__, kUnit);
       if (fitted) state.shapeText = static_cast<char*>(fitted);
@@ -397,18 +452,28 @@ void CPicture::ParseXML(xmlNode* node) {
       PictureSize size;
       ClearSize(&size);
       GetPicture(node, &bytes, &byteCount, name, &size, 0);
+      // RTF has no GIF: one is written as the PNG of its first frame, or
+      // left out as other pictures that do not decode are.
+      if (size.kind == kPictureGif && !MakeGifPng(this, &bytes, &byteCount, &size)) {
+        FreeAndNull(&bytes, __LINE__, kUnit);
+        byteCount = 0;
+        FreeAndNull(&fPictureFile, __LINE__, kUnit);
+        fPictureLength = 0;
+        ClearSize(&size);
+      }
       const bool inFile = fPictureFile && !(bytes && byteCount > 0);
       if ((bytes && byteCount > 0) || inFile) {
-        Rect own = SizeRect(size);
+        const LongRect own = SizeRect(size);
         bool ownSize =
             plainPicture ? (own.bottom != 0 && own.right != 0) : (own.bottom != 0 || own.right != 0);
         fType = size.kind;
         if (IsEmptyRect(state.shapeRect)) {
-          fRect = own;
-          fOriginalRect = fRect;
+          // Shown at its own size, which the frame holds in proportion.
+          fRect = HeldRect(own);
+          fOriginalRect = own;
         } else {
           fRect = state.shapeRect;
-          fOriginalRect = ownSize ? own : fRect;
+          fOriginalRect = ownSize ? own : WidenRect(fRect);
         }
         fCropRect = state.cropRect;
         if (!inFile) {
@@ -426,8 +491,8 @@ void CPicture::ParseXML(xmlNode* node) {
         FreeAndNull(&fLink, __LINE__, kUnit);
         fLink = copy;
         fType = 0;
-        fRect = IsEmptyRect(state.shapeRect) ? SizeRect(size) : state.shapeRect;
-        fOriginalRect = fRect;
+        fRect = IsEmptyRect(state.shapeRect) ? HeldRect(SizeRect(size)) : state.shapeRect;
+        fOriginalRect = WidenRect(fRect);
         fCropRect = state.cropRect;
       }
     }

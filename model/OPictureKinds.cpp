@@ -141,8 +141,9 @@ void CPicture::GetWmfSize(const uint8_t* data, int32_t length, PictureSize* size
     w = int32_t(float(w) * scale);
     h = int32_t(float(h) * scale);
   }
-  size->width = uint16_t(w);
-  size->height = uint16_t(h);
+  // The size in twips whole: a box of few units per inch outgrows 16 bits.
+  size->width = w;
+  size->height = h;
 }
 
 void CPicture::GetJpegSize(const uint8_t* data, int32_t length, PictureSize* size) {

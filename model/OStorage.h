@@ -29,6 +29,7 @@ struct Border;
 struct ColorRGB;
 struct MacFace;
 struct Rect;
+struct LongRect;
 struct Revision;
 struct RowHeight;
 struct Shading;
@@ -57,7 +58,7 @@ RowHeight* CopyRowHeight(RowHeight* dst, const RowHeight* src);
 //   r       a heap text: char** (read fills a null pointer with a new block),
 //           or for writing a const char*
 //   s       a char array (capacity known), or for writing a const char*
-//   B Border  C ColorRGB  H RowHeight  P Point  R Rect  S Shading
+//   B Border  C ColorRGB  H RowHeight  P Point  R Rect or LongRect  S Shading
 //   V Revision  W TableWidth  t MacFace
 // Read needs a non-const address; const addresses serve Write only.
 class FieldArg {
@@ -78,6 +79,7 @@ class FieldArg {
     kRowHeight,
     kPoint,
     kRect,
+    kLongRect,
     kShading,
     kRevision,
     kTableWidth,
@@ -116,6 +118,8 @@ class FieldArg {
   FieldArg(const Point* value) : FieldArg(kPoint, value, false) {}
   FieldArg(Rect* value) : FieldArg(kRect, value, true) {}
   FieldArg(const Rect* value) : FieldArg(kRect, value, false) {}
+  FieldArg(LongRect* value) : FieldArg(kLongRect, value, true) {}
+  FieldArg(const LongRect* value) : FieldArg(kLongRect, value, false) {}
   FieldArg(Shading* value) : FieldArg(kShading, value, true) {}
   FieldArg(const Shading* value) : FieldArg(kShading, value, false) {}
   FieldArg(Revision* value) : FieldArg(kRevision, value, true) {}

@@ -207,7 +207,7 @@ bool AcceptsKind(char letter, FieldArg::Kind kind, bool reading) {
     case 'P':
       return kind == FieldArg::kPoint;
     case 'R':
-      return kind == FieldArg::kRect;
+      return kind == FieldArg::kRect || kind == FieldArg::kLongRect;
     case 'S':
       return kind == FieldArg::kShading;
     case 'V':
@@ -404,7 +404,7 @@ char* JoinMembers(char* out, const char* separators, std::initializer_list<int64
 }
 
 // The value text of a composite at out, unterminated; returns its end.
-char* ComposeInto(char letter, const void* address, char* out) {
+char* ComposeInto(char letter, FieldArg::Kind kind, const void* address, char* out) {
   const char* separators = FindComposite(letter)->separators;
   switch (letter) {
     case 'B': {
@@ -426,6 +426,10 @@ char* ComposeInto(char letter, const void* address, char* out) {
       return JoinMembers(out, separators, {int(p->v), int(p->h)});
     }
     case 'R': {
+      if (kind == FieldArg::kLongRect) {
+        auto* r = static_cast<const LongRect*>(address);
+        return JoinMembers(out, separators, {int(r->top), int(r->left), int(r->bottom), int(r->right)});
+      }
       auto* r = static_cast<const Rect*>(address);
       return JoinMembers(out, separators, {int(r->top), int(r->left), int(r->bottom), int(r->right)});
     }
@@ -481,7 +485,7 @@ void SplitComposite(char* value, const CompositeForm& form, int32_t* members) {
 }
 
 // Fills a composite from its members in order.
-void StoreComposite(char letter, const int32_t* m, void* address) {
+void StoreComposite(char letter, FieldArg::Kind kind, const int32_t* m, void* address) {
   switch (letter) {
     case 'B': {
       Border b;
@@ -511,6 +515,10 @@ void StoreComposite(char letter, const int32_t* m, void* address) {
       break;
     }
     case 'R': {
+      if (kind == FieldArg::kLongRect) {
+        *static_cast<LongRect*>(address) = LongRect{m[0], m[1], m[2], m[3]};
+        break;
+      }
       Rect r = {int16_t(m[0]), int16_t(m[1]), int16_t(m[2]), int16_t(m[3])};
       CopyRect(static_cast<Rect*>(address), &r);
       break;
@@ -549,10 +557,10 @@ void StoreComposite(char letter, const int32_t* m, void* address) {
   }
 }
 
-void ReadComposite(char letter, char* value, void* address) {
+void ReadComposite(char letter, FieldArg::Kind kind, char* value, void* address) {
   int32_t m[7];
   SplitComposite(value, *FindComposite(letter), m);
-  StoreComposite(letter, m, address);
+  StoreComposite(letter, kind, m, address);
 }
 
 uint64_t LoadMask(const void* address) {
@@ -587,7 +595,7 @@ size_t FormatOtherPlainField(char letter, const FieldArg& arg, char* out) {
     case 'v':
       return size_t(PutDecimal(out, int64_t(LoadMask(address)), true) - out);
     default:
-      return size_t(ComposeInto(letter, address, out) - out);
+      return size_t(ComposeInto(letter, arg.fKind, address, out) - out);
   }
 }
 
@@ -718,7 +726,7 @@ const char* ReadOtherPlainField(char letter, const FieldArg& arg, const char* at
         m[i] = int32_t(member);
       }
       if (at == end || *at != '"') return nullptr;
-      StoreComposite(letter, m, const_cast<void*>(arg.fAddress));
+      StoreComposite(letter, arg.fKind, m, const_cast<void*>(arg.fAddress));
       return at;
     }
   }
@@ -759,7 +767,7 @@ void ReadField(const FieldStep& step, char* value) {
       CopyCut(static_cast<char*>(address), step.arg->fCapacity, UrlUnescape(value));
       break;
     default:
-      ReadComposite(step.letter, value, address);
+      ReadComposite(step.letter, step.arg->fKind, value, address);
       break;
   }
 }

@@ -10,6 +10,7 @@
 // and anything else.
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -276,7 +277,9 @@ void CPicture::ConvertImageData(xmlNode* imagedata, char** propertyText, Rect* c
     if (!text) continue;
     AppendNumberProperty(propertyText, crop.property, fixed);
     FreeAndNull(&text, __LINE__, kUnit);
-    cropRect->*crop.side = int16_t(uint16_t(uint32_t(fixed) & 0xFFFF));
+    // The rectangle keeps the fraction of the picture cut off, held between
+    // none and all of it: a crop outside that range is no wrapped fraction.
+    cropRect->*crop.side = int16_t(uint16_t(std::clamp<int32_t>(fixed, 0, 0xFFFF)));
   }
   const struct {
     const char* attribute;

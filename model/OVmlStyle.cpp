@@ -213,10 +213,9 @@ int16_t ConvertVmlStyle(const char* style, char** shapeText, char** propertyText
     right = w > 0 ? Clamp32(int64_t(x) + w) : 0;
   }
 
-  rect->top = static_cast<int16_t>(y);
-  rect->left = static_cast<int16_t>(x);
-  rect->bottom = static_cast<int16_t>(bottom);
-  rect->right = static_cast<int16_t>(right);
+  // The rectangle is 16-bit: a larger shape is held to it in proportion, as
+  // a drawing's extent is; the shape text keeps the bounds whole.
+  *rect = HeldRect(LongRect{y, x, bottom, right});
 
   if (x != 0 || y != 0 || right != 0 || bottom != 0) {
     if (relative) {

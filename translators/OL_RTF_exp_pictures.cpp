@@ -5,8 +5,10 @@
 // The importer names the reference and the story alike (ShapeIdStoryName), so
 // the two names are compared byte for byte. A picture linked instead of held
 // is the INCLUDEPICTURE field of its target, whatever its shape text.
-// Kinds without an RTF word (0, 4, 5, 13 and up) write no group; GIF bytes go
-// out unchanged under "pngblip", there being no word for GIF.
+// Kinds without an RTF word (0, 4, 5, 6, 13 and up) write no group: the
+// import makes a GIF a PNG, and GIF bytes under another kind's word would
+// show nothing. The size words are chosen so that a reader shows the picture
+// at its frame: the goal less the crop, times the scale, within a twip.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -66,9 +68,10 @@ struct KindWord {
 };
 
 constexpr KindWord kKindWords[] = {
-    {kPictureBmp, "bmpblip", 1},    {kPictureDib, "dibblip", 1},   {kPictureEmf, "emfblip", 0},
-    {kPictureGif, "pngblip", 0},    {kPictureJpeg, "jpegblip", 0}, {kPictureMacPict, "macpict", 1},
-    {kPicturePng, "pngblip", 0},    {kPictureTiff, "tifblip", 0},  {kPictureWmfPlaceable, "wmetafile1", 0},
+    {kPictureBmp, "bmpblip", 1},     {kPictureDib, "dibblip", 1},
+    {kPictureEmf, "emfblip", 0},     {kPictureJpeg, "jpegblip", 0},
+    {kPictureMacPict, "macpict", 1}, {kPicturePng, "pngblip", 0},
+    {kPictureTiff, "tifblip", 0},    {kPictureWmfPlaceable, "wmetafile1", 0},
     {kPictureWmf, "wmetafile8", 0},
 };
 
@@ -122,19 +125,80 @@ class GatheredBytes {
   int32_t used;
 };
 
-int16_t Width(const Rect* r) { return int16_t(r->right - r->left); }
-int16_t Height(const Rect* r) { return int16_t(r->bottom - r->top); }
+int32_t Width(const Rect* r) { return int32_t(r->right) - r->left; }
+int32_t Height(const Rect* r) { return int32_t(r->bottom) - r->top; }
+int64_t Width(const LongRect* r) { return int64_t(r->right) - r->left; }
+int64_t Height(const LongRect* r) { return int64_t(r->bottom) - r->top; }
 
-// The crop in twips of one edge: the fraction (1/65536) of the natural size.
-int16_t CropTwips(uint16_t fraction, int16_t natural) { return int16_t((int32_t(fraction) * natural) >> 16); }
+int32_t Clamp32(int64_t value) { return int32_t(std::clamp<int64_t>(value, -INT32_MAX, INT32_MAX)); }
 
-// The scale of one direction of a cropped picture; false when it stays 100.
-bool CroppedScale(int32_t shown, int32_t visible, int32_t* scale) {
-  const int32_t difference = visible > shown ? visible - shown : shown - visible;
-  *scale = 100;
-  if (difference < 20 || visible == 0) return false;
-  *scale = int32_t(int64_t(shown) * 100 / visible);
-  return true;
+// value * numerator / denominator, rounded to the nearest; denominator > 0.
+int64_t Proportion(int64_t value, int64_t numerator, int64_t denominator) {
+  const int64_t product = value * numerator;
+  return (product >= 0 ? product + denominator / 2 : product - denominator / 2) / denominator;
+}
+
+// The words of one direction of a picture: a reader shows it (goal - low -
+// high) * scale / 100 twips.
+struct PictureAxis {
+  int64_t goal;
+  int64_t low, high;  // crop, twips of the goal
+  int64_t scale;      // percent
+};
+
+// The largest scale written: a reader that rounds the goal to its own unit
+// (a hundredth of a millimetre, 0.57 twips) before it scales stays within a
+// twip of the shown size.
+constexpr int64_t kLargestScale = 200;
+
+// One direction of a picture shown `shown` twips long whose own size is
+// `natural` twips, the crop fractions (1/65536 of the own size) at its two
+// ends. The goal is the own size wherever a whole percentage up to
+// kLargestScale gives the shown size within a twip; otherwise the goal
+// changes, never the shown size. A cropped direction never takes the scale
+// 100: some readers take a goal at that scale as the shown size without its
+// crop.
+PictureAxis SizeAxis(int64_t shown, int64_t natural, uint16_t lowFraction, uint16_t highFraction,
+                     bool cropped) {
+  PictureAxis axis{natural, 0, 0, 100};
+  if (cropped) {
+    axis.low = (int64_t(lowFraction) * natural) >> 16;
+    axis.high = (int64_t(highFraction) * natural) >> 16;
+  }
+  if (shown <= 0 || (shown == natural && axis.low == 0 && axis.high == 0)) return axis;
+  if (natural <= 0) {
+    axis.goal = shown;
+    return axis;
+  }
+  const int64_t visible = natural - axis.low - axis.high;
+  if (axis.low == 0 && axis.high == 0) {
+    if (shown * 100 % natural == 0 && shown * 100 / natural <= kLargestScale) {
+      axis.scale = shown * 100 / natural;
+      return axis;
+    }
+    const int64_t rounded = Proportion(shown, 100, natural);
+    const int64_t drawn = natural * rounded / 100;
+    if (rounded >= 1 && rounded <= kLargestScale && drawn - shown <= 1 && shown - drawn <= 1) {
+      axis.scale = rounded;
+      return axis;
+    }
+    axis.goal = shown;
+    return axis;
+  }
+  if (visible <= 0) return axis;
+  if (shown * 100 % visible == 0 && shown * 100 / visible != 100 && shown * 100 / visible <= kLargestScale) {
+    axis.scale = shown * 100 / visible;
+    return axis;
+  }
+  // A goal of the same crop whose visible part the scale makes the shown size.
+  int64_t scale = std::clamp<int64_t>(Proportion(shown, 100, visible), 1, kLargestScale);
+  if (scale == 100) scale = 50;
+  const int64_t goalVisible = Proportion(shown, 100, scale);
+  axis.low = Proportion(axis.low, goalVisible, visible);
+  axis.high = Proportion(axis.high, goalVisible, visible);
+  axis.goal = goalVisible + axis.low + axis.high;
+  axis.scale = scale;
+  return axis;
 }
 
 // A linked picture as the field that shows the picture of its target, the
@@ -168,45 +232,33 @@ void CRTFFile::WritePictureObject(CPicture* picture) {
 
 void CRTFFile::WritePicture(CPicture* picture, int16_t kind) {
   const Rect* shown = picture->GetRect();
-  const Rect* natural = picture->GetOriginalRect();
+  const LongRect* natural = picture->GetOriginalRect();
   const Rect* crop = picture->GetCropRect();
-  const int16_t w = Width(shown), h = Height(shown);
-  const int16_t ow = Width(natural), oh = Height(natural);
+  const int32_t w = Width(shown), h = Height(shown);
+  const int64_t ow = Width(natural), oh = Height(natural);
 
-  int32_t scaleX = 100, scaleY = 100;
-  bool scaled = false, cropped = false;
-  int16_t left = 0, right = 0, top = 0, bottom = 0;
-  const bool sameRect = shown->top == natural->top && shown->left == natural->left &&
-                        shown->bottom == natural->bottom && shown->right == natural->right;
+  const LongRect frame = WidenRect(*shown);
+  const bool sameRect = EqualRects(&frame, natural) != 0;
+  const bool cropped =
+      !sameRect && (crop->left != 0 || crop->right != 0 || crop->top != 0 || crop->bottom != 0);
+  PictureAxis x{ow, 0, 0, 100}, y{oh, 0, 0, 100};
   if (!sameRect) {
-    if (crop->left == 0 && crop->right == 0 && crop->top == 0 && crop->bottom == 0) {
-      if (ow != 0 && oh != 0) {
-        scaleX = int32_t(w) * 100 / ow;
-        scaleY = int32_t(h) * 100 / oh;
-        scaled = true;
-      }
-    } else {
-      cropped = true;
-      left = CropTwips(uint16_t(crop->left), ow);
-      right = CropTwips(uint16_t(crop->right), ow);
-      top = CropTwips(uint16_t(crop->top), oh);
-      bottom = CropTwips(uint16_t(crop->bottom), oh);
-      const bool byX = CroppedScale(w, int32_t(ow) - left - right, &scaleX);
-      const bool byY = CroppedScale(h, int32_t(oh) - top - bottom, &scaleY);
-      scaled = byX || byY;
-    }
+    x = SizeAxis(w, ow, uint16_t(crop->left), uint16_t(crop->right), cropped);
+    y = SizeAxis(h, oh, uint16_t(crop->top), uint16_t(crop->bottom), cropped);
   }
 
   const KindWord* word = WordOfKind(kind);
   if (!word) return;
   Write("{\\pict\\%s", word->word);
-  if (scaled) Write("\\picscalex%d\\picscaley%d", int(scaleX), int(scaleY));
+  if (x.scale != 100 || y.scale != 100) Write("\\picscalex%d\\picscaley%d", int(x.scale), int(y.scale));
   if (word->shownSize)
-    Write("\\picw%d\\pich%d", w / 20, h / 20);
+    Write("\\picw%d\\pich%d", int(w / 20), int(h / 20));
   else
-    Write("\\picw%d\\pich%d", int(int32_t(ow) * 635 / 360), int(int32_t(oh) * 635 / 360));
-  if (cropped) Write("\\piccropt%d\\piccropb%d\\piccropl%d\\piccropr%d", top, bottom, left, right);
-  Write("\\picwgoal%d\\pichgoal%d \r\n", int(ow), int(oh));
+    Write("\\picw%d\\pich%d", int(Clamp32(ow * 635 / 360)), int(Clamp32(oh * 635 / 360)));
+  if (cropped)
+    Write("\\piccropt%d\\piccropb%d\\piccropl%d\\piccropr%d", int(Clamp32(y.low)), int(Clamp32(y.high)),
+          int(Clamp32(x.low)), int(Clamp32(x.high)));
+  Write("\\picwgoal%d\\pichgoal%d \r\n", int(Clamp32(x.goal)), int(Clamp32(y.goal)));
 
   if (picture->HasPictureBytes()) {
     // Lines of kHexLineBytes bytes, run on across the pieces; the last one

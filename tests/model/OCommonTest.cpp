@@ -229,6 +229,31 @@ TEST(ChangeMask, RowsMaskIsApartFromTheRulesMask) {
   EXPECT_EQ(HasParam(&r.rows, 40), 0);
 }
 
+// A frame past 16 bits is held to them in proportion, its corner moved only
+// as far as keeps its far sides in range; one within them is itself.
+TEST(HeldRect, HoldsAFrameInProportionAndItsFarSidesInRange) {
+  struct Case {
+    const char* what;
+    LongRect frame;
+    Rect held;
+  };
+  const Case cases[] = {
+      {"within 16 bits", {-100, 200, 14400, 28800}, {-100, 200, 14400, 28800}},
+      {"a side of 32767", {0, 0, 100, 32767}, {0, 0, 100, 32767}},
+      {"23 by 11.5 inches", {0, 0, 16560, 33120}, {0, 0, 16383, 32767}},
+      {"30 by 15 inches", {0, 0, 21600, 43200}, {0, 0, 16383, 32767}},
+      {"a tall frame", {0, 0, 65534, 1000}, {0, 0, 32767, 500}},
+      {"a far corner moves in", {0, 30000, 1000, 40000}, {0, 22767, 1000, 32767}},
+      {"a far negative corner moves in", {-40000, 0, -30000, 10}, {-32768, 0, -22768, 10}},
+      {"a frame of negative width", {0, 0, 10, -40000}, {0, 0, 8, -32767}},
+  };
+  for (const Case& c : cases) {
+    const Rect held = HeldRect(c.frame);
+    EXPECT_TRUE(EqualRects(&held, &c.held))
+        << c.what << ": " << held.top << " " << held.left << " " << held.bottom << " " << held.right;
+  }
+}
+
 TEST(Copies, CopyEveryByteAndShareThePointers) {
   Junk<Form> src;
   CPicture* picture = new CPicture();
@@ -921,7 +946,7 @@ TEST(Picture, StartsEmptyAndReleasesWhatItOwns) {
   EXPECT_EQ(picture->fFlag, 0);
   EXPECT_EQ(picture->fType, 0);
   EXPECT_TRUE(AllZero(&picture->fRect, sizeof(Rect)));
-  EXPECT_TRUE(AllZero(&picture->fOriginalRect, sizeof(Rect)));
+  EXPECT_TRUE(AllZero(&picture->fOriginalRect, sizeof(LongRect)));
   EXPECT_TRUE(AllZero(&picture->fCropRect, sizeof(Rect)));
   EXPECT_EQ(picture->fPictureLength, 0);
   EXPECT_EQ(picture->fRTFLength, 0);

@@ -29,6 +29,10 @@ bool SameRect(const Rect& rect, int16_t top, int16_t left, int16_t bottom, int16
   return rect.top == top && rect.left == left && rect.bottom == bottom && rect.right == right;
 }
 
+bool SameRect(const LongRect& rect, int32_t top, int32_t left, int32_t bottom, int32_t right) {
+  return rect.top == top && rect.left == left && rect.bottom == bottom && rect.right == right;
+}
+
 // The package reader of the program, over one package, for one test.
 class PackageTable {
  public:

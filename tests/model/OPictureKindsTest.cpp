@@ -52,6 +52,8 @@ TEST(PictureKinds, SignaturesAndSizes) {
        1440},
       {"placeable WMF, 576 per inch", MakePlaceableWmf(0, 0, 2880, 1440, 576), kPictureWmfPlaceable, 7200,
        3600},
+      {"placeable WMF past 16 bits of twips", MakePlaceableWmf(0, 0, 30000, 15000, 576), kPictureWmfPlaceable,
+       75000, 37500},
       {"placeable WMF, no units", MakePlaceableWmf(-100, -50, 100, 50, 0), kPictureWmfPlaceable, 200, 100},
       {"placeable WMF signature alone", ToBytes("\xD7\xCD\xC6\x9A\x00\x00\x10"), kPictureWmfPlaceable, 0, 0},
       {"EMF of 49 bytes", MakeEmf(49), kPictureEmf, 0, 0},

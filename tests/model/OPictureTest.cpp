@@ -146,6 +146,25 @@ TEST(CPicture, TheStoredFormHasTheAttributesAndBase64Children) {
   Dispose(&picture);
 }
 
+// A picture's own size past 16 bits (a screenshot's pixels in twips) is
+// stored and restored whole, in the form a smaller one takes.
+TEST(CPicture, AnOwnSizePast16BitsIsStoredAndRestoredWhole) {
+  CStorage storage(nullptr, 1);
+  CPicture* picture = FullPicture(10, 0);
+  picture->fOriginalRect = LongRect{0, 0, 21600, 38400};
+  CStream element(storage.GetRootStream(), "Picture000000", 1);
+  ASSERT_EQ(picture->Store(&element), 0);
+  xmlChar* own = xmlGetProp(element.element, reinterpret_cast<const xmlChar*>("fOriginalRect"));
+  EXPECT_STREQ(reinterpret_cast<char*>(own), "t0l0b21600r38400");
+  xmlFree(own);
+  CPicture restored(&element);
+  EXPECT_EQ(restored.GetOriginalRect()->bottom, 21600);
+  EXPECT_EQ(restored.GetOriginalRect()->right, 38400);
+  // The frame stays a 16-bit rectangle.
+  EXPECT_EQ(restored.GetRect()->right, 2880);
+  Dispose(&picture);
+}
+
 TEST(CPicture, APictureWithoutBytesOrNameIsStoredAsItsAttributesAlone) {
   CStorage storage(nullptr, 1);
   CPicture picture;
@@ -198,7 +217,7 @@ TEST(CPicture, AnElementWithoutAttributesRestoresEmpty) {
   CPicture restored(&element);
   EXPECT_EQ(restored.GetName(), nullptr);
   EXPECT_EQ(restored.GetType(), 0);
-  Rect empty = {0, 0, 0, 0};
+  LongRect empty = {0, 0, 0, 0};
   EXPECT_TRUE(EqualRects(restored.GetOriginalRect(), &empty));
 }
 

@@ -141,8 +141,10 @@ TEST(VmlShapes, ImageDataCountsItsPictureAndItsCrop) {
                       "{\\sp{\\sn cropFromTop}{\\sv -16384}}{\\sp{\\sn pictureGray}{\\sv 1}}"),
             std::string::npos)
       << text;
-  EXPECT_EQ(state.cropRect.left, int16_t(-32768));
-  EXPECT_EQ(state.cropRect.top, int16_t(-16384));
+  // The crop rectangle holds the share cut off, 0x8000 of 0x10000; a negative
+  // crop cuts nothing there (the shape text keeps it).
+  EXPECT_EQ(uint16_t(state.cropRect.left), 0x8000);
+  EXPECT_EQ(state.cropRect.top, 0);
   FreeAndNull(&state.shapeText, __LINE__, "test");
   FreeAndNull(&state.propertyText, __LINE__, "test");
   FreeAndNull(&state.textBoxText, __LINE__, "test");

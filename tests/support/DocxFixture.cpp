@@ -145,6 +145,18 @@ std::string DocxFixture::PngOfZeros(uint32_t width, uint32_t height, size_t size
   return png;
 }
 
+std::string DocxFixture::JpegOfGrey(uint16_t width, uint16_t height, uint16_t dotsPerInch) {
+  auto be16 = [](uint16_t v) { return std::string{char(v >> 8), char(v & 0xFF)}; };
+  std::string jpeg = "\xFF\xD8";
+  if (dotsPerInch)
+    jpeg += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x01", 12) + be16(dotsPerInch) + be16(dotsPerInch) +
+            std::string("\x00\x00", 2);
+  jpeg += std::string("\xFF\xC0\x00\x0B\x08", 5) + be16(height) + be16(width) +
+          std::string("\x01\x01\x11\x00", 4);
+  jpeg += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10) + "\x12\x34\x56\xFF\xD9";
+  return jpeg;
+}
+
 std::string DocxFixture::PictureBytes(const std::string& rtf, std::string* header) {
   const size_t group = rtf.find("{\\pict");
   if (group == std::string::npos) return "";

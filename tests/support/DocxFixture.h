@@ -47,6 +47,9 @@ class DocxFixture {
   // header chunk, then zeros up to size bytes, so that a large picture zips
   // to little.
   static std::string PngOfZeros(uint32_t width, uint32_t height, size_t size);
+  // A grey baseline JPEG of width x height pixels whose JFIF header gives
+  // dotsPerInch both ways (0: no JFIF header), with a few scan bytes.
+  static std::string JpegOfGrey(uint16_t width, uint16_t height, uint16_t dotsPerInch);
   // The bytes that the first \pict group of an RTF text holds in
   // hexadecimal, with "{\pict" to the space before them as header; empty
   // when there is no group.

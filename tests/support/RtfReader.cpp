@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -297,6 +298,35 @@ void RtfReader::Parse() {
 int RtfReader::Count(std::string_view name) const {
   return static_cast<int>(
       std::count_if(fWords.begin(), fWords.end(), [&](const RtfWord& w) { return w.name == name; }));
+}
+
+std::vector<RtfPicture> RtfReader::Pictures() const {
+  static const char* const kKinds[] = {"pngblip", "jpegblip",   "emfblip",    "bmpblip", "dibblip",
+                                       "macpict", "wmetafile1", "wmetafile8", "tifblip"};
+  std::vector<RtfPicture> pictures;
+  for (const RtfGroup& group : fGroups) {
+    if (group.destination != "pict") continue;
+    RtfPicture picture;
+    for (const RtfWord& w : fWords) {
+      // The group's own words: inside it, at its depth.
+      if (w.offset <= group.begin || w.offset >= group.end || w.depth != group.depth) continue;
+      const int64_t value = w.parameter;
+      if (std::find(std::begin(kKinds), std::end(kKinds), w.name) != std::end(kKinds)) picture.kind = w.name;
+      if (!w.hasParameter) continue;
+      if (w.name == "picw") picture.picw = value;
+      if (w.name == "pich") picture.pich = value;
+      if (w.name == "picwgoal") picture.goalWidth = value;
+      if (w.name == "pichgoal") picture.goalHeight = value;
+      if (w.name == "picscalex") picture.scaleX = value;
+      if (w.name == "picscaley") picture.scaleY = value;
+      if (w.name == "piccropl") picture.cropLeft = value;
+      if (w.name == "piccropr") picture.cropRight = value;
+      if (w.name == "piccropt") picture.cropTop = value;
+      if (w.name == "piccropb") picture.cropBottom = value;
+    }
+    pictures.push_back(picture);
+  }
+  return pictures;
 }
 
 std::vector<std::string> RtfReader::WordNames() const {

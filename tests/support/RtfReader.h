@@ -50,6 +50,19 @@ struct RtfGroup {
   std::string text;         // its text, with the groups that body text leaves out left out
 };
 
+// A \pict group's size words, and the size a reader shows the picture at:
+// the goal less the crop, times the scale (RTF's own reading; 100 % and no
+// crop where a word is missing).
+struct RtfPicture {
+  std::string kind;  // the type word: "pngblip", "jpegblip", ...
+  int64_t picw = 0, pich = 0;
+  int64_t goalWidth = 0, goalHeight = 0;
+  int64_t scaleX = 100, scaleY = 100;
+  int64_t cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
+  double ShownWidth() const { return double(goalWidth - cropLeft - cropRight) * double(scaleX) / 100.0; }
+  double ShownHeight() const { return double(goalHeight - cropTop - cropBottom) * double(scaleY) / 100.0; }
+};
+
 class RtfReader {
  public:
   explicit RtfReader(std::string_view rtf);
@@ -62,6 +75,8 @@ class RtfReader {
   const std::vector<RtfWord>& Words() const { return fWords; }
   // Occurrences of a control word (any parameter).
   int Count(std::string_view name) const;
+  // Every \pict group's size words, in order.
+  std::vector<RtfPicture> Pictures() const;
   // Names of the control words in order, each with its parameter when it has one
   // ("par", "fs24"), for looking for a sequence.
   std::vector<std::string> WordNames() const;

@@ -91,30 +91,35 @@ const PictureCase kPictureCases[] = {
      kNatural,
      kNoRect,
      "{\\pict\\bmpblip\\picscalex50\\picscaley50\\picw36\\pich18\\picwgoal1440\\pichgoal720 \r\n"},
-    {"a crop within 19 twips across, scaled down",
+    // No whole percentage of the visible 1350 twips gives 1340: the goal and
+    // its crop grow so that 99 % does.
+    {"a crop 10 twips wider than shown, scaled down",
      kPictureEmf,
      4,
      {0, 0, 360, 1340},
      kNatural,
      {0, 0x1000, 0, 0},
-     "{\\pict\\emfblip\\picscalex100\\picscaley50\\picw2540\\pich1270\\piccropt0\\piccropb0\\piccropl90"
-     "\\piccropr0\\picwgoal1440\\pichgoal720 \r\n"},
-    {"a crop within 19 twips both ways",
+     "{\\pict\\emfblip\\picscalex99\\picscaley50\\picw2540\\pich1270\\piccropt0\\piccropb0\\piccropl90"
+     "\\piccropr0\\picwgoal1444\\pichgoal720 \r\n"},
+    // A cropped direction shown at 100 % goes out at twice the goal and 50 %;
+    // the uncropped height, 98.6 %, takes its shown size as its goal.
+    {"a crop 5 twips narrower than shown",
      kPictureJpeg,
      4,
      {0, 0, 710, 1355},
      kNatural,
      {0, 0x1000, 0, 0},
-     "{\\pict\\jpegblip\\picw2540\\pich1270\\piccropt0\\piccropb0\\piccropl90\\piccropr0\\picwgoal1440"
-     "\\pichgoal720 \r\n"},
+     "{\\pict\\jpegblip\\picscalex50\\picscaley100\\picw2540\\pich1270\\piccropt0\\piccropb0\\piccropl181\\pi"
+     "ccropr0"
+     "\\picwgoal2891\\pichgoal710 \r\n"},
     {"a crop on all sides",
      kPictureTiff,
      4,
      {0, 0, 720, 720},
      kNatural,
      {0x2000, 0x4000, 0x2000, 0x4000},
-     "{\\pict\\tifblip\\picscalex100\\picscaley133\\picw2540\\pich1270\\piccropt90\\piccropb90\\piccropl360"
-     "\\piccropr360\\picwgoal1440\\pichgoal720 \r\n"},
+     "{\\pict\\tifblip\\picscalex50\\picscaley133\\picw2540\\pich1270\\piccropt90\\piccropb90\\piccropl720"
+     "\\piccropr720\\picwgoal2880\\pichgoal721 \r\n"},
     {"equal rectangles keep no crop",
      kPicturePng,
      4,
@@ -122,13 +127,15 @@ const PictureCase kPictureCases[] = {
      kNatural,
      {0, 0x1000, 0, 0x1000},
      "{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 \r\n"},
-    {"no natural size, no scale",
+    // 7 % of 1440 is 100.8 twips; without a natural height the goal is the
+    // shown height.
+    {"no natural height: the goal is the shown height",
      kPictureWmf,
      4,
      {0, 0, 100, 100},
      {0, 0, 0, 1440},
      kNoRect,
-     "{\\pict\\wmetafile8\\picw2540\\pich0\\picwgoal1440\\pichgoal0 \r\n"},
+     "{\\pict\\wmetafile8\\picscalex7\\picscaley100\\picw2540\\pich0\\picwgoal1440\\pichgoal100 \r\n"},
     {"a placeable metafile", kPictureWmfPlaceable, 4, kNatural, kNatural, kNoRect,
      "{\\pict\\wmetafile1\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 \r\n"},
     {"a device-independent bitmap sized in points",
@@ -154,6 +161,183 @@ TEST_P(RtfPictureTest, WritesThePictureGroup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RtfPictureTest, ::testing::ValuesIn(kPictureCases));
+
+// What a reader makes of the size words: a picture of any own size, shown
+// at any frame, cropped or not, is drawn at its frame within a twip (RTF's
+// reading: the goal less the crop, times the scale); picw keeps the own size
+// whole, and the goal stays the own size where a whole percentage is exact.
+// A cropped direction never takes 100 %, at which some readers draw the goal
+// without its crop.
+struct ShownSizeCase {
+  const char* what;
+  int16_t kind;
+  LongRect natural;  // twips: pixels * 20, or by the JPEG's density
+  Rect shown;
+  Rect crop;
+  bool naturalGoal;  // the goal is the own size
+};
+
+void PrintTo(const ShownSizeCase& c, std::ostream* os) { *os << c.what; }
+
+constexpr int32_t kInch = 1440;
+
+const ShownSizeCase kShownSizeCases[] = {
+    {"1,000 pixels at their own size",
+     kPicturePng,
+     {0, 0, 10000, 20000},
+     {0, 0, 10000, 20000},
+     kNoRect,
+     true},
+    {"1,000 pixels shown 6 in wide",
+     kPicturePng,
+     {0, 0, 10000, 20000},
+     {0, 0, 3 * kInch, 6 * kInch},
+     kNoRect,
+     false},
+    {"1,000 pixels shown at half", kPicturePng, {0, 0, 10000, 20000}, {0, 0, 5000, 10000}, kNoRect, true},
+    // Past 16 bits of twips the frame is held in proportion (the import
+    // does so); the own size stays whole.
+    {"1,639 pixels at their own size",
+     kPicturePng,
+     {0, 0, 18440, 32780},
+     {0, 0, 18432, 32767},
+     kNoRect,
+     false},
+    {"1,639 pixels shown 6 in wide",
+     kPicturePng,
+     {0, 0, 18440, 32780},
+     {0, 0, 4860, 6 * kInch},
+     kNoRect,
+     false},
+    {"a 1920 x 1080 screenshot shown 6 x 3.375 in",
+     kPicturePng,
+     {0, 0, 21600, 38400},
+     {0, 0, 4860, 6 * kInch},
+     kNoRect,
+     false},
+    {"a 1920 x 1080 screenshot at its own size",
+     kPicturePng,
+     {0, 0, 21600, 38400},
+     {0, 0, 18431, 32767},
+     kNoRect,
+     false},
+    {"4,000 pixels shown 6 x 4.5 in",
+     kPicturePng,
+     {0, 0, 60000, 80000},
+     {0, 0, 6480, 6 * kInch},
+     kNoRect,
+     false},
+    {"4,000 pixels at 10 %", kPicturePng, {0, 0, 60000, 80000}, {0, 0, 6000, 8000}, kNoRect, true},
+    {"2000 x 100 pixels shown 6 in wide",
+     kPicturePng,
+     {0, 0, 2000, 40000},
+     {0, 0, 432, 6 * kInch},
+     kNoRect,
+     false},
+    {"64 pixels at 1 dpi shown 64 pt",
+     kPictureJpeg,
+     {0, 0, 64 * kInch, 64 * kInch},
+     {0, 0, 1280, 1280},
+     kNoRect,
+     false},
+    {"64 pixels at 72 dpi at their own size",
+     kPictureJpeg,
+     {0, 0, 1280, 1280},
+     {0, 0, 1280, 1280},
+     kNoRect,
+     true},
+    {"640 pixels at 300 dpi shown 2 in",
+     kPictureJpeg,
+     {0, 0, 3072, 3072},
+     {0, 0, 2 * kInch, 2 * kInch},
+     kNoRect,
+     false},
+    {"a screenshot cropped by a quarter, 30 % exact",
+     kPicturePng,
+     {0, 0, 21600, 38400},
+     {0, 0, 6480, 8640},
+     {0, 0x4000, 0, 0},
+     true},
+    {"a screenshot cropped an eighth each side",
+     kPicturePng,
+     {0, 0, 21600, 38400},
+     {0, 0, 5000, 10000},
+     {0x2000, 0x2000, 0x2000, 0x2000},
+     false},
+    {"a crop shown at its visible size",
+     kPicturePng,
+     {0, 0, 720, 1440},
+     {0, 0, 720, 1350},
+     {0, 0x1000, 0, 0},
+     false},
+    // Past 200 % the goal grows, exact or not: a reader that rounds the goal
+    // before it scales would multiply its rounding.
+    {"a crop shown a hundred times its visible width",
+     kPicturePng,
+     {0, 0, 720, 1440},
+     {0, 0, 720, 9000},
+     {0, int16_t(0xF000), 0, 0},
+     false},
+    {"a small picture shown 14.4 times its own size",
+     kPicturePng,
+     {0, 0, 200, 100},
+     {0, 0, 2880, 1440},
+     kNoRect,
+     false},
+    {"a picture shown at twice its own size", kPicturePng, {0, 0, 200, 100}, {0, 0, 400, 200}, kNoRect, true},
+    {"a crop shown a twip past a hundred times",
+     kPicturePng,
+     {0, 0, 720, 1440},
+     {0, 0, 720, 9001},
+     {0, int16_t(0xF000), 0, 0},
+     false},
+    {"a bitmap sized in points", kPictureBmp, {0, 0, 21600, 38400}, {0, 0, 4860, 6 * kInch}, kNoRect, false},
+};
+
+class RtfShownSizeTest : public RtfWriterTest, public ::testing::WithParamInterface<ShownSizeCase> {};
+
+TEST_P(RtfShownSizeTest, AReaderDrawsThePictureAtItsFrame) {
+  const ShownSizeCase& c = GetParam();
+  CPicture picture;
+  Fill(&picture, c.kind, Bytes(4), c.shown, kNoRect, c.crop);
+  picture.fOriginalRect = c.natural;
+  writer->WritePictureObject(&picture);
+  RtfReader reader("{\\rtf1 " + Output() + "}");
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  const std::vector<RtfPicture> pictures = reader.Pictures();
+  ASSERT_EQ(pictures.size(), 1u) << Output();
+  const RtfPicture& p = pictures[0];
+  const int32_t width = c.shown.right - c.shown.left, height = c.shown.bottom - c.shown.top;
+  EXPECT_NEAR(p.ShownWidth(), width, 1.0) << Output();
+  EXPECT_NEAR(p.ShownHeight(), height, 1.0) << Output();
+  // No scale magnifies a reader's rounding of the goal more than twice.
+  EXPECT_LE(p.scaleX, 200) << Output();
+  EXPECT_LE(p.scaleY, 200) << Output();
+  const bool cropped = c.crop.left || c.crop.right || c.crop.top || c.crop.bottom;
+  if (cropped) {
+    if (c.crop.left || c.crop.right) {
+      EXPECT_NE(p.scaleX, 100) << Output();
+    }
+    if (c.crop.top || c.crop.bottom) {
+      EXPECT_NE(p.scaleY, 100) << Output();
+    }
+    // The crop keeps its share of the goal.
+    const double share = double(uint16_t(c.crop.left)) / 65536.0;
+    EXPECT_NEAR(double(p.cropLeft) / double(p.goalWidth), share, 0.001) << Output();
+  }
+  if (c.kind == kPictureBmp) {
+    EXPECT_EQ(p.picw, width / 20);
+  } else {
+    EXPECT_EQ(p.picw, int64_t(c.natural.right) * 635 / 360);
+    EXPECT_EQ(p.pich, int64_t(c.natural.bottom) * 635 / 360);
+  }
+  if (c.naturalGoal) {
+    EXPECT_EQ(p.goalWidth, c.natural.right) << Output();
+    EXPECT_EQ(p.goalHeight, c.natural.bottom) << Output();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfShownSizeTest, ::testing::ValuesIn(kShownSizeCases));
 
 TEST_F(RtfWriterTest, PictureBytesGoOutInLinesOf130Digits) {
   CPicture picture;
@@ -201,24 +385,16 @@ TEST_F(RtfWriterTest, APictureReadInPiecesRunsItsLinesOnAcrossThem) {
   }
 }
 
-TEST_F(RtfWriterTest, AGifKeepsItsBytesUnderThePngWord) {
-  CPicture picture;
-  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
-  Fill(&picture, kPictureGif, gif, kNatural, kNatural, kNoRect);
-  writer->WritePictureObject(&picture);
-  EXPECT_EQ(Output(),
-            "{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 \r\n474946383961}\r\n");
-}
-
 TEST_F(RtfWriterTest, KindsWithoutAWordAndNoPictureWriteNoGroup) {
   writer->WritePictureObject(nullptr);
   EXPECT_EQ(Output(), "");
-  for (int16_t kind : {0, 4, 5, 13, 20}) {
+  // A GIF, which the import makes a PNG, has no word of its own.
+  for (int16_t kind : {int16_t(0), int16_t(4), int16_t(5), kPictureGif, int16_t(13), int16_t(20)}) {
     CPicture picture;
     Fill(&picture, kind, Bytes(3), kNatural, kNatural, kNoRect);
     writer->WritePictureObject(&picture);
   }
-  EXPECT_EQ(Output(), "\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(Output(), "\r\n\r\n\r\n\r\n\r\n\r\n");
 }
 
 // --- Linked pictures.

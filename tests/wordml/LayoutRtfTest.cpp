@@ -114,19 +114,15 @@ TEST_F(LayoutRtfTest, PlacementsSizesAndTargetsComeThroughAsGiven) {
   EXPECT_EQ(reader.Count("shpbxpage"), 1) << rtf;
   EXPECT_EQ(reader.Count("shpbymargin"), 0) << rtf;
 
-  // The wide picture keeps its proportion, whatever the scale it is held to.
-  std::vector<int32_t> scaleX, scaleY;
-  for (const RtfWord& word : reader.Words()) {
-    if (word.name == "picscalex") scaleX.push_back(word.parameter);
-    if (word.name == "picscaley") scaleY.push_back(word.parameter);
-  }
-  ASSERT_FALSE(scaleX.empty()) << rtf;
-  ASSERT_EQ(scaleX.size(), scaleY.size()) << rtf;
-  const int32_t wideX = scaleX.back(), wideY = scaleY.back();
-  EXPECT_GT(wideX, 0) << rtf;
-  EXPECT_GT(wideY, 0) << rtf;
-  // 23 by 2 inches of a picture of 2 by 1: scaled 5.75 times as much across as down.
-  EXPECT_NEAR(double(wideX) / wideY, 5.75, 0.05) << rtf;
+  // The wide picture keeps its proportion, whatever size it is held to: a
+  // reader draws its 23 by 2 inches 11.5 times as wide as high.
+  // (The pictures are the anchored one, the wide one and the linked one's.)
+  const std::vector<RtfPicture> pictures = reader.Pictures();
+  ASSERT_EQ(pictures.size(), 3u) << rtf;
+  const RtfPicture& wide = pictures[1];
+  EXPECT_GT(wide.ShownWidth(), 0) << rtf;
+  ASSERT_GT(wide.ShownHeight(), 0) << rtf;
+  EXPECT_NEAR(wide.ShownWidth() / wide.ShownHeight(), 11.5, 0.01) << rtf;
 
   // The link's and the linked picture's targets, far longer than an
   // attribute, are their fields'.

@@ -1,0 +1,26 @@
+// GIF pictures, which RTF has no word for, made PNG: the first frame of the
+// GIF (of an animation, the frame a reader shows before any other) drawn on
+// the GIF's own screen, its transparent colour and the screen it leaves
+// uncovered kept transparent, written as an 8-bit RGB or RGBA PNG.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The largest GIF screen or frame side, and the most pixels of a screen or a
+// frame, that are decoded: a screen of kLargestGifPixels takes 64 MiB as RGBA.
+constexpr uint32_t kLargestGifSide = 32768;
+constexpr uint64_t kLargestGifPixels = uint64_t(1) << 24;
+
+struct GifAsPng {
+  std::vector<uint8_t> png;  // the PNG file's bytes
+  uint32_t width = 0;        // pixels of the screen
+  uint32_t height = 0;
+};
+
+// The GIF's first frame as a PNG into *out; false, with *out empty, when the
+// bytes are no GIF that decodes (a frame or screen past the limits above, a
+// frame without colours, bytes cut short before the frame's last line) or
+// memory runs out. Raises nothing.
+bool GifToPng(const uint8_t* gif, size_t length, GifAsPng* out);
