@@ -11,9 +11,11 @@
 #include <functional>
 #include <initializer_list>
 #include <new>
+#include <utility>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
+#include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
 #include "model/ODrawingML.h"
 #include "model/OItemCodes.h"
@@ -143,7 +145,26 @@ int32_t NamedStoryOf(TNodesArray* list, const xmlNode* reference) {
   }
   // The lists never hold more (RefuseOverfullStories).
   if (index < 1 || index > kMaxStoriesOfAKind) return NamedStoryData(kMissingStory);
+  list->At(index)->fNamed = true;
   return NamedStoryData(index);
+}
+
+void LogUnnamedStories(CWordMLImporter* importer) {
+  if (!gRelationshipsTable || !gRelationshipsTable->log) return;
+  const StoryRoots& roots = importer->fStoryRoots;
+  const std::pair<TNodesArray*, const char*> kinds[] = {
+      {roots.fFootnotes, "footnote"}, {roots.fEndnotes, "endnote"}, {roots.fComments, "comment"}};
+  for (const auto& [list, kind] : kinds) {
+    if (!list) continue;
+    for (int32_t i = 1; i <= list->GetCount(); i++) {
+      const TNode* node = list->At(i);
+      // A story of no part stands where it is referenced.
+      if (node->fNamed || !node->fPartName) continue;
+      char path[sizeof importer->fTree.fPartFolder + kStringAttrMax + 1];
+      std::snprintf(path, sizeof path, "%s%s", importer->fTree.fPartFolder, node->fPartName);
+      gRelationshipsTable->LogUnnamedStory(kind, GetStringAttr(node->fNode, "id", nullptr), path);
+    }
+  }
 }
 
 void TNodesArray::CollectParts(xmlNode* first, xmlDocPtr document, const char* partName, const char* shapeId,

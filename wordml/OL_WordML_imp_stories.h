@@ -38,6 +38,7 @@ class TNode : public CBase {
   char* fShapeId;       // a text box's story name, made from its shape's id (ShapeIdStoryName); or null
   int32_t fHeaderType;  // 0 first page, 1 default (odd) pages, 2 even pages
   int32_t fSectionId;   // "AutoUniqueTag" of the w:sectPr that owns a header or footer
+  bool fNamed = false;  // a note or comment that a reference read so far names (NamedStoryOf)
 };
 
 // Story roots of one kind, handed out once each, in the order they were found.
@@ -102,6 +103,10 @@ class TNodesArray : public CArray {
 // stands where it is referenced), else the first of the "id" that the
 // reference gives; kMissingStory when the list holds neither (or is null).
 int32_t NamedStoryOf(TNodesArray* list, const xmlNode* reference);
+
+// Logs each footnote, endnote and comment of a part that no reference read
+// named: no target writes it (CRelationshipsTable::LogUnnamedStory).
+void LogUnnamedStories(CWordMLImporter* importer);
 
 // The aml:content of a Word 2003 aml:annotation whose type is a comment, or
 // null: such a comment is a story of its own, rooted at its content, and its
