@@ -502,6 +502,7 @@ TEST_F(ProgramTest, NotesThatNoReferenceNamesAreLogged) {
       {"footnote-orphan", {"footnote '1' of the part 'word/footnotes.xml'"}},
       {"footnotes-by-id", {}},
       {"footnote-missing", {}},
+      {"footnote-ids-untrusted", {"footnote '5' of the part 'word/footnotes.xml'"}},
   };
   Seed({{kLogModeOffset, 1}});
   fs::path logs = s.Home() / "Documents" / "Quillbarrow logs";

@@ -870,6 +870,13 @@ TEST_F(WholeRoad, NotesAndCommentsStandAtTheReferencesThatNameThem) {
        {"endnote First| Endnote of First", "endnote Second| Endnote of Second"},
        {},
        "First (endnote: 1) .\r\nSecond (endnote: 2) .\r\n1.  Endnote of First\r\n2.  Endnote of Second\r\n"},
+      // Ids as a document may give them: negative, repeated (the first note
+      // of an id is the one it names), none, the largest, not a number.
+      {"footnote-ids-untrusted",
+       {"A| Note of A", "B| Note of B", "C|", "D| Note of D", "E|"},
+       {},
+       "A (footnote: 1) .\r\nB (footnote: 2) .\r\nC (footnote: 3) .\r\nD (footnote: 4) .\r\nE (footnote: 5) "
+       ".\r\n1.  Note of A\r\n2.  Note of B\r\n3. \r\n4.  Note of D\r\n5. \r\n"},
       {"footnote-missing",
        {"Lost|", "Kept| Note of Kept"},
        {},
