@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/OFail.h"
 #include "foundation/OStrings.h"
@@ -141,6 +142,12 @@ class CExportEngine : public CBase {
   int32_t headerStep;             // the number shown by status 10216, counted up at each
   int32_t mainStoryLength;
   int16_t referenceCount[8];  // per story kind 1 to 8
+  // Per story kind 1 to 8, for the footnote, endnote and comment references
+  // that the target cannot take: how many named no story (each takes the
+  // next stored one), and the stored numbers of the stories they named, in
+  // their order, that AppendStories writes (-1 for one not stored).
+  int32_t unnamedCount[8] = {};
+  std::vector<int32_t> namedStories[8];
 
   // The failure that ended the last ReadHeader, code 0 when none did.
   CFail headerFailure;
@@ -179,9 +186,15 @@ class CExportEngine : public CBase {
   // Stop from the progress window, or else from the task's callback:
   // kSilentAbort.
   void PollStop();
-  // After the main text: every stored story of each kind that the exporter
-  // cannot take and whose policy is 3, in order, as runs of the main story.
+  // After the main text: each stored story of each kind that the exporter
+  // cannot take and whose policy is 3, as runs of the main story; every one in
+  // order, but the footnotes, endnotes and comments, which follow in the order
+  // of the references that named them (namedStories), each once.
   void AppendStories(ParamBlock* block);
+  // The footnotes, endnotes or comments (kind) that the references named, in
+  // their order; a note that is not stored, or that came already, is its
+  // number alone.
+  void AppendNamedStories(int16_t kind, ParamBlock* block);
   // What stands for an object run, left in the block (one unit, or nothing),
   // with whatever the rule sent before it. A picture read for the run goes to
   // picture, which the caller deletes.

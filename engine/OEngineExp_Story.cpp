@@ -8,6 +8,8 @@
 // references, bookmarks, graphics, fields, tables, cell ends and the table
 // start and end items. Every other item code passes on as its one unit.
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine/OEngine.h"
 #include "engine/OEngineExp.h"
@@ -252,6 +254,7 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
       bool begun = true;
       if (!nested) {
         ThrowIfNullInvalid(translator, __LINE__, kUnit);
+        block->storyNumber = main || number < 0 ? -1 : number;
         ThrowIfError(translator->SendRequest(StoryRequestsOf(kind).begin, block), __LINE__, kUnit);
         begun = block->request == kRequestDone;
       }
@@ -321,12 +324,67 @@ bool ExportReadsStories(const TranslatorDescriptor* descriptor, int16_t kind, in
   return textOnly != 1 && EngineShell()->StoryPolicy(kind) == kPolicyReference;
 }
 
+namespace {
+
+// The references that name their story (NamedStory), and the kinds of those stories.
+bool NamesItsStory(int32_t item) {
+  return item == kFootnoteReferenceItem || item == kEndnoteReferenceItem || item == kCommentReferenceItem;
+}
+
+bool IsNamedKind(int16_t kind) {
+  return kind == kFootnoteStory || kind == kEndnoteStory || kind == kCommentStory;
+}
+
+// The stored number of the story that a reference with that txtData names
+// (NamedStory, model/OItemCodes.h): inOrder, the next in their order, where
+// it names none; -1 for one that is not there.
+int32_t NamedNumber(int32_t txtData, int32_t inOrder) {
+  const int32_t named = NamedStory(txtData);
+  if (named == kNoStoryNamed) return inOrder >= 0 && inOrder < kMaxStoriesOfAKind ? inOrder : -1;
+  return named >= 1 && named <= kMaxStoriesOfAKind ? named - 1 : -1;
+}
+
+}  // namespace
+
+void CExportEngine::AppendNamedStories(int16_t kind, ParamBlock* block) {
+  std::vector<int32_t>& order = namedStories[kind - 1];
+  std::vector<bool> appended;
+  // A story appended may name more of its kind: they come after it.
+  for (size_t i = 0; i < order.size(); i++) {
+    const int32_t number = order[i];
+    CStory* story = nullptr;
+    if (number >= 0 && (size_t(number) >= appended.size() || !appended[size_t(number)])) {
+      try {
+        story = FindStoredStory(sheetStream, kind, number);
+      } catch (const CFail& fail) {
+        CFail::Trace(fail);
+      }
+    }
+    if (story) {
+      if (size_t(number) >= appended.size()) appended.resize(size_t(number) + 1, false);
+      appended[size_t(number)] = true;
+      ExportStory(story, kSpecialStory, -1, nullptr, block, nullptr, 1);
+    } else if (kind != kCommentStory && EngineShell()->NumberStories(kind) == 1) {
+      // The number its reference was given, so that the notes after it keep theirs.
+      int16_t& counter = referenceCount[kind - 1];
+      if (counter < INT16_MAX) counter++;
+      SendText(this, block, nullptr, kNoteMarkLabel, counter);
+      ExportNestedRun(block, this, nullptr, kParagraphEndItem);
+    }
+  }
+  order.clear();
+}
+
 void CExportEngine::AppendStories(ParamBlock* block) {
   for (int16_t& count : referenceCount) count = 0;
   if (textOnly == 1) return;
   for (int16_t kind = kHeaderStory; kind <= kGraphicStory; kind++) {
     if (descriptor && (descriptor->storyMask & KindBit(kind))) continue;
     if (!ExportReadsStories(descriptor, kind, textOnly)) continue;
+    if (IsNamedKind(kind)) {
+      AppendNamedStories(kind, block);
+      continue;
+    }
     for (int32_t number = 0;; number++) {
       CStory* story = nullptr;
       // Only a story that is not stored ends the kind; a failure of one that
@@ -475,7 +533,16 @@ void CExportEngine::ObjectRule(int32_t item, UniChar unit, CStory* story, ParamB
         }
         try {
           SendText(this, block, target, rule->startMarker);
-          if (rule->inlined == Inline::kMarkers && storage) {
+          if (rule->inlined == Inline::kMarkers && storage && NamesItsStory(item)) {
+            // The note the reference names, or the next in order where it
+            // names none; the markers alone for one that is not stored.
+            const int32_t number = NamedNumber(block->form.txtData, counter++);
+            try {
+              if (number >= 0) inlined = FindStoredStory(sheetStream, k, number);
+            } catch (const CFail& fail) {
+              CFail::Trace(fail);
+            }
+          } else if (rule->inlined == Inline::kMarkers && storage) {
             int32_t number = counter++;
             inlined = FindStoredStory(sheetStream, k, number);
           }
@@ -494,6 +561,16 @@ void CExportEngine::ObjectRule(int32_t item, UniChar unit, CStory* story, ParamB
       }
       break;
     case kPolicyReference:
+      if (NamesItsStory(item)) {
+        try {
+          const int32_t named = NamedStory(block->form.txtData);
+          int32_t& unnamed = unnamedCount[k - 1];
+          namedStories[k - 1].push_back(
+              NamedNumber(block->form.txtData, named == kNoStoryNamed ? unnamed++ : 0));
+        } catch (const std::bad_alloc&) {
+          Throw(kNoMemory, __LINE__, kUnit);
+        }
+      }
       if (EngineShell()->NumberStories(k) == 1) {
         counter++;
         SendText(this, block, target, rule->label, counter);

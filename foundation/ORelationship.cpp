@@ -67,6 +67,7 @@ constexpr char kDefaultMainPart[] = "word/document.xml";
 
 // The log line of a part that is there but cannot be read or parsed.
 constexpr int16_t kPartFailedLogLine = 10064;
+constexpr int16_t kUnnamedStoryLogLine = 10069;
 constexpr size_t kLoggedPathRoom = 1024;  // a part's path as its log line shows it
 
 int HexDigit(char c) {
@@ -425,6 +426,14 @@ void CRelationshipsTable::LogPartFailure(const char* path, int16_t code, const c
   // The member's path as the log shows it.
   char logged[kLoggedPathRoom];
   log->PrintLineRes(kPartFailedLogLine, EscapeControls(path, logged, sizeof logged), int(code), message);
+}
+
+void CRelationshipsTable::LogUnnamedStory(const char* kind, const char* id, const char* path) {
+  if (!log) return;
+  char loggedId[kLoggedPathRoom];
+  char loggedPath[kLoggedPathRoom];
+  log->PrintLineRes(kUnnamedStoryLogLine, kind, EscapeControls(id ? id : "", loggedId, sizeof loggedId),
+                    EscapeControls(path ? path : "", loggedPath, sizeof loggedPath));
 }
 
 int16_t CRelationshipsTable::OpenPartPieces(const char* path, CMemberPieces** reader) {

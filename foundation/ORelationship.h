@@ -113,6 +113,10 @@ class CRelationshipsTable : public CArray {
   // Writes the failure of the member to the log, when there is one, as
   // ParsePart writes it.
   void LogPartFailure(const char* path, int16_t code, const char* message);
+  // Writes to the log, when there is one, that the story of that kind
+  // ("footnote", "endnote", "comment") and id in the member is named by no
+  // reference, and so left out.
+  void LogUnnamedStory(const char* kind, const char* id, const char* path);
 
   // The member path of an internal target into path (kMemberPathMax + 1
   // bytes): 1, or 0 when it is empty, climbs out of the package or does not fit.

@@ -988,6 +988,10 @@ struct ParamBlock {
   int32_t storyType;  // 0 first page, 1 default (odd), 2 even
   int32_t storyMark;  // section of a header or footer
   char storyName[128];
+  // The stored number (0 on) of the story of its kind that the export engine
+  // begins, which the references of its kind name (model/OItemCodes.h); -1
+  // for the main story and where no number is known.
+  int32_t storyNumber = -1;
   int32_t mainStoryLength;
   int32_t sheetCount;
   int32_t tableRowCount;

@@ -21,7 +21,7 @@ constexpr ItemCode kSectionBreakItem = 0x08;  // txtData: the section break kind
 constexpr ItemCode kTabItem = 0x09;
 constexpr ItemCode kTableItem = 0x0A;  // table anchor, followed by 0x0D
 constexpr ItemCode kParagraphEndItem = 0x0D;
-constexpr ItemCode kCommentReferenceItem = 0x0E;  // the next comment, in order
+constexpr ItemCode kCommentReferenceItem = 0x0E;  // txtData: the comment it names (NamedStory)
 constexpr ItemCode kBookmarkItem = 0x0F;
 constexpr ItemCode kCellEndItem = 0x10;  // a second one directly after the last cell ends the row
 constexpr ItemCode kGraphicItem = 0x11;
@@ -31,8 +31,8 @@ constexpr ItemCode kNonBreakingHyphenItem = 0x16;
 constexpr ItemCode kFieldBeginItem = 0x18;  // fieldType with the Field (and FFData) records
 constexpr ItemCode kFieldSeparatorItem = 0x19;
 constexpr ItemCode kOptionalHyphenItem = 0x1A;
-constexpr ItemCode kFootnoteReferenceItem = 0x1B;  // txtData 1: the reference mark is suppressed
-constexpr ItemCode kEndnoteReferenceItem = 0x1C;   // txtData 1: the reference mark is suppressed
+constexpr ItemCode kFootnoteReferenceItem = 0x1B;  // txtData: the note it names; kSuppressReferenceMark
+constexpr ItemCode kEndnoteReferenceItem = 0x1C;   // txtData: the note it names; kSuppressReferenceMark
 constexpr ItemCode kSpecialCharItem = 0x1D;        // the kind in txtData
 constexpr ItemCode kStartTableItem = 0x1E;
 constexpr ItemCode kEndTableItem = 0x1F;
@@ -51,7 +51,7 @@ constexpr TxtDataKind kSectionBreakNextColumn = 3;
 constexpr TxtDataKind kSectionBreakContinuous = 4;
 constexpr TxtDataKind kSectionBreakOddPage = 5;
 constexpr TxtDataKind kSectionBreakEvenPage = 6;
-// kFootnoteReferenceItem, kEndnoteReferenceItem.
+// kFootnoteReferenceItem, kEndnoteReferenceItem: a bit of the low byte.
 constexpr TxtDataKind kSuppressReferenceMark = 1;
 // kSpecialCharItem.
 constexpr TxtDataKind kSpecialDate = 5;
@@ -76,6 +76,24 @@ constexpr bool IsMarkChunk(int32_t txtData) {
 // The chunks that a story keeps as runs of their own, also right after an
 // equal one: the marks, and each field run, whose text begins its field.
 constexpr bool IsOwnRunChunk(int32_t txtData) { return IsMarkChunk(txtData) || txtData == kFieldRun; }
+
+// The story that a footnote, endnote or comment reference names, held in its
+// txtData above the low byte: kNoStoryNamed where the source names none (the
+// next story of the kind, in their order, as a reader of such a source
+// expects), 1 to 32767 for the story of the kind stored with that number less
+// one, and kMissingStory (or any other value) where the story it names is not
+// in the source: that reference stands for an empty note.
+constexpr int32_t kNoStoryNamed = 0;
+constexpr int32_t kMissingStory = 0xFFFF;
+constexpr int32_t kNamedStoryShift = 8;
+constexpr int32_t NamedStoryData(int32_t named) {
+  return int32_t(uint32_t(named & 0xFFFF) << kNamedStoryShift);
+}
+constexpr int32_t NamedStory(int32_t txtData) {
+  return int32_t((uint32_t(txtData) >> kNamedStoryShift) & 0xFFFF);
+}
+// Whether the reference's mark is written: kSuppressReferenceMark unset.
+constexpr bool ShowsReferenceMark(int32_t txtData) { return (txtData & 0xFF) != kSuppressReferenceMark; }
 
 // The comment identifier of a range whose source gives none.
 constexpr int32_t kNoCommentId = -333;

@@ -27,6 +27,7 @@ constexpr ResourceString kStrings[] = {
     {10066, "# The folder '%s' could not be read (%d)\n"},
     {10067, "# Too many files were open to read '%s'\n"},
     {10068, "# The folder '%s' could not be converted (%d %d@%s)\n"},
+    {10069, "# The %s '%s' of the part '%s' is named by no reference\n"},
     // Failures of a command and of a batch.
     {10102, "Could not complete the last command."},
     {10103, "No files for conversion were found."},

@@ -302,7 +302,7 @@ bool SamePicture(const CPicture& a, const CPicture& b) {
   const auto sameText = [](const char* x, const char* y) {
     return x == y || (x && y && std::strcmp(x, y) == 0);
   };
-  const auto sameRect = [](const Rect& x, const Rect& y) {
+  const auto sameRect = [](const auto& x, const auto& y) {
     return x.top == y.top && x.left == y.left && x.bottom == y.bottom && x.right == y.right;
   };
   if (!sameText(a.fName, b.fName) || a.fFlag != b.fFlag || a.fType != b.fType ||

@@ -2,10 +2,12 @@
 // story until its place comes and at the end writes the header and copies the body behind it.
 #include "translators/OL_RTF_exp_exporter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "foundation/OFail.h"
+#include "model/OStory.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 
@@ -99,11 +101,28 @@ void CRTFExporter::BeginHeaderStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrF
 
 void CRTFExporter::BeginFooterStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(&footers); }
 
-void CRTFExporter::BeginCommentStory() { BeginHeldStory<CArray, CRTFComment>(&comments); }
+void CRTFExporter::HoldNumber(HeldNotes* held) {
+  try {
+    held->numbers.push_back(paramBlock->storyNumber);
+  } catch (const std::bad_alloc&) {
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+}
 
-void CRTFExporter::BeginFootnoteStory() { BeginHeldStory<CArray, CRTFExtruder>(&footnotes); }
+void CRTFExporter::BeginCommentStory() {
+  BeginHeldStory<CArray, CRTFComment>(&comments);
+  HoldNumber(&commentNumbers);
+}
 
-void CRTFExporter::BeginEndnoteStory() { BeginHeldStory<CArray, CRTFExtruder>(&endnotes); }
+void CRTFExporter::BeginFootnoteStory() {
+  BeginHeldStory<CArray, CRTFExtruder>(&footnotes);
+  HoldNumber(&footnoteNumbers);
+}
+
+void CRTFExporter::BeginEndnoteStory() {
+  BeginHeldStory<CArray, CRTFExtruder>(&endnotes);
+  HoldNumber(&endnoteNumbers);
+}
 
 void CRTFExporter::BeginGraphicStory() { BeginHeldStory<CRTFGraphicArray, CRTFGraphic>(&graphics); }
 
@@ -251,12 +270,33 @@ void CRTFExporter::WriteSectionFooters(int32_t sectionId, int16_t facing) {
   WriteSectionStories(footers, sectionId, facing, 1);
 }
 
-void CRTFExporter::WriteNextNote(CArray* list, int32_t* next) {
-  if (!list || *next > list->GetCount()) return;
-  CRTFExtruder* note = PointerAt<CRTFExtruder>(list, *next);
+void CRTFExporter::WriteNextNote(CArray* list, HeldNotes* held, int32_t named, int16_t kind) {
+  if (!rtfFile) return;
+  const int32_t count = list ? list->GetCount() : 0;
+  int32_t index = 0;
+  if (named == kNoStoryNamed) {
+    while (held->next <= count && !PointerAt<CRTFExtruder>(list, held->next)) held->next++;
+    if (held->next > count) return;
+    index = held->next++;
+  } else if (named >= 1 && named <= kMaxStoriesOfAKind && int32_t(held->numbers.size()) == count) {
+    const auto at = std::lower_bound(held->numbers.begin(), held->numbers.end(), named - 1);
+    if (at != held->numbers.end() && *at == named - 1) index = int32_t(at - held->numbers.begin()) + 1;
+    // A comment written at another reference (a header that two sections
+    // share writes its references twice) stands there once.
+    if (index > 0 && !PointerAt<CRTFExtruder>(list, index)) {
+      if (kind == kCommentStory) return;
+      index = 0;
+    }
+  }
+  if (index == 0) {
+    // The reference names a note that is not there, or one written at another
+    // reference: it gets a note of its own, with nothing in it.
+    if (rtfFile->OpenNoteGroup(kind) == 1) rtfFile->CloseNoteGroup();
+    return;
+  }
+  CRTFExtruder* note = PointerAt<CRTFExtruder>(list, index);
   CRTFExtruder* const written = nullptr;
-  list->SetAt(*next, &written, 1);
-  (*next)++;
+  list->SetAt(index, &written, 1);
   try {
     note->Flush(1);
     if (note->groupOpen == 1) {
@@ -271,8 +311,14 @@ void CRTFExporter::WriteNextNote(CArray* list, int32_t* next) {
   Dispose(&note);
 }
 
-void CRTFExporter::WriteNextComment() { WriteNextNote(comments, &nextComment); }
+void CRTFExporter::WriteNextComment(int32_t named) {
+  WriteNextNote(comments, &commentNumbers, named, kCommentStory);
+}
 
-void CRTFExporter::WriteNextFootnote() { WriteNextNote(footnotes, &nextFootnote); }
+void CRTFExporter::WriteNextFootnote(int32_t named) {
+  WriteNextNote(footnotes, &footnoteNumbers, named, kFootnoteStory);
+}
 
-void CRTFExporter::WriteNextEndnote() { WriteNextNote(endnotes, &nextEndnote); }
+void CRTFExporter::WriteNextEndnote(int32_t named) {
+  WriteNextNote(endnotes, &endnoteNumbers, named, kEndnoteStory);
+}

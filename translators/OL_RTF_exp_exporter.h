@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/OArray.h"
 #include "model/OCommon.h"
+#include "model/OItemCodes.h"
 #include "translators/OExporter.h"
 #include "translators/OL_RTF_exp.h"
 #include "translators/OL_RTF_exp_buffers.h"
@@ -40,9 +42,14 @@ class CRTFExporter : public CExporter {
   virtual int16_t HasOddEvenHeaders(int32_t sectionId);
   virtual void WriteSectionHeaders(int32_t sectionId, int16_t facing);
   virtual void WriteSectionFooters(int32_t sectionId, int16_t facing);
-  virtual void WriteNextComment();
-  virtual void WriteNextFootnote();
-  virtual void WriteNextEndnote();
+  // Each writes the story of its kind that a reference names (NamedStory,
+  // model/OItemCodes.h): with kNoStoryNamed the oldest one not yet written,
+  // or nothing when every one was; else the one the engine began with that
+  // number, or an empty note when it holds none or wrote it already (a
+  // comment written already: nothing).
+  virtual void WriteNextComment(int32_t named = kNoStoryNamed);
+  virtual void WriteNextFootnote(int32_t named = kNoStoryNamed);
+  virtual void WriteNextEndnote(int32_t named = kNoStoryNamed);
 
   // The Page for the document properties: the one of the last story's first
   // run, or the block's when no story had a run.
@@ -67,17 +74,26 @@ class CRTFExporter : public CExporter {
   int16_t pageSeen;  // 1 once any story's run gave page
 
  private:
-  // The notes of each list not yet written start here (1-based).
-  int32_t nextFootnote = 1;
-  int32_t nextEndnote = 1;
-  int32_t nextComment = 1;
+  // The notes of each list: the stored number of each (ParamBlock::storyNumber,
+  // rising as the engine begins them), and where those not yet written in
+  // order start (1-based).
+  struct HeldNotes {
+    std::vector<int32_t> numbers;
+    int32_t next = 1;
+  };
+  HeldNotes footnoteNumbers;
+  HeldNotes endnoteNumbers;
+  HeldNotes commentNumbers;
 
   template <typename List, typename Story>
   void BeginHeldStory(List** list);
-  // Writes and forgets the oldest note of the list, the one at *next; it
-  // leaves a null entry, so that taking the first of thousands of notes
-  // never moves the others.
-  void WriteNextNote(CArray* list, int32_t* next);
+  // Keeps the number of the note just begun.
+  void HoldNumber(HeldNotes* held);
+  // Writes and forgets the note of the list that named names (see
+  // WriteNextComment), or writes an empty note of the kind; a written note
+  // leaves a null entry, so that taking the first of thousands of notes never
+  // moves the others.
+  void WriteNextNote(CArray* list, HeldNotes* held, int32_t named, int16_t kind);
   void WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing, int16_t footer);
   // Whether the story of a section of that facing flag is written at all.
   bool WritesStory(const CRTFHdrFtr* story, int16_t facing) const;

@@ -47,7 +47,7 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
     case kGraphicItem:
       return 0;
     case kCommentReferenceItem:
-      if (gRTFExporter) gRTFExporter->WriteNextComment();
+      if (gRTFExporter) gRTFExporter->WriteNextComment(NamedStory(form->txtData));
       return 0;
     case kCellEndItem:
       if (rule->lastCellOfRow == 1)
@@ -98,12 +98,12 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
       return int16_t(std::strlen(word));
     case kFootnoteReferenceItem:
     case kEndnoteReferenceItem:
-      if (form->txtData != kSuppressReferenceMark) Write("\\chftn ");
+      if (ShowsReferenceMark(form->txtData)) Write("\\chftn ");
       if (gRTFExporter) {
         if (unit == kFootnoteReferenceItem)
-          gRTFExporter->WriteNextFootnote();
+          gRTFExporter->WriteNextFootnote(NamedStory(form->txtData));
         else
-          gRTFExporter->WriteNextEndnote();
+          gRTFExporter->WriteNextEndnote(NamedStory(form->txtData));
       }
       return 0;
     case kSpecialCharItem: {

@@ -215,6 +215,9 @@ void CWordMLImporter::BeginGraphicStory() {
 void CWordMLImporter::EndMainStory() { paramBlock->request = kRequestDone; }
 
 void CWordMLImporter::EndDocument() {
+  // Every story is read: the notes and comments that no reference named are
+  // written nowhere.
+  LogUnnamedStories(this);
   if (fStoryItems.fParagraphs) fStoryItems.fParagraphs->Clear();
   fTree.fPieces.reset();
   if (fTree.fDocument) xmlFreeDoc(fTree.fDocument);

@@ -93,7 +93,8 @@ bool IsQualifiedItem(const xmlNode* node, int16_t commentStory) {
          IsElement(node, "w", "object") || IsElement(node, "w", "fldChar") ||
          IsElement(node, "w", "footnote") || IsElement(node, "w", "footnoteReference") ||
          IsElement(node, "w", "endnote") || IsElement(node, "w", "endnoteReference") ||
-         (commentStory && IsElement(node, "w", "annotationRef"));
+         (commentStory ? IsElement(node, "w", "annotationRef") : IsElement(node, "w", "commentReference")) ||
+         Word2003CommentContent(node);
 }
 
 // The item of an element that stands in the run's text, or 0.
@@ -153,11 +154,13 @@ void AppendPlainText(GrowingText* text, const char* piece, size_t length) {
 xmlNode* CollectOwnText(xmlNode* node, GrowingText* text, int16_t commentStory, int16_t stop) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
-    if (IsQualifiedItem(node, commentStory)) {
-      if (stop) return node;
-      continue;
-    }
-    if (const char item = TextItem(node)) {
+    const bool qualified = IsQualifiedItem(node, commentStory);
+    if (qualified && stop) return node;
+    // Below the siblings a comment's reference stays in the text, for the
+    // next comment in order.
+    const char item = TextItem(node);
+    if (qualified && (item != char(kCommentReferenceItem) || IsElement(node, "w", "annotationRef"))) continue;
+    if (item) {
       text->Append(&item, 1);
       continue;
     }
@@ -429,6 +432,7 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     } else if (Word2003CommentContent(run)) {
       // The comment's story goes where its reference stands.
       AppendItem(kCommentReferenceItem);
+      form->txtData = NamedStoryOf(fStoryRoots.fComments, run);
       result = 0;
     } else if ((kind == kAnnotationCommentStart || kind == kAnnotationCommentEnd) &&
                paramBlock->storyKind != kCommentStory) {
@@ -585,9 +589,16 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
       }
     } else if (IsElement(child, "w", "footnote") || IsElement(child, "w", "footnoteReference")) {
       AppendItem(kFootnoteReferenceItem);
-      if (GetBoolAttr(child, "suppressRef", &found)) form->txtData = kSuppressReferenceMark;
+      // Each reference finds its note by the id it gives, wherever the note
+      // stands in its part.
+      form->txtData = NamedStoryOf(fStoryRoots.fFootnotes, child);
+      if (GetBoolAttr(child, "suppressRef", &found)) form->txtData |= kSuppressReferenceMark;
     } else if (IsElement(child, "w", "endnote") || IsElement(child, "w", "endnoteReference")) {
       AppendItem(kEndnoteReferenceItem);
+      form->txtData = NamedStoryOf(fStoryRoots.fEndnotes, child);
+    } else if (IsElement(child, "w", "commentReference") || Word2003CommentContent(child)) {
+      AppendItem(kCommentReferenceItem);
+      form->txtData = NamedStoryOf(fStoryRoots.fComments, child);
     } else if (IsElement(child, "w", "sym")) {
       // A symbol is a character of its font: a code that would be read as an
       // item of the story is passed over, and so is a symbol without "char".

@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <new>
+#include <utility>
 
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
+#include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
 #include "model/ODrawingML.h"
+#include "model/OItemCodes.h"
 #include "model/OShapeText.h"
 #include "model/OStory.h"
 #include "model/OVmlGeometry.h"
@@ -82,6 +87,85 @@ TNodesArray::~TNodesArray() {
 }
 
 TNode* TNodesArray::At(int32_t index) { return PointerAt<TNode>(this, index); }
+
+void TNodesArray::Index() {
+  const int32_t count = GetCount();
+  if (fIndexed == count) return;
+  fIds.clear();
+  fRoots.clear();
+  try {
+    fIds.reserve(size_t(count));
+    fRoots.reserve(size_t(count));
+    for (int32_t i = 1; i <= count; i++) {
+      const xmlNode* root = At(i)->fNode;
+      fRoots.emplace_back(root, i);
+      int16_t found = 0;
+      const int32_t id = GetIntAttr(root, "id", &found);
+      if (found) fIds.emplace_back(id, i);
+    }
+  } catch (const std::bad_alloc&) {
+    fIds.clear();
+    fRoots.clear();
+    fIndexed = -1;
+    Throw(kNoMemory, __LINE__, kUnit);
+  }
+  // By id, and among equal ids by index: the first stays first.
+  std::sort(fIds.begin(), fIds.end());
+  std::sort(fRoots.begin(), fRoots.end(),
+            [](const auto& a, const auto& b) { return std::less<const xmlNode*>()(a.first, b.first); });
+  fIndexed = count;
+}
+
+int32_t TNodesArray::IndexOfId(int32_t id) {
+  Index();
+  const auto at = std::lower_bound(fIds.begin(), fIds.end(), std::make_pair(id, int32_t(0)));
+  return at != fIds.end() && at->first == id ? at->second : 0;
+}
+
+int32_t TNodesArray::IndexOfRoot(const xmlNode* root) {
+  Index();
+  const auto at =
+      std::lower_bound(fRoots.begin(), fRoots.end(), root, [](const auto& entry, const xmlNode* wanted) {
+        return std::less<const xmlNode*>()(entry.first, wanted);
+      });
+  return at != fRoots.end() && at->first == root ? at->second : 0;
+}
+
+int32_t NamedStoryOf(TNodesArray* list, const xmlNode* reference) {
+  if (!list || !reference) return NamedStoryData(kMissingStory);
+  int32_t index = list->IndexOfRoot(reference);
+  if (index == 0) {
+    if (const xmlNode* content = Word2003CommentContent(reference)) {
+      index = list->IndexOfRoot(content);
+    } else {
+      int16_t found = 0;
+      const int32_t id = GetIntAttr(reference, "id", &found);
+      if (found) index = list->IndexOfId(id);
+    }
+  }
+  // The lists never hold more (RefuseOverfullStories).
+  if (index < 1 || index > kMaxStoriesOfAKind) return NamedStoryData(kMissingStory);
+  list->At(index)->fNamed = true;
+  return NamedStoryData(index);
+}
+
+void LogUnnamedStories(CWordMLImporter* importer) {
+  if (!gRelationshipsTable || !gRelationshipsTable->log) return;
+  const StoryRoots& roots = importer->fStoryRoots;
+  const std::pair<TNodesArray*, const char*> kinds[] = {
+      {roots.fFootnotes, "footnote"}, {roots.fEndnotes, "endnote"}, {roots.fComments, "comment"}};
+  for (const auto& [list, kind] : kinds) {
+    if (!list) continue;
+    for (int32_t i = 1; i <= list->GetCount(); i++) {
+      const TNode* node = list->At(i);
+      // A story of no part stands where it is referenced.
+      if (node->fNamed || !node->fPartName) continue;
+      char path[sizeof importer->fTree.fPartFolder + kStringAttrMax + 1];
+      std::snprintf(path, sizeof path, "%s%s", importer->fTree.fPartFolder, node->fPartName);
+      gRelationshipsTable->LogUnnamedStory(kind, GetStringAttr(node->fNode, "id", nullptr), path);
+    }
+  }
+}
 
 void TNodesArray::CollectParts(xmlNode* first, xmlDocPtr document, const char* partName, const char* shapeId,
                                int32_t headerType, int32_t sectionId, const char* elementName) {

@@ -5,6 +5,8 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "foundation/OArray.h"
 
@@ -36,6 +38,7 @@ class TNode : public CBase {
   char* fShapeId;       // a text box's story name, made from its shape's id (ShapeIdStoryName); or null
   int32_t fHeaderType;  // 0 first page, 1 default (odd) pages, 2 even pages
   int32_t fSectionId;   // "AutoUniqueTag" of the w:sectPr that owns a header or footer
+  bool fNamed = false;  // a note or comment that a reference read so far names (NamedStoryOf)
 };
 
 // Story roots of one kind, handed out once each, in the order they were found.
@@ -78,9 +81,32 @@ class TNodesArray : public CArray {
 
   // The node at the 1-based index, unchecked.
   TNode* At(int32_t index);
+  // The 1-based index of the first node whose root's "id" reads as id, or 0.
+  int32_t IndexOfId(int32_t id);
+  // The 1-based index of the node rooted at root, or 0.
+  int32_t IndexOfRoot(const xmlNode* root);
 
   int32_t fHandedOut;  // the nodes handed out: the next is at fHandedOut + 1
+
+ private:
+  // The ids and the roots of the nodes, each with its index, in rising order,
+  // made on first use for the nodes then listed.
+  void Index();
+  std::vector<std::pair<int32_t, int32_t>> fIds;
+  std::vector<std::pair<const xmlNode*, int32_t>> fRoots;
+  int32_t fIndexed = -1;  // the count of nodes indexed; -1 before any
 };
+
+// What a footnote, endnote or comment reference names among the stories of
+// its kind (NamedStoryData of the 1-based index, model/OItemCodes.h): the
+// story rooted at the reference itself (a Word 2003 note or comment, which
+// stands where it is referenced), else the first of the "id" that the
+// reference gives; kMissingStory when the list holds neither (or is null).
+int32_t NamedStoryOf(TNodesArray* list, const xmlNode* reference);
+
+// Logs each footnote, endnote and comment of a part that no reference read
+// named: no target writes it (CRelationshipsTable::LogUnnamedStory).
+void LogUnnamedStories(CWordMLImporter* importer);
 
 // The aml:content of a Word 2003 aml:annotation whose type is a comment, or
 // null: such a comment is a story of its own, rooted at its content, and its

@@ -516,6 +516,47 @@ TEST_F(ProgramTest, AnOptionalPartThatDoesNotParseIsPassedOverQuietlyAndLogged) 
   }
 }
 
+// A footnote, endnote or comment that no reference names is written nowhere,
+// and the batch log names it; those that references name are not logged.
+TEST_F(ProgramTest, NotesThatNoReferenceNamesAreLogged) {
+  struct Case {
+    const char* fixture;
+    std::vector<std::string> logged;  // the kind and id of each note logged, in order
+  };
+  const Case cases[] = {
+      {"footnote-orphan", {"footnote '1' of the part 'word/footnotes.xml'"}},
+      {"footnotes-by-id", {}},
+      {"footnote-missing", {}},
+      {"footnote-ids-untrusted", {"footnote '5' of the part 'word/footnotes.xml'"}},
+  };
+  Seed({{kLogModeOffset, 1}});
+  fs::path logs = s.Home() / "Documents" / "Quillbarrow logs";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    fs::remove_all(logs);
+    fs::create_directories(logs);
+    DocxFixture fixture;
+    fs::remove(s.Work() / "notes.rtf");
+    fs::remove(s.Work() / "notes.docx");
+    fs::copy_file(fixture.PackFolder(DocxFixture::FixtureFolder(c.fixture), "notes.docx"),
+                  s.Work() / "notes.docx");
+    RunResult r = s.Run({"notes.docx"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    ASSERT_TRUE(fs::exists(s.Work() / "notes.rtf"));
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(logs)) log += ReadFile(entry.path());
+    std::vector<std::string> logged;
+    static const std::string kStart = "# The ";
+    static const std::string kEnd = " is named by no reference\n\r\n";
+    for (size_t at = log.find(kStart); at != std::string::npos; at = log.find(kStart, at + 1)) {
+      const size_t end = log.find(kEnd, at);
+      if (end != std::string::npos && log.find('\n', at) > end)
+        logged.push_back(log.substr(at + kStart.size(), end - at - kStart.size()));
+    }
+    EXPECT_EQ(logged, c.logged) << log;
+  }
+}
+
 // The part the importer needs gives the message of a damaged file, once.
 TEST_F(ProgramTest, AMainPartThatDoesNotParseIsRefusedAsADamagedFile) {
   DocxFixture fixture;

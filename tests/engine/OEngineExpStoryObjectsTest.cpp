@@ -1,6 +1,10 @@
 // Tests of what stands for objects and tables in the runs the export engine
 // sends: the item itself, nothing, the referenced story inline between
 // markers, a numbered label, the table story in place or between markers.
+#include <utility>
+#include <vector>
+
+#include "model/OItemCodes.h"
 #include "tests/engine/OEngineExpStoryTestSupport.h"
 
 namespace storytest {
@@ -155,11 +159,30 @@ TEST_F(ObjectsInRuns, InlineReferencesTakeTheStoredStoriesInTurn) {
   expected.insert(expected.end(), second.begin(), second.end());
   EXPECT_EQ(gTrace.lines, expected);
 
-  // A third has no stored story: the start marker stands alone.
+  // A third has no stored story: an empty note stands between the markers.
   gTrace.Reset();
   EXPECT_EQ(EmitObject(Object(kFootnoteReferenceItem), kFootnoteReferenceItem, &holder.story), 1);
-  EXPECT_EQ(gTrace.lines, (Lines{"run <13>", "run <13>", "run --- footnote start ---<13>"}));
+  EXPECT_EQ(gTrace.lines, Inlined("footnote", {}));
   EXPECT_EQ(engine->referenceCount[kFootnoteStory - 1], 3);
+}
+
+// A reference that names its note gets that one, whatever the order of the
+// references; one that names a note not stored gets an empty note.
+TEST_F(ObjectsInRuns, InlineReferencesTakeTheStoriesTheyName) {
+  WriteStories();
+  shell.settings.storyPolicy[kFootnoteStory] = 2;
+  StoryWriter holder(&document.sheet, kMainStory, -1);
+  OpenEngine(kTextShape);
+  Lines expected;
+  for (const auto& [named, note] : std::vector<std::pair<int32_t, Lines>>{
+           {2, {"run F1<13>"}}, {1, {"run F0<13>"}}, {3, {}}, {kMissingStory, {}}, {2, {"run F1<13>"}}}) {
+    EXPECT_EQ(EmitObject(Object(kFootnoteReferenceItem), kFootnoteReferenceItem, &holder.story, nullptr,
+                         nullptr, NamedStoryData(named)),
+              1);
+    const Lines inlined = Inlined("footnote", note);
+    expected.insert(expected.end(), inlined.begin(), inlined.end());
+  }
+  EXPECT_EQ(gTrace.lines, expected);
 }
 
 TEST_F(ObjectsInRuns, AGraphicThatIsNotStoredSendsNothing) {

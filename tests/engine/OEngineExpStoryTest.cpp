@@ -308,9 +308,16 @@ TEST_F(StoryExport, TheScaleNeverReachesPastTheText) {
 
 class Appending : public StoryExportTest {
  protected:
-  // Main text, and footnotes 0, 1 and 3 (2 is missing).
-  void WriteDocument() {
+  // Main text whose references name the footnotes stored under the numbers
+  // given (NamedStory less one; -1 a reference that names none, for the next
+  // in order), and footnotes 0, 1 and 3 (2 is missing).
+  void WriteDocument(const std::vector<int32_t>& references = {0, 1}) {
     StoryWriter main(&document.sheet, kMainStory, -1);
+    for (int32_t number : references) {
+      main.form.txtData = number < 0 ? 0 : NamedStoryData(number + 1);
+      main.Add(u"\x1B");
+    }
+    main.form.txtData = 0;
     main.Add(u"main\r");
     for (int32_t number : {0, 1, 3}) {
       StoryWriter note(&document.sheet, kFootnoteStory, number);
@@ -319,37 +326,71 @@ class Appending : public StoryExportTest {
   }
 };
 
-TEST_F(Appending, StoriesOfPolicyThreeFollowTheMainTextUpToTheFirstMissing) {
-  WriteDocument();
+// Each footnote follows the main text once, in the order of the references
+// that name it; one not stored, or named again, gives nothing (it has no
+// number here), and one that no reference names stays out.
+TEST_F(Appending, StoriesOfPolicyThreeFollowTheMainTextAsTheReferencesNameThem) {
+  WriteDocument({3, 2, 0, 3});
   shell.settings.storyPolicy[kFootnoteStory] = 3;
   for (const ExporterShape& shape : {kTextShape, kUnicodeShape}) {
     gTrace.Reset();
     StatusSink progress;
     OpenEngine(shape, &progress);
     EXPECT_EQ(ExportMain(), 1);
-    EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run main<13>", "  run f0<13>", "  run f1<13>", "end 20"}));
+    EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run main<13>", "  run f3<13>", "  run f0<13>", "end 20"}));
     // The appended text counts for no progress of its own.
-    EXPECT_EQ(progress.bar, (Lines{"5/5", "5/5"}));
+    EXPECT_EQ(progress.bar, (Lines{"9/9", "9/9"}));
     EXPECT_EQ(progress.writing, (Lines{"Writing converted file... 100%"}));
   }
 }
 
+// References that name no footnote (a source without ids) take them in order,
+// past one that is not stored.
+TEST_F(Appending, ReferencesThatNameNoStoryTakeTheStoriesInOrder) {
+  WriteDocument({-1, -1, -1, -1, -1});
+  shell.settings.storyPolicy[kFootnoteStory] = 3;
+  OpenEngine(kTextShape);
+  EXPECT_EQ(ExportMain(), 1);
+  EXPECT_EQ(gTrace.lines,
+            (Lines{"begin 9", "  run main<13>", "  run f0<13>", "  run f1<13>", "  run f3<13>", "end 20"}));
+}
+
+// The exporter takes the references themselves.
 TEST_F(Appending, NothingIsAppendedToAnExporterThatTakesTheKind) {
   WriteDocument();
   for (int16_t& policy : shell.settings.storyPolicy) policy = 3;
   OpenEngine(kRtfShape);
   ExportMain();
-  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run main<13>", "end 20"}));
+  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run <27>", "  run <27>", "  run main<13>", "end 20"}));
 }
 
+// What the policy puts at the references comes before the main text's end,
+// and nothing after it.
 TEST_F(Appending, OtherPoliciesAppendNothing) {
   WriteDocument();
-  for (int16_t policy : {0, 1, 2, 4}) {
+  const Lines inlined = {"  run <13>",
+                         "  run <13>",
+                         "  run --- footnote start ---<13>",
+                         "  run f0<13>",
+                         "  run --- footnote end ---<13>",
+                         "  run <13>",
+                         "  run <13>",
+                         "  run <13>",
+                         "  run --- footnote start ---<13>",
+                         "  run f1<13>",
+                         "  run --- footnote end ---<13>",
+                         "  run <13>"};
+  const std::pair<int16_t, Lines> cases[] = {
+      {0, {"  run <27>", "  run <27>"}}, {1, {}}, {2, inlined}, {4, {"  run <27>", "  run <27>"}}};
+  for (const auto& [policy, references] : cases) {
     gTrace.Reset();
     shell.settings.storyPolicy[kFootnoteStory] = policy;
     OpenEngine(kTextShape);
     ExportMain();
-    EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run main<13>", "end 20"})) << policy;
+    Lines expected = {"begin 9"};
+    expected.insert(expected.end(), references.begin(), references.end());
+    expected.insert(expected.end(), {"  run main<13>", "end 20"});
+    EXPECT_EQ(gTrace.lines, expected) << policy;
   }
 }
 
@@ -379,7 +420,8 @@ TEST_F(Appending, KindsFollowInTheirOrderAndCountersStartAgain) {
   main.Add(
       u"a\x1B"
       u"b\x1C"
-      u"c\x1B\r");
+      u"c\x1B"
+      u"d\x0E\r");
   StoryWriter footnote0(&document.sheet, kFootnoteStory, 0);
   footnote0.Add(
       u"\x02"
@@ -400,11 +442,12 @@ TEST_F(Appending, KindsFollowInTheirOrderAndCountersStartAgain) {
   }
   OpenEngine(kTextShape);
   ExportMain();
-  EXPECT_EQ(gTrace.lines, (Lines{"begin 9", "  run a", "  run  (footnote: 1) ", "  run b",
-                                 "  run  (endnote: 1) ", "  run c", "  run  (footnote: 2) ", "  run <13>",
-                                 // comment (4), footnotes (6), endnote (7)
-                                 "  run C0<13>", "  run 1. ", "  run F0<13>", "  run 2. ", "  run F1<13>",
-                                 "  run 1. ", "  run E0<13>", "end 20"}));
+  EXPECT_EQ(gTrace.lines,
+            (Lines{"begin 9", "  run a", "  run  (footnote: 1) ", "  run b", "  run  (endnote: 1) ",
+                   "  run c", "  run  (footnote: 2) ", "  run d", "  run kCommentCharString", "  run <13>",
+                   // comment (4), footnotes (6), endnote (7)
+                   "  run C0<13>", "  run 1. ", "  run F0<13>", "  run 2. ", "  run F1<13>", "  run 1. ",
+                   "  run E0<13>", "end 20"}));
 }
 
 // Many runs, stored stories and pictures: every one is found, in order.
@@ -416,6 +459,8 @@ TEST_F(StoryExport, ManyRunsNotesAndPicturesAllArrive) {
     main.Add(u"x");
     main.AddPicture(int16_t(i));
   }
+  // The references name no note: each takes the next.
+  for (int i = 0; i < kCount; i++) main.Add(u"\x1B");
   main.Add(u"\r");
   for (int i = 0; i < kCount; i++) StoryWriter(&document.sheet, kFootnoteStory, i).Add(u"n\r");
   shell.settings.storyPolicy[kFootnoteStory] = 3;

@@ -238,11 +238,11 @@ class StoryExportTest : public ::testing::Test {
     Dispose(&registry);
   }
 
-  // EmitRun over one object run of that txtType whose unit is unit, in a
-  // story whose run tables hold that run alone; through another engine when
-  // one is given.
+  // EmitRun over one object run of that txtType (and txtData) whose unit is
+  // unit, in a story whose run tables hold that run alone; through another
+  // engine when one is given.
   int32_t EmitObject(int32_t txtType, UniChar unit, CStory* story, CStory* target = nullptr,
-                     CExportEngine* through = nullptr) {
+                     CExportEngine* through = nullptr, int32_t txtData = 0) {
     Form form;
     Rule rule;
     Page page;
@@ -250,6 +250,7 @@ class StoryExportTest : public ::testing::Test {
     InitRule(&rule);
     InitPage(&page, 2);
     form.txtType = txtType;
+    form.txtData = txtData;
     CRunTable<Form> forms;
     CRunTable<Rule> rules;
     CRunTable<Page> pages;

@@ -1009,6 +1009,107 @@ TEST_F(WholeRoad, NoteParagraphsStayParagraphsInEveryTarget) {
   EXPECT_EQ(Units(ReadFile(docs + "notes1.txt")), std::u16string(text.begin(), text.end()));
 }
 
+// Each note group of the RTF, in order, as a reader places it: the body text
+// of its line up to the group, "|", the note's text; "endnote " before an endnote.
+std::vector<std::string> NotesAtReferences(const std::string& data) {
+  RtfReader rtf(data);
+  std::vector<std::string> notes;
+  for (const RtfGroup& group : rtf.Groups()) {
+    if (group.destination != "footnote") continue;
+    std::string before = RtfReader(data.substr(0, group.begin)).BodyText();
+    const size_t line = before.rfind('\n');
+    if (line != std::string::npos) before.erase(0, line + 1);
+    const bool endnote = data.compare(group.begin, 17, "{\\footnote\\ftnalt") == 0;
+    notes.push_back((endnote ? "endnote " : "") + before + "|" + group.text);
+  }
+  return notes;
+}
+
+// The comment marks of the RTF in order, each "DESTINATION TEXT": the ranges'
+// starts and ends, the authors and the annotations with their references, by
+// which a reader puts each annotation on its range.
+std::vector<std::string> CommentMarks(const RtfReader& rtf) {
+  std::vector<std::string> marks;
+  for (const RtfGroup& group : rtf.Groups()) {
+    for (const char* name : {"atrfstart", "atrfend", "atnauthor", "annotation", "atnref"})
+      if (group.destination == name) marks.push_back(group.destination + " " + group.text);
+  }
+  return marks;
+}
+
+// Each footnote, endnote and comment stands at the reference that names it by
+// its id, whatever the order of the part that holds it: in the RTF, and in
+// the plain texts that number the references and follow the main text with
+// the notes. A note that no reference names is written nowhere; a reference
+// whose note is missing gets an empty one, and the others keep theirs.
+TEST_F(WholeRoad, NotesAndCommentsStandAtTheReferencesThatNameThem) {
+  for (int16_t kind : {kFootnoteStory, kEndnoteStory, kCommentStory}) {
+    shell.settings.storyPolicy[kind] = 3;
+    shell.settings.numberStories[kind] = 1;
+  }
+  struct Case {
+    const char* fixture;
+    std::vector<std::string> notes;     // NotesAtReferences
+    std::vector<std::string> comments;  // CommentMarks
+    std::string text;                   // the 8-bit and UTF-16 texts
+  };
+  const Case cases[] = {
+      {"footnotes-by-id",
+       {"First| Note of First", "Second| Note of Second"},
+       {},
+       "First (footnote: 1) .\r\nSecond (footnote: 2) .\r\n1.  Note of First\r\n2.  Note of Second\r\n"},
+      {"footnote-orphan",
+       {"First| Note of First", "Second| Note of Second"},
+       {},
+       "First (footnote: 1) .\r\nSecond (footnote: 2) .\r\n1.  Note of First\r\n2.  Note of Second\r\n"},
+      {"endnotes-by-id",
+       {"endnote First| Endnote of First", "endnote Second| Endnote of Second"},
+       {},
+       "First (endnote: 1) .\r\nSecond (endnote: 2) .\r\n1.  Endnote of First\r\n2.  Endnote of Second\r\n"},
+      // Ids as a document may give them: negative, repeated (the first note
+      // of an id is the one it names), none, the largest, not a number.
+      {"footnote-ids-untrusted",
+       {"A| Note of A", "B| Note of B", "C|", "D| Note of D", "E|"},
+       {},
+       "A (footnote: 1) .\r\nB (footnote: 2) .\r\nC (footnote: 3) .\r\nD (footnote: 4) .\r\nE (footnote: 5) "
+       ".\r\n1.  Note of A\r\n2.  Note of B\r\n3. \r\n4.  Note of D\r\n5. \r\n"},
+      {"footnote-missing",
+       {"Lost|", "Kept| Note of Kept"},
+       {},
+       "Lost (footnote: 1) .\r\nKept (footnote: 2) .\r\n1. \r\n2.  Note of Kept\r\n"},
+      {"comments-by-id",
+       {},
+       {"atrfstart 3", "atrfend 3", "atnauthor Alice", "annotation Comment on checked\n", "atnref 3",
+        "atrfstart 7", "atrfend 7", "atnauthor Bob", "annotation Comment on marked\n", "atnref 7"},
+       "Before checkedkCommentCharString and markedkCommentCharString.\r\nComment on checked\r\nComment on "
+       "marked\r\n"},
+      {"comment-in-header",
+       {},
+       {"atrfstart 5", "atrfend 5", "atnauthor Carol", "annotation Comment on the header\n", "atnref 5",
+        "atrfstart 1", "atrfend 1", "atnauthor Alice", "annotation Comment on body one\n", "atnref 1",
+        "atrfstart 2", "atrfend 2", "atnauthor Bob", "annotation Comment on body two\n", "atnref 2"},
+       "body onekCommentCharString then body twokCommentCharString\r\nComment on body one\r\nComment on body "
+       "two\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    inputs.RemoveAll();
+    const std::string name = c.fixture;
+    Input(Fixture(name, name + ".docx"));
+    ASSERT_EQ(Convert(kRtfTarget), 0);
+    const std::string data = ReadFile(docs + name + ".rtf");
+    RtfReader rtf(data);
+    ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    EXPECT_EQ(NotesAtReferences(data), c.notes);
+    EXPECT_EQ(CommentMarks(rtf), c.comments);
+
+    ASSERT_EQ(Convert(kTextTarget), 0);
+    EXPECT_EQ(ReadFile(docs + name + ".txt"), c.text);
+    ASSERT_EQ(Convert(kUnicodeTarget), 0);
+    EXPECT_EQ(Units(ReadFile(docs + name + "1.txt")), std::u16string(c.text.begin(), c.text.end()));
+  }
+}
+
 // A list instance that restarts (a w:num with a start override, as a
 // "Restart numbering" writes it) is a list of its own that starts again, and
 // a later instance of the same list numbers on in it, as the source numbers

@@ -166,12 +166,17 @@ int16_t ExportDriver::Run() {
   if (status != 0) return finish(status);
   for (int16_t kind = int16_t(kBeginHeaderStory); kind <= int16_t(kBeginGraphicStory); kind++) {
     if (!(descriptor->storyMask & (1u << (kind - 1)))) continue;
+    // As the engine numbers the stored stories of a kind.
+    int32_t number = 0;
     for (const ExportStory& story : fStories) {
       if (story.kind != kind) continue;
+      fBlock->storyNumber = story.storyNumber >= 0 ? story.storyNumber : number;
+      number++;
       status = SendStory(story);
       if (status != 0) return finish(status);
     }
   }
+  fBlock->storyNumber = -1;
   for (const ExportStory& story : fStories) {
     if (story.kind != int16_t(kBeginMainStory)) continue;
     status = SendStory(story);

@@ -49,6 +49,9 @@ struct ExportStory {
   int32_t storyMark = 0;  // headers and footers: the section
   std::string storyName;  // text boxes
   int32_t tableRowCount = 0;
+  // The stored number its begin request gives (ParamBlock::storyNumber); -1:
+  // its place among the stories of its kind, from 0, as the engine numbers them.
+  int32_t storyNumber = -1;
   std::vector<ExportRun> runs;
 };
 

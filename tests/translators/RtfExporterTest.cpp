@@ -109,6 +109,54 @@ TEST(RtfExporter, NotesAreWrittenAtTheirReferencesInArrivalOrder) {
   EXPECT_EQ(reader.Count("chftn"), 2);
 }
 
+// Each reference writes the note or comment stored with the number it names,
+// whatever the order of the stories: an empty note where none is held under
+// that number or it was written already (a comment then nothing), the next
+// one in order where it names none, and a story named by no reference nowhere.
+TEST(RtfExporter, ReferencesWriteTheStoriesTheyName) {
+  struct Case {
+    const char* name;
+    int16_t kind;                   // of the stories, " s0", " s2" and " s3", stored under 0, 2 and 3
+    std::vector<int32_t> named;     // NamedStory of each reference, in the text's order
+    std::vector<std::string> held;  // what stands at each reference
+  };
+  const Case cases[] = {
+      {"footnotes out of order", kFootnoteStory, {4, 1}, {" s3", " s0"}},
+      {"endnotes out of order", kEndnoteStory, {3, 1, 4}, {" s2", " s0", " s3"}},
+      {"a footnote missing and one named twice", kFootnoteStory, {2, 3, 3}, {"", " s2", ""}},
+      {"a number past the stored ones", kFootnoteStory, {kMissingStory, 0x7FFF, 1}, {"", "", " s0"}},
+      {"names none: the next not yet written",
+       kFootnoteStory,
+       {3, kNoStoryNamed, kNoStoryNamed},
+       {" s2", " s0", " s3"}},
+      {"comments out of order", kCommentStory, {4, 3, 1}, {" s3\n", " s2\n", " s0\n"}},
+      {"a comment named twice stands once", kCommentStory, {3, 3, 2}, {" s2\n", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportDriver driver(kRTFTarget);
+    for (int32_t number : {0, 2, 3}) {
+      ExportStory story = Story(c.kind, {ExportRun(u" s" + std::u16string(1, char16_t(u'0' + number)))});
+      story.storyNumber = number;
+      driver.AddStory(story);
+    }
+    const ItemCode item = c.kind == kFootnoteStory  ? kFootnoteReferenceItem
+                          : c.kind == kEndnoteStory ? kEndnoteReferenceItem
+                                                    : kCommentReferenceItem;
+    std::vector<ExportRun> runs;
+    for (int32_t named : c.named) {
+      runs.push_back(ExportRun(u"r"));
+      runs.push_back(Item(item, NamedStoryData(named)));
+    }
+    runs.push_back(ExportRun(u"\r"));
+    driver.AddStory(Story(kMainStory, runs));
+    ASSERT_EQ(driver.Run(), 0);
+    RtfReader reader = ReadOutput(driver);
+    EXPECT_EQ(reader.BodyText(), std::string(c.named.size(), 'r') + "\n");
+    EXPECT_EQ(reader.DestinationTexts(c.kind == kCommentStory ? "annotation" : "footnote"), c.held);
+  }
+}
+
 TEST(RtfExporter, ACommentIsWrittenAtItsReference) {
   ExportDriver driver(kRTFTarget);
   driver.Block()->authors->Add("Ann");

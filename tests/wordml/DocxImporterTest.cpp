@@ -303,10 +303,10 @@ TEST_F(SectionsFixtureTest, TheMainStoryBreaksBeforeTheFirstItemOfEveryLaterSect
   EXPECT_EQ(Stream(main),
             "One [1] [1] [27][13] [8]=4 Two [1] [1][13] [8]=6 Three[13] [8]=1 Four[13] [8]=1 Five[13]");
   const std::string dump = driver.Dump();
-  EXPECT_EQ(
-      dump.substr(0, dump.find("header")),
-      "main\n  One\n  [1]\n  [1]\n  [27][13]\n  [8] txtData=4\n  Two\n  [1]\n  [1][13]\n  [8] txtData=6\n"
-      "  Three[13]\n  [8] txtData=1\n  Four[13]\n  [8] txtData=1\n  Five[13]\n");
+  EXPECT_EQ(dump.substr(0, dump.find("header")),
+            "main\n  One\n  [1]\n  [1]\n  [27][13] txtData=256\n  [8] txtData=4\n  Two\n  [1]\n  [1][13]\n  "
+            "[8] txtData=6\n"
+            "  Three[13]\n  [8] txtData=1\n  Four[13]\n  [8] txtData=1\n  Five[13]\n");
   for (const ImportStory& story : driver.stories) {
     if (story.kind == kMainStory) continue;
     for (const ImportChunk& chunk : story.chunks) EXPECT_EQ(chunk.units.find(u'\x08'), std::u16string::npos);

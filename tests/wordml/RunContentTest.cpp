@@ -207,14 +207,15 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
        "<w:p><w:r><w:annotationRef/></w:r></w:p>",
        "[14][13]",
        {}},
+      // The document has no notes: each reference names one that is missing.
       {"notes",
        "<w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r></w:p>",
        "[27] [28][13]",
-       {{0, 0, -1, -1}}},
+       {{0, NamedStoryData(kMissingStory), -1, -1}, {1, NamedStoryData(kMissingStory), -1, -1}}},
       {"a suppressed footnote mark",
        "<w:p><w:r><w:footnoteReference w:id=\"1\" w:suppressRef=\"1\"/></w:r></w:p>",
        "[27][13]",
-       {{0, kSuppressReferenceMark, -1, -1}}},
+       {{0, NamedStoryData(kMissingStory) | kSuppressReferenceMark, -1, -1}}},
       {"indentation between elements is no text",
        "<w:p>\n  <w:r>\n    <w:t>a b</w:t>\n    <w:tab/>\n  </w:r>\n  <w:r>\n    <w:t "
        "xml:space=\"preserve\"> c</w:t>\n"

@@ -82,7 +82,7 @@ TEST_F(RunItemsTest, EveryItemOfARunComesAtItsPlace) {
       {"note and comment references among texts",
        "<w:t>a</w:t><w:footnoteReference w:id=\"1\"/><w:t>b</w:t><w:commentReference "
        "w:id=\"0\"/><w:t>c</w:t>",
-       "a [27] b[14]c[13]"},
+       "a [27] b [14] c[13]"},
       {"picture and text box", std::string("<w:t>see</w:t>") + kPictureAndTextBox + "<w:t>end</w:t>",
        "see [1] [1] end[13]"},
       {"a deleted instruction and an unknown picture give nothing",

@@ -13,6 +13,7 @@
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
 #include "foundation/OXml.h"
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "tests/support/TranslatorTables.h"
 #include "tests/wordml/Word2003TestSupport.h"
@@ -331,11 +332,23 @@ TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndCommentStories) {
     int16_t revision;
     int32_t id;  // of the revision, for a comment's range mark
   };
-  // A comment without content has no story, and no reference.
+  // A comment without content has no story, and no reference; each reference
+  // is a chunk of its own that names its comment's story.
   const std::vector<Expected> expected = {
-      {u"Kept ", 0, 0, 0},  {u"inserted", 0, 2, 0}, {u"gone", 0, 1, 0},  {u"mark", 80, 0, 0},
-      {u"marked", 0, 0, 0}, {u"mark", 81, 0, 0},    {u"\x1D", 82, 0, 4}, {u"said", 0, 0, 0},
-      {u"\x1D", 83, 0, 4},  {u"x\x0Ey", 0, 0, 0},   {u"\x0E", 0, 0, 0},  {u"\r", 0, 0, 0},
+      {u"Kept ", 0, 0, 0},
+      {u"inserted", 0, 2, 0},
+      {u"gone", 0, 1, 0},
+      {u"mark", 80, 0, 0},
+      {u"marked", 0, 0, 0},
+      {u"mark", 81, 0, 0},
+      {u"\x1D", 82, 0, 4},
+      {u"said", 0, 0, 0},
+      {u"\x1D", 83, 0, 4},
+      {u"x", 0, 0, 0},
+      {u"\x0E", NamedStoryData(1), 0, 0},
+      {u"y", 0, 0, 0},
+      {u"\x0E", NamedStoryData(2), 0, 0},
+      {u"\r", 0, 0, 0},
   };
   const ImportStory& main = driver.stories[0];
   ASSERT_EQ(main.chunks.size(), expected.size()) << driver.Dump();

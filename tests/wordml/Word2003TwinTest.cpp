@@ -147,3 +147,44 @@ TEST_F(Word2003TwinTest, CommentsKeepTheirAuthorsDatesAndRangesLikeThePackages) 
 }
 
 }  // namespace
+
+// A Word 2003 note or comment stands where it is written, the story of its
+// own element: two footnotes and two comments, each at its own place.
+TEST_F(Word2003TwinTest, InlineNotesAndCommentsStandWhereTheyAreWritten) {
+  auto comment = [](const char* id, const char* author, const char* range, const char* text) {
+    return std::string("<aml:annotation aml:id=\"") + id + "\" w:type=\"Word.Comment.Start\"/><w:r><w:t>" +
+           range + "</w:t></w:r><aml:annotation aml:id=\"" + id +
+           "\" w:type=\"Word.Comment.End\"/><w:r><aml:annotation " + "aml:id=\"" + id + "\" aml:author=\"" +
+           author + "\" w:type=\"Word.Comment\"><aml:content><w:p><w:r><w:t>" + text +
+           "</w:t></w:r></w:p></aml:content></aml:annotation></w:r>";
+  };
+  auto footnote = [](const char* before, const char* text) {
+    return std::string("<w:r><w:t>") + before +
+           "</w:t></w:r><w:r><w:footnote><w:p><w:r><w:footnoteRef/></w:r>" +
+           "<w:r><w:t xml:space=\"preserve\"> " + text + "</w:t></w:r></w:p></w:footnote></w:r>";
+  };
+  const std::string body = "<wx:sect><w:p>" + footnote("First", "Note of First") + "</w:p><w:p>" +
+                           comment("7", "Alice", "one", "Comment on one") + "</w:p><w:p>" +
+                           footnote("Second", "Note of Second") +
+                           comment("3", "Bob", "two", "Comment on two") +
+                           "</w:p><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></wx:sect>";
+  RtfPlay play(RtfPlay::kRtfTarget, true);
+  play.Import(NewWord2003Importer(), WriteFile("inline.xml", Word2003Document("", "", body)),
+              {kCommentStory, kFootnoteStory});
+  ASSERT_EQ(play.imported.Status(), 0);
+  if (CAuthorArray* authors = play.imported.Block().authors)
+    for (int16_t i = 1; i <= authors->GetCount(); i++) AddAuthor(authors->Get(i), play.driver.Block());
+  ASSERT_EQ(play.driver.Run(), 0);
+  const std::string rtf = play.driver.Output();
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  std::vector<std::string> marks;
+  for (const RtfGroup& group : reader.Groups())
+    for (const char* name : {"atrfstart", "atnauthor", "annotation", "atnref", "footnote"})
+      if (group.destination == name) marks.push_back(group.destination + " " + group.text);
+  EXPECT_EQ(marks, (std::vector<std::string>{"footnote  Note of First", "atrfstart 7", "atnauthor Alice",
+                                             "annotation Comment on one\n", "atnref 7",
+                                             "footnote  Note of Second", "atrfstart 3", "atnauthor Bob",
+                                             "annotation Comment on two\n", "atnref 3"}))
+      << rtf;
+}
