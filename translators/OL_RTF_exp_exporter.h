@@ -74,6 +74,10 @@ class CRTFExporter : public CExporter {
 
   template <typename List, typename Story>
   void BeginHeldStory(List** list);
+  // A header or footer story, appended to the list: the repeat of the one
+  // before that the request names (ParamBlock.storyRepeats, which it then
+  // clears), or one that takes its runs.
+  void BeginSectionStory(CRTFHdrFtrArray** list);
   // Writes and forgets the oldest note of the list, the one at *next; it
   // leaves a null entry, so that taking the first of thousands of notes
   // never moves the others.

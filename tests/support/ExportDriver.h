@@ -49,6 +49,10 @@ struct ExportStory {
   int32_t storyMark = 0;  // headers and footers: the section
   std::string storyName;  // text boxes
   int32_t tableRowCount = 0;
+  // ParamBlock.storyRepeats of the begin request: the story begun before it
+  // repeats, 1-based among those of its kind; its runs are sent only when
+  // the exporter does not take it whole (does not set it to 0).
+  int32_t repeats = 0;
   std::vector<ExportRun> runs;
 };
 
