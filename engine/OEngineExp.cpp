@@ -544,6 +544,10 @@ int16_t CExportEngine::ReadDocument() {
       Throw(kSilentAbort, __LINE__, kUnit);
     }
     blockHeld = 1;
+    for (int16_t kind = 0; kind < 2; kind++) {
+      sentShapes[kind].clear();
+      begunStories[kind] = 0;
+    }
 
     {
       ScopeExit closeSheet([&] { Dispose(&sheetStream); });

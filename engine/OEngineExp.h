@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/OFail.h"
@@ -26,6 +27,7 @@ class CStream;
 class CExporterTable;
 class CTypeArray;
 struct FileRecord;
+struct KeptShape;
 struct TranslatorDescriptor;
 
 // The kind of a story exported inside the flow of another: no begin or end
@@ -183,6 +185,25 @@ class CExportEngine : public CBase {
   // The stored story of that type and number under parent; raises when none
   // is stored.
   CStory* FindStoredStory(CStream* parent, int16_t type, int32_t number);
+  // A header or footer story stored as the shared text of one sent before
+  // (*shape, else null) is offered to the exporter as that one's repeat: 1
+  // when the exporter took it whole, 0 when it refused the story, -1 when
+  // its runs are to be sent (*begun then says whether its begin request was
+  // answered already).
+  int16_t OfferRepeat(int16_t kind, int32_t number, CStream* parent, ParamBlock* block,
+                      const KeptShape** shape, bool* begun);
+
+  // The header and footer stories sent whole that are stored as a shared
+  // text, by kind and shape: what the begin request of the first of them
+  // carried, and its place, from 1, among the stories of its kind begun.
+  struct SentStory {
+    int32_t ordinal = 0;
+    int32_t storyType = 0;
+    int32_t tableRowCount = 0;
+    char storyName[128] = {};
+  };
+  std::unordered_map<const KeptShape*, SentStory> sentShapes[2];
+  int32_t begunStories[2] = {};
   // Stop from the progress window, or else from the task's callback:
   // kSilentAbort.
   void PollStop();

@@ -226,6 +226,14 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
   }
   if (!nested) block->storyKind = kind;
 
+  // A header or footer that repeats one sent before may be taken whole.
+  const KeptShape* shape = nullptr;
+  bool begunAlready = false;
+  if (!story && (kind == kHeaderStory || kind == kFooterStory)) {
+    const int16_t offered = OfferRepeat(kind, number, parent, block, &shape, &begunAlready);
+    if (offered >= 0) return offered;
+  }
+
   // A story made here is this call's, whatever the caller says.
   bool owned = disposeStory == 1;
   if (!story) {
@@ -248,15 +256,32 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
     loaded.forms.Track();
     loaded.rules.Track();
     loaded.pages.Track();
-    if (loaded.length > 0) {
+    // A story begun already is ended, whatever it holds.
+    if (loaded.length > 0 || begunAlready) {
       if (main) mainStoryLength = loaded.length;
       block->tableRowCount = story->ReadRowCount();
       bool begun = true;
-      if (!nested) {
+      if (!nested && !begunAlready) {
         ThrowIfNullInvalid(translator, __LINE__, kUnit);
         block->storyNumber = main || number < 0 ? -1 : number;
+        block->storyRepeats = 0;
         ThrowIfError(translator->SendRequest(StoryRequestsOf(kind).begin, block), __LINE__, kUnit);
         begun = block->request == kRequestDone;
+        if (begun && (kind == kHeaderStory || kind == kFooterStory)) {
+          const int32_t ordinal = ++begunStories[kind - kHeaderStory];
+          if (shape) {
+            SentStory sent;
+            sent.ordinal = ordinal;
+            sent.storyType = block->storyType;
+            sent.tableRowCount = block->tableRowCount;
+            std::memcpy(sent.storyName, block->storyName, sizeof sent.storyName);
+            try {
+              sentShapes[kind - kHeaderStory].emplace(shape, sent);
+            } catch (const std::bad_alloc&) {
+              // Its repeats are sent whole instead.
+            }
+          }
+        }
       }
       if (begun) {
         InitForm(&block->form);
@@ -301,6 +326,43 @@ int16_t CExportEngine::ExportStory(CStory* story, int16_t kind, int32_t number, 
   // The main story is a document's last.
   if (main) storyIndex.Release();
   return result;
+}
+
+int16_t CExportEngine::OfferRepeat(int16_t kind, int32_t number, CStream* parent, ParamBlock* block,
+                                   const KeptShape** shape, bool* begun) {
+  xmlNodePtr node = nullptr;
+  try {
+    char name[64];
+    FormatStoryName(name, kind, number);
+    node = storyIndex.For(parent).Find(name);
+  } catch (const CFail&) {
+    return -1;
+  }
+  int32_t position = 0;
+  *shape = KeptShapeOf(node, &position);
+  if (!*shape) return -1;
+  const auto found = sentShapes[kind - kHeaderStory].find(*shape);
+  if (found == sentShapes[kind - kHeaderStory].end()) return -1;
+  // The shared text is the same story but for its section's mark.
+  const SentStory& from = found->second;
+  block->storyType = from.storyType;
+  block->storyMark = position;
+  std::memcpy(block->storyName, from.storyName, sizeof block->storyName);
+  block->tableRowCount = from.tableRowCount;
+  block->storyRepeats = from.ordinal;
+  ThrowIfNullInvalid(translator, __LINE__, kUnit);
+  ThrowIfError(translator->SendRequest(StoryRequestsOf(kind).begin, block), __LINE__, kUnit);
+  const bool taken = block->storyRepeats == 0;
+  block->storyRepeats = 0;
+  if (block->request != kRequestDone) return 0;
+  begunStories[kind - kHeaderStory]++;
+  *begun = true;
+  if (!taken) return -1;
+  InitForm(&block->form);
+  InitRule(&block->rule);
+  InitPage(&block->page, 2);
+  ThrowIfError(translator->SendRequest(StoryRequestsOf(kind).end, block), __LINE__, kUnit);
+  return 1;
 }
 
 void CExportEngine::PollStop() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/OAlloc.h"
 #include "model/OCommon.h"
@@ -86,10 +87,25 @@ class CImportEngine : public CBase {
   // Once the document's tree is large, keeps a stored header or footer story
   // that repeats one stored before, and that one, as one text.
   void KeepStory(xmlNodePtr story);
+  // Stores the header or footer story just begun, number number, as the
+  // earlier story that the importer says it repeats, taken whole; false,
+  // with nothing stored, when it is to be read.
+  bool TakeRepeat(ParamBlock* block, int32_t number, int32_t repeats);
 
   // The texts of the header and footer stories stored lately, while the
   // stories are imported.
   std::unique_ptr<CKeptShapes> keptStories;
+
+  // A header or footer story begun, as a later one that repeats it finds it.
+  struct SectionStory {
+    bool whole = false;            // read to its end, no table story made
+    xmlNodePtr element = nullptr;  // its element, or null for one removed empty
+    int32_t storyType = 0;
+    std::string storyName;
+  };
+  // The header and footer stories begun in the document, by kind and in
+  // order: the importer names the story a repeat repeats by its place here.
+  std::vector<SectionStory> sectionStories[2];
 };
 
 // The field lists of the style and level elements, shared by their writers

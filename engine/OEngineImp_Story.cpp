@@ -3,7 +3,12 @@
 // of table cells diverted into numbered table stories that the owner story
 // anchors, with the Stop poll before every chunk and the main story's
 // progress.
+#include <cstring>
+#include <memory>
 #include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/OEngine.h"
 #include "engine/OEngineImp.h"
@@ -105,8 +110,27 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
   const StoryRequests& requests = kStoryRequests[kind];
   if (requests.storyKind != kNullStory) block->storyKind = requests.storyKind;
 
+  block->storyRepeats = 0;
   ThrowIfError(translator->SendRequest(ImportRequest(kind), block), __LINE__, kUnit);
   if (block->request != kRequestDone) return 0;
+
+  // A header or footer is remembered by its place among those begun.
+  const bool sectionStory = block->storyKind == kHeaderStory || block->storyKind == kFooterStory;
+  std::vector<SectionStory>* begun =
+      sectionStory ? &sectionStories[block->storyKind - kHeaderStory] : nullptr;
+  if (begun) {
+    try {
+      begun->emplace_back();
+    } catch (const std::bad_alloc&) {
+      Throw(kNoMemory, __LINE__, kUnit);
+    }
+    // The same story for another section is stored as that one, not read.
+    if (block->storyRepeats > 0 && TakeRepeat(block, number, block->storyRepeats)) {
+      ThrowIfError(translator->SendRequest(requests.endRequest, block), __LINE__, kUnit);
+      return 1;
+    }
+  }
+  const int32_t tablesBefore = tableStoryCount;
 
   CStory* story = nullptr;
   CStory* table = nullptr;
@@ -179,6 +203,16 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
     else if (block->storyKind == kHeaderStory || block->storyKind == kFooterStory)
       kept = story->fStory->element;
 
+    if (begun && tableStoryCount == tablesBefore) {
+      // A story with tables of its own is read again for every section: its
+      // anchors name its own table stories.
+      SectionStory& mine = begun->back();
+      mine.element = received == 0 ? nullptr : story->fStory->element;
+      mine.storyType = block->storyType;
+      mine.storyName.assign(block->storyName, strnlen(block->storyName, sizeof block->storyName));
+      mine.whole = true;
+    }
+
     // The views below the story go first.
     Dispose(&story);
     if (kept) KeepStory(kept);
@@ -204,4 +238,27 @@ void CImportEngine::KeepStory(xmlNodePtr story) {
   CStream view(nullptr, nullptr, 0);
   view.Attach(story);
   view.KeepSharing(keptStories.get(), " StoryMark=\"");
+}
+
+bool CImportEngine::TakeRepeat(ParamBlock* block, int32_t number, int32_t repeats) {
+  std::vector<SectionStory>& begun = sectionStories[block->storyKind - kHeaderStory];
+  // Only one begun before this one, the last, is repeated.
+  if (size_t(repeats) >= begun.size()) return false;
+  const SectionStory& from = begun[size_t(repeats) - 1];
+  const std::string_view name(block->storyName, strnlen(block->storyName, sizeof block->storyName));
+  if (!from.whole || from.storyType != block->storyType || from.storyName != name) return false;
+  // One that was empty is removed again, as its reading would leave it.
+  if (!from.element) return true;
+  // The section's mark is the one place where the two differ.
+  if (block->storyMark < 0) return false;
+  std::shared_ptr<const KeptShape> shape = KeepAsSharedShape(from.element, " StoryMark=\"");
+  if (!shape) return false;
+  char elementName[64];
+  FormatStoryName(elementName, block->storyKind, number);
+  CStream element(sheetStream, elementName, 1);
+  if (!element.KeepShaped(std::move(shape), block->storyMark, true)) {
+    element.Remove();
+    return false;
+  }
+  return true;
 }

@@ -1005,6 +1005,13 @@ struct ParamBlock {
   // form, rule and page, byte for byte, as for every other chunk that carried
   // the same number.
   uint32_t laidFormats = 0;
+  // With the begin request of a header or footer story: which story of that
+  // kind begun before in the document, counted from 1, the story begun now
+  // repeats whole (the same story for another section), or 0. An importer
+  // gives it in its reply; the export engine offers it to the exporter, which
+  // sets it to 0 in its reply when it took the story whole from that one and
+  // wants no runs of it.
+  int32_t storyRepeats = 0;
 };
 
 constexpr uint8_t kKeptForm = 0x01;

@@ -180,8 +180,9 @@ class CStream : public CBase {
   // Keeps the element, which holds nothing yet, as the text of shape under
   // its own name at position: what Keep makes of an element written to hold
   // that text, sharing the text with the others of that shape. False, with
-  // the element as it was, when Keep would not keep it now.
-  bool KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t position);
+  // the element as it was, when Keep would not keep it now; with anySize, it
+  // is kept however small the tree is yet.
+  bool KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t position, bool anySize = false);
   // Keeps the element, which holds nothing yet, as text, the element's own
   // saved text (see CTextView): what Keep makes of the element written to
   // hold what text says. False, with the element as it was, when Keep would
@@ -448,6 +449,13 @@ const std::string* KeptTextOf(const xmlNode* node);
 // The shape of an element kept as a shared text and not read back now, with
 // its position; null for any other.
 const KeptShape* KeptShapeOf(const xmlNode* node, int32_t* position);
+// The shape that node, an element done with, is kept as, which an element of
+// the same text under another name and another value of positionAttribute
+// (" NAME=\"", a plain decimal value) shares (CStream::KeepShaped); an element
+// still held as its tree is kept so first, however small the tree is yet.
+// Null, with the element as it was, when it cannot be kept so. No view may
+// stand for node or an element below it.
+std::shared_ptr<const KeptShape> KeepAsSharedShape(xmlNodePtr node, std::string_view positionAttribute);
 
 class CStorage : public CBase {
  public:

@@ -612,8 +612,9 @@ bool KeepEmptyAs(xmlNodePtr element, Fill fill) {
 
 }  // namespace
 
-bool CStream::KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t position) {
-  if (!shape || !WouldKeep() || element->properties || element->children) return false;
+bool CStream::KeepShaped(std::shared_ptr<const KeptShape> shape, int32_t position, bool anySize) {
+  if (!shape || !(anySize ? Keepable(element) : WouldKeep()) || element->properties || element->children)
+    return false;
   if (!KeepEmptyAs(element, [&](KeptEntry* kept) {
         kept->shape = std::move(shape);
         kept->position = position;
@@ -965,6 +966,25 @@ bool CStream::KeepSharing(CKeptShapes* known, std::string_view positionAttribute
   } catch (const std::bad_alloc&) {
   }
   return false;
+}
+
+std::shared_ptr<const KeptShape> KeepAsSharedShape(xmlNodePtr node, std::string_view positionAttribute) {
+  if (const KeptEntry* kept = KeptOf(node)) return kept->expanded ? nullptr : kept->shape;
+  if (!Keepable(node)) return nullptr;
+  try {
+    std::string text;
+    Sink sink{&text};
+    if (!Serialize(node, &sink)) return nullptr;
+    // Held for as long as some element shares it: no more room than the text takes.
+    text.shrink_to_fit();
+    const std::string_view name(reinterpret_cast<const char*>(node->name));
+    std::shared_ptr<const KeptShape> shape = MakeKeptShape(std::move(text), name, positionAttribute);
+    if (!shape) return nullptr;
+    KeepAsShape(node, shape, shape->parts.position);
+    return shape;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void SetEntriesKeptAfter(int64_t attributes) { gKeepAfter = attributes; }

@@ -245,6 +245,15 @@ CStream* NewRun(CStream* container, const char* countField, const char* nameForm
 
 // --- Construction.
 
+void FormatStoryName(char (&name)[64], int16_t kind, int32_t number) {
+  if (kind < kNullStory || kind > kTableStory) Throw(kInvalid, __LINE__, kUnit);
+  if (number == -1) {
+    FormatText(name, sizeof name, "%s", kStoryNames[kind]);
+  } else {
+    FormatText(name, sizeof name, "%s%04d", kStoryNames[kind], int(number));
+  }
+}
+
 CStory::CStory(ParamBlock* block, CStream* parent, StoryCallback callback, void* extra, int16_t kind,
                int32_t number, int16_t create)
     : fStory(nullptr), fText(nullptr), fForms(nullptr), fRules(nullptr), fPages(nullptr) {
@@ -307,13 +316,8 @@ void CStory::Init(ParamBlock* block, CStream* parent, StoryCallback callback, vo
 
   xmlNodePtr freeElement = nullptr;
   try {
-    if (kind < kNullStory || kind > kTableStory) Throw(kInvalid, __LINE__, kUnit);
     char name[64];
-    if (number == -1) {
-      FormatText(name, sizeof name, "%s", kStoryNames[kind]);
-    } else {
-      FormatText(name, sizeof name, "%s%04d", kStoryNames[kind], int(number));
-    }
+    FormatStoryName(name, kind, number);
     // Without a parent only create 1 makes an element, as the store does.
     int16_t mode = create ? 1 : 0;
     const CChildIndex* index = create ? nullptr : fFindIndex;

@@ -213,6 +213,11 @@ class CStory : public CBase {
 // none shares its predecessor's, which is freed once) and empties it.
 void FreeRuleRuns(CRunTable<Rule>* rules);
 
+// The name of the element of the story of that kind (kNullStory ..
+// kTableStory) and number, -1 for the element without a number, as CStory
+// names it; kInvalid for another kind.
+void FormatStoryName(char (&name)[64], int16_t kind, int32_t number);
+
 // What a comment story's header holds of its comment: its author (storyType:
 // 1-based in the author table, -1 unknown, 0 none), its identifier (storyMark,
 // which the comment's range marks carry; kNoCommentId for none), and in its

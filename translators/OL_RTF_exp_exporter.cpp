@@ -97,9 +97,21 @@ void CRTFExporter::BeginHeldStory(List** list) {
   paramBlock->request = kRequestDone;
 }
 
-void CRTFExporter::BeginHeaderStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(&headers); }
+void CRTFExporter::BeginSectionStory(CRTFHdrFtrArray** list) {
+  BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(list);
+  // The same story for another section writes the buffers of the one it
+  // repeats, and takes no runs of its own.
+  const int32_t repeats = paramBlock->storyRepeats;
+  if (repeats <= 0 || repeats >= (*list)->GetCount()) return;
+  CRTFHdrFtr* story = (*list)->At((*list)->GetCount());
+  CRTFHdrFtr* earlier = (*list)->At(repeats);
+  story->Repeat(earlier->repeats ? earlier->repeats : earlier);
+  paramBlock->storyRepeats = 0;
+}
 
-void CRTFExporter::BeginFooterStory() { BeginHeldStory<CRTFHdrFtrArray, CRTFHdrFtr>(&footers); }
+void CRTFExporter::BeginHeaderStory() { BeginSectionStory(&headers); }
+
+void CRTFExporter::BeginFooterStory() { BeginSectionStory(&footers); }
 
 void CRTFExporter::HoldNumber(HeldNotes* held) {
   try {

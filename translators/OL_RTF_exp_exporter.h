@@ -94,6 +94,10 @@ class CRTFExporter : public CExporter {
   // leaves a null entry, so that taking the first of thousands of notes never
   // moves the others.
   void WriteNextNote(CArray* list, HeldNotes* held, int32_t named, int16_t kind);
+  // A header or footer story, appended to the list: the repeat of the one
+  // before that the request names (ParamBlock.storyRepeats, which it then
+  // clears), or one that takes its runs.
+  void BeginSectionStory(CRTFHdrFtrArray** list);
   void WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing, int16_t footer);
   // Whether the story of a section of that facing flag is written at all.
   bool WritesStory(const CRTFHdrFtr* story, int16_t facing) const;

@@ -111,13 +111,31 @@ void CollectPartStories(TNodesArray* list, PartStories how, xmlDocPtr document, 
 
 // The header and footer parts read so far, by member path and kind: the
 // root of the tree that their first story owns (null for one that could not
-// be read), and the bytes of text it holds. A part is read once, however many
-// sections name it; its text boxes are stories of that one tree, which every
-// section's story names.
+// be read), the bytes of text it holds, and by header type the index in its
+// list of the first story of that type read from it (0 for none). A part is
+// read once, however many sections name it; its text boxes are stories of
+// that one tree, which every section's story names.
 struct SharedPart {
   xmlNodePtr root = nullptr;
   uint64_t text = 0;
+  int32_t first[3] = {};
 };
+
+// Makes the story that the list holds last, read from the part of shared,
+// one that repeats the first of its type and target, or that first.
+void MarkRepeat(TNodesArray* list, int32_t before, SharedPart* shared) {
+  if (list->GetCount() != before + 1) return;
+  TNode* node = list->At(before + 1);
+  if (node->fHeaderType < 0 || node->fHeaderType > 2) return;
+  int32_t& first = shared->first[node->fHeaderType];
+  if (first == 0) {
+    first = before + 1;
+    return;
+  }
+  // A target named otherwise takes its relationships by another name.
+  const char* name = list->At(first)->fPartName;
+  if (name && node->fPartName && std::strcmp(name, node->fPartName) == 0) node->fRepeats = first;
+}
 using SharedParts = std::unordered_map<std::string, SharedPart>;
 
 // The bytes of the text nodes below node.
@@ -156,7 +174,9 @@ void CollectReference(CWinWord2007Importer* importer, SharedParts* shared, bool 
     // the package's budget as a read of it would. A package past it is a
     // damaged one, refused at its first chunk.
     if (table->package && !table->package->Spend(known->second.text)) return;
+    const int32_t before = list->GetCount();
     list->CollectParts(known->second.root, nullptr, target, nullptr, *headerType, sectionId, element);
+    MarkRepeat(list, before, &known->second);
     return;
   }
   xmlDocPtr document = nullptr;
@@ -169,7 +189,11 @@ void CollectReference(CWinWord2007Importer* importer, SharedParts* shared, bool 
   const uint64_t text = TextBytes(root);
   CollectPartStories(list, PartStories::kParts, document, root, target, *headerType, sectionId, element);
   // A part that gave no story is released already.
-  if (list->GetCount() > before) shared->emplace(key, SharedPart{root, text});
+  if (list->GetCount() > before) {
+    SharedPart part{root, text};
+    MarkRepeat(list, before, &part);
+    shared->emplace(key, part);
+  }
 }
 
 // Each header and footer reference among the children of a w:sectPr, in

@@ -132,11 +132,20 @@ void WriteComment(CWordMLImporter* importer, xmlNode* comment) {
 void BeginNextStory(CWordMLImporter* importer, ImportRequest code, TNodesArray* list, StoryMarks marks) {
   ParamBlock* block = importer->paramBlock;
   block->request = int16_t(code);
+  importer->fStoryRoots.fPending = nullptr;
   TNode* node = list ? list->Next() : nullptr;
   if (!node) return;
   if (marks == StoryMarks::kSection) {
     block->storyType = node->fHeaderType;
     block->storyMark = node->fSectionId;
+    // Handed out in the list's order, one story each: the index is the
+    // story's count among those begun of its kind.
+    block->storyRepeats = node->fRepeats;
+    if (node->fRepeats > 0) {
+      importer->fStoryRoots.fPending = node;
+      block->request = kRequestDone;
+      return;
+    }
   } else if (marks == StoryMarks::kShapeName) {
     // The node keeps the story name made from the shape id; one that does not
     // fit the block's was never collected.
@@ -218,6 +227,7 @@ void CWordMLImporter::EndDocument() {
   // Every story is read: the notes and comments that no reference named are
   // written nowhere.
   LogUnnamedStories(this);
+  fStoryRoots.fPending = nullptr;
   if (fStoryItems.fParagraphs) fStoryItems.fParagraphs->Clear();
   fTree.fPieces.reset();
   if (fTree.fDocument) xmlFreeDoc(fTree.fDocument);

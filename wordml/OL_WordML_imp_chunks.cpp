@@ -100,6 +100,10 @@ void CWordMLImporter::ReadNextChunk() {
   ThrowIfNullInvalid(fChunk.fItems, __LINE__, kUnit);
   ThrowIfNullInvalid(fStoryItems.fParagraphs, __LINE__, kUnit);
   ThrowIfNullInvalid(fTables.fTableRows, __LINE__, kUnit);
+  if (TNode* pending = fStoryRoots.fPending) {
+    fStoryRoots.fPending = nullptr;
+    BeginStory(pending);
+  }
   // A package whose reads passed its budget is a damaged one, which no
   // importer reads.
   if (gRelationshipsTable && gRelationshipsTable->package && gRelationshipsTable->package->Spent())

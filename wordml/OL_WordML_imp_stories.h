@@ -39,6 +39,10 @@ class TNode : public CBase {
   int32_t fHeaderType;  // 0 first page, 1 default (odd) pages, 2 even pages
   int32_t fSectionId;   // "AutoUniqueTag" of the w:sectPr that owns a header or footer
   bool fNamed = false;  // a note or comment that a reference read so far names (NamedStoryOf)
+  // The 1-based index in its list of the header or footer that this one
+  // repeats whole, the same part of the same type and target that an earlier
+  // section names; 0 for none.
+  int32_t fRepeats = 0;
 };
 
 // Story roots of one kind, handed out once each, in the order they were found.
@@ -135,4 +139,8 @@ struct StoryRoots {
   TNodesArray* fEndnotes = nullptr;
   TNodesArray* fComments = nullptr;
   TNodesArray* fTextBoxes = nullptr;
+  // A header or footer begun as the repeat of one before, whose items are
+  // collected only when its first chunk is asked for: the engine may take
+  // it whole from that one. Not owned; null for none.
+  TNode* fPending = nullptr;
 };

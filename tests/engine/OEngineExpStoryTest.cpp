@@ -214,6 +214,77 @@ TEST_F(StoryExport, ARefusedBeginSendsNoRunsAndNoEnd) {
   EXPECT_EQ(gTrace.lines, (Lines{"begin 6 refused", "begin 4", "  run c<13>", "end 15"}));
 }
 
+// Header and footer stories that the import stored as one text (the same
+// story for other sections) are offered to the exporter as the repeat of the
+// first of them sent, counted among the stories of their kind begun; one
+// that takes the repeat gets no runs of it, one that does not gets them as
+// from any other story. A story of another text, or of no shared text, is
+// sent as it is.
+TEST_F(StoryExport, AStoryStoredAsTheTextOfOneSentBeforeIsOfferedAsItsRepeat) {
+  // Stored as the story import stores them: the first of a text written
+  // out, its repeats as that text under their own names and marks.
+  auto write = [&](StoryDocument& document, int16_t kind, int32_t number, int32_t mark,
+                   const std::u16string& text) {
+    block.storyType = 1;
+    block.storyMark = mark;
+    CStory story(&block, &document.sheet, nullptr, nullptr, kind, number, 1);
+    Form form;
+    Rule rule;
+    Page page;
+    InitForm(&form);
+    InitRule(&rule);
+    InitPage(&page, 2);
+    story.AddText(reinterpret_cast<const UniChar*>(text.data()), int32_t(text.size()), &form, &rule, &page,
+                  0);
+    return story.fStory->element;
+  };
+  auto repeat = [](StoryDocument& document, xmlNodePtr first, int16_t kind, int32_t number, int32_t mark) {
+    std::shared_ptr<const KeptShape> shape = KeepAsSharedShape(first, " StoryMark=\"");
+    ASSERT_NE(shape, nullptr);
+    char name[64];
+    FormatStoryName(name, kind, number);
+    CStream element(&document.sheet, name, 1);
+    ASSERT_TRUE(element.KeepShaped(shape, mark, true));
+  };
+  struct Case {
+    bool taken;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {true,
+       {"begin 1", "  run Letterhead<13>", "end 12", "begin 1 repeats 1 taken", "end 12", "begin 1",
+        "  run Other<13>", "end 12", "begin 1 repeats 1 taken", "end 12", "begin 2", "  run Foot<13>",
+        "end 13", "begin 2 repeats 1 taken", "end 13"}},
+      {false,
+       {"begin 1", "  run Letterhead<13>", "end 12", "begin 1 repeats 1", "  run Letterhead<13>", "end 12",
+        "begin 1", "  run Other<13>", "end 12", "begin 1 repeats 1", "  run Letterhead<13>", "end 12",
+        "begin 2", "  run Foot<13>", "end 13", "begin 2 repeats 1", "  run Foot<13>", "end 13"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    gTrace.Reset();
+    gTrace.takeRepeats = c.taken;
+    // A story loaded here is held as its tree from then on: each case has
+    // a document of its own.
+    StoryDocument fresh;
+    xmlNodePtr letterhead = write(fresh, kHeaderStory, 0, 11, u"Letterhead\r");
+    repeat(fresh, letterhead, kHeaderStory, 1, 22);
+    write(fresh, kHeaderStory, 2, 33, u"Other\r");
+    repeat(fresh, letterhead, kHeaderStory, 3, 44);
+    xmlNodePtr foot = write(fresh, kFooterStory, 0, 11, u"Foot\r");
+    repeat(fresh, foot, kFooterStory, 1, 22);
+    OpenEngine(kRtfShape);
+    engine->sheetStream = &fresh.sheet;
+    for (int16_t kind : {kHeaderStory, kFooterStory})
+      for (int32_t number = 0; number < (kind == kHeaderStory ? 4 : 2); number++)
+        EXPECT_EQ(engine->ExportStory(nullptr, kind, number, &fresh.sheet, &block, nullptr, 1), 1);
+    EXPECT_EQ(gTrace.lines, c.lines);
+    EXPECT_EQ(gTrace.marks, (std::vector<int32_t>{11, 22, 33, 44, 11, 22}));
+    EXPECT_EQ(block.storyRepeats, 0);
+    CloseEngine();
+  }
+}
+
 TEST_F(StoryExport, AMissingStorySendsNothing) {
   OpenEngine(kRtfShape);
   EXPECT_EQ(engine->ExportStory(nullptr, kFootnoteStory, 5, &document.sheet, &block, nullptr, 1), 0);

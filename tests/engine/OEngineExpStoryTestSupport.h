@@ -51,6 +51,10 @@ struct Trace {
   CProgressSink* stopSink = nullptr;
   // Runs also show the formats the block holds: " [size S just J width W]".
   bool showFormats = false;
+  // A begin request that offers a repeat shows " repeats N"; with
+  // takeRepeats the exporter takes it whole (" taken"), as the RTF one does.
+  bool takeRepeats = false;
+  std::vector<int32_t> marks;  // ParamBlock.storyMark of every header and footer begun
   void Reset() { *this = Trace(); }
 };
 
@@ -70,6 +74,7 @@ class PrintingExporter : public CRecordingExporter {
     std::string picture =
         block->form.picData ? " +picture " + std::to_string(block->form.picData->GetRect()->top) : "";
     int32_t length = block->textLength;
+    const int32_t repeats = block->storyRepeats;
     if (code >= kEndHeaderStory && code <= kEndMainStory && gTrace.depth > 0) gTrace.depth--;
     int16_t status = CRecordingExporter::HandleCall(block);
     std::string indent(size_t(gTrace.depth) * 2, ' ');
@@ -95,6 +100,13 @@ class PrintingExporter : public CRecordingExporter {
     } else if (code >= kBeginHeaderStory && code <= kBeginMainStory) {
       bool begun = block->request == kRequestDone;
       line = indent + "begin " + std::to_string(int(code)) + (begun ? "" : " refused");
+      if (repeats > 0) line += " repeats " + std::to_string(repeats);
+      if (begun && repeats > 0 && gTrace.takeRepeats) {
+        block->storyRepeats = 0;
+        line += " taken";
+      }
+      if (begun && (code == kBeginHeaderStory || code == kBeginFooterStory))
+        gTrace.marks.push_back(block->storyMark);
       if (begun) gTrace.depth++;
     } else {
       line = indent + "end " + std::to_string(int(code));

@@ -3,11 +3,13 @@
 // progress, Stop and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/OEngine.h"
@@ -15,6 +17,7 @@
 #include "engine/OEngineImp.h"
 #include "foundation/OFile.h"
 #include "model/OItemCodes.h"
+#include "model/OStorage.h"
 #include "model/OStory.h"
 #include "tests/engine/DocumentTestSupport.h"
 #include "tests/model/StoryTestSupport.h"
@@ -406,6 +409,104 @@ TEST(ImportStory, DumpsEveryReplyWhenAsked) {
     char name[64];
     std::snprintf(name, sizeof name, "blocks of 'source'/ParamBlock%03d.txt", n);
     EXPECT_EQ(fs::exists(s.home.Join(name)), n <= 4) << name;
+  }
+}
+
+// A header or footer that the importer says repeats one begun before (the
+// same part for another section) is stored as that story, its chunks never
+// asked for: the sheet holds it as the earlier one's text, under its own
+// section's mark. A story of another type or name, one with a table of its
+// own, and a repeat of no story before it are read as any other.
+TEST(ImportStory, AStoryThatRepeatsOneBeforeIsTakenWholeUnread) {
+  struct Offered {
+    ScriptedStory story;
+    bool read;              // its chunks were asked for
+    std::u16string stored;  // the text of its element; empty for none
+  };
+  auto story = [](ImportRequest kind, int32_t type, int32_t mark, int32_t repeats,
+                  std::vector<ScriptedChunk> chunks) {
+    ScriptedStory made(kind, std::move(chunks));
+    made.storyType = type;
+    made.storyMark = mark;
+    made.repeats = repeats;
+    return made;
+  };
+  const std::u16string letterhead = Para(u"Letterhead");
+  const std::u16string cell = {u'c', kCell};
+  struct Case {
+    const char* name;
+    std::vector<Offered> offered;  // in the engine's order: headers, then footers
+    std::vector<std::string> children;
+    std::vector<std::pair<const char*, const char*>> shared;  // elements kept as one text
+  };
+  const Case cases[] = {
+      {"repeats take the story they repeat",
+       {{story(kBeginHeaderStory, 1, 11, 0, {Text(letterhead)}), true, letterhead},
+        {story(kBeginHeaderStory, 1, 22, 1, {Text(Para(u"never asked for"))}), false, letterhead},
+        {story(kBeginHeaderStory, 1, 33, 1, {}), false, letterhead}},
+       {"headerStory0000", "headerStory0001", "headerStory0002"},
+       {{"headerStory0000", "headerStory0001"}, {"headerStory0000", "headerStory0002"}}},
+      {"another type, itself or no story before it is read",
+       {{story(kBeginHeaderStory, 1, 11, 0, {Text(letterhead)}), true, letterhead},
+        {story(kBeginHeaderStory, 0, 22, 1, {Text(Para(u"first page"))}), true, Para(u"first page")},
+        {story(kBeginHeaderStory, 1, 33, 3, {Text(Para(u"itself"))}), true, Para(u"itself")},
+        {story(kBeginHeaderStory, 1, 44, 9, {Text(Para(u"later"))}), true, Para(u"later")}},
+       {"headerStory0000", "headerStory0001", "headerStory0002", "headerStory0003"},
+       {}},
+      {"a story with a table is read for every section, with a table of its own",
+       {{story(kBeginHeaderStory, 1, 11, 0, {Cell(cell), RowEnd(), Text(letterhead)}), true,
+         Anchor() + letterhead},
+        {story(kBeginHeaderStory, 1, 22, 1, {Cell(cell), RowEnd(), Text(letterhead)}), true,
+         Anchor() + letterhead}},
+       {"headerStory0000", "tableStory0001", "headerStory0001", "tableStory0002"},
+       {}},
+      {"a repeat of an empty story is no story either",
+       {{story(kBeginHeaderStory, 1, 11, 0, {}), true, {}},
+        {story(kBeginHeaderStory, 1, 22, 1, {Text(Para(u"never asked for"))}), false, {}}},
+       {},
+       {}},
+      {"footers are counted apart from headers",
+       {{story(kBeginHeaderStory, 1, 11, 0, {Text(letterhead)}), true, letterhead},
+        {story(kBeginFooterStory, 1, 11, 0, {Text(Para(u"Page"))}), true, Para(u"Page")},
+        {story(kBeginFooterStory, 1, 22, 1, {}), false, Para(u"Page")}},
+       {"headerStory0000", "footerStory0000", "footerStory0001"},
+       {{"footerStory0000", "footerStory0001"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoryImport s;
+    for (const Offered& offered : c.offered) Script().stories.push_back(offered.story);
+    int32_t numbers[3] = {};
+    std::vector<int32_t> numbered;
+    for (const Offered& offered : c.offered) {
+      SCOPED_TRACE(offered.story.storyMark);
+      Recording().Reset();
+      const auto kind = ImportRequest(offered.story.kind);
+      numbered.push_back(numbers[offered.story.kind]++);
+      ASSERT_EQ(s.Import(kind, numbered.back()), 1);
+      const Codes codes = Recording().Codes();
+      EXPECT_EQ(std::count(codes.begin(), codes.end(), int16_t(kNextRun)) > 0, offered.read);
+      EXPECT_EQ(codes.back(), int16_t(offered.story.kind + 12)) << "the story is ended";
+    }
+    EXPECT_EQ(s.Children(), c.children);
+    // One text, at each element's own mark, before anything reads them back.
+    for (const auto& [first, second] : c.shared) {
+      int32_t positions[2] = {-1, -1};
+      const KeptShape* a = KeptShapeOf(Child(s.sheet.element, first), &positions[0]);
+      const KeptShape* b = KeptShapeOf(Child(s.sheet.element, second), &positions[1]);
+      ASSERT_NE(a, nullptr) << first;
+      EXPECT_EQ(a, b) << second;
+      EXPECT_NE(positions[0], positions[1]);
+    }
+    for (size_t i = 0; i < c.offered.size(); i++) {
+      const Offered& offered = c.offered[i];
+      if (offered.stored.empty()) continue;
+      s.Loaded(offered.story.kind, numbered[i], [&](LoadedStory& loaded) {
+        EXPECT_EQ(loaded.Text(), offered.stored) << i;
+        EXPECT_EQ(loaded.type, offered.story.storyType) << i;
+        EXPECT_EQ(loaded.mark, offered.story.storyMark) << i;
+      });
+    }
   }
 }
 

@@ -113,12 +113,16 @@ int16_t ExportDriver::SendStory(const ExportStory& story) {
   fBlock->storyMark = story.storyMark;
   std::snprintf(fBlock->storyName, sizeof fBlock->storyName, "%s", story.storyName.c_str());
   fBlock->tableRowCount = story.tableRowCount;
+  fBlock->storyRepeats = story.repeats;
   int16_t reply = Send(StoryRequestsOf(story.kind).begin, &status);
+  const bool whole = story.repeats > 0 && fBlock->storyRepeats == 0;
+  fBlock->storyRepeats = 0;
   if (status != 0 || reply != kRequestDone) return status;
   InitForm(&fBlock->form);
   InitRule(&fBlock->rule);
   InitPage(&fBlock->page, 2);
   for (const ExportRun& run : story.runs) {
+    if (whole) break;
     if (run.text.empty()) continue;  // the engine sends no empty run
     size_t length = run.text.size() < size_t(kRunTextUnits) ? run.text.size() : size_t(kRunTextUnits);
     std::memcpy(fBlock->text, run.text.data(), length * sizeof(UniChar));

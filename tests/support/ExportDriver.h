@@ -52,6 +52,10 @@ struct ExportStory {
   // The stored number its begin request gives (ParamBlock::storyNumber); -1:
   // its place among the stories of its kind, from 0, as the engine numbers them.
   int32_t storyNumber = -1;
+  // ParamBlock.storyRepeats of the begin request: the story begun before it
+  // repeats, 1-based among those of its kind; its runs are sent only when
+  // the exporter does not take it whole (does not set it to 0).
+  int32_t repeats = 0;
   std::vector<ExportRun> runs;
 };
 

@@ -81,6 +81,8 @@ int16_t ImportDriver::BeginDocument(CImporter* importer, const std::string& path
 }
 
 int16_t ImportDriver::BeginStory(CImporter* importer, int16_t kind) {
+  // As the engine clears it before every begin request.
+  fBlock.storyRepeats = 0;
   int16_t status = Send(importer, BeginRequest(kind), kind);
   if (status != 0) {
     fStatus = status;
@@ -94,6 +96,7 @@ void ImportDriver::ReadStory(CImporter* importer, int16_t kind) {
   story.kind = kind;
   story.storyType = fBlock.storyType;
   story.storyMark = fBlock.storyMark;
+  story.repeats = fBlock.storyRepeats;
   story.storyName.assign(fBlock.storyName, strnlen(fBlock.storyName, sizeof fBlock.storyName));
   for (int32_t n = 0; n < maxChunks; n++) {
     fBlock.textLength = 0;

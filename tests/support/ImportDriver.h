@@ -27,6 +27,7 @@ struct ImportStory {
   int32_t storyType = 0;
   int32_t storyMark = 0;
   std::string storyName;
+  int32_t repeats = 0;  // ParamBlock.storyRepeats of the begin reply
   std::vector<ImportChunk> chunks;
   int16_t endStatus = 0;  // of the story's end request
 };

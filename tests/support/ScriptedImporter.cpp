@@ -41,6 +41,7 @@ void CScriptedImporter::Offer(int16_t kind) {
     paramBlock->request = kRequestDone;
     paramBlock->storyType = story.storyType;
     paramBlock->storyMark = story.storyMark;
+    paramBlock->storyRepeats = story.repeats;
     std::memset(paramBlock->storyName, 0, sizeof paramBlock->storyName);
     std::strncpy(paramBlock->storyName, story.storyName.c_str(), sizeof paramBlock->storyName - 1);
     return;

@@ -40,6 +40,7 @@ struct ScriptedStory {
   int32_t storyType = 0;
   int32_t storyMark = 0;
   std::string storyName;
+  int32_t repeats = 0;  // ParamBlock.storyRepeats of the begin reply
 };
 
 struct ImportScript {

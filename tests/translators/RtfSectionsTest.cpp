@@ -568,6 +568,82 @@ TEST(RtfSections, AHeaderWithAPictureRepeatsOneWhosePictureHoldsTheSame) {
   EXPECT_EQ(shown.size(), logos.size()) << out;
 }
 
+// A story that the engine offers as the repeat of one begun before (the same
+// stored story for another section) takes no runs: it writes the buffers of
+// the story that one writes, a repeat's repeat included, and only where the
+// one in force differs. One offered past the stories of its kind takes its
+// runs as any other.
+TEST(RtfSections, AStoryOfferedAsARepeatTakesNoRunsOfItsOwn) {
+  struct Offered {
+    ExportStory story;
+    int32_t repeats;  // the story it writes, 1-based in its list; 0: its own
+  };
+  auto offered = [](int16_t kind, int32_t section, const char16_t* text, int32_t repeats) {
+    ExportStory story = HeaderStory(kind, 1, section, text);
+    story.repeats = repeats;
+    return story;
+  };
+  const std::vector<Offered> stories = {
+      {offered(kHeaderStory, 11, u"Harrow & Quill\r", 0), 0},
+      {offered(kHeaderStory, 22, u"never sent\r", 1), 1},
+      {offered(kHeaderStory, 33, u"Another letterhead\r", 0), 0},
+      {offered(kHeaderStory, 44, u"never sent\r", 2), 1},
+      {offered(kHeaderStory, 55, u"Its own\r", 9), 0},
+      {offered(kFooterStory, 11, u"Page\r", 0), 0},
+      {offered(kFooterStory, 44, u"never sent\r", 1), 1},
+  };
+  ExportDriver driver(kRTFTarget);
+  for (const Offered& story : stories) driver.AddStory(story.story);
+  ExportStory main;
+  main.kind = kMainStory;
+  for (int32_t section : {11, 22, 33, 44, 55}) {
+    main.runs.push_back(SectionRun(u"body\r", section));
+    main.runs.push_back(SectionRun(u"\x08", section));
+    main.runs.back().form.txtData = 2;
+  }
+  main.runs.pop_back();
+  driver.AddStory(main);
+  bool inspected = false;
+  driver.afterRequest = [&](ExportRequest request, int16_t) {
+    if (request != ExportRequest::kBeginMainStory) return;
+    auto* exporter = static_cast<CRTFExporter*>(driver.Instance());
+    ASSERT_NE(exporter, nullptr);
+    ASSERT_NE(exporter->headers, nullptr);
+    ASSERT_NE(exporter->footers, nullptr);
+    int32_t at[2] = {};
+    for (const Offered& story : stories) {
+      CRTFHdrFtrArray* list = story.story.kind == kHeaderStory ? exporter->headers : exporter->footers;
+      CRTFHdrFtr* held = list->At(++at[story.story.kind == kHeaderStory ? 0 : 1]);
+      SCOPED_TRACE(held->section);
+      EXPECT_EQ(held->section, story.story.storyMark);
+      EXPECT_EQ(held->repeats, story.repeats ? list->At(story.repeats) : nullptr);
+      EXPECT_EQ(held->BufferCount() > 0, story.repeats == 0);
+    }
+    inspected = true;
+  };
+  ASSERT_EQ(driver.Run(), 0);
+  EXPECT_TRUE(inspected);
+  const std::string out = driver.Output();
+  RtfReader reader(out);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << out;
+  EXPECT_EQ(out.find("never sent"), std::string::npos) << out;
+  std::vector<std::pair<std::string, std::string>> groups;
+  for (const Placed& group : HeaderGroups(reader)) groups.emplace_back(group.name, group.text);
+  EXPECT_EQ(groups, (std::vector<std::pair<std::string, std::string>>{{"header", "Harrow & Quill\n"},
+                                                                      {"footer", "Page\n"},
+                                                                      {"header", "Another letterhead\n"},
+                                                                      {"header", "Harrow & Quill\n"},
+                                                                      {"header", "Its own\n"}}));
+  const std::vector<std::map<std::string, std::string>> shown = reader.SectionStories();
+  ASSERT_EQ(shown.size(), 5u) << out;
+  const char* headers[] = {"Harrow & Quill\n", "Harrow & Quill\n", "Another letterhead\n", "Harrow & Quill\n",
+                           "Its own\n"};
+  for (size_t i = 0; i < shown.size(); i++) {
+    EXPECT_EQ(shown[i].at("header"), headers[i]) << i;
+    EXPECT_EQ(shown[i].at("footer"), "Page\n") << i;
+  }
+}
+
 TEST(RtfSections, ASectionBreakInsideAHeaderDoesNotWriteTheHeaderAgain) {
   ExportDriver driver(kRTFTarget);
   ExportStory header = HeaderStory(kHeaderStory, 1, 0, u"top");

@@ -793,6 +793,76 @@ TEST_F(DocxImporterTest, AHeaderPartNamedByManySectionsIsReadOnceAndAppearsInEac
   }
 }
 
+// A section whose header or footer is a part of the same type and target
+// that an earlier section names says which story before it repeats (the
+// first of them), and is read as that one is when it is read all the same;
+// another part, or the same part of another type, repeats nothing.
+TEST_F(DocxImporterTest, AHeaderThatAnEarlierSectionNamesSaysWhichStoryItRepeats) {
+  auto reference = [](const char* element, const char* type, const char* id) {
+    return std::string("<w:") + element + " w:type=\"" + type + "\" r:id=\"" + id + "\"/>";
+  };
+  auto header = [&](const char* type, const char* id) { return reference("headerReference", type, id); };
+  auto footer = [&](const char* id) { return reference("footerReference", "default", id); };
+  const std::string sections[] = {
+      header("default", "rIdH1") + header("first", "rIdH2") + footer("rIdF1"),
+      header("default", "rIdH1") + header("first", "rIdH1") + footer("rIdF1"),
+      header("default", "rIdH2") + footer("rIdF2"),
+      header("default", "rIdH1") + header("first", "rIdH1"),
+  };
+  std::string body;
+  for (size_t i = 0; i + 1 < std::size(sections); i++)
+    body += "<w:p><w:pPr><w:sectPr>" + sections[i] + "</w:sectPr></w:pPr></w:p>";
+  body += "<w:p/><w:sectPr>" + sections[std::size(sections) - 1] + "</w:sectPr>";
+  auto part = [](const char* root, const char* text) {
+    return std::string("<w:") + root + " " + kWordNamespaces + "><w:p><w:r><w:t>" + text +
+           "</w:t></w:r></w:p></w:" + root + ">";
+  };
+  const std::vector<DocxMember> members = {
+      {"word/document.xml", BodyDocument(body)},
+      {"word/_rels/document.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rIdH1\" Target=\"header1.xml\"/><Relationship Id=\"rIdH2\" "
+       "Target=\"header2.xml\"/>"
+       "<Relationship Id=\"rIdF1\" Target=\"footer1.xml\"/><Relationship Id=\"rIdF2\" "
+       "Target=\"footer1.xml\"/>"
+       "</Relationships>"},
+      {"word/header1.xml", part("hdr", "One")},
+      {"word/header2.xml", part("hdr", "Two")},
+      {"word/footer1.xml", part("ftr", "Foot")}};
+  const std::string path = packages.Pack("repeated-headers.docx", members);
+  ImportDriver driver;
+  CWinWord2007Importer* importer = NewDocxImporter();
+  const int16_t status = driver.Drain(importer, path);
+  Dispose(&importer);
+  ASSERT_EQ(status, 0);
+  struct Expected {
+    int32_t type;
+    const char* stream;
+    int32_t repeats;
+  };
+  const Expected headers[] = {{1, "One[13]", 0}, {0, "Two[13]", 0}, {1, "One[13]", 1}, {0, "One[13]", 0},
+                              {1, "Two[13]", 0}, {1, "One[13]", 1}, {0, "One[13]", 4}};
+  const Expected footers[] = {{1, "Foot[13]", 0}, {1, "Foot[13]", 1}, {1, "Foot[13]", 1}};
+  for (const auto& [kind, expected] :
+       {std::pair{kHeaderStory, std::vector<Expected>(std::begin(headers), std::end(headers))},
+        std::pair{kFooterStory, std::vector<Expected>(std::begin(footers), std::end(footers))}}) {
+    auto stories = StoriesOf(driver, kind);
+    ASSERT_EQ(stories.size(), expected.size()) << kind;
+    for (size_t i = 0; i < stories.size(); i++) {
+      SCOPED_TRACE(testing::Message() << kind << " " << i);
+      EXPECT_EQ(stories[i]->storyType, expected[i].type);
+      EXPECT_EQ(Stream(*stories[i]), expected[i].stream);
+      EXPECT_EQ(stories[i]->repeats, expected[i].repeats);
+      // The story it repeats is of an earlier section, the same in all.
+      if (expected[i].repeats == 0) continue;
+      const ImportStory* first = stories[size_t(expected[i].repeats) - 1];
+      EXPECT_NE(first->storyMark, stories[i]->storyMark);
+      EXPECT_EQ(first->storyType, stories[i]->storyType);
+      EXPECT_EQ(Stream(*first), Stream(*stories[i]));
+    }
+  }
+}
+
 // Each section that names a header part stores its text again: past the first,
 // that text counts against the package's budget, as reading the part again
 // would, and a package whose budget does not hold it is refused.
