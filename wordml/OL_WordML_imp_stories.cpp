@@ -152,6 +152,10 @@ int32_t NamedStoryOf(TNodesArray* list, const xmlNode* reference) {
 void LogUnnamedStories(CWordMLImporter* importer) {
   if (!gRelationshipsTable || !gRelationshipsTable->log) return;
   const StoryRoots& roots = importer->fStoryRoots;
+  // A header, footer or text box that was never read (a target that writes
+  // none) may hold the reference: then nothing can be said of any story.
+  for (TNodesArray* read : {roots.fHeaders, roots.fFooters, roots.fTextBoxes})
+    if (read && read->fHandedOut < read->GetCount()) return;
   const std::pair<TNodesArray*, const char*> kinds[] = {
       {roots.fFootnotes, "footnote"}, {roots.fEndnotes, "endnote"}, {roots.fComments, "comment"}};
   for (const auto& [list, kind] : kinds) {

@@ -521,28 +521,36 @@ TEST_F(ProgramTest, AnOptionalPartThatDoesNotParseIsPassedOverQuietlyAndLogged) 
 TEST_F(ProgramTest, NotesThatNoReferenceNamesAreLogged) {
   struct Case {
     const char* fixture;
+    int16_t target;                   // 0 RTF, 1 Text, 2 Unicode
     std::vector<std::string> logged;  // the kind and id of each note logged, in order
   };
   const Case cases[] = {
-      {"footnote-orphan", {"footnote '1' of the part 'word/footnotes.xml'"}},
-      {"footnotes-by-id", {}},
-      {"footnote-missing", {}},
-      {"footnote-ids-untrusted", {"footnote '5' of the part 'word/footnotes.xml'"}},
+      {"footnote-orphan", 0, {"footnote '1' of the part 'word/footnotes.xml'"}},
+      {"footnotes-by-id", 0, {}},
+      {"footnote-missing", 0, {}},
+      {"footnote-ids-untrusted", 0, {"footnote '5' of the part 'word/footnotes.xml'"}},
+      {"comment-in-header", 0, {}},
+      // The text targets read no header: a comment that only a header names
+      // is not taken for one that nothing names.
+      {"comment-in-header", 1, {}},
+      {"comment-in-header", 2, {}},
+      {"footnote-orphan", 1, {"footnote '1' of the part 'word/footnotes.xml'"}},
   };
-  Seed({{kLogModeOffset, 1}});
   fs::path logs = s.Home() / "Documents" / "Quillbarrow logs";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fixture);
+    SCOPED_TRACE(std::string(c.fixture) + " to target " + std::to_string(c.target));
+    Seed({{kLogModeOffset, 1}, {kTargetOffset, c.target}});
     fs::remove_all(logs);
     fs::create_directories(logs);
     DocxFixture fixture;
-    fs::remove(s.Work() / "notes.rtf");
+    const char* output = c.target == 0 ? "notes.rtf" : "notes.txt";
+    fs::remove(s.Work() / output);
     fs::remove(s.Work() / "notes.docx");
     fs::copy_file(fixture.PackFolder(DocxFixture::FixtureFolder(c.fixture), "notes.docx"),
                   s.Work() / "notes.docx");
     RunResult r = s.Run({"notes.docx"});
     EXPECT_EQ(r.status, 0) << r.errors;
-    ASSERT_TRUE(fs::exists(s.Work() / "notes.rtf"));
+    ASSERT_TRUE(fs::exists(s.Work() / output));
     std::string log;
     for (const auto& entry : fs::directory_iterator(logs)) log += ReadFile(entry.path());
     std::vector<std::string> logged;
