@@ -22,49 +22,67 @@ namespace {
 
 using namespace wordml_rows;
 
-// A child list of borders or widths: element name and the record's member.
+// A child list of borders or widths: element name, the later name of the
+// same side ("start" for "left", "end" for "right", or null), and the
+// record's member.
 struct BorderSide {
   const char* name;
+  const char* laterName;
   Border TblBorders::*border;
 };
 constexpr BorderSide kTableBorderSides[] = {
-    {"top", &TblBorders::top},     {"left", &TblBorders::left},       {"bottom", &TblBorders::bottom},
-    {"right", &TblBorders::right}, {"insideH", &TblBorders::insideH}, {"insideV", &TblBorders::insideV},
+    {"top", nullptr, &TblBorders::top},         {"left", "start", &TblBorders::left},
+    {"bottom", nullptr, &TblBorders::bottom},   {"right", "end", &TblBorders::right},
+    {"insideH", nullptr, &TblBorders::insideH}, {"insideV", nullptr, &TblBorders::insideV},
 };
 // The diagonals of a cell take the places of the inside borders.
 constexpr BorderSide kCellBorderSides[] = {
-    {"top", &TblBorders::top},     {"left", &TblBorders::left},     {"bottom", &TblBorders::bottom},
-    {"right", &TblBorders::right}, {"tl2br", &TblBorders::insideH}, {"tr2bl", &TblBorders::insideV},
+    {"top", nullptr, &TblBorders::top},       {"left", "start", &TblBorders::left},
+    {"bottom", nullptr, &TblBorders::bottom}, {"right", "end", &TblBorders::right},
+    {"tl2br", nullptr, &TblBorders::insideH}, {"tr2bl", nullptr, &TblBorders::insideV},
 };
 struct MarginSide {
   const char* name;
+  const char* laterName;
   TableWidth TblMargins::*margin;
 };
-constexpr MarginSide kMarginSides[] = {{"top", &TblMargins::top},
-                                       {"left", &TblMargins::left},
-                                       {"bottom", &TblMargins::bottom},
-                                       {"right", &TblMargins::right}};
+constexpr MarginSide kMarginSides[] = {{"top", nullptr, &TblMargins::top},
+                                       {"left", "start", &TblMargins::left},
+                                       {"bottom", nullptr, &TblMargins::bottom},
+                                       {"right", "end", &TblMargins::right}};
+
+// Which side of the list the child names: by its later name in the first
+// pass, by its first name in the second, so that where a list gives both
+// names of a side, the first name wins; -1 for none.
+template <typename Side, size_t N>
+int32_t SideOf(const xmlNode* child, const Side (&sides)[N], int32_t pass) {
+  for (size_t i = 0; i < N; i++) {
+    const char* name = pass == 0 ? sides[i].laterName : sides[i].name;
+    if (name && IsElement(child, "w", name)) return int32_t(i);
+  }
+  return -1;
+}
 
 // Reads the listed children; with a record, each side read sets its bit, from firstBit on.
 void ReadBorderList(xmlNode* element, const BorderSide (&sides)[6], TblBorders* borders, Rows* record,
                     int32_t firstBit) {
-  for (xmlNode* child = element->children; child; child = child->next) {
-    for (int32_t i = 0; i < 6; i++) {
-      if (!IsElement(child, "w", sides[i].name)) continue;
+  for (int32_t pass = 0; pass < 2; pass++) {
+    for (xmlNode* child = element->children; child; child = child->next) {
+      const int32_t i = SideOf(child, sides, pass);
+      if (i < 0) continue;
       ReadBorder(child, &(borders->*sides[i].border));
       if (record) SetParam(record, firstBit + i);
-      break;
     }
   }
 }
 
 void ReadMarginList(xmlNode* element, TblMargins* margins, Rows* record, int32_t firstBit) {
-  for (xmlNode* child = element->children; child; child = child->next) {
-    for (int32_t i = 0; i < 4; i++) {
-      if (!IsElement(child, "w", kMarginSides[i].name)) continue;
+  for (int32_t pass = 0; pass < 2; pass++) {
+    for (xmlNode* child = element->children; child; child = child->next) {
+      const int32_t i = SideOf(child, kMarginSides, pass);
+      if (i < 0) continue;
       ReadTableWidth(child, &(margins->*kMarginSides[i].margin));
       if (record) SetParam(record, firstBit + i);
-      break;
     }
   }
 }

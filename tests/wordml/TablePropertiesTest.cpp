@@ -135,6 +135,23 @@ TEST(TableProperties, TablePropertiesSetTheirFieldsAndBits) {
        "w:type=\"dxa\"/><w:start w:w=\"1\"/></w:tblCellMar>",
        [](const Rows& r) { return r.shd.patternFill.green == 0xFFFF && r.tblCellMar.left.w == 108; },
        {18, 21}},
+      // The later names of the sides, as newer writers give them.
+      {"borders by start and end",
+       "<w:tblBorders><w:start w:val=\"single\" w:sz=\"8\"/><w:end w:val=\"double\"/></w:tblBorders>",
+       [](const Rows& r) {
+         return r.tblBorders.left.borderSize == 20 && r.tblBorders.right.borderType != 0 &&
+                r.tblBorders.top.borderType == 0;
+       },
+       {13, 15}},
+      {"cell margins by start and end",
+       "<w:tblCellMar><w:start w:w=\"100\" w:type=\"dxa\"/><w:end w:w=\"200\" "
+       "w:type=\"dxa\"/></w:tblCellMar>",
+       [](const Rows& r) { return r.tblCellMar.left.w == 100 && r.tblCellMar.right.w == 200; },
+       {21, 23}},
+      {"a side by both names, the later first",
+       "<w:tblCellMar><w:end w:w=\"1\"/><w:right w:w=\"90\" w:type=\"dxa\"/></w:tblCellMar>",
+       [](const Rows& r) { return r.tblCellMar.right.w == 90; },
+       {23}},
   };
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,6 +253,22 @@ TEST(TableProperties, CellPropertiesFillAnEntryWithoutBits) {
   Rows before = record;
   reset.direct.importer->ReadCellProperties(nullptr, 0, 1, fragment.First(), &record, kMaxCells);
   EXPECT_EQ(std::memcmp(&before, &record, sizeof before), 0);
+}
+
+// A cell's borders and margins by the later names of their sides.
+TEST(TableProperties, ACellsStartAndEndAreItsLeftAndRight) {
+  ResetRecord reset;
+  Rows& record = reset.Record();
+  WordFragment fragment(
+      Wrapped("tcPr",
+              "<w:tcBorders><w:start w:val=\"single\" w:sz=\"8\"/><w:end w:val=\"double\"/></w:tcBorders>"
+              "<w:tcMar><w:start w:w=\"70\" w:type=\"dxa\"/><w:end w:w=\"80\" w:type=\"dxa\"/></w:tcMar>"));
+  reset.direct.importer->ReadCellProperties(nullptr, 0, 0, fragment.First(), &record, -1);
+  const Cell& cell = record.defaultCell;
+  EXPECT_EQ(cell.tcBorders.left.borderSize, 20);
+  EXPECT_EQ(cell.tcBorders.right.borderType, 3);
+  EXPECT_EQ(cell.tcMar.left.w, 70);
+  EXPECT_EQ(cell.tcMar.right.w, 80);
 }
 
 TEST(TableProperties, AStylesCellPropertiesFillTheDefaultCellWithBits) {
