@@ -224,11 +224,11 @@ constexpr size_t kPlainLinkTextMax = 4096;
 // it leaves the result its room in the field.
 constexpr size_t kFieldRunInstructionMax = 4096;
 
-// Whether the attribute's value, however long, holds the byte or is longer
-// than kFieldRunInstructionMax.
-bool AttrHoldsOrPasses(xmlNode* node, const char* name, char byte) {
-  CopiedStringAttr value(node, name);
-  return value.text && (std::strchr(value.text, byte) || std::strlen(value.text) > kFieldRunInstructionMax);
+// Whether an instruction or anchor cannot stand before a field run's text:
+// it holds the '{' that ends the instruction, or is longer than
+// kFieldRunInstructionMax.
+bool TakesNoFieldRun(const char* value) {
+  return std::strchr(value, char(kFieldInstructionEnd)) || std::strlen(value) > kFieldRunInstructionMax;
 }
 
 // Whether the text holds the unit that ends a field run's instruction: a
@@ -244,7 +244,8 @@ bool HoldsInstructionEnd(const GrowingText& text) {
 bool IsPlainLink(xmlNode* link, int16_t commentStory) {
   xmlNode* run = nullptr;
   if (CountRunItems(link, &run) != 1 || !IsElement(run, "w", "r")) return false;
-  if (AttrHoldsOrPasses(link, "anchor", char(kFieldInstructionEnd))) return false;
+  CopiedStringAttr anchor(link, "anchor");
+  if (anchor.text && TakesNoFieldRun(anchor.text)) return false;
   GrowingText text;
   if (CollectOwnText(run->children, &text, commentStory, 1) || text.Length() > kPlainLinkTextMax ||
       HoldsInstructionEnd(text))
@@ -260,9 +261,7 @@ bool IsPlainLink(xmlNode* link, int16_t commentStory) {
 bool IsItemField(xmlNode* field, int16_t commentStory) {
   CopiedStringAttr instruction(field, "instr");
   if (!instruction.text) return false;
-  if (std::strchr(instruction.text, char(kFieldInstructionEnd)) ||
-      std::strlen(instruction.text) > kFieldRunInstructionMax)
-    return true;
+  if (TakesNoFieldRun(instruction.text)) return true;
   GrowingText text;
   CollectOwnText(field->children, &text, commentStory, 0);
   return HoldsInstructionEnd(text);

@@ -22,6 +22,14 @@ using namespace enginetest;
 
 constexpr int32_t kRtfTarget = 0;
 
+// The groups of that destination (a list's levels, ...), in their order.
+std::vector<const RtfGroup*> GroupsOf(const RtfReader& rtf, const char* destination) {
+  std::vector<const RtfGroup*> groups;
+  for (const RtfGroup& group : rtf.Groups())
+    if (group.destination == destination) groups.push_back(&group);
+  return groups;
+}
+
 class FormattingRoad : public RoadTest {
  protected:
   void SetUp() override {
@@ -330,9 +338,7 @@ TEST_F(FormattingRoad, StartAndEndAreTheSidesOfTheParagraphsDirection) {
     EXPECT_EQ(paragraph.rightToLeft, c.rightToLeft) << text;
   }
   // The list's levels, with their numbers at the start and at the end.
-  std::vector<const RtfGroup*> levels;
-  for (const RtfGroup& group : rtf.Groups())
-    if (group.destination == "listlevel") levels.push_back(&group);
+  const std::vector<const RtfGroup*> levels = GroupsOf(rtf, "listlevel");
   ASSERT_GE(levels.size(), 2u) << text;
   const int32_t indents[][2] = {{720, -360}, {1440, -360}};
   for (size_t i = 0; i < 2; i++) {
@@ -381,11 +387,9 @@ TEST_F(FormattingRoad, EachScriptKeepsItsSizeInARightToLeftLanguage) {
   EXPECT_EQ(style.size, 20) << text;
   EXPECT_EQ(style.sizeCs, 44) << text;
   // The Hebrew list level.
-  const RtfGroup* level = nullptr;
-  for (const RtfGroup& group : rtf.Groups())
-    if (group.destination == "listlevel" && !level) level = &group;
-  ASSERT_NE(level, nullptr) << text;
-  const RtfReader::Characters characters = rtf.GroupCharacters(*level);
+  const std::vector<const RtfGroup*> levels = GroupsOf(rtf, "listlevel");
+  ASSERT_FALSE(levels.empty()) << text;
+  const RtfReader::Characters characters = rtf.GroupCharacters(*levels[0]);
   EXPECT_EQ(characters.size, 18) << text;
   EXPECT_EQ(characters.sizeCs, 40) << text;
 }
@@ -460,11 +464,9 @@ TEST_F(FormattingRoad, StylesGiveTheFontsColoursAndSizesTheDocumentMeans) {
   const std::string text = Rtf("complex-script-sizes");
   RtfReader rtf(text);
   ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
-  const RtfGroup* level = nullptr;
-  for (const RtfGroup& group : rtf.Groups())
-    if (group.destination == "listlevel" && !level) level = &group;
-  ASSERT_NE(level, nullptr) << text;
-  const RtfReader::Characters characters = rtf.GroupCharacters(*level);
+  const std::vector<const RtfGroup*> levels = GroupsOf(rtf, "listlevel");
+  ASSERT_FALSE(levels.empty()) << text;
+  const RtfReader::Characters characters = rtf.GroupCharacters(*levels[0]);
   EXPECT_EQ(characters.size, 18) << text;
   EXPECT_EQ(characters.sizeCs, 40) << text;
 }
