@@ -74,15 +74,16 @@ int32_t ConvertReference(const char* keyword, char** shapeText, char** propertyT
 }
 
 template <size_t N>
-int32_t ConvertAlign(const char* keyword, char** propertyText, const char* property,
-                     const Keyword (&table)[N]) {
+int32_t AlignmentCode(const char* keyword, const Keyword (&table)[N]) {
   for (const Keyword& row : table) {
-    if (std::strcmp(keyword, row.text) == 0) {
-      AppendNumberProperty(propertyText, property, row.code);
-      return row.code;
-    }
+    if (std::strcmp(keyword, row.text) == 0) return row.code;
   }
   return 0;
+}
+
+int32_t ConvertAlign(int32_t code, char** propertyText, const char* property) {
+  if (code != 0) AppendNumberProperty(propertyText, property, code);
+  return code;
 }
 
 // Reference codes of the page and of its margins, for both directions.
@@ -98,18 +99,28 @@ PlacementArea PlacementOfPage(const Page* page) {
           page->topMargin, page->rightMargin, page->bottomMargin};
 }
 
+namespace {
+
+// The size of the reference frame, false when it is not known.
+bool FrameSize(const PlacementArea* area, bool horizontal, int32_t reference, int64_t* frame) {
+  if (!area || area->pageWidth <= 0) return false;
+  if (reference == kPageReference) {
+    *frame = horizontal ? area->pageWidth : area->pageHeight;
+  } else if (reference == kMarginReference || (horizontal && reference == kColumnReference)) {
+    *frame = horizontal ? int64_t(area->pageWidth) - area->leftMargin - area->rightMargin
+                        : int64_t(area->pageHeight) - area->topMargin - area->bottomMargin;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t AlignedOffset(const PlacementArea* area, bool horizontal, int32_t reference, int32_t alignment,
                       int32_t extent) {
-  if (!area || area->pageWidth <= 0) return 0;
   int64_t frame = 0;
-  if (reference == kPageReference) {
-    frame = horizontal ? area->pageWidth : area->pageHeight;
-  } else if (reference == kMarginReference || (horizontal && reference == kColumnReference)) {
-    frame = horizontal ? int64_t(area->pageWidth) - area->leftMargin - area->rightMargin
-                       : int64_t(area->pageHeight) - area->topMargin - area->bottomMargin;
-  } else {
-    return 0;
-  }
+  if (!FrameSize(area, horizontal, reference, &frame)) return 0;
   const int64_t room = std::clamp<int64_t>(frame - extent, -INT32_MAX, INT32_MAX);
   switch (alignment) {
     case 2:  // centre
@@ -130,13 +141,23 @@ int32_t ConvertRelativeFromV(const char* keyword, char** shapeText, char** prope
   return ConvertReference(keyword, shapeText, propertyText, "posrelv", kVerticalReferences);
 }
 
+bool WritesAlignment(const PlacementArea* area, bool horizontal, int32_t reference, int32_t alignment) {
+  int64_t frame = 0;
+  if (!FrameSize(area, horizontal, reference, &frame)) return true;
+  return horizontal && (alignment == 4 || alignment == 5);
+}
+
 int32_t ConvertAlignH(const char* keyword, char** propertyText) {
-  return ConvertAlign(keyword, propertyText, "posh", kHorizontalAlignments);
+  return ConvertAlign(AlignmentCodeH(keyword), propertyText, "posh");
 }
 
 int32_t ConvertAlignV(const char* keyword, char** propertyText) {
-  return ConvertAlign(keyword, propertyText, "posv", kVerticalAlignments);
+  return ConvertAlign(AlignmentCodeV(keyword), propertyText, "posv");
 }
+
+int32_t AlignmentCodeH(const char* keyword) { return AlignmentCode(keyword, kHorizontalAlignments); }
+
+int32_t AlignmentCodeV(const char* keyword) { return AlignmentCode(keyword, kVerticalAlignments); }
 
 int16_t ConvertWrapText(const xmlNode* wrap, char** shapeText) {
   int16_t found = 0;

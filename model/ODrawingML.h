@@ -28,6 +28,12 @@ PlacementArea PlacementOfPage(const Page* page);
 // in any other, or with no page known, the offset is 0.
 int32_t AlignedOffset(const PlacementArea* area, bool horizontal, int32_t reference, int32_t alignment,
                       int32_t extent);
+// Whether a shape aligned so is written with its posh or posv word beside the
+// bounds AlignedOffset gives. Where the frame is known the bounds place it and
+// the word is left out, as readers take an alignment in the margins otherwise
+// than the document does; inside and outside, which turn with the page, keep
+// their word horizontally.
+bool WritesAlignment(const PlacementArea* area, bool horizontal, int32_t reference, int32_t alignment);
 
 // "relativeFrom" of wp:positionH / wp:positionV: the reference word to the shape
 // text and posrelh / posrelv to the property text. The code written, or -1.
@@ -36,6 +42,9 @@ int32_t ConvertRelativeFromV(const char* keyword, char** shapeText, char** prope
 // The text of wp:align as posh / posv. The code written, or 0.
 int32_t ConvertAlignH(const char* keyword, char** propertyText);
 int32_t ConvertAlignV(const char* keyword, char** propertyText);
+// The posh / posv code of the text of wp:align, written nowhere; 0 for none.
+int32_t AlignmentCodeH(const char* keyword);
+int32_t AlignmentCodeV(const char* keyword);
 // The wrap element's "wrapText" through ConvertWrapSide; 0 when it is absent.
 int16_t ConvertWrapText(const xmlNode* wrap, char** shapeText);
 // a:graphicFrameLocks: fLockAspectRatio, fLockAgainstGrouping, fLockAdjustHandles, fLockAgainstSelect.

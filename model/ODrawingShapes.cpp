@@ -188,7 +188,8 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
   int32_t width = 0, height = 0;
   int16_t isPicture = 0;
   // An aligned shape lies where its alignment puts it on the page, for a
-  // reader that goes by its bounds alone.
+  // reader that goes by its bounds alone; its alignment word is written once
+  // the place is known.
   int32_t referenceH = -1, referenceV = -1, alignH = 0, alignV = 0;
   const struct {
     const char* element;
@@ -225,9 +226,9 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
           char* text = GetTextLatin1(part);
           if (text) {
             if (horizontal)
-              alignH = ConvertAlignH(text, properties);
+              alignH = AlignmentCodeH(text);
             else
-              alignV = ConvertAlignV(text, properties);
+              alignV = AlignmentCodeV(text);
             FreeAndNull(&text, __LINE__, kUnit);
           }
         } else if (IsElement(part, "wp", "posOffset") || IsElement(part, "wp", "offset")) {
@@ -251,8 +252,16 @@ void CPicture::ConvertAnchor(xmlNode* anchor, PictureConversion* state) {
       }
     }
   }
-  if (alignH != 0) x = AlignedOffset(&fPlacement, true, referenceH, alignH, width);
-  if (alignV != 0) y = AlignedOffset(&fPlacement, false, referenceV, alignV, height);
+  if (alignH != 0) {
+    x = AlignedOffset(&fPlacement, true, referenceH, alignH, width);
+    if (WritesAlignment(&fPlacement, true, referenceH, alignH))
+      AppendNumberProperty(properties, "posh", alignH);
+  }
+  if (alignV != 0) {
+    y = AlignedOffset(&fPlacement, false, referenceV, alignV, height);
+    if (WritesAlignment(&fPlacement, false, referenceV, alignV))
+      AppendNumberProperty(properties, "posv", alignV);
+  }
   AppendBounds(shape, properties, state->depth, Clamp32(x), Clamp32(y), Clamp32(x + width),
                Clamp32(y + height));
   if (isPicture) {

@@ -199,16 +199,23 @@ int16_t ConvertVmlStyle(const char* style, char** shapeText, char** propertyText
   // An aligned shape on the page lies where its alignment puts it, for a
   // reader that goes by its bounds alone; without a reference it is placed
   // in the column and the paragraph.
+  // Where the bounds place it, the alignment word is left out.
+  const Keyword* alignH =
+      FindItem(style, "mso-position-horizontal:") ? FindFirstKeyword(style, kHorizontalAlignments) : nullptr;
+  const Keyword* alignV =
+      FindItem(style, "mso-position-vertical:") ? FindFirstKeyword(style, kVerticalAlignments) : nullptr;
+  bool writesAlignH = alignH != nullptr, writesAlignV = alignV != nullptr;
   if (!relative) {
-    const Keyword* alignH = FindItem(style, "mso-position-horizontal:")
-                                ? FindFirstKeyword(style, kHorizontalAlignments)
-                                : nullptr;
-    if (alignH)
-      x = AlignedOffset(area, true, horizontalReference ? horizontalReference->code : 2, alignH->code, w);
-    const Keyword* alignV =
-        FindItem(style, "mso-position-vertical:") ? FindFirstKeyword(style, kVerticalAlignments) : nullptr;
-    if (alignV)
-      y = AlignedOffset(area, false, verticalReference ? verticalReference->code : 2, alignV->code, h);
+    const int32_t referenceH = horizontalReference ? horizontalReference->code : 2;
+    const int32_t referenceV = verticalReference ? verticalReference->code : 2;
+    if (alignH) {
+      x = AlignedOffset(area, true, referenceH, alignH->code, w);
+      writesAlignH = WritesAlignment(area, true, referenceH, alignH->code);
+    }
+    if (alignV) {
+      y = AlignedOffset(area, false, referenceV, alignV->code, h);
+      writesAlignV = WritesAlignment(area, false, referenceV, alignV->code);
+    }
     bottom = h > 0 ? Clamp32(int64_t(y) + h) : 0;
     right = w > 0 ? Clamp32(int64_t(x) + w) : 0;
   }
@@ -250,15 +257,13 @@ int16_t ConvertVmlStyle(const char* style, char** shapeText, char** propertyText
   }
 
   if (FindItem(style, "mso-position-horizontal:")) {
-    if (const Keyword* alignment = FindFirstKeyword(style, kHorizontalAlignments))
-      AppendNumberProperty(propertyText, "posh", alignment->code);
+    if (writesAlignH) AppendNumberProperty(propertyText, "posh", alignH->code);
     *horizontal = 1;
   }
   if (horizontalReference) AppendNumberProperty(propertyText, "posrelh", horizontalReference->code);
 
   if (FindItem(style, "mso-position-vertical:")) {
-    if (const Keyword* alignment = FindFirstKeyword(style, kVerticalAlignments))
-      AppendNumberProperty(propertyText, "posv", alignment->code);
+    if (writesAlignV) AppendNumberProperty(propertyText, "posv", alignV->code);
     *vertical = 1;
   }
   if (verticalReference) AppendNumberProperty(propertyText, "posrelv", verticalReference->code);

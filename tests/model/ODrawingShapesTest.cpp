@@ -112,8 +112,28 @@ std::vector<int32_t> Bounds(const char* shapeText) {
   return bounds;
 }
 
+// The alignment properties (posh, posv) of an RTF shape text, read back as
+// RTF: "name value" each, in order, separated by blanks.
+std::string AlignmentWords(const char* shapeText) {
+  RtfReader reader(std::string("{\\rtf1") + (shapeText ? shapeText : "") + "}");
+  EXPECT_TRUE(reader.Ok()) << reader.ProblemText();
+  const std::vector<std::string> names = reader.DestinationTexts("sn");
+  const std::vector<std::string> values = reader.DestinationTexts("sv");
+  std::string words;
+  for (size_t i = 0; i < names.size() && i < values.size(); i++) {
+    if (names[i] != "posh" && names[i] != "posv") continue;
+    if (!words.empty()) words += " ";
+    words += names[i] + " " + values[i];
+  }
+  return words;
+}
+
 // A shape placed by alignment gets the bounds its alignment gives on the
-// page, so that a reader going by the bounds alone draws it there too.
+// page, so that a reader going by the bounds alone draws it there too; the
+// alignment word goes with them only where the bounds cannot place it (a
+// frame of unknown size, no page) or where it turns with the page (inside and
+// outside, horizontally): readers take a vertical alignment in the margins
+// otherwise, at the top of the page.
 TEST(DrawingShapes, AnAlignedAnchorIsBoundWhereItsAlignmentPutsIt) {
   struct Case {
     const char* what;
@@ -121,32 +141,56 @@ TEST(DrawingShapes, AnAlignedAnchorIsBoundWhereItsAlignmentPutsIt) {
     const char* positionV;
     const PlacementArea* page;
     std::vector<int32_t> bounds;  // of a shape 2000 wide and 1000 high
+    const char* words;            // the alignment properties written
   } cases[] = {
       {"centred in the margins, at the page's foot",
        "<wp:positionH relativeFrom=\"margin\"><wp:align>center</wp:align></wp:positionH>",
        "<wp:positionV relativeFrom=\"page\"><wp:align>bottom</wp:align></wp:positionV>",
        &kLetter,
-       {3320, 14840, 5320, 15840}},
+       {3320, 14840, 5320, 15840},
+       ""},
       {"right on the page, centred between the top and bottom margins",
        "<wp:positionH relativeFrom=\"page\"><wp:align>right</wp:align></wp:positionH>",
        "<wp:positionV relativeFrom=\"margin\"><wp:align>center</wp:align></wp:positionV>",
        &kLetter,
-       {10240, 5980, 12240, 6980}},
+       {10240, 5980, 12240, 6980},
+       ""},
+      {"left in the column, at the foot of the margins",
+       "<wp:positionH relativeFrom=\"column\"><wp:align>left</wp:align></wp:positionH>",
+       "<wp:positionV relativeFrom=\"margin\"><wp:align>bottom</wp:align></wp:positionV>",
+       &kLetter,
+       {0, 11960, 2000, 12960},
+       ""},
+      {"centred in the column, at the top of the page",
+       "<wp:positionH relativeFrom=\"column\"><wp:align>center</wp:align></wp:positionH>",
+       "<wp:positionV relativeFrom=\"page\"><wp:align>top</wp:align></wp:positionV>",
+       &kLetter,
+       {3320, 0, 5320, 1000},
+       ""},
+      {"inside the margins, both ways",
+       "<wp:positionH relativeFrom=\"margin\"><wp:align>inside</wp:align></wp:positionH>",
+       "<wp:positionV relativeFrom=\"margin\"><wp:align>inside</wp:align></wp:positionV>",
+       &kLetter,
+       {0, 0, 2000, 1000},
+       "posh 4"},
       {"outside in the column, an offset down the paragraph",
        "<wp:positionH relativeFrom=\"column\"><wp:align>outside</wp:align></wp:positionH>",
        "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>635000</wp:posOffset></wp:positionV>",
        &kLetter,
-       {6640, 1000, 8640, 2000}},
+       {6640, 1000, 8640, 2000},
+       "posh 5"},
       {"in frames of unknown size",
        "<wp:positionH relativeFrom=\"character\"><wp:align>center</wp:align></wp:positionH>",
        "<wp:positionV relativeFrom=\"line\"><wp:align>bottom</wp:align></wp:positionV>",
        &kLetter,
-       {0, 0, 2000, 1000}},
+       {0, 0, 2000, 1000},
+       "posh 2 posv 3"},
       {"no page known",
        "<wp:positionH relativeFrom=\"margin\"><wp:align>center</wp:align></wp:positionH>",
        "<wp:positionV relativeFrom=\"page\"><wp:align>bottom</wp:align></wp:positionV>",
        nullptr,
-       {0, 0, 2000, 1000}},
+       {0, 0, 2000, 1000},
+       "posh 2 posv 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,6 +199,7 @@ TEST(DrawingShapes, AnAlignedAnchorIsBoundWhereItsAlignmentPutsIt) {
                     "</wp:anchor></w:drawing>");
     CPicture picture(xml.Drawing(), c.page);
     EXPECT_EQ(Bounds(picture.GetRTFData()), c.bounds) << picture.GetRTFData();
+    EXPECT_EQ(AlignmentWords(picture.GetRTFData()), c.words) << picture.GetRTFData();
   }
 }
 

@@ -114,8 +114,9 @@ TEST(VmlStyle, ShapeAndGroupStyles) {
   }
 }
 
-// A shape aligned on the page is bound where its alignment puts it; in a
-// group, or with no page known, it keeps its offsets.
+// A shape aligned on the page is bound where its alignment puts it, and its
+// alignment word is left out there, except inside and outside horizontally;
+// in a group, or with no page known, it keeps its offsets and its words.
 TEST(VmlStyle, AnAlignedShapeIsBoundWhereItsAlignmentPutsIt) {
   const PlacementArea letter = {12240, 15840, 1800, 1440, 1800, 1440};
   struct Case {
@@ -123,20 +124,29 @@ TEST(VmlStyle, AnAlignedShapeIsBoundWhereItsAlignmentPutsIt) {
     int16_t relative;
     const PlacementArea* page;
     const char* bounds;
+    std::string alignment;  // the posh and posv properties
   } cases[] = {
       {"position:absolute;width:100pt;height:50pt;mso-position-horizontal:center;"
        "mso-position-horizontal-relative:page;mso-position-vertical:bottom;mso-position-vertical-relative:"
        "margin",
-       0, &letter, "\\shpleft5120\\shptop11960\\shpright7120\\shpbottom12960"},
+       0, &letter, "\\shpleft5120\\shptop11960\\shpright7120\\shpbottom12960", ""},
+      {"position:absolute;width:100pt;height:50pt;mso-position-horizontal:left;"
+       "mso-position-horizontal-relative:margin;mso-position-vertical:center;mso-position-vertical-relative:"
+       "page",
+       0, &letter, "\\shpleft0\\shptop7420\\shpright2000\\shpbottom8420", ""},
       // Without a reference the column: the space between the margins.
       {"position:absolute;margin-left:9pt;width:100pt;height:50pt;mso-position-horizontal:right", 0, &letter,
-       "\\shpleft6640\\shptop0\\shpright8640\\shpbottom1000"},
+       "\\shpleft6640\\shptop0\\shpright8640\\shpbottom1000", ""},
+      {"position:absolute;width:100pt;height:50pt;mso-position-horizontal:outside;"
+       "mso-position-horizontal-relative:page;mso-position-vertical:outside;mso-position-vertical-relative:"
+       "page",
+       0, &letter, "\\shpleft10240\\shptop14840\\shpright12240\\shpbottom15840", Prop("posh", "5")},
       // A paragraph has no size here: the offset stays.
       {"position:absolute;margin-top:9pt;width:100pt;height:50pt;mso-position-vertical:center;"
        "mso-position-vertical-relative:para",
-       0, &letter, "\\shpleft0\\shptop0\\shpright2000\\shpbottom1000"},
+       0, &letter, "\\shpleft0\\shptop0\\shpright2000\\shpbottom1000", Prop("posv", "2")},
       {"position:absolute;margin-left:9pt;width:100pt;height:50pt;mso-position-horizontal:right", 0, nullptr,
-       "\\shpleft0\\shptop0\\shpright2000\\shpbottom1000"},
+       "\\shpleft0\\shptop0\\shpright2000\\shpbottom1000", Prop("posh", "3")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
@@ -145,6 +155,12 @@ TEST(VmlStyle, AnAlignedShapeIsBoundWhereItsAlignmentPutsIt) {
     Rect rect = {};
     ConvertVmlStyle(c.style, shape.Ref(), props.Ref(), &vertical, &horizontal, &rect, c.relative, c.page);
     EXPECT_NE(shape.str().find(c.bounds), std::string::npos) << shape.str();
+    std::string alignment;
+    for (const char* name : {"posh", "posv"}) {
+      const std::string::size_type at = props.str().find(std::string("{\\sp{\\sn ") + name + "}");
+      if (at != std::string::npos) alignment += props.str().substr(at, props.str().find("}}", at) + 2 - at);
+    }
+    EXPECT_EQ(alignment, c.alignment) << props.str();
   }
   // In a group the shape's offsets are the group's coordinates.
   HeapText shape, props;

@@ -5,6 +5,7 @@
 // targets are long.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,91 @@ TEST_F(LayoutRtfTest, PlacementsSizesAndTargetsComeThroughAsGiven) {
   for (const char* footer : {"footer", "footerl", "footerr"})
     EXPECT_TRUE(reader.DestinationTexts(footer).empty()) << footer << rtf;
   EXPECT_EQ(rtf.find("Even footer"), std::string::npos) << rtf;
+}
+
+// What a reader learns of each shape group: its text box's text, its bounds
+// and reference words, and its alignment properties.
+struct ShapeSeen {
+  std::string text;
+  std::vector<int32_t> bounds;  // shpleft, shptop, shpright, shpbottom
+  std::string references;       // the \shpbx and \shpby words, in order
+  std::string properties;       // "name value" of posh and posv, in order
+};
+
+std::vector<ShapeSeen> Shapes(const RtfReader& reader) {
+  std::vector<ShapeSeen> shapes;
+  const std::vector<RtfGroup>& groups = reader.Groups();
+  for (const RtfGroup& shape : groups) {
+    if (shape.destination != "shp") continue;
+    ShapeSeen seen;
+    for (const char* name : {"shpleft", "shptop", "shpright", "shpbottom"})
+      for (const RtfWord& word : reader.Words())
+        if (word.offset > shape.begin && word.offset < shape.end && word.name == name)
+          seen.bounds.push_back(word.parameter);
+    for (const RtfWord& word : reader.Words())
+      if (word.offset > shape.begin && word.offset < shape.end &&
+          (word.name.rfind("shpbx", 0) == 0 || word.name.rfind("shpby", 0) == 0))
+        seen.references += (seen.references.empty() ? "" : " ") + word.name;
+    std::string name;
+    for (const RtfGroup& inner : groups) {
+      if (inner.begin <= shape.begin || inner.end >= shape.end) continue;
+      if (inner.destination == "shptxt" && seen.text.empty()) {
+        seen.text = inner.text;
+        seen.text.erase(seen.text.find_last_not_of(" \n") + 1);
+      } else if (inner.destination == "sn") {
+        name = inner.text;
+      } else if (inner.destination == "sv" && (name == "posh" || name == "posv")) {
+        seen.properties += (seen.properties.empty() ? "" : " ") + name + " " + inner.text;
+      }
+    }
+    shapes.push_back(seen);
+  }
+  return shapes;
+}
+
+// Boxes aligned in the page, the margins and the column, as DrawingML and
+// as VML, lie where their alignment puts them on a Letter page with margins
+// of an inch: the bounds place them, and an alignment word goes with them
+// only where the bounds cannot (a line) or where it turns with the page
+// (inside, outside).
+TEST_F(LayoutRtfTest, AlignedBoxesAreBoundWhereTheirAlignmentPutsThem) {
+  const std::string rtf = Rtf(packages.PackFixture("aligned-boxes"), {kGraphicStory});
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  struct Box {
+    const char* text;
+    const char* references;
+    std::vector<int32_t> bounds;  // of a box 1440 wide and 720 high
+    const char* properties;
+  } const boxes[] = {
+      {"PT", "shpbxmargin shpbypage", {0, 0, 1440, 720}, ""},
+      {"PM", "shpbxmargin shpbypage", {3960, 7560, 5400, 8280}, ""},
+      {"PF", "shpbxmargin shpbypage", {7920, 15120, 9360, 15840}, ""},
+      {"MT", "shpbxpage shpbymargin", {0, 0, 1440, 720}, ""},
+      {"MM", "shpbxpage shpbymargin", {5400, 6120, 6840, 6840}, ""},
+      {"MF", "shpbxpage shpbymargin", {10800, 12240, 12240, 12960}, ""},
+      {"CL", "shpbxcolumn shpbymargin", {0, 0, 1440, 720}, ""},
+      {"CC", "shpbxcolumn shpbymargin", {3960, 6120, 5400, 6840}, ""},
+      {"CR", "shpbxcolumn shpbymargin", {7920, 12240, 9360, 12960}, ""},
+      {"VPT", "shpbypage shpbxmargin", {0, 0, 1440, 720}, ""},
+      {"VPM", "shpbypage shpbxmargin", {3960, 7560, 5400, 8280}, ""},
+      {"VPF", "shpbypage shpbxmargin", {7920, 15120, 9360, 15840}, ""},
+      {"VMT", "shpbymargin shpbxpage", {0, 0, 1440, 720}, ""},
+      {"VMM", "shpbymargin shpbxpage", {5400, 6120, 6840, 6840}, ""},
+      {"VMF", "shpbymargin shpbxcolumn", {7920, 12240, 9360, 12960}, ""},
+      {"IN", "shpbxmargin shpbymargin", {0, 0, 1440, 720}, "posh 4"},
+      {"OUT", "shpbxpage shpbypage", {10800, 15120, 12240, 15840}, "posh 5"},
+      {"LN", "shpbxcolumn shpbypara", {3960, 0, 5400, 720}, "posv 3"},
+  };
+  const std::vector<ShapeSeen> shapes = Shapes(reader);
+  ASSERT_EQ(shapes.size(), std::size(boxes)) << rtf;
+  for (size_t i = 0; i < shapes.size(); i++) {
+    SCOPED_TRACE(boxes[i].text);
+    EXPECT_EQ(shapes[i].text, boxes[i].text);
+    EXPECT_EQ(shapes[i].references, boxes[i].references);
+    EXPECT_EQ(shapes[i].bounds, boxes[i].bounds);
+    EXPECT_EQ(shapes[i].properties, boxes[i].properties);
+  }
 }
 
 }  // namespace
