@@ -200,10 +200,12 @@ void ConvertRulePercent(const char* hrpct, char** propertyText) {
 }
 
 int16_t ConvertRuleFlag(const char* hr, char** propertyText) {
-  if (!IsTrueWord(hr)) return 0;
+  if (!IsRuleWord(hr)) return 0;
   AppendNumberProperty(propertyText, "fHorizRule", 1);
   return 1;
 }
+
+int16_t IsRuleWord(const char* hr) { return IsTrueWord(hr) ? 1 : 0; }
 
 void ConvertRuleNoShade(const char* hrnoshade, char** propertyText) {
   AppendNumberProperty(propertyText, "fNoshadeHR", IsTrueWord(hrnoshade) ? 1 : 0);

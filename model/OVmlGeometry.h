@@ -32,6 +32,8 @@ void ConvertRuleAlign(const char* hralign, char** propertyText);
 void ConvertRulePercent(const char* hrpct, char** propertyText);
 // Returns 1 when the shape is a horizontal rule.
 int16_t ConvertRuleFlag(const char* hr, char** propertyText);
+// 1 when the text of a shape's "hr" attribute makes it a horizontal rule, else 0.
+int16_t IsRuleWord(const char* hr);
 void ConvertRuleNoShade(const char* hrnoshade, char** propertyText);
 void ConvertRuleStandard(const char* hrstd, char** propertyText);
 

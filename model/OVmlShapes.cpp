@@ -465,13 +465,19 @@ void CPicture::ConvertVml(xmlNode* container, PictureConversion* state) {
       ConvertVmlGroup(this, child, child, state);
       continue;
     }
+    // An inline horizontal rule is a shape of its own size in its paragraph:
+    // readers draw that as a rule, where a picture of it without picture data
+    // leaves some of them reading no picture after it.
+    Attribute ruleWord(child, "hr");
+    const bool inlineRule = state->isInline && ruleWord.Found() && IsRuleWord(ruleWord.Text());
     size_t remembered = ShapeTextLength(state->shapeText);
-    if (state->isInline) {
+    if (state->isInline && !inlineRule) {
       AppendShapeText(&state->shapeText, "{\\pict");
     } else {
       AppendShapeText(&state->shapeText, "{\\shp{\\*\\shpinst");
       if (state->depth == 0) HeaderFooterFlag(container, &state->shapeText);
     }
+    const size_t opened = ShapeTextLength(state->shapeText);
     char** shape = &state->shapeText;
     char** properties = &state->propertyText;
     char** textBox = &state->textBoxText;
@@ -505,7 +511,12 @@ void CPicture::ConvertVml(xmlNode* container, PictureConversion* state) {
       TruncateShapeText(state->shapeText, remembered);
       continue;
     }
-    if (state->isInline) {
+    if (inlineRule) {
+      // The picture's size words of its style give way to the shape's bounds.
+      TruncateShapeText(state->shapeText, opened);
+      AppendBounds(shape, properties, 0, rect->left, rect->top, rect->right, rect->bottom);
+      AppendShapeText(shape, "\\shpbxcolumn\\shpbypara");
+    } else if (state->isInline) {
       AppendShapeText(shape, "{\\*\\picprop");
       if (defaultFlag == 1) AppendShapeText(shape, "\\defshp");
     }

@@ -98,6 +98,35 @@ TEST(VmlShapes, ExactShapeText) {
        "<w:pict><v:shape id=\"i\" type=\"#_x0000_t75\" style=\"width:10pt;height:10pt\">"
        "<v:imagedata r:id=\"rId99\"/></v:shape></w:pict>",
        ""},
+      // A rule in its paragraph is a shape of its size there, not a picture
+      // without picture data; a floating one and a shape whose hr is not
+      // true stay as they were.
+      {"an inline horizontal rule",
+       "<w:pict><v:rect id=\"_x0000_i1025\" style=\"width:0;height:1.5pt\" o:hralign=\"center\" "
+       "o:hrstd=\"t\" o:hr=\"t\" fillcolor=\"#a0a0a0\" stroked=\"f\"/></w:pict>",
+       "{\\shp{\\*\\shpinst\\shpfhdr0\\shpleft0\\shptop0\\shpright0\\shpbottom30\\shpbxcolumn\\shpbypara"
+       "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn alignHR}{\\sv 1}}{\\sp{\\sn fHorizRule}{\\sv 1}}"
+       "{\\sp{\\sn dxHeightHR}{\\sv 30}}{\\sp{\\sn fStandardHR}{\\sv 1}}" +
+           kShapeEnd + "{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn fillColor}{\\sv 10526880}}}}"},
+      {"an inline rule of its own width, in a header",
+       "<w:hdr><w:p><w:r><w:pict><v:rect id=\"_x0000_i1026\" style=\"width:234pt;height:3pt\" "
+       "o:hrpct=\"500\" "
+       "o:hr=\"true\" o:hrnoshade=\"t\"/></w:pict></w:r></w:p></w:hdr>",
+       "{\\shp{\\*\\shpinst\\shpfhdr1\\shpleft0\\shptop0\\shpright4680\\shpbottom60\\shpbxcolumn\\shpbypara"
+       "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn pctHR}{\\sv 500}}{\\sp{\\sn fHorizRule}{\\sv 1}}"
+       "{\\sp{\\sn dxHeightHR}{\\sv 60}}{\\sp{\\sn dxWidthHR}{\\sv 4680}}{\\sp{\\sn fNoshadeHR}{\\sv 1}}"
+       "{\\sp{\\sn fLayoutInCell}{\\sv 1}}{\\sp{\\sn fAllowOverlap}{\\sv 1}}}}"},
+      {"a floating rule",
+       "<w:pict><v:rect id=\"r\" style=\"position:absolute;left:0;width:10pt;height:1pt\" o:hr=\"t\"/>"
+       "</w:pict>",
+       "{\\shp{\\*\\shpinst\\shpfhdr0\\shpleft0\\shptop0\\shpright200\\shpbottom20\\shpbxcolumn\\shpwr3"
+       "\\shpwrk0{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fHorizRule}{\\sv 1}}{\\sp{\\sn dxHeightHR}{\\sv "
+       "20}}"
+       "{\\sp{\\sn dxWidthHR}{\\sv 200}}" +
+           kShapeEnd + "}}"},
+      {"an inline rectangle whose hr is false",
+       "<w:pict><v:rect id=\"r\" style=\"width:10pt;height:1pt\" o:hr=\"f\"/></w:pict>",
+       "{\\pict\\pich20\\picw200\\wmetafile8{\\*\\picprop{\\sp{\\sn shapeType}{\\sv 1}}" + kShapeEnd + "}}"},
       {"a curve, an arc and an image give nothing",
        "<w:pict><v:curve id=\"c\"/><v:arc id=\"a\"/><v:image id=\"i\"/></w:pict>", ""},
   };

@@ -147,12 +147,12 @@ TEST_F(LayoutRtfTest, PlacementsSizesAndTargetsComeThroughAsGiven) {
 }
 
 // What a reader learns of each shape group: its text box's text, its bounds
-// and reference words, and its alignment properties.
+// and reference words, and its alignment and rule properties.
 struct ShapeSeen {
   std::string text;
   std::vector<int32_t> bounds;  // shpleft, shptop, shpright, shpbottom
   std::string references;       // the \shpbx and \shpby words, in order
-  std::string properties;       // "name value" of posh and posv, in order
+  std::string properties;       // "name value" of posh, posv and fHorizRule, in order
 };
 
 std::vector<ShapeSeen> Shapes(const RtfReader& reader) {
@@ -177,7 +177,7 @@ std::vector<ShapeSeen> Shapes(const RtfReader& reader) {
         seen.text.erase(seen.text.find_last_not_of(" \n") + 1);
       } else if (inner.destination == "sn") {
         name = inner.text;
-      } else if (inner.destination == "sv" && (name == "posh" || name == "posv")) {
+      } else if (inner.destination == "sv" && (name == "posh" || name == "posv" || name == "fHorizRule")) {
         seen.properties += (seen.properties.empty() ? "" : " ") + name + " " + inner.text;
       }
     }
@@ -229,6 +229,56 @@ TEST_F(LayoutRtfTest, AlignedBoxesAreBoundWhereTheirAlignmentPutsThem) {
     EXPECT_EQ(shapes[i].bounds, boxes[i].bounds);
     EXPECT_EQ(shapes[i].properties, boxes[i].properties);
   }
+}
+
+// A horizontal rule in its paragraph is a shape with the rule's properties
+// in its place, not a picture without picture data, after which readers
+// read no picture; every picture after the rules comes through, in order.
+TEST_F(LayoutRtfTest, RulesAreShapesAndThePicturesAfterThemComeThrough) {
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("rules-and-pictures"));
+  for (int i = 1; i <= 6; i++)
+    members.push_back(
+        {"word/media/image" + std::to_string(i) + ".png", DocxFixture::PngOfZeros(96, 48, 400)});
+  const std::string rtf = Rtf(packages.Pack("rules-and-pictures.docx", members));
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+
+  // Each picture group holds a picture: its type and its data.
+  std::vector<size_t> pictures;
+  for (const RtfGroup& group : reader.Groups()) {
+    if (group.destination != "pict") continue;
+    pictures.push_back(group.begin);
+    EXPECT_NE(rtf.substr(group.begin, group.end - group.begin).find("\\pngblip"), std::string::npos)
+        << rtf.substr(group.begin, group.end - group.begin);
+    EXPECT_NE(rtf.substr(group.begin, group.end - group.begin).find("89504e47"), std::string::npos)
+        << rtf.substr(group.begin, group.end - group.begin);
+  }
+  ASSERT_EQ(pictures.size(), 6u) << rtf;
+  EXPECT_EQ(reader.Count("wmetafile8"), 0) << rtf;
+
+  // The three rules, each its own size, between the pictures they stand between.
+  const std::vector<ShapeSeen> shapes = Shapes(reader);
+  ASSERT_EQ(shapes.size(), 3u) << rtf;
+  const std::vector<std::vector<int32_t>> sizes = {{0, 0, 0, 30}, {0, 0, 0, 30}, {0, 0, 4680, 60}};
+  std::vector<size_t> rules;
+  for (const RtfGroup& group : reader.Groups())
+    if (group.destination == "shp") rules.push_back(group.begin);
+  for (size_t i = 0; i < shapes.size(); i++) {
+    EXPECT_EQ(shapes[i].properties, "fHorizRule 1") << i;
+    EXPECT_EQ(shapes[i].references, "shpbxcolumn shpbypara") << i;
+    EXPECT_EQ(shapes[i].bounds, sizes[i]) << i;
+  }
+  // Picture1, rule, Picture2, Picture3, rule, Picture4, rule, Picture5, Picture6.
+  EXPECT_LT(pictures[0], rules[0]);
+  EXPECT_LT(rules[0], pictures[1]);
+  EXPECT_LT(pictures[2], rules[1]);
+  EXPECT_LT(rules[1], pictures[3]);
+  EXPECT_LT(pictures[3], rules[2]);
+  EXPECT_LT(rules[2], pictures[4]);
+  EXPECT_NE(reader.BodyText().find(
+                "Picture1\nRule1\n\nPicture2\nPicture3\nRule2\n\nPicture4\nRule3\nPicture5\nPicture6"),
+            std::string::npos)
+      << reader.BodyText();
 }
 
 }  // namespace
