@@ -197,9 +197,9 @@ int16_t ConvertVmlStyle(const char* style, char** shapeText, char** propertyText
   if (horizontalReference) *horizontal = 1;
 
   // An aligned shape on the page lies where its alignment puts it, for a
-  // reader that goes by its bounds alone; without a reference it is placed
-  // in the column and the paragraph.
-  // Where the bounds place it, the alignment word is left out.
+  // reader that goes by its bounds alone, and where they place it its
+  // alignment word is left out; without a reference it is placed in the
+  // column and the paragraph.
   const Keyword* alignH =
       FindItem(style, "mso-position-horizontal:") ? FindFirstKeyword(style, kHorizontalAlignments) : nullptr;
   const Keyword* alignV =
