@@ -249,6 +249,9 @@ class CWordMLImporter : public CImporter {
   // while a story is read, so the layers are made at the story's first chunk
   // and copied for every chunk after it.
   void LayChunkDefaults();
+  // Gives the page the side margins of a section that names none
+  // (kUnstatedSideMargin) where it has no left or right margin of its own.
+  void LayUnstatedMargins(Page* page) const;
   // Null until the story's first chunk; read by OL_WordML_imp_chunks.cpp,
   // reset by OL_WordML_imp.cpp at each story.
   std::unique_ptr<ChunkDefaults> fChunkDefaults;

@@ -244,6 +244,7 @@ xmlNode* CWordMLImporter::ApplySection(xmlNode* section) {
     return properties;
   }
   ReadSectionProperties(properties, &paramBlock->page, nullptr, 1);
+  LayUnstatedMargins(&paramBlock->page);
   if (overDefaults) {
     std::memcpy(static_cast<void*>(&defaults->readPage), &paramBlock->page, sizeof(Page));
     defaults->readSection = properties;

@@ -543,4 +543,36 @@ TEST_F(FormattingRoad, TextTakesItsLayersInOrder) {
   }
 }
 
+// A section that names no margin, or only some, has a margin of an inch on
+// each side it does not name; the page it does not name is Letter. A table's
+// share of the text width is taken of the width between those margins.
+TEST_F(FormattingRoad, ASectionThatNamesNoMarginHasAnInchOnEachSide) {
+  struct Case {
+    const char* fixture;
+    std::vector<int32_t> left, right, top, bottom, width;  // of each \sectd
+    std::vector<int32_t> cells;                            // \cellx
+  };
+  const Case cases[] = {
+      // Half of A4 less two inches.
+      {"margins-unstated", {1440, 2160}, {1440, 1440}, {1440, 1440}, {1440, 1440}, {11906, 12240}, {4513}},
+      // A section of no properties at all.
+      {"one-paragraph", {1440}, {1440}, {1440}, {1440}, {12240}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string text = Rtf(c.fixture);
+    RtfReader rtf(text);
+    ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    EXPECT_EQ(Parameters(rtf, "marglsxn"), c.left) << text;
+    EXPECT_EQ(Parameters(rtf, "margrsxn"), c.right) << text;
+    EXPECT_EQ(Parameters(rtf, "margtsxn"), c.top) << text;
+    EXPECT_EQ(Parameters(rtf, "margbsxn"), c.bottom) << text;
+    EXPECT_EQ(Parameters(rtf, "pgwsxn"), c.width) << text;
+    EXPECT_EQ(Parameters(rtf, "cellx"), c.cells) << text;
+    // The document's margins are its first section's.
+    EXPECT_EQ(Parameters(rtf, "margl"), std::vector<int32_t>{c.left[0]}) << text;
+    EXPECT_EQ(Parameters(rtf, "margr"), std::vector<int32_t>{c.right[0]}) << text;
+  }
+}
+
 }  // namespace
