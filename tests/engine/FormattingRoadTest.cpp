@@ -543,6 +543,40 @@ TEST_F(FormattingRoad, TextTakesItsLayersInOrder) {
   }
 }
 
+// A style sheet entry states the size and font of its text also where they
+// are the program's defaults (the document's defaults name neither): a reader
+// takes its own 12 points for what an entry leaves out, and draws the list
+// labels and empty lines of the paragraphs in that style in it.
+TEST_F(FormattingRoad, EveryParagraphStyleStatesTheSizeAndFontOfItsText) {
+  const std::string text = Rtf("style-zero-program-defaults");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  RtfReader::Characters body;
+  ASSERT_TRUE(rtf.TextCharacters("A page whose styles name no size and no font.", &body)) << text;
+  ASSERT_EQ(body.size, 20) << text;
+  struct Case {
+    int32_t style;
+    int32_t size;
+  };
+  // Style 0, the list paragraph based on it and the title of no base.
+  for (const Case& c : {Case{0, 20}, Case{1, 20}, Case{2, 40}}) {
+    SCOPED_TRACE(c.style);
+    RtfReader::Characters entry;
+    ASSERT_TRUE(rtf.StyleCharacters("s", c.style, &entry)) << text;
+    EXPECT_EQ(entry.size, c.size) << text;
+    EXPECT_EQ(entry.font, body.font) << text;
+    // Without the words a reader would take its own 12 points for the entry.
+    const RtfGroup* own = nullptr;
+    for (const RtfGroup& group : rtf.Groups())
+      if (group.depth == 3 && group.text.find(c.style == 0   ? "Normal;"
+                                              : c.style == 1 ? "List Paragraph;"
+                                                             : "Title;") != std::string::npos)
+        own = &group;
+    ASSERT_NE(own, nullptr) << text;
+    EXPECT_EQ(rtf.GroupCharacters(*own).size, c.size) << text;
+  }
+}
+
 // A section that names no margin, or only some, has a margin of an inch on
 // each side it does not name; the page it does not name is Letter. A table's
 // share of the text width is taken of the width between those margins.
