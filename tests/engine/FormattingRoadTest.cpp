@@ -609,4 +609,58 @@ TEST_F(FormattingRoad, ASectionThatNamesNoMarginHasAnInchOnEachSide) {
   }
 }
 
+// An instance that overrides a level's format and no start numbers on in its
+// definition's list in that format: its override table entry holds the level,
+// and the paragraphs of both instances stay in the one list. One that
+// overrides the start restarts in a list of its own.
+TEST_F(FormattingRoad, AListOverrideOfAFormatKeepsTheCountAndRestartsOnlyWhereItsStartSaysSo) {
+  const std::string text = Rtf("list-override-format");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  ASSERT_EQ(GroupsOf(rtf, "list").size(), 1u) << text;
+  const std::vector<const RtfGroup*> overrides = GroupsOf(rtf, "listoverride");
+  ASSERT_EQ(overrides.size(), 2u) << text;
+  // The words of each entry at any depth, with their parameters.
+  auto wordsOf = [&](const RtfGroup& group) {
+    std::vector<std::string> words;
+    for (const RtfWord& word : rtf.Words())
+      if (word.offset > group.begin && word.offset < group.end)
+        words.push_back(word.hasParameter ? word.name + std::to_string(word.parameter) : word.name);
+    return words;
+  };
+  auto has = [](const std::vector<std::string>& words, const char* word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  const std::vector<std::string> plain = wordsOf(*overrides[0]);
+  const std::vector<std::string> lettered = wordsOf(*overrides[1]);
+  EXPECT_TRUE(has(plain, "listoverridecount0")) << text;
+  EXPECT_FALSE(has(plain, "lfolevel")) << text;
+  EXPECT_TRUE(has(lettered, "listoverridecount1")) << text;
+  EXPECT_TRUE(has(lettered, "lfolevel")) << text;
+  EXPECT_TRUE(has(lettered, "listoverrideformat")) << text;
+  EXPECT_TRUE(has(lettered, "levelnfc3")) << text;  // upper-case letters
+  EXPECT_FALSE(has(lettered, "listoverridestartat")) << text;
+  // Both name the one list.
+  auto listIdOf = [&](const std::vector<std::string>& words) {
+    for (const std::string& word : words)
+      if (word.rfind("listid", 0) == 0) return word;
+    return std::string();
+  };
+  EXPECT_EQ(listIdOf(plain), listIdOf(lettered)) << text;
+  struct Case {
+    const char* text;
+    int32_t ls;
+  };
+  for (const Case& c : {Case{"Apple", 1}, Case{"Banana", 2}, Case{"Cherry", 2}, Case{"Damson", 1}})
+    EXPECT_EQ(WordBefore(text, c.text, "ls"), c.ls) << c.text;
+
+  // A start override still restarts, in a list of its own.
+  const std::string restart = Rtf("list-restart");
+  RtfReader restarted(restart);
+  ASSERT_TRUE(restarted.Ok()) << restarted.ProblemText();
+  EXPECT_EQ(GroupsOf(restarted, "list").size(), 2u) << restart;
+  EXPECT_EQ(WordBefore(restart, "Damson", "ls"), 2) << restart;
+  EXPECT_EQ(WordBefore(restart, "Elder", "ls"), 2) << restart;
+}
+
 }  // namespace
