@@ -162,6 +162,10 @@ class CWordMLImporter : public CImporter {
   // section properties (or none) read over them.
   uint32_t LaidDefaultsNumber(const xmlNode* sectionProperties);
   virtual void ApplyRunProperties(xmlNode* run);
+  // The paragraph mark's own run properties (w:pPr/w:rPr), or null; read
+  // into the Form of the chunk that holds the paragraph's end alone.
+  xmlNode* MarkProperties(xmlNode* paragraph);
+  void ApplyMarkProperties(xmlNode* paragraph);
   // kSectionBreakItem with the break kind in the Form's txtData, or
   // kParagraphEndItem for no break.
   virtual int16_t SectionBreakKind(xmlNode* section);

@@ -178,6 +178,9 @@ void CWordMLImporter::ReadNextChunk() {
     xmlNode* sectionProperties = ApplySection(section);
     ApplyParagraphProperties(paragraph);
     ApplyRunProperties(run);
+    // The paragraph's end alone (an empty paragraph, the end after its last
+    // run) has the mark's own format, which sizes its line.
+    if (!run) ApplyMarkProperties(paragraph);
     ApplyNoteReference(paragraph);
 
     if (breakCounts && pendingBreak != kParagraphEndItem) {
@@ -211,6 +214,12 @@ void CWordMLImporter::ReadNextChunk() {
     if (fChunk.fItemCount > 0 && IsMarkChunk(block->form.txtData)) {
       // A mark's chunk is the mark alone: the end it leaves goes in the
       // next chunk, as an item of the paragraph without a run.
+      fChunkCursor.fRun = nullptr;
+      fChunkCursor.fPushedBack = 1;
+      break;
+    }
+    if (fChunk.fItemCount > 0 && MarkProperties(paragraph)) {
+      // A mark of a format of its own ends its paragraph in a chunk of its own.
       fChunkCursor.fRun = nullptr;
       fChunkCursor.fPushedBack = 1;
       break;
@@ -287,6 +296,20 @@ void CWordMLImporter::ApplyParagraphProperties(xmlNode* paragraph) {
   } cell{fChunkCursor.fCellParagraph};
   cell.flag = fChunkCursor.fRow != nullptr;
   ReadParagraphProperties(properties, &paramBlock->page, &paramBlock->rule, &paramBlock->form, nullptr, 1);
+}
+
+xmlNode* CWordMLImporter::MarkProperties(xmlNode* paragraph) {
+  if (!paragraph) return nullptr;
+  xmlNode* properties = paragraph == fChunkCursor.fPropertiesParagraph
+                            ? fChunkCursor.fParagraphProperties
+                            : FindElement(paragraph->children, "w", "pPr", 0);
+  if (!properties || FindAncestor(properties, "w", "fldSimple", 0)) return nullptr;
+  return FindElement(properties->children, "w", "rPr", 0);
+}
+
+void CWordMLImporter::ApplyMarkProperties(xmlNode* paragraph) {
+  if (xmlNode* properties = MarkProperties(paragraph))
+    ReadRunProperties(properties, &paramBlock->form, nullptr, 1);
 }
 
 void CWordMLImporter::ApplyRunProperties(xmlNode* run) {

@@ -577,6 +577,31 @@ TEST_F(FormattingRoad, EveryParagraphStyleStatesTheSizeAndFontOfItsText) {
   }
 }
 
+// Each paragraph mark is written with the mark's own format: an empty
+// paragraph's line, and the last line of a paragraph, take their height from
+// it.
+TEST_F(FormattingRoad, EachParagraphMarkHasTheMarksOwnFormat) {
+  const std::string text = Rtf("mark-sizes");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  std::vector<int32_t> sizes;
+  std::vector<bool> bold;
+  for (const RtfWord& word : rtf.Words()) {
+    if (word.name != "par" || word.depth < 2) continue;
+    const RtfReader::Characters mark = rtf.TextCharacters(word.offset);
+    sizes.push_back(mark.size);
+    bold.push_back(mark.bold);
+  }
+  // The first paragraph's mark has the document's size; the three empty
+  // paragraphs' 36 points; the last, whose run names no format, its mark's.
+  EXPECT_EQ(sizes, (std::vector<int32_t>{20, 72, 72, 72, 16})) << text;
+  EXPECT_EQ(bold, (std::vector<bool>{false, false, false, false, true})) << text;
+  RtfReader::Characters below;
+  ASSERT_TRUE(rtf.TextCharacters("Below the gap.", &below)) << text;
+  EXPECT_EQ(below.size, 20) << text;
+  EXPECT_FALSE(below.bold) << text;
+}
+
 // A section that names no margin, or only some, has a margin of an inch on
 // each side it does not name; the page it does not name is Letter. A table's
 // share of the text width is taken of the width between those margins.
