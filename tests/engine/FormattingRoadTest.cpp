@@ -688,4 +688,38 @@ TEST_F(FormattingRoad, AListOverrideOfAFormatKeepsTheCountAndRestartsOnlyWhereIt
   EXPECT_EQ(WordBefore(restart, "Elder", "ls"), 2) << restart;
 }
 
+// A cell's paragraph in no style of its own names style 0 after \pard, so that
+// a reader that keeps the style of the cell before does not lay it under
+// the paragraph's words.
+TEST_F(FormattingRoad, ACellsParagraphOfTheDefaultStyleNamesStyleZero) {
+  const std::string text = Rtf("table-after-heading");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  struct Case {
+    const char* text;
+    int32_t style;
+  };
+  for (const Case& c : {Case{"Heading cell", 1}, Case{"Small bold cell", 0}, Case{"Plain cell", 0}}) {
+    SCOPED_TRACE(c.text);
+    const size_t at = text.find(c.text);
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t pard = text.rfind("\\pard", at);
+    ASSERT_NE(pard, std::string::npos) << text;
+    std::vector<int32_t> styles;
+    for (const RtfWord& word : rtf.Words())
+      if (word.offset > pard && word.offset < at && word.name == "s") styles.push_back(word.parameter);
+    EXPECT_EQ(styles, std::vector<int32_t>{c.style}) << text;
+  }
+  RtfReader::Characters small;
+  ASSERT_TRUE(rtf.TextCharacters("Small bold cell", &small)) << text;
+  EXPECT_EQ(small.size, 16) << text;
+  EXPECT_TRUE(small.bold) << text;
+  // Outside a table a paragraph of no style names none, as before.
+  const size_t before = text.find("Before the table.");
+  ASSERT_NE(before, std::string::npos) << text;
+  const size_t pard = text.rfind("\\pard", before);
+  ASSERT_NE(pard, std::string::npos) << text;
+  EXPECT_EQ(text.substr(pard, before - pard).find("\\s0"), std::string::npos) << text;
+}
+
 }  // namespace
