@@ -218,11 +218,13 @@ void CWordMLImporter::ReadNextChunk() {
       fChunkCursor.fPushedBack = 1;
       break;
     }
-    if (fChunk.fItemCount > 0 && MarkProperties(paragraph)) {
-      // A mark of a format of its own ends its paragraph in a chunk of its own.
+    if (run && MarkProperties(paragraph)) {
+      // A mark of a format of its own ends its paragraph in a chunk of its
+      // own, also after a last run that gave no item.
       fChunkCursor.fRun = nullptr;
       fChunkCursor.fPushedBack = 1;
-      break;
+      if (fChunk.fItemCount > 0) break;
+      continue;
     }
     endParagraph(next, true);
   }

@@ -593,9 +593,10 @@ TEST_F(FormattingRoad, EachParagraphMarkHasTheMarksOwnFormat) {
     bold.push_back(mark.bold);
   }
   // The first paragraph's mark has the document's size; the three empty
-  // paragraphs' 36 points; the last, whose run names no format, its mark's.
-  EXPECT_EQ(sizes, (std::vector<int32_t>{20, 72, 72, 72, 16})) << text;
-  EXPECT_EQ(bold, (std::vector<bool>{false, false, false, false, true})) << text;
+  // paragraphs' 36 points; the next, whose run names no format, its mark's;
+  // the last its mark's, not its last run's, which gives no text.
+  EXPECT_EQ(sizes, (std::vector<int32_t>{20, 72, 72, 72, 16, 28})) << text;
+  EXPECT_EQ(bold, (std::vector<bool>{false, false, false, false, true, false})) << text;
   RtfReader::Characters below;
   ASSERT_TRUE(rtf.TextCharacters("Below the gap.", &below)) << text;
   EXPECT_EQ(below.size, 20) << text;
