@@ -676,7 +676,12 @@ void CRTFFile::WriteParagraphProperties(const Rule* rule, int16_t continuation) 
     if (rule->level.ls != 0) WriteListText(this, &rule->level);
     Write("\\pard");
     if (rule->cellOfRow != 0) WriteInTableWord(this);
-    if (rule->styleTag != -1) Write("\\s%d", int(rule->styleTag - 1));
+    // A reader may keep the style of a cell's previous paragraph after \pard:
+    // a cell's paragraph of no style of its own names style 0.
+    if (rule->styleTag != -1)
+      Write("\\s%d", int(rule->styleTag - 1));
+    else if (rule->cellOfRow != 0)
+      Write("\\s0");
   }
   for (const SideBorder& side : kSideBorders) WriteSideBorder(this, rule, side);
   WriteBoxWord(this, rule->borderType);

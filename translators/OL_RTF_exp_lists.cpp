@@ -1,12 +1,14 @@
 // The RTF target's list table (each list definition with its levels, number
 // texts and level formats; a list defined through a list style takes that
 // style's levels) and the list override table, which numbers the lists for
-// the paragraphs' \ls words. An instance with level overrides restarts its
-// numbering: readers pass over override levels (\lfolevel), so it is written
-// as a list of its own, its definition's copy with the start values it
-// overrides, and no override table entry holds levels. The list flow gives
-// the instance each numbered paragraph refers to, so that the paragraphs after
-// a restart number on in the list that restarted.
+// the paragraphs' \ls words. An instance with start overrides restarts its
+// numbering: readers pass over the start values of override levels, so it is
+// written as a list of its own, its definition's copy with the start values
+// and the levels it overrides. An instance that overrides levels and no start
+// numbers on in its definition's list: its override table entry holds those
+// levels (\lfolevel with \listoverrideformat). The list flow gives the
+// instance each numbered paragraph refers to, so that the paragraphs after a
+// restart number on in the list that restarted.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -109,8 +111,12 @@ void WriteList(CRTFFile* file, ListDef* definition, ParamBlock* block, const Lis
   // the list is defined through one; name and identifiers stay its own.
   ListDef* source = ResolveListStyleLink(definition, block);
   if (!source) source = definition;
-  for (int16_t i = 0; i < levels; i++)
-    WriteLevel(file, &source->levels[i], source->listHybrid, restart ? restart->startOverride[i] : 0);
+  for (int16_t i = 0; i < levels; i++) {
+    // A level that the restarting instance overrides is its own.
+    const ListLevel* held = restart ? restart->levels.Held(i) : nullptr;
+    WriteLevel(file, held ? held : &source->levels[i], source->listHybrid,
+               restart ? restart->startOverride[i] : 0);
+  }
 
   CRTFName name(definition->listName, sizeof definition->listName, 1);
   file->Write("{\\listname %s;}\\listid%d", name.Text(), int(restart ? restartId : definition->listId));
@@ -144,9 +150,25 @@ int32_t DefinitionIndex(const ParamBlock* block, int32_t listDefId) {
   return -1;
 }
 
-// An instance with level overrides (a w:lvlOverride) restarts its definition's numbering.
+// An instance with a start override (a w:startOverride) restarts its
+// definition's numbering; one that overrides only levels' formats numbers on.
 bool Restarts(const ListOvr& over, const ParamBlock* block) {
-  return over.listOverrideCount > 0 && DefinitionIndex(block, over.listIlst) >= 0;
+  if (over.listOverrideCount <= 0 || DefinitionIndex(block, over.listIlst) < 0) return false;
+  for (int16_t i = 0; i < kListLevels; i++)
+    if (over.startOverride[i] != 0) return true;
+  return false;
+}
+
+// The override levels that an instance's override table entry holds: none for
+// one that restarts (its list holds them), else 1 when it overrides level 0
+// alone and 9 when it overrides another level, the override levels standing
+// for the levels in their order.
+int16_t OverrideLevelsWritten(const ListOvr& over, const ParamBlock* block) {
+  if (Restarts(over, block)) return 0;
+  int16_t written = 0;
+  for (int16_t i = 0; i < kListLevels; i++)
+    if (over.levels.Held(i)) written = i == 0 ? 1 : kListLevels;
+  return written;
 }
 
 // The list ids of the instances that restart, by instance, 0 for one that
@@ -221,7 +243,17 @@ void CRTFFile::WriteListTables() {
     int32_t listId = restarts.ids[i] != 0 ? restarts.ids[i]
                      : definition >= 0    ? block->listDefs[definition].listId
                                           : 0;
-    Write("{\\listoverride\\listid%d\\listoverridecount0\\ls%d}", int(listId), int(over.listIlfo));
+    const int16_t levels = OverrideLevelsWritten(over, block);
+    Write("{\\listoverride\\listid%d\\listoverridecount%d", int(listId), int(levels));
+    for (int16_t level = 0; level < levels; level++) {
+      Write("{\\lfolevel");
+      if (const ListLevel* held = over.levels.Held(level)) {
+        Write("\\listoverrideformat");
+        WriteLevel(this, held, definition >= 0 ? block->listDefs[definition].listHybrid : 0, 0);
+      }
+      Write("}");
+    }
+    Write("\\ls%d}", int(over.listIlfo));
   }
   Write("}");
 }
@@ -272,6 +304,8 @@ int32_t CRTFListFlow::InstanceFor(int32_t ls) {
       current[definition] = ls;
       return ls;
     }
+    // An instance of levels of its own keeps them.
+    if (OverrideLevelsWritten(over, paramBlock) > 0) return ls;
     return current[definition] != 0 ? current[definition] : ls;
   }
   return ls;

@@ -20,6 +20,7 @@ static const char kUnit[] = "OL_RTF(exp)";
 namespace {
 
 constexpr int16_t kSectionStyle = 1;
+constexpr int16_t kParagraphStyle = 2;
 constexpr int16_t kCharacterStyle = 3;
 constexpr int16_t kTableStyle = 4;
 constexpr int16_t kNumberingStyle = 5;
@@ -180,6 +181,38 @@ void WriteStyleProperties(CRTFFile* file, const Style* style) {
   WriteCharacterPropertiesByMask(file, &style->form, 1);
 }
 
+// A paragraph style's entry states the font and size of its text also where
+// its chain and the document's defaults name none: a reader takes its own
+// defaults for what an entry leaves out, and draws list labels and empty
+// lines in them. What the record does not set is the program's, as under
+// every run.
+void WriteParagraphStyleProperties(CRTFFile* file, const Style* style) {
+  Form stated;
+  CopyForm(&stated, &style->form);
+  Form program;
+  InitForm(&program);
+  struct Field {
+    int32_t bit;
+    int16_t Form::*value;
+  };
+  static constexpr Field kFields[] = {
+      {FormBit::txtLangVal, &Form::txtLangVal},     {FormBit::txtLangEa, &Form::txtLangEa},
+      {FormBit::txtLangCs, &Form::txtLangCs},       {FormBit::txtHint, &Form::txtHint},
+      {FormBit::txtFontAscii, &Form::txtFontAscii}, {FormBit::txtFontHAnsi, &Form::txtFontHAnsi},
+      {FormBit::txtFontEa, &Form::txtFontEa},       {FormBit::txtFontCs, &Form::txtFontCs},
+      {FormBit::txtSize, &Form::txtSize},
+  };
+  bool font = false;
+  for (int32_t bit = FormBit::txtHint; bit <= FormBit::txtFontCs; bit++)
+    font = font || HasParam(&stated, bit);
+  for (const Field& field : kFields)
+    if (!HasParam(&stated, field.bit)) stated.*field.value = program.*field.value;
+  if (!font) SetParam(&stated, FormBit::txtFontAscii);
+  SetParam(&stated, FormBit::txtSize);
+  WriteParagraphPropertiesByMask(file, &style->rule, 1);
+  WriteCharacterPropertiesByMask(file, &stated, 1);
+}
+
 // leavesList: the style is in no list while a style it is based on is numbered.
 // base: what the style it is based on gives its text.
 void WriteStyleEntry(CRTFFile* file, const Style* style, bool leavesList, FaceOfStyle base) {
@@ -194,7 +227,10 @@ void WriteStyleEntry(CRTFFile* file, const Style* style, bool leavesList, FaceOf
     file->Write("{\\%s%d", kind, int(style->styleIndx - 1));
   for (const BitWord& row : kStyleFlagWords)
     if (style->styleBits & row.bit) file->Write("%s", row.word);
-  WriteStyleProperties(file, style);
+  if (style->styleType == kParagraphStyle)
+    WriteParagraphStyleProperties(file, style);
+  else
+    WriteStyleProperties(file, style);
   WriteClearedFaces(file, style, base);
   if (leavesList) file->Write("\\ls0");
   // A style based on itself has no base. A character style's entry holds its

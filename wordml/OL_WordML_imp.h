@@ -162,6 +162,10 @@ class CWordMLImporter : public CImporter {
   // section properties (or none) read over them.
   uint32_t LaidDefaultsNumber(const xmlNode* sectionProperties);
   virtual void ApplyRunProperties(xmlNode* run);
+  // The paragraph mark's own run properties (w:pPr/w:rPr), or null; read
+  // into the Form of the chunk that holds the paragraph's end alone.
+  xmlNode* MarkProperties(xmlNode* paragraph);
+  void ApplyMarkProperties(xmlNode* paragraph);
   // kSectionBreakItem with the break kind in the Form's txtData, or
   // kParagraphEndItem for no break.
   virtual int16_t SectionBreakKind(xmlNode* section);
@@ -249,6 +253,9 @@ class CWordMLImporter : public CImporter {
   // while a story is read, so the layers are made at the story's first chunk
   // and copied for every chunk after it.
   void LayChunkDefaults();
+  // Gives the page the side margins of a section that names none
+  // (kUnstatedSideMargin) where it has no left or right margin of its own.
+  void LayUnstatedMargins(Page* page) const;
   // Null until the story's first chunk; read by OL_WordML_imp_chunks.cpp,
   // reset by OL_WordML_imp.cpp at each story.
   std::unique_ptr<ChunkDefaults> fChunkDefaults;

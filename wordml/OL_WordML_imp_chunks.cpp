@@ -178,6 +178,9 @@ void CWordMLImporter::ReadNextChunk() {
     xmlNode* sectionProperties = ApplySection(section);
     ApplyParagraphProperties(paragraph);
     ApplyRunProperties(run);
+    // The paragraph's end alone (an empty paragraph, the end after its last
+    // run) has the mark's own format, which sizes its line.
+    if (!run) ApplyMarkProperties(paragraph);
     ApplyNoteReference(paragraph);
 
     if (breakCounts && pendingBreak != kParagraphEndItem) {
@@ -215,6 +218,14 @@ void CWordMLImporter::ReadNextChunk() {
       fChunkCursor.fPushedBack = 1;
       break;
     }
+    if (run && MarkProperties(paragraph)) {
+      // A mark of a format of its own ends its paragraph in a chunk of its
+      // own, also after a last run that gave no item.
+      fChunkCursor.fRun = nullptr;
+      fChunkCursor.fPushedBack = 1;
+      if (fChunk.fItemCount > 0) break;
+      continue;
+    }
     endParagraph(next, true);
   }
 
@@ -244,6 +255,7 @@ xmlNode* CWordMLImporter::ApplySection(xmlNode* section) {
     return properties;
   }
   ReadSectionProperties(properties, &paramBlock->page, nullptr, 1);
+  LayUnstatedMargins(&paramBlock->page);
   if (overDefaults) {
     std::memcpy(static_cast<void*>(&defaults->readPage), &paramBlock->page, sizeof(Page));
     defaults->readSection = properties;
@@ -286,6 +298,20 @@ void CWordMLImporter::ApplyParagraphProperties(xmlNode* paragraph) {
   } cell{fChunkCursor.fCellParagraph};
   cell.flag = fChunkCursor.fRow != nullptr;
   ReadParagraphProperties(properties, &paramBlock->page, &paramBlock->rule, &paramBlock->form, nullptr, 1);
+}
+
+xmlNode* CWordMLImporter::MarkProperties(xmlNode* paragraph) {
+  if (!paragraph) return nullptr;
+  xmlNode* properties = paragraph == fChunkCursor.fPropertiesParagraph
+                            ? fChunkCursor.fParagraphProperties
+                            : FindElement(paragraph->children, "w", "pPr", 0);
+  if (!properties || FindAncestor(properties, "w", "fldSimple", 0)) return nullptr;
+  return FindElement(properties->children, "w", "rPr", 0);
+}
+
+void CWordMLImporter::ApplyMarkProperties(xmlNode* paragraph) {
+  if (xmlNode* properties = MarkProperties(paragraph))
+    ReadRunProperties(properties, &paramBlock->form, nullptr, 1);
 }
 
 void CWordMLImporter::ApplyRunProperties(xmlNode* run) {

@@ -1,6 +1,7 @@
 // The bottom layers of every chunk's format: the section layer (Letter paper,
-// the document's note formats and the document defaults) and the paragraph
-// and character layers (the document defaults and the default style's chain).
+// side margins of an inch, the document's note formats and the document
+// defaults) and the paragraph and character layers (the document defaults and
+// the default style's chain).
 #include "wordml/OL_WordML_imp_defaults.h"
 
 #include <memory>
@@ -24,6 +25,16 @@ void CWordMLImporter::InitDocumentDefaults() {
   CopyNoteFormat(&page->endnote, &fSettings.fEndnoteFormat);
   if (fStyleSheet.fStyles && fStyleSheet.fStyles->defaults)
     LayStyle(fStyleSheet.fStyles->defaults, page, nullptr, nullptr);
+  LayUnstatedMargins(page);
+}
+
+void CWordMLImporter::LayUnstatedMargins(Page* page) const {
+  for (auto [bit, field] : {std::pair{PageBit::leftMargin, &Page::leftMargin},
+                            std::pair{PageBit::rightMargin, &Page::rightMargin}}) {
+    if (HasParam(page, bit)) continue;
+    page->*field = kUnstatedSideMargin;
+    SetParam(page, bit);
+  }
 }
 
 void CWordMLImporter::InitParagraphState() {

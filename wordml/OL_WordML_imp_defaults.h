@@ -8,6 +8,10 @@
 
 #include "model/OCommon.h"
 
+// The left and right margins of a section that names none, in twips: an inch,
+// as on its other sides.
+constexpr int16_t kUnstatedSideMargin = 1440;
+
 // The bottom layers a story's chunks are laid from: made at its first chunk
 // (LayChunkDefaults) and copied for every chunk after it.
 struct ChunkDefaults {

@@ -19,6 +19,7 @@
 #include "model/OCommon.h"
 #include "model/OTable.h"
 #include "wordml/OL_WordML_imp.h"
+#include "wordml/OL_WordML_imp_defaults.h"
 #include "wordml/OL_WordML_imp_section_lookup.h"
 #include "wordml/OL_WordML_imp_styles.h"
 
@@ -81,7 +82,8 @@ constexpr int16_t kTableStyleType = 4;
 // Widths of table parts, in twips.
 constexpr int64_t kWholeShare = 5000;     // a share of 100 %, in fiftieths of a percent
 constexpr int64_t kNarrowestShare = 360;  // the least a cell without width gets of what is left
-constexpr int32_t kTextWidthDefault = 12240 - 2 * 1800;  // Letter less the default margins
+constexpr int64_t kLetterWidth = 12240;
+constexpr int64_t kTextWidthDefault = kLetterWidth - 2 * kUnstatedSideMargin;  // Letter less the margins
 
 // The width that a share of the table's width is taken of: the page less its
 // side margins in the section that governs the table.
@@ -89,7 +91,7 @@ int64_t TextWidth(CWordMLImporter* importer, xmlNode* table) {
   xmlNode* holder = importer->FindSection(table);
   xmlNode* properties = FirstSectionProperties(holder, importer->fTree.fBody);
   if (!properties) return kTextWidthDefault;
-  int64_t page = 12240, left = 1800, right = 1800;
+  int64_t page = kLetterWidth, left = kUnstatedSideMargin, right = kUnstatedSideMargin;
   int16_t found = 0;
   if (xmlNode* size = FindElement(properties->children, "w", "pgSz", 0)) {
     const int32_t w = GetMeasureAttr(size, "w", &found, MeasureUnit::kTwips);

@@ -543,4 +543,184 @@ TEST_F(FormattingRoad, TextTakesItsLayersInOrder) {
   }
 }
 
+// A style sheet entry states the size and font of its text also where they
+// are the program's defaults (the document's defaults name neither): a reader
+// takes its own 12 points for what an entry leaves out, and draws the list
+// labels and empty lines of the paragraphs in that style in it.
+TEST_F(FormattingRoad, EveryParagraphStyleStatesTheSizeAndFontOfItsText) {
+  const std::string text = Rtf("style-zero-program-defaults");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  RtfReader::Characters body;
+  ASSERT_TRUE(rtf.TextCharacters("A page whose styles name no size and no font.", &body)) << text;
+  ASSERT_EQ(body.size, 20) << text;
+  struct Case {
+    int32_t style;
+    int32_t size;
+  };
+  // Style 0, the list paragraph based on it and the title of no base.
+  for (const Case& c : {Case{0, 20}, Case{1, 20}, Case{2, 40}}) {
+    SCOPED_TRACE(c.style);
+    RtfReader::Characters entry;
+    ASSERT_TRUE(rtf.StyleCharacters("s", c.style, &entry)) << text;
+    EXPECT_EQ(entry.size, c.size) << text;
+    EXPECT_EQ(entry.font, body.font) << text;
+    // Without the words a reader would take its own 12 points for the entry.
+    const RtfGroup* own = nullptr;
+    for (const RtfGroup& group : rtf.Groups())
+      if (group.depth == 3 && group.text.find(c.style == 0   ? "Normal;"
+                                              : c.style == 1 ? "List Paragraph;"
+                                                             : "Title;") != std::string::npos)
+        own = &group;
+    ASSERT_NE(own, nullptr) << text;
+    EXPECT_EQ(rtf.GroupCharacters(*own).size, c.size) << text;
+  }
+}
+
+// Each paragraph mark is written with the mark's own format: an empty
+// paragraph's line, and the last line of a paragraph, take their height from
+// it.
+TEST_F(FormattingRoad, EachParagraphMarkHasTheMarksOwnFormat) {
+  const std::string text = Rtf("mark-sizes");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  std::vector<int32_t> sizes;
+  std::vector<bool> bold;
+  for (const RtfWord& word : rtf.Words()) {
+    if (word.name != "par" || word.depth < 2) continue;
+    const RtfReader::Characters mark = rtf.TextCharacters(word.offset);
+    sizes.push_back(mark.size);
+    bold.push_back(mark.bold);
+  }
+  // The first paragraph's mark has the document's size; the three empty
+  // paragraphs' 36 points; the next, whose run names no format, its mark's;
+  // the last its mark's, not its last run's, which gives no text.
+  EXPECT_EQ(sizes, (std::vector<int32_t>{20, 72, 72, 72, 16, 28})) << text;
+  EXPECT_EQ(bold, (std::vector<bool>{false, false, false, false, true, false})) << text;
+  RtfReader::Characters below;
+  ASSERT_TRUE(rtf.TextCharacters("Below the gap.", &below)) << text;
+  EXPECT_EQ(below.size, 20) << text;
+  EXPECT_FALSE(below.bold) << text;
+}
+
+// A section that names no margin, or only some, has a margin of an inch on
+// each side it does not name; the page it does not name is Letter. A table's
+// share of the text width is taken of the width between those margins.
+TEST_F(FormattingRoad, ASectionThatNamesNoMarginHasAnInchOnEachSide) {
+  struct Case {
+    const char* fixture;
+    std::vector<int32_t> left, right, top, bottom, width;  // of each \sectd
+    std::vector<int32_t> cells;                            // \cellx
+  };
+  const Case cases[] = {
+      // Half of A4 less two inches.
+      {"margins-unstated", {1440, 2160}, {1440, 1440}, {1440, 1440}, {1440, 1440}, {11906, 12240}, {4513}},
+      // A section of no properties at all.
+      {"one-paragraph", {1440}, {1440}, {1440}, {1440}, {12240}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string text = Rtf(c.fixture);
+    RtfReader rtf(text);
+    ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    EXPECT_EQ(Parameters(rtf, "marglsxn"), c.left) << text;
+    EXPECT_EQ(Parameters(rtf, "margrsxn"), c.right) << text;
+    EXPECT_EQ(Parameters(rtf, "margtsxn"), c.top) << text;
+    EXPECT_EQ(Parameters(rtf, "margbsxn"), c.bottom) << text;
+    EXPECT_EQ(Parameters(rtf, "pgwsxn"), c.width) << text;
+    EXPECT_EQ(Parameters(rtf, "cellx"), c.cells) << text;
+    // The document's margins are its first section's.
+    EXPECT_EQ(Parameters(rtf, "margl"), std::vector<int32_t>{c.left[0]}) << text;
+    EXPECT_EQ(Parameters(rtf, "margr"), std::vector<int32_t>{c.right[0]}) << text;
+  }
+}
+
+// An instance that overrides a level's format and no start numbers on in its
+// definition's list in that format: its override table entry holds the level,
+// and the paragraphs of both instances stay in the one list. One that
+// overrides the start restarts in a list of its own.
+TEST_F(FormattingRoad, AListOverrideOfAFormatKeepsTheCountAndRestartsOnlyWhereItsStartSaysSo) {
+  const std::string text = Rtf("list-override-format");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  ASSERT_EQ(GroupsOf(rtf, "list").size(), 1u) << text;
+  const std::vector<const RtfGroup*> overrides = GroupsOf(rtf, "listoverride");
+  ASSERT_EQ(overrides.size(), 2u) << text;
+  // The words of each entry at any depth, with their parameters.
+  auto wordsOf = [&](const RtfGroup& group) {
+    std::vector<std::string> words;
+    for (const RtfWord& word : rtf.Words())
+      if (word.offset > group.begin && word.offset < group.end)
+        words.push_back(word.hasParameter ? word.name + std::to_string(word.parameter) : word.name);
+    return words;
+  };
+  auto has = [](const std::vector<std::string>& words, const char* word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  const std::vector<std::string> plain = wordsOf(*overrides[0]);
+  const std::vector<std::string> lettered = wordsOf(*overrides[1]);
+  EXPECT_TRUE(has(plain, "listoverridecount0")) << text;
+  EXPECT_FALSE(has(plain, "lfolevel")) << text;
+  EXPECT_TRUE(has(lettered, "listoverridecount1")) << text;
+  EXPECT_TRUE(has(lettered, "lfolevel")) << text;
+  EXPECT_TRUE(has(lettered, "listoverrideformat")) << text;
+  EXPECT_TRUE(has(lettered, "levelnfc3")) << text;  // upper-case letters
+  EXPECT_FALSE(has(lettered, "listoverridestartat")) << text;
+  // Both name the one list.
+  auto listIdOf = [&](const std::vector<std::string>& words) {
+    for (const std::string& word : words)
+      if (word.rfind("listid", 0) == 0) return word;
+    return std::string();
+  };
+  EXPECT_EQ(listIdOf(plain), listIdOf(lettered)) << text;
+  struct Case {
+    const char* text;
+    int32_t ls;
+  };
+  for (const Case& c : {Case{"Apple", 1}, Case{"Banana", 2}, Case{"Cherry", 2}, Case{"Damson", 1}})
+    EXPECT_EQ(WordBefore(text, c.text, "ls"), c.ls) << c.text;
+
+  // A start override still restarts, in a list of its own.
+  const std::string restart = Rtf("list-restart");
+  RtfReader restarted(restart);
+  ASSERT_TRUE(restarted.Ok()) << restarted.ProblemText();
+  EXPECT_EQ(GroupsOf(restarted, "list").size(), 2u) << restart;
+  EXPECT_EQ(WordBefore(restart, "Damson", "ls"), 2) << restart;
+  EXPECT_EQ(WordBefore(restart, "Elder", "ls"), 2) << restart;
+}
+
+// A cell's paragraph in no style of its own names style 0 after \pard, so that
+// a reader that keeps the style of the cell before does not lay it under
+// the paragraph's words.
+TEST_F(FormattingRoad, ACellsParagraphOfTheDefaultStyleNamesStyleZero) {
+  const std::string text = Rtf("table-after-heading");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  struct Case {
+    const char* text;
+    int32_t style;
+  };
+  for (const Case& c : {Case{"Heading cell", 1}, Case{"Small bold cell", 0}, Case{"Plain cell", 0}}) {
+    SCOPED_TRACE(c.text);
+    const size_t at = text.find(c.text);
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t pard = text.rfind("\\pard", at);
+    ASSERT_NE(pard, std::string::npos) << text;
+    std::vector<int32_t> styles;
+    for (const RtfWord& word : rtf.Words())
+      if (word.offset > pard && word.offset < at && word.name == "s") styles.push_back(word.parameter);
+    EXPECT_EQ(styles, std::vector<int32_t>{c.style}) << text;
+  }
+  RtfReader::Characters small;
+  ASSERT_TRUE(rtf.TextCharacters("Small bold cell", &small)) << text;
+  EXPECT_EQ(small.size, 16) << text;
+  EXPECT_TRUE(small.bold) << text;
+  // Outside a table a paragraph of no style names none, as before.
+  const size_t before = text.find("Before the table.");
+  ASSERT_NE(before, std::string::npos) << text;
+  const size_t pard = text.rfind("\\pard", before);
+  ASSERT_NE(pard, std::string::npos) << text;
+  EXPECT_EQ(text.substr(pard, before - pard).find("\\s0"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -225,10 +225,12 @@ TEST_F(RtfListTest, OverridesNameTheListIdOfTheirDefinition) {
   Read();
 }
 
-// An instance with level overrides restarts: it is a list of its own, the copy
-// of its definition's levels with its start values under an id that no list
-// has, and its override entry holds no levels. A list style stays the
-// definition's; an instance whose definition is missing stays list 0.
+// An instance with start overrides restarts: it is a list of its own, the
+// copy of its definition's levels with its start values and its own levels
+// under an id that no list has, and its override entry holds no levels. A
+// list style stays the definition's; an instance whose definition is missing
+// stays list 0. One that overrides a level's format and no start numbers on
+// in its definition's list, its entry holding that level in its place.
 TEST_F(RtfListTest, AnInstanceThatRestartsIsAListOfItsOwn) {
   ListDef* lists = Definitions(3);
   lists[0].listDefId = 1;
@@ -247,6 +249,8 @@ TEST_F(RtfListTest, AnInstanceThatRestartsIsAListOfItsOwn) {
   overrides[1] = {1, 2, 2, {1, 0, 7}, {}};
   overrides[2] = {9, 3, 1, {5}, {}};
   overrides[3] = {5, 4, 1, {}, {}};
+  overrides[1].levels.Edit(1).levelNfc = 3;
+  overrides[3].levels.Edit(2).levelNfc = 4;
   writer->WriteListTables();
   Read();
   // The group offsets count in what the reader was given.
@@ -256,8 +260,8 @@ TEST_F(RtfListTest, AnInstanceThatRestartsIsAListOfItsOwn) {
   std::vector<RtfGroup> listGroups;
   for (const RtfGroup& group : reader.Groups())
     if (group.destination == "list") listGroups.push_back(group);
-  ASSERT_EQ(listGroups.size(), 5u) << out;
-  // The copies follow the definitions, with the ids 3 and 5 that no list has.
+  ASSERT_EQ(listGroups.size(), 4u) << out;
+  // The copy follows the definitions, with the id 3 that no list has.
   const std::string copy = out.substr(listGroups[3].begin, listGroups[3].end + 1 - listGroups[3].begin);
   const std::string own = out.substr(listGroups[0].begin, listGroups[0].end + 1 - listGroups[0].begin);
   EXPECT_EQ(copy.rfind("{\\list\\listtemplateid77\\listhybrid{\\listlevel", 0), 0u) << copy;
@@ -268,16 +272,22 @@ TEST_F(RtfListTest, AnInstanceThatRestartsIsAListOfItsOwn) {
   for (size_t at = copy.find("\\levelstartat"); at != std::string::npos;
        at = copy.find("\\levelstartat", at + 1))
     starts.push_back(copy.substr(at + 13, 1));
-  EXPECT_EQ(starts, (std::vector<std::string>{"1", "3", "7", "3", "3", "3", "3", "3", "3"})) << copy;
-  const std::string second = out.substr(listGroups[4].begin, listGroups[4].end + 1 - listGroups[4].begin);
-  EXPECT_NE(second.find("\\listid5}"), std::string::npos) << second;
+  // The level it overrides starts where its own start says.
+  EXPECT_EQ(starts, (std::vector<std::string>{"1", "0", "7", "3", "3", "3", "3", "3", "3"})) << copy;
+  std::vector<std::string> formats;
+  for (size_t at = copy.find("\\levelnfc"); at != std::string::npos; at = copy.find("\\levelnfc", at + 1))
+    if (copy[at + 9] != 'n') formats.push_back(copy.substr(at + 9, 1));
+  EXPECT_EQ(formats, (std::vector<std::string>{"0", "3", "0", "0", "0", "0", "0", "0", "0"})) << copy;
 
-  EXPECT_EQ(out.substr(out.find("{\\*\\listoverridetable")),
-            "{\\*\\listoverridetable"
-            "{\\listoverride\\listid2\\listoverridecount0\\ls1}"
-            "{\\listoverride\\listid3\\listoverridecount0\\ls2}"
-            "{\\listoverride\\listid0\\listoverridecount0\\ls3}"
-            "{\\listoverride\\listid5\\listoverridecount0\\ls4}}}");
+  EXPECT_EQ(
+      out.substr(out.find("{\\*\\listoverridetable")),
+      "{\\*\\listoverridetable"
+      "{\\listoverride\\listid2\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid3\\listoverridecount0\\ls2}"
+      "{\\listoverride\\listid0\\listoverridecount0\\ls3}"
+      "{\\listoverride\\listid1\\listoverridecount9{\\lfolevel}{\\lfolevel}{\\lfolevel\\listoverrideformat"
+      "{\\listlevel\\levelnfc4\\levelnfcn0\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat0\\levelspace0"
+      "\\levelindent0}}{\\lfolevel}{\\lfolevel}{\\lfolevel}{\\lfolevel}{\\lfolevel}{\\lfolevel}\\ls4}}}");
 }
 
 // Paragraphs number as the source numbers them: an instance that restarts

@@ -37,9 +37,9 @@ const StyleSheetCase kCases[] = {
      [] {
        return std::vector<Style*>{NewStyle(1, 2, "Normal"), NewStyle(2, 5, "List"), NewStyle(3, 2, "Body")};
      },
-     "{\\stylesheet{ Normal;}{\\s2 Body;}}\r\n"},
+     "{\\stylesheet{\\f0\\fs20 Normal;}{\\s2\\f0\\fs20 Body;}}\r\n"},
     {"a paragraph style at styleIndx 1 has no kind word",
-     [] { return std::vector<Style*>{NewStyle(1, 2, "Normal")}; }, "{\\stylesheet{ Normal;}}\r\n"},
+     [] { return std::vector<Style*>{NewStyle(1, 2, "Normal")}; }, "{\\stylesheet{\\f0\\fs20 Normal;}}\r\n"},
     // Style 0 is what a paragraph without a style takes: it is never another kind.
     {"a character style at styleIndx 1 keeps its kind",
      [] { return std::vector<Style*>{NewStyle(1, 3, "Hyperlink")}; },
@@ -73,14 +73,15 @@ const StyleSheetCase kCases[] = {
        style->styleBits = 0x85;
        return std::vector<Style*>{style};
      },
-     "{\\stylesheet{\\s1\\sautoupd\\ssemihidden A;}}\r\n"},
+     "{\\stylesheet{\\s1\\sautoupd\\ssemihidden\\f0\\fs20 A;}}\r\n"},
     {"every flag",
      [] {
        Style* style = NewStyle(2, 2, "A");
        style->styleBits = 0x7F;
        return std::vector<Style*>{style};
      },
-     "{\\stylesheet{\\s1\\sautoupd\\shidden\\ssemihidden\\slocked\\spersonal\\scompose\\sreply A;}}\r\n"},
+     "{\\stylesheet{\\s1\\sautoupd\\shidden\\ssemihidden\\slocked\\spersonal\\scompose\\sreply\\f0\\fs20 "
+     "A;}}\r\n"},
     {"base, next and link",
      [] {
        Style* style = NewStyle(3, 2, "B");
@@ -89,7 +90,7 @@ const StyleSheetCase kCases[] = {
        style->styleLink = 7;
        return std::vector<Style*>{style};
      },
-     "{\\stylesheet{\\s2\\sbasedon0\\snext2\\slink6 B;}}\r\n"},
+     "{\\stylesheet{\\s2\\f0\\fs20\\sbasedon0\\snext2\\slink6 B;}}\r\n"},
     {"styles in no list below a numbered base leave its list",
      [] {
        Style* heading = NewStyle(2, 2, "H");
@@ -103,8 +104,8 @@ const StyleSheetCase kCases[] = {
        body->styleBase = 1;
        return std::vector<Style*>{NewStyle(1, 2, "N"), heading, title, subtitle, body};
      },
-     "{\\stylesheet{ N;}{\\s1\\ls1\\ilvl0 H;}{\\s2\\ls0\\sbasedon1 T;}{\\s3\\ls0\\sbasedon2 S;}"
-     "{\\s4\\sbasedon0 B;}}\r\n"},
+     "{\\stylesheet{\\f0\\fs20 N;}{\\s1\\ls1\\ilvl0\\f0\\fs20 H;}{\\s2\\f0\\fs20\\ls0\\sbasedon1 T;}"
+     "{\\s3\\f0\\fs20\\ls0\\sbasedon2 S;}{\\s4\\f0\\fs20\\sbasedon0 B;}}\r\n"},
     {"a style based on itself has no base",
      [] {
        Style* style = NewStyle(2, 2, "Self");
@@ -112,7 +113,7 @@ const StyleSheetCase kCases[] = {
        style->styleNext = 2;
        return std::vector<Style*>{style};
      },
-     "{\\stylesheet{\\s1\\snext1 Self;}}\r\n"},
+     "{\\stylesheet{\\s1\\f0\\fs20\\snext1 Self;}}\r\n"},
     {"styles based on each other",
      [] {
        Style* first = NewStyle(1, 2, "A");
@@ -121,7 +122,7 @@ const StyleSheetCase kCases[] = {
        second->styleBase = 1;
        return std::vector<Style*>{first, second};
      },
-     "{\\stylesheet{\\sbasedon1 A;}{\\s1\\sbasedon0 B;}}\r\n"},
+     "{\\stylesheet{\\f0\\fs20\\sbasedon1 A;}{\\s1\\f0\\fs20\\sbasedon0 B;}}\r\n"},
     {"table style with first-row and odd-row-band sub-styles",
      [] {
        Style* table = NewStyle(5, 4, "Grid");
@@ -151,7 +152,7 @@ const StyleSheetCase kCases[] = {
      "{\\stylesheet{\\*\\ts1 T;}}\r\n"},
     {"63 characters that all need escaping",
      [] { return std::vector<Style*>{NewStyle(2, 2, std::string(63, ' ').c_str())}; },
-     "{\\stylesheet{\\s1 " +
+     "{\\stylesheet{\\s1\\f0\\fs20 " +
          [] {
            std::string s;
            for (int i = 0; i < 63; i++) s += "\\'20";
@@ -159,17 +160,17 @@ const StyleSheetCase kCases[] = {
          }() +
          ";}}\r\n"},
     {"RTF characters in a name", [] { return std::vector<Style*>{NewStyle(2, 2, "a;b{c}\\d")}; },
-     "{\\stylesheet{\\s1 a\\'3bb\\'7bc\\'7d\\'5cd;}}\r\n"},
+     "{\\stylesheet{\\s1\\f0\\fs20 a\\'3bb\\'7bc\\'7d\\'5cd;}}\r\n"},
     {"non-ASCII characters",
      [] {
        return std::vector<Style*>{NewStyle(2, 2,
                                            "\xC3\x9C"
                                            "berschrift 1")};
      },
-     "{\\stylesheet{\\s1 \\u220\\'3fberschrift\\'201;}}\r\n"},
+     "{\\stylesheet{\\s1\\f0\\fs20 \\u220\\'3fberschrift\\'201;}}\r\n"},
     {"a character beyond U+FFFF and a stray byte",
      [] { return std::vector<Style*>{NewStyle(2, 2, "\xF0\x9F\x98\x80\xFFx")}; },
-     "{\\stylesheet{\\s1 \\u-10179\\'3f\\u-8704\\'3f\\u-3\\'3fx;}}\r\n"},
+     "{\\stylesheet{\\s1\\f0\\fs20 \\u-10179\\'3f\\u-8704\\'3f\\u-3\\'3fx;}}\r\n"},
 };
 
 class RtfStyleSheetTest : public RtfHeaderTest, public ::testing::WithParamInterface<StyleSheetCase> {};
@@ -195,7 +196,8 @@ TEST_F(RtfHeaderTest, AParagraphStyleBasedOnStyleZeroIsTheGolden) {
   Block()->styles->Append(indent);
   writer->WriteStyleSheet();
   ExpectGolden("rtf-stylesheet-paragraph.rtf");
-  EXPECT_NE(Output().find("{\\s1\\sa120\\sbasedon0\\snext1 Body\\'20Text;}"), std::string::npos) << Output();
+  EXPECT_NE(Output().find("{\\s1\\sa120\\f0\\fs20\\sbasedon0\\snext1 Body\\'20Text;}"), std::string::npos)
+      << Output();
 }
 
 // Entries hold their chains laid in; one based on another takes back each
@@ -254,7 +256,8 @@ TEST_P(RtfStyleClearTest, ABasedEntryTakesBackWhatItDoesNotKeep) {
   ASSERT_NE(begin, std::string::npos) << rtf;
   const size_t end = rtf.find("\\sbasedon1 Based;}", begin);
   ASSERT_NE(end, std::string::npos) << rtf;
-  EXPECT_EQ(rtf.substr(begin + 4, end - begin - 4), c.words) << rtf;
+  // Its size and font, then its faces.
+  EXPECT_EQ(rtf.substr(begin + 4, end - begin - 4), "\\f0\\fs20" + c.words) << rtf;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RtfStyleClearTest, ::testing::ValuesIn(kClearCases));
@@ -276,8 +279,8 @@ TEST_F(RtfHeaderTest, AStyleWithoutABaseOrFaceTakesNothingBack) {
   for (Style* style : {NewStyle(1, 2, "Normal"), plain, unset, italic, lost}) Block()->styles->Append(style);
   writer->WriteStyleSheet();
   EXPECT_EQ(Output(),
-            "{\\stylesheet{ Normal;}{\\s1 Plain;}{\\s2\\sbasedon3 Unset;}{\\s3\\i Italic;}"
-            "{\\s4\\sbasedon39 Lost;}}\r\n");
+            "{\\stylesheet{\\f0\\fs20 Normal;}{\\s1\\f0\\fs20 Plain;}{\\s2\\f0\\fs20\\sbasedon3 Unset;}"
+            "{\\s3\\f0\\fs20\\i Italic;}{\\s4\\f0\\fs20\\sbasedon39 Lost;}}\r\n");
 }
 
 TEST_F(RtfHeaderTest, StylePropertiesAreThoseWhoseChangeBitsAreSet) {
@@ -287,7 +290,7 @@ TEST_F(RtfHeaderTest, StylePropertiesAreThoseWhoseChangeBitsAreSet) {
   style->rule.spaceAfter = 99;  // no change bit: not written
   Block()->styles->Append(style);
   writer->WriteStyleSheet();
-  EXPECT_EQ(Output(), "{\\stylesheet{\\s1\\fs48 Big;}}\r\n");
+  EXPECT_EQ(Output(), "{\\stylesheet{\\s1\\f0\\fs48 Big;}}\r\n");
 }
 
 }  // namespace

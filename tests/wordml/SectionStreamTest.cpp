@@ -57,13 +57,17 @@ TEST_F(SectionStreamTest, EveryChunkCarriesItsSectionsPage) {
     EXPECT_EQ(page.uniqueBits, pages[i].mark);
     EXPECT_EQ(page.pageWidth, pages[i].width);
   }
-  // The change bits of a chunk's Page are those of its own w:sectPr.
-  EXPECT_EQ(SetBits(main.chunks[0].page.get()), (std::vector<int32_t>{1, 2, 35}));
+  // The change bits of a chunk's Page are those of its own w:sectPr, with the
+  // left and right margins (3 and 5) of an inch where it names none.
+  EXPECT_EQ(SetBits(main.chunks[0].page.get()), (std::vector<int32_t>{1, 2, 3, 5, 35}));
   EXPECT_EQ(main.chunks[0].page->titlePage, 1);
-  EXPECT_EQ(SetBits(main.chunks[4].page.get()), (std::vector<int32_t>{1, 2, 8}));
+  EXPECT_EQ(main.chunks[0].page->leftMargin, 1440);
+  EXPECT_EQ(main.chunks[0].page->rightMargin, 1440);
+  EXPECT_EQ(SetBits(main.chunks[4].page.get()), (std::vector<int32_t>{1, 2, 3, 5, 8}));
   EXPECT_EQ(main.chunks[4].page->orientation, 1);
-  EXPECT_EQ(SetBits(main.chunks[6].page.get()), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(SetBits(main.chunks[6].page.get()), (std::vector<int32_t>{1, 2, 3, 5}));
   EXPECT_EQ(main.chunks[6].page->leftMargin, 500);
+  EXPECT_EQ(main.chunks[6].page->rightMargin, 1440);
   EXPECT_EQ(main.chunks[6].page->titlePage, 0);
 }
 
