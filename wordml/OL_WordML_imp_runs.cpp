@@ -4,7 +4,9 @@
 // order: its text with the breaks, tabs, hyphens and note and comment marks
 // that stand in it, and each symbol, picture, field character and note
 // reference in a chunk of its own; a text may go on over several chunks. A
-// link over more than one run is a complex field around all of its nodes.
+// link over more than one run, and a simple field that a field run cannot
+// hold, is a field of items around its nodes; the marks that open or close it
+// stand outside it.
 //
 // Every unit goes through one bounded append that keeps the chunk within what
 // its copy-out can deliver (32767 units, 16383 for the right-to-left languages
