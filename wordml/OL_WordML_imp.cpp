@@ -278,8 +278,9 @@ void CWordMLImporter::BeginStory(TNode* node) {
       fChunkCursor.fRunProperties = nullptr;
   fChunkCursor.fRowEndPending = 0;
   fChunkCursor.fPushedBack = 0;
-  fRunText.fRunGoesOn = fRunText.fTextPending = fMarks.fLinkStep = fMarks.fLinkEndOwed = 0;
-  fMarks.fFieldStep = fMarks.fFieldEndOwed = 0;
+  fRunText.fRunGoesOn = fRunText.fTextPending = 0;
+  fMarks.fLink.Forget();
+  fMarks.fField.Forget();
   ForgetOpenBookmarks();
   // The record of a row read for the story before is read again.
   if (fTables.fTableRows) fTables.fTableRows->ResetTableRecord();

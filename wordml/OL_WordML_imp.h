@@ -214,21 +214,17 @@ class CWordMLImporter : public CImporter {
   // when the run is done, 0 when it goes on in the next chunk (the run is then
   // taken again, and goes on where this chunk ended).
   int16_t ReadRunItems(xmlNode* run);
-  // The chunks that open the field of a link made of more than one run's text
-  // before its first node: the field's begin, its instruction, its separator.
-  // 1 when a chunk was made.
-  int16_t OpenLinkField(xmlNode* run);
-  // After the last node of a link whose field is open: the field's end, in a
+  // The one step machine of the fields of items (ItemField), a link's or a
+  // simple field's. Before the element's first node that is no mark, one
+  // chunk a call: the field's begin, its instruction, its separator; 1 when a
+  // chunk was made. A link of one run's plain text, and a simple field that a
+  // field run holds, are no fields of items: ReadRunContext gives them.
+  int16_t OpenItemField(ItemField* open, xmlNode* run);
+  // After the element's last node that is no mark: the field's end, in a
   // chunk of its own when the node's chunk holds items. 1 when the run is done.
-  int16_t CloseLinkField(xmlNode* run);
-  // The same for a simple field whose instruction or text holds a '{', which
-  // a field run would take for its instruction's end: the field's begin, its
-  // whole instruction and its separator before its first node, then its first
-  // run's result; 1 when a chunk was made.
-  int16_t OpenSimpleField(xmlNode* run);
-  // After the last node of an open simple field its end, then CloseLinkField;
-  // each end in a chunk of its own when the chunk holds items. 1 when the run
-  // is done.
+  int16_t CloseItemField(ItemField* open, xmlNode* run);
+  // CloseItemField of the simple field, then of the link: a simple field's
+  // end stands inside a link's.
   int16_t CloseRunFields(xmlNode* run);
   // "HYPERLINK ", the quoted target and the anchor of the link.
   void AppendLinkInstruction(xmlNode* link);

@@ -4,7 +4,9 @@
 // order: its text with the breaks, tabs, hyphens and note and comment marks
 // that stand in it, and each symbol, picture, field character and note
 // reference in a chunk of its own; a text may go on over several chunks. A
-// link over more than one run is a complex field around all of its nodes.
+// link over more than one run, and a simple field that a field run cannot
+// hold, is a field of items around its nodes; the marks that open or close it
+// stand outside it.
 //
 // Every unit goes through one bounded append that keeps the chunk within what
 // its copy-out can deliver (32767 units, 16383 for the right-to-left languages
@@ -69,6 +71,25 @@ int32_t AnnotationKind(xmlNode* node) {
 // A comment is no revision of the text: it is a story of its own.
 bool IsRevisionKind(int32_t kind) {
   return kind == kAnnotationDeletion || kind == kAnnotationInsertion || kind == kAnnotationFormatting;
+}
+
+// A bookmark's or comment range's start or end: a field opens at its first
+// node that is none, and ends after its last.
+bool IsMarkNode(xmlNode* node) {
+  if (IsElement(node, "aml", "annotation")) {
+    const int32_t kind = AnnotationKind(node);
+    return kind >= kAnnotationBookmarkStart && kind <= kAnnotationCommentEnd;
+  }
+  return IsElement(node, "w", "bookmarkStart") || IsElement(node, "w", "bookmarkEnd") ||
+         IsElement(node, "w", "commentRangeStart") || IsElement(node, "w", "commentRangeEnd");
+}
+
+// The w:NAME (a field's or link's element) around the node in the node's own
+// story: the content of a text box, or of a Word 2003 note or comment, that
+// stands in a field or link is no part of it.
+xmlNode* EnclosingElement(xmlNode* node, const char* name) {
+  return FindAncestor(node, "w", name, 4, "w", "txbxContent", "aml", "content", "w", "footnote", "w",
+                      "endnote");
 }
 
 // The w:NAME around the run, else the move of that kind (w:MOVENAME) around it.
@@ -157,7 +178,8 @@ xmlNode* CollectOwnText(xmlNode* node, GrowingText* text, int16_t commentStory, 
     const bool qualified = IsQualifiedItem(node, commentStory);
     if (qualified && stop) return node;
     // Below the siblings a comment's reference stays in the text, for the
-    // next comment in order.
+    // next comment in order: a simple field that holds one is no field run
+    // (HoldsReference), so only a run's nested runs (a ruby's base) leave it.
     const char item = TextItem(node);
     if (qualified && (item != char(kCommentReferenceItem) || IsElement(node, "w", "annotationRef"))) continue;
     if (item) {
@@ -189,14 +211,34 @@ xmlNode* CollectOwnText(xmlNode* node, GrowingText* text, int16_t commentStory, 
   return nullptr;
 }
 
-// The last run-level item below the node, in document order, or null.
-xmlNode* LastRunItem(xmlNode* node) {
+// The last run-level item below the node that is no mark, in document
+// order, or null.
+xmlNode* LastFieldNode(xmlNode* node) {
   for (xmlNode* child = node->last; child; child = child->prev) {
-    if (IsRunItem(child)) return child;
-    if (WalksInto(child))
-      if (xmlNode* found = LastRunItem(child)) return found;
+    if (IsRunItem(child)) {
+      if (!IsMarkNode(child)) return child;
+    } else if (WalksInto(child)) {
+      if (xmlNode* found = LastFieldNode(child)) return found;
+    }
   }
   return nullptr;
+}
+
+// Whether a note's or comment's reference (in a comment story the comment's
+// mark) stands below the siblings from node on, where CollectOwnText reads
+// text: it takes a chunk of its own, which names its story.
+bool HoldsReference(const xmlNode* node, int16_t commentStory) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (IsElement(node, "w", "footnote") || IsElement(node, "w", "footnoteReference") ||
+        IsElement(node, "w", "endnote") || IsElement(node, "w", "endnoteReference") ||
+        (commentStory ? IsElement(node, "w", "annotationRef") : IsElement(node, "w", "commentReference")) ||
+        Word2003CommentContent(node))
+      return true;
+    if (IsForeignText(node) || IsQualifiedItem(node, commentStory)) continue;
+    if (HoldsReference(node->children, commentStory)) return true;
+  }
+  return false;
 }
 
 // The run-level items below the node, counted up to two.
@@ -255,16 +297,25 @@ bool IsPlainLink(xmlNode* link, int16_t commentStory) {
   return true;
 }
 
-// Whether a simple field is given as a field of items rather than as a field
-// run: its instruction, or the text after it, holds a '{', or its instruction
-// is longer than kFieldRunInstructionMax.
-bool IsItemField(xmlNode* field, int16_t commentStory) {
+// How a simple field is given.
+enum class SimpleFieldKind {
+  kFieldRun,  // the instruction and '{' before its whole text, in its first run's chunk
+  kItems,     // a field of items (ItemField)
+  kBare,      // without instruction, each of its nodes with its own items
+};
+
+// A simple field is a field of items where a field run cannot hold it: its
+// instruction, or the text after it, holds a '{', its instruction is longer
+// than kFieldRunInstructionMax, or a reference stands in it, whose chunk
+// names its story. A field without instruction is no field of items.
+SimpleFieldKind KindOfSimpleField(xmlNode* field, int16_t commentStory) {
   CopiedStringAttr instruction(field, "instr");
-  if (!instruction.text) return false;
-  if (TakesNoFieldRun(instruction.text)) return true;
+  const bool reference = HoldsReference(field->children, commentStory);
+  if (!instruction.text) return reference ? SimpleFieldKind::kBare : SimpleFieldKind::kFieldRun;
+  if (reference || TakesNoFieldRun(instruction.text)) return SimpleFieldKind::kItems;
   GrowingText text;
   CollectOwnText(field->children, &text, commentStory, 0);
-  return HoldsInstructionEnd(text);
+  return HoldsInstructionEnd(text) ? SimpleFieldKind::kItems : SimpleFieldKind::kFieldRun;
 }
 
 }  // namespace
@@ -376,16 +427,15 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
   int16_t found = 0;
   int16_t complete = 1;
 
-  xmlNode* field = FindAncestor(run, "w", "fldSimple", 0);
+  xmlNode* field = EnclosingElement(run, "fldSimple");
   if (!field) {
     fChunkCursor.fSimpleField = nullptr;
+  } else if (field == fMarks.fField.fElement && fMarks.fField.fStep == 3) {
+    // Its field of items is open (OpenItemField): each node gives its own.
   } else if (field == fChunkCursor.fSimpleField) {
     result = 0;
-  } else if (field == fMarks.fField && fMarks.fFieldStep == 3) {
-    // Its field is open (OpenSimpleField): its first run gives the result
-    // alone, and a mark before that run leaves the result to it.
-    if (IsElement(run, "w", "r")) fChunkCursor.fSimpleField = field;
-  } else {
+  } else if (!IsMarkNode(run)) {
+    // A field run; a mark before its first run stands before it.
     CopiedStringAttr instruction(field, "instr");
     if (instruction.text) {
       const int32_t start = fChunk.fItemCount;
@@ -410,12 +460,12 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     SetParam(form, FormBit::revision);
   }
 
-  xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
+  xmlNode* link = EnclosingElement(run, "hyperlink");
   if (!link) {
     fChunkCursor.fHyperlink = nullptr;
-  } else if (link != fChunkCursor.fHyperlink) {
+  } else if (link != fChunkCursor.fHyperlink && !IsMarkNode(run)) {
     // Each link has its own instruction, also right after another one; a link
-    // over more than one run has its field opened by OpenLinkField.
+    // over more than one run has its field opened by OpenItemField.
     AppendLinkInstruction(link);
     AppendItem(kFieldInstructionEnd);
     form->txtData = kFieldRun;
@@ -454,14 +504,14 @@ int16_t CWordMLImporter::ReadRunContext(xmlNode* run) {
     }
   } else if (IsElement(run, "w", "bookmarkStart")) {
     CopiedStringAttr name(run, "name");
-    if (!FindAncestor(run, "w", "hyperlink", 0) && name.text) {
+    if (!EnclosingElement(run, "hyperlink") && name.text) {
       AppendName(name.text);
       form->txtData = kBookmarkStart;
       OpenBookmark(run);
       result = 0;
     }
   } else if (IsElement(run, "w", "bookmarkEnd")) {
-    if (!FindAncestor(run, "w", "hyperlink", 0)) {
+    if (!EnclosingElement(run, "hyperlink")) {
       AppendBookmarkEnd(run);
       result = 0;
     }
@@ -647,91 +697,72 @@ void CWordMLImporter::ReadRunPicture(xmlNode* element) {
 
 // --- The run's pieces in their chunks.
 
-int16_t CWordMLImporter::OpenLinkField(xmlNode* run) {
+int16_t CWordMLImporter::OpenItemField(ItemField* open, xmlNode* run) {
   Form* form = &paramBlock->form;
-  // A paragraph change forgets the link being read.
-  if (fMarks.fLinkStep && fChunkCursor.fHyperlink != fMarks.fLinkField) fMarks.fLinkStep = 0;
-  if (fMarks.fLinkStep == 0) {
-    xmlNode* link = FindAncestor(run, "w", "hyperlink", 0);
-    if (!link || link == fChunkCursor.fHyperlink || IsPlainLink(link, paramBlock->storyKind == kCommentStory))
+  xmlNode** cursor = open->fLink ? &fChunkCursor.fHyperlink : &fChunkCursor.fSimpleField;
+  xmlNode* element = EnclosingElement(run, open->fLink ? "hyperlink" : "fldSimple");
+  // A node outside the element, or a paragraph change, forgets the field being read.
+  if (open->fStep && (element != open->fElement || *cursor != open->fElement)) open->Forget();
+  if (open->fStep == 0) {
+    // The marks before the element's first other node stand before its field.
+    if (!element || element == *cursor || IsMarkNode(run)) return 0;
+    const int16_t commentStory = paramBlock->storyKind == kCommentStory ? 1 : 0;
+    if (open->fLink) {
+      if (IsPlainLink(element, commentStory)) return 0;
+    } else {
+      const SimpleFieldKind kind = KindOfSimpleField(element, commentStory);
+      if (kind == SimpleFieldKind::kFieldRun) return 0;
+      open->fBare = kind == SimpleFieldKind::kBare ? 1 : 0;
+    }
+    open->fElement = *cursor = element;
+    open->fLast = LastFieldNode(element);
+    if (open->fBare) {
+      // The run itself comes next, with nothing before it.
+      open->fStep = 3;
       return 0;
-    fChunkCursor.fHyperlink = fMarks.fLinkField = link;
-    fMarks.fLinkLast = LastRunItem(link);
+    }
     form->fieldType = 2;
     SetParam(form, FormBit::fieldType);
+    if (!open->fLink) ReadFieldCharacter(element);
     AppendItem(kFieldBeginItem);
-  } else if (fMarks.fLinkStep == 1) {
-    AppendLinkInstruction(fMarks.fLinkField);
-  } else if (fMarks.fLinkStep == 2) {
+  } else if (open->fStep == 1) {
+    if (open->fLink) {
+      AppendLinkInstruction(element);
+    } else {
+      CopiedStringAttr instruction(element, "instr");
+      int16_t complete = 1;
+      const int32_t start = fChunk.fItemCount;
+      if (instruction.text)
+        AppendText(instruction.text, int32_t(std::strlen(instruction.text)), kEndReserve, 0, &complete);
+      BlankControlUnits(fChunk.fItems, start, fChunk.fItemCount);
+    }
+  } else if (open->fStep == 2) {
     AppendItem(kFieldSeparatorItem);
   } else {
     return 0;
   }
-  fMarks.fLinkStep++;
+  open->fStep++;
   return 1;
 }
 
-int16_t CWordMLImporter::OpenSimpleField(xmlNode* run) {
-  Form* form = &paramBlock->form;
-  xmlNode* field = FindAncestor(run, "w", "fldSimple", 0);
-  // A run outside the field forgets the field being read.
-  if (fMarks.fFieldStep && field != fMarks.fField) fMarks.fFieldStep = 0;
-  if (fMarks.fFieldStep == 0) {
-    // Only a field whose run would end its instruction at a '{' of its own.
-    if (!field || field == fChunkCursor.fSimpleField ||
-        !IsItemField(field, paramBlock->storyKind == kCommentStory))
-      return 0;
-    fMarks.fField = field;
-    fMarks.fFieldLast = LastRunItem(field);
-    form->fieldType = 2;
-    SetParam(form, FormBit::fieldType);
-    ReadFieldCharacter(field);
-    AppendItem(kFieldBeginItem);
-  } else if (fMarks.fFieldStep == 1) {
-    CopiedStringAttr instruction(field, "instr");
-    int16_t complete = 1;
-    const int32_t start = fChunk.fItemCount;
-    if (instruction.text)
-      AppendText(instruction.text, int32_t(std::strlen(instruction.text)), kEndReserve, 0, &complete);
-    BlankControlUnits(fChunk.fItems, start, fChunk.fItemCount);
-  } else if (fMarks.fFieldStep == 2) {
-    AppendItem(kFieldSeparatorItem);
-  } else {
-    return 0;
-  }
-  fMarks.fFieldStep++;
-  return 1;
-}
-
-int16_t CWordMLImporter::CloseRunFields(xmlNode* run) {
-  // A simple field's end comes first: it stands inside a link's.
-  if (fMarks.fFieldStep == 3 && run == fMarks.fFieldLast) {
+int16_t CWordMLImporter::CloseItemField(ItemField* open, xmlNode* run) {
+  const xmlNode* cursor = open->fLink ? fChunkCursor.fHyperlink : fChunkCursor.fSimpleField;
+  if (open->fStep != 3 || cursor != open->fElement || run != open->fLast) return 1;
+  if (!open->fBare) {
     if (fChunk.fItemCount > 0) {
-      fMarks.fFieldEndOwed = 1;
+      open->fEndOwed = 1;
       fRunText.fRunGoesOn = 1;
       fRunText.fTextRun = run;
       return 0;
     }
     AppendItem(kFieldEndItem);
-    fMarks.fFieldStep = 0;
-    fMarks.fFieldEndOwed = 0;
   }
-  return CloseLinkField(run);
+  open->Forget();
+  return 1;
 }
 
-int16_t CWordMLImporter::CloseLinkField(xmlNode* run) {
-  if (fMarks.fLinkStep != 3 || fChunkCursor.fHyperlink != fMarks.fLinkField || run != fMarks.fLinkLast)
-    return 1;
-  if (fChunk.fItemCount > 0) {
-    fMarks.fLinkEndOwed = 1;
-    fRunText.fRunGoesOn = 1;
-    fRunText.fTextRun = run;
-    return 0;
-  }
-  AppendItem(kFieldEndItem);
-  fMarks.fLinkStep = 0;
-  fMarks.fLinkEndOwed = 0;
-  return 1;
+int16_t CWordMLImporter::CloseRunFields(xmlNode* run) {
+  return CloseItemField(&fMarks.fField, run) && CloseItemField(&fMarks.fLink, run) ? 1 : 0;
 }
 
 int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
@@ -741,13 +772,13 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
   GrowingText own;
   if (!again) {
     fRunText.fTextPending = 0;
-    fMarks.fLinkEndOwed = fMarks.fFieldEndOwed = 0;
+    fMarks.fLink.fEndOwed = fMarks.fField.fEndOwed = 0;
     FreeAndNull(&fRunText.fTextCollected, __LINE__, kUnit);
     fRunText.fTextCollectedLength = 0;
     fRunText.fTextOffset = 0;
     fRunText.fRunNext = nullptr;
     // A simple field inside a link opens after the link's field.
-    if (OpenLinkField(run) || OpenSimpleField(run)) {
+    if (OpenItemField(&fMarks.fLink, run) || OpenItemField(&fMarks.fField, run)) {
       // The run itself follows the field's opening.
       fRunText.fRunGoesOn = 0;
       return 0;
@@ -757,15 +788,16 @@ int16_t CWordMLImporter::ReadRunItems(xmlNode* run) {
     // qualifier of the first chunk.
     CopyForm(&fRunText.fTextForm, form);
     fRunText.fTextForm.txtData = 0;
-    if (xmlNode* holder = FindAncestor(run, "w", "fldSimple", 0)) {
-      // A simple field's whole text goes with its first run.
+    xmlNode* holder = EnclosingElement(run, "fldSimple");
+    if (holder && !(holder == fMarks.fField.fElement && fMarks.fField.fStep == 3) && !IsMarkNode(run)) {
+      // A field run's whole text goes with its first run.
       CollectOwnText(holder->children, &own, paramBlock->storyKind == kCommentStory, 0);
     } else {
       fRunText.fRunNext = ReadRunContent(run->children, &own);
     }
-  } else if (fMarks.fFieldEndOwed || fMarks.fLinkEndOwed) {
+  } else if (fMarks.fField.fEndOwed || fMarks.fLink.fEndOwed) {
     // The fields' ends, with the run's own formats.
-    fMarks.fFieldEndOwed = fMarks.fLinkEndOwed = 0;
+    fMarks.fField.fEndOwed = fMarks.fLink.fEndOwed = 0;
     return CloseRunFields(run);
   } else {
     CopyForm(form, &fRunText.fTextForm);

@@ -55,22 +55,30 @@ struct RunTextState {
   size_t fTextCollectedLength = 0;
 };
 
-// The link field and the bookmarks open in the story
+// A field that the run items give as items of its own: its begin, its
+// instruction and its separator before its first node that is no mark, each
+// of its nodes in chunks of its own, its end after its last node that is no
+// mark; the marks before and after those stand outside it. A link over more
+// than one run is one, and so is a simple field that a field run cannot hold
+// (OL_WordML_imp_runs.cpp: OpenItemField, CloseItemField).
+struct ItemField {
+  bool fLink = false;           // a w:hyperlink's field, else a w:fldSimple's
+  xmlNode* fElement = nullptr;  // the element whose field is open (fStep 3) or being opened (1, 2)
+  xmlNode* fLast = nullptr;     // its last node that is no mark
+  int16_t fStep = 0;
+  int16_t fEndOwed = 0;  // 1 when fLast's chunk owes the field's end
+  // 1 for a simple field without instruction that holds a reference: its
+  // nodes give their own items, with no begin, separator or end.
+  int16_t fBare = 0;
+
+  void Forget() { fStep = fEndOwed = fBare = 0; }
+};
+
+// The fields of items and the bookmarks open in the story
 // (OL_WordML_imp_runs.cpp); cleared by OL_WordML_imp.cpp at each story.
 struct OpenMarks {
-  // The link whose field is open (fLinkStep 3) or being opened (1, 2), and its
-  // last node; fLinkEndOwed 1 when that node's chunk owes the field's end.
-  xmlNode* fLinkField = nullptr;
-  xmlNode* fLinkLast = nullptr;
-  int16_t fLinkStep = 0;
-  int16_t fLinkEndOwed = 0;
-  // The same for a simple field whose instruction holds the unit that ends a
-  // field run's instruction: it is given as a field of begin, separator and
-  // end items; fFieldEndOwed 1 when its last node's chunk owes the end.
-  xmlNode* fField = nullptr;
-  xmlNode* fFieldLast = nullptr;
-  int16_t fFieldStep = 0;
-  int16_t fFieldEndOwed = 0;
+  ItemField fLink{.fLink = true};
+  ItemField fField{.fLink = false};
   // The story's bookmark starts whose end is still to come, by id and, within
   // an id, in the order they started, so that each end names its own
   // bookmark; each keeps a heap copy of its name (null for a start without

@@ -1453,6 +1453,191 @@ TEST_F(WholeRoad, NumbersAreHeldToTheirFieldsAndHexadecimalReadInEitherCase) {
   EXPECT_TRUE(fs::is_empty(gTempFolder));
 }
 
+// The fields, bookmarks, comment marks and notes of the RTF in order, each
+// "WHAT @ BEFORE": BEFORE is the body text of its line up to it, and " in
+// field" follows where it stands inside a field's group. A field is "field
+// INSTRUCTION = RESULT", a bookmark "bkmkstart NAME" or "bkmkend NAME", a
+// comment's range "atrfstart ID" or "atrfend ID", a comment "annotation
+// AUTHOR: TEXT", a note "footnote TEXT" or "endnote TEXT".
+std::vector<std::string> MarksAtTheirPlaces(const std::string& data) {
+  RtfReader rtf(data);
+  std::vector<std::string> marks;
+  std::vector<const RtfGroup*> fields;
+  std::string author;
+  for (const RtfGroup& group : rtf.Groups()) {
+    while (!fields.empty() && fields.back()->end < group.begin) fields.pop_back();
+    std::string what;
+    if (group.destination == "field") {
+      std::string instruction, result;
+      for (const RtfGroup& part : rtf.Groups()) {
+        if (part.begin < group.begin || part.end > group.end || part.depth != group.depth + 1) continue;
+        if (part.destination == "fldinst") instruction = part.text;
+        if (part.destination == "fldrslt")
+          result = RtfReader(data.substr(part.begin, part.end - part.begin + 1)).BodyText();
+      }
+      what = "field " + instruction + " = " + result;
+    } else if (group.destination == "atnauthor") {
+      author = group.text;
+    } else if (group.destination == "annotation") {
+      what = "annotation " + author + ": " + group.text;
+    } else if (group.destination == "footnote") {
+      const bool endnote = data.compare(group.begin, 17, "{\\footnote\\ftnalt") == 0;
+      what = (endnote ? "endnote" : "footnote") + group.text;
+    } else {
+      for (const char* name : {"bkmkstart", "bkmkend", "atrfstart", "atrfend"})
+        if (group.destination == name) what = group.destination + " " + group.text;
+    }
+    if (!what.empty()) {
+      std::string before = RtfReader(data.substr(0, group.begin)).BodyText();
+      const size_t line = before.rfind('\n');
+      if (line != std::string::npos) before.erase(0, line + 1);
+      marks.push_back(what + " @ " + before + (fields.empty() ? "" : " in field"));
+    }
+    if (group.destination == "field") fields.push_back(&group);
+  }
+  return marks;
+}
+
+// References, bookmarks and comment ranges first in, inside and after a
+// simple field, whether a field run or a field of items gives it: each
+// reference names its note or comment by its id and stands at its place in
+// the field's result, a mark that opens or closes a field stands before or
+// after it, and the field keeps its instruction and result. In the RTF, and in
+// the plain texts that follow the main text with the notes and comments.
+TEST_F(WholeRoad, FieldsKeepTheMarksAndReferencesInAndAroundThem) {
+  for (int16_t kind : {kFootnoteStory, kEndnoteStory, kCommentStory}) {
+    shell.settings.storyPolicy[kind] = 3;
+    shell.settings.numberStories[kind] = 1;
+  }
+  struct Case {
+    const char* name;
+    const char* frame;               // the fixture whose notes and comments the case names
+    std::string body;                // the document's body, the frame's own when empty
+    std::vector<std::string> marks;  // MarksAtTheirPlaces
+    std::string text;                // the 8-bit and UTF-16 texts
+  };
+  const std::string kLater =
+      "<w:p><w:commentRangeStart w:id=\"2\"/><w:r><w:t>Later</w:t></w:r><w:commentRangeEnd w:id=\"2\"/>"
+      "<w:r><w:commentReference w:id=\"2\"/></w:r></w:p>";
+  const std::string kDate = "<w:fldSimple w:instr=\" DATE \\@ &quot;yyyy&quot; \">";
+  const std::string kYear = "<w:r><w:t>2026</w:t></w:r>";
+  const Case cases[] = {
+      {"comment reference inside",
+       "simple-field-comment",
+       "",
+       {"atrfstart 4 @ ", "field  DATE \\@ \"yyyy\"  = 2026 @ Date: ", "atrfend 4 @ Date: 2026 in field",
+        "annotation Alice: Comment on the date\n @ Date: 2026 in field", "atrfstart 2 @ ",
+        "atrfend 2 @ Later", "annotation Bob: Comment on Later\n @ Later"},
+       "Date: 2026kCommentCharString\r\n"
+       "LaterkCommentCharString\r\nComment on the date\r\nComment on Later\r\n"},
+      {"comment reference after",
+       "simple-field-comment",
+       "<w:p><w:commentRangeStart w:id=\"4\"/><w:r><w:t xml:space=\"preserve\">Date: </w:t></w:r>" + kDate +
+           kYear +
+           "</w:fldSimple><w:commentRangeEnd w:id=\"4\"/><w:r><w:commentReference w:id=\"4\"/></w:r></w:p>" +
+           kLater,
+       {"atrfstart 4 @ ", "field  DATE \\@ \"yyyy\"   = 2026 @ Date: ", "atrfend 4 @ Date: 2026",
+        "annotation Alice: Comment on the date\n @ Date: 2026", "atrfstart 2 @ ", "atrfend 2 @ Later",
+        "annotation Bob: Comment on Later\n @ Later"},
+       "Date: 2026kCommentCharString\r\n"
+       "LaterkCommentCharString\r\nComment on the date\r\nComment on Later\r\n"},
+      {"comment range first and reference inside",
+       "simple-field-comment",
+       "<w:p><w:r><w:t xml:space=\"preserve\">Date: </w:t></w:r>" + kDate +
+           "<w:commentRangeStart w:id=\"4\"/>" + kYear +
+           "<w:commentRangeEnd w:id=\"4\"/><w:r><w:commentReference w:id=\"4\"/></w:r></w:fldSimple></w:p>" +
+           kLater,
+       {"atrfstart 4 @ Date: ", "field  DATE \\@ \"yyyy\"  = 2026 @ Date: ",
+        "atrfend 4 @ Date: 2026 in field", "annotation Alice: Comment on the date\n @ Date: 2026 in field",
+        "atrfstart 2 @ ", "atrfend 2 @ Later", "annotation Bob: Comment on Later\n @ Later"},
+       "Date: 2026kCommentCharString\r\n"
+       "LaterkCommentCharString\r\nComment on the date\r\nComment on Later\r\n"},
+      {"comment reference inside a field with a brace",
+       "simple-field-comment",
+       "<w:p><w:commentRangeStart w:id=\"4\"/><w:fldSimple w:instr=\" QUOTE &quot;{&quot; \">" + kYear +
+           "<w:commentRangeEnd w:id=\"4\"/><w:r><w:commentReference w:id=\"4\"/></w:r></w:fldSimple></w:p>" +
+           kLater,
+       {"atrfstart 4 @ ", "field  QUOTE \"{\"  = 2026 @ ", "atrfend 4 @ 2026 in field",
+        "annotation Alice: Comment on the date\n @ 2026 in field", "atrfstart 2 @ ", "atrfend 2 @ Later",
+        "annotation Bob: Comment on Later\n @ Later"},
+       "2026kCommentCharString\r\n"
+       "LaterkCommentCharString\r\nComment on the date\r\nComment on Later\r\n"},
+      // No instruction, no field: its runs give their own items.
+      {"comment reference inside a field without instruction",
+       "simple-field-comment",
+       "<w:p><w:commentRangeStart w:id=\"4\"/><w:fldSimple>" + kYear +
+           "<w:commentRangeEnd w:id=\"4\"/><w:r><w:commentReference w:id=\"4\"/></w:r></w:fldSimple></w:p>" +
+           kLater,
+       {"atrfstart 4 @ ", "atrfend 4 @ 2026", "annotation Alice: Comment on the date\n @ 2026",
+        "atrfstart 2 @ ", "atrfend 2 @ Later", "annotation Bob: Comment on Later\n @ Later"},
+       "2026kCommentCharString\r\n"
+       "LaterkCommentCharString\r\nComment on the date\r\nComment on Later\r\n"},
+      {"marks first",
+       "simple-field-marks-first",
+       "",
+       {"bkmkstart bm @ Year ", "field  DATE \\@ \"yyyy\"   = 2026 @ Year ", "bkmkend bm @ Year 2026",
+        "atrfstart 1 @ Again ", "field  DATE \\@ \"yyyy\"   = 2026 @ Again ", "atrfend 1 @ Again 2026",
+        "annotation Alice: Comment on the year\n @ Again 2026"},
+       "Year 2026 marked\r\nAgain 2026kCommentCharString commented\r\nComment on the year\r\n"},
+      // A field run's result is one text: a mark between its runs stands after it.
+      {"bookmark inside and after",
+       "simple-field-marks-first",
+       "<w:p>" + kDate +
+           "<w:r><w:t>20</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"in\"/>"
+           "<w:r><w:t>26</w:t></w:r></w:fldSimple><w:bookmarkEnd w:id=\"0\"/><w:r><w:t "
+           "xml:space=\"preserve\"> "
+           "after</w:t></w:r></w:p>",
+       {"field  DATE \\@ \"yyyy\"   = 2026 @ ", "bkmkstart in @ 2026", "bkmkend in @ 2026"},
+       "2026 after\r\n"},
+      {"bookmark inside a field of items",
+       "simple-field-marks-first",
+       "<w:p><w:fldSimple w:instr=\" QUOTE &quot;{&quot; \"><w:bookmarkStart w:id=\"0\" w:name=\"first\"/>"
+       "<w:r><w:t>20</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"in\"/><w:r><w:t>26</w:t></w:r>"
+       "<w:bookmarkEnd w:id=\"1\"/><w:bookmarkEnd w:id=\"0\"/></w:fldSimple></w:p>",
+       {"bkmkstart first @ ", "field  QUOTE \"{\"  = 2026 @ ", "bkmkstart in @ 20 in field",
+        "bkmkend in @ 2026", "bkmkend first @ 2026"},
+       "2026\r\n"},
+      {"notes inside",
+       "simple-field-notes",
+       "",
+       {"field  DATE \\@ \"yyyy\"  = 2026 @ Year ", "footnote Note of the year @ Year 2026 in field",
+        "footnote Note of noted @ Year 2026 noted", "field  TITLE  = Plan @ Title ",
+        "endnote Endnote of the title @ Title Plan in field"},
+       "Year 2026 (footnote: 1)  noted (footnote: 2) .\r\nTitle Plan (endnote: 1) .\r\n1.  Note of the "
+       "year\r\n2.  Note of noted\r\n1.  Endnote of the title\r\n"},
+      {"footnote first",
+       "simple-field-notes",
+       "<w:p><w:r><w:t xml:space=\"preserve\">Year </w:t></w:r>" + kDate +
+           "<w:r><w:footnoteReference w:id=\"2\"/></w:r>" + kYear +
+           "</w:fldSimple><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>",
+       {"field  DATE \\@ \"yyyy\"  = 2026 @ Year ", "footnote Note of the year @ Year  in field",
+        "footnote Note of noted @ Year 2026"},
+       "Year  (footnote: 1) 2026 (footnote: 2) \r\n1.  Note of the year\r\n2.  Note of noted\r\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); i++) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    inputs.RemoveAll();
+    std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder(c.frame));
+    for (DocxMember& member : members)
+      if (!c.body.empty() && member.name == kDocumentPart)
+        member.bytes = DocumentOf(c.body + "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>");
+    // A name of its own: an output never replaces an earlier one.
+    const std::string name = std::string("field-") + char('a' + i);
+    Input(Copy(packages.Pack(name + ".docx", members), name + ".docx"));
+    ASSERT_EQ(Convert(kRtfTarget), 0);
+    const std::string data = ReadFile(docs + name + ".rtf");
+    RtfReader rtf(data);
+    ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    EXPECT_EQ(MarksAtTheirPlaces(data), c.marks);
+
+    ASSERT_EQ(Convert(kTextTarget), 0);
+    EXPECT_EQ(ReadFile(docs + name + ".txt"), c.text);
+    ASSERT_EQ(Convert(kUnicodeTarget), 0);
+    EXPECT_EQ(Units(ReadFile(docs + name + "1.txt")), std::u16string(c.text.begin(), c.text.end()));
+  }
+}
+
 // Paragraphs that alternate two indents, each ending a section alike but
 // for its own id, share their records as they are converted; every one still
 // comes out with its own indent and section.

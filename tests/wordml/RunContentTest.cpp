@@ -101,14 +101,55 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
       {"a simple field whose instruction holds a brace is a field of items, its instruction whole",
        "<w:p><w:fldSimple w:instr=\" X &quot;a{b}&quot; \"><w:r><w:t>to</w:t></w:r><w:r><w:t>day</w:t></w:r>"
        "</w:fldSimple><w:r><w:t>after</w:t></w:r></w:p>",
-       "[24]  X \"a{b}\"  [25] today [20] after[13]",
-       {{0, 0, 2, -1}, {1, 0, -1, -1}, {3, 0, -1, -1}}},
-      {"a mark first in a simple field of items leaves the result to the run after it",
+       "[24]  X \"a{b}\"  [25] to day [20] after[13]",
+       {{0, 0, 2, -1}, {1, 0, -1, -1}, {3, 0, -1, -1}, {4, 0, -1, -1}}},
+      {"marks first and last in a simple field of items stand before and after its field, a mark inside in "
+       "it",
        "<w:p><w:fldSimple w:instr=\" X{ \"><w:bookmarkStart w:id=\"1\" "
-       "w:name=\"in\"/><w:r><w:t>to</w:t></w:r>"
+       "w:name=\"in\"/><w:r><w:t>to</w:t></w:r><w:commentRangeStart w:id=\"2\"/>"
        "<w:r><w:t>day</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:fldSimple></w:p>",
-       "[24]  X{  [25] in today in [20][13]",
+       "in [24]  X{  [25] to [29] day [20] in [13]",
+       {{0, kBookmarkStart, -1, -1},
+        {1, 0, 2, -1},
+        {5, kCommentRangeStart, -1, 2},
+        {8, kBookmarkEnd, -1, -1}}},
+      {"marks first and last in a simple field run stand before and after it, the field whole",
+       "<w:p><w:fldSimple w:instr=\" DATE \"><w:bookmarkStart w:id=\"1\" w:name=\"bm\"/>"
+       "<w:commentRangeStart w:id=\"2\"/><w:r><w:t>to</w:t></w:r><w:r><w:t>day</w:t></w:r>"
+       "<w:bookmarkEnd w:id=\"1\"/></w:fldSimple></w:p>",
+       "bm [29]  DATE {today bm [13]",
+       {{0, kBookmarkStart, -1, -1},
+        {1, kCommentRangeStart, -1, 2},
+        {2, kFieldRun, 1, -1},
+        {3, kBookmarkEnd, -1, -1}}},
+      {"a note's or comment's reference in a simple field makes it a field of items, each reference "
+       "naming its story",
+       "<w:p><w:fldSimple w:instr=\" DATE \"><w:r><w:t>to</w:t></w:r><w:r><w:commentReference w:id=\"4\"/>"
+       "</w:r><w:r><w:footnoteReference w:id=\"1\"/><w:t>day</w:t></w:r><w:r><w:endnoteReference "
+       "w:id=\"1\"/></w:r></w:fldSimple></w:p>",
+       "[24]  DATE  [25] to [14] [27] day [28] [20][13]",
+       {{0, 0, 2, -1},
+        {4, NamedStoryData(kMissingStory), -1, -1},
+        {5, NamedStoryData(kMissingStory), -1, -1},
+        {7, NamedStoryData(kMissingStory), -1, -1}}},
+      {"a reference below a simple field's run makes it a field of items",
+       "<w:p><w:fldSimple w:instr=\" DATE \"><w:ins w:author=\"A\"><w:r><w:t>to</w:t><w:footnoteReference "
+       "w:id=\"1\"/></w:r></w:ins></w:fldSimple></w:p>",
+       "[24]  DATE  [25] to [27] [20][13]",
        {}},
+      {"a reference in a text box of a simple field is the text box's",
+       "<w:p><w:fldSimple w:instr=\" DATE "
+       "\"><w:r><w:t>to</w:t><w:pict><v:shape><v:textbox><w:txbxContent><w:p>"
+       "<w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict>"
+       "</w:r></w:fldSimple></w:p>",
+       " DATE {to[13]",
+       {}},
+      {"a simple field without instr that holds a reference gives its runs as they are",
+       "<w:p><w:fldSimple><w:bookmarkStart w:id=\"1\" w:name=\"bm\"/><w:r><w:t>to</w:t></w:r><w:r>"
+       "<w:footnoteReference w:id=\"1\"/></w:r><w:bookmarkEnd w:id=\"1\"/></w:fldSimple><w:r><w:t>after</w:t>"
+       "</w:r></w:p>",
+       "bm to [27] bm after[13]",
+       {{1, 0, 0, -1}, {2, NamedStoryData(kMissingStory), -1, -1}}},
       {"a simple field whose result holds a brace is a field of items",
        "<w:p><w:fldSimple w:instr=\" X \"><w:r><w:t>a{b</w:t></w:r></w:fldSimple></w:p>",
        "[24]  X  [25] a{b [20][13]",
@@ -191,13 +232,13 @@ TEST_F(RunContentTest, ParagraphsGiveTheirItemStreams) {
       {"a bookmark inside a link gives nothing inside its field",
        "<w:p><w:hyperlink w:anchor=\"a\"><w:bookmarkStart w:name=\"in\"/><w:r><w:t>t</w:t></w:r>"
        "<w:bookmarkEnd/></w:hyperlink></w:p>",
-       "[24] HYPERLINK \\l \"a\" [25] t [20][13]",
+       "[24] HYPERLINK \\l \"a\" [25] t [20] [13]",
        {}},
-      {"a comment range's end last in a link comes before the link's end",
-       "<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>x</w:t></w:r><w:commentRangeEnd w:id=\"1\"/></w:hyperlink>"
-       "</w:p>",
-       "[24] HYPERLINK \\l \"a\" [25] x [29] [20][13]",
-       {{4, kCommentRangeEnd, -1, 1}, {5, 0, 0, -1}}},
+      {"comment ranges first and last in a link stand before and after its field",
+       "<w:p><w:hyperlink w:anchor=\"a\"><w:commentRangeStart w:id=\"1\"/><w:r><w:t>x</w:t></w:r><w:r>"
+       "<w:t>y</w:t></w:r><w:commentRangeEnd w:id=\"1\"/></w:hyperlink></w:p>",
+       "[29] [24] HYPERLINK \\l \"a\" [25] x y [20] [29] [13]",
+       {{0, kCommentRangeStart, -1, 1}, {1, 0, 2, -1}, {6, 0, 0, -1}, {7, kCommentRangeEnd, -1, 1}}},
       {"comment ranges with and without id",
        "<w:p><w:commentRangeStart w:id=\"3\"/><w:r><w:t>c</w:t></w:r><w:commentRangeEnd/>"
        "<w:r><w:commentReference w:id=\"3\"/></w:r></w:p>",

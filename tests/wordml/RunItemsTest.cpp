@@ -115,6 +115,19 @@ TEST_F(RunItemsTest, ASymbolsFontIsItsChunksAloneAndEachPictureHasItsChunk) {
   EXPECT_EQ(Stream(*boxes[0]), "caption[13]");
 }
 
+// A text box in a link or a simple field is a story of its own: the field
+// around its shape is no part of its text.
+TEST_F(RunItemsTest, ATextBoxInAFieldKeepsItsOwnText) {
+  Drain(std::string("<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>x</w:t>") + kPictureAndTextBox +
+        "</w:r></w:hyperlink></w:p><w:p><w:fldSimple w:instr=\" X{ \"><w:r><w:t>y</w:t>" +
+        kPictureAndTextBox + "</w:r></w:fldSimple></w:p>");
+  ASSERT_EQ(status, 0);
+  auto boxes = Stories(kGraphicStory);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(Stream(*boxes[0]), "caption[13]");
+  EXPECT_EQ(Stream(*boxes[1]), "caption[13]");
+}
+
 // The line as one run holds it, on each target.
 TEST_F(RunItemsTest, ABreakAndATabInARunReachEachTargetInTheirPlaces) {
   const std::string path = Package(

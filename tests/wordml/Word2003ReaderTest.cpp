@@ -388,6 +388,61 @@ TEST_F(Word2003ReaderTest, AnnotationsGiveRevisionsBookmarksAndCommentStories) {
   }
 }
 
+// A Word 2003 bookmark first and last in a simple field stands before and
+// after its field run; a comment or a note in a simple field makes it a field
+// of items, the reference at its place in the result, naming its story.
+TEST_F(Word2003ReaderTest, AnnotationsInASimpleFieldStandAtTheirPlaces) {
+  const std::string body =
+      "<w:p><w:fldSimple w:instr=\" DATE \"><aml:annotation aml:id=\"3\" w:type=\"Word.Bookmark.Start\" "
+      "w:name=\"mark\"/><w:r><w:t>today</w:t></w:r><aml:annotation aml:id=\"3\" "
+      "w:type=\"Word.Bookmark.End\"/>"
+      "</w:fldSimple></w:p>"
+      "<w:p><w:fldSimple w:instr=\" TITLE \"><w:r><w:t>x</w:t><aml:annotation aml:id=\"4\" "
+      "w:type=\"Word.Comment\" "
+      "aml:author=\"Cy\"><aml:content><w:p><w:r><w:t>A comment</w:t></w:r></w:p></aml:content>"
+      "</aml:annotation><w:t>y</w:t></w:r></w:fldSimple></w:p>"
+      "<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r><w:r><w:footnote><w:p><w:r><w:t>Note</w:t>"
+      "</w:r></w:p></w:footnote></w:r></w:fldSimple></w:p>";
+  ImportDriver driver;
+  CWinWord2003Importer* importer = NewWord2003Importer();
+  ASSERT_EQ(driver.Drain(importer, WriteFile("fields.xml", Word2003Document("", "", body))), 0);
+  Dispose(&importer);
+  ASSERT_FALSE(driver.stories.empty());
+  const std::vector<std::pair<std::u16string, int32_t>> expected = {
+      {u"mark", 80},
+      {u" DATE {today", kFieldRun},
+      {u"mark", 81},
+      {u"\r", 0},
+      {u"\x18", 0},
+      {u" TITLE ", 0},
+      {u"\x19", 0},
+      {u"x", 0},
+      {u"\x0E", NamedStoryData(1)},
+      {u"y", 0},
+      {u"\x14\r", 0},
+      {u"\x18", 0},
+      {u" PAGE ", 0},
+      {u"\x19", 0},
+      {u"1", 0},
+      {u"\x1B", NamedStoryData(1)},
+      {u"\x14\r", 0},
+  };
+  const ImportStory& main = driver.stories[0];
+  ASSERT_EQ(main.chunks.size(), expected.size()) << driver.Dump();
+  for (size_t i = 0; i < expected.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(main.chunks[i].units, expected[i].first);
+    EXPECT_EQ(main.chunks[i].txtData, expected[i].second);
+  }
+  const std::vector<const ImportStory*> comments = StoriesOf(driver, kCommentStory);
+  ASSERT_EQ(comments.size(), 1u) << driver.Dump();
+  EXPECT_EQ(Stream(*comments[0]), "A comment[13]");
+  // The note's and the comment's own text is no part of the field around them.
+  const std::vector<const ImportStory*> notes = StoriesOf(driver, kFootnoteStory);
+  ASSERT_EQ(notes.size(), 1u) << driver.Dump();
+  EXPECT_EQ(Stream(*notes[0]), "Note[13]");
+}
+
 // The Word 2003 reader shares the property readers: lower-case hexadecimal
 // and a number past its field read as in a package.
 TEST_F(Word2003ReaderTest, HexadecimalInEitherCaseAndNumbersHeldToTheirFields) {
