@@ -1086,6 +1086,15 @@ TEST_F(WholeRoad, NotesAndCommentsStandAtTheReferencesThatNameThem) {
        "Plain (footnote: 1) .\r\nNormal (footnote: 2) .\r\nUnknown (footnote: 3) .\r\nNotice (footnote: 4) "
        ".\r\nSeparator (footnote: 5) .\r\nContinuation (footnote: 6) .\r\n1.  Note without a type\r\n2.  "
        "Normal note\r\n3.  Note of an unknown type\r\n4. \r\n5. \r\n6. \r\n"},
+      // A note in a text box stands right after the box's shape; the plain
+      // texts leave the boxes out, and the notes in them with them.
+      {"note-in-text-box",
+       {"Before the box | Note of the box", "Before the box after the box| Note after the box",
+        "Drawn | Note of the drawn box", "Last paragraph| Note of the last paragraph"},
+       {},
+       "Before the box after the box (footnote: 1) .\r\nDrawn after it.\r\nLast paragraph (footnote: 2) "
+       ".\r\n1.  "
+       "Note after the box\r\n2.  Note of the last paragraph\r\n"},
       // The separators are written as such, never as notes.
       {"note-separators",
        {"Text| Footnote text", "endnote Text and more| Endnote text"},
@@ -1173,14 +1182,18 @@ TEST_F(WholeRoad, ANoteInATextBoxStandsAfterTheBox) {
     if (group.destination == "shptxt") shapeTexts.emplace_back(group.begin, group.end);
   ASSERT_EQ(shapeTexts.size(), 2u);
   EXPECT_EQ(rtf.DestinationTexts("shptxt"), (std::vector<std::string>{"Boxed text\n", "Drawn box\n"}));
+  // Each note of a box begins after the box's text, the others outside every box.
+  std::vector<size_t> notes;
   for (const RtfGroup& group : rtf.Groups()) {
     if (group.destination != "footnote") continue;
+    notes.push_back(group.begin);
     for (const auto& [begin, end] : shapeTexts) EXPECT_FALSE(group.begin > begin && group.begin < end);
   }
-  EXPECT_EQ(NotesAtReferences(data),
-            (std::vector<std::string>{
-                "Before the box | Note of the box", "Before the box after the box| Note after the box",
-                "Drawn | Note of the drawn box", "Last paragraph| Note of the last paragraph"}));
+  ASSERT_EQ(notes.size(), 4u);
+  EXPECT_GT(notes[0], shapeTexts[0].second);
+  EXPECT_LT(notes[0], data.find("after the box"));
+  EXPECT_GT(notes[2], shapeTexts[1].second);
+  EXPECT_LT(notes[2], data.find("after it."));
   // The mark of each note stands with it.
   EXPECT_EQ(rtf.Count("chftn"), 8);
 }
