@@ -60,7 +60,9 @@ constexpr TxtDataKind kSpecialPageNumber = 7;
 constexpr TxtDataKind kSpecialSectionNumber = 8;
 constexpr TxtDataKind kCommentRangeStart = 0x52;  // revision: the comment's identifier, or kNoCommentId
 constexpr TxtDataKind kCommentRangeEnd = 0x53;
-constexpr TxtDataKind kCommentMark = 0x54;  // revision: author index and date of the comment
+constexpr TxtDataKind kCommentMark = 0x54;                // revision: author index and date of the comment
+constexpr TxtDataKind kNoteSeparator = 0x55;              // the line a separator story draws above the notes
+constexpr TxtDataKind kNoteContinuationSeparator = 0x56;  // the line above notes continued
 // Chunk kinds.
 constexpr TxtDataKind kFieldRun = 0x18;       // an instruction ended by '{', then the field result
 constexpr TxtDataKind kBookmarkStart = 0x50;  // the chunk's text is the bookmark's name

@@ -33,6 +33,13 @@ constexpr int16_t kGraphicStory = 8;
 constexpr int16_t kMainStory = 9;
 constexpr int16_t kTableStory = 10;
 
+// The StoryType of a footnote or endnote story: a note, or one of the lines
+// drawn above the notes of a page, where they begin (the separator) and where
+// they go on from the page before (the continuation separator).
+constexpr int32_t kPlainNote = 0;
+constexpr int32_t kSeparatorNote = 1;
+constexpr int32_t kContinuationSeparatorNote = 2;
+
 // Stories of one kind, and table stories, are numbered in 16 bits: a document
 // with more of any kind is refused as a damaged one.
 constexpr int32_t kMaxStoriesOfAKind = 0x7FFF;

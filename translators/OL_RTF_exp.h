@@ -332,6 +332,19 @@ class CRTFFile : public CBase {
   // one of them writes a definition without headers and footers, so that a
   // story is never written again from inside itself.
   int16_t sectionStoriesDepth = 0;
+  // Text boxes being written inside their shapes by WriteGraphicReference. A
+  // reader keeps no note inside a shape's text: the note references met there
+  // (the item and its txtData) wait, in order, for the end of the outermost
+  // shape, where WriteHeldNotes writes each note with its mark.
+  struct HeldNoteReference {
+    UniChar unit;
+    int32_t txtData;
+  };
+  int16_t textBoxDepth = 0;
+  std::vector<HeldNoteReference> heldNoteReferences;
+  // The mark, when shown, and the note of a footnote or endnote reference.
+  void WriteNoteReference(UniChar unit, int32_t txtData);
+  void WriteHeldNotes();
 };
 
 // The words of the fields whose change bits are set, for the style sheet, the

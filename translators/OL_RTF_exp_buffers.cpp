@@ -713,6 +713,17 @@ CRTFGraphic::CRTFGraphic(CRTFFile* file, ParamBlock* block)
 
 CRTFGraphic::~CRTFGraphic() { FreeAndNull(&name, __LINE__, kUnit); }
 
+CRTFSeparator::CRTFSeparator(CRTFFile* file, ParamBlock* block)
+    : CRTFExtruder(file, block),
+      endnotes(storyKind == kEndnoteStory ? 1 : 0),
+      continuation(block->storyType == kContinuationSeparatorNote ? 1 : 0) {}
+
+int16_t CRTFSeparator::OpenGroup() {
+  static const char* const kWords[2][2] = {{"ftnsep", "ftnsepc"}, {"aftnsep", "aftnsepc"}};
+  rtfFile->Write("{\\*\\%s ", kWords[endnotes][continuation]);
+  return 1;
+}
+
 CRTFHdrFtrArray::CRTFHdrFtrArray() : CArray(0, kPointerSize) {}
 
 CRTFHdrFtrArray::~CRTFHdrFtrArray() {

@@ -244,6 +244,19 @@ class CRTFGraphic : public CRTFExtruder {
   int16_t writing;  // 1 while the story is being written, so that it never holds itself
 };
 
+// A footnote or endnote story whose type is a separator (kSeparatorNote,
+// kContinuationSeparatorNote): written once, in the group of its word
+// ("ftnsep", "ftnsepc", "aftnsep", "aftnsepc") among the document properties.
+class CRTFSeparator : public CRTFExtruder {
+ public:
+  CRTFSeparator(CRTFFile* file, ParamBlock* block);
+  int16_t OpenGroup() override;
+
+  // 0 footnotes, 1 endnotes; 0 the separator, 1 the continuation separator.
+  int16_t endnotes;
+  int16_t continuation;
+};
+
 // Arrays of owned stories; the destructors release them first to last.
 class CRTFHdrFtrArray : public CArray {
  public:

@@ -71,6 +71,7 @@ CRTFExporter::~CRTFExporter() {
   DisposeStories(&footnotes);
   DisposeStories(&endnotes);
   DisposeStories(&comments);
+  DisposeStories(&separators);
   // Last, since a story cut short still closes its group through it.
   Dispose(&rtfFile);
   if (gRTFExporter == this) gRTFExporter = nullptr;
@@ -126,12 +127,21 @@ void CRTFExporter::BeginCommentStory() {
   HoldNumber(&commentNumbers);
 }
 
+bool CRTFExporter::BeginSeparatorStory() {
+  const int32_t type = paramBlock->storyType;
+  if (type != kSeparatorNote && type != kContinuationSeparatorNote) return false;
+  BeginHeldStory<CArray, CRTFSeparator>(&separators);
+  return true;
+}
+
 void CRTFExporter::BeginFootnoteStory() {
+  if (BeginSeparatorStory()) return;
   BeginHeldStory<CArray, CRTFExtruder>(&footnotes);
   HoldNumber(&footnoteNumbers);
 }
 
 void CRTFExporter::BeginEndnoteStory() {
+  if (BeginSeparatorStory()) return;
   BeginHeldStory<CArray, CRTFExtruder>(&endnotes);
   HoldNumber(&endnoteNumbers);
 }
@@ -321,6 +331,25 @@ void CRTFExporter::WriteNextNote(CArray* list, HeldNotes* held, int32_t named, i
     throw;
   }
   Dispose(&note);
+}
+
+void CRTFExporter::WriteNoteSeparators() {
+  if (!rtfFile || !separators) return;
+  for (int16_t endnotes = 0; endnotes < 2; endnotes++) {
+    for (int16_t continuation = 0; continuation < 2; continuation++) {
+      // The first of its kind; a later one is written nowhere.
+      for (int32_t i = 1; i <= separators->GetCount(); i++) {
+        CRTFSeparator* story = PointerAt<CRTFSeparator>(separators, i);
+        if (story->endnotes != endnotes || story->continuation != continuation) continue;
+        story->Flush(1);
+        if (story->groupOpen == 1) {
+          story->groupOpen = 0;
+          rtfFile->CloseNoteGroup();
+        }
+        break;
+      }
+    }
+  }
 }
 
 void CRTFExporter::WriteNextComment(int32_t named) {

@@ -50,6 +50,10 @@ class CRTFExporter : public CExporter {
   virtual void WriteNextComment(int32_t named = kNoStoryNamed);
   virtual void WriteNextFootnote(int32_t named = kNoStoryNamed);
   virtual void WriteNextEndnote(int32_t named = kNoStoryNamed);
+  // The footnote and endnote separators, the first of each kind begun, each
+  // in its group; called with the document properties, before the first
+  // section.
+  virtual void WriteNoteSeparators();
 
   // The Page for the document properties: the one of the last story's first
   // run, or the block's when no story had a run.
@@ -69,6 +73,8 @@ class CRTFExporter : public CExporter {
   CArray* footnotes;
   CArray* endnotes;
   CArray* comments;
+  // The separator stories begun, in order (CRTFSeparator).
+  CArray* separators = nullptr;
   Page page;
   int16_t pageTaken;
   int16_t pageSeen;  // 1 once any story's run gave page
@@ -87,6 +93,9 @@ class CRTFExporter : public CExporter {
 
   template <typename List, typename Story>
   void BeginHeldStory(List** list);
+  // Begins a separator story when the request's story is one (its StoryType):
+  // whether it was.
+  bool BeginSeparatorStory();
   // Keeps the number of the note just begun.
   void HoldNumber(HeldNotes* held);
   // Writes and forgets the note of the list that named names (see

@@ -11,6 +11,7 @@
 #include "foundation/OStrings.h"
 #include "foundation/OrvexFolders.h"
 #include "translators/OL_RTF_exp.h"
+#include "translators/OL_RTF_exp_exporter.h"
 
 static const char kUnit[] = "OL_RTF(exp)";
 
@@ -150,6 +151,7 @@ void CRTFFile::WriteDocumentProperties(const Page* page, const Head* head) {
         int(page->pageHeight), int(page->leftMargin), int(page->rightMargin), int(page->topMargin),
         int(page->bottomMargin));
   WriteNoteProperties(page, 1);
+  if (gRTFExporter) gRTFExporter->WriteNoteSeparators();
   WriteSection(page, 0);
   Write("\r\n");
 }

@@ -228,6 +228,8 @@ void CRTFFile::WritePictureObject(CPicture* picture) {
   else
     WritePicture(picture, picture->GetType());
   Write("\r\n");
+  // The notes of the shape's text boxes stand right after it.
+  if (textBoxDepth == 0 && !heldNoteReferences.empty()) WriteHeldNotes();
 }
 
 void CRTFFile::WritePicture(CPicture* picture, int16_t kind) {
@@ -351,14 +353,17 @@ int32_t CRTFFile::WriteGraphicReference(const char* text, int32_t length, int32_
   // text boxes) is not written again inside itself.
   if (story && story->writing == 0) {
     story->writing = 1;
+    textBoxDepth++;
     try {
       story->Flush(0);
     } catch (const CFail& fail) {
       CFail::Trace(fail);
       story->writing = 0;
+      textBoxDepth--;
       throw;
     }
     story->writing = 0;
+    textBoxDepth--;
   }
   return end + kEndLength;
 }

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
 #include "model/OItemCodes.h"
 #include "model/OShapeText.h"
 #include "translators/OL_RTF_exp.h"
@@ -29,13 +31,28 @@ constexpr ItemWord kItemWords[] = {
 };
 
 constexpr ItemWord kSpecialKindWords[] = {
-    {kSpecialDate, "\\chdate"},
-    {kSpecialTime, "\\chtime"},
-    {kSpecialPageNumber, "\\chpgn"},
-    {kSpecialSectionNumber, "\\sectnum"},
+    {kSpecialDate, "\\chdate"},      {kSpecialTime, "\\chtime"},
+    {kSpecialPageNumber, "\\chpgn"}, {kSpecialSectionNumber, "\\sectnum"},
+    {kNoteSeparator, "\\chftnsep"},  {kNoteContinuationSeparator, "\\chftnsepc"},
 };
 
 }  // namespace
+
+void CRTFFile::WriteNoteReference(UniChar unit, int32_t txtData) {
+  if (ShowsReferenceMark(txtData)) Write("\\chftn ");
+  if (!gRTFExporter) return;
+  if (unit == kFootnoteReferenceItem)
+    gRTFExporter->WriteNextFootnote(NamedStory(txtData));
+  else
+    gRTFExporter->WriteNextEndnote(NamedStory(txtData));
+}
+
+void CRTFFile::WriteHeldNotes() {
+  // A note that holds a shape of its own writes that shape's notes itself.
+  std::vector<HeldNoteReference> held;
+  held.swap(heldNoteReferences);
+  for (const HeldNoteReference& reference : held) WriteNoteReference(reference.unit, reference.txtData);
+}
 
 int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Rule* rule,
                                         RTFFieldNesting* nesting) {
@@ -98,13 +115,15 @@ int16_t CRTFFile::WriteSpecialCharacter(UniChar unit, const Form* form, const Ru
       return int16_t(std::strlen(word));
     case kFootnoteReferenceItem:
     case kEndnoteReferenceItem:
-      if (ShowsReferenceMark(form->txtData)) Write("\\chftn ");
-      if (gRTFExporter) {
-        if (unit == kFootnoteReferenceItem)
-          gRTFExporter->WriteNextFootnote(NamedStory(form->txtData));
-        else
-          gRTFExporter->WriteNextEndnote(NamedStory(form->txtData));
+      if (textBoxDepth > 0) {
+        try {
+          heldNoteReferences.push_back({unit, form->txtData});
+        } catch (const std::bad_alloc&) {
+          Throw(kNoMemory, __LINE__, kUnit);
+        }
+        return 0;
       }
+      WriteNoteReference(unit, form->txtData);
       return 0;
     case kSpecialCharItem: {
       const int32_t kind = form->txtData & 0xFF;

@@ -106,7 +106,7 @@ void CWordMLImporter::BeginMainStory() {
 namespace {
 
 // What a story opener copies from the story root into the block.
-enum class StoryMarks { kNone, kSection, kShapeName, kComment };
+enum class StoryMarks { kSection, kShapeName, kComment, kNote };
 
 // The comment's author, identifier, date and initials, for its story's header.
 // A Word 2003 comment's story is rooted at its content, inside the annotation
@@ -152,6 +152,11 @@ void BeginNextStory(CWordMLImporter* importer, ImportRequest code, TNodesArray* 
     std::snprintf(block->storyName, sizeof block->storyName, "%s", node->fShapeId ? node->fShapeId : "");
   } else if (marks == StoryMarks::kComment) {
     WriteComment(importer, node->fNode);
+  } else if (marks == StoryMarks::kNote) {
+    // A note or a separator, which the targets tell apart by its type alone.
+    block->storyType = node->fNoteType;
+    block->storyMark = 0;
+    block->storyName[0] = 0;
   }
   importer->BeginStory(node);
   block->request = kRequestDone;
@@ -172,11 +177,11 @@ void CWordMLImporter::BeginCommentStory() {
 }
 
 void CWordMLImporter::BeginFootnoteStory() {
-  BeginNextStory(this, ImportRequest::kBeginFootnoteStory, fStoryRoots.fFootnotes, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginFootnoteStory, fStoryRoots.fFootnotes, StoryMarks::kNote);
 }
 
 void CWordMLImporter::BeginEndnoteStory() {
-  BeginNextStory(this, ImportRequest::kBeginEndnoteStory, fStoryRoots.fEndnotes, StoryMarks::kNone);
+  BeginNextStory(this, ImportRequest::kBeginEndnoteStory, fStoryRoots.fEndnotes, StoryMarks::kNote);
 }
 
 namespace {

@@ -114,6 +114,7 @@ bool IsQualifiedItem(const xmlNode* node, int16_t commentStory) {
          IsElement(node, "w", "object") || IsElement(node, "w", "fldChar") ||
          IsElement(node, "w", "footnote") || IsElement(node, "w", "footnoteReference") ||
          IsElement(node, "w", "endnote") || IsElement(node, "w", "endnoteReference") ||
+         IsElement(node, "w", "separator") || IsElement(node, "w", "continuationSeparator") ||
          (commentStory ? IsElement(node, "w", "annotationRef") : IsElement(node, "w", "commentReference")) ||
          Word2003CommentContent(node);
 }
@@ -648,6 +649,11 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
     } else if (IsElement(child, "w", "commentReference") || Word2003CommentContent(child)) {
       AppendItem(kCommentReferenceItem);
       form->txtData = NamedStoryOf(fStoryRoots.fComments, child);
+    } else if ((paramBlock->storyKind == kFootnoteStory || paramBlock->storyKind == kEndnoteStory) &&
+               (IsElement(child, "w", "separator") || IsElement(child, "w", "continuationSeparator"))) {
+      // The line of a separator story.
+      AppendItem(kSpecialCharItem);
+      form->txtData = IsElement(child, "w", "separator") ? kNoteSeparator : kNoteContinuationSeparator;
     } else if (IsElement(child, "w", "sym")) {
       // A symbol is a character of its font: a code that would be read as an
       // item of the story is passed over, and so is a symbol without "char".

@@ -97,6 +97,8 @@ void TNodesArray::Index() {
     fIds.reserve(size_t(count));
     fRoots.reserve(size_t(count));
     for (int32_t i = 1; i <= count; i++) {
+      // A separator is no note that a reference could name.
+      if (At(i)->fNoteType != kPlainNote) continue;
       const xmlNode* root = At(i)->fNode;
       fRoots.emplace_back(root, i);
       int16_t found = 0;
@@ -162,8 +164,9 @@ void LogUnnamedStories(CWordMLImporter* importer) {
     if (!list) continue;
     for (int32_t i = 1; i <= list->GetCount(); i++) {
       const TNode* node = list->At(i);
-      // A story of no part stands where it is referenced.
-      if (node->fNamed || !node->fPartName) continue;
+      // A story of no part stands where it is referenced; a separator is
+      // named by none.
+      if (node->fNamed || !node->fPartName || node->fNoteType != kPlainNote) continue;
       char path[sizeof importer->fTree.fPartFolder + kStringAttrMax + 1];
       std::snprintf(path, sizeof path, "%s%s", importer->fTree.fPartFolder, node->fPartName);
       gRelationshipsTable->LogUnnamedStory(kind, GetStringAttr(node->fNode, "id", nullptr), path);
@@ -202,15 +205,53 @@ void TNodesArray::CollectSectionHeaders(xmlNode* first, const char* partName, co
   }
 }
 
-void TNodesArray::CollectNotes(xmlNode* first, const char* partName, const char* elementName) {
+namespace {
+
+// The StoryType of a note of that "type"; -1 for a continuation notice. A
+// type that is none of the separators' is a note ("normal", or one unknown).
+int32_t NoteTypeOf(const xmlNode* note) {
+  const char* type = GetStringAttr(note, "type", nullptr);
+  if (!type) return kPlainNote;
+  if (CompareNames(type, "separator") == 0) return kSeparatorNote;
+  if (CompareNames(type, "continuationSeparator") == 0) return kContinuationSeparatorNote;
+  if (CompareNames(type, "continuationNotice") == 0) return -1;
+  return kPlainNote;
+}
+
+// The notes among first, its following siblings and below them, appended to
+// the list; the separators among them gathered instead.
+void CollectNotesAndSeparators(TNodesArray* list, xmlNode* first, const char* partName,
+                               const char* elementName,
+                               std::vector<std::pair<xmlNode*, int32_t>>* separators) {
   for (xmlNode* node = first; node; node = node->next) {
     if (IsElement(node, "w", elementName)) {
-      int16_t typed = 0;
-      GetStringAttr(node, "type", &typed);
-      if (!typed) AppendOwned(this, new TNode(node, nullptr, partName, nullptr, 0, 0));
+      const int32_t type = NoteTypeOf(node);
+      if (type == kPlainNote) {
+        AppendOwned(list, new TNode(node, nullptr, partName, nullptr, 0, 0));
+      } else if (type > kPlainNote) {
+        try {
+          separators->emplace_back(node, type);
+        } catch (const std::bad_alloc&) {
+          Throw(kNoMemory, __LINE__, kUnit);
+        }
+      }
     } else if (WalksInto(node)) {
-      CollectNotes(node->children, partName, elementName);
+      CollectNotesAndSeparators(list, node->children, partName, elementName, separators);
     }
+  }
+}
+
+}  // namespace
+
+void TNodesArray::CollectNotes(xmlNode* first, const char* partName, const char* elementName) {
+  // The separators come after every note, which keeps the number it has
+  // among the notes alone.
+  std::vector<std::pair<xmlNode*, int32_t>> separators;
+  CollectNotesAndSeparators(this, first, partName, elementName, &separators);
+  for (const auto& [node, type] : separators) {
+    TNode* separator = new TNode(node, nullptr, partName, nullptr, 0, 0);
+    separator->fNoteType = type;
+    AppendOwned(this, separator);
   }
 }
 

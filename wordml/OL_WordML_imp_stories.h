@@ -39,6 +39,9 @@ class TNode : public CBase {
   int32_t fHeaderType;  // 0 first page, 1 default (odd) pages, 2 even pages
   int32_t fSectionId;   // "AutoUniqueTag" of the w:sectPr that owns a header or footer
   bool fNamed = false;  // a note or comment that a reference read so far names (NamedStoryOf)
+  // A note's StoryType (kPlainNote, kSeparatorNote, kContinuationSeparatorNote):
+  // a separator is named by no reference.
+  int32_t fNoteType = 0;
   // The 1-based index in its list of the header or footer that this one
   // repeats whole, the same part of the same type and target that an earlier
   // section names; 0 for none.
@@ -57,7 +60,8 @@ class TNodesArray : public CArray {
                             int32_t headerType, int32_t sectionId, const char* elementName);
   // Word 2003 headers and footers (w:hdr, w:ftr) inside a w:sectPr.
   virtual void CollectSectionHeaders(xmlNode* first, const char* partName, const char* elementName);
-  // Notes without a "type" attribute; separators and every typed note are skipped.
+  // The notes and the separators among them; a continuation notice, which
+  // no reference names and no target writes, is skipped.
   virtual void CollectNotes(xmlNode* first, const char* partName, const char* elementName);
   // Word 2003 comments: the content of each comment annotation
   // (Word2003CommentContent) among first, its following siblings and below

@@ -1077,6 +1077,29 @@ TEST_F(WholeRoad, NotesAndCommentsStandAtTheReferencesThatNameThem) {
        {"Lost|", "Kept| Note of Kept"},
        {},
        "Lost (footnote: 1) .\r\nKept (footnote: 2) .\r\n1. \r\n2.  Note of Kept\r\n"},
+      // A note of no type, "normal" or a type unknown is a note; a
+      // continuation notice and the separators are none that a reference names.
+      {"note-types",
+       {"Plain| Note without a type", "Normal| Normal note", "Unknown| Note of an unknown type", "Notice|",
+        "Separator|", "Continuation|"},
+       {},
+       "Plain (footnote: 1) .\r\nNormal (footnote: 2) .\r\nUnknown (footnote: 3) .\r\nNotice (footnote: 4) "
+       ".\r\nSeparator (footnote: 5) .\r\nContinuation (footnote: 6) .\r\n1.  Note without a type\r\n2.  "
+       "Normal note\r\n3.  Note of an unknown type\r\n4. \r\n5. \r\n6. \r\n"},
+      // A note in a text box stands right after the box's shape; the plain
+      // texts leave the boxes out, and the notes in them with them.
+      {"note-in-text-box",
+       {"Before the box | Note of the box", "Before the box after the box| Note after the box",
+        "Drawn | Note of the drawn box", "Last paragraph| Note of the last paragraph"},
+       {},
+       "Before the box after the box (footnote: 1) .\r\nDrawn after it.\r\nLast paragraph (footnote: 2) "
+       ".\r\n1.  "
+       "Note after the box\r\n2.  Note of the last paragraph\r\n"},
+      // The separators are written as such, never as notes.
+      {"note-separators",
+       {"Text| Footnote text", "endnote Text and more| Endnote text"},
+       {},
+       "Text (footnote: 1)  and more (endnote: 1) .\r\n1.  Footnote text\r\n1.  Endnote text\r\n"},
       {"comments-by-id",
        {},
        {"atrfstart 3", "atrfend 3", "atnauthor Alice", "annotation Comment on checked\n", "atnref 3",
@@ -1108,6 +1131,71 @@ TEST_F(WholeRoad, NotesAndCommentsStandAtTheReferencesThatNameThem) {
     ASSERT_EQ(Convert(kUnicodeTarget), 0);
     EXPECT_EQ(Units(ReadFile(docs + name + "1.txt")), std::u16string(c.text.begin(), c.text.end()));
   }
+}
+
+// The separators of the footnotes and endnotes are the groups a reader draws
+// the lines above the notes from, each with its character, among the
+// document's properties before its first section.
+TEST_F(WholeRoad, NoteSeparatorsAreWrittenAsSeparators) {
+  Input(Fixture("note-separators", "separators.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  const std::string data = ReadFile(docs + "separators.rtf");
+  RtfReader rtf(data);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  size_t firstSection = data.size();
+  for (const RtfWord& word : rtf.Words())
+    if (word.name == "sectd") {
+      firstSection = word.offset;
+      break;
+    }
+  // Each separator group: its destination and the separator words it holds.
+  std::vector<std::string> separators;
+  for (const RtfGroup& group : rtf.Groups()) {
+    if (group.destination.find("ftnsep") == std::string::npos) continue;
+    EXPECT_TRUE(group.starred) << group.destination;
+    EXPECT_EQ(group.depth, 2) << group.destination;
+    EXPECT_LT(group.end, firstSection) << group.destination;
+    EXPECT_EQ(group.text, "") << group.destination;
+    std::string words = group.destination;
+    for (const RtfWord& word : rtf.Words())
+      if (word.offset > group.begin && word.offset < group.end && word.name.rfind("chftnsep", 0) == 0)
+        words += " " + word.name;
+    separators.push_back(words);
+  }
+  EXPECT_EQ(separators, (std::vector<std::string>{"ftnsep chftnsep", "ftnsepc chftnsepc", "aftnsep chftnsep",
+                                                  "aftnsepc chftnsepc"}));
+  EXPECT_EQ(rtf.DestinationTexts("footnote"), (std::vector<std::string>{" Footnote text", " Endnote text"}));
+}
+
+// A note whose reference stands in a text box is written right after the
+// box's shape, its mark with it: a reader keeps no note inside a shape's text,
+// and one reading such a note there drops the rest of the document. The box's
+// text, the text after it and the later notes all stay.
+TEST_F(WholeRoad, ANoteInATextBoxStandsAfterTheBox) {
+  Input(Fixture("note-in-text-box", "boxed.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  const std::string data = ReadFile(docs + "boxed.rtf");
+  RtfReader rtf(data);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  std::vector<std::pair<size_t, size_t>> shapeTexts;
+  for (const RtfGroup& group : rtf.Groups())
+    if (group.destination == "shptxt") shapeTexts.emplace_back(group.begin, group.end);
+  ASSERT_EQ(shapeTexts.size(), 2u);
+  EXPECT_EQ(rtf.DestinationTexts("shptxt"), (std::vector<std::string>{"Boxed text\n", "Drawn box\n"}));
+  // Each note of a box begins after the box's text, the others outside every box.
+  std::vector<size_t> notes;
+  for (const RtfGroup& group : rtf.Groups()) {
+    if (group.destination != "footnote") continue;
+    notes.push_back(group.begin);
+    for (const auto& [begin, end] : shapeTexts) EXPECT_FALSE(group.begin > begin && group.begin < end);
+  }
+  ASSERT_EQ(notes.size(), 4u);
+  EXPECT_GT(notes[0], shapeTexts[0].second);
+  EXPECT_LT(notes[0], data.find("after the box"));
+  EXPECT_GT(notes[2], shapeTexts[1].second);
+  EXPECT_LT(notes[2], data.find("after it."));
+  // The mark of each note stands with it.
+  EXPECT_EQ(rtf.Count("chftn"), 8);
 }
 
 // A list instance that restarts (a w:num with a start override, as a

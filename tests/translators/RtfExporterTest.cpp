@@ -157,6 +157,49 @@ TEST(RtfExporter, ReferencesWriteTheStoriesTheyName) {
   }
 }
 
+// A footnote or endnote story typed as a separator is the document's
+// separator group of its kind, the first of each kind alone, among the
+// document properties; it is no note that a reference takes, not even one
+// that names none.
+TEST(RtfExporter, SeparatorStoriesAreTheSeparatorGroupsAndNoNotes) {
+  ExportDriver driver(kRTFTarget);
+  struct Held {
+    int16_t kind;
+    int32_t type;
+    ExportRun run;
+  };
+  const Held held[] = {
+      {kFootnoteStory, kSeparatorNote, Item(kSpecialCharItem, kNoteSeparator)},
+      {kFootnoteStory, kSeparatorNote, ExportRun(u"second")},
+      {kFootnoteStory, kContinuationSeparatorNote, Item(kSpecialCharItem, kNoteContinuationSeparator)},
+      {kEndnoteStory, kSeparatorNote, Item(kSpecialCharItem, kNoteSeparator)},
+      {kFootnoteStory, kPlainNote, ExportRun(u" note")},
+  };
+  int32_t number = 0;
+  for (const Held& h : held) {
+    ExportStory story = Story(h.kind, {h.run});
+    story.storyType = h.type;
+    story.storyNumber = number++;
+    driver.AddStory(story);
+  }
+  driver.AddStory(Story(kMainStory, {ExportRun(u"a"), Item(kFootnoteReferenceItem), ExportRun(u"b\r")}));
+  ASSERT_EQ(driver.Run(), 0);
+  const std::string output = driver.Output();
+  RtfReader reader = ReadOutput(driver);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.DestinationTexts("footnote"), (std::vector<std::string>{" note"}));
+  std::vector<std::string> groups;
+  for (const RtfGroup& group : reader.Groups())
+    if (group.destination.find("ftnsep") != std::string::npos) {
+      groups.push_back(group.destination);
+      EXPECT_LT(group.end, output.find("\\sectd")) << group.destination;
+    }
+  EXPECT_EQ(groups, (std::vector<std::string>{"ftnsep", "ftnsepc", "aftnsep"}));
+  EXPECT_EQ(output.find("second"), std::string::npos);
+  EXPECT_EQ(reader.Count("chftnsep"), 2);
+  EXPECT_EQ(reader.Count("chftnsepc"), 1);
+}
+
 TEST(RtfExporter, ACommentIsWrittenAtItsReference) {
   ExportDriver driver(kRTFTarget);
   driver.Block()->authors->Add("Ann");

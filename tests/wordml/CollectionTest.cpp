@@ -540,15 +540,36 @@ TEST(StoryRootsTest, ABodyChildHoldsATextBoxByTheNamespacesAndNamesOfItsShapes) 
   }
 }
 
-TEST(StoryRootsTest, NotesWithATypeAreNoStories) {
-  ParsedImporter doc(
-      BodyDocument("<w:footnote w:type=\"separator\"/><w:footnote w:type=\"continuationSeparator\"/>"
-                   "<w:footnote w:type=\"normal\"/><w:footnote w:id=\"n1\"/><w:footnote w:id=\"n2\"/>"));
-  TNodesArray notes;
-  notes.CollectNotes(doc.importer->fTree.fBody, "footnotes.xml", "footnote");
-  ASSERT_EQ(notes.GetCount(), 2);
-  EXPECT_EQ(notes.At(1)->fNode, doc.ById("n1"));
-  EXPECT_EQ(notes.At(2)->fNode, doc.ById("n2"));
+// Every note is a story and so is each separator, with its type, after the
+// notes; a continuation notice is none. A separator is named by no
+// reference's id.
+TEST(StoryRootsTest, NotesAndSeparatorsAreStoriesOfTheirType) {
+  struct Case {
+    const char* type;  // null: no "type"
+    int32_t noteType;  // -1: no story
+  };
+  const Case cases[] = {
+      {nullptr, kPlainNote},         {"normal", kPlainNote},
+      {"separator", kSeparatorNote}, {"continuationSeparator", kContinuationSeparatorNote},
+      {"continuationNotice", -1},    {"unheardOf", kPlainNote},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type ? c.type : "(none)");
+    const std::string type = c.type ? std::string(" w:type=\"") + c.type + "\"" : "";
+    ParsedImporter doc(BodyDocument("<w:footnote w:id=\"n1\"/><w:footnote" + type + " w:id=\"7\"/>" +
+                                    "<w:footnote w:id=\"n2\"/>"));
+    TNodesArray notes;
+    notes.CollectNotes(doc.importer->fTree.fBody, "footnotes.xml", "footnote");
+    std::vector<const char*> order = {"n1", "n2"};
+    if (c.noteType == kPlainNote) order.insert(order.begin() + 1, "7");
+    if (c.noteType > kPlainNote) order.push_back("7");
+    ASSERT_EQ(notes.GetCount(), int32_t(order.size()));
+    for (int32_t i = 1; i <= notes.GetCount(); i++) {
+      EXPECT_EQ(notes.At(i)->fNode, doc.ById(order[size_t(i - 1)])) << i;
+      EXPECT_EQ(notes.At(i)->fNoteType, order[size_t(i - 1)][0] == '7' ? c.noteType : kPlainNote) << i;
+    }
+    EXPECT_EQ(notes.IndexOfId(7), c.noteType == kPlainNote ? 2 : 0);
+  }
 }
 
 }  // namespace

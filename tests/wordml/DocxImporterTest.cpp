@@ -13,6 +13,7 @@
 #include "foundation/ORelationship.h"
 #include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
+#include "model/OItemCodes.h"
 #include "model/OStory.h"
 #include "tests/support/TranslatorTables.h"
 #include "tests/wordml/WordMLTestSupport.h"
@@ -347,12 +348,23 @@ TEST_F(SectionsFixtureTest, HeadersAndFootersComeFromEveryReferenceWhosePartIsIn
 
 TEST_F(SectionsFixtureTest, NotesCommentsAndTextBoxesAreStoriesOfTheirOwn) {
   ReadAll();
-  // The two separators are no notes; note paragraphs end with their marks.
+  // Note paragraphs end with their marks; the two separators follow the
+  // notes, stories of their type that hold their line.
   auto notes = StoriesOf(driver, kFootnoteStory);
-  ASSERT_EQ(notes.size(), 3u);
+  ASSERT_EQ(notes.size(), 5u);
   EXPECT_EQ(Stream(*notes[0]), "Note one[13]");
   EXPECT_EQ(Stream(*notes[1]), "[13]");
   EXPECT_EQ(Stream(*notes[2]), "Note three[13] [13]");
+  for (size_t i = 0; i < 3; i++) EXPECT_EQ(notes[i]->storyType, kPlainNote) << i;
+  const std::pair<int32_t, int32_t> separators[] = {{kSeparatorNote, kNoteSeparator},
+                                                    {kContinuationSeparatorNote, kNoteContinuationSeparator}};
+  for (size_t i = 0; i < 2; i++) {
+    const ImportStory& separator = *notes[3 + i];
+    EXPECT_EQ(separator.storyType, separators[i].first) << i;
+    EXPECT_EQ(Stream(separator), "[29][13]") << i;
+    ASSERT_FALSE(separator.chunks.empty());
+    EXPECT_EQ(separator.chunks[0].txtData, separators[i].second) << i;
+  }
   EXPECT_EQ(StoriesOf(driver, kEndnoteStory).size(), 0u);
 
   auto comments = StoriesOf(driver, kCommentStory);
