@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ORelationship.h"
+#include "foundation/OUnzip.h"
+#include "model/OPictureGif.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/RtfReader.h"
 #include "tests/wordml/RtfPlaySupport.h"
@@ -309,6 +312,79 @@ TEST_F(WordMLTest, AGifReadFromASideFileIsItsPngToo) {
   const std::string png = DocxFixture::PictureBytes(rtf, &header);
   EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1A\n"), 0);
   EXPECT_LT(png.size(), size_t(1000));
+}
+
+// The fixture with the still GIF shown twice more, in a paragraph of its own.
+std::vector<DocxMember> GifShownThrice() {
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("gif-pictures"));
+  for (DocxMember& member : members) {
+    if (member.name != "word/document.xml") continue;
+    const size_t from = member.bytes.find("<w:r><w:drawing>");
+    const size_t to = member.bytes.find("</w:drawing></w:r>", from) + 18;
+    const std::string still = member.bytes.substr(from, to - from);
+    const std::string again =
+        still.substr(0, still.find("id=\"1\"")) + "id=\"7\"" + still.substr(still.find("id=\"1\"") + 6);
+    member.bytes.insert(member.bytes.find("</w:body>"), "<w:p>" + again + again + "</w:p>");
+  }
+  return members;
+}
+
+// A GIF part is made PNG once for the package, which keeps the PNG: each
+// picture of the part takes the same PNG, as a PNG part is taken.
+TEST_F(WordMLTest, AGifPartShownThriceIsMadePngOnceForThePackage) {
+  const std::string path = packages.Pack("gif-thrice.docx", GifShownThrice());
+  CImporter* importer = NewDocxImporter();
+  ImportDriver imported;
+  ASSERT_EQ(imported.BeginDocument(importer, path), 0);
+  ASSERT_EQ(imported.BeginStory(importer, kMainStory), 1);
+  imported.ReadStory(importer, kMainStory);
+  std::vector<CPicture*> stills;
+  for (const ImportChunk& chunk : imported.stories.back().chunks)
+    if (chunk.form && chunk.form->picData && chunk.form->picData->GetOriginalRect()->right == 100)
+      stills.push_back(chunk.form->picData);
+  ASSERT_EQ(stills.size(), 3u);
+  CUnzipper* package = gRelationshipsTable->package;
+  ASSERT_NE(package, nullptr);
+  const std::vector<uint8_t>* made = package->FindMade("word/media/still.gif");
+  ASSERT_NE(made, nullptr);
+  for (CPicture* still : stills) {
+    EXPECT_EQ(still->GetType(), kPicturePng);
+    ASSERT_EQ(still->GetPictureDataLength(), int32_t(made->size()));
+    EXPECT_EQ(std::memcmp(still->GetPictureData(), made->data(), made->size()), 0);
+  }
+  // The animation was made PNG on its own.
+  const std::vector<uint8_t>* animated = package->FindMade("word/media/animated.gif");
+  ASSERT_NE(animated, nullptr);
+  EXPECT_NE(*animated, *made);
+  imported.Send(importer, ImportRequest::kEndDocument, 0);
+  Dispose(&importer);
+}
+
+// While the pictures read go to a target that writes none, a GIF stays a
+// GIF: nothing is decoded, nothing kept with the package.
+TEST_F(WordMLTest, AGifIsNotMadePngWhereNoPictureIsWritten) {
+  const std::string path = packages.Pack("gif-thrice.docx", GifShownThrice());
+  ASSERT_TRUE(gGifsMadePng);
+  gGifsMadePng = false;
+  CImporter* importer = NewDocxImporter();
+  ImportDriver imported;
+  EXPECT_EQ(imported.BeginDocument(importer, path), 0);
+  EXPECT_EQ(imported.BeginStory(importer, kMainStory), 1);
+  imported.ReadStory(importer, kMainStory);
+  gGifsMadePng = true;
+  int pictures = 0;
+  for (const ImportChunk& chunk : imported.stories.back().chunks) {
+    if (!chunk.form || !chunk.form->picData) continue;
+    pictures++;
+    EXPECT_EQ(chunk.form->picData->GetType(), kPictureGif);
+    ASSERT_GT(chunk.form->picData->GetPictureDataLength(), 6);
+    EXPECT_EQ(std::memcmp(chunk.form->picData->GetPictureData(), "GIF89a", 6), 0);
+  }
+  EXPECT_EQ(pictures, 4);
+  ASSERT_NE(gRelationshipsTable->package, nullptr);
+  EXPECT_EQ(gRelationshipsTable->package->FindMade("word/media/still.gif"), nullptr);
+  imported.Send(importer, ImportRequest::kEndDocument, 0);
+  Dispose(&importer);
 }
 
 }  // namespace
