@@ -1,8 +1,9 @@
 // CPicture's import from WordprocessingML: the driver ParseXML, the shape id,
 // whether a drawing is inline, and the reading of at most one picture's bytes,
 // from Base64 text in the element or from a package part named by a
-// relationship id. The VML and DrawingML conversions to shape text are in
-// OVmlShapes.cpp and ODrawingShapes.cpp.
+// relationship id, a GIF made PNG (a GIF part once for its package). The VML
+// and DrawingML conversions to shape text are in OVmlShapes.cpp and
+// ODrawingShapes.cpp.
 #include <libxml/tree.h>
 
 #include <algorithm>
