@@ -430,6 +430,8 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
         for (int16_t kind : {kHeaderStory, kFooterStory})
           if (target && !ExportReadsStories(target, kind, params.skipAppendedStories))
             importEngine->unreadKinds |= uint16_t(1u << (kind - 1));
+        // Nor is a target that writes no picture given GIFs made PNG.
+        if (target && target->noPictures) importEngine->picturesUnwritten = 1;
       }
       importEngine->Run(&listIndex);
 

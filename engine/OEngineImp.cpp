@@ -16,6 +16,7 @@
 #include "foundation/OShell.h"
 #include "foundation/OrvexFolders.h"
 #include "model/OPicture.h"
+#include "model/OPictureGif.h"
 #include "model/OProgress.h"
 #include "model/ORunMemo.h"
 #include "model/OStorage.h"
@@ -205,6 +206,10 @@ void CImportEngine::Import() {
     ScopeExit unlog([] {
       if (gRelationshipsTable) gRelationshipsTable->log = nullptr;
     });
+    // The pictures of a file for a target that writes none keep their GIFs.
+    const bool gifsMadePng = gGifsMadePng;
+    gGifsMadePng = picturesUnwritten != 1;
+    ScopeExit restoreGifs([gifsMadePng] { gGifsMadePng = gifsMadePng; });
     switch (descriptor->conversionMode) {
       case 1:
         storage = new CStorage(intermediateFile, 1);

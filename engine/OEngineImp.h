@@ -82,6 +82,8 @@ class CImportEngine : public CBase {
   // Bit kind - 1 of the header and footer kinds that the export will not
   // read: their stories are not imported.
   uint16_t unreadKinds = 0;
+  // 1: the export writes no picture, so no GIF is made PNG (gGifsMadePng).
+  int16_t picturesUnwritten = 0;
 
  private:
   // Once the document's tree is large, keeps a stored header or footer story

@@ -52,16 +52,16 @@
 
 // ROW(factory, descriptor) for each exporter; the place is the target index.
 // The descriptor is ExporterRow(name, usage, fileMode2, takesUnicode,
-// tableMode, noRunStartFormats, storyMask, output kind).
+// tableMode, noRunStartFormats, noPictures, storyMask, output kind).
 #define QB_EXPORTER_ROWS(ROW)                                                                          \
-  ROW(NewRTFExporter, translator_rows::ExporterRow("RTF", 2, 0, 1, 1, 1, 0x00FF,                       \
+  ROW(NewRTFExporter, translator_rows::ExporterRow("RTF", 2, 0, 1, 1, 1, 0, 0x00FF,                    \
                                                    {0, MakeTypeCode('R', 'T', 'F', ' '),               \
                                                     MakeTypeCode('M', 'S', 'W', 'D'), "", "rtf"}))     \
   ROW(NewTEXTExporter, translator_rows::ExporterRow(                                                   \
-                           "Text", 3, 1, 0, 3, 0, 0,                                                   \
+                           "Text", 3, 1, 0, 3, 0, 1, 0,                                                \
                            {0, translator_rows::kTextCode, translator_rows::kTextCreator, "", "txt"})) \
   ROW(NewUnicodeExporter, translator_rows::ExporterRow(                                                \
-                              "Unicode", 1, 1, 1, 3, 0, 0,                                             \
+                              "Unicode", 1, 1, 1, 3, 0, 1, 0,                                          \
                               {0, translator_rows::kTextCode, translator_rows::kTextCreator, "", "txt"}))
 
 // Expands to a descriptor object of each row and a registry table of them,

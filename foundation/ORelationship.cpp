@@ -299,6 +299,13 @@ int16_t CRelationshipsTable::ReadTarget(const char* id, int16_t* internal, char*
   return status == 0 ? 1 : 0;
 }
 
+int16_t CRelationshipsTable::TargetMember(const char* id, char* path) {
+  int16_t internal = 0;
+  char* target = nullptr;
+  if (!GetTarget(id, &internal, &target) || !internal) return 0;
+  return ResolveMember(target, path);
+}
+
 int16_t CRelationshipsTable::ReadTargetPieces(const char* id,
                                               const std::function<bool(const uint8_t*, uint32_t)>& take,
                                               uint64_t* size) {

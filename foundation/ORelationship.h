@@ -124,6 +124,9 @@ class CRelationshipsTable : public CArray {
   // As ResolveTarget, for a target that names a member of the open package,
   // as written or decoded; 0 when it names none.
   int16_t ResolveMember(const char* target, char* path);
+  // As ResolveMember, for the internal target of the Id: 0 for an Id that
+  // is unknown or external, or whose target names no member.
+  int16_t TargetMember(const char* id, char* path);
 
   // The first internal relationship of an office-document type whose last
   // segment is kind ("styles", "footnotes", ...), in its transitional or

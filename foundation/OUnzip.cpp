@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <utility>
 
 #include "foundation/OFail.h"
 #include "foundation/OFile.h"
@@ -446,6 +447,27 @@ void CUnzipper::KeepParsed(const char* name, xmlDocPtr document) {
     // Not kept: the next reader parses the member again.
     xmlFreeDoc(document);
   }
+}
+
+bool CUnzipper::KeepMade(const char* name, std::vector<uint8_t> made) {
+  const uint64_t size = made.size();
+  if (!name || size > kMaxMadeSize - fMadeSize) return false;
+  try {
+    if (!fMade.emplace(name, std::move(made)).second) return false;
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next reader makes it again.
+    return false;
+  }
+  fMadeSize += size;
+  return true;
+}
+
+const std::vector<uint8_t>* CUnzipper::FindMade(const char* name) {
+  if (!name) return nullptr;
+  const auto found = fMade.find(name);
+  if (found == fMade.end()) return nullptr;
+  if (!Spend(MemberSize(name))) return nullptr;
+  return &found->second;
 }
 
 xmlDocPtr CUnzipper::TakeParsed(const char* name) {

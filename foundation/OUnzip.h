@@ -9,7 +9,9 @@
 // What the reads of one package inflate, the same member read again counted
 // again, is held to a budget, kMaxPackageSize unless the opener gives one.
 // A tree that one reader parsed from a member can be kept with the package
-// for the next reader of that member, and is spent from the budget then.
+// for the next reader of that member, and is spent from the budget then; so
+// can the bytes a reader made of a member (a GIF part's PNG), which each
+// later reader takes as a read of the member.
 #pragma once
 
 #include <libxml/tree.h>
@@ -85,6 +87,9 @@ constexpr uint64_t kMaxMemberSize = uint64_t(256) << 20;
 // documents people write inflates to a few MiB; the README states both.
 constexpr uint64_t kMaxPackageSize = uint64_t(1) << 30;
 constexpr uint64_t kMaxMarkupSize = uint64_t(64) << 20;
+// The most that the bytes made from the members of one package (KeepMade)
+// may come to together.
+constexpr uint64_t kMaxMadeSize = uint64_t(64) << 20;
 
 class CUnzipper : public CBase {
  public:
@@ -149,6 +154,15 @@ class CUnzipper : public CBase {
   // counts against the budget as a read of the member does; a tree that does
   // not fit is let go, and the read that follows fails as it would have.
   xmlDocPtr TakeParsed(const char* name);
+  // Keeps what a reader made of the member (the PNG of a GIF part; nothing
+  // for one that makes none), taken over, for the next reader that would
+  // make it again; freed with the package. False, nothing kept, for a member
+  // kept already or bytes that would take what is kept past kMaxMadeSize.
+  bool KeepMade(const char* name, std::vector<uint8_t> made);
+  // What was kept for the member, valid while the package is open, or null.
+  // The member's recorded size counts against the budget as a read of the
+  // member does; null, the package then spent, when it does not fit.
+  const std::vector<uint8_t>* FindMade(const char* name);
 
   unzFile archive;
 
@@ -195,6 +209,9 @@ class CUnzipper : public CBase {
   bool fSpent = false;
   // Trees kept by KeepParsed, by member name.
   std::vector<std::pair<std::string, xmlDocPtr>> fParsed;
+  // What KeepMade keeps, by member name, and its bytes in all.
+  std::unordered_map<std::string, std::vector<uint8_t>> fMade;
+  uint64_t fMadeSize = 0;
 };
 
 // The largest package read whole into memory when it is opened.

@@ -3,9 +3,11 @@
 // marked as a plain picture (kPictureOnly), so that it keeps only its bytes and
 // frame; an anchored one becomes a floating shape group with an empty picture
 // property, an anchored text box (wps:wsp with wps:txbx) one with the reference
-// to its story. Diagrams and charts give neither shape text nor picture bytes.
+// to its story. A picture's a:srcRect is its crop. Diagrams and charts give
+// neither shape text nor picture bytes.
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/OFail.h"
@@ -33,6 +35,31 @@ int32_t Clamp32(int64_t value) {
   return static_cast<int32_t>(value);
 }
 
+// The crop of a picture's a:srcRect: each side in thousandths of a percent
+// of the picture, made 16.16 (a whole picture is 0x10000). The property
+// keeps the value as it is, a negative one (a margin around the picture)
+// too; the crop rectangle keeps the share cut off, held between none and all
+// of it, as a VML crop is held.
+void ConvertSourceRect(xmlNode* source, char** propertyText, Rect* cropRect) {
+  const struct {
+    const char* attribute;
+    const char* property;
+    int16_t Rect::*side;
+  } crops[] = {{"l", "cropFromLeft", &Rect::left},
+               {"r", "cropFromRight", &Rect::right},
+               {"t", "cropFromTop", &Rect::top},
+               {"b", "cropFromBottom", &Rect::bottom}};
+  for (const auto& crop : crops) {
+    int16_t found = 0;
+    const int64_t thousandths = GetIntAttr(source, crop.attribute, &found);
+    if (!found) continue;
+    const int64_t scaled = thousandths * 65536;
+    const int32_t fixed = Clamp32((scaled >= 0 ? scaled + 50000 : scaled - 50000) / 100000);
+    AppendNumberProperty(propertyText, crop.property, fixed);
+    cropRect->*crop.side = int16_t(uint16_t(std::clamp<int32_t>(fixed, 0, 0xFFFF)));
+  }
+}
+
 // The graphic data of an a:graphic: its first child, when that is one.
 xmlNode* GraphicData(xmlNode* graphic) {
   xmlNode* first = FirstElementChild(graphic);
@@ -46,14 +73,18 @@ void CPicture::ConvertGraphicFrameLocks(xmlNode* element, char** propertyText) {
     if (IsElement(child, "a", "graphicFrameLocks")) ConvertFrameLocks(child, propertyText);
 }
 
-void CPicture::ConvertPicture(xmlNode* graphicData, char**, char** propertyText, Rect*, Rect*, int16_t,
-                              int16_t* pictureCount) {
+void CPicture::ConvertPicture(xmlNode* graphicData, char**, char** propertyText, Rect*, Rect* cropRect,
+                              int16_t, int16_t* pictureCount) {
   xmlNode* pic = FirstElementChild(graphicData);
   if (!IsElement(pic, "pic", "pic")) return;
   for (xmlNode* fill = pic->children; fill; fill = fill->next) {
     if (!IsElement(fill, "pic", "blipFill")) continue;
     for (xmlNode* blip = fill->children; blip; blip = blip->next) {
       int16_t found = 0;
+      if (IsElement(blip, "a", "srcRect")) {
+        ConvertSourceRect(blip, propertyText, cropRect);
+        continue;
+      }
       if (!IsElement(blip, "a", "blip")) continue;
       // A linked picture is a picture too, without bytes.
       GetStringAttr(blip, "embed", &found);

@@ -1,7 +1,9 @@
 // GIF pictures, which RTF has no word for, made PNG: the first frame of the
 // GIF (of an animation, the frame a reader shows before any other) drawn on
 // the GIF's own screen, its transparent colour and the screen it leaves
-// uncovered kept transparent, written as an 8-bit RGB or RGBA PNG.
+// uncovered kept transparent, written as a PNG of the GIF's colours (a
+// palette, with its entry of no colour transparent) or, for a GIF whose
+// 256 colours leave no entry for transparency, as an 8-bit RGBA PNG.
 #pragma once
 
 #include <cstddef>
@@ -24,3 +26,8 @@ struct GifAsPng {
 // frame without colours, bytes cut short before the frame's last line) or
 // memory runs out. Raises nothing.
 bool GifToPng(const uint8_t* gif, size_t length, GifAsPng* out);
+
+// Whether the pictures imported now make a GIF the PNG of its first frame,
+// as the RTF target needs: the import engine turns it off while it reads a
+// file for a target that writes no picture, whose GIFs then stay GIFs.
+extern bool gGifsMadePng;

@@ -1,18 +1,21 @@
 // CPicture's import from WordprocessingML: the driver ParseXML, the shape id,
 // whether a drawing is inline, and the reading of at most one picture's bytes,
 // from Base64 text in the element or from a package part named by a
-// relationship id. The VML and DrawingML conversions to shape text are in
-// OVmlShapes.cpp and ODrawingShapes.cpp.
+// relationship id, a GIF made PNG (a GIF part once for its package). The VML
+// and DrawingML conversions to shape text are in OVmlShapes.cpp and
+// ODrawingShapes.cpp.
 #include <libxml/tree.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "foundation/OEscape.h"
 #include "foundation/OFail.h"
 #include "foundation/ORelationship.h"
+#include "foundation/OUnzip.h"
 #include "foundation/OXml.h"
 #include "model/OLength.h"
 #include "model/OPicture.h"
@@ -65,13 +68,96 @@ void ReplaceBytes(uint8_t** data, int32_t* length, uint8_t* bytes, uint32_t coun
   *length = bytes ? int32_t(count) : 0;
 }
 
+// The most bytes of a GIF that are decoded: more than its first frame of
+// kLargestGifPixels can take, with the records before it.
+constexpr size_t kLargestGifBytes = size_t(64) << 20;
+
+// The PNG of the first frame of a GIF, in *data or in the picture's side
+// file. False when the GIF does not decode.
+bool GifPngOf(CPicture* picture, const uint8_t* data, int32_t length, GifAsPng* png) {
+  std::vector<uint8_t> gif;
+  const uint8_t* bytes = data;
+  size_t count = data ? size_t(length) : 0;
+  if (!data && picture->fPictureFile) {
+    try {
+      picture->ReadPictureBytes([&](const uint8_t* piece, int32_t pieceLength) {
+        const size_t kept = std::min(size_t(pieceLength), kLargestGifBytes - gif.size());
+        gif.insert(gif.end(), piece, piece + kept);
+      });
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    bytes = gif.data();
+    count = gif.size();
+  }
+  return GifToPng(bytes, std::min(count, kLargestGifBytes), png) && png->png.size() <= size_t(INT32_MAX);
+}
+
+// The PNG's bytes in place of the picture's, as a PNG part's are taken: in
+// *data, or past kInlinePictureBytes in a side file of the picture's own;
+// *size gets the PNG's kind and size. No bytes leave the picture without
+// any, *size cleared. False then.
+bool TakePng(CPicture* picture, const std::vector<uint8_t>& png, uint8_t** data, int32_t* length,
+             PictureSize* size) {
+  FreeAndNull(data, __LINE__, kUnit);
+  *length = 0;
+  FreeAndNull(&picture->fPictureFile, __LINE__, kUnit);
+  picture->fPictureLength = 0;
+  picture->ClearSize(size);
+  if (png.empty() || png.size() > size_t(INT32_MAX)) return false;
+  const int32_t pngLength = int32_t(png.size());
+  if (pngLength <= kInlinePictureBytes) {
+    auto* block = static_cast<uint8_t*>(NewBlock(uint64_t(pngLength), __LINE__, kUnit));
+    ThrowIfNull(block, __LINE__, kUnit);
+    std::memcpy(block, png.data(), size_t(pngLength));
+    *data = block;
+    *length = pngLength;
+  } else {
+    CFile* file = CreatePictureFile();
+    ScopeExit release([&] { Dispose(&file); });
+    ThrowIfError(file->Write(png.data(), uint32_t(pngLength), FILE_CURRENT, 0), __LINE__, kUnit);
+    ThrowIfError(file->Close(), __LINE__, kUnit);
+    char name[256];
+    UniNameToC(file->GetName(), name);
+    picture->SetPictureFile(name, pngLength);
+  }
+  picture->SniffPictureKind(png.data(), pngLength, size);
+  return true;
+}
+
+// A GIF's bytes, in *data or in the picture's side file, replaced by the PNG
+// of its first frame, in *data or in a side file of its own; *size gets the
+// PNG's kind and size. False, with no bytes left, when the GIF does not
+// decode. The PNG, or that there is none, is kept with the package for the
+// member, when one is given, for the next picture of that part.
+bool MakeGifPng(CPicture* picture, uint8_t** data, int32_t* length, PictureSize* size,
+                const char* member = nullptr) {
+  GifAsPng png;
+  if (!GifPngOf(picture, *data, *length, &png)) png.png.clear();
+  const bool made = TakePng(picture, png.png, data, length, size);
+  CUnzipper* package = gRelationshipsTable ? gRelationshipsTable->package : nullptr;
+  if (member && package) package->KeepMade(member, std::move(png.png));
+  return made;
+}
+
 // Reads the part of the relationship id: a part of at most
 // kInlinePictureBytes replaces *data; a larger one is copied in pieces to a
 // side file that the picture takes, *data then freed. The kind and size come
-// from the part's first bytes. 1 when the part was read.
+// from the part's first bytes. A GIF part is made the PNG of its first frame
+// (gGifsMadePng), once for the package: a later picture of the part takes
+// that PNG as a PNG part is taken. 1 when the part was read.
 int16_t ReadPicturePart(CPicture* picture, const char* id, uint8_t** data, int32_t* length,
                         PictureSize* size) {
   if (!gRelationshipsTable) return 0;
+  char member[kMemberPathMax + 1];
+  const bool named = gRelationshipsTable->TargetMember(id, member) == 1;
+  CUnzipper* package = gRelationshipsTable->package;
+  if (named && package && gGifsMadePng) {
+    if (const std::vector<uint8_t>* made = package->FindMade(member)) {
+      TakePng(picture, *made, data, length, size);
+      return 1;
+    }
+  }
   uint64_t recorded = 0;
   uint8_t* head = nullptr;  // the whole part, or a side file's first bytes
   uint32_t headRoom = 0, headLength = 0;
@@ -104,66 +190,15 @@ int16_t ReadPicturePart(CPicture* picture, const char* id, uint8_t** data, int32
     *length = 0;
     picture->SetPictureFile(name, int32_t(recorded));
     picture->SniffPictureKind(head, int32_t(headLength), size);
-    return 1;
-  }
-  FreeAndNull(&picture->fPictureFile, __LINE__, kUnit);
-  ReplaceBytes(data, length, head, headLength);
-  head = nullptr;
-  picture->SniffPictureKind(*data, *length, size);
-  return 1;
-}
-
-// The most bytes of a GIF that are decoded: more than its first frame of
-// kLargestGifPixels can take, with the records before it.
-constexpr size_t kLargestGifBytes = size_t(64) << 20;
-
-// A GIF's bytes, in *data or in the picture's side file, replaced by the PNG
-// of its first frame, in *data or in a side file of its own; *size gets the
-// PNG's kind and size. False when the GIF does not decode.
-bool MakeGifPng(CPicture* picture, uint8_t** data, int32_t* length, PictureSize* size) {
-  std::vector<uint8_t> gif;
-  const uint8_t* bytes = *data;
-  size_t count = *data ? size_t(*length) : 0;
-  if (!*data && picture->fPictureFile) {
-    try {
-      picture->ReadPictureBytes([&](const uint8_t* piece, int32_t pieceLength) {
-        const size_t kept = std::min(size_t(pieceLength), kLargestGifBytes - gif.size());
-        gif.insert(gif.end(), piece, piece + kept);
-      });
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    bytes = gif.data();
-    count = gif.size();
-  }
-  GifAsPng png;
-  if (!GifToPng(bytes, std::min(count, kLargestGifBytes), &png)) return false;
-  if (png.png.size() > size_t(INT32_MAX)) return false;
-  const int32_t pngLength = int32_t(png.png.size());
-  FreeAndNull(data, __LINE__, kUnit);
-  *length = 0;
-  FreeAndNull(&picture->fPictureFile, __LINE__, kUnit);
-  picture->fPictureLength = 0;
-  if (pngLength <= kInlinePictureBytes) {
-    auto* block = static_cast<uint8_t*>(NewBlock(uint64_t(pngLength), __LINE__, kUnit));
-    ThrowIfNull(block, __LINE__, kUnit);
-    std::memcpy(block, png.png.data(), size_t(pngLength));
-    *data = block;
-    *length = pngLength;
   } else {
-    CFile* file = CreatePictureFile();
-    ScopeExit release([&] { Dispose(&file); });
-    ThrowIfError(file->Write(png.png.data(), uint32_t(pngLength), FILE_CURRENT, 0), __LINE__, kUnit);
-    ThrowIfError(file->Close(), __LINE__, kUnit);
-    char name[256];
-    UniNameToC(file->GetName(), name);
-    picture->SetPictureFile(name, pngLength);
+    FreeAndNull(&picture->fPictureFile, __LINE__, kUnit);
+    ReplaceBytes(data, length, head, headLength);
+    head = nullptr;
+    picture->SniffPictureKind(*data, *length, size);
   }
-  PictureSize made;
-  picture->ClearSize(&made);
-  picture->SniffPictureKind(png.png.data(), pngLength, &made);
-  *size = made;
-  return true;
+  if (size->kind == kPictureGif && gGifsMadePng)
+    MakeGifPng(picture, data, length, size, named ? member : nullptr);
+  return 1;
 }
 
 }  // namespace
@@ -453,14 +488,9 @@ void CPicture::ParseXML(xmlNode* node) {
       ClearSize(&size);
       GetPicture(node, &bytes, &byteCount, name, &size, 0);
       // RTF has no GIF: one is written as the PNG of its first frame, or
-      // left out as other pictures that do not decode are.
-      if (size.kind == kPictureGif && !MakeGifPng(this, &bytes, &byteCount, &size)) {
-        FreeAndNull(&bytes, __LINE__, kUnit);
-        byteCount = 0;
-        FreeAndNull(&fPictureFile, __LINE__, kUnit);
-        fPictureLength = 0;
-        ClearSize(&size);
-      }
+      // left out as other pictures that do not decode are. A GIF part was
+      // made PNG as it was read.
+      if (size.kind == kPictureGif && gGifsMadePng) MakeGifPng(this, &bytes, &byteCount, &size);
       const bool inFile = fPictureFile && !(bytes && byteCount > 0);
       if ((bytes && byteCount > 0) || inFile) {
         const LongRect own = SizeRect(size);

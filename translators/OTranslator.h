@@ -167,9 +167,9 @@ struct TranslatorDescriptor {
   uint8_t takesUnicode : 1;
   uint8_t tableMode : 2;
   uint8_t noRunStartFormats : 1;
-  uint8_t : 1;
-  uint8_t checkFile : 1;  // identification also sends kCheckFile
-  uint16_t storyMask;     // bit kind - 1 for the story kinds 1 to 8 the exporter is offered
+  uint8_t noPictures : 1;  // exporters: writes no picture
+  uint8_t checkFile : 1;   // identification also sends kCheckFile
+  uint16_t storyMask;      // bit kind - 1 for the story kinds 1 to 8 the exporter is offered
   int16_t kindCount;
   FileKind kinds[kMaxFileKinds];
   int16_t signatureCount;

@@ -66,12 +66,13 @@ constexpr TranslatorDescriptor ImporterRow(const char* name, int usage, int pref
 
 // An exporter's kind row declares its output file.
 constexpr TranslatorDescriptor ExporterRow(const char* name, int usage, int fileMode2, int takesUnicode,
-                                           int tableMode, int noRunStartFormats, uint16_t storyMask,
-                                           FileKind output) {
+                                           int tableMode, int noRunStartFormats, int noPictures,
+                                           uint16_t storyMask, FileKind output) {
   TranslatorDescriptor descriptor = Row(name, usage, 1, fileMode2, output);
   descriptor.takesUnicode = uint8_t(takesUnicode);
   descriptor.tableMode = uint8_t(tableMode);
   descriptor.noRunStartFormats = uint8_t(noRunStartFormats);
+  descriptor.noPictures = uint8_t(noPictures);
   descriptor.storyMask = storyMask;
   return descriptor;
 }

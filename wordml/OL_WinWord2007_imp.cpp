@@ -338,8 +338,13 @@ void CWinWord2007Importer::BeginDocument() {
     ReadStyles(styles.root);
   }
   {
+    // Its picture bullets name their pictures through its own relationships;
+    // the main part's are current again after it.
     ParsedPart numbering("numbering", "numbering.xml");
+    LoadPartRelationships(fTree.fPartFolder, numbering.name);
     ReadNumbering(numbering.root);
+    std::snprintf(package->baseDirectory, sizeof package->baseDirectory, "%s", fTree.fPartFolder);
+    package->LoadRelationships(mainName);
   }
   FinishDocumentTables(this);
   fStoryRoots.fHeaders = new TNodesArray();

@@ -34,10 +34,8 @@ namespace {
 // The folder of the main part unless the package names another.
 constexpr char kDocumentFolder[] = "word/";
 
-// Makes the relationships of a package part current: they lie beside the part
-// in the "_rels" folder of its own folder, and its targets resolve against that
-// folder. The part name is relative to folder; one that resolves to no member
-// leaves no relationships.
+}  // namespace
+
 void LoadPartRelationships(const char* folder, const char* partName) {
   CRelationshipsTable* table = gRelationshipsTable;
   if (!table) return;
@@ -54,8 +52,6 @@ void LoadPartRelationships(const char* folder, const char* partName) {
   table->baseDirectory[folderLength] = 0;
   table->LoadRelationships(name);
 }
-
-}  // namespace
 
 CWordMLImporter::CWordMLImporter(TranslatorDescriptor* descriptor) : CImporter(descriptor) {
   std::snprintf(fTree.fPartFolder, sizeof fTree.fPartFolder, "%s", kDocumentFolder);

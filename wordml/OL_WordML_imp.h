@@ -300,6 +300,12 @@ class CWordMLImporter : public CImporter {
   HeldLevelTexts fHeldTexts;  // wordml/OL_WordML_imp_paragraph_props.h
 };
 
+// Makes the relationships of a package part current: they lie beside the part
+// in the "_rels" folder of its own folder, and its targets resolve against that
+// folder. The part name is relative to folder; one that resolves to no member
+// leaves no relationships.
+void LoadPartRelationships(const char* folder, const char* partName);
+
 // --- Format-block merging (sections, paragraphs, tables).
 
 // The low 16 bits of a set of flag bits. Numbers read from a document are

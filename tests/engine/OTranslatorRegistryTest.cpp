@@ -115,6 +115,8 @@ TEST(RegistryTest, ExporterRowsHoldTheirDescriptors) {
   CTranslator exporters(kExporterRegistry);
   EXPECT_EQ(exporters.GetCount(), 3);
   for (const RowExpectation& row : rows) ExpectRow(kExporterRegistry, row);
+  // The text targets write no picture.
+  for (int32_t index : {0, 1, 2}) EXPECT_EQ(exporters.GetDescriptor(index)->noPictures, index == 0 ? 0 : 1);
 }
 
 TEST(RegistryTest, LookUpsStayInsideTheTable) {

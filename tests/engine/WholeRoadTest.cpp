@@ -8,7 +8,9 @@
 #include <map>
 #include <regex>
 
+#include "engine/OTranslatorRegistry.h"
 #include "model/OPicture.h"
+#include "model/OPictureGif.h"
 #include "model/OStorage.h"
 #include "tests/engine/RoadTestSupport.h"
 #include "tests/support/DocxFixture.h"
@@ -593,6 +595,38 @@ TEST_F(WholeRoad, TheTextTargetsTakeHeadersOnlyWhereTheyFollowTheText) {
         EXPECT_EQ(text.find(story) != std::string::npos, policy == 3) << story << ": " << text;
     }
   }
+}
+
+// A file read for a text target, which writes no picture, has no GIF made
+// PNG while it is read; one read for the RTF target has, and its GIFs go out
+// as PNGs. The progress reports show what the import does meanwhile.
+TEST_F(WholeRoad, OnlyTheRtfTargetHasItsGifsMadePng) {
+  const std::string source = Fixture("gif-pictures", "gifs.docx");
+  // The batch hands the engine its registry, as the program's does.
+  CExporterTable exporters(kExporterRegistry);
+  params.exporters = &exporters;
+  static std::vector<bool> madePng;
+  params.progressCallback = [](int16_t, intptr_t, intptr_t, intptr_t) -> int32_t {
+    madePng.push_back(gGifsMadePng);
+    return 0;
+  };
+  for (const int32_t target : {kRtfTarget, kTextTarget, kUnicodeTarget}) {
+    SCOPED_TRACE(testing::Message() << "target " << target);
+    madePng.clear();
+    inputs.RemoveAll();
+    Input(source);
+    ASSERT_EQ(Convert(target), 0);
+    ASSERT_FALSE(madePng.empty());
+    EXPECT_EQ(std::count(madePng.begin(), madePng.end(), false) > 0, target != kRtfTarget);
+    EXPECT_TRUE(gGifsMadePng);
+  }
+  params.progressCallback = nullptr;
+  params.exporters = nullptr;
+  RtfReader rtf(ReadFile(docs + "gifs.rtf"));
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  const std::vector<RtfPicture> pictures = rtf.Pictures();
+  ASSERT_EQ(pictures.size(), 2u);
+  for (const RtfPicture& picture : pictures) EXPECT_EQ(picture.kind, "pngblip");
 }
 
 // Links with no run between them stay links of their own through the

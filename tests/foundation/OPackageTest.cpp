@@ -402,6 +402,36 @@ TEST_F(PackageTest, AKeptTreeIsHandedToTheNextParseOnceAndSpendsAsARead) {
   EXPECT_TRUE(Alerts().empty());
 }
 
+// Bytes made of a member are kept once, up to kMaxMadeSize in all, nothing
+// made (an empty text) too; each finding spends the member's recorded size
+// as a read of it would, and past the budget finds nothing.
+TEST_F(PackageTest, BytesMadeOfAMemberAreKeptOnceAndEachFindingSpendsAsARead) {
+  const std::string part(100, 'g');
+  std::string path = fixture.Pack("made.docx", {{"media/a.gif", part}, {"media/b.gif", part}});
+  CUnzipper* package = new CUnzipper(path.c_str(), 3 * part.size());
+  ScopeExit release([&] { Dispose(&package); });
+  EXPECT_EQ(package->FindMade("media/a.gif"), nullptr);
+  EXPECT_TRUE(package->KeepMade("media/a.gif", {1, 2, 3}));
+  EXPECT_FALSE(package->KeepMade("media/a.gif", {4}));
+  EXPECT_TRUE(package->KeepMade("media/b.gif", {}));
+  EXPECT_FALSE(package->KeepMade("media/c.gif", std::vector<uint8_t>(size_t(kMaxMadeSize) - 2)));
+  EXPECT_TRUE(package->KeepMade("media/c.gif", std::vector<uint8_t>(size_t(kMaxMadeSize) - 3)));
+  const std::vector<uint8_t>* made = package->FindMade("media/a.gif");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(*made, (std::vector<uint8_t>{1, 2, 3}));
+  made = package->FindMade("media/b.gif");
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->empty());
+  // Two findings and a read spend the budget of three.
+  void* bytes = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(package->ReadEntry("media/a.gif", &bytes, &size), 0);
+  FreeAndNull(&bytes, __LINE__, "test");
+  EXPECT_FALSE(package->Spent());
+  EXPECT_EQ(package->FindMade("media/a.gif"), nullptr);
+  EXPECT_TRUE(package->Spent());
+}
+
 // The package relationships that the main part's search parsed stay with the
 // package when asked, and the search over them finds what a parse finds.
 TEST_F(PackageTest, TheMainPartsSearchKeepsThePackageRelationshipsWhenAsked) {

@@ -1,12 +1,15 @@
 // Numbering: the list tables a numbering root delivers to the ParamBlock
 // (definitions, instances with their overrides, picture bullets), the levels
-// as they are read, the held tables' lookups, and the ownership of level texts.
+// as they are read, the held tables' lookups, and the ownership of level texts;
+// a package's picture bullet, named through the numbering part's relationships.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "model/OPicture.h"
+#include "tests/support/DocxFixture.h"
+#include "tests/wordml/RtfPlaySupport.h"
 #include "tests/wordml/RunTestSupport.h"
 #include "wordml/OL_WordML_imp.h"
 #include "wordml/OL_WordML_imp_lists.h"
@@ -398,6 +401,36 @@ TEST(NumberingWithout, ALevelGivenAgainTakesOnlyTheFormatsOfItsLastReading) {
     EXPECT_EQ(again.tabs.count, once.tabs.count);
     EXPECT_EQ(std::memcmp(&again, &once, sizeof again), 0);
   }
+}
+
+// The fixture's picture bullet names rId1 of numbering.xml's relationships,
+// media/bullet.png; the main part's rId1 is media/photo.png, the picture of
+// the third paragraph. Each takes its own part's.
+TEST_F(WordMLTest, APictureBulletTakesThePictureOfTheNumberingPartsRelationship) {
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("picture-bullet"));
+  const std::string bullet = DocxFixture::PngOfZeros(12, 12, 64);
+  const std::string photo = DocxFixture::PngOfZeros(96, 48, 80);
+  members.push_back({"word/media/bullet.png", bullet});
+  members.push_back({"word/media/photo.png", photo});
+  RtfPlay play;
+  play.Import(packages.Pack("picture-bullet.docx", members), {});
+  ASSERT_EQ(play.imported.Status(), 0);
+
+  const ParamBlock& block = play.imported.Block();
+  ASSERT_EQ(block.listPicCount, 1);
+  CPicture* picture = block.listPics[0].picture;
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetType(), kPicturePng);
+  ASSERT_EQ(picture->GetPictureDataLength(), int32_t(bullet.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(picture->GetPictureData()), bullet.size()), bullet);
+  // The bullet's own size, 12 pixels, and the 9 pt it is shown at.
+  EXPECT_EQ(picture->GetOriginalRect()->right, 12 * 20);
+  EXPECT_EQ(picture->GetRect()->right, 180);
+
+  // The main story's picture is still the main part's.
+  ASSERT_EQ(play.driver.Run(), 0);
+  const std::string rtf = play.driver.Output();
+  EXPECT_EQ(DocxFixture::PictureBytes(rtf), photo);
 }
 
 }  // namespace

@@ -3,16 +3,21 @@
 // DrawingML and VML, inline and anchored, are drawn at their frames by what a
 // reader makes of the words written (the goal less the crop, times the scale),
 // with their own sizes whole; frames past the 16 bits of the picture's frame
-// are held to them in proportion, and a shape's bounds stay whole. GIFs reach
-// the RTF as PNGs of their own sizes.
+// are held to them in proportion, and a shape's bounds stay whole. A cropped
+// picture is drawn cropped at its frame. GIFs reach the RTF as PNGs of their
+// own sizes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "foundation/ORelationship.h"
+#include "foundation/OUnzip.h"
+#include "model/OPictureGif.h"
 #include "tests/support/DocxFixture.h"
 #include "tests/support/RtfReader.h"
 #include "tests/wordml/RtfPlaySupport.h"
@@ -183,6 +188,80 @@ TEST_P(PictureSizeRtfTest, AReaderDrawsThePictureAtItsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureSizeRtfTest, ::testing::ValuesIn(kCases));
 
+// A DrawingML picture cropped in its a:srcRect (thousandths of a percent of
+// each side): a reader draws the part left at the frame, what was cut away
+// not at all. A negative crop (a margin around the picture) cuts nothing.
+struct CropCase {
+  const char* what;
+  Form form;
+  const char* sourceRect;           // the attributes of a:srcRect
+  double left, top, right, bottom;  // the share of the picture cut off at each side
+  int32_t fixedLeft, fixedTop;      // the shape's cropFromLeft and cropFromTop, 16.16
+};
+
+void PrintTo(const CropCase& c, std::ostream* os) { *os << c.what; }
+
+const CropCase kCropCases[] = {
+    {"25 % off the left", Form::kInline, "l=\"25000\"", 0.25, 0, 0, 0, 16384, 0},
+    {"25 % off the right", Form::kInline, "r=\"25000\"", 0, 0, 0.25, 0, 0, 0},
+    {"10 % off the top", Form::kInline, "t=\"10000\"", 0, 0.1, 0, 0, 0, 6554},
+    {"10 % off the bottom", Form::kInline, "b=\"10000\"", 0, 0, 0, 0.1, 0, 0},
+    {"all four sides", Form::kInline, "l=\"25000\" t=\"10000\" r=\"5000\" b=\"20000\"", 0.25, 0.1, 0.05, 0.2,
+     16384, 6554},
+    {"all four sides, anchored", Form::kAnchor, "l=\"25000\" t=\"10000\" r=\"5000\" b=\"20000\"", 0.25, 0.1,
+     0.05, 0.2, 16384, 6554},
+    {"a negative crop, a margin around", Form::kInline, "l=\"-10000\" t=\"-10000\" r=\"-10000\" b=\"-10000\"",
+     0, 0, 0, 0, -6554, -6554},
+    {"a negative crop, anchored", Form::kAnchor, "l=\"-10000\" t=\"-10000\"", 0, 0, 0, 0, -6554, -6554},
+    {"a negative side beside a cut one", Form::kInline, "l=\"-5000\" r=\"30000\"", 0, 0, 0.3, 0, -3277, 0},
+};
+
+class PictureCropRtfTest : public WordMLTest, public ::testing::WithParamInterface<CropCase> {};
+
+TEST_P(PictureCropRtfTest, AReaderDrawsWhatTheCropLeavesAtTheFrame) {
+  const CropCase& c = GetParam();
+  // 1,000 x 500 pixels (20,000 x 10,000 twips) shown 4 x 2 in.
+  const PictureSizeCase size{c.what, c.form, false, 1000, 500, 0, 4 * kInch, 2 * kInch, 20000, 10000};
+  std::vector<DocxMember> members = Package(size);
+  for (DocxMember& member : members) {
+    if (member.name != "word/document.xml") continue;
+    const size_t at = member.bytes.find("<a:stretch>");
+    ASSERT_NE(at, std::string::npos);
+    member.bytes.insert(at, std::string("<a:srcRect ") + c.sourceRect + "/>");
+  }
+  RtfPlay play;
+  play.Import(packages.Pack("cropped.docx", members), {});
+  ASSERT_EQ(play.imported.Status(), 0);
+  ASSERT_EQ(play.driver.Run(), 0);
+  const std::string rtf = play.driver.Output();
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  const std::vector<RtfPicture> pictures = reader.Pictures();
+  ASSERT_EQ(pictures.size(), 1u) << rtf;
+  const RtfPicture& p = pictures[0];
+  const std::string words = rtf.substr(rtf.find("{\\pict"), 200);
+  ASSERT_GT(p.goalWidth, 0) << words;
+  ASSERT_GT(p.goalHeight, 0) << words;
+  // The share of the picture a reader cuts off each side, and the size it
+  // draws the rest at.
+  EXPECT_NEAR(double(p.cropLeft) / double(p.goalWidth), c.left, 0.001) << words;
+  EXPECT_NEAR(double(p.cropRight) / double(p.goalWidth), c.right, 0.001) << words;
+  EXPECT_NEAR(double(p.cropTop) / double(p.goalHeight), c.top, 0.001) << words;
+  EXPECT_NEAR(double(p.cropBottom) / double(p.goalHeight), c.bottom, 0.001) << words;
+  EXPECT_NEAR(p.ShownWidth(), double(4 * kInch), 1.0) << words;
+  EXPECT_NEAR(p.ShownHeight(), double(2 * kInch), 1.0) << words;
+  EXPECT_EQ(p.picw, 20000 * 635 / 360);
+  if (c.form == Form::kAnchor) {
+    // A reader of the shape takes its crop from the shape's properties.
+    const std::string left = "{\\sp{\\sn cropFromLeft}{\\sv " + std::to_string(c.fixedLeft) + "}}";
+    const std::string top = "{\\sp{\\sn cropFromTop}{\\sv " + std::to_string(c.fixedTop) + "}}";
+    EXPECT_NE(rtf.find(left), std::string::npos) << left;
+    EXPECT_NE(rtf.find(top), std::string::npos) << top;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureCropRtfTest, ::testing::ValuesIn(kCropCases));
+
 // The fixture's two GIFs go out as PNGs of their screens' sizes, drawn at
 // their frames; no GIF bytes reach the RTF.
 TEST_F(WordMLTest, GifsReachTheRtfAsPngsOfTheirOwnSizes) {
@@ -233,6 +312,79 @@ TEST_F(WordMLTest, AGifReadFromASideFileIsItsPngToo) {
   const std::string png = DocxFixture::PictureBytes(rtf, &header);
   EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1A\n"), 0);
   EXPECT_LT(png.size(), size_t(1000));
+}
+
+// The fixture with the still GIF shown twice more, in a paragraph of its own.
+std::vector<DocxMember> GifShownThrice() {
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("gif-pictures"));
+  for (DocxMember& member : members) {
+    if (member.name != "word/document.xml") continue;
+    const size_t from = member.bytes.find("<w:r><w:drawing>");
+    const size_t to = member.bytes.find("</w:drawing></w:r>", from) + 18;
+    const std::string still = member.bytes.substr(from, to - from);
+    const std::string again =
+        still.substr(0, still.find("id=\"1\"")) + "id=\"7\"" + still.substr(still.find("id=\"1\"") + 6);
+    member.bytes.insert(member.bytes.find("</w:body>"), "<w:p>" + again + again + "</w:p>");
+  }
+  return members;
+}
+
+// A GIF part is made PNG once for the package, which keeps the PNG: each
+// picture of the part takes the same PNG, as a PNG part is taken.
+TEST_F(WordMLTest, AGifPartShownThriceIsMadePngOnceForThePackage) {
+  const std::string path = packages.Pack("gif-thrice.docx", GifShownThrice());
+  CImporter* importer = NewDocxImporter();
+  ImportDriver imported;
+  ASSERT_EQ(imported.BeginDocument(importer, path), 0);
+  ASSERT_EQ(imported.BeginStory(importer, kMainStory), 1);
+  imported.ReadStory(importer, kMainStory);
+  std::vector<CPicture*> stills;
+  for (const ImportChunk& chunk : imported.stories.back().chunks)
+    if (chunk.form && chunk.form->picData && chunk.form->picData->GetOriginalRect()->right == 100)
+      stills.push_back(chunk.form->picData);
+  ASSERT_EQ(stills.size(), 3u);
+  CUnzipper* package = gRelationshipsTable->package;
+  ASSERT_NE(package, nullptr);
+  const std::vector<uint8_t>* made = package->FindMade("word/media/still.gif");
+  ASSERT_NE(made, nullptr);
+  for (CPicture* still : stills) {
+    EXPECT_EQ(still->GetType(), kPicturePng);
+    ASSERT_EQ(still->GetPictureDataLength(), int32_t(made->size()));
+    EXPECT_EQ(std::memcmp(still->GetPictureData(), made->data(), made->size()), 0);
+  }
+  // The animation was made PNG on its own.
+  const std::vector<uint8_t>* animated = package->FindMade("word/media/animated.gif");
+  ASSERT_NE(animated, nullptr);
+  EXPECT_NE(*animated, *made);
+  imported.Send(importer, ImportRequest::kEndDocument, 0);
+  Dispose(&importer);
+}
+
+// While the pictures read go to a target that writes none, a GIF stays a
+// GIF: nothing is decoded, nothing kept with the package.
+TEST_F(WordMLTest, AGifIsNotMadePngWhereNoPictureIsWritten) {
+  const std::string path = packages.Pack("gif-thrice.docx", GifShownThrice());
+  ASSERT_TRUE(gGifsMadePng);
+  gGifsMadePng = false;
+  CImporter* importer = NewDocxImporter();
+  ImportDriver imported;
+  EXPECT_EQ(imported.BeginDocument(importer, path), 0);
+  EXPECT_EQ(imported.BeginStory(importer, kMainStory), 1);
+  imported.ReadStory(importer, kMainStory);
+  gGifsMadePng = true;
+  int pictures = 0;
+  for (const ImportChunk& chunk : imported.stories.back().chunks) {
+    if (!chunk.form || !chunk.form->picData) continue;
+    pictures++;
+    EXPECT_EQ(chunk.form->picData->GetType(), kPictureGif);
+    ASSERT_GT(chunk.form->picData->GetPictureDataLength(), 6);
+    EXPECT_EQ(std::memcmp(chunk.form->picData->GetPictureData(), "GIF89a", 6), 0);
+  }
+  EXPECT_EQ(pictures, 4);
+  ASSERT_NE(gRelationshipsTable->package, nullptr);
+  EXPECT_EQ(gRelationshipsTable->package->FindMade("word/media/still.gif"), nullptr);
+  imported.Send(importer, ImportRequest::kEndDocument, 0);
+  Dispose(&importer);
 }
 
 }  // namespace
