@@ -113,7 +113,8 @@ TEST_F(StoryExport, LongStretchesGoOutInPiecesOfTheBuffer) {
       {std::u16string(32767, u'x'), {32767}},
       {std::u16string(32768, u'x'), {32767, 1}},
       {std::u16string(70000, u'x') + u"\r", {32767, 32767, 4467}},
-      {pairAtTheCut, {32766, 3}},
+      // The pair, which is not Basic Latin, is a run apart from the letters around it.
+      {pairAtTheCut, {32766, 2, 1}},
   };
   for (const Case& c : cases) {
     gTrace.Reset();
@@ -175,6 +176,8 @@ TEST_F(StoryExport, BracketsAreMirroredForSaudiArabicOnly) {
 TEST_F(StoryExport, TextRunsOfAnEightBitExporterCountBytes) {
   StoryWriter main(&document.sheet, kMainStory, -1);
   main.form.txtLangVal = 0x409;
+  // One font for Basic Latin and the other Latin letters: one run.
+  main.form.txtFontAscii = main.form.txtFontHAnsi;
   main.Add(u"ab\xE9\r");
   OpenEngine(kTextShape);
   ExportMain();
