@@ -209,7 +209,10 @@ void CWordMLImporter::ReadNextChunk() {
   }
 
   ThrowIfNullInvalid(block->text, __LINE__, kUnit);
-  block->textLength = CopyOut(block->text, fChunk.fItems, fChunk.fItemCount, GetHintLanguage(&block->form));
+  // A run of complex script (w:cs, w:rtl) keeps its brackets as they are: its
+  // language is the text input's choice, which no exporter turns back.
+  block->textLength = CopyOut(block->text, fChunk.fItems, fChunk.fItemCount,
+                              block->form.txtBidi ? 0 : GetHintLanguage(&block->form));
   if (freshRule && block->rule.direction == 1) {
     if (block->rule.justification == 0)
       block->rule.justification = 2;

@@ -601,8 +601,11 @@ TEST_F(FormattingRoad, ARightToLeftOrComplexScriptRunIsInItsComplexScriptFontAnd
 
 // A reader orders right-to-left text itself: no target holds a direction
 // mark around the Latin words and digits of an Arabic run, which come in
-// their own order; the marks of the document's own text stay.
-TEST_F(FormattingRoad, NoTargetAddsDirectionMarks) {
+// their own order; the marks of the document's own text stay. Nor does a
+// target exchange the brackets of a right-to-left run.
+TEST_F(FormattingRoad, NoTargetAddsDirectionMarksOrExchangesARightToLeftRunsBrackets) {
+  const std::string hebrew = "\xD7\x9E\xD7\x99\xD7\x9C\xD7\x94 (\xD7\x98\xD7\xA7\xD7\xA1\xD7\x98) [1]";
+  const std::string arabic = "\xD9\x83\xD9\x84\xD9\x85\xD8\xA9 (\xD9\x86\xD8\xB5) [2]";
   const std::string own = "The document's own \xE2\x80\xAEmark\xE2\x80\xAC stays.";
   {
     RtfReader rtf(Output("rtl-run-latin", kRtfTarget, ".rtf"));
@@ -612,7 +615,8 @@ TEST_F(FormattingRoad, NoTargetAddsDirectionMarks) {
       if (word.name == "u" && (word.parameter == 0x202E || word.parameter == 0x202C))
         marks.push_back(word.parameter);
     EXPECT_EQ(marks, (std::vector<int32_t>{0x202E, 0x202C})) << rtf.BodyText();
-    for (const char* words : {" 2024 abc ", " 1999 xyz ", " Hint only", own.c_str()})
+    for (const std::string& words : {std::string(" 2024 abc "), std::string(" 1999 xyz "),
+                                     std::string(" Hint only"), own, hebrew, arabic})
       EXPECT_NE(rtf.BodyText().find(words), std::string::npos) << words << "\n" << rtf.BodyText();
   }
   {
@@ -620,7 +624,8 @@ TEST_F(FormattingRoad, NoTargetAddsDirectionMarks) {
     // of the document's own text alone.
     const std::string text = Output("rtl-run-latin", 1, ".txt");
     EXPECT_EQ(std::count(text.begin(), text.end(), '?'), 2) << text;
-    for (const char* words : {" 2024 abc ", " 1999 xyz ", " Hint only", "own ?mark? stays."})
+    for (const char* words :
+         {" 2024 abc ", " 1999 xyz ", " Hint only", "own ?mark? stays.", " (", ") [1] ", ") [2] "})
       EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
   }
   {
@@ -630,7 +635,9 @@ TEST_F(FormattingRoad, NoTargetAddsDirectionMarks) {
       units += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
     EXPECT_EQ(std::count(units.begin(), units.end(), u'\x202E'), 1);
     EXPECT_EQ(std::count(units.begin(), units.end(), u'\x202C'), 1);
-    for (const std::u16string words : {u" 2024 abc ", u" 1999 xyz ", u"own \x202Emark\x202C stays."})
+    for (const std::u16string words : {u" 2024 abc ", u" 1999 xyz ", u"own \x202Emark\x202C stays.",
+                                       u"\u05de\u05d9\u05dc\u05d4 (\u05d8\u05e7\u05e1\u05d8) [1]",
+                                       u"\u0643\u0644\u0645\u0629 (\u0646\u0635) [2]"})
       EXPECT_NE(units.find(words), std::u16string::npos);
   }
 }

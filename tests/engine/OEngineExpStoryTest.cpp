@@ -136,20 +136,26 @@ TEST_F(StoryExport, LongStretchesGoOutInPiecesOfTheBuffer) {
   }
 }
 
+// Saudi Arabic text goes out with its brackets exchanged, but for a run of
+// complex script (w:cs, w:rtl), which keeps them.
 TEST_F(StoryExport, BracketsAreMirroredForSaudiArabicOnly) {
   struct Case {
     int16_t language;
+    int16_t complexScript;
     std::u16string sent;
   };
   const Case cases[] = {
-      {0x401, u"f)x( ]1[{}<>\r"},
-      {0x801, u"f(x) [1]{}<>\r"},
-      {0x409, u"f(x) [1]{}<>\r"},
+      {0x401, 0, u"f)x( ]1[{}<>\r"},
+      {0x801, 0, u"f(x) [1]{}<>\r"},
+      {0x409, 0, u"f(x) [1]{}<>\r"},
+      {0x401, 1, u"f(x) [1]{}<>\r"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.complexScript);
     StoryDocument fresh;
     StoryWriter main(&fresh.sheet, kMainStory, -1);
     main.form.txtLangVal = main.form.txtLangCs = main.form.txtLangEa = c.language;
+    main.form.txtBidi = c.complexScript;
     main.Add(u"f(x) [1]{}<>\r");
     OpenEngine(kRtfShape);
     Recording().Reset();

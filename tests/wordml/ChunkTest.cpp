@@ -33,6 +33,7 @@ class TextImporter : public CWinWord2007Importer {
     runPropertyReads++;
     xmlNode* lang = FindElement(element->children, "w", "lang", 0);
     if (lang) form->txtLangVal = int16_t(GetIntAttr(lang, "val", nullptr));
+    if (FindElement(element->children, "w", "rtl", 0)) form->txtBidi = 1;
   }
   void ReadParagraphProperties(xmlNode* element, Page*, Rule* rule, Form*, TStyle*, int16_t) override {
     if (FindElement(element->children, "w", "bidi", 0)) rule->direction = 1;
@@ -144,6 +145,12 @@ TEST_F(ChunkTest, ArabicAndHebrewRunsAddNoMarksToTheirLatinStretches) {
       "<w:p><w:r><w:rPr><w:lang w:val=\"1037\"/></w:rPr><w:t>(x)</w:t></w:r><w:r><w:t>y</w:t></w:r></w:p>");
   ASSERT_GE(open.chunks.size(), 1u);
   EXPECT_EQ(open.chunks[0].units, u")x(");
+  // A run of complex script keeps its brackets, in whatever language.
+  driver.stories.clear();
+  const ImportStory& complex =
+      MainStory("<w:p><w:r><w:rPr><w:rtl/><w:lang w:val=\"1037\"/></w:rPr><w:t>(x)</w:t></w:r></w:p>");
+  ASSERT_EQ(complex.chunks.size(), 1u);
+  EXPECT_EQ(complex.chunks[0].units, u"(x)\r");
 }
 
 TEST_F(ChunkTest, RightToLeftParagraphsExchangeLeftAndRightJustification) {
