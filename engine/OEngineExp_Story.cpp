@@ -516,7 +516,9 @@ int32_t CExportEngine::EmitRun(const UniChar* text, int32_t length, int32_t posi
         ForgetKept(forms, rules, pages);
         target->AddChunk(block);
       } else {
-        if (GetHintLanguage(&block->form) == kMirroredLanguage)
+        // A run of complex script (w:cs, w:rtl) keeps its brackets, as its
+        // copy from the document did.
+        if (GetHintLanguage(&block->form) == kMirroredLanguage && block->form.txtBidi == 0)
           MirrorBrackets(block->text, block->textLength);
         if (descriptor && !descriptor->takesUnicode) EncodeRunText(block);
         ThrowIfNullInvalid(translator, __LINE__, kUnit);

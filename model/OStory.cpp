@@ -134,7 +134,7 @@ constexpr UniChar kLastBasicLatin = 0x7F;
 // The class and font in effect that a Basic Latin character of a run under
 // another class leaves for the character after it.
 struct LatinApart {
-  bool apart = false;  // the run is under the East Asian or complex-script class
+  bool apart = false;  // the run sorts its characters into the classes
   int16_t ascii = 0;   // its ASCII font as laid
   bool held = false;
   int16_t hint = 0;
@@ -395,12 +395,14 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
   const bool sameLaying = fSameLaying;
   fSameLaying = false;
   fLaidFormats = 0;
-  // Under an East Asian or complex-script class the characters keep the font
-  // of that class as they change class, all but Basic Latin: the class
-  // chooses between fonts only for characters that several could take, and
-  // Basic Latin always takes the ASCII font.
+  // A run of complex script (txtBidi: w:cs or w:rtl) is in the
+  // complex-script class for every character. Any other run's characters
+  // keep the font of the class in effect as they change class, all but
+  // Basic Latin: the class chooses between fonts only for characters that
+  // several could take, and Basic Latin always takes the ASCII font.
+  const bool complexScript = form->txtBidi != 0;
   LatinApart latin;
-  latin.apart = form->txtHint == 3 || form->txtHint == 4;
+  latin.apart = !complexScript && form->txtHint >= 0 && form->txtHint <= 4;
   latin.ascii = form->txtFontAscii;
   if (count > 0) {
     ThrowIfNullInvalid(gLanguage, __LINE__, kUnit);
@@ -432,11 +434,14 @@ void CStory::AddText(const UniChar* text, int32_t count, Form* form, Rule* rule,
       if (c == kCellEndItem) KeepMark([&] { fCellEnds.push_back(fCharCount); });
 
       if (latin.held) RestoreClass(form, &latin);
+      if (complexScript) form->txtHint = 3;
       int16_t hint = form->txtHint;
       int16_t font = GetHintFont(form);
       int16_t language = GetHintLanguage(form);
       form->txtCode = int32_t(gLanguage->CharEncoding(c, language));
-      if (latin.apart && c <= kLastBasicLatin) {
+      if (complexScript) {
+        // The class stays, whatever the character's encoding.
+      } else if (latin.apart && c <= kLastBasicLatin) {
         // Its own class and the ASCII font as laid; the class and font in
         // effect come back for the next character.
         latin.held = true;

@@ -230,6 +230,9 @@ void CRTFExtruder::AppendRunText() {
   bool startNew = true;
   const int16_t language = GetHintLanguage(&paramBlock->form);
   const int16_t rightToLeft = (language == 0x401 || language == 0x40D) ? 1 : 0;
+  // A run of complex script (w:cs, w:rtl) reaches the exporter with its
+  // brackets as the document holds them: only its Hebrew forms change.
+  const bool complexScript = paramBlock->form.txtBidi != 0;
   for (int32_t i = 0; i < count; i++) {
     UniChar c = text[i];
     const UniChar next = i + 1 < count ? text[i + 1] : 0;
@@ -258,7 +261,7 @@ void CRTFExtruder::AppendRunText() {
       startNew = true;
       if (inCell == 0) pending = 1;
     }
-    if (rightToLeft) c = Mirrored(c);
+    if (rightToLeft && (!complexScript || c >= 0x80)) c = Mirrored(c);
     if (startNew || charNumber != bufferNumber || buffers->GetCount() == 0) {
       NewBuffer(charNumber);
       bufferNumber = charNumber;

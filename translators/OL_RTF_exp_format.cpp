@@ -184,6 +184,16 @@ void WriteSizeCsWord(CRTFFile* file, bool rightToLeft, int16_t sizeCs) {
   file->Write(rightToLeft ? "\\afs%d" : "\\rtlch\\afs%d\\ltrch", sizeCs / 5);
 }
 
+// A run of complex script (w:cs, w:rtl) is drawn in its complex-script font
+// and size for every character, its Latin letters and digits too: the
+// context a reader takes them in gets that font and size as well.
+void WriteComplexScriptWords(CRTFFile* file, bool rightToLeft, int16_t fontNumber, int16_t sizeCs) {
+  if (rightToLeft)
+    file->Write("\\ltrch\\f%d\\fs%d\\rtlch\\afs%d", int(fontNumber), sizeCs / 5, sizeCs / 5);
+  else
+    file->Write("\\fs%d\\rtlch\\f%d\\afs%d\\ltrch", sizeCs / 5, int(fontNumber), sizeCs / 5);
+}
+
 void WriteRateWord(CRTFFile* file, int16_t rate) { file->Write("\\charscalex%d", rate / 10); }
 
 void WriteKernWord(CRTFFile* file, int16_t kern) { file->Write("\\kerning%d", int(kern)); }
@@ -505,11 +515,16 @@ void CRTFFile::WriteCharacterProperties(const Form* form, int16_t continuation) 
   WriteFontWord(this, form);
   // Always: a reader takes what the size word leaves out from the run's style.
   // Right-to-left text is in its complex-script size, which such a run always
-  // states; another states it where it differs.
+  // states; another states it where it differs, and a run of complex script
+  // states it for both contexts.
   const bool rightToLeft = IsRightToLeftLanguage(language);
-  WriteSizeWord(this, rightToLeft, form->txtSize);
-  if (rightToLeft || form->txtSizeCs / 5 != form->txtSize / 5)
-    WriteSizeCsWord(this, rightToLeft, form->txtSizeCs);
+  if (form->txtBidi != 0 && form->txtHint == 3) {
+    WriteComplexScriptWords(this, rightToLeft, FontNumberOfForm(language, fontId), form->txtSizeCs);
+  } else {
+    WriteSizeWord(this, rightToLeft, form->txtSize);
+    if (rightToLeft || form->txtSizeCs / 5 != form->txtSize / 5)
+      WriteSizeCsWord(this, rightToLeft, form->txtSizeCs);
+  }
   const int16_t charset = CharsetOfLanguage(language, fontId);
   if (charset != 0) WriteCharsetWord(this, charset);
   if (form->txtRate / 10 != 100) WriteRateWord(this, form->txtRate);

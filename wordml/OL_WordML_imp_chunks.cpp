@@ -21,9 +21,6 @@ static const char kUnit[] = "OL_WordML(imp)";
 
 namespace {
 
-constexpr UniChar kRightToLeftOverride = 0x202E;
-constexpr UniChar kPopDirectionalFormatting = 0x202C;
-
 struct BreakKind {
   const char* name;
   int32_t kind;
@@ -66,8 +63,9 @@ UniChar MirroredBracket(UniChar unit) {
 }
 
 // Copies count units into the block's text buffer, at most kRunTextUnits; for
-// Arabic and Hebrew runs the Latin stretches are marked as right-to-left
-// overrides (and Hebrew brackets mirrored). Returns the units written.
+// Arabic and Hebrew runs without their zero units (and Hebrew brackets
+// mirrored). A reader orders the text itself: no direction mark is added to
+// what the document holds. Returns the units written.
 int32_t CopyOut(UniChar* text, const UniChar* items, int32_t count, int16_t language) {
   if (language != kArabicLanguage && language != kHebrewLanguage) {
     int32_t n = count < kRunTextUnits ? count : kRunTextUnits;
@@ -75,18 +73,10 @@ int32_t CopyOut(UniChar* text, const UniChar* items, int32_t count, int16_t lang
     return n;
   }
   int32_t written = 0;
-  bool inside = false;
-  for (int32_t i = 0; i < count; i++) {
+  for (int32_t i = 0; i < count && written < kRunTextUnits; i++) {
     UniChar unit = items[i];
-    bool unitInside = unit >= 0x20 && unit <= 0xBF;
-    if (unitInside != inside) {
-      if (written == kRunTextUnits) break;
-      text[written++] = unitInside ? kRightToLeftOverride : kPopDirectionalFormatting;
-      inside = unitInside;
-    }
     if (language == kHebrewLanguage) unit = MirroredBracket(unit);
     if (unit == 0) continue;
-    if (written == kRunTextUnits) break;
     text[written++] = unit;
   }
   return written;
@@ -230,7 +220,10 @@ void CWordMLImporter::ReadNextChunk() {
   }
 
   ThrowIfNullInvalid(block->text, __LINE__, kUnit);
-  block->textLength = CopyOut(block->text, fChunk.fItems, fChunk.fItemCount, GetHintLanguage(&block->form));
+  // A run of complex script (w:cs, w:rtl) keeps its brackets as they are: its
+  // language is the text input's choice, which no exporter turns back.
+  block->textLength = CopyOut(block->text, fChunk.fItems, fChunk.fItemCount,
+                              block->form.txtBidi ? 0 : GetHintLanguage(&block->form));
   if (freshRule && block->rule.direction == 1) {
     if (block->rule.justification == 0)
       block->rule.justification = 2;

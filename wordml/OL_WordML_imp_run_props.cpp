@@ -2,8 +2,7 @@
 // (of a run, a paragraph mark, a style or a list level), and MergeForm, which
 // layers one Form's set fields over another's, and of its face bits only the
 // ones the source names. Elements that carry nothing
-// the Form can hold (w:snapToGrid, w:fitText, w:rtl, w:hyphen ...) are passed
-// over.
+// the Form can hold (w:snapToGrid, w:fitText, w:hyphen ...) are passed over.
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -147,7 +146,6 @@ constexpr SimpleRow<Form> kSimpleRows[] = {
     {"sz", &Form::txtSize, FormBit::txtSize, MeasureValue<MeasureUnit::kHalfPoints, 5>},
     {"sz-cs", &Form::txtSizeCs, FormBit::txtSizeCs, MeasureValue<MeasureUnit::kHalfPoints, 5>},
     {"effect", &Form::blinkingEffect, FormBit::blinkingEffect, KeywordValue<kEffectTable>},
-    {"cs", &Form::txtBidi, FormBit::txtBidi, OnOffValue},
     {"em", &Form::txtFill, FormBit::txtFill, KeywordValue<kEmphasisTable>},
 };
 
@@ -281,6 +279,13 @@ void ReadVerticalAlign(xmlNode* element, RunReading& reading) {
   SetParam(form, FormBit::txtFace);
 }
 
+// w:rtl and w:cs alike make the run's text complex script, whichever of them
+// turns it on; the other one off leaves it so.
+void ReadComplexScript(xmlNode* element, RunReading& reading) {
+  if (ReadOnOff(element) == 1) reading.form->txtBidi = 1;
+  SetParam(reading.form, FormBit::txtBidi);
+}
+
 void ReadLanguages(xmlNode* element, RunReading& reading) {
   const struct {
     const char* attribute;
@@ -305,11 +310,12 @@ struct ElementRow {
 };
 // A w:rStyle is read before all of these (ReadRunProperties).
 constexpr ElementRow kElementRows[] = {
-    {"w", "rFonts", ReadFonts},    {"wx", "font", ReadWordFont},
-    {"w", "color", ReadTextColor}, {"w", "highlight", ReadHighlight},
-    {"w", "u", ReadUnderline},     {"w", "bdr", ReadTextBorder},
-    {"w", "shd", ReadTextShading}, {"w", "vertAlign", ReadVerticalAlign},
-    {"w", "lang", ReadLanguages},
+    {"w", "rFonts", ReadFonts},     {"wx", "font", ReadWordFont},
+    {"w", "color", ReadTextColor},  {"w", "highlight", ReadHighlight},
+    {"w", "u", ReadUnderline},      {"w", "bdr", ReadTextBorder},
+    {"w", "shd", ReadTextShading},  {"w", "vertAlign", ReadVerticalAlign},
+    {"w", "lang", ReadLanguages},   {"w", "rtl", ReadComplexScript},
+    {"w", "cs", ReadComplexScript},
 };
 
 }  // namespace

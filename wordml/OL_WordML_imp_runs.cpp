@@ -667,6 +667,9 @@ xmlNode* CWordMLImporter::ReadRunContent(xmlNode* from, GrowingText* text) {
           form->txtHint = 2;
           const bool privateUse = unit >= kFirstSymbolUnit && unit <= kLastSymbolUnit;
           form->txtFontHAnsi = int16_t(privateUse ? GetSymbolFontIndex(name) : GetFontIndex(name));
+          // Whatever its code and its run, the symbol is in its font: Basic
+          // Latin takes the ASCII font, a run of complex script its own.
+          form->txtFontAscii = form->txtFontCs = form->txtFontHAnsi;
         }
         AppendItem(UniChar(unit));
       }

@@ -54,6 +54,27 @@ class FormattingRoad : public RoadTest {
     return ReadFile(docs + fixture + ".rtf");
   }
 
+  // The output of a fixture package for that target, whose file is then
+  // removed, so that the next conversion writes the same name.
+  std::string Output(const std::string& fixture, int32_t target, const std::string& extension) {
+    std::string packed = packages.PackFixture(fixture);
+    std::string source = docs + fixture + ".docx";
+    fs::copy_file(packed, source, fs::copy_options::overwrite_existing);
+    FileRecord record = RecordOf(source);
+    inputs.RemoveAll();
+    inputs.AddRecord(&record, 0);
+    params.targetIndex = target;
+    CFile* log = NewLog();
+    params.logFile = log;
+    EXPECT_EQ(RunImportTask(&params, 0), 0);
+    params.logFile = nullptr;
+    Dispose(&log);
+    const std::string output = docs + fixture + extension;
+    std::string bytes = ReadFile(output);
+    fs::remove(output);
+    return bytes;
+  }
+
   // The parameters of the words of that name, in order.
   static std::vector<int32_t> Parameters(const RtfReader& rtf, const std::string& name) {
     std::vector<int32_t> values;
@@ -370,7 +391,8 @@ TEST_F(FormattingRoad, EachScriptKeepsItsSizeInARightToLeftLanguage) {
   const Case cases[] = {
       {"\\u1606\\'e4\\u1589\\'d5", 20, 44},  // the style's Arabic, 10 and 22 points
       {" Latin in the style.", 20, 44},
-      {"\\u1576\\'c8\\u1581", 20, 36},  // a right-to-left run of 10 and 18 points
+      // A right-to-left run of 10 and 18 points, in 18 points for every character.
+      {"\\u1576\\'c8\\u1581", 36, 36},
       {" Latin beside it.", 20, 36},
       {"\\u1605\\'e3\\u1578", 28, 28},  // a right-to-left run of 14 points for both
       {"A numbered paragraph.", 24, 24},
@@ -721,6 +743,129 @@ TEST_F(FormattingRoad, ACellsParagraphOfTheDefaultStyleNamesStyleZero) {
   const size_t pard = text.rfind("\\pard", before);
   ASSERT_NE(pard, std::string::npos) << text;
   EXPECT_EQ(text.substr(pard, before - pard).find("\\s0"), std::string::npos) << text;
+}
+
+// A run that carries w:rtl or w:cs is in its complex-script font and size
+// for every character, its Latin letters and digits too, in the context a
+// reader takes each of them in; a complex-script hint alone leaves Basic
+// Latin in the ASCII font and the Latin size.
+TEST_F(FormattingRoad, ARightToLeftOrComplexScriptRunIsInItsComplexScriptFontAndSize) {
+  const std::string text = Rtf("rtl-run-latin");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  struct Case {
+    const char* text;  // an Arabic letter by its escape, or Latin text, each character checked
+    const char* font;
+    int32_t size;
+    int32_t sizeCs;
+  };
+  const Case cases[] = {
+      {"\\u1605", "Arial", 40, 40},          {" 2024 abc ", "Arial", 40, 40},
+      {"\\u1593", "Arial", 40, 40},          {"\\u1587", "Arial", 40, 40},
+      {" 1999 xyz ", "Arial", 40, 40},       {"Complex 42 words", "Arial", 40, 40},
+      {" Hint only", "Courier New", 20, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const size_t at = text.find(c.text);
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t letters = c.text[0] == '\\' ? 1 : std::strlen(c.text);
+    for (size_t i = 0; i < letters; i++) {
+      const RtfReader::Characters characters = rtf.TextCharacters(at + i);
+      EXPECT_EQ(FontName(text, characters.font), c.font) << i << "\n" << text;
+      EXPECT_EQ(characters.size, c.size) << i << "\n" << text;
+      EXPECT_EQ(characters.sizeCs, c.sizeCs) << i << "\n" << text;
+    }
+  }
+}
+
+// A reader orders right-to-left text itself: no target holds a direction
+// mark around the Latin words and digits of an Arabic run, which come in
+// their own order; the marks of the document's own text stay. Nor does a
+// target exchange the brackets of a right-to-left run.
+TEST_F(FormattingRoad, NoTargetAddsDirectionMarksOrExchangesARightToLeftRunsBrackets) {
+  const std::string hebrew = "\xD7\x9E\xD7\x99\xD7\x9C\xD7\x94 (\xD7\x98\xD7\xA7\xD7\xA1\xD7\x98) [1]";
+  const std::string arabic = "\xD9\x83\xD9\x84\xD9\x85\xD8\xA9 (\xD9\x86\xD8\xB5) [2]";
+  const std::string own = "The document's own \xE2\x80\xAEmark\xE2\x80\xAC stays.";
+  {
+    RtfReader rtf(Output("rtl-run-latin", kRtfTarget, ".rtf"));
+    ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+    std::vector<int32_t> marks;
+    for (const RtfWord& word : rtf.Words())
+      if (word.name == "u" && (word.parameter == 0x202E || word.parameter == 0x202C))
+        marks.push_back(word.parameter);
+    EXPECT_EQ(marks, (std::vector<int32_t>{0x202E, 0x202C})) << rtf.BodyText();
+    for (const std::string& words : {std::string(" 2024 abc "), std::string(" 1999 xyz "),
+                                     std::string(" Hint only"), own, hebrew, arabic})
+      EXPECT_NE(rtf.BodyText().find(words), std::string::npos) << words << "\n" << rtf.BodyText();
+  }
+  {
+    // An 8-bit target writes a mark it cannot hold as a question mark: the two
+    // of the document's own text alone.
+    const std::string text = Output("rtl-run-latin", 1, ".txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '?'), 2) << text;
+    for (const char* words :
+         {" 2024 abc ", " 1999 xyz ", " Hint only", "own ?mark? stays.", " (", ") [1] ", ") [2] "})
+      EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+  }
+  {
+    const std::string bytes = Output("rtl-run-latin", 2, ".txt");
+    std::u16string units;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+      units += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    EXPECT_EQ(std::count(units.begin(), units.end(), u'\x202E'), 1);
+    EXPECT_EQ(std::count(units.begin(), units.end(), u'\x202C'), 1);
+    for (const std::u16string words : {u" 2024 abc ", u" 1999 xyz ", u"own \x202Emark\x202C stays.",
+                                       u"\u05de\u05d9\u05dc\u05d4 (\u05d8\u05e7\u05e1\u05d8) [1]",
+                                       u"\u0643\u0644\u0645\u0629 (\u0646\u0635) [2]"})
+      EXPECT_NE(units.find(words), std::u16string::npos);
+  }
+}
+
+// Word draws U+0000 to U+007F in a run's ASCII font and its other Latin
+// letters in its high-ANSI font, whichever of them the run names; a symbol
+// keeps its own font.
+TEST_F(FormattingRoad, BasicLatinTakesTheAsciiFontAndOtherLatinTheHighAnsiFont) {
+  const std::string text = Rtf("ascii-font-only");
+  RtfReader rtf(text);
+  ASSERT_TRUE(rtf.Ok()) << rtf.ProblemText();
+  struct Piece {
+    const char* text;  // a letter by its escape, or Basic Latin, each character checked
+    const char* font;
+  };
+  // In the order they stand in.
+  const Piece pieces[] = {
+      {"Plain letters in the ASCII font.", "Courier New"},
+      {"A caf", "Courier New"},
+      {"\\u233", "Times New Roman"},
+      {" in Z", "Courier New"},
+      {"\\u252", "Times New Roman"},
+      {"rich.", "Courier New"},
+      {"R", "Times New Roman"},
+      {"\\u233", "Georgia"},
+      {"sum", "Times New Roman"},
+      {"\\u233", "Georgia"},
+      {"Alpha ", "Courier New"},
+      {" and beta ", "Courier New"},
+  };
+  size_t from = text.find("\\pard");
+  ASSERT_NE(from, std::string::npos) << text;
+  for (const Piece& piece : pieces) {
+    SCOPED_TRACE(piece.text);
+    const size_t at = text.find(piece.text, from);
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t letters = piece.text[0] == '\\' ? 1 : std::strlen(piece.text);
+    for (size_t i = 0; i < letters; i++)
+      EXPECT_EQ(FontName(text, rtf.TextCharacters(at + i).font), piece.font) << i << "\n" << text;
+    from = at + std::strlen(piece.text);
+  }
+  // A symbol is in its font whatever its code, in a run of complex script too.
+  for (const char* symbol : {"accnone a}", "accnone b}"}) {
+    SCOPED_TRACE(symbol);
+    const size_t at = text.find(symbol);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(FontName(text, rtf.TextCharacters(at + 8).font), "Symbol") << text;
+  }
 }
 
 }  // namespace

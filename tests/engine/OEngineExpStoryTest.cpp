@@ -113,7 +113,8 @@ TEST_F(StoryExport, LongStretchesGoOutInPiecesOfTheBuffer) {
       {std::u16string(32767, u'x'), {32767}},
       {std::u16string(32768, u'x'), {32767, 1}},
       {std::u16string(70000, u'x') + u"\r", {32767, 32767, 4467}},
-      {pairAtTheCut, {32766, 3}},
+      // The pair, which is not Basic Latin, is a run apart from the letters around it.
+      {pairAtTheCut, {32766, 2, 1}},
   };
   for (const Case& c : cases) {
     gTrace.Reset();
@@ -135,20 +136,26 @@ TEST_F(StoryExport, LongStretchesGoOutInPiecesOfTheBuffer) {
   }
 }
 
+// Saudi Arabic text goes out with its brackets exchanged, but for a run of
+// complex script (w:cs, w:rtl), which keeps them.
 TEST_F(StoryExport, BracketsAreMirroredForSaudiArabicOnly) {
   struct Case {
     int16_t language;
+    int16_t complexScript;
     std::u16string sent;
   };
   const Case cases[] = {
-      {0x401, u"f)x( ]1[{}<>\r"},
-      {0x801, u"f(x) [1]{}<>\r"},
-      {0x409, u"f(x) [1]{}<>\r"},
+      {0x401, 0, u"f)x( ]1[{}<>\r"},
+      {0x801, 0, u"f(x) [1]{}<>\r"},
+      {0x409, 0, u"f(x) [1]{}<>\r"},
+      {0x401, 1, u"f(x) [1]{}<>\r"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.complexScript);
     StoryDocument fresh;
     StoryWriter main(&fresh.sheet, kMainStory, -1);
     main.form.txtLangVal = main.form.txtLangCs = main.form.txtLangEa = c.language;
+    main.form.txtBidi = c.complexScript;
     main.Add(u"f(x) [1]{}<>\r");
     OpenEngine(kRtfShape);
     Recording().Reset();
@@ -175,6 +182,8 @@ TEST_F(StoryExport, BracketsAreMirroredForSaudiArabicOnly) {
 TEST_F(StoryExport, TextRunsOfAnEightBitExporterCountBytes) {
   StoryWriter main(&document.sheet, kMainStory, -1);
   main.form.txtLangVal = 0x409;
+  // One font for Basic Latin and the other Latin letters: one run.
+  main.form.txtFontAscii = main.form.txtFontHAnsi;
   main.Add(u"ab\xE9\r");
   OpenEngine(kTextShape);
   ExportMain();

@@ -673,7 +673,7 @@ TEST_F(TextInput, ScriptClassesChooseTheFont) {
     int16_t Form::*changed;  // the font field that takes the font in effect, or null
   };
   const Case cases[] = {
-      {"ASCII from class 0", 0, u'A', 1, &Form::txtFontAscii},
+      {"ASCII from class 0 takes the ASCII font", 0, u'A', 1, nullptr},
       {"East Asian from ASCII", 1, 0x4E2D, 4, &Form::txtFontEa},
       {"Hebrew from ASCII", 1, 0x05E8, 3, &Form::txtFontCs},
       {"Cyrillic from ASCII", 1, 0x0420, 2, &Form::txtFontHAnsi},
@@ -740,10 +740,11 @@ TEST_F(TextInput, ACharacterStartsARunWhereItChangesItsEncodingClassOrFont) {
   }
 }
 
-// Under an East Asian or complex-script class a character that changes class
-// keeps the font of that class, all but Basic Latin, which takes the ASCII
-// font it was given, wherever it stands.
-TEST_F(TextInput, BasicLatinUnderAnEastAsianOrComplexScriptClassTakesTheAsciiFont) {
+// A character that changes class keeps the font of the class in effect, all
+// but Basic Latin, which takes the ASCII font it was given, wherever it
+// stands and under whatever class. A run of complex script (w:cs, w:rtl)
+// keeps its complex-script class and font for every character.
+TEST_F(TextInput, BasicLatinTakesTheAsciiFontAndComplexScriptRunsTheirOwn) {
   struct Run {
     int32_t position;
     int16_t txtHint;
@@ -752,23 +753,33 @@ TEST_F(TextInput, BasicLatinUnderAnEastAsianOrComplexScriptClassTakesTheAsciiFon
   struct Case {
     const char* what;
     int16_t hint;
+    int16_t complexScript;
     std::u16string text;
     std::vector<Run> runs;
   };
   const Case cases[] = {
-      {"letters alone", 4, u"Go", {{0, 1, 7}}},
+      {"letters alone", 4, 0, u"Go", {{0, 1, 7}}},
       {"around quotes and a Chinese letter",
        4,
+       0,
        u"A\u201c\u4e2d\u201dB",
        {{0, 1, 7}, {1, 1, 8}, {2, 4, 8}, {3, 1, 8}, {4, 1, 7}}},
-      {"a Chinese letter after a Latin one", 4, u"a\u4e2d", {{0, 1, 7}, {1, 4, 8}}},
-      {"beside Hebrew", 3, u"\u05e8a\u05e8", {{0, 3, 9}, {1, 1, 7}, {2, 3, 9}}},
+      {"a Chinese letter after a Latin one", 4, 0, u"a\u4e2d", {{0, 1, 7}, {1, 4, 8}}},
+      {"beside Hebrew", 3, 0, u"\u05e8a\u05e8", {{0, 3, 9}, {1, 1, 7}, {2, 3, 9}}},
+      {"letters under the default class", 0, 0, u"Go", {{0, 1, 7}}},
+      {"Latin-1 letters among them", 0, 0, u"caf\u00e9s", {{0, 1, 7}, {3, 1, 5}, {4, 1, 7}}},
+      {"under the high ANSI class", 2, 0, u"\u0416a", {{0, 2, 5}, {1, 1, 7}}},
+      // The encoding still changes between Hebrew and Latin, the class and font never.
+      {"a complex-script run", 3, 1, u"\u05e8a 1\u05e8", {{0, 3, 9}, {1, 3, 9}, {4, 3, 9}}},
+      {"a complex-script run under the default class", 0, 1, u"ab\u0416", {{0, 3, 9}, {2, 3, 9}}},
+      {"a complex-script run under the East Asian class", 4, 1, u"a\u4e2d", {{0, 3, 9}, {1, 3, 9}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingStory fresh(nullptr, &doc.sheet);
     InitForm(&form);
     form.txtHint = c.hint;
+    form.txtBidi = c.complexScript;
     form.txtFontHAnsi = 5;
     form.txtFontAscii = 7;
     form.txtFontEa = 8;
@@ -824,12 +835,12 @@ class Chunks : public TextInput {
 
 TEST_F(Chunks, UnicodeChunksPassUnchanged) {
   holder.block.text = holder.task->textBuffer;
-  std::u16string text = u"Hi\u00E9";
+  std::u16string text = u"\u00E9\u00E8";
   std::memcpy(holder.block.text, text.data(), text.size() * 2);
-  holder.block.textLength = 3;
+  holder.block.textLength = 2;
   holder.block.textEncoding = kUTF16Encoding;
   story.AddChunk(&holder.block);
-  EXPECT_EQ(StoredText(), "Hi%C3%A9");
+  EXPECT_EQ(StoredText(), "%C3%A9%C3%A8");
   EXPECT_EQ(story.forms.size(), 1u);
   // The block's form is where the chunk left it: its last character stored no run.
   EXPECT_EQ(ChangeBitsValue(&holder.block.form), 0u);

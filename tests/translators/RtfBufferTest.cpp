@@ -242,6 +242,21 @@ TEST_F(RtfBufferTest, RightToLeftRunsMirrorBracketsAndOthersKeepThem) {
   Take(u"(a)\u202B{b}", 0x409);
   ASSERT_EQ(story->BufferCount(), 1);
   EXPECT_EQ(BufferText(1), u"(a)\u202B{b}");
+  // A run of complex script keeps its brackets, which nothing exchanged
+  // before it, and simplifies its Hebrew forms.
+  MakeStory(kMainStory);
+  ParamBlock* block = driver.Block();
+  InitForm(&block->form);
+  InitRule(&block->rule);
+  block->form.txtHint = 3;
+  block->form.txtBidi = 1;
+  block->form.txtLangCs = kHebrew;
+  const std::u16string complex = u"(a)<b>\uFB2A";
+  std::copy(complex.begin(), complex.end(), block->text);
+  block->textLength = int32_t(complex.size());
+  story->TakeRun();
+  ASSERT_EQ(story->BufferCount(), 1);
+  EXPECT_EQ(BufferText(1), u"(a)<b>\u05E9");
 }
 
 TEST_F(RtfBufferTest, EmbeddingControlsNestTheirLevels) {

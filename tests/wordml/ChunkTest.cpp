@@ -33,6 +33,7 @@ class TextImporter : public CWinWord2007Importer {
     runPropertyReads++;
     xmlNode* lang = FindElement(element->children, "w", "lang", 0);
     if (lang) form->txtLangVal = int16_t(GetIntAttr(lang, "val", nullptr));
+    if (FindElement(element->children, "w", "rtl", 0)) form->txtBidi = 1;
   }
   void ReadParagraphProperties(xmlNode* element, Page*, Rule* rule, Form*, TStyle*, int16_t) override {
     if (FindElement(element->children, "w", "bidi", 0)) rule->direction = 1;
@@ -122,12 +123,12 @@ struct RtlCase {
   const char16_t* expected;
 };
 
-TEST_F(ChunkTest, ArabicAndHebrewRunsMarkTheirLatinStretches) {
+TEST_F(ChunkTest, ArabicAndHebrewRunsAddNoMarksToTheirLatinStretches) {
   const RtlCase cases[] = {
-      // a, b, 1, then an Arabic letter; the paragraph end is outside again.
-      {"Arabic", "1025", "<w:t>ab1\xD8\xA7</w:t>", u"\u202Eab1\u202C\u0627\r"},
-      // Brackets are mirrored in Hebrew; an open stretch is not closed at the chunk's end.
-      {"Hebrew", "1037", "<w:t>(x)</w:t>", u"\u202E)x(\u202C\r"},
+      // a, b, 1, then an Arabic letter, as they stand: a reader orders them.
+      {"Arabic", "1025", "<w:t>ab1\xD8\xA7</w:t>", u"ab1\u0627\r"},
+      // Brackets are mirrored in Hebrew.
+      {"Hebrew", "1037", "<w:t>(x)</w:t>", u")x(\r"},
       {"English", "1033", "<w:t>(x)</w:t>", u"(x)\r"},
   };
   for (const RtlCase& c : cases) {
@@ -143,7 +144,13 @@ TEST_F(ChunkTest, ArabicAndHebrewRunsMarkTheirLatinStretches) {
   const ImportStory& open = MainStory(
       "<w:p><w:r><w:rPr><w:lang w:val=\"1037\"/></w:rPr><w:t>(x)</w:t></w:r><w:r><w:t>y</w:t></w:r></w:p>");
   ASSERT_GE(open.chunks.size(), 1u);
-  EXPECT_EQ(open.chunks[0].units, u"\u202E)x(");
+  EXPECT_EQ(open.chunks[0].units, u")x(");
+  // A run of complex script keeps its brackets, in whatever language.
+  driver.stories.clear();
+  const ImportStory& complex =
+      MainStory("<w:p><w:r><w:rPr><w:rtl/><w:lang w:val=\"1037\"/></w:rPr><w:t>(x)</w:t></w:r></w:p>");
+  ASSERT_EQ(complex.chunks.size(), 1u);
+  EXPECT_EQ(complex.chunks[0].units, u"(x)\r");
 }
 
 TEST_F(ChunkTest, RightToLeftParagraphsExchangeLeftAndRightJustification) {

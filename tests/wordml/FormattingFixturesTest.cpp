@@ -121,7 +121,7 @@ TEST_F(FormattingFixturesTest, RegionalTagsKeepTheirRegion) {
       {u"Lisboa", 2070},
       {u"Oaxaca", 2058},
       {u"Taipei", 1028},
-      // Arabic is Saudi Arabia's, which the chunks give right-to-left marks.
+      // Arabic is Saudi Arabia's.
       {u"Riyadh", kArabicLanguage},
       {u"Perth", 3081},
       // A region without an id of its own takes its language's.
@@ -135,7 +135,8 @@ TEST_F(FormattingFixturesTest, RegionalTagsKeepTheirRegion) {
   }
   const ImportChunk* arabic = Chunk(u"Riyadh");
   ASSERT_NE(arabic, nullptr);
-  EXPECT_EQ(arabic->units.substr(0, 1), u"\u202E");
+  // A reader orders the text itself: no direction mark stands before the letters.
+  EXPECT_EQ(arabic->units.substr(0, 6), u"Riyadh");
 }
 
 // Lengths given in points, inches, centimetres, millimetres and picas, and a

@@ -72,8 +72,8 @@ void BodyText(xmlNode* node, std::u16string* text) {
   }
 }
 
-// The main story's text without item codes, field instructions, bookmark
-// names and the marks of the right-to-left copy-out.
+// The main story's text without item codes, field instructions and bookmark
+// names: no direction mark is added to the body's.
 std::u16string StoryText(const ImportStory& story, bool* controlUnits) {
   std::u16string text;
   std::vector<bool> inInstruction;  // one per open complex field
@@ -89,7 +89,7 @@ std::u16string StoryText(const ImportStory& story, bool* controlUnits) {
       if (unit == kFieldBeginItem) inInstruction.push_back(true);
       if (unit == kFieldSeparatorItem && !inInstruction.empty()) inInstruction.back() = false;
       if (unit == kFieldEndItem && !inInstruction.empty()) inInstruction.pop_back();
-      if (unit < 0x20 || unit == 0x202E || unit == 0x202C) continue;
+      if (unit < 0x20) continue;
       if (std::find(inInstruction.begin(), inInstruction.end(), true) != inInstruction.end()) continue;
       text += unit;
     }

@@ -93,35 +93,37 @@ TEST_F(RunLongTextTest, AHyperlinkTargetTooLongIsCutAndKeepsItsQuoteAndBrace) {
   Dispose(&importer);
 }
 
-TEST_F(RunLongTextTest, RightToLeftRunsStayWithinTheBufferWithTheirMarks) {
+TEST_F(RunLongTextTest, RightToLeftRunsStayWithinTheBuffer) {
   LanguageScope languages;
-  // Alternating classes: every unit opens or closes an override stretch.
+  // Alternating Latin and Hebrew: a unit of each class in turn.
   std::string text;
   for (int i = 0; i < 20000; i++) text += i % 2 ? "\xD7\x90" : "a";
   Drain("<w:p><w:r><w:rPr><w:lang w:val=\"he-IL\"/></w:rPr><w:t>" + text + "</w:t></w:r></w:p>");
   ASSERT_EQ(status, 0);
   ExpectChunksFit(32767);
-  std::u16string plain;
-  for (const ImportChunk& chunk : Main().chunks)
-    for (char16_t unit : chunk.units)
-      if (unit != 0x202E && unit != 0x202C) plain += unit;
+  std::u16string units;
+  for (const ImportChunk& chunk : Main().chunks) units += chunk.units;
   std::u16string expected;
   for (int i = 0; i < 20000; i++) expected += i % 2 ? u'\x05D0' : u'a';
-  EXPECT_EQ(plain, expected + u"\r");
-  EXPECT_GT(Main().chunks.size(), 1u);
+  EXPECT_EQ(units, expected + u"\r");
 }
 
-TEST_F(RunLongTextTest, ArabicAndHebrewCopiesMarkTheirLatinStretches) {
+// A reader orders right-to-left text itself: the copy of an Arabic or Hebrew
+// run adds no direction mark around its Latin letters and digits, and keeps
+// the marks the document's own text holds.
+TEST_F(RunLongTextTest, ArabicAndHebrewCopiesAddNoDirectionMarks) {
   LanguageScope languages;
   struct Case {
     const char* language;
     std::string text;
     std::u16string units;
   } cases[] = {
-      {"1025", "ab1\xD8\xA7",
-       u"\x202E"
-       u"ab1\x202C\x0627\r"},
-      {"1037", "(x)", u"\x202E)x(\x202C\r"},
+      {"1025", "ab1\xD8\xA7", u"ab1\x0627\r"},
+      {"1025", "\xD8\xA7 2024 abc \xD8\xA7", u"\x0627 2024 abc \x0627\r"},
+      {"1037", "(x) 5", u")x( 5\r"},
+      // U+202E, x, U+202C, as the document holds them.
+      {"1025", "\xE2\x80\xAEx\xE2\x80\xAC\xD8\xA7", u"\x202Ex\x202C\x0627\r"},
+      {"1033", "\xE2\x80\xAEx\xE2\x80\xAC", u"\x202Ex\x202C\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
