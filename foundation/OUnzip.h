@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
 #include "platform/kernel.h"
 
 class CFile;
@@ -135,6 +136,7 @@ class CUnzipper : public CBase {
   bool Spend(uint64_t bytes) {
     if (bytes > fBudget - fInflated) {
       fSpent = true;
+      NoteRefusal(kPastLimitReason, kUnpackedLimit);
       return false;
     }
     fInflated += bytes;
