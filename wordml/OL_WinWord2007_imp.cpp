@@ -280,21 +280,18 @@ int16_t CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) 
   }
   // The root alone decides. In a package that can be kept for the import, a
   // main part that the import parses whole is parsed here, once, and its
-  // tree kept with the package; any other has only its root read. A root of
-  // another name or namespace is a main part of another format; one that
-  // does not parse, or cannot be read, makes a damaged file (a read past the
-  // package's budget noted its own refusal).
+  // tree kept with the package; one that does not parse, or any other, has
+  // only its root read. A root of another name or namespace is a main part
+  // of another format; a part that does not parse, or cannot be read, makes
+  // a damaged file, which the import refuses when the root passes (a read
+  // past the package's budget noted its own refusal).
   xmlDocPtr document = nullptr;
   xmlNodePtr root = nullptr;
   const uint64_t size = package->MemberSize(mainPart);
   const bool whole = package->HeldWhole() && size > 0 && size <= gBodyPiecesSize;
-  const int16_t parsed = whole ? table->ParsePart(mainPart, &document, &root) : 0;
-  if (parsed == kNoMemory) Throw(kNoMemory, __LINE__, kUnit);
-  if (parsed != 0) {
-    NoteRefusal(kDamagedReason);
-    return kFileInaccessible;
-  }
-  if (whole) {
+  const int16_t parsed = whole ? table->ParsePart(mainPart, &document, &root) : -1;
+  if (whole && parsed != 0) NoteRefusal(kDamagedReason);
+  if (parsed == 0) {
     if (!IsElement(root, "w", "document")) {
       xmlFreeDoc(document);
       NoteRefusal(kPreReleaseReason);

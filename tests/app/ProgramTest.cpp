@@ -340,6 +340,44 @@ TEST_F(ProgramTest, ASingleFileThatCannotBeConvertedSaysWhy) {
   }
 }
 
+// Whatever the limit of open files, a lone file is converted, or the program
+// says that too many files are open and exits with a status that says it
+// failed; a batch of two converts both or says so in its status. A failure
+// is never a success without the output (with 8, a lone file was once said
+// to be "empty" and exited 0).
+TEST_F(ProgramTest, UsedUpDescriptorsAreNeverReportedAsASuccess) {
+  Place("a.docx");
+  Place("b.docx");
+  int converted = 0;
+  for (int limit = 5; limit <= 16; limit++) {
+    for (const bool batch : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "ulimit -n " << limit << (batch ? ", a batch" : ", a lone file"));
+      fs::remove(s.Work() / "a.rtf");
+      fs::remove(s.Work() / "b.rtf");
+      const std::string script =
+          "ulimit -n " + std::to_string(limit) + " && exec \"$0\" a.docx" + (batch ? " b.docx" : "");
+      RunResult r =
+          s.Run({"-c", script, ProgramPath().string()}, fs::path(), std::chrono::seconds(120), "/bin/sh");
+      EXPECT_FALSE(r.timedOut);
+      const bool all = fs::exists(s.Work() / "a.rtf") && (!batch || fs::exists(s.Work() / "b.rtf"));
+      if (r.status == 0) {
+        EXPECT_TRUE(all) << r.errors;
+        EXPECT_EQ(r.errors, "");
+        if (all) {
+          EXPECT_NE(RtfText(s.Work() / "a.rtf").find("A sample for Quillbarrow"), std::string::npos);
+        }
+        converted++;
+      } else {
+        EXPECT_TRUE(r.status == 1 || r.status == 2) << r.status;
+        if (!batch) {
+          EXPECT_NE(r.errors.find("too many files are open"), std::string::npos) << r.errors;
+        }
+      }
+    }
+  }
+  EXPECT_GT(converted, 0);
+}
+
 TEST_F(ProgramTest, ArgumentsThatCannotBeTakenAreLeftOutAndTheProgramStillQuits) {
   Place("a.docx");
   // A name that is no UTF-8 is not converted even where such a file exists; a
