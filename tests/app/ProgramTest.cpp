@@ -369,9 +369,13 @@ TEST_F(ProgramTest, UsedUpDescriptorsAreNeverReportedAsASuccess) {
         converted++;
       } else {
         EXPECT_TRUE(r.status == 1 || r.status == 2) << r.status;
+#ifndef __SANITIZE_ADDRESS__
+        // The sanitizers' own checks fail without descriptors, and end the
+        // program their way.
         if (!batch) {
           EXPECT_NE(r.errors.find("too many files are open"), std::string::npos) << r.errors;
         }
+#endif
       }
     }
   }
