@@ -1034,24 +1034,30 @@ TEST_F(ProgramTest, AShownIntermediateDocumentOutlivesTheProgram) {
 // which holds nothing once the program quits, and standard error says once
 // what is wrong: the folder that should hold the program's files is a file.
 TEST_F(ProgramTest, WithoutAUsableHomeAFileStillConverts) {
-  WriteFile(s.Home() / ".cache", "");
   Place("a.docx");
-  RunResult r = s.Run({"a.docx"});
-  ASSERT_EQ(r.status, 0) << r.errors;
-  EXPECT_NE(RtfText(s.Work() / "a.rtf").find("A sample for Quillbarrow"), std::string::npos);
-  const std::string said =
-      (s.Home() / ".cache").string() +
-      ", the folder that should hold the program's own files, is a file: temporary files go to";
-  EXPECT_NE(r.errors.find(said), std::string::npos) << r.errors;
-  EXPECT_EQ(r.errors.find("the home is missing"), std::string::npos) << r.errors;
-  EXPECT_EQ(r.errors.find(said), r.errors.rfind(said)) << r.errors;
-  const std::string aside = "quillbarrow-" + std::to_string(getuid());
-  for (const auto& entry : fs::directory_iterator(s.Home().parent_path()))
-    if (entry.path().filename().string().compare(0, 12, "quillbarrow-") == 0) {
-      EXPECT_EQ(entry.path().filename(), aside);
-      EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
-    }
-  EXPECT_TRUE(fs::is_directory(s.Home().parent_path() / aside));
+  // The cache itself, then the program's folder in it.
+  for (const fs::path& file : {fs::path(".cache"), fs::path(".cache") / "quillbarrow"}) {
+    SCOPED_TRACE(file);
+    fs::remove_all(s.Home() / ".cache");
+    fs::remove(s.Work() / "a.rtf");
+    WriteFile(s.Home() / file, "");
+    RunResult r = s.Run({"a.docx"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(RtfText(s.Work() / "a.rtf").find("A sample for Quillbarrow"), std::string::npos);
+    const std::string said =
+        (s.Home() / file).string() +
+        ", the folder that should hold the program's own files, is a file: temporary files go to";
+    EXPECT_NE(r.errors.find(said), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("the home is missing"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find(said), r.errors.rfind(said)) << r.errors;
+    const std::string aside = "quillbarrow-" + std::to_string(getuid());
+    for (const auto& entry : fs::directory_iterator(s.Home().parent_path()))
+      if (entry.path().filename().string().compare(0, 12, "quillbarrow-") == 0) {
+        EXPECT_EQ(entry.path().filename(), aside);
+        EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
+      }
+    EXPECT_TRUE(fs::is_directory(s.Home().parent_path() / aside));
+  }
 }
 
 const char kWordNamespace[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
