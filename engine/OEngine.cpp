@@ -2,9 +2,11 @@
 // them one by one and reporting the failures.
 #include "engine/OEngine.h"
 
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <vector>
 
 #include "engine/OEngineExp.h"
 #include "engine/OEngineImp.h"
@@ -83,8 +85,10 @@ constexpr struct {
 };
 
 // A .docx that a password protects is no package but a compound file, which
-// holds the encrypted package: it begins with this signature.
+// holds the encrypted package; so is a Word 97-2003 document named .docx.
+// Both begin with this signature, and their directories tell them apart.
 constexpr int16_t kEncryptedReason = 10174;
+constexpr int16_t kOldWordReason = 10122;
 constexpr uint8_t kCompoundFileSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 char gReasonBuffer[256];
@@ -96,20 +100,152 @@ const char* PathOfRecord(const FileRecord* record, char* path) {
   return record->folder[0] ? MakeFullPath(&record->name, record->folder, path) : path;
 }
 
-// True when the file begins as a compound file does.
-bool IsCompoundFile(const FileRecord* record) {
+enum class CompoundKind { kNone, kEncrypted, kOldWord, kDamaged };
+
+// A compound file read through its header, allocation table and directory,
+// each sector read where it stands. Every sector number is checked against
+// the file, and every chain is bounded, so that a damaged file ends the walk.
+class CompoundFile {
+ public:
+  explicit CompoundFile(HANDLE file) : fFile(file) {}
+
+  // What the directory names: the streams of an encrypted package, or a
+  // Word 97-2003 document; kNone when the file does not begin as a compound
+  // file does, kDamaged when its header or directory cannot be read.
+  CompoundKind Kind() {
+    uint8_t header[512];
+    if (!ReadAt(0, header, sizeof header)) return CompoundKind::kNone;
+    if (std::memcmp(header, kCompoundFileSignature, sizeof kCompoundFileSignature) != 0)
+      return CompoundKind::kNone;
+    const uint16_t shift = Le16(header + 30);
+    if (shift != 9 && shift != 12) return CompoundKind::kDamaged;
+    fSectorSize = uint32_t(1) << shift;
+    DWORD high = 0;
+    const DWORD low = GetFileSize(fFile, &high);
+    fFileSize = (uint64_t(high) << 32) | low;
+    for (int i = 0; i < kHeaderFatEntries; i++) fHeaderFat[i] = Le32(header + 76 + 4 * i);
+    fFirstDifat = Le32(header + 68);
+    bool encryptionInfo = false, encryptedPackage = false, wordDocument = false;
+    uint32_t sector = Le32(header + 48);
+    for (int32_t walked = 0; sector != kEndOfChain; walked++) {
+      if (walked >= kMaxDirectorySectors) return CompoundKind::kDamaged;
+      std::vector<uint8_t> entries(fSectorSize);
+      if (!ReadSector(sector, entries.data())) return CompoundKind::kDamaged;
+      for (uint32_t at = 0; at + 128 <= fSectorSize; at += 128) {
+        const uint8_t* entry = entries.data() + at;
+        const uint8_t type = entry[66];
+        if (type != 1 && type != 2) continue;
+        encryptionInfo = encryptionInfo || NameIs(entry, "EncryptionInfo");
+        encryptedPackage = encryptedPackage || NameIs(entry, "EncryptedPackage");
+        wordDocument = wordDocument || (type == 2 && NameIs(entry, "WordDocument"));
+      }
+      if (!NextSector(sector, &sector)) return CompoundKind::kDamaged;
+    }
+    if (encryptionInfo && encryptedPackage) return CompoundKind::kEncrypted;
+    if (wordDocument) return CompoundKind::kOldWord;
+    return CompoundKind::kDamaged;
+  }
+
+ private:
+  static constexpr int kHeaderFatEntries = 109;
+  static constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+  static constexpr uint32_t kLastSector = 0xFFFFFFFA;  // numbers from here on are marks
+  static constexpr int32_t kMaxDirectorySectors = 1 << 16;
+  static constexpr int32_t kMaxDifatSectors = 1 << 16;
+
+  static uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+  static uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  }
+
+  // Whether the entry's name is the ASCII name, case ignored as the format does.
+  static bool NameIs(const uint8_t* entry, const char* name) {
+    const size_t length = std::strlen(name);
+    if (Le16(entry + 64) != 2 * (length + 1)) return false;
+    for (size_t i = 0; i < length; i++) {
+      const uint16_t unit = Le16(entry + 2 * i);
+      if (unit > 0x7F || std::tolower(unit) != std::tolower(static_cast<unsigned char>(name[i])))
+        return false;
+    }
+    return true;
+  }
+
+  bool ReadAt(uint64_t offset, void* into, uint32_t count) {
+    if (offset > fFileSize && fFileSize != 0) return false;
+    LONG high = LONG(offset >> 32);
+    SetLastError(ERROR_SUCCESS);
+    if (SetFilePointer(fFile, LONG(uint32_t(offset)), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != ERROR_SUCCESS)
+      return false;
+    DWORD done = 0;
+    return ReadFile(fFile, into, count, &done, nullptr) && done == count;
+  }
+
+  bool ReadSector(uint32_t sector, void* into) {
+    if (sector >= kLastSector) return false;
+    const uint64_t offset = (uint64_t(sector) + 1) * fSectorSize;
+    if (offset + fSectorSize > fFileSize) return false;
+    return ReadAt(offset, into, fSectorSize);
+  }
+
+  // The sector of the allocation table that holds the entry of the
+  // index-th block of entries.
+  bool FatSector(uint32_t index, uint32_t* sector) {
+    if (index < kHeaderFatEntries) {
+      *sector = fHeaderFat[index];
+      return *sector < kLastSector;
+    }
+    index -= kHeaderFatEntries;
+    const uint32_t perDifat = fSectorSize / 4 - 1;
+    uint32_t difat = fFirstDifat;
+    for (int32_t walked = 0; index >= perDifat; walked++) {
+      if (walked >= kMaxDifatSectors) return false;
+      uint8_t next[4];
+      if (difat >= kLastSector || !ReadAtSector(difat, perDifat * 4, next, 4)) return false;
+      difat = Le32(next);
+      index -= perDifat;
+    }
+    uint8_t entry[4];
+    if (difat >= kLastSector || !ReadAtSector(difat, index * 4, entry, 4)) return false;
+    *sector = Le32(entry);
+    return *sector < kLastSector;
+  }
+
+  bool ReadAtSector(uint32_t sector, uint32_t at, void* into, uint32_t count) {
+    const uint64_t offset = (uint64_t(sector) + 1) * fSectorSize + at;
+    if (offset + count > fFileSize) return false;
+    return ReadAt(offset, into, count);
+  }
+
+  // The sector after this one in its chain.
+  bool NextSector(uint32_t sector, uint32_t* next) {
+    const uint32_t perSector = fSectorSize / 4;
+    uint32_t fat = 0;
+    if (!FatSector(sector / perSector, &fat)) return false;
+    uint8_t entry[4];
+    if (!ReadAtSector(fat, (sector % perSector) * 4, entry, 4)) return false;
+    *next = Le32(entry);
+    return *next == kEndOfChain || *next < kLastSector;
+  }
+
+  HANDLE fFile;
+  uint32_t fSectorSize = 512;
+  uint64_t fFileSize = 0;
+  uint32_t fHeaderFat[kHeaderFatEntries] = {};
+  uint32_t fFirstDifat = kEndOfChain;
+};
+
+// What the record's file is as a compound file.
+CompoundKind CompoundFileKind(const FileRecord* record) {
   char room[kPathRoom];
   const char* path = PathOfRecord(record, room);
-  if (!path[0]) return false;
+  if (!path[0]) return CompoundKind::kNone;
   // The layer opens regular files only, and never waits on the open.
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  uint8_t head[sizeof kCompoundFileSignature];
-  DWORD done = 0;
-  const bool read = ReadFile(file, head, sizeof head, &done, nullptr) && done == sizeof head;
-  CloseHandle(file);
-  return read && std::memcmp(head, kCompoundFileSignature, sizeof head) == 0;
+  if (file == INVALID_HANDLE_VALUE) return CompoundKind::kNone;
+  ScopeExit close([&] { CloseHandle(file); });
+  return CompoundFile(file).Kind();
 }
 
 // True when nothing is found under the record's path, not even a dangling
@@ -399,6 +535,7 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
     int32_t listIndex = 0;
     CFail failure(0, 0, nullptr);
     bool failed = false;
+    ClearRefusal();
     try {
       int32_t remaining = collected->GetCount();
       if (progress) {
@@ -585,13 +722,40 @@ char* CImportTask::DescribeType(const FileRecord* record) {
   char name[256];
   UniNameToC(&record->name, name);
   const char* dot = std::strrchr(name, '.');
-  if (!dot) return nullptr;
-  const char* extension = dot + 1;
+  const char* extension = dot ? dot + 1 : nullptr;
+  // What the check or limit that refused the file said of it.
+  const Refusal& refusal = NotedRefusal();
+  auto describeRefusal = [&]() {
+    if (refusal.limitId != 0) {
+      char limit[256];
+      LoadResourceText(limit, refusal.limitId);
+      FormatResource(gReasonBuffer, sizeof gReasonBuffer, refusal.reasonId, limit);
+    } else {
+      FormatResource(gReasonBuffer, sizeof gReasonBuffer, refusal.reasonId);
+    }
+    return gReasonBuffer;
+  };
   for (const auto& row : kFileTypeReasons) {
-    if (!row.extension[0]) break;
+    if (!extension || !row.extension[0]) break;
     if (CompareText(extension, row.extension, 0) != 0) continue;
-    if (row.reasonId == kBetaDocxReason && IsCompoundFile(record)) {
-      FormatResource(gReasonBuffer, sizeof gReasonBuffer, kEncryptedReason);
+    if (row.reasonId == kBetaDocxReason) {
+      // A .docx: what is true of it, the pre-release reason only for a main
+      // part of another format.
+      switch (CompoundFileKind(record)) {
+        case CompoundKind::kEncrypted:
+          FormatResource(gReasonBuffer, sizeof gReasonBuffer, kEncryptedReason);
+          return gReasonBuffer;
+        case CompoundKind::kOldWord:
+          FormatResource(gReasonBuffer, sizeof gReasonBuffer, kOldWordReason);
+          return gReasonBuffer;
+        case CompoundKind::kDamaged:
+          FormatResource(gReasonBuffer, sizeof gReasonBuffer, kDamagedReason);
+          return gReasonBuffer;
+        case CompoundKind::kNone:
+          break;
+      }
+      if (refusal.reasonId != 0) return describeRefusal();
+      FormatResource(gReasonBuffer, sizeof gReasonBuffer, kDamagedReason);
     } else if (row.kindId != 0) {
       char kind[256];
       LoadResourceText(kind, row.kindId);
@@ -601,5 +765,7 @@ char* CImportTask::DescribeType(const FileRecord* record) {
     }
     return gReasonBuffer;
   }
+  // Another kind (a Word 2003 XML file) that its importer refused.
+  if (refusal.reasonId != 0) return describeRefusal();
   return nullptr;
 }

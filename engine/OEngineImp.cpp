@@ -238,6 +238,9 @@ void CImportEngine::Import() {
     record.InitFromName(&intermediateFile->name, intermediateFile->folder);
     *intermediateRecord = record;
 
+    // The import hands its document to the export here: one that cannot be
+    // kept or written fails the import.
+    ThrowIfError(storage ? storage->Finish() : 0, __LINE__, kUnit);
     Dispose(&storage);
     translator->Close();
     opened = false;

@@ -252,7 +252,13 @@ int16_t CImportEngine::WriteDocument() {
         const bool unread =
             (kind == kHeaderStory || kind == kFooterStory) && (unreadKinds & (1u << (kind - 1)));
         while (!unread && ImportStory(kind, n, block) == 1) {
-          if (++n > kMaxStoriesOfAKind) Throw(kTableFull, __LINE__, kUnit);
+          if (++n > kMaxStoriesOfAKind) {
+            // The limit of each kind, from kHeaderStory on.
+            const int16_t limits[kGraphicStory] = {kHeadersLimit,  kFootersLimit,   kFieldsLimit,
+                                                   kCommentsLimit, kBookmarksLimit, kFootnotesLimit,
+                                                   kEndnotesLimit, kTextBoxesLimit};
+            Refuse(kPastLimitReason, limits[kind - 1], __LINE__, kUnit);
+          }
         }
         counts[kind - 1] = int16_t(n);
       }

@@ -161,7 +161,7 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
       if (block->rule.cellOfRow) {
         if (!table) {
           // Numbered in 16 bits, like the anchor that names them.
-          if (tableStoryCount >= kMaxStoriesOfAKind) Throw(kTableFull, __LINE__, kUnit);
+          if (tableStoryCount >= kMaxStoriesOfAKind) Refuse(kPastLimitReason, kTablesLimit, __LINE__, kUnit);
           tableStoryCount++;
           table = new CStory(block, story, CountTableRows, this, tableStoryCount, 1);
         }
@@ -175,7 +175,8 @@ int16_t CImportEngine::ImportStory(int16_t kind, int32_t number, ParamBlock* blo
         endsWithParagraph = block->text[block->textLength - 1] == kParagraphEndItem;
       }
       // A colour past the table's limit ends the document as a damaged one.
-      if (block->colors && block->colors->Refused()) Throw(kTableFull, __LINE__, kUnit);
+      if (block->colors && block->colors->Refused())
+        Refuse(kPastLimitReason, kTableEntriesLimit, __LINE__, kUnit);
 
       // A sum beyond 32 bits stays at its largest value.
       int64_t sum = int64_t(received) + block->textLength;

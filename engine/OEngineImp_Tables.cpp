@@ -557,7 +557,7 @@ void ReadLevel(CStream* parent, int16_t index, ListLevel* level) {
 void WriteColorTable(CStream* document, ParamBlock* block) {
   CColorArray* colors = block->colors;
   // The styles and lists may have brought one colour too many.
-  if (colors && colors->Refused()) Throw(kTableFull, __LINE__, kUnit);
+  if (colors && colors->Refused()) Refuse(kPastLimitReason, kTableEntriesLimit, __LINE__, kUnit);
   WriteTable(document, "COLORS", "colorLength %l", "COLOR%03d", colors ? colors->GetCount() : 0,
              [&](CStream* entry, int16_t i) {
                const ColorRGB* color = EntryAt<ColorRGB>(colors, i + 1);

@@ -5,6 +5,23 @@
 
 int16_t gFailTraceLevel = 0;
 
+namespace {
+Refusal gRefusal;
+}  // namespace
+
+void NoteRefusal(int16_t reasonId, int16_t limitId) {
+  if (gRefusal.reasonId == 0) gRefusal = {reasonId, limitId};
+}
+
+void Refuse(int16_t reasonId, int16_t limitId, int32_t line, const char* unit) {
+  NoteRefusal(reasonId, limitId);
+  Throw(kNoTranslator, line, unit);
+}
+
+const Refusal& NotedRefusal() { return gRefusal; }
+
+void ClearRefusal() { gRefusal = {}; }
+
 CFail::CFail(int32_t code, int32_t line, const char* unit)
     : fCode(static_cast<int16_t>(code)), fLine(static_cast<int16_t>(line)), fUnitName(nullptr) {
   fUnitBuffer[0] = 0;

@@ -32,29 +32,34 @@ bool IsMarkupName(const char* name) {
 }
 
 // The sizes the directory records for every member, added up, and those of
-// the markup members; stops as soon as either passes its limit. False for a
+// the markup members; stops as soon as either passes its limit, noting which
+// as the refusal's. False, the package's refusal noted, for that and for a
 // directory that cannot be walked. Each member's place goes into positions.
 bool PackageFits(unzFile archive, std::unordered_map<std::string, CUnzipper::MemberPlace>* positions) {
   uint64_t total = 0, markup = 0;
   int status = unzGoToFirstFile(archive);
+  auto refused = [](int16_t reason, int16_t limit) {
+    NoteRefusal(reason, limit);
+    return false;
+  };
   while (status == UNZ_OK) {
     unz_file_info64 info;
     char name[1024];
     if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-      return false;
+      return refused(kDamagedReason, 0);
     name[sizeof name - 1] = 0;
     unz64_file_pos position;
-    if (unzGetFilePos64(archive, &position) != UNZ_OK) return false;
+    if (unzGetFilePos64(archive, &position) != UNZ_OK) return refused(kDamagedReason, 0);
     positions->emplace(name, CUnzipper::MemberPlace{position, info.uncompressed_size});
-    if (info.uncompressed_size > kMaxPackageSize - total) return false;
+    if (info.uncompressed_size > kMaxPackageSize - total) return refused(kPastLimitReason, kUnpackedLimit);
     total += info.uncompressed_size;
     if (IsMarkupName(name)) {
-      if (info.uncompressed_size > kMaxMarkupSize - markup) return false;
+      if (info.uncompressed_size > kMaxMarkupSize - markup) return refused(kPastLimitReason, kMarkupLimit);
       markup += info.uncompressed_size;
     }
     status = unzGoToNextFile(archive);
   }
-  return status == UNZ_END_OF_LIST_OF_FILE;
+  return status == UNZ_END_OF_LIST_OF_FILE || refused(kDamagedReason, 0);
 }
 
 // The archive's reading of a package: over its bytes when it was read whole,
@@ -207,7 +212,10 @@ CUnzipper::CUnzipper(const char* path, uint64_t budget) : archive(nullptr), fBud
   // check finds it damaged, and one that changed into it since is a file
   // that cannot be read.
   unzFile opened = OpenArchive(path, &fCursor);
-  if (!opened) Throw(kFileInaccessible, __LINE__, kUnit);
+  if (!opened) {
+    NoteRefusal(kDamagedReason);
+    Throw(kFileInaccessible, __LINE__, kUnit);
+  }
   try {
     fPath = path;
     if (!PackageFits(opened, &fPositions)) Throw(kFileInaccessible, __LINE__, kUnit);
@@ -290,6 +298,7 @@ uint64_t CUnzipper::OpenMember(unzFile on, const char* name) {
   if (wanted == 0 || wanted > kMaxMemberSize) Throw(kInvalid, __LINE__, kUnit);
   if (wanted > fBudget - fInflated) {
     fSpent = true;
+    NoteRefusal(kPastLimitReason, kUnpackedLimit);
     Throw(kInvalid, __LINE__, kUnit);
   }
   ThrowIfError(unzOpenCurrentFile(on), __LINE__, kUnit);

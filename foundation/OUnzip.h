@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "foundation/OAlloc.h"
+#include "foundation/OFail.h"
 #include "platform/kernel.h"
 
 class CFile;
@@ -140,6 +141,7 @@ class CUnzipper : public CBase {
   bool Spend(uint64_t bytes) {
     if (bytes > fBudget - fInflated) {
       fSpent = true;
+      NoteRefusal(kPastLimitReason, kUnpackedLimit);
       return false;
     }
     fInflated += bytes;

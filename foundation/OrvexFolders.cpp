@@ -130,6 +130,35 @@ bool OutOfDescriptors(const char* parent, const char* name) {
   return true;
 }
 
+// The first folder of the chain that holds the program's own files (the
+// cache, the program's folder in it, its Internet cache and the temporary
+// folder beside that) that is there as a file, into path; false when none is.
+bool FolderThatIsAFile(char* path) {
+  char cache[kPathRoom];
+  if (SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_DEFAULT, cache) != S_OK)
+    return false;
+  char chain[4][kPathRoom];
+  std::strcpy(chain[2], cache);
+  char* last = std::strrchr(cache, kPathSeparator);
+  if (!last || last == cache) return false;
+  *last = 0;
+  std::strcpy(chain[1], cache);
+  const int joined = std::snprintf(chain[3], kPathRoom, "%s%c%s", cache, kPathSeparator, kTempName);
+  if (joined < 0 || joined >= int(kPathRoom)) chain[3][0] = 0;
+  last = std::strrchr(cache, kPathSeparator);
+  if (!last || last == cache) return false;
+  *last = 0;
+  std::strcpy(chain[0], cache);
+  for (const char* folder : chain) {
+    if (!folder[0]) continue;
+    const DWORD attributes = GetFileAttributesA(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    std::strcpy(path, folder);
+    return true;
+  }
+  return false;
+}
+
 // Set when gTempFolder is a folder made under TMPDIR for this run alone.
 bool gTempFolderMadeAside = false;
 // A refused "Shown" is said once a run, however many documents are shown.
@@ -154,11 +183,20 @@ void MakeTempFolderAside() {
       if (OutOfDescriptors(path, name)) return;
     }
   }
+  char file[kPathRoom];
+  const bool isAFile = FolderThatIsAFile(file);
   if (!gTempFolder[0]) {
     if (!MakeTemporaryOwnFolder(path, kPathRoom - 1)) {
-      std::fprintf(
-          stderr,
-          "quillbarrow: the home is missing or cannot be written, and no temporary folder can be made\n");
+      if (isAFile)
+        std::fprintf(
+            stderr,
+            "quillbarrow: %s, the folder that should hold the program's own files, is a file, and no "
+            "temporary folder can be made\n",
+            file);
+      else
+        std::fprintf(
+            stderr,
+            "quillbarrow: the home is missing or cannot be written, and no temporary folder can be made\n");
       std::fflush(stderr);
       return;
     }
@@ -166,10 +204,16 @@ void MakeTempFolderAside() {
     AddTrailingSeparator(gTempFolder);
     gTempFolderMadeAside = true;
   }
-  std::fprintf(stderr,
-               "quillbarrow: the home is missing, cannot be written or holds no folder of the user's own: "
-               "temporary files go to %s\n",
-               gTempFolder);
+  if (isAFile)
+    std::fprintf(stderr,
+                 "quillbarrow: %s, the folder that should hold the program's own files, is a file: temporary "
+                 "files go to %s\n",
+                 file, gTempFolder);
+  else
+    std::fprintf(stderr,
+                 "quillbarrow: the home is missing, cannot be written or holds no folder of the user's own: "
+                 "temporary files go to %s\n",
+                 gTempFolder);
   std::fflush(stderr);
 }
 

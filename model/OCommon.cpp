@@ -421,7 +421,7 @@ CAuthorArray::~CAuthorArray() { FreeAll<char>(this); }
 
 void CAuthorArray::Add(const char* name) {
   if (Find(name) != -1) return;
-  if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
+  if (GetCount() >= kMaxTableEntries) Refuse(kPastLimitReason, kTableEntriesLimit, __LINE__, kUnit);
   char* copy = DuplicateString(name);
   ThrowIfNull(copy, __LINE__, kUnit);
   AppendOwnedRecord(this, copy);
@@ -457,7 +457,7 @@ void CColorArray::Add(const ColorRGB* color) {
   if (EqualColors(color, &kAutomaticColor) || Find(color) != -1) return;
   if (GetCount() >= kMaxTableEntries) {
     refused = true;
-    Throw(kTableFull, __LINE__, kUnit);
+    Refuse(kPastLimitReason, kTableEntriesLimit, __LINE__, kUnit);
   }
   auto* copy = static_cast<ColorRGB*>(NewBlock(sizeof(ColorRGB), __LINE__, kUnit));
   ThrowIfNull(copy, __LINE__, kUnit);
@@ -477,7 +477,7 @@ int16_t CFontArray::Add(const Font* font) {
   // Draws are random while ids are plentiful; a crowded table takes the next
   // free id after the last draw, and a full one has none.
   constexpr int kDraws = 100;
-  if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
+  if (GetCount() >= kMaxTableEntries) Refuse(kPastLimitReason, kTableEntriesLimit, __LINE__, kUnit);
   int32_t id = 0;
   for (int draw = 0; draw < kDraws && id <= 0; draw++) {
     id = RandomInt(1, kMaxTableEntries);
@@ -491,7 +491,7 @@ int16_t CFontArray::Add(const Font* font) {
       int32_t candidate = (start - 1 + step) % kMaxTableEntries + 1;
       if (!FindById(static_cast<int16_t>(candidate))) id = candidate;
     }
-    if (id == 0) Throw(kTableFull, __LINE__, kUnit);
+    if (id == 0) Refuse(kPastLimitReason, kTableEntriesLimit, __LINE__, kUnit);
   }
   auto* copy = static_cast<Font*>(NewBlock(sizeof(Font), __LINE__, kUnit));
   ThrowIfNull(copy, __LINE__, kUnit);
@@ -885,7 +885,7 @@ Style* CStyleArray::TakeCleared() {
 }
 
 void CStyleArray::Pack(const Style* style, std::vector<HeldStyleBytes>* kept) {
-  if (GetCount() >= kMaxTableEntries) Throw(kTableFull, __LINE__, kUnit);
+  if (GetCount() >= kMaxTableEntries) Refuse(kPastLimitReason, kTableEntriesLimit, __LINE__, kUnit);
   PackedBytes& packed = Packing();
   packed.Start();
   try {

@@ -528,7 +528,12 @@ int16_t SaveTree(xmlDocPtr document, const char* path) {
              document->standalone < 0;
   if (own) {
     bool exhausted = false;
-    if (!SaveWithKeptEntries(document, path, &exhausted)) return exhausted ? kNoMemory : kSaveFailed;
+    SetLastError(ERROR_SUCCESS);
+    if (!SaveWithKeptEntries(document, path, &exhausted)) {
+      if (exhausted) return kNoMemory;
+      // No descriptor was left to write it with.
+      return GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? int16_t(ERROR_TOO_MANY_OPEN_FILES) : kSaveFailed;
+    }
   } else if (xmlSaveFileEnc(path, document, "UTF-8") < 0) {
     return kSaveFailed;
   }
@@ -614,9 +619,18 @@ void CStorage::Open(const char* path) {
       ResetXmlFailure();
       document = xmlReadFile(path, nullptr, XML_PARSE_HUGE);
       ThrowIfXmlFailed();
-      // A file that is not there is reported as missing, not as memory.
+      // A file that is not there is reported as missing, not as memory, and
+      // one that no descriptor was left to read as that.
       if (!document && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
         Throw(ERROR_FILE_NOT_FOUND, __LINE__, kUnit);
+      if (!document) {
+        HANDLE probe = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe != INVALID_HANDLE_VALUE)
+          CloseHandle(probe);
+        else if (GetLastError() == ERROR_TOO_MANY_OPEN_FILES)
+          Throw(ERROR_TOO_MANY_OPEN_FILES, __LINE__, kUnit);
+      }
       ThrowIfNull(document, __LINE__, kUnit);
       root = xmlDocGetRootElement(document);
       ThrowIfNull(root, __LINE__, kUnit);
@@ -630,14 +644,27 @@ void CStorage::Open(const char* path) {
   }
 }
 
-CStorage::~CStorage() {
-  Save();
-  if ((fSaved || fLater) && document && fPath) {
-    if (gSaved.Keep(fPath, nullptr, document, fLater, fUnmade))
+int16_t CStorage::Finish() {
+  int16_t status = Save();
+  if (status == 0 && (fSaved || fLater) && document && fPath) {
+    SetLastError(ERROR_SUCCESS);
+    if (gSaved.Keep(fPath, nullptr, document, fLater, fUnmade)) {
       document = nullptr;
-    else if (fLater && (!fUnmade || MakeExclusively(fPath) == 0))
-      SaveTree(document, fPath);
+    } else if (fLater) {
+      // A file that cannot be told is written now: the reader reads it.
+      if (!fUnmade || MakeExclusively(fPath) == 0)
+        status = SaveTree(document, fPath);
+      else if (GetLastError() == ERROR_TOO_MANY_OPEN_FILES)
+        status = int16_t(ERROR_TOO_MANY_OPEN_FILES);
+    }
   }
+  fSaved = false;
+  fLater = false;
+  return status;
+}
+
+CStorage::~CStorage() {
+  Finish();
   FreeDocument(document);
   document = nullptr;
   root = nullptr;

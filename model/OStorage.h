@@ -493,6 +493,12 @@ class CStorage : public CBase {
   // the tree must be written; a name that something took meanwhile is never
   // written.
   void SaveLater(bool unmade = false);
+  // What destruction does with a saved tree, now: kept for the next reader of
+  // the file, or, kept unwritten and when the file cannot be told, written.
+  // 0, or the failure's code (Save's, ERROR_TOO_MANY_OPEN_FILES when no
+  // descriptor was left to tell or write the file); destruction then does
+  // nothing more of it.
+  int16_t Finish();
 
   xmlNodePtr root;
   xmlDocPtr document;

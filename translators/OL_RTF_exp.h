@@ -293,6 +293,8 @@ class CRTFFile : public CBase {
   CFile* output;
   CFile* body;
   int16_t target;
+  // The bytes written so far, to the body and the output together.
+  uint64_t bytesWritten = 0;
   int32_t rowCounter;
   // The paragraph format that the stories' buffers took last, held here so
   // that the many stories of one format (notes, comments) share it.

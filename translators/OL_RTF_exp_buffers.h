@@ -232,6 +232,10 @@ class CRTFHdrFtr : public CRTFExtruder {
   int32_t kind;
   int32_t section;
   CRTFHdrFtr* repeats = nullptr;  // the story whose buffers it writes, or null; not owned
+  // Of a story that writes its own buffers: whether they were written, and
+  // the bytes of that first group.
+  bool writtenOnce = false;
+  uint64_t writtenSize = 0;
 };
 
 // A text-box story, found by its name.

@@ -250,6 +250,7 @@ bool CRTFExporter::WritesStory(const CRTFHdrFtr* story, int16_t facing) const {
 
 void CRTFExporter::SeedStoriesInForce() {
   seeded = true;
+  titlePageBefore = FirstSectionPage()->titlePage;
   const int32_t first = FirstSectionPage()->uniqueBits;
   const int16_t facing = HasOddEvenHeaders(first);
   for (int16_t footer = 0; footer < 2; footer++) {
@@ -261,6 +262,23 @@ void CRTFExporter::SeedStoriesInForce() {
   }
 }
 
+void CRTFExporter::WriteStoryGroup(CRTFHdrFtr* story, const char* word) {
+  CRTFHdrFtr* owner = story->repeats ? story->repeats : story;
+  if (owner->writtenOnce) {
+    if (rewritten > rewrittenBudget || owner->writtenSize > rewrittenBudget - rewritten)
+      Refuse(kPastLimitReason, kRewrittenLimit, __LINE__, kUnit);
+    rewritten += owner->writtenSize;
+  }
+  const uint64_t before = rtfFile->bytesWritten;
+  rtfFile->Write("{\\%s ", word);
+  story->WriteHeld();
+  rtfFile->Write("}");
+  if (!owner->writtenOnce) {
+    owner->writtenOnce = true;
+    owner->writtenSize = rtfFile->bytesWritten - before;
+  }
+}
+
 void CRTFExporter::WriteSectionStories(CRTFHdrFtrArray* stories, int32_t sectionId, int16_t facing,
                                        int16_t footer) {
   static const char* const kWords[2][3][2] = {
@@ -269,19 +287,31 @@ void CRTFExporter::WriteSectionStories(CRTFHdrFtrArray* stories, int32_t section
   };
   if (!stories || !rtfFile) return;
   if (!writingFirstSection && !seeded) SeedStoriesInForce();
+  const int16_t side = footer ? 1 : 0;
+  // After a section without a first page, a reader has dropped the
+  // first-page story in force: a section that shows one writes it again.
+  const bool firstPageDropped = !writingFirstSection && sectionTitlePage != 0 && titlePageBefore == 0;
+  bool firstPageWritten = false;
   for (CRTFHdrFtr* story : stories->OfSection(sectionId)) {
     if (!WritesStory(story, facing)) continue;
     const int16_t variant = facing || story->kind == 2 ? 1 : 0;
     if (!writingFirstSection) {
-      StoriesInForce& held = inForce[footer ? 1 : 0][story->kind];
-      const bool tied = story->kind == 0 && sectionTitlePage != 0;
-      if (!tied && held.variant == variant && story->WritesAlike(held.story)) continue;
+      StoriesInForce& held = inForce[side][story->kind];
+      const bool again = story->kind == 0 && firstPageDropped;
+      if (!again && held.variant == variant && story->WritesAlike(held.story)) continue;
       held = {story, variant};
     }
-    rtfFile->Write("{\\%s ", kWords[footer ? 1 : 0][story->kind][variant]);
-    story->WriteHeld();
-    rtfFile->Write("}");
+    if (story->kind == 0) firstPageWritten = true;
+    WriteStoryGroup(story, kWords[side][story->kind][variant]);
   }
+  // A section that names no first-page story shows the one in force.
+  StoriesInForce& first = inForce[side][0];
+  if (firstPageDropped && !firstPageWritten && first.story)
+    WriteStoryGroup(first.story, kWords[side][0][first.variant]);
+}
+
+void CRTFExporter::EndSectionStories() {
+  if (!writingFirstSection) titlePageBefore = sectionTitlePage;
 }
 
 void CRTFExporter::WriteSectionHeaders(int32_t sectionId, int16_t facing) {

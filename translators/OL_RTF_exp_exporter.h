@@ -12,6 +12,10 @@
 #include "translators/OL_RTF_exp.h"
 #include "translators/OL_RTF_exp_buffers.h"
 
+// What the RTF may write of headers and footers that it wrote before, as the
+// package's reads are held to what they may inflate.
+constexpr uint64_t kRewrittenBudget = uint64_t(1) << 30;
+
 class CRTFExporter : public CExporter {
  public:
   explicit CRTFExporter(TranslatorDescriptor* descriptor);
@@ -60,9 +64,14 @@ class CRTFExporter : public CExporter {
   const Page* FirstSectionPage();
 
   // Set by the section writer: whether the section whose stories are being
-  // written shows a first page of its own (\titlepg). A reader takes the
-  // first-page header and footer of such a section from its own groups only.
+  // written shows a first page of its own (\titlepg). A reader carries the
+  // first-page header and footer on from a section that showed a first page
+  // too, and drops them after one that did not.
   int16_t sectionTitlePage = 0;
+  // Called by the section writer once a body section's stories are written.
+  void EndSectionStories();
+  // What the groups of headers and footers written again may write together.
+  uint64_t rewrittenBudget = kRewrittenBudget;
 
   CRTFGraphicArray* graphics;
   CRTFHdrFtrArray* headers;
@@ -128,6 +137,15 @@ class CRTFExporter : public CExporter {
   StoriesInForce inForce[2][3];  // by footer and kind
   bool seeded = false;
   bool writingFirstSection = false;
+  // Whether the body section written last (or, before the first, the
+  // document's first section) shows a first page: after one that does not, a
+  // section that does writes its first-page stories again.
+  int16_t titlePageBefore = 0;
+  // Writes one group of the story; a story whose buffers were written before
+  // counts what they wrote then against rewrittenBudget, and past it the
+  // document is refused (kNoTranslator), before anything of it is written.
+  void WriteStoryGroup(CRTFHdrFtr* story, const char* word);
+  uint64_t rewritten = 0;
 };
 
 // The most recent RTF exporter, the writer's way to the held stories; null once

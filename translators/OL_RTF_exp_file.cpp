@@ -410,6 +410,7 @@ void CRTFFile::Write(const char* format, ...) {
     if (!file) Throw(kNotOpen, __LINE__, kUnit);
     if (plain == 0) return;
     ThrowIfError(file->WriteGathered(buffer, uint32_t(plain)), __LINE__, kUnit);
+    bytesWritten += uint32_t(plain);
     openGroups[which] = count.open;
     escapePending[which] = count.pending;
     if (captured) {
@@ -466,6 +467,7 @@ void CRTFFile::WriteBytes(const void* bytes, int32_t count) {
   if (!file) Throw(kNotOpen, __LINE__, kUnit);
   if (count <= 0) return;
   ThrowIfError(file->WriteGathered(bytes, uint32_t(count)), __LINE__, kUnit);
+  bytesWritten += uint32_t(count);
   CountGroups(static_cast<const char*>(bytes), count);
   if (captured) {
     try {
@@ -519,6 +521,7 @@ void CRTFFile::WriteCounted(const char* bytes, int32_t count, int32_t groups, in
     return;
   }
   ThrowIfError(file->WriteGathered(bytes, uint32_t(count)), __LINE__, kUnit);
+  bytesWritten += uint32_t(count);
   openGroups[which] += groups;
   escapePending[which] = escapeAfter;
 }

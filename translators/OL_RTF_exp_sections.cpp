@@ -144,6 +144,7 @@ void CRTFFile::WriteSection(const Page* page, int16_t breakKind) {
     gRTFExporter->sectionTitlePage = page->titlePage;
     gRTFExporter->WriteSectionHeaders(page->uniqueBits, facing);
     gRTFExporter->WriteSectionFooters(page->uniqueBits, facing);
+    gRTFExporter->EndSectionStories();
   }
 
   for (const char* level : kSectionLevels) Write("%s", level);

@@ -273,24 +273,39 @@ int16_t CWinWord2007Importer::CheckFile(FileRecord* record, const char* folder) 
   ThrowIfError(table->Open(path, nullptr), __LINE__, kUnit);
   char mainPart[kMemberPathMax + 1];
   table->FindMainPart(mainPart, true);
+  CUnzipper* package = table->package;
+  if (!package->HasMember(mainPart)) {
+    NoteRefusal(kNoDocumentReason);
+    return kFileInaccessible;
+  }
   // The root alone decides. In a package that can be kept for the import, a
   // main part that the import parses whole is parsed here, once, and its
   // tree kept with the package; one that does not parse, or any other, has
-  // only its root read.
+  // only its root read. A root of another name or namespace is a main part
+  // of another format; a part that does not parse, or cannot be read, makes
+  // a damaged file, which the import refuses when the root passes (a read
+  // past the package's budget noted its own refusal).
   xmlDocPtr document = nullptr;
   xmlNodePtr root = nullptr;
-  CUnzipper* package = table->package;
   const uint64_t size = package->MemberSize(mainPart);
-  if (package->HeldWhole() && size > 0 && size <= gBodyPiecesSize &&
-      table->ParsePart(mainPart, &document, &root) == 0) {
+  const bool whole = package->HeldWhole() && size > 0 && size <= gBodyPiecesSize;
+  const int16_t parsed = whole ? table->ParsePart(mainPart, &document, &root) : -1;
+  if (whole && parsed != 0) NoteRefusal(kDamagedReason);
+  if (parsed == 0) {
     if (!IsElement(root, "w", "document")) {
       xmlFreeDoc(document);
+      NoteRefusal(kPreReleaseReason);
       return kFileInaccessible;
     }
     package->KeepParsed(mainPart, document);
   } else {
     const int16_t verdict = table->CheckPartRoot(mainPart, "w", "document");
-    if (verdict == kFileInaccessible) return verdict;
+    if (verdict == kFileInaccessible) {
+      NoteRefusal(kPreReleaseReason);
+      return verdict;
+    }
+    if (verdict != 0 && verdict != kNoMemory && verdict != int16_t(ERROR_TOO_MANY_OPEN_FILES))
+      NoteRefusal(kDamagedReason);
     ThrowIfError(verdict, __LINE__, kUnit);
   }
   // The import that follows opens the package again.
@@ -314,7 +329,7 @@ void CWinWord2007Importer::BeginDocument() {
   } else {
     if (package->ParsePart(mainPart, &fTree.fDocument, &fTree.fRoot) != 0) {
       // As the check finds it: a damaged file, which no importer reads.
-      Throw(kNoTranslator, __LINE__, kUnit);
+      Refuse(kDamagedReason, 0, __LINE__, kUnit);
     }
     if (!IsElement(fTree.fRoot, "w", "document")) Throw(kFileInaccessible, __LINE__, kUnit);
     fTree.fBody = FindElement(fTree.fRoot->children, "w", "body", 0);
@@ -421,7 +436,7 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
   CBodyReader* reader = new CBodyReader();
   ScopeExit release([&] { Dispose(&reader); });
   // As the check finds it: a damaged file, which no importer reads.
-  if (reader->Open(gRelationshipsTable, mainPart) != 0) Throw(kNoTranslator, __LINE__, kUnit);
+  if (reader->Open(gRelationshipsTable, mainPart) != 0) Refuse(kDamagedReason, 0, __LINE__, kUnit);
   reader->PassEmptyParagraphs();
   fStoryRoots.fTextBoxes = new TNodesArray();
   CProgressSink* progress = paramBlock ? paramBlock->progress : nullptr;
@@ -440,7 +455,7 @@ void CWinWord2007Importer::ReadBodyInPieces(const char* mainPart, const char* ma
       if (!keeper && reader->Document()) keeper = reader->Keeper();
     } catch (const CFail& fail) {
       CFail::Trace(fail);
-      Throw(kNoTranslator, __LINE__, kUnit);
+      Refuse(kDamagedReason, 0, __LINE__, kUnit);
     }
     if (!child) break;
     // A paragraph passed over holds nothing read here.

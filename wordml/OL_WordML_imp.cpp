@@ -258,7 +258,8 @@ void CWordMLImporter::BeginStory(TNode* node) {
     pieces->fEnded = false;
     pieces->fReader = new CBodyReader();
     // The first reading read the same bytes: a failure now is the package's.
-    if (pieces->fReader->Open(gRelationshipsTable, pieces->fPart) != 0) Throw(kNoTranslator, __LINE__, kUnit);
+    if (pieces->fReader->Open(gRelationshipsTable, pieces->fPart) != 0)
+      Refuse(kDamagedReason, 0, __LINE__, kUnit);
     // The children it kept are read where they are, not made again.
     std::vector<int64_t> kept;
     try {

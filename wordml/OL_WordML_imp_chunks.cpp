@@ -97,7 +97,7 @@ void CWordMLImporter::ReadNextChunk() {
   // A package whose reads passed its budget is a damaged one, which no
   // importer reads.
   if (gRelationshipsTable && gRelationshipsTable->package && gRelationshipsTable->package->Spent())
-    Throw(kNoTranslator, __LINE__, kUnit);
+    Refuse(kPastLimitReason, kUnpackedLimit, __LINE__, kUnit);
   block->textEncoding = kUTF16Encoding;
   block->laidFormats = 0;
   // Nonzero while the formats are the defaults with only the section's

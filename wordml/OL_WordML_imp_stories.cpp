@@ -396,9 +396,19 @@ TNode* TNodesArray::Next() {
 }
 
 void RefuseOverfullStories(CWordMLImporter* importer) {
-  for (TNodesArray* list :
-       {importer->fStoryRoots.fHeaders, importer->fStoryRoots.fFooters, importer->fStoryRoots.fFootnotes,
-        importer->fStoryRoots.fEndnotes, importer->fStoryRoots.fComments, importer->fStoryRoots.fTextBoxes}) {
-    if (list && list->GetCount() > kMaxStoriesOfAKind) Throw(kTableFull, __LINE__, kUnit);
+  const struct {
+    TNodesArray* list;
+    int16_t limit;
+  } kinds[] = {
+      {importer->fStoryRoots.fHeaders, kHeadersLimit},
+      {importer->fStoryRoots.fFooters, kFootersLimit},
+      {importer->fStoryRoots.fFootnotes, kFootnotesLimit},
+      {importer->fStoryRoots.fEndnotes, kEndnotesLimit},
+      {importer->fStoryRoots.fComments, kCommentsLimit},
+      {importer->fStoryRoots.fTextBoxes, kTextBoxesLimit},
+  };
+  for (const auto& kind : kinds) {
+    if (kind.list && kind.list->GetCount() > kMaxStoriesOfAKind)
+      Refuse(kPastLimitReason, kind.limit, __LINE__, kUnit);
   }
 }

@@ -260,7 +260,7 @@ bool TParagraphsArray::TakeChild() {
       // The first reading read the same bytes: the package changed meanwhile.
       if (fail.fCode == kNoMemory) throw;
       CFail::Trace(fail);
-      Throw(kNoTranslator, __LINE__, kUnit);
+      Refuse(kDamagedReason, 0, __LINE__, kUnit);
     }
     if (!child) {
       pieces->fEnded = true;
@@ -279,7 +279,7 @@ bool TParagraphsArray::TakeChild() {
       child = pieces->fKept[pieces->fKeptAt++].second;
     } else if (child == pieces->fReader->PassedChild()) {
       // The first reading read the same bytes: the package changed meanwhile.
-      Throw(kNoTranslator, __LINE__, kUnit);
+      Refuse(kDamagedReason, 0, __LINE__, kUnit);
     }
     bool held = false;
     try {

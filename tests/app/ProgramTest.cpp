@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <regex>
@@ -243,29 +244,142 @@ TEST_F(ProgramTest, MissingFilesAloneEndTheBatchAndTheProgram) {
   EXPECT_TRUE(s.Launches().empty());
 }
 
-// A single file that cannot be converted says why on standard error: one
-// that is not there cannot be found, and a .docx that a password protects
-// (a compound file, no package) is said to be encrypted.
+// The minimal package with its members changed: each named one replaced
+// (or added), an empty text removing it.
+std::string MinimalPackage(DocxFixture* fixture, const std::string& name,
+                           const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<DocxMember> members = DocxFixture::ReadFolder(DocxFixture::FixtureFolder("minimal"));
+  for (const auto& [member, bytes] : changes) {
+    auto found =
+        std::find_if(members.begin(), members.end(), [&](const DocxMember& m) { return m.name == member; });
+    if (found == members.end())
+      members.push_back({member, bytes});
+    else if (bytes.empty())
+      members.erase(found);
+    else
+      found->bytes = bytes;
+  }
+  return ReadFile(fixture->Pack(name, members));
+}
+
+// The zip's central directory entry of the member: its offset in the package.
+size_t CentralEntry(const std::string& package, const std::string& member) {
+  for (size_t at = package.find("PK\x01\x02"); at != std::string::npos;
+       at = package.find("PK\x01\x02", at + 4))
+    if (package.compare(at + 46, member.size(), member) == 0) return at;
+  return std::string::npos;
+}
+
+// A single file that cannot be converted says why on standard error, what is
+// true of it: one that is not there cannot be found; a .docx that a password
+// protects (a compound file that holds an encrypted package) is encrypted; a
+// Word 97-2003 document named .docx is of the old format; a zip cut short,
+// one whose directory lies, a package of no document, one past a limit and
+// one whose main part is of a pre-release format each get a reason of its
+// own, with the code of a file that no importer reads.
 TEST_F(ProgramTest, ASingleFileThatCannotBeConvertedSaysWhy) {
-  const std::string compound = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(4088, '\0');
-  WriteFile(s.Work() / "locked.docx", compound);
+  DocxFixture fixture;
+  const std::string minimal = MinimalPackage(&fixture, "minimal.docx", {});
+  WriteFile(s.Work() / "locked.docx", DocxFixture::CompoundFile({"EncryptionInfo", "EncryptedPackage",
+                                                                 "\x06"
+                                                                 "DataSpaces/"}));
+  WriteFile(s.Work() / "renamed.docx", DocxFixture::CompoundFile({"WordDocument", "1Table"}));
+  WriteFile(s.Work() / "cut.docx", minimal.substr(0, minimal.size() / 2));
+  std::string lying = minimal;
+  const size_t entry = CentralEntry(lying, "word/document.xml");
+  ASSERT_NE(entry, std::string::npos);
+  lying[entry + 16] ^= 0x5A;  // its CRC-32
+  WriteFile(s.Work() / "lying.docx", lying);
+  std::string huge = minimal;
+  const size_t large = CentralEntry(huge, "word/document.xml");
+  huge.replace(large + 24, 4, "\x00\x00\x00\x50", 4);  // an uncompressed size of 1.25 GiB
+  WriteFile(s.Work() / "huge.docx", huge);
+  WriteFile(
+      s.Work() / "theme.docx",
+      MinimalPackage(&fixture, "theme.docx",
+                     {{"word/document.xml", ""},
+                      {"word/theme/theme1.xml",
+                       "<?xml version=\"1.0\"?><a:theme "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\"/>"}}));
+  WriteFile(
+      s.Work() / "early.docx",
+      MinimalPackage(&fixture, "early.docx",
+                     {{"word/document.xml",
+                       "<?xml version=\"1.0\"?><w:document "
+                       "xmlns:w=\"http://schemas.microsoft.com/office/word/2005/10/wordml\"><w:body><w:p/>"
+                       "</w:body></w:document>"}}));
+  const std::string because = "' because ";
   const struct {
     const char* argument;
-    const char* message;
+    const char* reason;
   } cases[] = {
-      {"missing.docx", "Could not convert the file 'missing.docx' because it cannot be found."},
-      {"gone/missing.docx", "Could not convert the file 'missing.docx' because it cannot be found."},
-      {"locked.docx",
-       "Could not convert the file 'locked.docx' because it is encrypted or protected by a password."},
+      {"missing.docx", "it cannot be found"},
+      {"gone/missing.docx", "it cannot be found"},
+      {"locked.docx", "it is encrypted or protected by a password"},
+      {"renamed.docx", "we only deal with docx file and this is a file of the old format of Word"},
+      {"cut.docx", "it is damaged or incomplete"},
+      {"lying.docx", "it is damaged or incomplete"},
+      {"huge.docx", "it is larger than Quillbarrow converts (more than 1 GiB unpacked)"},
+      {"theme.docx", "it is a package that holds no document"},
+      {"early.docx",
+       "this docx file was created with a beta version of Word 2007 and represents an early draft of the "
+       "docx "
+       "format. Quillbarrow opens only files conforming to the officially released docx format"},
   };
+  const std::vector<std::string> sources = FilesBelow(s.Work());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
     RunResult r = s.Run({c.argument});
     EXPECT_EQ(r.status, 2) << r.errors;
     EXPECT_FALSE(r.timedOut);
-    EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
-    EXPECT_EQ(FilesBelow(s.Work()), std::vector<std::string>{"locked.docx"});
+    const std::string message = std::string("Could not convert the file '") +
+                                fs::path(c.argument).filename().string() + because + c.reason + ".";
+    EXPECT_EQ(r.errors.substr(0, r.errors.find("\nerror ")).substr(r.errors.find("Could not")), message)
+        << r.errors;
+    EXPECT_EQ(FilesBelow(s.Work()), sources);
   }
+}
+
+// Whatever the limit of open files, a lone file is converted, or the program
+// says that too many files are open and exits with a status that says it
+// failed; a batch of two converts both or says so in its status. A failure
+// is never a success without the output (with 8, a lone file was once said
+// to be "empty" and exited 0).
+TEST_F(ProgramTest, UsedUpDescriptorsAreNeverReportedAsASuccess) {
+  Place("a.docx");
+  Place("b.docx");
+  int converted = 0;
+  for (int limit = 5; limit <= 16; limit++) {
+    for (const bool batch : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "ulimit -n " << limit << (batch ? ", a batch" : ", a lone file"));
+      fs::remove(s.Work() / "a.rtf");
+      fs::remove(s.Work() / "b.rtf");
+      const std::string script =
+          "ulimit -n " + std::to_string(limit) + " && exec \"$0\" a.docx" + (batch ? " b.docx" : "");
+      RunResult r =
+          s.Run({"-c", script, ProgramPath().string()}, fs::path(), std::chrono::seconds(120), "/bin/sh");
+      EXPECT_FALSE(r.timedOut);
+      const bool all = fs::exists(s.Work() / "a.rtf") && (!batch || fs::exists(s.Work() / "b.rtf"));
+      if (r.status == 0) {
+        EXPECT_TRUE(all) << r.errors;
+        EXPECT_EQ(r.errors, "");
+        if (all) {
+          EXPECT_NE(RtfText(s.Work() / "a.rtf").find("A sample for Quillbarrow"), std::string::npos);
+        }
+        converted++;
+      } else {
+        EXPECT_TRUE(r.status == 1 || r.status == 2) << r.status;
+#ifndef __SANITIZE_ADDRESS__
+        // The sanitizers' own checks fail without descriptors, and end the
+        // program their way.
+        if (!batch) {
+          EXPECT_NE(r.errors.find("too many files are open"), std::string::npos) << r.errors;
+        }
+#endif
+      }
+    }
+  }
+  EXPECT_GT(converted, 0);
 }
 
 TEST_F(ProgramTest, ArgumentsThatCannotBeTakenAreLeftOutAndTheProgramStillQuits) {
@@ -630,7 +744,7 @@ TEST_F(ProgramTest, AMainPartThatDeclaresEntitiesIsRefusedAsADamagedFile) {
   }
 }
 
-TEST_F(ProgramTest, APackageThatInflatesPastTheLimitIsRefusedAsADamagedFile) {
+TEST_F(ProgramTest, APackageThatInflatesPastTheLimitIsRefusedNamingTheLimit) {
   // Empty paragraphs that deflate to a small file and inflate past the limit.
   std::string body;
   body.reserve(kMaxPackageSize + 4096);
@@ -645,25 +759,26 @@ TEST_F(ProgramTest, APackageThatInflatesPastTheLimitIsRefusedAsADamagedFile) {
     if (member.name == "word/document.xml") member.bytes = std::move(body);
   }
   fs::copy_file(fixture.Pack("large.docx", members), s.Work() / "large.docx");
-  WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
 
   RunResult large = s.Run({"large.docx"});
-  RunResult damaged = s.Run({"damaged.docx"});
   ASSERT_EQ(large.status, 2) << large.errors;
   EXPECT_FALSE(large.timedOut);
   EXPECT_FALSE(fs::exists(s.Work() / "large.rtf"));
-  ASSERT_NE(damaged.errors, "");
-  // The same message; the line of the failure that raised it may differ.
-  auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
-  EXPECT_EQ(std::regex_replace(message(large.errors), std::regex("large\\.docx"), "damaged.docx"),
-            message(damaged.errors));
-  EXPECT_NE(message(damaged.errors).find("damaged.docx"), std::string::npos) << damaged.errors;
+  auto message = [](const std::string& errors) {
+    const size_t at = std::min(errors.find("Could not"), errors.size());
+    return errors.substr(at, errors.find("\nerror ") - at);
+  };
+  EXPECT_EQ(
+      message(large.errors),
+      "Could not convert the file 'large.docx' because it is larger than Quillbarrow converts (more than "
+      "1 GiB unpacked).")
+      << large.errors;
 }
 
 // The tables of the intermediate document hold 32767 entries: a document
-// with one revision author or one colour more is refused with the message of
-// a damaged file.
-TEST_F(ProgramTest, ADocumentPastATablesLimitIsRefusedAsADamagedFile) {
+// with one revision author or one colour more is refused as one past that
+// limit.
+TEST_F(ProgramTest, ADocumentPastATablesLimitIsRefusedNamingTheLimit) {
   struct Case {
     const char* name;
     std::string (*run)(int i);
@@ -681,9 +796,10 @@ TEST_F(ProgramTest, ADocumentPastATablesLimitIsRefusedAsADamagedFile) {
          return std::string("<w:r><w:rPr><w:color w:val=\"") + value + "\"/></w:rPr><w:t>c</w:t></w:r>";
        }},
   };
-  WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
-  RunResult damaged = s.Run({"damaged.docx"});
-  auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
+  auto message = [](const std::string& errors) {
+    const size_t at = std::min(errors.find("Could not"), errors.size());
+    return errors.substr(at, errors.find("\nerror ") - at);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string body =
@@ -701,8 +817,10 @@ TEST_F(ProgramTest, ADocumentPastATablesLimitIsRefusedAsADamagedFile) {
     ASSERT_EQ(r.status, 2) << r.errors;
     EXPECT_FALSE(r.timedOut);
     EXPECT_FALSE(fs::exists(s.Work() / fs::path(c.name).replace_extension(".rtf")));
-    EXPECT_EQ(std::regex_replace(message(r.errors), std::regex(c.name), "damaged.docx"),
-              message(damaged.errors));
+    EXPECT_EQ(message(r.errors), std::string("Could not convert the file '") + c.name +
+                                     "' because it is larger than Quillbarrow converts (more than 32,767 "
+                                     "styles, fonts, colours or authors).")
+        << r.errors;
   }
 }
 
@@ -914,23 +1032,32 @@ TEST_F(ProgramTest, AShownIntermediateDocumentOutlivesTheProgram) {
 // here, as an unwritable or missing home leaves none): the file still
 // converts beside itself, through the user's private folder under TMPDIR,
 // which holds nothing once the program quits, and standard error says once
-// why.
+// what is wrong: the folder that should hold the program's files is a file.
 TEST_F(ProgramTest, WithoutAUsableHomeAFileStillConverts) {
-  WriteFile(s.Home() / ".cache", "");
   Place("a.docx");
-  RunResult r = s.Run({"a.docx"});
-  ASSERT_EQ(r.status, 0) << r.errors;
-  EXPECT_NE(RtfText(s.Work() / "a.rtf").find("A sample for Quillbarrow"), std::string::npos);
-  const std::string said = "the home is missing";
-  EXPECT_NE(r.errors.find(said), std::string::npos) << r.errors;
-  EXPECT_EQ(r.errors.find(said), r.errors.rfind(said)) << r.errors;
-  const std::string aside = "quillbarrow-" + std::to_string(getuid());
-  for (const auto& entry : fs::directory_iterator(s.Home().parent_path()))
-    if (entry.path().filename().string().compare(0, 12, "quillbarrow-") == 0) {
-      EXPECT_EQ(entry.path().filename(), aside);
-      EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
-    }
-  EXPECT_TRUE(fs::is_directory(s.Home().parent_path() / aside));
+  // The cache itself, then the program's folder in it.
+  for (const fs::path& file : {fs::path(".cache"), fs::path(".cache") / "quillbarrow"}) {
+    SCOPED_TRACE(file);
+    fs::remove_all(s.Home() / ".cache");
+    fs::remove(s.Work() / "a.rtf");
+    WriteFile(s.Home() / file, "");
+    RunResult r = s.Run({"a.docx"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(RtfText(s.Work() / "a.rtf").find("A sample for Quillbarrow"), std::string::npos);
+    const std::string said =
+        (s.Home() / file).string() +
+        ", the folder that should hold the program's own files, is a file: temporary files go to";
+    EXPECT_NE(r.errors.find(said), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("the home is missing"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find(said), r.errors.rfind(said)) << r.errors;
+    const std::string aside = "quillbarrow-" + std::to_string(getuid());
+    for (const auto& entry : fs::directory_iterator(s.Home().parent_path()))
+      if (entry.path().filename().string().compare(0, 12, "quillbarrow-") == 0) {
+        EXPECT_EQ(entry.path().filename(), aside);
+        EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
+      }
+    EXPECT_TRUE(fs::is_directory(s.Home().parent_path() / aside));
+  }
 }
 
 const char kWordNamespace[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
@@ -960,9 +1087,9 @@ void PackStories(const fs::path& folder, const char* name, const std::string& bo
 }
 
 // Stories of a kind are numbered in 16 bits: a document with 32768
-// footnotes or comments is refused with the message of a damaged file as soon
-// as its parts are read, before a story of it is imported.
-TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceAsADamagedFile) {
+// footnotes or comments is refused as one past that limit, naming it, as
+// soon as its parts are read, before a story of it is imported.
+TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceNamingTheLimit) {
   const std::string w = kWordNamespace;
   struct Case {
     const char* name;
@@ -975,9 +1102,10 @@ TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceAsADamagedFile) {
       {"footnotes.docx", "footnotes.xml", "footnotes", "footnote", "footnoteReference"},
       {"comments.docx", "comments.xml", "comments", "comment", "commentReference"},
   };
-  WriteFile(s.Work() / "damaged.docx", "PK but nothing else of a zip archive\n");
-  RunResult damaged = s.Run({"damaged.docx"});
-  auto message = [](const std::string& errors) { return errors.substr(0, errors.find("\nerror ")); };
+  auto message = [](const std::string& errors) {
+    const size_t at = std::min(errors.find("Could not"), errors.size());
+    return errors.substr(at, errors.find("\nerror ") - at);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string stories = "<?xml version=\"1.0\"?><w:" + std::string(c.element) + "s " + w + ">";
@@ -995,8 +1123,10 @@ TEST_F(ProgramTest, ADocumentPastTheStoriesLimitIsRefusedAtOnceAsADamagedFile) {
     ASSERT_EQ(run.status, 2) << run.errors;
     EXPECT_FALSE(run.timedOut);
     EXPECT_FALSE(fs::exists(s.Work() / fs::path(c.name).replace_extension(".rtf")));
-    EXPECT_EQ(std::regex_replace(message(run.errors), std::regex(c.name), "damaged.docx"),
-              message(damaged.errors));
+    EXPECT_EQ(message(run.errors), std::string("Could not convert the file '") + c.name +
+                                       "' because it is larger than Quillbarrow converts (more than 32,767 " +
+                                       c.element + "s).")
+        << run.errors;
 #ifndef __SANITIZE_ADDRESS__
     // Importing every story before the count was checked took some 400 MB;
     // the sanitizer's own memory would blur the bound.

@@ -8,6 +8,7 @@
 
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/DescriptorLimit.h"
+#include "tests/support/DocxFixture.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ class TaskTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    ClearRefusal();
     KeptProgress::Kept().clear();
     KeptProgress::nextStopAt = 0;
     shell.progressMaker = KeptProgress::Make;
@@ -489,10 +491,8 @@ TEST_F(ReportTest, QuietOrNotByCode) {
       {0, kHandedToOtherApplication, nullptr, true, nullptr},
       {0, kSilentAbort, nullptr, false, nullptr},
       {0, kNoTranslator, "# No appropriate convertor was found for the file 'f.docx'\n\r\n", false,
-       "Could not convert the file 'f.docx' because this docx file was created with a beta version of Word "
-       "2007 "
-       "and represents an early draft of the docx format. Quillbarrow opens only files conforming to the "
-       "officially released docx format.\nerror 32002 at SomeUnit:77"},
+       "Could not convert the file 'f.docx' because it is damaged or incomplete.\nerror 32002 at "
+       "SomeUnit:77"},
       {0, kFileInaccessible, nullptr, false,
        "Could not convert the file 'f.docx' because it is inaccessible. It is probably being used by another "
        "application.\nerror 32003 at SomeUnit:77"},
@@ -553,18 +553,29 @@ TEST_F(ReportTest, AFolderIsCalledAFolderAndUsedUpDescriptorsAreSaidSo) {
 }
 
 // The message looks at the source itself: one that is not there cannot be
-// found, and a .docx that is a compound file (what a password makes of a
-// package) is encrypted, where other files keep the message of their code
-// and extension.
-TEST_F(ReportTest, AMissingOrEncryptedSourceIsSaidToBeSo) {
-  const std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0'));
+// found; a .docx that is a compound file is encrypted (what a password makes
+// of a package: the streams of an encrypted package), a Word 97-2003
+// document (a WordDocument stream) or damaged (any other directory, or one
+// that cannot be read); a .docx that no check said more of is damaged. Other
+// files keep the message of their code and extension.
+TEST_F(ReportTest, AMissingEncryptedOrRenamedSourceIsSaidToBeSo) {
+  const std::string encrypted = DocxFixture::CompoundFile({"EncryptionInfo", "EncryptedPackage",
+                                                           "\x06"
+                                                           "DataSpaces/"});
+  const std::string word = DocxFixture::CompoundFile({"WordDocument", "1Table", "\x05SummaryInformation"});
   const std::string inaccessible =
       "Could not convert the file '%s' because it is inaccessible. It is probably being used by another "
       "application.";
-  const std::string beta =
-      "Could not convert the file '%s' because this docx file was created with a beta version of Word 2007 "
-      "and represents an early draft of the docx format. Quillbarrow opens only files conforming to the "
-      "officially released docx format.";
+  const std::string damaged = "Could not convert the file '%s' because it is damaged or incomplete.";
+  const std::string old =
+      "Could not convert the file '%s' because we only deal with docx file and this is a file of the old "
+      "format of Word.";
+  const std::string locked =
+      "Could not convert the file '%s' because it is encrypted or protected by a password.";
+  // The directory's sector cut off; its chain looping on itself.
+  std::string looping = word;
+  looping[516] = 1;
+  looping[517] = looping[518] = looping[519] = 0;
   const struct {
     const char* name;
     std::optional<std::string> content;  // none: no such file
@@ -574,15 +585,19 @@ TEST_F(ReportTest, AMissingOrEncryptedSourceIsSaidToBeSo) {
       {"gone.docx", std::nullopt, kFileInaccessible,
        "Could not convert the file '%s' because it cannot be found."},
       {"held.docx", "PK", kFileInaccessible, inaccessible},
-      {"locked.docx", compound, kNoTranslator,
-       "Could not convert the file '%s' because it is encrypted or protected by a password."},
-      {"LOCKED.DOCX", compound, kNoTranslator,
-       "Could not convert the file '%s' because it is encrypted or protected by a password."},
-      {"early.docx", "PK\x03\x04", kNoTranslator, beta},
-      {"short.docx", compound.substr(0, 7), kNoTranslator, beta},
-      {"old.doc", compound, kNoTranslator,
-       "Could not convert the file '%s' because we only deal with docx file and this is a file of the old "
-       "format of Word."},
+      {"locked.docx", encrypted, kNoTranslator, locked},
+      {"LOCKED.DOCX", encrypted, kNoTranslator, locked},
+      {"renamed.docx", word, kNoTranslator, old},
+      {"only-info.docx", DocxFixture::CompoundFile({"EncryptionInfo", "WordDocument/"}), kNoTranslator,
+       damaged},
+      {"sheet.docx", DocxFixture::CompoundFile({"Workbook"}), kNoTranslator, damaged},
+      {"zeros.docx", word.substr(0, 8) + std::string(504, '\0'), kNoTranslator, damaged},
+      {"cut.docx", word.substr(0, 1024 + 100), kNoTranslator, damaged},
+      {"looping.docx", looping, kNoTranslator, damaged},
+      {"early.docx", "PK\x03\x04", kNoTranslator, damaged},
+      {"short.docx", word.substr(0, 7), kNoTranslator, damaged},
+      {"old.doc", word, kNoTranslator, old},
+      {"other.doc", encrypted, kNoTranslator, old},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -601,6 +616,59 @@ TEST_F(ReportTest, AMissingOrEncryptedSourceIsSaidToBeSo) {
   char expected[512];
   std::snprintf(expected, sizeof expected, inaccessible.c_str(), "gone.docx");
   EXPECT_EQ(Alerts()[0].text, expected);
+}
+
+// What the check or limit that refused a file noted is its reason, for a
+// .docx and for a kind that the table does not name; the pre-release reason
+// is kept for a main part of another format. The code and the log line are
+// those of a file that no importer reads.
+TEST_F(ReportTest, ARefusedFileGetsTheReasonItsRefusalNoted) {
+  const struct {
+    const char* name;
+    int16_t reason;
+    int16_t limit;
+    const char* alert;
+  } cases[] = {
+      {"f.docx", kDamagedReason, 0,
+       "Could not convert the file 'f.docx' because it is damaged or incomplete."},
+      {"f.docx", kNoDocumentReason, 0,
+       "Could not convert the file 'f.docx' because it is a package that holds no document."},
+      {"f.docx", kPreReleaseReason, 0,
+       "Could not convert the file 'f.docx' because this docx file was created with a beta version of Word "
+       "2007 and represents an early draft of the docx format. Quillbarrow opens only files conforming to "
+       "the officially released docx format."},
+      {"f.docx", kPastLimitReason, kFootnotesLimit,
+       "Could not convert the file 'f.docx' because it is larger than Quillbarrow converts (more than 32,767 "
+       "footnotes)."},
+      {"f.docx", kPastLimitReason, kUnpackedLimit,
+       "Could not convert the file 'f.docx' because it is larger than Quillbarrow converts (more than 1 GiB "
+       "unpacked)."},
+      {"f.docx", kPastLimitReason, kRewrittenLimit,
+       "Could not convert the file 'f.docx' because it is larger than Quillbarrow converts (more than 1 GiB "
+       "of headers and footers written again)."},
+      {"f.xml", kPastLimitReason, kTableEntriesLimit,
+       "Could not convert the file 'f.xml' because it is larger than Quillbarrow converts (more than 32,767 "
+       "styles, fonts, colours or authors)."},
+      // A kind the table names keeps its reason.
+      {"f.zip", kNoDocumentReason, 0,
+       "Could not convert the file 'f.zip' because it is a zip archive, and Quillbarrow opens only docx "
+       "files."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alert);
+    shell.Forget();
+    ClearRefusal();
+    NoteRefusal(c.reason, c.limit);
+    // Only the first note stands.
+    NoteRefusal(kDamagedReason);
+    EXPECT_FALSE(Report(c.name, kNoTranslator, 0));
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].text, c.alert);
+    EXPECT_EQ(Alerts()[0].detail, "error 32002 at SomeUnit:77");
+    EXPECT_EQ(LogText(),
+              std::string("# No appropriate convertor was found for the file '") + c.name + "'\n\r\n");
+  }
+  ClearRefusal();
 }
 
 TEST_F(ReportTest, TheReasonComesFromTheExtension) {
@@ -638,6 +706,9 @@ TEST_F(ReportTest, TheReasonComesFromTheExtension) {
 
 TEST_F(ReportTest, TheLongestMessageFitsItsText) {
   std::string name = std::string(250, 'n') + ".docx";
+  ClearRefusal();
+  NoteRefusal(kPreReleaseReason);
+  ScopeExit clear([] { ClearRefusal(); });
   EXPECT_FALSE(Report(name, kNoTranslator, 0));
   ASSERT_EQ(Alerts().size(), 1u);
   EXPECT_EQ(Alerts()[0].text.size(), 482u);

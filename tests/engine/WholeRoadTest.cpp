@@ -540,6 +540,41 @@ TEST_F(WholeRoad, ASectionWritesOnlyTheHeadersThatDifferFromThoseInForce) {
   EXPECT_EQ(reader.DestinationTexts("headerf"), (std::vector<std::string>{"First page\n", "First page\n"}));
 }
 
+// Sections with title pages: one, two, three (without), four (naming only its
+// default header and footer), five (naming only its default header, Memo)
+// and six. Word carries the first-page header and footer on to the fourth
+// and fifth; a reader that drops them after a section without a title page
+// is given them again in the fourth, and the fifth, after one that shows a
+// first page, keeps them. The first-page groups are written twice in all.
+TEST_F(WholeRoad, FirstPageHeadersAreWrittenWhereAReaderWouldLoseThem) {
+  const std::string rtf = FixtureRtf("sections-title-pages");
+  ASSERT_FALSE(rtf.empty());
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+  EXPECT_EQ(reader.DestinationTexts("headerf"),
+            (std::vector<std::string>{"First page letterhead\n", "First page letterhead\n"}));
+  EXPECT_EQ(reader.DestinationTexts("footerf"),
+            (std::vector<std::string>{"First page footer\n", "First page footer\n"}));
+  EXPECT_EQ(reader.DestinationTexts("header"),
+            (std::vector<std::string>{"Letterhead\n", "Memo\n", "Letterhead\n"}));
+  EXPECT_EQ(reader.DestinationTexts("footer"), (std::vector<std::string>{"Page footer\n"}));
+  const bool titlePages[] = {true, true, false, true, true, true};
+  const char* headers[] = {"Letterhead\n", "Letterhead\n", "Letterhead\n",
+                           "Letterhead\n", "Memo\n",       "Letterhead\n"};
+  const std::vector<std::map<std::string, std::string>> sections = reader.SectionStories(true);
+  ASSERT_EQ(sections.size(), std::size(titlePages)) << rtf;
+  for (size_t i = 0; i < sections.size(); i++) {
+    SCOPED_TRACE(i + 1);
+    std::map<std::string, std::string> expected = {{"header", headers[i]}, {"footer", "Page footer\n"}};
+    if (titlePages[i]) {
+      expected["headerf"] = "First page letterhead\n";
+      expected["footerf"] = "First page footer\n";
+    }
+    EXPECT_EQ(sections[i], expected);
+  }
+  EXPECT_EQ(reader.Count("titlepg"), 5);
+}
+
 // A letterhead with a logo and a text box, and a footer with a box, that
 // every section names: the RTF holds them once, each section showing them.
 TEST_F(WholeRoad, ALetterheadWithAPictureAndBoxesIsWrittenOnceForAllItsSections) {

@@ -179,3 +179,48 @@ std::string DocxFixture::PictureBytes(const std::string& rtf, std::string* heade
   }
   return bytes;
 }
+
+std::string DocxFixture::CompoundFile(const std::vector<std::string>& names) {
+  std::string bytes(3 * 512, '\0');
+  auto put16 = [&](size_t at, uint16_t value) {
+    bytes[at] = char(value & 0xFF);
+    bytes[at + 1] = char(value >> 8);
+  };
+  auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; i++) bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+  };
+  const char signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+  bytes.replace(0, 8, signature, 8);
+  put16(24, 0x3E);
+  put16(26, 3);
+  put16(28, 0xFFFE);
+  put16(30, 9);
+  put16(32, 6);
+  put32(44, 1);           // allocation sectors
+  put32(48, 1);           // the directory's first sector
+  put32(56, 4096);        // mini stream cutoff
+  put32(60, 0xFFFFFFFE);  // no mini allocation
+  put32(68, 0xFFFFFFFE);  // no more allocation sectors
+  put32(76, 0);           // the allocation's sector
+  for (int i = 1; i < 109; i++) put32(76 + 4 * i, 0xFFFFFFFF);
+  // Sector 0 holds the allocation: itself, then the directory's one sector.
+  put32(512, 0xFFFFFFFD);
+  put32(516, 0xFFFFFFFE);
+  for (int i = 2; i < 128; i++) put32(512 + 4 * i, 0xFFFFFFFF);
+  auto entry = [&](size_t index, const std::string& name, uint8_t type) {
+    const size_t at = 1024 + 128 * index;
+    for (size_t i = 0; i < name.size(); i++) put16(at + 2 * i, uint8_t(name[i]));
+    put16(at + 64, uint16_t(2 * (name.size() + 1)));
+    bytes[at + 66] = char(type);
+    put32(at + 68, 0xFFFFFFFF);
+    put32(at + 72, 0xFFFFFFFF);
+    put32(at + 76, 0xFFFFFFFF);
+    put32(at + 116, 0xFFFFFFFE);
+  };
+  entry(0, "Root Entry", 5);
+  for (size_t i = 0; i < names.size() && i < 3; i++) {
+    const bool storage = !names[i].empty() && names[i].back() == '/';
+    entry(i + 1, storage ? names[i].substr(0, names[i].size() - 1) : names[i], storage ? 1 : 2);
+  }
+  return bytes;
+}

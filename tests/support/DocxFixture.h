@@ -47,6 +47,11 @@ class DocxFixture {
   // header chunk, then zeros up to size bytes, so that a large picture zips
   // to little.
   static std::string PngOfZeros(uint32_t width, uint32_t height, size_t size);
+  // A compound file of one allocation sector and one directory sector, whose
+  // directory holds the root and the entries named (a storage where the name
+  // ends with '/', else a stream of no size), at most three: what a password
+  // makes of a package, or a Word 97-2003 document, in small.
+  static std::string CompoundFile(const std::vector<std::string>& names);
   // A grey baseline JPEG of width x height pixels whose JFIF header gives
   // dotsPerInch both ways (0: no JFIF header), with a few scan bytes.
   static std::string JpegOfGrey(uint16_t width, uint16_t height, uint16_t dotsPerInch);

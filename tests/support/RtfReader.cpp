@@ -356,28 +356,49 @@ std::vector<std::string> RtfReader::DestinationTexts(std::string_view destinatio
   return texts;
 }
 
-std::vector<std::map<std::string, std::string>> RtfReader::SectionStories() const {
+std::vector<std::map<std::string, std::string>> RtfReader::SectionStories(bool firstPageDropped) const {
   static const std::map<std::string_view, std::string> kKinds = {
       {"headerf", "headerf"}, {"header", "header"}, {"headerr", "header"}, {"headerl", "headerl"},
       {"footerf", "footerf"}, {"footer", "footer"}, {"footerr", "footer"}, {"footerl", "footerl"},
   };
-  // Section starts and story groups, in the order of the file.
-  std::vector<std::pair<size_t, const RtfGroup*>> events;
+  // Section starts, title-page words and story groups, in the order of the file.
+  struct Event {
+    size_t offset;
+    const RtfGroup* group;  // null for a word
+    bool titlePage;         // of a word: \titlepg, else \sectd
+  };
+  std::vector<Event> events;
   for (const RtfWord& word : fWords)
-    if (word.name == "sectd" && word.depth == 1) events.emplace_back(word.offset, nullptr);
+    if ((word.name == "sectd" || word.name == "titlepg") && word.depth == 1)
+      events.push_back({word.offset, nullptr, word.name == "titlepg"});
   for (const RtfGroup& group : fGroups)
-    if (group.depth == 2 && kKinds.count(group.destination)) events.emplace_back(group.begin, &group);
-  std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (group.depth == 2 && kKinds.count(group.destination)) events.push_back({group.begin, &group, false});
+  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.offset < b.offset; });
   std::vector<std::map<std::string, std::string>> sections;
   std::map<std::string, std::string> inForce;
-  for (const auto& [offset, group] : events) {
-    if (!group) {
-      sections.push_back(inForce);
+  bool titlePage = true;
+  auto endSection = [&]() {
+    if (!firstPageDropped || sections.empty() || titlePage) return;
+    for (const char* kind : {"headerf", "footerf"}) {
+      inForce.erase(kind);
+      sections.back().erase(kind);
+    }
+  };
+  for (const Event& event : events) {
+    if (!event.group && event.titlePage) {
+      titlePage = true;
       continue;
     }
-    inForce[kKinds.at(group->destination)] = group->text;
+    if (!event.group) {
+      endSection();
+      sections.push_back(inForce);
+      titlePage = false;
+      continue;
+    }
+    inForce[kKinds.at(event.group->destination)] = event.group->text;
     if (!sections.empty()) sections.back() = inForce;
   }
+  endSection();
   return sections;
 }
 

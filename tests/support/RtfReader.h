@@ -97,8 +97,10 @@ class RtfReader {
   // header or footer ("headerf", "header" for \header and \headerr alike,
   // "headerl", and the footers so) to the text of the group of that kind in
   // force there. A group stays in force in the sections after its own until
-  // one of its kind replaces it.
-  std::vector<std::map<std::string, std::string>> SectionStories() const;
+  // one of its kind replaces it. With firstPageDropped, as a reader that
+  // drops the first-page groups in force after a section without \titlepg
+  // (whatever it wrote): such a section's map holds none of them either.
+  std::vector<std::map<std::string, std::string>> SectionStories(bool firstPageDropped = false) const;
 
   // --- What a reader makes of the formatting.
 

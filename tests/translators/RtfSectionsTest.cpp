@@ -1,11 +1,13 @@
 // Section definitions: the words of one section from its Page, the note
 // groups, and, through the exporter, the headers and footers of each section.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/OFail.h"
 #include "model/OFieldDescriptions.h"
 #include "model/OItemCodes.h"
 #include "model/OPicture.h"
@@ -300,6 +302,25 @@ ExportRun SectionRun(const char16_t* text, int32_t section) {
   return run;
 }
 
+// A main story of one paragraph in each section, a section break between
+// each two; titlePages, when given, says which show a first page.
+ExportStory SectionsStory(const std::vector<int32_t>& sections, const std::vector<bool>& titlePages = {}) {
+  ExportStory main;
+  main.kind = kMainStory;
+  for (size_t i = 0; i < sections.size(); i++) {
+    main.runs.push_back(SectionRun(u"body\r", sections[i]));
+    main.runs.push_back(SectionRun(u"\x08", sections[i]));
+    main.runs.back().form.txtData = 2;
+    if (i < titlePages.size() && titlePages[i])
+      for (size_t run = main.runs.size() - 2; run < main.runs.size(); run++)
+        main.runs[run].page.titlePage = 1;
+  }
+  main.runs.pop_back();
+  return main;
+}
+
+const std::vector<int32_t> kFiveSections = {11, 22, 33, 44, 55};
+
 // The header and footer groups in output order, with where each lies.
 struct Placed {
   std::string name;
@@ -409,15 +430,7 @@ TEST(RtfSections, AStoryThatRepeatsAnotherIsHeldOnceAndWrittenWhereTheOneInForce
   };
   ExportDriver driver(kRTFTarget);
   for (const Held& story : held) driver.AddStory(story.story);
-  ExportStory main;
-  main.kind = kMainStory;
-  for (int32_t section : {11, 22, 33, 44, 55}) {
-    main.runs.push_back(SectionRun(u"body\r", section));
-    main.runs.push_back(SectionRun(u"\x08", section));
-    main.runs.back().form.txtData = 2;
-  }
-  main.runs.pop_back();
-  driver.AddStory(main);
+  driver.AddStory(SectionsStory(kFiveSections));
   bool inspected = false;
   driver.afterRequest = [&](ExportRequest request, int16_t) {
     if (request != ExportRequest::kBeginMainStory) return;
@@ -594,15 +607,7 @@ TEST(RtfSections, AStoryOfferedAsARepeatTakesNoRunsOfItsOwn) {
   };
   ExportDriver driver(kRTFTarget);
   for (const Offered& story : stories) driver.AddStory(story.story);
-  ExportStory main;
-  main.kind = kMainStory;
-  for (int32_t section : {11, 22, 33, 44, 55}) {
-    main.runs.push_back(SectionRun(u"body\r", section));
-    main.runs.push_back(SectionRun(u"\x08", section));
-    main.runs.back().form.txtData = 2;
-  }
-  main.runs.pop_back();
-  driver.AddStory(main);
+  driver.AddStory(SectionsStory(kFiveSections));
   bool inspected = false;
   driver.afterRequest = [&](ExportRequest request, int16_t) {
     if (request != ExportRequest::kBeginMainStory) return;
@@ -642,6 +647,181 @@ TEST(RtfSections, AStoryOfferedAsARepeatTakesNoRunsOfItsOwn) {
     EXPECT_EQ(shown[i].at("header"), headers[i]) << i;
     EXPECT_EQ(shown[i].at("footer"), "Page\n") << i;
   }
+}
+
+// Sections that show a first page (\titlepg), and their first-page headers
+// and footers. A reader carries the first-page group in force on from a
+// section that showed a first page too, and drops it after one that did not:
+// a section writes its first-page groups only after a section without a
+// first page, or where they differ from those in force; after a section
+// without one, a section that names none writes the one in force, which is
+// what it shows.
+struct TitleSection {
+  bool titlePage;
+  const char16_t* firstHeader;  // null: it names none
+  const char16_t* header;
+  const char16_t* firstFooter;
+  const char16_t* footer;
+};
+
+// What the pages of a section show: the first page's header and footer, and
+// the other pages'.
+struct Shown {
+  std::string firstHeader, header, firstFooter, footer;
+  bool operator==(const Shown& other) const {
+    return firstHeader == other.firstHeader && header == other.header && firstFooter == other.firstFooter &&
+           footer == other.footer;
+  }
+};
+
+void PrintTo(const Shown& shown, std::ostream* os) {
+  *os << "{" << shown.firstHeader << "|" << shown.header << "|" << shown.firstFooter << "|" << shown.footer
+      << "}";
+}
+
+struct TitleCase {
+  const char* what;
+  std::vector<TitleSection> sections;
+  std::vector<std::pair<std::string, std::string>> written;  // every group, in order
+  std::vector<Shown> shown;                                  // by section
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.what; }
+
+const Shown kLetterPages = {"First\n", "Letter\n", "", ""};
+
+const TitleCase kTitleCases[] = {
+    {"every section shows a first page: the first writes them",
+     {{true, u"First", u"Letter", nullptr, nullptr},
+      {true, u"First", u"Letter", nullptr, nullptr},
+      {true, u"First", u"Letter", nullptr, nullptr},
+      {true, u"First", u"Letter", nullptr, nullptr}},
+     {{"headerf", "First\n"}, {"header", "Letter\n"}},
+     {kLetterPages, kLetterPages, kLetterPages, kLetterPages}},
+    {"a section without a first page between: the one after writes it again",
+     {{true, u"First", u"Letter", nullptr, nullptr},
+      {false, u"First", u"Letter", nullptr, nullptr},
+      {true, u"First", u"Letter", nullptr, nullptr}},
+     {{"headerf", "First\n"}, {"header", "Letter\n"}, {"headerf", "First\n"}},
+     {kLetterPages, {"Letter\n", "Letter\n", "", ""}, kLetterPages}},
+    {"after a section without a first page, one that names none shows the one in force",
+     {{true, u"First", u"Letter", nullptr, nullptr},
+      {false, nullptr, u"Letter", nullptr, nullptr},
+      {true, nullptr, u"Letter", nullptr, nullptr},
+      {true, nullptr, u"Letter", nullptr, nullptr}},
+     {{"headerf", "First\n"}, {"header", "Letter\n"}, {"headerf", "First\n"}},
+     {kLetterPages, {"Letter\n", "Letter\n", "", ""}, kLetterPages, kLetterPages}},
+    {"a first page that differs is written",
+     {{true, u"First", u"Letter", nullptr, nullptr}, {true, u"Second", u"Letter", nullptr, nullptr}},
+     {{"headerf", "First\n"}, {"header", "Letter\n"}, {"headerf", "Second\n"}},
+     {kLetterPages, {"Second\n", "Letter\n", "", ""}}},
+    {"a section that redefines only its default header keeps the first page",
+     {{true, u"First", u"Letter", nullptr, nullptr}, {true, u"First", u"Memo", nullptr, nullptr}},
+     {{"headerf", "First\n"}, {"header", "Letter\n"}, {"header", "Memo\n"}},
+     {kLetterPages, {"First\n", "Memo\n", "", ""}}},
+    {"first-page footers likewise",
+     {{true, nullptr, nullptr, u"Page one", u"Page"},
+      {true, nullptr, nullptr, u"Page one", u"Page"},
+      {false, nullptr, nullptr, u"Page one", u"Page"},
+      {true, nullptr, nullptr, u"Page one", u"Page"}},
+     {{"footerf", "Page one\n"}, {"footer", "Page\n"}, {"footerf", "Page one\n"}},
+     {{"", "", "Page one\n", "Page\n"},
+      {"", "", "Page one\n", "Page\n"},
+      {"", "", "Page\n", "Page\n"},
+      {"", "", "Page one\n", "Page\n"}}},
+    {"no section shows a first page: the first writes its own, none writes it again",
+     {{false, u"First", u"Letter", nullptr, nullptr}, {false, u"First", u"Letter", nullptr, nullptr}},
+     {{"headerf", "First\n"}, {"header", "Letter\n"}},
+     {{"Letter\n", "Letter\n", "", ""}, {"Letter\n", "Letter\n", "", ""}}},
+};
+
+class RtfTitlePageTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(RtfTitlePageTest, WritesTheFirstPageGroupsWhereAReaderWouldLoseThem) {
+  const TitleCase& c = GetParam();
+  ExportDriver driver(kRTFTarget);
+  std::vector<int32_t> ids;
+  std::vector<bool> titlePages;
+  for (size_t i = 0; i < c.sections.size(); i++) {
+    const TitleSection& section = c.sections[i];
+    const int32_t id = int32_t(i + 1) * 11;
+    ids.push_back(id);
+    titlePages.push_back(section.titlePage);
+    if (section.firstHeader) driver.AddStory(HeaderStory(kHeaderStory, 0, id, section.firstHeader));
+    if (section.header) driver.AddStory(HeaderStory(kHeaderStory, 1, id, section.header));
+    if (section.firstFooter) driver.AddStory(HeaderStory(kFooterStory, 0, id, section.firstFooter));
+    if (section.footer) driver.AddStory(HeaderStory(kFooterStory, 1, id, section.footer));
+  }
+  driver.AddStory(SectionsStory(ids, titlePages));
+  ASSERT_EQ(driver.Run(), 0);
+  const std::string out = driver.Output();
+  RtfReader reader(out);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << out;
+  std::vector<std::pair<std::string, std::string>> written;
+  for (const Placed& group : HeaderGroups(reader)) written.emplace_back(group.name, group.text);
+  EXPECT_EQ(written, c.written) << out;
+  EXPECT_EQ(reader.Count("titlepg"), int(std::count(titlePages.begin(), titlePages.end(), true)));
+  const std::vector<std::map<std::string, std::string>> sections = reader.SectionStories(true);
+  ASSERT_EQ(sections.size(), c.sections.size()) << out;
+  std::vector<Shown> shown;
+  for (size_t i = 0; i < sections.size(); i++) {
+    auto text = [&](const char* kind) {
+      const auto found = sections[i].find(kind);
+      return found == sections[i].end() ? std::string() : found->second;
+    };
+    const bool title = c.sections[i].titlePage;
+    shown.push_back({text(title ? "headerf" : "header"), text("header"), text(title ? "footerf" : "footer"),
+                     text("footer")});
+  }
+  EXPECT_EQ(shown, c.shown) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfTitlePageTest, ::testing::ValuesIn(kTitleCases));
+
+// Headers that must be written again (A, B, A, B) count what they write
+// against the exporter's budget: within it every section writes its header;
+// past it the document is refused as one past a limit, before the group
+// that would pass it is written.
+TEST(RtfSections, HeadersWrittenAgainCountAgainstTheBudget) {
+  std::vector<int32_t> ids;
+  for (int32_t i = 1; i <= 6; i++) ids.push_back(i * 11);
+  auto run = [&](uint64_t budget, std::string* out) {
+    ClearRefusal();
+    ExportDriver driver(kRTFTarget);
+    for (size_t i = 0; i < ids.size(); i++)
+      driver.AddStory(HeaderStory(kHeaderStory, 1, ids[i], i % 2 ? u"Letterhead B" : u"Letterhead A"));
+    driver.AddStory(SectionsStory(ids));
+    driver.afterRequest = [&](ExportRequest request, int16_t) {
+      if (request != ExportRequest::kBeginMainStory) return;
+      static_cast<CRTFExporter*>(driver.Instance())->rewrittenBudget = budget;
+    };
+    const int16_t status = driver.Run();
+    *out = driver.Output();
+    return status;
+  };
+  // What one group writes: its word, its paragraph and text, its brace.
+  std::string out;
+  ASSERT_EQ(run(kRewrittenBudget, &out), 0);
+  RtfReader reader(out);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << out;
+  const std::vector<Placed> groups = HeaderGroups(reader);
+  ASSERT_EQ(groups.size(), ids.size()) << out;
+  uint64_t again = 0;
+  for (size_t i = 2; i < groups.size(); i++) {
+    const RtfGroup* group = nullptr;
+    for (const RtfGroup& g : reader.Groups())
+      if (g.begin == groups[i].offset) group = &g;
+    ASSERT_NE(group, nullptr);
+    again += group->end - group->begin + 1;
+  }
+  EXPECT_EQ(NotedRefusal().reasonId, 0);
+  // Just enough for the four written again, and one byte less.
+  ASSERT_EQ(run(again, &out), 0) << again;
+  EXPECT_EQ(RtfReader(out).DestinationTexts("header").size(), ids.size());
+  EXPECT_EQ(run(again - 1, &out), kNoTranslator);
+  EXPECT_EQ(NotedRefusal().reasonId, kPastLimitReason);
+  EXPECT_EQ(NotedRefusal().limitId, kRewrittenLimit);
+  ClearRefusal();
 }
 
 TEST(RtfSections, ASectionBreakInsideAHeaderDoesNotWriteTheHeaderAgain) {
