@@ -26,6 +26,19 @@ using KeyFilter = bool (*)(int key);
 void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal, KeyFilter keys = nullptr);
 void HideOwnedWindow(Fl_Window* window);
 
+// Held for as long as a call into the module runs on the main thread. An
+// exchange with the server that shows no sign of life within the deadline
+// (a server stopped or cut off), or for a moment once a stop signal came, is
+// given up by the module's watchdog, which shuts the connection down: the
+// library's wait returns, and the display is lost as when it dies.
+class Exchange {
+ public:
+  Exchange();
+  ~Exchange();
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+};
+
 // The file chooser as the picker's back end (window_fltk_picker.cpp).
 extern const PickerBackEnd kPicker;
 
