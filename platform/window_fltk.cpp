@@ -166,6 +166,30 @@ class CheckBox : public Fl_Check_Button {
   }
 };
 
+// A drop-down list whose button and arrow follow the screen's resolution:
+// FLTK draws them at most 20 pixels wide, which is their size at 96 dpi.
+class DropDown : public Fl_Choice {
+ public:
+  DropDown(int x, int y, int w, int h) : Fl_Choice(x, y, w, h) {}
+  void draw() override {
+    Fl_Choice::draw();
+    const int resolution = ScreenResolution();
+    if (resolution == 96) return;
+    // FLTK's button as it lays it out at 96 dpi, then scaled: drawn over
+    // FLTK's and the end of the text, with its arrow.
+    const int dx = Fl::box_dx(FL_DOWN_BOX), dy = Fl::box_dy(FL_DOWN_BOX), height = h() - 2 * dy;
+    const int button96 = std::min(20, (h() * 96 + resolution / 2) / resolution - 2 * dy);
+    if (button96 <= 0) return;
+    const int width = std::min(static_cast<int>(ScaledPixels(button96)), height);
+    const int bx = x() + w() - width - dx, by = y() + dy;
+    draw_box(FL_UP_BOX, bx, by, width, height, color());
+    const int w1 = static_cast<int>(ScaledPixels(std::max(1, (button96 - 4) / 3)));
+    const int x1 = bx + (width - 2 * w1 - 1) / 2, y1 = by + (height - w1 - 1) / 2;
+    fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+    fl_polygon(x1, y1, x1 + w1, y1 + w1, x1 + 2 * w1, y1);
+  }
+};
+
 // A dotted frame inside (x, y, w, h), its dots and gaps as long as it is
 // thick: one pixel at 96 dpi.
 void DrawFocusDots(int x, int y, int w, int h) {
@@ -1097,7 +1121,7 @@ Fl_Widget* MakeWidget(ModelWindow* control) {
     }
   } else if (window_model::IsKind(control, WC_COMBOBOXA)) {
     // The drop-down list's rectangle is the closed box and its list.
-    widget = new Fl_Choice(x, y, w, std::min(h, static_cast<int>(ScaledPixels(22))));
+    widget = new DropDown(x, y, w, std::min(h, static_cast<int>(ScaledPixels(22))));
     widget->callback(OnChoice, control->self);
   } else if (window_model::IsKind(control, PROGRESS_CLASSA)) {
     Fl_Progress* progress = new Fl_Progress(x, y, w, h);

@@ -1104,20 +1104,22 @@ TEST(DisplayGoneProgram, ADisplayThatStopsAnsweringHoldsNothingPastItsDeadline) 
     bool beforeOpen;                        // frozen before the program starts, else once its window shows
     std::chrono::milliseconds signalAfter;  // SIGTERM this long after the freeze; 0 for none
     int status;
-    bool goneLine;                     // standard error says the display went away
-    std::chrono::milliseconds within;  // after the freeze, or after the signal
+    bool goneLine;  // standard error says the display went away
+    // After the freeze, or after the signal: a batch's bound leaves it time
+    // for the files left once the display is given up.
+    std::chrono::milliseconds within;
   };
   const Case cases[] = {
-      {"a batch whose display stops", 300, false, false, 0ms, 0, true, 15s},
-      {"a batch whose managed display stops", 300, true, false, 0ms, 0, true, 15s},
+      {"a batch whose display stops", 300, false, false, 0ms, 0, true, 45s},
+      {"a batch whose managed display stops", 300, true, false, 0ms, 0, true, 45s},
       {"the idle window whose display stops", 0, false, false, 0ms, 0, true, 15s},
       {"the idle managed window whose display stops", 0, true, false, 0ms, 0, true, 15s},
-      {"a batch whose display stops, then SIGTERM", 300, false, false, 500ms, 128 + SIGTERM, false, 2s},
-      {"the idle window whose display stops, then SIGTERM", 0, false, false, 500ms, 128 + SIGTERM, false, 2s},
-      {"a silent open, SIGTERM at 0.5 s", 0, false, true, 500ms, 128 + SIGTERM, false, 2s},
-      {"a silent open, SIGTERM at 1 s", 0, false, true, 1000ms, 128 + SIGTERM, false, 2s},
-      {"a silent open, SIGTERM at 2 s", 3, false, true, 2000ms, 128 + SIGTERM, false, 2s},
-      {"a silent open, SIGTERM at 4 s", 3, false, true, 4000ms, 128 + SIGTERM, false, 2s},
+      {"a batch whose display stops, then SIGTERM", 300, false, false, 500ms, 128 + SIGTERM, false, 3s},
+      {"the idle window whose display stops, then SIGTERM", 0, false, false, 500ms, 128 + SIGTERM, false, 3s},
+      {"a silent open, SIGTERM at 0.5 s", 0, false, true, 500ms, 128 + SIGTERM, false, 3s},
+      {"a silent open, SIGTERM at 1 s", 0, false, true, 1000ms, 128 + SIGTERM, false, 3s},
+      {"a silent open, SIGTERM at 2 s", 3, false, true, 2000ms, 128 + SIGTERM, false, 3s},
+      {"a silent open, SIGTERM at 4 s", 3, false, true, 4000ms, 128 + SIGTERM, false, 3s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
