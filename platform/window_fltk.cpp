@@ -166,6 +166,17 @@ class CheckBox : public Fl_Check_Button {
   }
 };
 
+// The chooser's check box, which shows its focus as FLTK's own widgets do
+// while the chooser is open.
+class ChooserCheckBox : public CheckBox {
+ public:
+  using CheckBox::CheckBox;
+  void draw() override {
+    CheckBox::draw();
+    if (Fl::focus() == this) draw_focus();
+  }
+};
+
 // A drop-down list whose button and arrow follow the screen's resolution:
 // FLTK draws them at most 20 pixels wide, which is their size at 96 dpi.
 class DropDown : public Fl_Choice {
@@ -1021,6 +1032,28 @@ void StartWatch(int connection) {
 }
 
 }  // namespace
+
+Fl_Widget* window_fltk::CheckBoxInPlaceOf(Fl_Check_Button* button) {
+  auto* box = new ChooserCheckBox(button->x(), button->y(), button->w(), button->h());
+  box->copy_label(button->label());
+  box->labelfont(button->labelfont());
+  box->labelsize(button->labelsize());
+  box->box(button->box());
+  box->down_box(button->down_box());
+  box->selection_color(button->selection_color());
+  box->value(button->value());
+  box->callback(
+      [](Fl_Widget* widget, void* data) {
+        auto* replaced = static_cast<Fl_Check_Button*>(data);
+        replaced->value(static_cast<Fl_Button*>(widget)->value());
+        replaced->do_callback();
+      },
+      button);
+  // At the button's place in its group, so that the keyboard reaches it there.
+  if (Fl_Group* group = button->parent()) group->insert(*box, group->find(button));
+  button->hide();
+  return box;
+}
 
 window_fltk::Exchange::Exchange() {
   if (gCallDepth.fetch_add(1) == 0) {

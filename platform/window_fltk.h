@@ -10,6 +10,8 @@
 #include "platform/shell.h"
 #include "platform/window.h"
 
+class Fl_Check_Button;
+class Fl_Widget;
 class Fl_Window;
 
 namespace window_fltk {
@@ -38,6 +40,12 @@ class Exchange {
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
 };
+
+// A check box of the program's own, at the screen's resolution, put in the
+// place of one of FLTK's (the file chooser's, whose mark FLTK draws at its
+// 96-dpi size), which it hides: it shows that button's value, and a click
+// sets the value and runs that button's callback.
+Fl_Widget* CheckBoxInPlaceOf(Fl_Check_Button* button);
 
 // The file chooser as the picker's back end (window_fltk_picker.cpp).
 extern const PickerBackEnd kPicker;

@@ -344,6 +344,11 @@ bool Open(const PickerRequest& request) {
   gWidgets.name->callback(OnName);
   gWidgets.ok->callback(OnOk);
   ScaleToScreen(gWidgets.window);
+  // FLTK draws its check buttons' marks at their 96-dpi size.
+  if (ScreenResolution() != 96) {
+    window_fltk::CheckBoxInPlaceOf(gChooser->previewButton);
+    window_fltk::CheckBoxInPlaceOf(gChooser->showHiddenButton);
+  }
   AddFolderLine();
   PlaceOver(request.owner);
   // The program's own windows draw their focus themselves; the chooser
