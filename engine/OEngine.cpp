@@ -41,6 +41,8 @@ constexpr int16_t kPathTooLongLogLine = 10065;
 constexpr int16_t kUnreadableFolderLogLine = 10066;
 constexpr int16_t kTooManyOpenLogLine = 10067;
 constexpr int16_t kFolderFailedLogLine = 10068;
+constexpr int16_t kTempFolderGoneLogLine = 10070;
+constexpr int16_t kTempFolderGoneReason = 10191;
 constexpr int16_t kNoFilesMessage = 10103;
 constexpr int16_t kReasonMessage = 10105;
 constexpr int16_t kUnknownFormatMessage = 10107;
@@ -54,6 +56,8 @@ constexpr int16_t kFolderPathTooLongMessage = 10134;
 constexpr int16_t kFolderFailedMessage = 10135;
 constexpr int16_t kInvalidName = int16_t(ERROR_INVALID_NAME);
 constexpr int16_t kTooManyOpen = int16_t(ERROR_TOO_MANY_OPEN_FILES);
+// The temporary folder went during a conversion and could not be made again.
+constexpr int16_t kTempFolderGone = 32004;
 constexpr int16_t kUnrecognisedStatus = 10116;
 constexpr int16_t kOpenManyQuestion = 10138;
 constexpr int16_t kPreparingHeading = 10201;
@@ -527,7 +531,12 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
   if (n > 1) params.quiet = 1;
 
   ReverseRecords(collected);
+  // Set when the last file's temporary folder went during its conversion:
+  // the file, put back, is converted once more in the folder made again.
+  bool again = false;
   while (collected->GetCount() > 0) {
+    const bool retry = again;
+    again = false;
     CImportEngine* importEngine = nullptr;
     CExportEngine* exportEngine = nullptr;
     bool dropIntermediate = false;
@@ -646,6 +655,23 @@ void CImportTask::ConvertAll(CProgressSink* progress, CTypeArray* collected, CTy
       SaveKeptTree();
       KeepPictureFiles();
     }
+    if (failed && failure.fCode != kSilentAbort && failure.fCode != kHandedToOtherApplication && taken &&
+        MendTempFolder()) {
+      // A cache cleaner emptied the temporary folder under the conversion.
+      if (OwnsTempFolder() && !retry) {
+        try {
+          collected->AddRecord(taken, 0);
+          again = true;
+        } catch (const CFail& fail) {
+          CFail::Trace(fail);
+        }
+        if (again) {
+          FreeAndNull(&taken, __LINE__, kUnit);
+          continue;
+        }
+      }
+      if (!OwnsTempFolder()) failure = CFail(kTempFolderGone, __LINE__, kUnit);
+    }
     FreeAndNull(&taken, __LINE__, kUnit);
     if (failed && failure.fCode != kSilentAbort && failure.fCode != kHandedToOtherApplication)
       params.failedFiles++;
@@ -668,6 +694,8 @@ void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t
       params.logFile->PrintLineRes(kPathTooLongLogLine, logged);
     else if (failure.fCode == kTooManyOpen)
       params.logFile->PrintLineRes(kTooManyOpenLogLine, logged);
+    else if (failure.fCode == kTempFolderGone)
+      params.logFile->PrintLineRes(kTempFolderGoneLogLine, logged);
     else if (folder && failure.fCode == kInvalidName)
       params.logFile->PrintLineRes(kFolderFailedLogLine, logged, int(failure.fCode), int(failure.fLine),
                                    unit);
@@ -706,6 +734,12 @@ void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t
     case kTooManyOpen:
       EngineAlert(&failure, folder ? kUnreadableFolderMessage : kTooManyOpenMessage, kAlertIconError, name);
       break;
+    case kTempFolderGone: {
+      char reason[256];
+      LoadResourceText(reason, kTempFolderGoneReason);
+      EngineAlert(&failure, kReasonMessage, kAlertIconError, name, reason);
+      break;
+    }
     case kSilentAbort:
       break;
     case kInvalidName:

@@ -260,8 +260,16 @@ SECURITY_ATTRIBUTES* CFile::CreationSecurity(SECURITY_ATTRIBUTES* security) {
 int32_t CFile::Create(int16_t replace) {
   // A new temporary name is made by the creation itself: nothing of this
   // object's is there to replace.
-  if (isTemporary == 1 && name.count == 0)
-    return CreateFirstFree(kTemporaryStem, "", 1, kTemporaryNames, "%04d");
+  if (isTemporary == 1 && name.count == 0) {
+    int32_t status = CreateFirstFree(kTemporaryStem, "", 1, kTemporaryNames, "%04d");
+    // A cache cleaner may have emptied the temporary folder since it was
+    // named: it is made again, and the file made there.
+    if (status == int32_t(ERROR_PATH_NOT_FOUND) && MendTempFolder() && OwnsTempFolder()) {
+      CopyFolder(folder, gTempFolder);
+      status = CreateFirstFree(kTemporaryStem, "", 1, kTemporaryNames, "%04d");
+    }
+    return status;
+  }
   if (replace == 1) Delete();
   char path[kPathRoom];
   int32_t status = BuildPath(path);

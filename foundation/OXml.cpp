@@ -809,8 +809,10 @@ void GiveId(xmlNode* element, int32_t id) {
 // --- CKeptDocument.
 
 bool CKeptDocument::AsKept(const char* path) const {
+  // Nothing is there also once its folder has gone (a cache cleaner).
   if (fUnmade)
-    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
+           (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
   FileIdentity now;
   return IdentifyFile(path, &now) && now == fIdentity;
 }

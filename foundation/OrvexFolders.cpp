@@ -586,14 +586,14 @@ bool OwnFolderStands() {
 
 }  // namespace
 
-void MendTempFolder() {
+bool MendTempFolder() {
   if (gTempLock != INVALID_HANDLE_VALUE) {
-    if (OwnFolderStands()) return;
+    if (OwnFolderStands()) return false;
     // What is left of it goes as when the program quits.
     ReleaseTempFolder();
     gOwnFolderLost = true;
   } else if (!gOwnFolderLost) {
-    return;
+    return false;
   }
   gTempFolder[0] = 0;
   // A refused "Shown" was said already this run.
@@ -602,6 +602,7 @@ void MendTempFolder() {
   gShownRefusalSaid = shownSaid;
   ClaimTempFolder();
   gOwnFolderLost = !OwnsTempFolder();
+  return true;
 }
 
 CFile* NoteTemporaryFile(const char* path) {

@@ -62,8 +62,9 @@ bool OwnsTempFolder();
 // is left of it goes first, as when the program quits. Where a conversion
 // makes its temporary files; nothing changes while the own folder stands, nor
 // for a program that never held one. A chain that cannot be made again now is
-// tried again at the next call.
-void MendTempFolder();
+// tried again at the next call. True when this call found the own folder
+// gone or claimed one again (OwnsTempFolder tells which is left).
+bool MendTempFolder();
 // Notes, in this program's own folder, a file that it writes elsewhere and
 // renames or deletes when done, so that a later start deletes it should the
 // program be killed first. The note (null without an own folder) goes with

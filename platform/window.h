@@ -632,6 +632,9 @@ void KeepWindowsHeadless(bool on);
 // program's own; null for the program's again. Takes effect at the next
 // choice of a back end that finds the module not yet loaded.
 void SetDisplayModuleFolder(const char* folder);
+// Tests only: called with the module's path once its file has been looked at
+// and found whole, just before it is loaded (null for none).
+void SetDisplayModuleLookedAtHook(void (*hook)(const char* path));
 // True when the last choice of a back end asked for a display (DISPLAY set,
 // the windows not kept headless) and the display module could not serve it:
 // missing, damaged, of another build or not loading, as a line on standard

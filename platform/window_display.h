@@ -23,6 +23,16 @@ constexpr char kBuildSection[] = ".quillbarrow_build";
 // The build's identity, the same in the program and in the module that the
 // same tree built (given by the build to both units).
 constexpr char kBuildIdentity[] = QB_DISPLAY_BUILD;
+// The section of the module's file that holds the SHA-256 digest of its
+// loadable bytes (the file bytes of its loadable segments), which the build
+// writes there once the module is linked (it is itself loaded by no
+// segment) and which is compared before the module is loaded, so that a copy
+// damaged since is never mapped.
+constexpr char kDigestSection[] = ".quillbarrow_digest";
+constexpr size_t kDigestSize = 32;
+// Writes that digest into the digest section of the module at path: the
+// build's step after it links the module. False when it could not.
+bool RecordModuleDigest(const char* path);
 
 // What the module does for the window system's back-end calls
 // (window_model.h), which call it only while the display is the back end

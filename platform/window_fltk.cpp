@@ -27,13 +27,16 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel.h"
 #include "platform/window.h"
 #include "platform/window_display.h"
 #include "platform/window_fltk.h"
@@ -159,6 +163,41 @@ class CheckBox : public Fl_Check_Button {
     }
     const int label = dx + side + Gap();
     draw_label(x() + label, y(), w() - label - frame, h());
+  }
+};
+
+// The chooser's check box, which shows its focus as FLTK's own widgets do
+// while the chooser is open.
+class ChooserCheckBox : public CheckBox {
+ public:
+  using CheckBox::CheckBox;
+  void draw() override {
+    CheckBox::draw();
+    if (Fl::focus() == this) draw_focus();
+  }
+};
+
+// A drop-down list whose button and arrow follow the screen's resolution:
+// FLTK draws them at most 20 pixels wide, which is their size at 96 dpi.
+class DropDown : public Fl_Choice {
+ public:
+  DropDown(int x, int y, int w, int h) : Fl_Choice(x, y, w, h) {}
+  void draw() override {
+    Fl_Choice::draw();
+    const int resolution = ScreenResolution();
+    if (resolution == 96) return;
+    // FLTK's button as it lays it out at 96 dpi, then scaled: drawn over
+    // FLTK's and the end of the text, with its arrow.
+    const int dx = Fl::box_dx(FL_DOWN_BOX), dy = Fl::box_dy(FL_DOWN_BOX), height = h() - 2 * dy;
+    const int button96 = std::min(20, (h() * 96 + resolution / 2) / resolution - 2 * dy);
+    if (button96 <= 0) return;
+    const int width = std::min(static_cast<int>(ScaledPixels(button96)), height);
+    const int bx = x() + w() - width - dx, by = y() + dy;
+    draw_box(FL_UP_BOX, bx, by, width, height, color());
+    const int w1 = static_cast<int>(ScaledPixels(std::max(1, (button96 - 4) / 3)));
+    const int x1 = bx + (width - 2 * w1 - 1) / 2, y1 = by + (height - w1 - 1) / 2;
+    fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+    fl_polygon(x1, y1, x1 + w1, y1 + w1, x1 + 2 * w1, y1);
   }
 };
 
@@ -858,18 +897,27 @@ void OnConnectionLost(Display* display, void*) {
   if (Fl::grab()) Fl::add_timeout(0.0, EndMenuOfLostDisplay);
 }
 
-// XOpenDisplay on a thread of its own, waited for at most kOpenSeconds. One
-// that answers late closes its connection; one that never does stays blocked
-// in its read until the process ends.
+// XOpenDisplay on a thread of its own, waited for at most kOpenSeconds, or
+// until a stop signal comes, which gives it up at once and silently. One
+// that answers late closes its connection; one that never does stays
+// blocked in its read until the process ends.
 Display* OpenWithinDeadline() {
   struct Attempt {
     std::mutex lock;
-    std::condition_variable done;
     bool finished = false;
     bool abandoned = false;
     Display* display = nullptr;
+    int wake[2] = {-1, -1};  // written once the open is done
+    ~Attempt() {
+      for (int fd : wake)
+        if (fd >= 0) close(fd);
+    }
   };
   auto attempt = std::make_shared<Attempt>();
+  if (pipe2(attempt->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // Nothing to wait on: the open waits as long as it takes.
+    return XOpenDisplay(nullptr);
+  }
   // The thread takes no signal: the program's handlers and waits are the
   // main thread's.
   sigset_t all, old;
@@ -886,7 +934,9 @@ Display* OpenWithinDeadline() {
       }
       attempt->display = display;
       attempt->finished = true;
-      attempt->done.notify_one();
+      char byte = 1;
+      ssize_t written = write(attempt->wake[1], &byte, 1);
+      (void)written;
     });
   } catch (const std::system_error&) {
     // No thread to be had: the open waits as long as it takes.
@@ -895,10 +945,27 @@ Display* OpenWithinDeadline() {
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   opener.detach();
-  std::unique_lock<std::mutex> hold(attempt->lock);
-  if (attempt->done.wait_for(hold, std::chrono::seconds(kOpenSeconds), [&] { return attempt->finished; }))
-    return attempt->display;
-  attempt->abandoned = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kOpenSeconds);
+  bool stopped = false;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> hold(attempt->lock);
+      if (attempt->finished) return attempt->display;
+    }
+    stopped = StopSignal() != 0;
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (stopped || left.count() <= 0) break;
+    // The stop signal's pipe is left as it is, for the loop that waits next.
+    pollfd fds[2] = {{attempt->wake[0], POLLIN, 0}, {StopSignalDescriptor(), POLLIN, 0}};
+    poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
+  }
+  {
+    std::lock_guard<std::mutex> hold(attempt->lock);
+    if (attempt->finished) return attempt->display;
+    attempt->abandoned = true;
+  }
+  if (stopped) return nullptr;
   const char* name = std::getenv("DISPLAY");
   std::fprintf(stderr,
                "quillbarrow: the display %s did not answer within %d seconds; the program goes on without "
@@ -908,11 +975,106 @@ Display* OpenWithinDeadline() {
   return nullptr;
 }
 
+// --- The deadline of every exchange with the server once it is open.
+
+// How long a call into the module may go without a sign of life, and how
+// long once a stop signal came.
+constexpr int64_t kExchangeMilliseconds = kOpenSeconds * 1000;
+constexpr int64_t kStoppedMilliseconds = 200;
+// How often FLTK's own loop, inside a call, gives a sign of life.
+constexpr double kBeatSeconds = 0.05;
+
+std::atomic<int> gCallDepth{0};
+// The last sign of life of the outermost call: its start, or a beat.
+std::atomic<int64_t> gLastBeat{0};
+
+int64_t NowMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A timer of FLTK's, which runs only while FLTK's loop does (a pull-down's,
+// not a wait in the library); a pull-down ends as Escape ends it once a stop
+// signal came, so that the program can end by it.
+void Beat(void*) {
+  gLastBeat = NowMilliseconds();
+  if (StopSignal() != 0 && Fl::grab()) PressInMenu(FL_Escape);
+  Fl::repeat_timeout(kBeatSeconds, Beat);
+}
+
+// Shuts the connection down once the call in progress has stalled past its
+// deadline: Xlib's wait then returns, and the connection is lost as when the
+// server dies. Ends with that, or never while the display answers.
+void Watch(int connection) {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (gCallDepth.load() == 0) continue;
+    int64_t stalled = NowMilliseconds() - gLastBeat.load();
+    if (stalled >= kExchangeMilliseconds || (StopSignal() != 0 && stalled >= kStoppedMilliseconds)) {
+      shutdown(connection, SHUT_RDWR);
+      return;
+    }
+  }
+}
+
+// The watchdog, on a thread of its own that takes no signal; without a
+// thread to be had the exchanges wait as long as they take.
+void StartWatch(int connection) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  try {
+    std::thread(Watch, connection).detach();
+  } catch (const std::system_error&) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace
+
+Fl_Widget* window_fltk::CheckBoxInPlaceOf(Fl_Check_Button* button) {
+  auto* box = new ChooserCheckBox(button->x(), button->y(), button->w(), button->h());
+  box->copy_label(button->label());
+  box->labelfont(button->labelfont());
+  box->labelsize(button->labelsize());
+  box->box(button->box());
+  box->down_box(button->down_box());
+  box->selection_color(button->selection_color());
+  box->value(button->value());
+  box->callback(
+      [](Fl_Widget* widget, void* data) {
+        auto* replaced = static_cast<Fl_Check_Button*>(data);
+        replaced->value(static_cast<Fl_Button*>(widget)->value());
+        replaced->do_callback();
+      },
+      button);
+  // At the button's place in its group, so that the keyboard reaches it there.
+  if (Fl_Group* group = button->parent()) group->insert(*box, group->find(button));
+  button->hide();
+  return box;
+}
+
+window_fltk::Exchange::Exchange() {
+  if (gCallDepth.fetch_add(1) == 0) {
+    gLastBeat = NowMilliseconds();
+    Fl::add_timeout(kBeatSeconds, Beat);
+  }
+}
+
+window_fltk::Exchange::~Exchange() {
+  if (gCallDepth.fetch_sub(1) == 1) Fl::remove_timeout(Beat);
+}
+
+namespace {
+
 bool OpenDisplay() {
   if (gLost) return false;
+  window_fltk::Exchange exchange;
   if (!gOpened) {
     Display* display = OpenWithinDeadline();
     if (!display) return false;
+    StartWatch(ConnectionNumber(display));
     XSetIOErrorExitHandler(display, OnConnectionLost, nullptr);
     fl_open_display(display);
     // After FLTK's, which ends the process.
@@ -992,7 +1154,7 @@ Fl_Widget* MakeWidget(ModelWindow* control) {
     }
   } else if (window_model::IsKind(control, WC_COMBOBOXA)) {
     // The drop-down list's rectangle is the closed box and its list.
-    widget = new Fl_Choice(x, y, w, std::min(h, static_cast<int>(ScaledPixels(22))));
+    widget = new DropDown(x, y, w, std::min(h, static_cast<int>(ScaledPixels(22))));
     widget->callback(OnChoice, control->self);
   } else if (window_model::IsKind(control, PROGRESS_CLASSA)) {
     Fl_Progress* progress = new Fl_Progress(x, y, w, h);
@@ -1342,6 +1504,7 @@ bool Lost() { return gLost; }
 
 void Sync() {
   if (gLost) return;
+  window_fltk::Exchange exchange;
   std::vector<HWND> gone;
   for (auto& [window, mirror] : gMirrors)
     if (!Model(window)) gone.push_back(window);
@@ -1356,14 +1519,25 @@ void Sync() {
   if (!gLost) Fl::flush();
 }
 
+// A display that sends nothing may have stopped answering: at most this
+// long after the last round trip, a pump makes one, under its deadline.
+constexpr int64_t kRoundTripMilliseconds = 2000;
+int64_t gLastRoundTrip = 0;
+
 bool Pump() {
+  window_fltk::Exchange exchange;
   Sync();
   if (!gLost) Fl::check();
   Sync();
+  if (!gLost && NowMilliseconds() - gLastRoundTrip >= kRoundTripMilliseconds) {
+    XSync(fl_display, False);
+    gLastRoundTrip = NowMilliseconds();
+  }
   return !gLost && XPending(fl_display) > 0;
 }
 
 void OpenMenu(HWND window, int position) {
+  window_fltk::Exchange exchange;
   Sync();
   if (gLost) return;
   Mirror* mirror = MirrorOf(window);
@@ -1371,6 +1545,7 @@ void OpenMenu(HWND window, int position) {
 }
 
 void Flash(HWND window, bool on) {
+  window_fltk::Exchange exchange;
   Mirror* mirror = MirrorOf(window);
   if (gLost || !mirror || !mirror->shown()) return;
   XWMHints* hints = XGetWMHints(fl_display, fl_xid(mirror));
@@ -1391,6 +1566,7 @@ void Flash(HWND window, bool on) {
 // speak to it.
 void Reset() {
   if (gLost) return;
+  window_fltk::Exchange exchange;
   for (auto& [window, mirror] : gMirrors) {
     mirror->hide();
     delete mirror;
@@ -1404,6 +1580,7 @@ void Reset() {
 }
 
 bool Capture(HWND window, int* width, int* height, std::vector<unsigned char>* rgb) {
+  window_fltk::Exchange exchange;
   if (!width || !height || !rgb) return false;
   Sync();
   Mirror* mirror = MirrorOf(window);
@@ -1462,6 +1639,9 @@ const window_display::BackEnd kBackEnd = {
 // The build's identity in a section of its own, which the window system reads
 // from the file before it loads the module.
 [[gnu::used, gnu::section(".quillbarrow_build")]] const char kBuildSectionText[] = QB_DISPLAY_BUILD;
+// Room for the digest of the module's loadable bytes, which the build writes
+// once the module is linked: a section that no segment loads.
+asm(".pushsection .quillbarrow_digest,\"\",@progbits\n.zero 32\n.popsection");
 
 extern "C" __attribute__((visibility("default"))) const window_display::BackEnd* QuillbarrowDisplayBackEnd() {
   return &kBackEnd;

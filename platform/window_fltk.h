@@ -10,6 +10,8 @@
 #include "platform/shell.h"
 #include "platform/window.h"
 
+class Fl_Check_Button;
+class Fl_Widget;
 class Fl_Window;
 
 namespace window_fltk {
@@ -25,6 +27,25 @@ using KeyFilter = bool (*)(int key);
 // it; the keyboard it had goes back to its owner.
 void ShowOwnedWindow(Fl_Window* window, HWND owner, bool modal, KeyFilter keys = nullptr);
 void HideOwnedWindow(Fl_Window* window);
+
+// Held for as long as a call into the module runs on the main thread. An
+// exchange with the server that shows no sign of life within the deadline
+// (a server stopped or cut off), or for a moment once a stop signal came, is
+// given up by the module's watchdog, which shuts the connection down: the
+// library's wait returns, and the display is lost as when it dies.
+class Exchange {
+ public:
+  Exchange();
+  ~Exchange();
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+};
+
+// A check box of the program's own, at the screen's resolution, put in the
+// place of one of FLTK's (the file chooser's, whose mark FLTK draws at its
+// 96-dpi size), which it hides: it shows that button's value, and a click
+// sets the value and runs that button's callback.
+Fl_Widget* CheckBoxInPlaceOf(Fl_Check_Button* button);
 
 // The file chooser as the picker's back end (window_fltk_picker.cpp).
 extern const PickerBackEnd kPicker;

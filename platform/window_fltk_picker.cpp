@@ -320,6 +320,7 @@ void Collect(Fl_Group* group) {
 }
 
 bool Open(const PickerRequest& request) {
+  window_fltk::Exchange exchange;
   gFilesToo = (request.flags & BIF_BROWSEINCLUDEFILES) != 0;
   gTaken = false;
   gPath.clear();
@@ -343,6 +344,11 @@ bool Open(const PickerRequest& request) {
   gWidgets.name->callback(OnName);
   gWidgets.ok->callback(OnOk);
   ScaleToScreen(gWidgets.window);
+  // FLTK draws its check buttons' marks at their 96-dpi size.
+  if (ScreenResolution() != 96) {
+    window_fltk::CheckBoxInPlaceOf(gChooser->previewButton);
+    window_fltk::CheckBoxInPlaceOf(gChooser->showHiddenButton);
+  }
   AddFolderLine();
   PlaceOver(request.owner);
   // The program's own windows draw their focus themselves; the chooser
@@ -369,6 +375,7 @@ bool Open(const PickerRequest& request) {
 }
 
 bool Answered(bool* cancelled, std::string* path) {
+  window_fltk::Exchange exchange;
   // Placed again once the window manager tells the chooser's own frame.
   if (gChooser->shown() && !gPlacedInOwnFrame) gPlacedInOwnFrame = PlaceOver(gOwner);
   if (gChooser->shown()) {
@@ -381,6 +388,7 @@ bool Answered(bool* cancelled, std::string* path) {
 }
 
 void Close() {
+  window_fltk::Exchange exchange;
   KillTimer(nullptr, gLook);
   gLook = 0;
   window_fltk::HideOwnedWindow(gWidgets.window);

@@ -18,6 +18,9 @@ using namespace window_model;
 
 namespace {
 
+// The longest wait on a display between two pumps.
+constexpr int kDisplayLookMilliseconds = 2500;
+
 struct Timer {
   HWND window;
   UINT_PTR id;
@@ -133,6 +136,10 @@ bool Wait() {
   int timeout = -1;
   if (next) timeout = std::max<int32_t>(0, static_cast<int32_t>(next->due - now));
   if ((gTestClock && next) || displayPending) timeout = 0;
+  // On a display the wait ends now and then, so that the pump that follows
+  // can see whether the server still answers.
+  if (displayFd >= 0 && (timeout < 0 || timeout > kDisplayLookMilliseconds))
+    timeout = kDisplayLookMilliseconds;
   int ready = poll(fds.data(), fds.size(), timeout);
   if (gTestClock && next && ready == 0) gTestNow = std::max<DWORD>(gTestNow, next->due);
   if (ready <= 0) return true;

@@ -28,6 +28,7 @@ constexpr ResourceString kStrings[] = {
     {10067, "# Too many files were open to read '%s'\n"},
     {10068, "# The folder '%s' could not be converted (%d %d@%s)\n"},
     {10069, "# The %s '%s' of the part '%s' is named by no reference\n"},
+    {10070, "# The temporary folder went while '%s' was converted and could not be made again\n"},
     // Failures of a command and of a batch.
     {10102, "Could not complete the last command."},
     {10103, "No files for conversion were found."},
@@ -75,6 +76,7 @@ constexpr ResourceString kStrings[] = {
     {10188, "1 GiB of headers and footers written again"},
     {10189, "32,767 fields"},
     {10190, "32,767 bookmarks"},
+    {10191, "its temporary folder went during the conversion and could not be made again"},
     {10124, "a disk image"},
     {10125, "an application file"},
     {10126, "an acrobat file"},

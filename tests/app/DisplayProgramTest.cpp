@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -1085,6 +1086,103 @@ TEST(DisplayGoneProgram, ADisplayThatNeverAnswersIsGivenUpAfterAFewSeconds) {
                                " did not answer within 5 seconds; the program goes on without windows.\n");
   EXPECT_GE(took, 5s);
   EXPECT_LT(took, 30s);
+}
+
+// A display that stops answering (a frozen or suspended server, a remote
+// display whose network went away: here Xvfb stopped by SIGSTOP), before the
+// open or after it, with a stop signal or without. No wait on it outlasts
+// its deadline: past it the display is lost as when it dies (a batch goes on
+// without windows, the idle window quits as Exit does); a stop signal ends
+// the program at once, whatever the display does, with its socket and its
+// temporary folders gone.
+TEST(DisplayGoneProgram, ADisplayThatStopsAnsweringHoldsNothingPastItsDeadline) {
+  if (!XvfbDisplay::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  struct Case {
+    const char* name;
+    int files;  // on the command line; 0 for a bare start
+    bool windowManager;
+    bool beforeOpen;                        // frozen before the program starts, else once its window shows
+    std::chrono::milliseconds signalAfter;  // SIGTERM this long after the freeze; 0 for none
+    int status;
+    bool goneLine;  // standard error says the display went away
+    // After the freeze, or after the signal: a batch's bound leaves it time
+    // for the files left once the display is given up.
+    std::chrono::milliseconds within;
+  };
+  const Case cases[] = {
+      {"a batch whose display stops", 300, false, false, 0ms, 0, true, 45s},
+      {"a batch whose managed display stops", 300, true, false, 0ms, 0, true, 45s},
+      {"the idle window whose display stops", 0, false, false, 0ms, 0, true, 15s},
+      {"the idle managed window whose display stops", 0, true, false, 0ms, 0, true, 15s},
+      {"a batch whose display stops, then SIGTERM", 300, false, false, 500ms, 128 + SIGTERM, false, 3s},
+      {"the idle window whose display stops, then SIGTERM", 0, false, false, 500ms, 128 + SIGTERM, false, 3s},
+      {"a silent open, SIGTERM at 0.5 s", 0, false, true, 500ms, 128 + SIGTERM, false, 3s},
+      {"a silent open, SIGTERM at 1 s", 0, false, true, 1000ms, 128 + SIGTERM, false, 3s},
+      {"a silent open, SIGTERM at 2 s", 3, false, true, 2000ms, 128 + SIGTERM, false, 3s},
+      {"a silent open, SIGTERM at 4 s", 3, false, true, 4000ms, 128 + SIGTERM, false, 3s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeparateXvfb server;
+    ASSERT_TRUE(server.Ready()) << server.Error();
+    std::unique_ptr<WindowManager> manager;
+    if (c.windowManager) {
+      if (!WindowManager::Installed()) continue;
+      ScopedEnv onServer("DISPLAY", server.Name().c_str());
+      manager = std::make_unique<WindowManager>();
+      ASSERT_TRUE(manager->Running());
+    }
+    Scratch scratch;
+    // The outputs are not opened: no question waits for the person.
+    programtest::WriteFile(scratch.PreferencesFile(),
+                           programtest::PreferencesBytes(
+                               {{offsetof(Preferences, openMode), 0}, {offsetof(Preferences, logMode), 1}}));
+    std::vector<std::string> names;
+    for (int i = 1; i <= c.files; i++) {
+      names.push_back("f" + std::to_string(i) + ".docx");
+      fs::copy_file(kSample, scratch.Work() / names.back());
+    }
+    scratch.environment = {"DISPLAY=" + server.Name()};
+    if (c.beforeOpen) server.Freeze();
+    Reaped program{scratch, scratch.Start(names)};
+    if (!c.beforeOpen) {
+      {
+        Screen screen(server.Name());
+        ASSERT_TRUE(screen.Open());
+        ASSERT_TRUE(screen.WaitTitled(c.files ? "Progress" : kMainTitle)) << ReadFile(scratch.ErrorsPath());
+        if (c.files) {
+          ASSERT_TRUE(WaitFor([&] { return OutputsIn(scratch.Work()) > 0; }));
+        }
+      }  // the test's own connection goes before the freeze
+      server.Freeze();
+    }
+    auto frozen = std::chrono::steady_clock::now();
+    if (c.signalAfter > 0ms) {
+      std::this_thread::sleep_for(c.signalAfter);
+      kill(program.pid, SIGTERM);
+    }
+    auto from = std::chrono::steady_clock::now();
+    RunResult result = program.Wait();
+    auto took = std::chrono::steady_clock::now() - from;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, c.status) << result.errors;
+    EXPECT_LT(took, c.within) << "after "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - frozen)
+                                     .count()
+                              << " ms";
+    if (c.status == 0) {
+      EXPECT_EQ(OutputsIn(scratch.Work()), static_cast<size_t>(c.files));
+    }
+    EXPECT_EQ(Occurrences(result.errors, GoneLine(server.Name())), c.goneLine ? 1u : 0u) << result.errors;
+    std::vector<std::string> left = programtest::FilesBelow(scratch.Work());
+    for (const std::string& name : left) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    EXPECT_EQ(programtest::FilesBelow(scratch.Home() / ".cache"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(scratch.ServiceSocket()));
+    // The server first, which the window manager would wait on.
+    server.End();
+    manager.reset();
+  }
 }
 
 // --- The main window captured in process, in a private program folder (the

@@ -259,4 +259,70 @@ TEST_F(ProgramInterruptedTest, AFolderWhoseLockNeverTookItsNameIsRemoved) {
   }
 }
 
+// A cache cleaner empties the cache while files convert: removed once while
+// a large file is read, or over and over under a batch of small ones. No
+// file is lost: one whose temporary folder went is converted again in the
+// folder made again, and the program ends as if nothing had happened.
+TEST_F(ProgramInterruptedTest, TheCacheEmptiedDuringAConversionLosesNoFile) {
+  const struct {
+    const char* what;
+    int files;    // small files beside the large one
+    int everyMs;  // the cache removed this often; 0: once, as the large file is read
+  } cases[] = {
+      {"removed once while the large file is read", 0, 0},
+      {"removed every 20 ms under a batch", 40, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(s.Work());
+    fs::remove_all(s.Home() / "Documents");
+    fs::remove_all(s.Home() / ".cache");
+    LogOn();
+    PlaceLarge("large.docx", "alpha");
+    std::vector<std::string> arguments = {"large.docx"}, expected = {"large.docx", "large.rtf"};
+    for (int i = 0; i < c.files; i++) {
+      std::string name = "small" + std::to_string(100 + i);
+      fs::copy_file(kSample, s.Work() / (name + ".docx"));
+      arguments.push_back(name + ".docx");
+      expected.push_back(name + ".docx");
+      expected.push_back(name + ".rtf");
+    }
+    std::sort(expected.begin(), expected.end());
+    const fs::path cache = s.Home() / ".cache" / "quillbarrow";
+    const fs::path logs = s.Home() / "Documents" / "Quillbarrow logs";
+    pid_t pid = s.Start(arguments);
+    int removed = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto running = [pid] {
+      siginfo_t info{};
+      return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    };
+    while (running() && std::chrono::steady_clock::now() < deadline) {
+      if (c.everyMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.everyMs));
+      } else {
+        // Once the large file is being read.
+        std::vector<std::string> found = FilesBelow(logs);
+        if (removed || found.empty() ||
+            ReadFile(logs / found[0]).find("-> Reading 'large.docx'") == std::string::npos) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          continue;
+        }
+      }
+      std::error_code ignored;
+      if (fs::remove_all(cache, ignored) > 0) removed++;
+    }
+    RunResult r = s.Wait(pid, std::chrono::seconds(60));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_GT(removed, 0);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(FilesBelow(s.Work()), expected);
+    RtfReader rtf(ReadFile(s.Work() / "large.rtf"));
+    EXPECT_NE(rtf.BodyText().find("alpha-" + std::to_string(kParagraphs - 1)), std::string::npos);
+    EXPECT_EQ(FilesBelow(s.Home() / ".cache"), std::vector<std::string>{});
+    EXPECT_EQ(Log().find("could not be converted"), std::string::npos) << Log();
+  }
+}
+
 }  // namespace

@@ -199,7 +199,8 @@ TEST_F(ProgramTest, ABareStartWithADisplayThatDoesNotOpenEndsAfterItsWait) {
 
 // The display back end is a module beside the program that alone needs FLTK
 // and X11: a run without a display maps none of them; with a DISPLAY (here
-// one that does not open) the module is loaded from the program's folder.
+// one that does not open) the module is loaded from the program's folder,
+// through the descriptor by which its file was looked at.
 // The dynamic loader's own account of the run (LD_DEBUG) says what it mapped.
 TEST_F(ProgramTest, TheDisplayModuleAndItsLibrariesAreMappedOnlyWhenADisplayCouldOpen) {
   struct Case {
@@ -227,10 +228,14 @@ TEST_F(ProgramTest, TheDisplayModuleAndItsLibrariesAreMappedOnlyWhenADisplayCoul
     std::string lines;
     for (const auto& entry : fs::directory_iterator(account)) lines += ReadFile(entry.path());
     ASSERT_NE(lines.find("file=libxml2.so.2 [0];"), std::string::npos) << "no account of the run";
-    EXPECT_EQ(lines.find("file=" + module + " [0];  dynamically loaded by") != std::string::npos, c.loaded);
+    // The module is loaded through the descriptor its file was looked at by.
+    EXPECT_EQ(
+        std::regex_search(lines, std::regex("file=/proc/self/fd/[0-9]+ \\[0\\];  dynamically loaded by")),
+        c.loaded);
     EXPECT_EQ(lines.find("file=libfltk.so") != std::string::npos, c.loaded);
     EXPECT_EQ(lines.find("file=libX11.so") != std::string::npos, c.loaded);
-    EXPECT_EQ(lines.find("quillbarrow-display.so") != std::string::npos, c.loaded);
+    // Never by its path, which another file may have taken since.
+    EXPECT_EQ(lines.find("file=" + module), std::string::npos);
   }
 }
 

@@ -476,6 +476,9 @@ class ReportTest : public TaskTest {
 
 TEST_F(ReportTest, QuietOrNotByCode) {
   const std::string failed = "# The file 'f.docx' could not be converted (%d 77@SomeUnit)\n\r\n";
+  constexpr int16_t kTempFolderGone = 32004;  // the folder could not be made again
+  const char* kGoneLog =
+      "# The temporary folder went while 'f.docx' was converted and could not be made again\n\r\n";
   const struct {
     int16_t quiet;
     int16_t code;
@@ -497,6 +500,11 @@ TEST_F(ReportTest, QuietOrNotByCode) {
        "Could not convert the file 'f.docx' because it is inaccessible. It is probably being used by another "
        "application.\nerror 32003 at SomeUnit:77"},
       {0, kNoMemory, nullptr, false, "Could not convert the file 'f.docx'.\nerror 12 at SomeUnit:77"},
+      // The temporary folder went during the conversion and was not made again.
+      {1, kTempFolderGone, kGoneLog, true, nullptr},
+      {0, kTempFolderGone, kGoneLog, false,
+       "Could not convert the file 'f.docx' because its temporary folder went during the conversion and "
+       "could not be made again.\nerror 32004 at SomeUnit:77"},
       {0, 1234, nullptr, false, "Could not convert the file 'f.docx'.\nerror 1234 at SomeUnit:77"},
   };
   for (const auto& c : cases) {

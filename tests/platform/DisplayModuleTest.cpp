@@ -3,11 +3,13 @@
 // missing, damaged, of another build or does not load is never mapped and
 // leaves the windows headless, said in a line on standard error. Each test relies on
 // running in a process of its own, as under ctest: a loaded module stays.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -142,6 +144,27 @@ void WriteModuleOfAnotherBuild(const fs::path& to) {
   std::ofstream(to, std::ios::binary) << bytes;
 }
 
+// A copy of the built module with the bytes of one section zeroed, its
+// headers and build section kept: the dynamic section, as damage on disk
+// might leave it, or the digest that the build recorded.
+void WriteModuleWithSectionZeroed(const fs::path& to, const std::string& name) {
+  std::string bytes = ReadBytes(BuildFolder() / kModule);
+  Elf64_Ehdr header;
+  ASSERT_GE(bytes.size(), sizeof header);
+  std::memcpy(&header, bytes.data(), sizeof header);
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+  const Elf64_Shdr& names = sections[header.e_shstrndx];
+  bool found = false;
+  for (const Elf64_Shdr& section : sections) {
+    if (name != bytes.c_str() + names.sh_offset + section.sh_name) continue;
+    std::memset(bytes.data() + section.sh_offset, 0, section.sh_size);
+    found = true;
+  }
+  ASSERT_TRUE(found) << "the module has no section " << name;
+  std::ofstream(to, std::ios::binary) << bytes;
+}
+
 // A module that cannot serve leaves the windows headless without being
 // mapped, and says in one line on standard error which module and why. A
 // FIFO in its place must not block the choice: the test ends by SIGALRM if
@@ -172,6 +195,12 @@ TEST(DisplayModule, AModuleThatCannotServeLeavesTheWindowsHeadlessAndSaysWhy) {
        [](const fs::path& folder) { ASSERT_EQ(mkfifo((folder / kModule).c_str(), 0600), 0); },
        "is damaged or not a library"},
       {"a folder", root / "folder", [](const fs::path& folder) { fs::create_directory(folder / kModule); },
+       "is damaged or not a library"},
+      {"its dynamic section zeroed", root / "dynamic",
+       [](const fs::path& folder) { WriteModuleWithSectionZeroed(folder / kModule, ".dynamic"); },
+       "is damaged or not a library"},
+      {"its recorded digest zeroed", root / "digest",
+       [](const fs::path& folder) { WriteModuleWithSectionZeroed(folder / kModule, ".quillbarrow_digest"); },
        "is damaged or not a library"},
       {"of another build", root / "foreign",
        [](const fs::path& folder) { WriteModuleOfAnotherBuild(folder / kModule); }, "is of another build"},
@@ -213,6 +242,50 @@ TEST(DisplayModule, AModuleThatCannotServeLeavesTheWindowsHeadlessAndSaysWhy) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(DisplayBackEndRefused());
   EXPECT_EQ(MappedModules(), std::vector<std::string>{(BuildFolder() / kModule).string()});
+}
+
+// The module's file replaced between its look and its load (an update, a
+// rebuild) by a damaged copy: the file that was looked at is the one loaded,
+// and the descriptor it was read through is closed after.
+fs::path gSwapFrom;
+void SwapModule(const char* path) { fs::rename(gSwapFrom, path); }
+
+std::vector<std::string> OpenModuleFiles() {
+  std::vector<std::string> open;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    fs::path target = fs::read_symlink(entry.path(), ignored);
+    if (target.filename().string().rfind(kModule, 0) == 0) open.push_back(target.string());
+  }
+  return open;
+}
+
+TEST(DisplayModule, TheFileLookedAtIsTheOneLoaded) {
+  XvfbDisplay display;
+  NEED_DISPLAY(display);
+  TempHome home;
+  const fs::path folder = fs::path(home.Path()) / "module";
+  fs::create_directories(folder);
+  fs::copy_file(BuildFolder() / kModule, folder / kModule);
+  gSwapFrom = fs::path(home.Path()) / "damaged.so";
+  WriteModuleWithSectionZeroed(gSwapFrom, ".dynamic");
+  SetDisplayModuleFolder(folder.c_str());
+  SetDisplayModuleLookedAtHook(SwapModule);
+  testing::internal::CaptureStderr();
+  {
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    EXPECT_TRUE(WindowsOnDisplay());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  SetDisplayModuleLookedAtHook(nullptr);
+  SetDisplayModuleFolder(nullptr);
+  EXPECT_FALSE(fs::exists(gSwapFrom));  // the swap took place
+  EXPECT_FALSE(DisplayBackEndRefused());
+  // The copy looked at, since replaced under its name.
+  EXPECT_EQ(MappedModules(), std::vector<std::string>());
+  std::string maps = ReadBytes("/proc/self/maps");
+  EXPECT_NE(maps.find((folder / kModule).string() + " (deleted)\n"), std::string::npos) << maps;
+  EXPECT_EQ(OpenModuleFiles(), std::vector<std::string>());
 }
 
 }  // namespace

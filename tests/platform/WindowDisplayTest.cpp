@@ -1613,21 +1613,54 @@ SmallMarks MeasureSmallMarks(const std::string& display, const std::string& suff
   return marks;
 }
 
+// The arrow of the list dialog's drop-down list: the longest run of black
+// along a row in the list's right half (the list holds no text), between
+// the rows of its frame and its focus rectangle.
+int MeasureDropDownArrow(const std::string& suffix) {
+  Capture shown;
+  RECT list{};
+  bool saved = false;
+  {
+    WindowDriver driver(WindowDriver::Mode::kDisplay);
+    driver.ScriptDialog("ListDialog", [&](WindowDriver&, HWND dialog) {
+      list = UnitsRect(dialog, 10, 10, 100, 10);
+      saved = SaveWindowPng(dialog, CaptureFile("ListDialog-arrow-" + suffix).string(), &shown);
+      EndDialog(dialog, 99);
+    });
+    EXPECT_EQ(DialogBoxParamA(nullptr, "ListDialog", nullptr, TestProc, 0), 99);
+  }
+  EXPECT_TRUE(saved);
+  int longest = 0;
+  const int quarter = (list.bottom - list.top) / 4;
+  for (int row = list.top + quarter; saved && row < std::min<int>(shown.height, list.bottom); row++) {
+    int run = 0;
+    for (int column = (list.left + list.right) / 2; column < std::min<int>(list.right, shown.width);
+         column++) {
+      run = Black(shown, column, row) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
 // At 192 dpi the focus rectangle's dots, the gap between a check box and its
-// text, the check mark's strokes and a menu item's check box are twice as
-// large as at 96, as the windows and their text are.
+// text, the check mark's strokes, a menu item's check box and a drop-down
+// list's arrow are twice as large as at 96, as the windows and their text are.
 TEST(WindowDisplayAtResolution, TheSmallMarksFollowTheResolution) {
   XvfbDisplay display;
   NEED_DISPLAY(display);
   SetDialogTemplateOverride({kTestTemplates, std::size(kTestTemplates)});
   SetMenuResourceOverride({kTestMenus, std::size(kTestMenus), nullptr, 0});
   SmallMarks at96 = MeasureSmallMarks(display.Name(), "96dpi");
+  const int arrowAt96 = MeasureDropDownArrow("96dpi");
+  EXPECT_GE(arrowAt96, 7);
   EXPECT_EQ(at96.dot, 1);
   EXPECT_EQ(at96.gap, 2);
   EXPECT_GE(at96.stroke, 3);
   EXPECT_GT(at96.menuBox, 8);
   SetRootResources(display.Name(), "Xft.dpi:\t192\n");
   SmallMarks at192 = MeasureSmallMarks(display.Name(), "192dpi");
+  EXPECT_NEAR(MeasureDropDownArrow("192dpi"), 2 * arrowAt96, 1);
   EXPECT_EQ(at192.dot, 2 * at96.dot);
   EXPECT_EQ(at192.gap, 2 * at96.gap);
   EXPECT_NEAR(at192.stroke, 2 * at96.stroke, 1);

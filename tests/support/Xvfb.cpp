@@ -120,6 +120,8 @@ struct Server {
 
   void Stop(int signal = SIGTERM) {
     if (pid <= 0) return;
+    // A server that a test froze takes its signal once it runs again.
+    kill(pid, SIGCONT);
     kill(pid, signal);
     WaitChild(pid, 5000);
     pid = -1;
@@ -167,6 +169,9 @@ bool SeparateXvfb::Ready() const { return server_->pid > 0; }
 const std::string& SeparateXvfb::Name() const { return server_->name; }
 const std::string& SeparateXvfb::Error() const { return server_->error; }
 void SeparateXvfb::End() { server_->Stop(SIGKILL); }
+void SeparateXvfb::Freeze() {
+  if (server_->pid > 0) kill(server_->pid, SIGSTOP);
+}
 
 namespace {
 bool gRefused = false;

@@ -46,6 +46,10 @@ class SeparateXvfb {
   const std::string& Error() const;
   // Ends the server at once (SIGKILL) and waits for it.
   void End();
+  // Stops the server (SIGSTOP), as a frozen or suspended one: it keeps its
+  // connections and answers nothing. End, and the end of the object, let it
+  // run again before they kill it.
+  void Freeze();
 
  private:
   struct Server;
