@@ -46,6 +46,9 @@ constexpr int32_t kRTFTextBlock = 4096;
 // The length of a text within its field's width.
 inline size_t FieldLength(const char* text, size_t width) { return strnlen(text, width); }
 
+// Whether CRTFFile::WritePicture writes a group for a picture of that kind.
+bool HasRtfPictureWord(int16_t kind);
+
 // Holds a heap text and frees it, also when a write fails.
 struct HeapText {
   char* text = nullptr;
@@ -196,8 +199,8 @@ class CRTFFile : public CBase {
   // Appends the whole body file to the output file.
   virtual void CopyBody();
   // --- Pictures, shapes and fields (OL_RTF_exp_pictures.cpp, OL_RTF_exp_fields.cpp).
-  // A picture item's or list bullet's picture: its shape text when it has one,
-  // else its picture group; then CR LF. Nothing for null.
+  // A picture item's picture: its shape text when it has one, else its
+  // picture group; then CR LF. Nothing for null.
   virtual void WritePictureObject(CPicture* picture);
   // offset is a "UUTT8SS" within the first length bytes of text: writes the
   // text box named up to "VV9WW" (none when it is being written already) and

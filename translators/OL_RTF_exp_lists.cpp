@@ -8,7 +8,9 @@
 // numbers on in its definition's list: its override table entry holds those
 // levels (\lfolevel with \listoverrideformat). The list flow gives the
 // instance each numbered paragraph refers to, so that the paragraphs after a
-// restart number on in the list that restarted.
+// restart number on in the list that restarted. The list picture group holds
+// the bullets' pictures that a reader can show, and a level with a picture
+// bullet names its picture's place there.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "foundation/OAlloc.h"
 #include "foundation/OFail.h"
 #include "model/OParamBlock.h"
+#include "model/OPicture.h"
 #include "model/OShapeText.h"
 #include "translators/OL_RTF_exp.h"
 
@@ -70,8 +73,65 @@ void BuildNumberText(NumberText* number, const UniChar* units, uint32_t length) 
   }
 }
 
+// The records of a list array that its count names and its heap block holds.
+template <typename Record>
+int32_t RecordsWritten(const Record* records, int16_t count) {
+  if (!records || count <= 0) return 0;
+  const int64_t room = BlockSize(records) / int64_t(sizeof(Record));
+  return int32_t(count < room ? count : room);
+}
+
+// The places of the bullets' pictures in the list picture group. A reader
+// counts the group's pictures and takes a level's \levelpicture as a place
+// among them, so a level names the place of its bullet's picture, not the
+// bullet's id. Only a picture with bytes and an RTF word takes a place (it is
+// written as one picture group); a bullet without one has no place, and its
+// levels keep their text bullets rather than show another bullet's picture.
+class PicturePlaces {
+ public:
+  explicit PicturePlaces(const ParamBlock* block) {
+    count = RecordsWritten(block->listPics, block->listPicCount);
+    if (count <= 0) return;
+    entries = static_cast<Entry*>(NewBlock(uint64_t(count) * sizeof(Entry), __LINE__, kUnit));
+    ThrowIfNull(entries, __LINE__, kUnit);
+    for (int32_t i = 0; i < count; i++) {
+      const ListPic& bullet = block->listPics[i];
+      entries[i] = {bullet.listPicBulletId, TakesPlace(bullet.picture) ? written++ : -1};
+    }
+    // Of two bullets of one id, the first is the one a level names.
+    std::stable_sort(entries, entries + count, [](const Entry& a, const Entry& b) { return a.id < b.id; });
+  }
+  ~PicturePlaces() { FreeAndNull(&entries, __LINE__, kUnit); }
+  PicturePlaces(const PicturePlaces&) = delete;
+  PicturePlaces& operator=(const PicturePlaces&) = delete;
+
+  static bool TakesPlace(CPicture* picture) {
+    return picture && picture->HasPictureBytes() && HasRtfPictureWord(picture->GetType());
+  }
+  // The place of the picture of the bullet of that id, or -1.
+  int32_t Of(int32_t id) const {
+    if (!entries) return -1;
+    const Entry* begin = entries;
+    const Entry* end = begin + count;
+    const Entry* found =
+        std::lower_bound(begin, end, id, [](const Entry& entry, int32_t key) { return entry.id < key; });
+    return found != end && found->id == id ? found->place : -1;
+  }
+  int32_t Written() const { return written; }
+
+ private:
+  struct Entry {
+    int32_t id;
+    int32_t place;
+  };
+  Entry* entries = nullptr;
+  int32_t count = 0;
+  int32_t written = 0;
+};
+
 // A level; a start override other than 0 takes the place of its start.
-void WriteLevel(CRTFFile* file, const ListLevel* level, int16_t hybrid, int16_t startOverride) {
+void WriteLevel(CRTFFile* file, const ListLevel* level, int16_t hybrid, int16_t startOverride,
+                const PicturePlaces& places) {
   const int16_t start = startOverride != 0 ? startOverride : level->levelStartAt;
   file->Write("{\\listlevel\\levelnfc%d\\levelnfcn%d\\leveljc%d\\leveljcn%d", int(level->levelNfc),
               int(level->levelNfcn), int(level->levelJc), int(level->levelJcn));
@@ -85,7 +145,10 @@ void WriteLevel(CRTFFile* file, const ListLevel* level, int16_t hybrid, int16_t 
     file->Write("\\'%02x%s;}{\\levelnumbers%s;}", unsigned(number.count), number.characters.Get(),
                 number.numbers.Get());
   }
-  if (level->levelHasPicture == 1) file->Write("\\levelpicture%d", int(level->levelPicture));
+  if (level->levelHasPicture == 1) {
+    const int32_t place = places.Of(level->levelPicture);
+    if (place >= 0) file->Write("\\levelpicture%d", int(place));
+  }
   WriteCharacterPropertiesByMask(file, &level->levelStyle.form, 1);
   WriteParagraphPropertiesByMask(file, &level->levelStyle.rule, 1);
   file->Write("}");
@@ -94,8 +157,8 @@ void WriteLevel(CRTFFile* file, const ListLevel* level, int16_t hybrid, int16_t 
 // A list definition; with an instance that restarts, the list of that
 // instance: the definition's levels with the instance's start values, under
 // the list id given, and no list style of its own.
-void WriteList(CRTFFile* file, ListDef* definition, ParamBlock* block, const ListOvr* restart = nullptr,
-               int32_t restartId = 0) {
+void WriteList(CRTFFile* file, ListDef* definition, ParamBlock* block, const PicturePlaces& places,
+               const ListOvr* restart = nullptr, int32_t restartId = 0) {
   file->Write("{\\list\\listtemplateid%d", int(definition->listTemplateId));
   int16_t levels = kListLevels;
   if (definition->listSimple == 1) {
@@ -115,7 +178,7 @@ void WriteList(CRTFFile* file, ListDef* definition, ParamBlock* block, const Lis
     // A level that the restarting instance overrides is its own.
     const ListLevel* held = restart ? restart->levels.Held(i) : nullptr;
     WriteLevel(file, held ? held : &source->levels[i], source->listHybrid,
-               restart ? restart->startOverride[i] : 0);
+               restart ? restart->startOverride[i] : 0, places);
   }
 
   CRTFName name(definition->listName, sizeof definition->listName, 1);
@@ -132,14 +195,6 @@ void WriteList(CRTFFile* file, ListDef* definition, ParamBlock* block, const Lis
     file->Write("{\\*\\liststylename %s;}", styleName.Text());
   }
   file->Write("}");
-}
-
-// The records of a list array that its count names and its heap block holds.
-template <typename Record>
-int32_t RecordsWritten(const Record* records, int16_t count) {
-  if (!records || count <= 0) return 0;
-  const int64_t room = BlockSize(records) / int64_t(sizeof(Record));
-  return int32_t(count < room ? count : room);
 }
 
 // The position of the first definition of that listDefId; -1 when none has it.
@@ -219,20 +274,28 @@ class RestartIds {
 void CRTFFile::WriteListTables() {
   ParamBlock* block = paramBlock;
   Write("{\\*\\listtable");
-  const int32_t pictures = RecordsWritten(block->listPics, block->listPicCount);
-  if (pictures > 0) {
+  const PicturePlaces places(block);
+  if (places.Written() > 0) {
+    // Each picture as its picture group alone, so that every place holds one.
     Write("{\\*\\listpicture");
-    for (int32_t i = 0; i < pictures; i++) WritePictureObject(block->listPics[i].picture);
+    const int32_t pictures = RecordsWritten(block->listPics, block->listPicCount);
+    for (int32_t i = 0; i < pictures; i++) {
+      CPicture* picture = block->listPics[i].picture;
+      if (!PicturePlaces::TakesPlace(picture)) continue;
+      WritePicture(picture, picture->GetType());
+      Write("\r\n");
+    }
     Write("}");
   }
   const int32_t definitions = RecordsWritten(block->listDefs, block->listDefCount);
-  for (int32_t i = 0; i < definitions; i++) WriteList(this, &block->listDefs[i], block);
+  for (int32_t i = 0; i < definitions; i++) WriteList(this, &block->listDefs[i], block, places);
   const int32_t overrides = RecordsWritten(block->listOvrs, block->listOvrCount);
   RestartIds restarts(block, overrides);
   for (int32_t i = 0; i < overrides; i++) {
     const ListOvr& over = block->listOvrs[i];
     if (restarts.ids[i] != 0)
-      WriteList(this, &block->listDefs[DefinitionIndex(block, over.listIlst)], block, &over, restarts.ids[i]);
+      WriteList(this, &block->listDefs[DefinitionIndex(block, over.listIlst)], block, places, &over,
+                restarts.ids[i]);
   }
   Write("}");
 
@@ -249,7 +312,7 @@ void CRTFFile::WriteListTables() {
       Write("{\\lfolevel");
       if (const ListLevel* held = over.levels.Held(level)) {
         Write("\\listoverrideformat");
-        WriteLevel(this, held, definition >= 0 ? block->listDefs[definition].listHybrid : 0, 0);
+        WriteLevel(this, held, definition >= 0 ? block->listDefs[definition].listHybrid : 0, 0, places);
       }
       Write("}");
     }

@@ -219,6 +219,8 @@ void WriteLinkedPicture(CRTFFile* file, CPicture* picture) {
 
 }  // namespace
 
+bool HasRtfPictureWord(int16_t kind) { return WordOfKind(kind) != nullptr; }
+
 void CRTFFile::WritePictureObject(CPicture* picture) {
   if (!picture) return;
   if (picture->GetLink() && !picture->HasPictureBytes())

@@ -3,14 +3,18 @@
 // paragraph taken out of its style's list says so, as do the paragraphs of a
 // style that leaves its base's list, a table style's conditions format the
 // cells they select, the default font is a text font, runs keep their
-// regional languages, styles give the fonts, colours and sizes they mean, and
-// text takes its format's layers in order.
+// regional languages, styles give the fonts, colours and sizes they mean,
+// text takes its format's layers in order, and a list level shows the picture
+// of its own bullet.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "tests/engine/RoadTestSupport.h"
 #include "tests/support/DocxFixture.h"
@@ -38,8 +42,10 @@ class FormattingRoad : public RoadTest {
   }
 
   // The RTF of a fixture package, converted as a batch converts it.
-  std::string Rtf(const std::string& fixture) {
-    std::string packed = packages.PackFixture(fixture);
+  std::string Rtf(const std::string& fixture) { return RtfOfPackage(fixture, packages.PackFixture(fixture)); }
+
+  // The RTF of a package packed already, converted under that name.
+  std::string RtfOfPackage(const std::string& fixture, const std::string& packed) {
     std::string source = docs + fixture + ".docx";
     fs::copy_file(packed, source, fs::copy_options::overwrite_existing);
     FileRecord record = RecordOf(source);
@@ -866,6 +872,70 @@ TEST_F(FormattingRoad, BasicLatinTakesTheAsciiFontAndOtherLatinTheHighAnsiFont) 
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_EQ(FontName(text, rtf.TextCharacters(at + 8).font), "Symbol") << text;
   }
+}
+
+// Bullets 0 to 2, 1 naming a member that the package does not hold, and a
+// list on each: the lists of bullets 0 and 2 name the places of those
+// bullets' own pictures in the list picture group, and the list of bullet 1
+// keeps its text bullet rather than take bullet 2's picture.
+TEST_F(FormattingRoad, EachLevelNamesThePictureOfItsOwnBulletWhenABulletHasNone) {
+  std::vector<DocxMember> members =
+      DocxFixture::ReadFolder(DocxFixture::FixtureFolder("picture-bullets-one-unread"));
+  const std::string first = DocxFixture::PngOfZeros(12, 12, 64);
+  const std::string third = DocxFixture::PngOfZeros(16, 16, 90);
+  members.push_back({"word/media/first.png", first});
+  members.push_back({"word/media/third.png", third});
+  const std::string rtf =
+      RtfOfPackage("picture-bullets-one-unread", packages.Pack("picture-bullets-one-unread.docx", members));
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText();
+
+  // The bytes of each picture group in the list picture group.
+  std::vector<std::string> pictures;
+  const RtfGroup* table = nullptr;
+  for (const RtfGroup& g : reader.Groups())
+    if (g.destination == "listpicture") table = &g;
+  ASSERT_NE(table, nullptr) << rtf;
+  for (const RtfGroup& g : reader.Groups()) {
+    if (g.destination != "pict" || g.begin < table->begin || g.end > table->end) continue;
+    std::string bytes, digits;
+    for (char c : g.text)
+      if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+      bytes += char(std::stoi(digits.substr(i, 2), nullptr, 16));
+    pictures.push_back(bytes);
+  }
+  ASSERT_EQ(pictures.size(), 2u) << rtf;
+
+  // The first level of each list, in the order of the lists.
+  struct Expected {
+    const char* bullet;
+    const std::string* picture;  // null: no \levelpicture
+  };
+  const Expected expected[] = {{"0", &first}, {"1, without picture", nullptr}, {"2", &third}};
+  size_t list = 0;
+  for (const RtfGroup& g : reader.Groups()) {
+    if (g.destination != "list") continue;
+    ASSERT_LT(list, std::size(expected)) << rtf;
+    const RtfGroup* level = nullptr;
+    for (const RtfGroup& l : reader.Groups())
+      if (!level && l.destination == "listlevel" && l.begin > g.begin && l.end < g.end) level = &l;
+    ASSERT_NE(level, nullptr);
+    int32_t picture = -1;
+    for (const RtfWord& w : reader.Words())
+      if (w.name == "levelpicture" && w.offset > level->begin && w.offset < level->end) picture = w.parameter;
+    // Its text bullet stays in every case.
+    EXPECT_NE(rtf.substr(level->begin, level->end - level->begin).find("{\\leveltext"), std::string::npos);
+    const Expected& want = expected[list++];
+    if (!want.picture) {
+      EXPECT_EQ(picture, -1) << want.bullet;
+      continue;
+    }
+    ASSERT_GE(picture, 0) << want.bullet;
+    ASSERT_LT(size_t(picture), pictures.size()) << want.bullet;
+    EXPECT_EQ(pictures[size_t(picture)], *want.picture) << want.bullet;
+  }
+  EXPECT_EQ(list, std::size(expected));
 }
 
 }  // namespace

@@ -91,10 +91,12 @@ TEST_F(RtfListTest, AHybridListWritesTheTemplateIdsOfItsLevels) {
   EXPECT_EQ(reader.Count("listhybrid"), 1);
   EXPECT_NE(Output().find("{\\listlevel\\levelnfc23\\levelnfcn0\\leveljc0\\leveljcn0\\levelfollow2"
                           "\\levelstartat1\\levelspace0\\levelindent360{\\leveltext\\leveltemplateid-12345"
-                          "\\'01\\u-3913 ?;}{\\levelnumbers;}\\levelpicture4}"),
+                          "\\'01\\u-3913 ?;}{\\levelnumbers;}}"),
             std::string::npos)
       << Output();
   EXPECT_EQ(reader.Count("listlevel"), 9);
+  // No list picture is there for bullet 4 to name: the level keeps its text.
+  EXPECT_EQ(reader.Count("levelpicture"), 0);
 }
 
 TEST_F(RtfListTest, AListDefinedThroughAListStyleTakesThatStylesLevels) {

@@ -626,4 +626,95 @@ TEST(RtfListPictures, AListsPictureBulletIsWrittenInTheListTable) {
   EXPECT_EQ(reader.BodyText(), "item\n");
 }
 
+// The hexadecimal text of each picture group in the list picture group, and
+// each list level's \levelpicture (-1 without one), in the order written.
+struct ListPictureTable {
+  std::vector<std::string> pictures;
+  std::vector<int32_t> levels;
+};
+
+ListPictureTable ReadListPictures(const RtfReader& reader) {
+  ListPictureTable table;
+  const RtfGroup* group = nullptr;
+  for (const RtfGroup& g : reader.Groups())
+    if (g.destination == "listpicture") group = &g;
+  for (const RtfGroup& g : reader.Groups())
+    if (group && g.destination == "pict" && g.begin > group->begin && g.end < group->end)
+      table.pictures.push_back(g.text);
+  for (const RtfGroup& level : reader.Groups()) {
+    if (level.destination != "listlevel") continue;
+    int32_t picture = -1;
+    for (const RtfWord& w : reader.Words())
+      if (w.name == "levelpicture" && w.offset > level.begin && w.offset < level.end) picture = w.parameter;
+    table.levels.push_back(picture);
+  }
+  return table;
+}
+
+// Bullets in an order of their own, some without a picture that a reader
+// can show: each level names the place of its own bullet's picture among the
+// pictures written, and a level whose bullet has none names no picture.
+TEST(RtfListPictures, ALevelNamesThePlaceOfItsOwnBulletsPicture) {
+  struct Bullet {
+    const char* what;
+    int32_t id;
+    int16_t kind;  // 0: no picture
+    int byteCount;
+    int place;  // among the pictures written, -1: none
+  };
+  const Bullet bullets[] = {
+      {"a PNG", 7, kPicturePng, 4, 0},
+      {"no picture", 3, 0, 0, -1},
+      {"a kind without an RTF word", 5, kPictureRiff, 6, -1},
+      {"a PNG without bytes", 9, kPicturePng, 0, -1},
+      {"a JPEG", 4, kPictureJpeg, 5, 1},
+      {"a second bullet of id 7", 7, kPicturePng, 8, 2},
+  };
+  constexpr int kBullets = int(sizeof bullets / sizeof bullets[0]);
+  ExportDriver driver(0);
+  ParamBlock* block = driver.Block();
+  block->listDefs = static_cast<ListDef*>(NewBlock(sizeof(ListDef), __LINE__, "RtfPicturesTest"));
+  std::memset(static_cast<void*>(block->listDefs), 0, sizeof(ListDef));
+  block->listDefCount = 1;
+  block->listDefs[0].listId = 3;
+  block->listPics = static_cast<ListPic*>(NewBlock(kBullets * sizeof(ListPic), __LINE__, "RtfPicturesTest"));
+  std::memset(static_cast<void*>(block->listPics), 0, kBullets * sizeof(ListPic));
+  block->listPicCount = kBullets;
+  for (int i = 0; i < kBullets; i++) {
+    block->listPics[i].listPicBulletId = bullets[i].id;
+    if (bullets[i].kind == 0) continue;
+    block->listPics[i].picture = new CPicture();  // the block releases it
+    if (bullets[i].byteCount > 0)
+      Fill(block->listPics[i].picture, bullets[i].kind, Bytes(bullets[i].byteCount), kNatural, kNatural,
+           kNoRect);
+    else
+      block->listPics[i].picture->fType = bullets[i].kind;
+  }
+  // Levels 0 to 4 name the first five bullets; level 5 an id that no bullet has.
+  for (int i = 0; i < 5; i++) {
+    block->listDefs[0].levels.Edit(int16_t(i)).levelHasPicture = 1;
+    block->listDefs[0].levels.Edit(int16_t(i)).levelPicture = int16_t(bullets[i].id);
+  }
+  block->listDefs[0].levels.Edit(5).levelHasPicture = 1;
+  block->listDefs[0].levels.Edit(5).levelPicture = 11;
+  driver.AddMainText({u"item\r"});
+  ASSERT_EQ(driver.Run(), 0);
+
+  const std::string rtf = driver.Output();
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  const ListPictureTable table = ReadListPictures(reader);
+  // Every picture with bytes and a word, a second one of an id too.
+  ASSERT_EQ(table.pictures.size(), 3u) << rtf;
+  for (int i = 0; i < kBullets; i++) {
+    if (bullets[i].place < 0) continue;
+    EXPECT_EQ(table.pictures[bullets[i].place], Hex(Bytes(bullets[i].byteCount))) << bullets[i].what;
+  }
+  ASSERT_EQ(table.levels.size(), 9u) << rtf;
+  // Of two bullets of one id, a level names the first.
+  for (int i = 0; i < 5; i++) EXPECT_EQ(table.levels[i], bullets[i].place) << bullets[i].what;
+  EXPECT_EQ(table.levels[5], -1) << "an id that no bullet has";
+  EXPECT_EQ(reader.BodyText(), "item\n");
+}
+
 }  // namespace
