@@ -276,14 +276,16 @@ void CRTFFile::WriteListTables() {
   Write("{\\*\\listtable");
   const PicturePlaces places(block);
   if (places.Written() > 0) {
-    // Each picture as its picture group alone, so that every place holds one.
+    // Each picture as its picture group alone, so that every place holds one,
+    // inside a shape picture group: readers draw a list picture only from one.
     Write("{\\*\\listpicture");
     const int32_t pictures = RecordsWritten(block->listPics, block->listPicCount);
     for (int32_t i = 0; i < pictures; i++) {
       CPicture* picture = block->listPics[i].picture;
       if (!PicturePlaces::TakesPlace(picture)) continue;
+      Write("{\\*\\shppict");
       WritePicture(picture, picture->GetType());
-      Write("\r\n");
+      Write("}\r\n");
     }
     Write("}");
   }

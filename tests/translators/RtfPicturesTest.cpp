@@ -620,8 +620,10 @@ TEST(RtfListPictures, AListsPictureBulletIsWrittenInTheListTable) {
   const std::string rtf = driver.Output();
   RtfReader reader(rtf);
   ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
-  EXPECT_NE(rtf.find("{\\*\\listtable{\\*\\listpicture{\\pict\\pngblip"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find(Hex(Bytes(3)) + "}\r\n}{\\list\\listtemplateid"), std::string::npos) << rtf;
+  // Inside a shape picture group, which readers need to draw a list picture.
+  EXPECT_NE(rtf.find("{\\*\\listtable{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip"), std::string::npos)
+      << rtf;
+  EXPECT_NE(rtf.find(Hex(Bytes(3)) + "}}\r\n}{\\list\\listtemplateid"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\levelpicture0"), std::string::npos);
   EXPECT_EQ(reader.BodyText(), "item\n");
 }
