@@ -1175,6 +1175,16 @@ TEST_F(WholeRoad, NotesAndCommentsStandAtTheReferencesThatNameThem) {
         "atrfstart 7", "atrfend 7", "atnauthor Bob", "annotation Comment on marked\n", "atnref 7"},
        "Before checkedkCommentCharString and markedkCommentCharString.\r\nComment on checked\r\nComment on "
        "marked\r\n"},
+      // A comment in a text box stays in the box's text, its range and
+      // annotation whole there; the text after the box, the later comment
+      // and paragraph all stay. The plain texts leave the boxes out.
+      {"comment-in-text-box",
+       {},
+       {"atrfstart 1", "atrfend 1", "atnauthor Alice", "annotation Comment on boxed\n", "atnref 1",
+        "atrfstart 2", "atrfend 2", "atnauthor Bob", "annotation Comment on drawn\n", "atnref 2",
+        "atrfstart 3", "atrfend 3", "atnauthor Alice", "annotation Comment on last\n", "atnref 3"},
+       "Before the box after the box.\r\nDrawn after it.\r\nLast paragraphkCommentCharString.\r\nComment on "
+       "last\r\n"},
       {"comment-in-header",
        {},
        {"atrfstart 5", "atrfend 5", "atnauthor Carol", "annotation Comment on the header\n", "atnref 5",
