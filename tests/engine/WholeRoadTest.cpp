@@ -1277,6 +1277,70 @@ TEST_F(WholeRoad, ANoteInATextBoxStandsAfterTheBox) {
   EXPECT_EQ(rtf.Count("chftn"), 8);
 }
 
+// A text box in a simple field is a story of its own: its paragraphs and runs
+// keep their formats (alignment, bold, colour, the mark's size), while the
+// field's own runs keep their paragraph's format, not their own italics.
+TEST_F(WholeRoad, TextBoxesInASimpleFieldKeepTheirFormats) {
+  Input(Fixture("text-box-in-field", "field.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  const std::string rtf = ReadFile(docs + "field.rtf");
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  EXPECT_EQ(reader.DestinationTexts("shptxt"),
+            (std::vector<std::string>{"Bold red plain one\n", "Bold blue plain two\n"}));
+  // The colour table's entries, the first the automatic colour.
+  std::vector<std::string> colors;
+  for (const RtfGroup& group : reader.Groups()) {
+    if (group.destination != "colortbl") continue;
+    std::string entries = rtf.substr(group.begin, group.end - group.begin);
+    entries.erase(0, entries.find(';'));
+    for (size_t at = 0; at < entries.size();) {
+      const size_t next = entries.find(';', at + 1);
+      if (next == std::string::npos) break;
+      colors.push_back(entries.substr(at + 1, next - at - 1));
+      at = next;
+    }
+  }
+  struct Box {
+    const char* bold;   // the box's bold, coloured run
+    const char* plain;  // the run after it
+    const char* color;  // the bold run's entry of the colour table
+    char alignment;
+    int32_t markSize;
+    const char* field;  // the field's own text
+  };
+  const Box boxes[] = {
+      {"Bold red", " plain one", "\\red255\\green0\\blue0", 'c', 36, "Field \\{one\\} "},
+      {"Bold blue", " plain two", "\\red0\\green0\\blue255", 'r', 44, "Field \\{two\\} "},
+  };
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.bold);
+    RtfReader::Characters bold, plain, field;
+    ASSERT_TRUE(reader.TextCharacters(box.bold, &bold)) << rtf;
+    ASSERT_TRUE(reader.TextCharacters(box.plain, &plain)) << rtf;
+    EXPECT_TRUE(bold.bold);
+    EXPECT_EQ(bold.color > 0 && size_t(bold.color) <= colors.size() ? colors[size_t(bold.color) - 1] : "",
+              box.color);
+    EXPECT_EQ(bold.alignment, box.alignment);
+    EXPECT_FALSE(plain.bold);
+    EXPECT_EQ(plain.color, 0);
+    EXPECT_EQ(plain.alignment, box.alignment);
+    // The box's paragraph mark, the \par after its runs, in the mark's size.
+    const size_t after = rtf.find(box.plain);
+    size_t mark = std::string::npos;
+    for (const RtfWord& word : reader.Words())
+      if (word.name == "par" && word.offset > after) {
+        mark = word.offset;
+        break;
+      }
+    ASSERT_NE(mark, std::string::npos);
+    EXPECT_EQ(reader.TextCharacters(mark).size, box.markSize);
+    ASSERT_TRUE(reader.TextCharacters(box.field, &field)) << rtf;
+    EXPECT_FALSE(field.italic);
+  }
+  EXPECT_EQ(reader.BodyText(), "Before Field {one}  after one.\nField {two}  after two.\n");
+}
+
 // A list instance that restarts (a w:num with a start override, as a
 // "Restart numbering" writes it) is a list of its own that starts again, and
 // a later instance of the same list numbers on in it, as the source numbers
