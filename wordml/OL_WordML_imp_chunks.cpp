@@ -284,7 +284,7 @@ void CWordMLImporter::ApplyParagraphProperties(xmlNode* paragraph) {
     fChunkCursor.fParagraphProperties = FindElement(paragraph->children, "w", "pPr", 0);
   }
   xmlNode* properties = fChunkCursor.fParagraphProperties;
-  if (!properties || FindAncestor(properties, "w", "fldSimple", 0)) return;
+  if (!properties || EnclosingElement(properties, "fldSimple")) return;
   struct CellParagraph {
     bool& flag;
     ~CellParagraph() { flag = false; }
@@ -298,7 +298,7 @@ xmlNode* CWordMLImporter::MarkProperties(xmlNode* paragraph) {
   xmlNode* properties = paragraph == fChunkCursor.fPropertiesParagraph
                             ? fChunkCursor.fParagraphProperties
                             : FindElement(paragraph->children, "w", "pPr", 0);
-  if (!properties || FindAncestor(properties, "w", "fldSimple", 0)) return nullptr;
+  if (!properties || EnclosingElement(properties, "fldSimple")) return nullptr;
   return FindElement(properties->children, "w", "rPr", 0);
 }
 
@@ -314,7 +314,9 @@ void CWordMLImporter::ApplyRunProperties(xmlNode* run) {
     fChunkCursor.fRunProperties = FindElement(run->children, "w", "rPr", 0);
   }
   xmlNode* properties = fChunkCursor.fRunProperties;
-  if (properties && !FindAncestor(properties, "w", "fldSimple", 0))
+  // A simple field's runs keep their paragraph's format; a text box or a Word
+  // 2003 note in the field is a story of its own, and its runs keep theirs.
+  if (properties && !EnclosingElement(properties, "fldSimple"))
     ReadRunProperties(properties, &paramBlock->form, nullptr, 1);
 }
 

@@ -84,14 +84,6 @@ bool IsMarkNode(xmlNode* node) {
          IsElement(node, "w", "commentRangeStart") || IsElement(node, "w", "commentRangeEnd");
 }
 
-// The w:NAME (a field's or link's element) around the node in the node's own
-// story: the content of a text box, or of a Word 2003 note or comment, that
-// stands in a field or link is no part of it.
-xmlNode* EnclosingElement(xmlNode* node, const char* name) {
-  return FindAncestor(node, "w", name, 4, "w", "txbxContent", "aml", "content", "w", "footnote", "w",
-                      "endnote");
-}
-
 // The w:NAME around the run, else the move of that kind (w:MOVENAME) around it.
 xmlNode* RevisionAncestor(xmlNode* run, const char* name, const char* moveName) {
   xmlNode* found = FindAncestor(run, "w", name, 0);
@@ -320,6 +312,11 @@ SimpleFieldKind KindOfSimpleField(xmlNode* field, int16_t commentStory) {
 }
 
 }  // namespace
+
+xmlNode* EnclosingElement(xmlNode* node, const char* name) {
+  return FindAncestor(node, "w", name, 4, "w", "txbxContent", "aml", "content", "w", "footnote", "w",
+                      "endnote");
+}
 
 GrowingText::~GrowingText() { FreeAndNull(&fText, __LINE__, kUnit); }
 

@@ -31,6 +31,11 @@ class GrowingText {
   size_t fCapacity = 0;
 };
 
+// The w:NAME (a field's or link's element) around the node in the node's own
+// story: the content of a text box, or of a Word 2003 note or comment, that
+// stands in a field or link is no part of it, nor are its properties.
+xmlNode* EnclosingElement(xmlNode* node, const char* name);
+
 // Chunk sizes of ChunkLimit.
 constexpr int32_t kChunkUnits = 32767;
 constexpr int32_t kRightToLeftChunkUnits = 16383;

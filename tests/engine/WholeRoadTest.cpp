@@ -1175,6 +1175,16 @@ TEST_F(WholeRoad, NotesAndCommentsStandAtTheReferencesThatNameThem) {
         "atrfstart 7", "atrfend 7", "atnauthor Bob", "annotation Comment on marked\n", "atnref 7"},
        "Before checkedkCommentCharString and markedkCommentCharString.\r\nComment on checked\r\nComment on "
        "marked\r\n"},
+      // A comment in a text box stays in the box's text, its range and
+      // annotation whole there; the text after the box, the later comment
+      // and paragraph all stay. The plain texts leave the boxes out.
+      {"comment-in-text-box",
+       {},
+       {"atrfstart 1", "atrfend 1", "atnauthor Alice", "annotation Comment on boxed\n", "atnref 1",
+        "atrfstart 2", "atrfend 2", "atnauthor Bob", "annotation Comment on drawn\n", "atnref 2",
+        "atrfstart 3", "atrfend 3", "atnauthor Alice", "annotation Comment on last\n", "atnref 3"},
+       "Before the box after the box.\r\nDrawn after it.\r\nLast paragraphkCommentCharString.\r\nComment on "
+       "last\r\n"},
       {"comment-in-header",
        {},
        {"atrfstart 5", "atrfend 5", "atnauthor Carol", "annotation Comment on the header\n", "atnref 5",
@@ -1265,6 +1275,70 @@ TEST_F(WholeRoad, ANoteInATextBoxStandsAfterTheBox) {
   EXPECT_LT(notes[2], data.find("after it."));
   // The mark of each note stands with it.
   EXPECT_EQ(rtf.Count("chftn"), 8);
+}
+
+// A text box in a simple field is a story of its own: its paragraphs and runs
+// keep their formats (alignment, bold, colour, the mark's size), while the
+// field's own runs keep their paragraph's format, not their own italics.
+TEST_F(WholeRoad, TextBoxesInASimpleFieldKeepTheirFormats) {
+  Input(Fixture("text-box-in-field", "field.docx"));
+  ASSERT_EQ(Convert(kRtfTarget), 0);
+  const std::string rtf = ReadFile(docs + "field.rtf");
+  RtfReader reader(rtf);
+  ASSERT_TRUE(reader.Ok()) << reader.ProblemText() << rtf;
+  EXPECT_EQ(reader.DestinationTexts("shptxt"),
+            (std::vector<std::string>{"Bold red plain one\n", "Bold blue plain two\n"}));
+  // The colour table's entries, the first the automatic colour.
+  std::vector<std::string> colors;
+  for (const RtfGroup& group : reader.Groups()) {
+    if (group.destination != "colortbl") continue;
+    std::string entries = rtf.substr(group.begin, group.end - group.begin);
+    entries.erase(0, entries.find(';'));
+    for (size_t at = 0; at < entries.size();) {
+      const size_t next = entries.find(';', at + 1);
+      if (next == std::string::npos) break;
+      colors.push_back(entries.substr(at + 1, next - at - 1));
+      at = next;
+    }
+  }
+  struct Box {
+    const char* bold;   // the box's bold, coloured run
+    const char* plain;  // the run after it
+    const char* color;  // the bold run's entry of the colour table
+    char alignment;
+    int32_t markSize;
+    const char* field;  // the field's own text
+  };
+  const Box boxes[] = {
+      {"Bold red", " plain one", "\\red255\\green0\\blue0", 'c', 36, "Field \\{one\\} "},
+      {"Bold blue", " plain two", "\\red0\\green0\\blue255", 'r', 44, "Field \\{two\\} "},
+  };
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.bold);
+    RtfReader::Characters bold, plain, field;
+    ASSERT_TRUE(reader.TextCharacters(box.bold, &bold)) << rtf;
+    ASSERT_TRUE(reader.TextCharacters(box.plain, &plain)) << rtf;
+    EXPECT_TRUE(bold.bold);
+    EXPECT_EQ(bold.color > 0 && size_t(bold.color) <= colors.size() ? colors[size_t(bold.color) - 1] : "",
+              box.color);
+    EXPECT_EQ(bold.alignment, box.alignment);
+    EXPECT_FALSE(plain.bold);
+    EXPECT_EQ(plain.color, 0);
+    EXPECT_EQ(plain.alignment, box.alignment);
+    // The box's paragraph mark, the \par after its runs, in the mark's size.
+    const size_t after = rtf.find(box.plain);
+    size_t mark = std::string::npos;
+    for (const RtfWord& word : reader.Words())
+      if (word.name == "par" && word.offset > after) {
+        mark = word.offset;
+        break;
+      }
+    ASSERT_NE(mark, std::string::npos);
+    EXPECT_EQ(reader.TextCharacters(mark).size, box.markSize);
+    ASSERT_TRUE(reader.TextCharacters(box.field, &field)) << rtf;
+    EXPECT_FALSE(field.italic);
+  }
+  EXPECT_EQ(reader.BodyText(), "Before Field {one}  after one.\nField {two}  after two.\n");
 }
 
 // A list instance that restarts (a w:num with a start override, as a

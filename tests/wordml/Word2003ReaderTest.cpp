@@ -443,6 +443,47 @@ TEST_F(Word2003ReaderTest, AnnotationsInASimpleFieldStandAtTheirPlaces) {
   EXPECT_EQ(Stream(*notes[0]), "Note[13]");
 }
 
+// A Word 2003 note or comment in a simple field is a story of its own: its
+// paragraphs and runs keep their formats, while the field's own runs keep
+// their paragraph's.
+TEST_F(Word2003ReaderTest, ANoteOrCommentInASimpleFieldKeepsItsFormats) {
+  const std::string own = "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>";
+  const std::string body =
+      "<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:rPr><w:i/></w:rPr><w:t>1</w:t></w:r><w:r><w:footnote>" +
+      own + "Note</w:t></w:r></w:p></w:footnote></w:r></w:fldSimple></w:p>" +
+      "<w:p><w:fldSimple w:instr=\" TITLE \"><w:r><w:rPr><w:i/></w:rPr><w:t>x</w:t><aml:annotation "
+      "aml:id=\"4\" w:type=\"Word.Comment\" aml:author=\"Cy\"><aml:content>" +
+      own + "A comment</w:t></w:r></w:p></aml:content></aml:annotation></w:r></w:fldSimple></w:p>";
+  ImportDriver driver;
+  CWinWord2003Importer* importer = NewWord2003Importer();
+  ASSERT_EQ(driver.Drain(importer, WriteFile("formats.xml", Word2003Document("", "", body))), 0);
+  Dispose(&importer);
+  struct Case {
+    int16_t kind;
+    std::u16string text;  // the start of its chunk, which ends the paragraph
+  };
+  for (const Case& c : {Case{kFootnoteStory, u"Note"}, Case{kCommentStory, u"A comment"}}) {
+    SCOPED_TRACE(c.kind);
+    const std::vector<const ImportStory*> stories = StoriesOf(driver, c.kind);
+    ASSERT_EQ(stories.size(), 1u) << driver.Dump();
+    const ImportChunk* text = nullptr;
+    for (const ImportChunk& chunk : stories[0]->chunks)
+      if (chunk.units.rfind(c.text, 0) == 0) text = &chunk;
+    ASSERT_NE(text, nullptr) << driver.Dump();
+    EXPECT_NE(text->form->txtFace & kBoldFace, 0u);
+    EXPECT_EQ(text->rule->justification, 1);
+  }
+  // The field's own runs, in italics in the document, are not.
+  ASSERT_FALSE(driver.stories.empty());
+  int32_t fieldTexts = 0;
+  for (const ImportChunk& chunk : driver.stories[0].chunks) {
+    if (chunk.units != u"1" && chunk.units != u"x") continue;
+    fieldTexts++;
+    EXPECT_EQ(chunk.form->txtFace & kItalicFace, 0u);
+  }
+  EXPECT_EQ(fieldTexts, 2) << driver.Dump();
+}
+
 // The Word 2003 reader shares the property readers: lower-case hexadecimal
 // and a number past its field read as in a package.
 TEST_F(Word2003ReaderTest, HexadecimalInEitherCaseAndNumbersHeldToTheirFields) {
