@@ -13,6 +13,7 @@
 // the focus marks; Return takes the name or the row. It opens centred over
 // its owner.
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
@@ -45,6 +46,7 @@ struct Widgets {
   Fl_File_Browser* list = nullptr;
   Fl_File_Input* name = nullptr;
   Fl_Return_Button* ok = nullptr;
+  Fl_Choice* show = nullptr;     // the kinds of files listed
   Fl_Box* folderLine = nullptr;  // ours: the folder listed
   std::string folderShown;
   Fl_Callback* listCallback = nullptr;
@@ -315,6 +317,7 @@ void Collect(Fl_Group* group) {
     if (auto* list = dynamic_cast<Fl_File_Browser*>(child)) gWidgets.list = list;
     if (auto* name = dynamic_cast<Fl_File_Input*>(child)) gWidgets.name = name;
     if (auto* ok = dynamic_cast<Fl_Return_Button*>(child)) gWidgets.ok = ok;
+    if (auto* show = dynamic_cast<Fl_Choice*>(child)) gWidgets.show = show;
     if (Fl_Group* inner = child->as_group()) Collect(inner);
   }
 }
@@ -344,10 +347,12 @@ bool Open(const PickerRequest& request) {
   gWidgets.name->callback(OnName);
   gWidgets.ok->callback(OnOk);
   ScaleToScreen(gWidgets.window);
-  // FLTK draws its check buttons' marks at their 96-dpi size.
+  // FLTK draws its check buttons' marks, and its drop-down list's button and
+  // arrow, at their 96-dpi size.
   if (ScreenResolution() != 96) {
     window_fltk::CheckBoxInPlaceOf(gChooser->previewButton);
     window_fltk::CheckBoxInPlaceOf(gChooser->showHiddenButton);
+    if (gWidgets.show) window_fltk::DropDownInPlaceOf(gWidgets.show);
   }
   AddFolderLine();
   PlaceOver(request.owner);
