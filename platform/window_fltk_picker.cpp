@@ -166,6 +166,35 @@ void ScaleToScreen(Fl_Window* window) {
   window->init_sizes();
 }
 
+// The label type of the chooser's preview: FLTK draws a folder there (a
+// symbol label) at a size it sets for 96 dpi, each time the preview changes;
+// that one is drawn at the screen's resolution, a text as FLTK sized it.
+// After the window layer's own label type.
+constexpr Fl_Labeltype kPreviewLabel = static_cast<Fl_Labeltype>(FL_FREE_LABELTYPE + 1);
+
+Fl_Label PreviewLabel(const Fl_Label* label) {
+  Fl_Label shown = *label;
+  shown.type = FL_NORMAL_LABEL;
+  if (label->value && label->value[0] == '@' && label->value[1] != '@')
+    shown.size = ScaledPixels(label->size);
+  return shown;
+}
+
+void DrawPreviewLabel(const Fl_Label* label, int x, int y, int w, int h, Fl_Align align) {
+  PreviewLabel(label).draw(x, y, w, h, align);
+}
+
+void MeasurePreviewLabel(const Fl_Label* label, int& w, int& h) { PreviewLabel(label).measure(w, h); }
+
+// The preview is the box beside the list, in the same group.
+void ScalePreview() {
+  Fl_Group* around = gWidgets.list->parent();
+  if (ScreenResolution() == 96 || !around || around == gWidgets.window) return;
+  Fl::set_labeltype(kPreviewLabel, DrawPreviewLabel, MeasurePreviewLabel);
+  for (int i = 0; i < around->children(); i++)
+    if (auto* box = dynamic_cast<Fl_Box*>(around->child(i))) box->labeltype(kPreviewLabel);
+}
+
 // Makes room above the list (and the preview beside it) for the folder line.
 void AddFolderLine() {
   const int kLineHeight = ScaledPixels(22), kGap = ScaledPixels(3);
@@ -354,6 +383,7 @@ bool Open(const PickerRequest& request) {
     window_fltk::CheckBoxInPlaceOf(gChooser->showHiddenButton);
     if (gWidgets.show) window_fltk::DropDownInPlaceOf(gWidgets.show);
   }
+  ScalePreview();
   AddFolderLine();
   PlaceOver(request.owner);
   // The program's own windows draw their focus themselves; the chooser

@@ -23,6 +23,7 @@
 // After the rest: Xlib (also through FLTK's x.H) defines None, Bool and
 // Status as macros.
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Browser.H>
@@ -529,6 +530,7 @@ struct ChooserMarks {
   std::atomic<bool> measured{false};
   bool previewTicked = false;
   int markPixels = 0, arrow = 0;
+  int previewWidth = 0;  // of what the preview shows of the folder
   unsigned long id = 0;
   int clickX = 0, clickY = 0;
   bool listedBefore = false, listedAfter = false;
@@ -605,6 +607,22 @@ void LookAtChooserMarks(HWND, UINT, UINT_PTR, DWORD) {
       marks.arrow = std::max(marks.arrow, run);
     }
   }
+  // The preview is the box beside the list; its frame aside, the columns
+  // from the first dark one to the last.
+  Fl_Box* box = nullptr;
+  for (int i = 0; i < list->parent()->children(); i++)
+    if (auto* child = dynamic_cast<Fl_Box*>(list->parent()->child(i))) box = child;
+  if (box) {
+    const int x = box->x() + box->w() / 8, w = box->w() * 3 / 4;
+    const int y = box->y() + box->h() / 8, h = box->h() * 3 / 4;
+    int first = -1, last = -1;
+    for (int column = x; column < x + w; column++)
+      if (DarkPixels(shown, column, y, 1, h) > 0) {
+        if (first < 0) first = column;
+        last = column;
+      }
+    marks.previewWidth = first < 0 ? 0 : last - first + 1;
+  }
   marks.listedBefore = Listed(list, marks.hidden);
   marks.id = fl_xid(window);
   marks.clickX = hidden->x() + hidden->labelsize() / 2 + hidden->labelsize() / 4;
@@ -639,9 +657,9 @@ void MeasureChooserMarks(const std::string& display, const std::string& hidden, 
   EXPECT_TRUE(marks.measured.load());
 }
 
-// At 192 dpi the chooser's check marks and its Show: list's arrow are twice
-// their size at 96 (a mark's pixels four times as many), and Show hidden
-// still lists the hidden files once clicked.
+// At 192 dpi the chooser's check marks, its Show: list's arrow and the
+// folder its preview shows are twice their size at 96 (a mark's pixels four
+// times as many), and Show hidden still lists the hidden files once clicked.
 TEST_F(WindowDisplay, TheChoosersMarksFollowTheResolution) {
   NEED_DISPLAY(display_);
   char desktop[MAX_PATH];
@@ -663,6 +681,8 @@ TEST_F(WindowDisplay, TheChoosersMarksFollowTheResolution) {
   }
   EXPECT_GE(at96.arrow, 7);
   EXPECT_NEAR(at192.arrow, 2 * at96.arrow, 1);
+  EXPECT_GE(at96.previewWidth, 20);
+  EXPECT_NEAR(at192.previewWidth, 2 * at96.previewWidth, 4);
   EXPECT_GE(at96.markPixels, 10);
   EXPECT_GE(at192.markPixels, 3 * at96.markPixels);
   EXPECT_LE(at192.markPixels, 5 * at96.markPixels);
