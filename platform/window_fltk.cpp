@@ -182,6 +182,19 @@ class ChooserCheckBox : public CheckBox {
 class DropDown : public Fl_Choice {
  public:
   DropDown(int x, int y, int w, int h) : Fl_Choice(x, y, w, h) {}
+  // The items and the value of another list, with copies of its texts: that
+  // list frees its own when it changes its items.
+  void CopyItems(const Fl_Choice* from) {
+    const Fl_Menu_Item* items = from->menu();
+    menu(nullptr);
+    items_.assign(items, items ? items + items->size() : items);
+    texts_.clear();
+    texts_.reserve(items_.size());  // the texts stay where they are
+    for (Fl_Menu_Item& item : items_)
+      if (item.text) item.text = texts_.emplace_back(item.text).c_str();
+    menu(items_.empty() ? nullptr : items_.data());
+    value(from->value());
+  }
   void draw() override {
     Fl_Choice::draw();
     const int resolution = ScreenResolution();
@@ -199,6 +212,10 @@ class DropDown : public Fl_Choice {
     fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
     fl_polygon(x1, y1, x1 + w1, y1 + w1, x1 + 2 * w1, y1);
   }
+
+ private:
+  std::vector<Fl_Menu_Item> items_;
+  std::vector<std::string> texts_;
 };
 
 // A dotted frame inside (x, y, w, h), its dots and gaps as long as it is
@@ -1053,6 +1070,35 @@ Fl_Widget* window_fltk::CheckBoxInPlaceOf(Fl_Check_Button* button) {
   if (Fl_Group* group = button->parent()) group->insert(*box, group->find(button));
   button->hide();
   return box;
+}
+
+Fl_Widget* window_fltk::DropDownInPlaceOf(Fl_Choice* choice) {
+  auto* list = new DropDown(choice->x(), choice->y(), choice->w(), choice->h());
+  list->copy_label(choice->label());
+  list->align(choice->align());
+  list->labelfont(choice->labelfont());
+  list->labelsize(choice->labelsize());
+  list->textfont(choice->textfont());
+  list->textsize(choice->textsize());
+  list->box(choice->box());
+  list->down_box(choice->down_box());
+  list->color(choice->color(), choice->selection_color());
+  list->tooltip(choice->tooltip());
+  list->when(choice->when());
+  list->CopyItems(choice);
+  list->callback(
+      [](Fl_Widget* widget, void* data) {
+        auto* replaced = static_cast<Fl_Choice*>(data);
+        auto* shown = static_cast<DropDown*>(widget);
+        replaced->value(shown->value());
+        replaced->do_callback();
+        // Its callback may have changed its items (a pattern of the person's own).
+        shown->CopyItems(replaced);
+      },
+      choice);
+  if (Fl_Group* group = choice->parent()) group->insert(*list, group->find(choice));
+  choice->hide();
+  return list;
 }
 
 window_fltk::Exchange::Exchange() {

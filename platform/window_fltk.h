@@ -11,6 +11,7 @@
 #include "platform/window.h"
 
 class Fl_Check_Button;
+class Fl_Choice;
 class Fl_Widget;
 class Fl_Window;
 
@@ -46,6 +47,13 @@ class Exchange {
 // 96-dpi size), which it hides: it shows that button's value, and a click
 // sets the value and runs that button's callback.
 Fl_Widget* CheckBoxInPlaceOf(Fl_Check_Button* button);
+
+// A drop-down list of the program's own, at the screen's resolution, put in
+// the place of one of FLTK's (the file chooser's, whose button and arrow
+// FLTK draws at most at their 96-dpi size), which it hides: it shows that
+// list's items and value, and a choice sets the value and runs that list's
+// callback, then takes the items that the callback left.
+Fl_Widget* DropDownInPlaceOf(Fl_Choice* choice);
 
 // The file chooser as the picker's back end (window_fltk_picker.cpp).
 extern const PickerBackEnd kPicker;

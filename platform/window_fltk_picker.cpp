@@ -13,6 +13,7 @@
 // the focus marks; Return takes the name or the row. It opens centred over
 // its owner.
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
@@ -45,6 +46,7 @@ struct Widgets {
   Fl_File_Browser* list = nullptr;
   Fl_File_Input* name = nullptr;
   Fl_Return_Button* ok = nullptr;
+  Fl_Choice* show = nullptr;     // the kinds of files listed
   Fl_Box* folderLine = nullptr;  // ours: the folder listed
   std::string folderShown;
   Fl_Callback* listCallback = nullptr;
@@ -162,6 +164,35 @@ void ScaleToScreen(Fl_Window* window) {
   for (const Place& at : places)
     if (Fl_Group* group = at.widget->as_group()) group->init_sizes();
   window->init_sizes();
+}
+
+// The label type of the chooser's preview: FLTK draws a folder there (a
+// symbol label) at a size it sets for 96 dpi, each time the preview changes;
+// that one is drawn at the screen's resolution, a text as FLTK sized it.
+// After the window layer's own label type.
+constexpr Fl_Labeltype kPreviewLabel = static_cast<Fl_Labeltype>(FL_FREE_LABELTYPE + 1);
+
+Fl_Label PreviewLabel(const Fl_Label* label) {
+  Fl_Label shown = *label;
+  shown.type = FL_NORMAL_LABEL;
+  if (label->value && label->value[0] == '@' && label->value[1] != '@')
+    shown.size = ScaledPixels(label->size);
+  return shown;
+}
+
+void DrawPreviewLabel(const Fl_Label* label, int x, int y, int w, int h, Fl_Align align) {
+  PreviewLabel(label).draw(x, y, w, h, align);
+}
+
+void MeasurePreviewLabel(const Fl_Label* label, int& w, int& h) { PreviewLabel(label).measure(w, h); }
+
+// The preview is the box beside the list, in the same group.
+void ScalePreview() {
+  Fl_Group* around = gWidgets.list->parent();
+  if (ScreenResolution() == 96 || !around || around == gWidgets.window) return;
+  Fl::set_labeltype(kPreviewLabel, DrawPreviewLabel, MeasurePreviewLabel);
+  for (int i = 0; i < around->children(); i++)
+    if (auto* box = dynamic_cast<Fl_Box*>(around->child(i))) box->labeltype(kPreviewLabel);
 }
 
 // Makes room above the list (and the preview beside it) for the folder line.
@@ -315,6 +346,7 @@ void Collect(Fl_Group* group) {
     if (auto* list = dynamic_cast<Fl_File_Browser*>(child)) gWidgets.list = list;
     if (auto* name = dynamic_cast<Fl_File_Input*>(child)) gWidgets.name = name;
     if (auto* ok = dynamic_cast<Fl_Return_Button*>(child)) gWidgets.ok = ok;
+    if (auto* show = dynamic_cast<Fl_Choice*>(child)) gWidgets.show = show;
     if (Fl_Group* inner = child->as_group()) Collect(inner);
   }
 }
@@ -344,11 +376,14 @@ bool Open(const PickerRequest& request) {
   gWidgets.name->callback(OnName);
   gWidgets.ok->callback(OnOk);
   ScaleToScreen(gWidgets.window);
-  // FLTK draws its check buttons' marks at their 96-dpi size.
+  // FLTK draws its check buttons' marks, and its drop-down list's button and
+  // arrow, at their 96-dpi size.
   if (ScreenResolution() != 96) {
     window_fltk::CheckBoxInPlaceOf(gChooser->previewButton);
     window_fltk::CheckBoxInPlaceOf(gChooser->showHiddenButton);
+    if (gWidgets.show) window_fltk::DropDownInPlaceOf(gWidgets.show);
   }
+  ScalePreview();
   AddFolderLine();
   PlaceOver(request.owner);
   // The program's own windows draw their focus themselves; the chooser

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +23,11 @@
 // After the rest: Xlib (also through FLTK's x.H) defines None, Bool and
 // Status as macros.
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Browser.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
@@ -513,6 +518,174 @@ TEST_F(WindowDisplay, TheChoosersButtonIconFollowsTheResolution) {
     }
   }
   SetDesktopResolution(display_.Name(), "");
+}
+
+// The chooser's small marks as the screen shows them, and a click on Show
+// hidden: the black pixels of a check mark (the ticked Preview box's square
+// beside the unticked Show hidden one's), the widest row of the Show: list's
+// arrow, and whether the hidden file is listed before and after the click.
+struct ChooserMarks {
+  std::string title, display, hidden, capture;
+  int looks = 0;
+  std::atomic<bool> measured{false};
+  bool previewTicked = false;
+  int markPixels = 0, arrow = 0;
+  int previewWidth = 0;  // of what the preview shows of the folder
+  unsigned long id = 0;
+  int clickX = 0, clickY = 0;
+  bool listedBefore = false, listedAfter = false;
+};
+ChooserMarks* g_marks = nullptr;
+
+// The first shown widget of a kind, or labelled so: a widget of FLTK's that
+// the program stands for is hidden.
+template <typename T>
+T* ShownWidget(Fl_Group* group, const char* label = nullptr) {
+  for (int i = 0; i < group->children(); i++) {
+    Fl_Widget* child = group->child(i);
+    auto* found = dynamic_cast<T*>(child);
+    if (found && child->visible() && (!label || (child->label() && std::strcmp(label, child->label()) == 0)))
+      return found;
+    if (Fl_Group* inner = child->as_group())
+      if (T* deeper = ShownWidget<T>(inner, label)) return deeper;
+  }
+  return nullptr;
+}
+
+bool Listed(Fl_File_Browser* list, const std::string& name) {
+  for (int row = 1; row <= list->size(); row++)
+    if (list->text(row) && name == list->text(row)) return true;
+  return false;
+}
+
+bool Dark(const Capture& c, int x, int y) {
+  const unsigned char* p = &c.rgb[(static_cast<size_t>(y) * c.width + x) * 3];
+  return p[0] + p[1] + p[2] < 3 * 64;
+}
+
+// The dark pixels of the part x, y, w, h of the capture (clipped to it).
+int DarkPixels(const Capture& c, int x, int y, int w, int h) {
+  int dark = 0;
+  for (int row = std::max(y, 0); row < std::min(y + h, c.height); row++)
+    for (int column = std::max(x, 0); column < std::min(x + w, c.width); column++)
+      dark += Dark(c, column, row);
+  return dark;
+}
+
+void LookAtChooserMarks(HWND, UINT, UINT_PTR, DWORD) {
+  ChooserMarks& marks = *g_marks;
+  Fl_Window* window = FltkWindowTitled(marks.title);
+  if (!window || !window->shown()) return;
+  auto* list = FindWidget<Fl_File_Browser>(window);
+  auto* preview = ShownWidget<Fl_Check_Button>(window, Fl_File_Chooser::preview_label);
+  auto* hidden = ShownWidget<Fl_Check_Button>(window, Fl_File_Chooser::hidden_label);
+  auto* show = ShownWidget<Fl_Choice>(window);
+  if (!list || !preview || !hidden || !show || list->size() == 0) return;
+  if (marks.measured) {
+    if (!Listed(list, marks.hidden)) return;
+    marks.listedAfter = true;
+    window->hide();  // the person's cancel
+    return;
+  }
+  if (++marks.looks < 10 || window->damage()) return;  // drawn, and left a while
+  Capture shown;
+  if (!SaveDisplayWindowPng(marks.display, fl_xid(window), CaptureFile(marks.capture).string(), &shown))
+    return;
+  marks.previewTicked = preview->value() && !hidden->value();
+  // The square and the gaps round it, as high as the text.
+  auto square = [&](Fl_Widget* box) {
+    return DarkPixels(shown, box->x(), box->y(), box->labelsize() + box->labelsize() / 4, box->h());
+  };
+  marks.markPixels = square(preview) - square(hidden);
+  // The list's button is at its right end, at most as wide as the list is
+  // high; its arrow in the middle half, between the rows of the frame.
+  for (int row = show->y() + show->h() / 4; row < show->y() + show->h() * 3 / 4; row++) {
+    int run = 0;
+    for (int column = show->x() + show->w() - show->h(); column < show->x() + show->w(); column++) {
+      run =
+          column >= 0 && column < shown.width && row < shown.height && Dark(shown, column, row) ? run + 1 : 0;
+      marks.arrow = std::max(marks.arrow, run);
+    }
+  }
+  // The preview is the box beside the list; its frame aside, the columns
+  // from the first dark one to the last.
+  Fl_Box* box = nullptr;
+  for (int i = 0; i < list->parent()->children(); i++)
+    if (auto* child = dynamic_cast<Fl_Box*>(list->parent()->child(i))) box = child;
+  if (box) {
+    const int x = box->x() + box->w() / 8, w = box->w() * 3 / 4;
+    const int y = box->y() + box->h() / 8, h = box->h() * 3 / 4;
+    int first = -1, last = -1;
+    for (int column = x; column < x + w; column++)
+      if (DarkPixels(shown, column, y, 1, h) > 0) {
+        if (first < 0) first = column;
+        last = column;
+      }
+    marks.previewWidth = first < 0 ? 0 : last - first + 1;
+  }
+  marks.listedBefore = Listed(list, marks.hidden);
+  marks.id = fl_xid(window);
+  marks.clickX = hidden->x() + hidden->labelsize() / 2 + hidden->labelsize() / 4;
+  marks.clickY = hidden->y() + hidden->h() / 2;
+  marks.measured = true;
+}
+
+void MeasureChooserMarks(const std::string& display, const std::string& hidden, const std::string& suffix,
+                         ChooserMarks& marks) {
+  WindowDriver driver(WindowDriver::Mode::kDisplay);
+  ClearPickerScript();
+  HWND owner = ShowOwnerAt(40, 40);
+  marks.title = "Chooser marks " + suffix;
+  marks.display = display;
+  marks.hidden = hidden;
+  marks.capture = "Chooser-marks-" + suffix;
+  g_marks = &marks;
+  Picked picked = Pick(
+      owner, marks.title, BIF_BROWSEINCLUDEFILES | BIF_EDITBOX,
+      [&] {
+        for (int i = 0; i < 1000 && !marks.measured; i++) usleep(10000);
+        if (!marks.measured) return -1;
+        return RunXdotool({"mousemove", "--window", std::to_string(marks.id), std::to_string(marks.clickX),
+                           std::to_string(marks.clickY), "click", "1"});
+      },
+      LookAtChooserMarks);
+  g_marks = nullptr;
+  DestroyWindow(owner);
+  RunFor(100);
+  EXPECT_EQ(picked.status, 0);
+  EXPECT_FALSE(picked.taken);
+  EXPECT_TRUE(marks.measured.load());
+}
+
+// At 192 dpi the chooser's check marks, its Show: list's arrow and the
+// folder its preview shows are twice their size at 96 (a mark's pixels four
+// times as many), and Show hidden still lists the hidden files once clicked.
+TEST_F(WindowDisplay, TheChoosersMarksFollowTheResolution) {
+  NEED_DISPLAY(display_);
+  char desktop[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop), S_OK);
+  const std::string hidden = ".hidden-" + std::to_string(getpid());
+  fs::create_directories(desktop);  // where the chooser opens
+  std::ofstream(fs::path(desktop) / hidden) << "x";
+  ChooserMarks at96, at192;
+  MeasureChooserMarks(display_.Name(), hidden, "96dpi", at96);
+  SetDesktopResolution(display_.Name(), "192");
+  MeasureChooserMarks(display_.Name(), hidden, "192dpi", at192);
+  SetDesktopResolution(display_.Name(), "");
+  fs::remove(fs::path(desktop) / hidden);
+  for (const ChooserMarks* marks : {&at96, &at192}) {
+    SCOPED_TRACE(marks->capture);
+    EXPECT_TRUE(marks->previewTicked);
+    EXPECT_FALSE(marks->listedBefore);
+    EXPECT_TRUE(marks->listedAfter);
+  }
+  EXPECT_GE(at96.arrow, 7);
+  EXPECT_NEAR(at192.arrow, 2 * at96.arrow, 1);
+  EXPECT_GE(at96.previewWidth, 20);
+  EXPECT_NEAR(at192.previewWidth, 2 * at96.previewWidth, 4);
+  EXPECT_GE(at96.markPixels, 10);
+  EXPECT_GE(at192.markPixels, 3 * at96.markPixels);
+  EXPECT_LE(at192.markPixels, 5 * at96.markPixels);
 }
 
 TEST_F(WindowDisplay, TheChooserTakesNamesInItsFolderAndWorksFromTheKeyboard) {
