@@ -370,10 +370,14 @@ void NoticeLoss() {
 
 bool Displayed() { return gChoice == Choice::kDisplay; }
 
+// A chooser whose display goes away while it opens is opened, and answered
+// at once as one whose display went away: its display's loss, not the lack
+// of a display, ends it.
 bool OpenPicker(const PickerRequest& request) {
-  bool opened = window_model::OnDisplay() && gBackEnd->picker->open(request);
+  if (!window_model::OnDisplay()) return false;
+  bool opened = gBackEnd->picker->open(request);
   NoticeLoss();
-  return opened && !gLost;
+  return opened || gLost;
 }
 // A chooser whose display went away is cancelled.
 bool PickerAnswered(bool* cancelled, std::string* path) {

@@ -693,6 +693,9 @@ TEST_F(DisplayProgram, EscapeOrAltSOnProgressStopsTheBatch) {
       SCOPED_TRACE(key);
       std::string capture = std::string(managed ? "-managed" : "");
       std::string why;
+      // Each batch starts with no outputs beside its sources.
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".rtf") fs::remove(entry.path());
       ASSERT_TRUE(DropUriList(display_.Name(), main->id, main->x + 40, main->y + 60, UriList(thirteen), &why))
           << why;
       std::optional<Shown> question = screen.WaitTitled("Confirmation");
@@ -709,6 +712,14 @@ TEST_F(DisplayProgram, EscapeOrAltSOnProgressStopsTheBatch) {
         EXPECT_TRUE(SaveDisplayWindowPng(display_.Name(), progress->id,
                                          AppCapture("Progress-keyboard" + capture).string()));
       }
+      // A batch stopped before it wrote a file has no summary: the key comes
+      // once one is written (a slow build may still be reading the first).
+      ASSERT_TRUE(WaitFor([&] {
+        std::vector<std::string> files = programtest::FilesBelow(folder);
+        return std::any_of(files.begin(), files.end(),
+                           [](const std::string& f) { return f.ends_with(".rtf"); });
+      })) << "nothing written: "
+          << ReadFile(scratch_.ErrorsPath());
       if (std::string(key) == "alt+s") {
         // Held as a person holds it: Alt down first, then the letter.
         ASSERT_EQ(RunXdotool({"keydown", "alt"}), 0);
