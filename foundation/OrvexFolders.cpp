@@ -259,15 +259,23 @@ void InitProgramFolder() {
     gProgramFolder[0] = 0;
 }
 
-void InitTempFolder() {
+namespace {
+
+// How often the chain of the temporary folder is made before the folder goes
+// aside: a cache cleaner may take the chain away while it is made.
+constexpr int kTempChainAttempts = 3;
+
+// Makes the chain of the temporary folder in the Internet cache's folder and
+// sets gTempFolder, or leaves it empty; the refused folder of the chain is
+// said on the last attempt only. False where the program has no descriptor
+// left, and nothing else is to be tried.
+bool MakeTempChain(bool lastAttempt) {
   char path[kPathRoom] = {0};
   if (SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
     path[0] = 0;
-    TellRefusedCacheFolder();
+    if (lastAttempt) TellRefusedCacheFolder();
   }
   char* last = std::strrchr(path, kPathSeparator);
-  gTempFolderMadeAside = false;
-  gShownRefusalSaid = false;
   if (last && last != path) {
     last[0] = 0;
     AddTrailingSeparator(path);
@@ -275,7 +283,7 @@ void InitTempFolder() {
     if (MakeFolderIn(kTempName, path, temp))
       std::strcpy(path, temp);
     else if (OutOfDescriptors(path, kTempName))
-      return;
+      return false;
     EndWithSeparator(path);
     char name[256];
     LoadResourceText(name, kTempFolderId);
@@ -283,9 +291,19 @@ void InitTempFolder() {
     if (MakeFolderIn(name, path, made))
       std::strcpy(gTempFolder, made);
     else if (OutOfDescriptors(path, name))
-      return;
+      return false;
     EndWithSeparator(gTempFolder);
   }
+  return true;
+}
+
+}  // namespace
+
+void InitTempFolder() {
+  gTempFolderMadeAside = false;
+  gShownRefusalSaid = false;
+  for (int attempt = 1; attempt <= kTempChainAttempts && !gTempFolder[0]; attempt++)
+    if (!MakeTempChain(attempt == kTempChainAttempts)) return;
   if (!gTempFolder[0]) MakeTempFolderAside();
 }
 
