@@ -752,6 +752,38 @@ void CImportTask::ReportFailure(FileRecord record, const CFail& failure, int16_t
   Throw(kSilentAbort, __LINE__, kUnit);
 }
 
+namespace {
+
+// The reason reasonId into gReasonBuffer, with the text of argumentId in its
+// place where there is one.
+char* FormatReason(int16_t reasonId, int16_t argumentId) {
+  if (argumentId != 0) {
+    char argument[256];
+    LoadResourceText(argument, argumentId);
+    FormatResource(gReasonBuffer, sizeof gReasonBuffer, reasonId, argument);
+  } else {
+    FormatResource(gReasonBuffer, sizeof gReasonBuffer, reasonId);
+  }
+  return gReasonBuffer;
+}
+
+// The reason of a compound file of that kind, 0 for none.
+int16_t CompoundReason(CompoundKind kind) {
+  switch (kind) {
+    case CompoundKind::kEncrypted:
+      return kEncryptedReason;
+    case CompoundKind::kOldWord:
+      return kOldWordReason;
+    case CompoundKind::kDamaged:
+      return kDamagedReason;
+    case CompoundKind::kNone:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
 char* CImportTask::DescribeType(const FileRecord* record) {
   char name[256];
   UniNameToC(&record->name, name);
@@ -759,47 +791,17 @@ char* CImportTask::DescribeType(const FileRecord* record) {
   const char* extension = dot ? dot + 1 : nullptr;
   // What the check or limit that refused the file said of it.
   const Refusal& refusal = NotedRefusal();
-  auto describeRefusal = [&]() {
-    if (refusal.limitId != 0) {
-      char limit[256];
-      LoadResourceText(limit, refusal.limitId);
-      FormatResource(gReasonBuffer, sizeof gReasonBuffer, refusal.reasonId, limit);
-    } else {
-      FormatResource(gReasonBuffer, sizeof gReasonBuffer, refusal.reasonId);
-    }
-    return gReasonBuffer;
-  };
   for (const auto& row : kFileTypeReasons) {
     if (!extension || !row.extension[0]) break;
     if (CompareText(extension, row.extension, 0) != 0) continue;
-    if (row.reasonId == kBetaDocxReason) {
-      // A .docx: what is true of it, the pre-release reason only for a main
-      // part of another format.
-      switch (CompoundFileKind(record)) {
-        case CompoundKind::kEncrypted:
-          FormatResource(gReasonBuffer, sizeof gReasonBuffer, kEncryptedReason);
-          return gReasonBuffer;
-        case CompoundKind::kOldWord:
-          FormatResource(gReasonBuffer, sizeof gReasonBuffer, kOldWordReason);
-          return gReasonBuffer;
-        case CompoundKind::kDamaged:
-          FormatResource(gReasonBuffer, sizeof gReasonBuffer, kDamagedReason);
-          return gReasonBuffer;
-        case CompoundKind::kNone:
-          break;
-      }
-      if (refusal.reasonId != 0) return describeRefusal();
-      FormatResource(gReasonBuffer, sizeof gReasonBuffer, kDamagedReason);
-    } else if (row.kindId != 0) {
-      char kind[256];
-      LoadResourceText(kind, row.kindId);
-      FormatResource(gReasonBuffer, sizeof gReasonBuffer, row.reasonId, kind);
-    } else {
-      FormatResource(gReasonBuffer, sizeof gReasonBuffer, row.reasonId);
-    }
-    return gReasonBuffer;
+    if (row.reasonId != kBetaDocxReason) return FormatReason(row.reasonId, row.kindId);
+    // A .docx: what is true of it, the pre-release reason only for a main
+    // part of another format.
+    if (const int16_t compound = CompoundReason(CompoundFileKind(record))) return FormatReason(compound, 0);
+    if (refusal.reasonId != 0) return FormatReason(refusal.reasonId, refusal.limitId);
+    return FormatReason(kDamagedReason, 0);
   }
   // Another kind (a Word 2003 XML file) that its importer refused.
-  if (refusal.reasonId != 0) return describeRefusal();
+  if (refusal.reasonId != 0) return FormatReason(refusal.reasonId, refusal.limitId);
   return nullptr;
 }
